@@ -1,0 +1,7 @@
+// The command sequence that program state psCommand runs.
+#pragma once
+
+#include <cstdint>
+
+// Set before pushing psCommand; 2 is the connect sequence.
+extern int32_t gCommandNumber;

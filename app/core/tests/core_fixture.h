@@ -1,0 +1,27 @@
+// Test fixture of the core: a fresh program state, a program folder of its
+// own, scripted message boxes, and a tick driven by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/message_box.h"
+
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // One system-timer tick: the clock advances by ms, then poll and step.
+  void Tick(int32_t ms = 5);
+  // Ticks until the clock has advanced by at least ms.
+  void RunFor(int32_t ms, int32_t tickMs = 5);
+  // Contents of a file in the program folder ("" when absent).
+  std::string ReadProgramFile(const std::string& name) const;
+  // Puts the library file beside the program and binds the fake library.
+  void UseFakeLibrary();
+
+  std::string programDir_;
+  platform::ScriptedMessageBoxes boxes_;
+};

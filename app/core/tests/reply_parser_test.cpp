@@ -1,0 +1,402 @@
+// Link supervision, receive ring, reply parser and key queue.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command_number.h"
+#include "controller_caps.h"
+#include "core_fixture.h"
+#include "core_hooks.h"
+#include "ext_messages.h"
+#include "fake_tvlink.h"
+#include "main_view.h"
+#include "ms_clock.h"
+#include "param_numbers.h"
+#include "param_table.h"
+#include "pty_controller.h"
+#include "reply_parser.h"
+#include "serial_link.h"
+#include "state_stack.h"
+#include "ui_services.h"
+
+namespace {
+
+std::vector<std::string> gCalls;
+
+class RecordingWindows final : public TUiWindows {
+ public:
+  void HighlightFileListLine(int32_t element) override { highlighted.push_back(element); }
+  void UpdatePositionWindow(int32_t axis, int32_t value) override { positions.push_back({axis, value}); }
+  std::vector<int32_t> highlighted;
+  std::vector<std::pair<int32_t, int32_t>> positions;
+};
+
+class ReplyParserTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    gCalls.clear();
+    UseFakeLibrary();
+    InitCOMPort();
+    StateStackOp(soPop);  // leave the connect sequence out of these tests
+    fake_tvlink::TakeSent();
+    SetUiWindows(&windows_);
+  }
+  void TearDown() override {
+    SetUiWindows(nullptr);
+    CoreTest::TearDown();
+  }
+  // The controller sends bytes; one poll takes and parses them.
+  void Receive(std::string_view bytes) {
+    fake_tvlink::QueueReply(bytes);
+    PollController();
+  }
+  // Polls with the clock set to ms, returning what was sent.
+  std::string PollAt(int32_t ms) {
+    gMsClock = ms;
+    PollController();
+    return fake_tvlink::TakeSent();
+  }
+  std::vector<int32_t> DrainKeys() {
+    std::vector<int32_t> keys;
+    while (KeyAvailable()) keys.push_back(NextKey());
+    return keys;
+  }
+
+  RecordingWindows windows_;
+};
+
+TEST_F(ReplyParserTest, KeepAliveAfter750msWithoutSending) {
+  GoOnline();
+  gLastSendTime = 1000;
+  gLastReplyTime = 1000;
+  EXPECT_EQ(PollAt(1750), "");
+  EXPECT_EQ(PollAt(1751), "@X\r");
+  EXPECT_EQ(gLastSendTime, 1751);
+  EXPECT_EQ(PollAt(2000), "");  // the keep-alive itself counts as sending
+}
+
+TEST_F(ReplyParserTest, OfflineAfter1500msWithoutReply) {
+  GoOnline();
+  gLastReplyTime = 0;
+  gLastSendTime = 1400;
+  PollAt(1500);
+  EXPECT_FALSE(gOffline);
+  Receive("\r");  // an acknowledgement keeps it online
+  EXPECT_EQ(gLastReplyTime, 1500);
+  PollAt(3000);
+  EXPECT_FALSE(gOffline);
+  PollAt(3001);
+  EXPECT_TRUE(gOffline);
+  EXPECT_EQ(RecordingView().PanelText(0), "offline");
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "SIGNALTEST1"), 0);
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "rehoming"), 0);
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::ParamDialog, "wartenaufspindel"), 0);
+}
+
+TEST_F(ReplyParserTest, OfflinePollsAndReconnectsWhenAnswered) {
+  ASSERT_TRUE(gOffline);
+  gLastOfflinePoll = 0;
+  EXPECT_EQ(PollAt(2000), "");
+  EXPECT_EQ(PollAt(2001), "@M\r");
+  EXPECT_EQ(PollAt(4001), "");
+  EXPECT_EQ(PollAt(4002), "@M\r");  // unanswered: polled again
+
+  fake_tvlink::QueueReply("\r");
+  PollAt(5002);  // the answer arrives, but 1000 ms have not passed
+  EXPECT_EQ(gProgramState, psIdle);
+  PollAt(5003);
+  EXPECT_EQ(gProgramState, psCommand);
+  EXPECT_EQ(gCommandNumber, 2);
+}
+
+TEST_F(ReplyParserTest, SupervisionSurvivesTheWrapOfTheMillisecondClock) {
+  GoOnline();
+  gLastSendTime = INT32_MAX - 100;
+  gLastReplyTime = INT32_MAX - 100;
+  EXPECT_EQ(PollAt(INT32_MAX), "");
+  AdvanceMsClock(600);  // now past the wrap, 700 ms after the last send
+  PollController();
+  EXPECT_EQ(fake_tvlink::TakeSent(), "");
+  AdvanceMsClock(51);
+  PollController();
+  EXPECT_EQ(fake_tvlink::TakeSent(), "@X\r");
+  EXPECT_FALSE(gOffline);
+  AdvanceMsClock(750);
+  PollController();
+  EXPECT_TRUE(gOffline);
+}
+
+TEST_F(ReplyParserTest, EventBytesSetTheirFlags) {
+  struct Case {
+    char byte;
+    uint8_t* flag;
+  };
+  for (const Case& c : {Case{1, &gEvMoveDone}, Case{2, &gEvJobSignal2}, Case{3, &gEvJobSignal3},
+                        Case{4, &gEvHomingDone}, Case{6, &gEvProbeTouched}, Case{7, &gEvProbeReleased}}) {
+    *c.flag = 0;
+    Receive(std::string(1, c.byte));
+    EXPECT_EQ(*c.flag, 1) << int(c.byte);
+  }
+  Receive("\x08");
+  EXPECT_TRUE(gHoodOpen);
+  Receive("\x09");
+  EXPECT_FALSE(gHoodOpen);
+  EXPECT_FALSE(gReplyArrived);  // no event byte counts as a reply
+}
+
+TEST_F(ReplyParserTest, EventBytesBetweenRepliesLeaveTheRepliesWhole) {
+  Receive("@X05\r\x01@N12\r\x03");
+  EXPECT_TRUE(gEvMoveDone);
+  EXPECT_TRUE(gEvJobSignal3);
+  EXPECT_EQ(gReportedElement, 12);
+  EXPECT_STREQ(LastReply(), "@N12\r");
+}
+
+TEST_F(ReplyParserTest, Byte5IsEchoedOnlyWithRep5) {
+  Receive("\x05");
+  EXPECT_EQ(fake_tvlink::TakeSent(), "");
+  gParamTable[param::REP5].value = 1;
+  Receive("\x05");
+  EXPECT_EQ(fake_tvlink::TakeSent(), "\x05");
+}
+
+TEST_F(ReplyParserTest, HoodOpenAbortsTheRunningActivity) {
+  gCoreHooks.CancelJob = [] { gCalls.push_back("CancelJob"); };
+  gCoreHooks.AbortHoming = [] { gCalls.push_back("AbortHoming"); };
+  gCoreHooks.StopManualOnHood = [] { gCalls.push_back("StopManual"); };
+  gCoreHooks.StopMotorTest = [] { gCalls.push_back("StopMotorTest"); };
+  gCoreHooks.AbortPositionMove = [] { gCalls.push_back("AbortPositionMove"); };
+  gCoreHooks.AbortToolChange = [] { gCalls.push_back("AbortToolChange"); };
+  gCoreHooks.AbortDigitize = [] { gCalls.push_back("AbortDigitize"); };
+  struct Case {
+    std::vector<int32_t> states;  // pushed in order on top of psIdle
+    bool moving;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{psJob}, false, "CancelJob"},
+      {{psHoming}, false, "AbortHoming"},
+      {{psManual}, false, "StopManual"},
+      {{psSpecial}, false, ""},
+      {{psSpecial}, true, "StopMotorTest"},
+      {{psJob, psMacro}, false, "CancelJob"},
+      {{psToolChange, psMacro}, false, "AbortToolChange"},
+      {{psMacro}, false, ""},
+      {{psPositionMove}, false, "AbortPositionMove"},
+      {{psToolChange}, false, "AbortToolChange"},
+      {{psDigitize}, false, "AbortDigitize"},
+      {{psTeachIn}, false, ""},
+      {{}, false, ""},
+  };
+  for (const Case& c : cases) {
+    ResetStateStack();
+    for (int32_t state : c.states) StateStackOp(soPush, state);
+    gMachineMoving = c.moving;
+    gCalls.clear();
+    Receive("\x08");
+    EXPECT_EQ(gCalls.empty() ? "" : gCalls.front(), c.expected) << "top state " << gProgramState;
+    EXPECT_LE(gCalls.size(), 1u);
+    EXPECT_TRUE(gHoodOpen);
+  }
+}
+
+TEST_F(ReplyParserTest, KeyLines) {
+  struct Case {
+    const char* line;
+    std::vector<int32_t> queued;
+  };
+  const Case cases[] = {
+      {"=123\r", {123}}, {"=12\r", {}},   {"=001\r", {}},   {"=002\r", {2}},
+      {"=819\r", {819}}, {"=820\r", {}},  {"=999\r", {}},   {"=1234\r", {}},
+      {"=12a\r", {}},    {"=\r", {}},
+  };
+  for (const Case& c : cases) {
+    Receive(c.line);
+    EXPECT_EQ(DrainKeys(), c.queued) << c.line;
+    EXPECT_FALSE(gReplyArrived) << c.line;
+  }
+}
+
+TEST_F(ReplyParserTest, MalformedKeyLineDoesNotCorruptTheNextReply) {
+  for (const char* keyLine : {"=12\r", "=1\r", "=12345\r", "=\r"}) {
+    gControllerBusy = gMachineReferenced = 0;
+    Receive(std::string(keyLine) + "@X05\r");
+    EXPECT_STREQ(LastReply(), "@X05\r") << keyLine;
+    EXPECT_TRUE(gControllerBusy) << keyLine;
+    EXPECT_TRUE(gMachineReferenced) << keyLine;
+  }
+}
+
+TEST_F(ReplyParserTest, ExternalMessageKeysSwitchMessagesOnlyWhenEnabled) {
+  Receive("=481\r");
+  EXPECT_EQ(gExtMessages[0].active, 0);
+  EXPECT_EQ(DrainKeys(), std::vector<int32_t>{481});
+
+  gExtMessagesEnabled = 1;
+  Receive("=481\r=500\r");
+  EXPECT_EQ(gExtMessages[0].active, 1);
+  EXPECT_EQ(gExtMessages[19].active, 1);
+  Receive("=737\r");
+  EXPECT_EQ(gExtMessages[0].active, 0);
+  EXPECT_EQ(DrainKeys(), (std::vector<int32_t>{481, 500, 737}));
+}
+
+TEST_F(ReplyParserTest, FullKeyQueueDropsNewKeys) {
+  std::string lines;
+  for (int32_t code = 100; code < 220; ++code) lines += "=" + std::to_string(code) + "\r";
+  for (std::size_t at = 0; at < lines.size(); at += 250) Receive(lines.substr(at, 250));
+  std::vector<int32_t> expected;
+  for (int32_t code = 100; code < 199; ++code) expected.push_back(code);  // 99 fit
+  EXPECT_EQ(DrainKeys(), expected);
+}
+
+TEST_F(ReplyParserTest, PushBackStackIsReadFirstLastInFirstOut) {
+  Receive("=300\r");
+  for (int32_t code = 1; code <= 10; ++code) UngetKey(code);  // the tenth is ignored
+  std::vector<int32_t> expected = {9, 8, 7, 6, 5, 4, 3, 2, 1, 300};
+  EXPECT_EQ(DrainKeys(), expected);
+  EXPECT_EQ(NextKey(), 0);
+  EXPECT_EQ(gLastKey, 0);
+
+  Receive("=301\r");
+  UngetKey(5);
+  ClearKeys();
+  EXPECT_FALSE(KeyAvailable());
+}
+
+TEST_F(ReplyParserTest, StatusReplies) {
+  Receive("@X12\r");
+  EXPECT_TRUE(gMachineMoving);
+  EXPECT_FALSE(gControllerBusy);
+  EXPECT_FALSE(gMachineReferenced);
+  EXPECT_EQ(RecordingView().PanelText(2), "l\xE4uft");
+
+  Receive("@X05\r");
+  EXPECT_FALSE(gMachineMoving);
+  EXPECT_TRUE(gControllerBusy);
+  EXPECT_TRUE(gMachineReferenced);
+  EXPECT_EQ(RecordingView().PanelText(2), "steht");
+  EXPECT_TRUE(gReplyArrived);
+}
+
+TEST_F(ReplyParserTest, PositionReplies) {
+  Receive("@PZ-1500\r");
+  EXPECT_EQ(gMachinePos[2], -1500);
+  EXPECT_TRUE(gPositionArrived);
+  Receive("@PX12\r@PY+7\r@PU 99\r");
+  EXPECT_EQ(gMachinePos[0], 12);
+  EXPECT_EQ(gMachinePos[1], 7);
+  EXPECT_EQ(gMachinePos[3], 99);
+
+  gPositionArrived = 0;
+  Receive("@PQ123\r");
+  EXPECT_TRUE(gPositionArrived);
+  EXPECT_EQ(gMachinePos[0], 12);
+  Receive("@PX99999999999\r");
+  EXPECT_EQ(gMachinePos[0], INT32_MAX);
+}
+
+TEST_F(ReplyParserTest, ElementAndErrorReplies) {
+  Receive("@N17\r@N17\r@N18\r");
+  EXPECT_EQ(gReportedElement, 18);
+  EXPECT_EQ(windows_.highlighted, (std::vector<int32_t>{17, 18}));
+
+  Receive("*5\r");
+  EXPECT_EQ(gControllerError, 5);
+  Receive("*21\r");
+  EXPECT_EQ(gControllerError, 0);
+}
+
+TEST_F(ReplyParserTest, PositionLinesUpdateTheOpenPositionWindow) {
+  Receive("!X1234\r");
+  EXPECT_TRUE(windows_.positions.empty());
+  EXPECT_FALSE(gReplyArrived);
+  gPositionWindowOpen = 1;
+  Receive("!X1234\r!U-5\r!Q7\r");
+  EXPECT_EQ(windows_.positions, (std::vector<std::pair<int32_t, int32_t>>{{0, 1234}, {3, -5}}));
+  Receive("@X05\r");
+  EXPECT_STREQ(LastReply(), "@X05\r");
+}
+
+TEST_F(ReplyParserTest, OverlongReplyKeepsItsFirst100Characters) {
+  const std::string longReply = "@N" + std::string(148, '7');
+  Receive(longReply + "\r*9\r");
+  EXPECT_EQ(gControllerError, 9);  // the tail did not become a reply of its own
+  Receive(longReply + "\r");
+  EXPECT_EQ(std::string(LastReply()), longReply.substr(0, 100) + "\r");
+}
+
+TEST_F(ReplyParserTest, BurstLargerThanTheRingLosesNothing) {
+  std::string burst;
+  for (int32_t n = 1; n <= 200; ++n) {
+    char line[16];
+    std::snprintf(line, sizeof line, "@N%03d\r", n);
+    burst += line;
+  }
+  fake_tvlink::QueueReply(burst);
+  PollController();
+  EXPECT_LT(windows_.highlighted.size(), 200u);  // one tick takes at most a ring full
+  for (int i = 0; i < 5; ++i) PollController();
+  ASSERT_EQ(windows_.highlighted.size(), 200u);
+  for (int32_t n = 1; n <= 200; ++n) EXPECT_EQ(windows_.highlighted[n - 1], n);
+}
+
+TEST_F(ReplyParserTest, GoingOnlineAsksForEverySettingAgain) {
+  int resumeCleared = 0;
+  static int* counter = nullptr;
+  counter = &resumeCleared;
+  gCoreHooks.ClearJobResumePoint = [] { ++*counter; };
+  GoOnline();
+  EXPECT_FALSE(gOffline);
+  EXPECT_EQ(RecordingView().PanelText(0), "online");
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "Motortest1"), 1);
+  EXPECT_TRUE(gResendHomingSetup);
+  EXPECT_TRUE(gResendManualSpeeds);
+  for (uint8_t flag : gResendToolSpeeds) EXPECT_TRUE(flag);
+  for (const char* key : {"RRX", "RRZ", "GR1X", "GEZ", "OFFSETY", "WE1", "WV10", "WAU5", "WBD10"}) {
+    EXPECT_EQ(gParamTable[FindParam(key)].sentValue, -1) << key;
+  }
+  EXPECT_EQ(gParamTable[param::CB].sentValue, 0);
+  EXPECT_EQ(resumeCleared, 1);
+  gJobFeaturesEnabled = 1;
+  GoOffline();
+  EXPECT_FALSE(gJobFeaturesEnabled);
+  EXPECT_EQ(resumeCleared, 2);
+}
+
+// The whole receive road over a real serial line: a pty plays the controller.
+TEST_F(CoreTest, PtyControllerConversation) {
+  static int connects = 0;
+  connects = 0;
+  RegisterStateStep(psCommand, [] {  // stands in for the connect sequence
+    ++connects;
+    gReplyArrived = 0;
+    StateStackOp(soPop);
+  });
+  PtyController controller(1);
+  InitCOMPort();
+  Tick();
+  EXPECT_EQ(connects, 1);
+  GoOnline();
+  gLastReplyTime = gMsClock;
+  gLastSendTime = gMsClock;
+
+  RunFor(760);
+  EXPECT_EQ(controller.Received(200), "@X\r");
+  controller.Send("@X05\r\x04=123\r");
+  Tick();
+  EXPECT_TRUE(gMachineReferenced);
+  EXPECT_TRUE(gEvHomingDone);
+  EXPECT_EQ(NextKey(), 123);
+
+  RunFor(1600);  // the controller stays silent: offline, then the first poll
+  EXPECT_TRUE(gOffline);
+  const std::string sent = controller.Received(200);
+  EXPECT_EQ(sent.substr(sent.size() - 3), "@M\r");
+  controller.Send("\r");
+  RunFor(1100);
+  EXPECT_EQ(connects, 2);
+}
+
+}  // namespace

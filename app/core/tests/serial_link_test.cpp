@@ -1,0 +1,127 @@
+// Controller link: transport choice, COM settings, sending and tracing.
+#include <sys/ioctl.h>
+
+#include "core_fixture.h"
+#include "fake_tvlink.h"
+#include "ms_clock.h"
+#include "param_numbers.h"
+#include "param_table.h"
+#include "platform/serial_port.h"
+#include "protocol_trace.h"
+#include "pty_controller.h"
+#include "reply_parser.h"
+#include "serial_link.h"
+#include "state_stack.h"
+
+namespace {
+
+using SerialLinkTest = CoreTest;
+
+TEST_F(SerialLinkTest, LibraryIsTheLinkOnlyWhenItsFileLiesBesideTheProgram) {
+  SetTvCommApi(&FakeTvCommApi());  // linked, but no file in the program folder
+  TSerial withoutFile;
+  EXPECT_EQ(gLinkViaLibrary, 0);
+  EXPECT_EQ(withoutFile.portIndex, 0);
+  EXPECT_EQ(withoutFile.baudRate, 115200);
+
+  UseFakeLibrary();
+  TSerial withFile;
+  EXPECT_EQ(gLinkViaLibrary, 1);
+
+  fake_tvlink::SetUsable(false);
+  TSerial unusable;
+  EXPECT_EQ(gLinkViaLibrary, 0);
+}
+
+TEST_F(SerialLinkTest, BaudIndexTable) {
+  const int32_t expected[] = {4800, 9600, 19200, 38400, 57600, 115200, 115200, 115200, 115200, 115200};
+  for (int32_t index = 0; index < 10; ++index) EXPECT_EQ(BaudRateFromIndex(index), expected[index]) << index;
+  EXPECT_EQ(BaudRateFromIndex(-1), 115200);
+}
+
+TEST_F(SerialLinkTest, ComIndexSelectsThePortAndCbTheSpeed) {
+  struct Case {
+    int32_t cc, cb, comNumber, baud;
+  };
+  for (const Case& c : {Case{0, 1, 1, 9600}, Case{3, 9, 4, 115200}, Case{2, 3, 3, 38400}}) {
+    PtyController controller(c.comNumber);
+    gParamTable[param::CC].value = c.cc;
+    gParamTable[param::CB].value = c.cb;
+    InitCOMPort();
+    EXPECT_EQ(gOpenPortIndex, c.cc);
+    EXPECT_EQ(controller.BaudRate(), c.baud) << "COM" << c.comNumber;
+    EXPECT_TRUE(SendCommand(Link(), "@X\r"));
+    EXPECT_EQ(controller.Received(200), "@X\r") << "COM" << c.comNumber;
+    CloseLink();
+  }
+}
+
+TEST_F(SerialLinkTest, InitComPortReplacesTheLinkAndPushesTheConnectSequence) {
+  UseFakeLibrary();
+  InitCOMPort();
+  EXPECT_EQ(fake_tvlink::CloseCount(), 0);  // the first call closes nothing
+  EXPECT_EQ(fake_tvlink::OpenCount(), 1);
+  EXPECT_EQ(gProgramState, psCommand);
+  InitCOMPort();
+  EXPECT_EQ(fake_tvlink::CloseCount(), 1);
+  EXPECT_EQ(fake_tvlink::OpenCount(), 2);
+  EXPECT_EQ(gStateDepth, 2);
+}
+
+TEST_F(SerialLinkTest, SendCommandStampsTheSendTime) {
+  UseFakeLibrary();
+  InitCOMPort();
+  gMsClock = 1234;
+  EXPECT_TRUE(SendCommand(Link(), "#G100\r"));
+  EXPECT_EQ(gLastSendTime, 1234);
+  EXPECT_EQ(fake_tvlink::TakeSent(), "#G100\r");
+  gMsClock = 2000;
+  EXPECT_TRUE(Link()->PutChar(5));
+  EXPECT_EQ(gLastSendTime, 2000);
+  EXPECT_EQ(fake_tvlink::TakeSent(), "\x05");
+}
+
+TEST_F(SerialLinkTest, LineIsTracedEvenWhenThePortDidNotOpen) {
+  platform::MapComPort(1, programDir_ + "no-such-device");
+  StartProtocolTrace(programDir_ + "TORVIK.PRO", "2.00/57");
+  InitCOMPort();
+  gMsClock = 42;
+  EXPECT_FALSE(SendCommand(Link(), "@M\r"));
+  EXPECT_EQ(gLastSendTime, 42);
+  EXPECT_EQ(ReadProgramFile("TORVIK.PRO"), "--- 2.00/57 ---\r\n    0 :       42 : @M \r\n");
+  platform::MapComPort(1, "");
+}
+
+TEST_F(SerialLinkTest, GetCharWithNothingWaitingReturnsZero) {
+  PtyController controller(1);
+  InitCOMPort();
+  EXPECT_FALSE(Link()->Available());
+  EXPECT_EQ(Link()->GetChar(), 0);
+  EXPECT_FALSE(Link()->LastReadFailed());
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+// A port that claims bytes wait but fails every read.
+class BrokenPort final : public platform::SerialPort {
+ public:
+  bool Open(std::string_view, int32_t) override { return true; }
+  bool Close() override { return true; }
+  bool IsOpen() const override { return true; }
+  bool Write(const void*, std::size_t) override { return true; }
+  int32_t BytesWaiting() override { return 10; }
+  bool ReadByte(uint8_t&) override { return false; }
+};
+
+TEST_F(SerialLinkTest, PersistentReadErrorShowsOneBoxPerTick) {
+  platform::SetSerialPortFactory([]() -> std::unique_ptr<platform::SerialPort> { return std::make_unique<BrokenPort>(); });
+  InitCOMPort();
+  PollController();
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Fehler beim Empfangen");
+  EXPECT_FALSE(gReplyArrived);  // the failed read is no byte
+  PollController();
+  EXPECT_EQ(boxes_.Shown().size(), 2u);
+  platform::SetSerialPortFactory(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Wall-clock and monotonic time of the host, replaceable so tests can drive time.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// A calendar date and time of day in the machine's local time zone.
+struct LocalDateTime {
+  int32_t year = 1970;
+  int32_t month = 1;  // 1..12
+  int32_t day = 1;    // 1..31
+  int32_t hour = 0;   // 0..23
+  int32_t minute = 0;
+  int32_t second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds of a monotonic clock; wraps at 2^32, compare with WrapSafeBefore.
+  virtual uint32_t MonotonicMs() = 0;
+  virtual LocalDateTime LocalNow() = 0;
+};
+
+// The clock in use: the system clock unless a test installed another.
+Clock& GetClock();
+// Installs a clock (not owned); nullptr restores the system clock.
+void SetClock(Clock* clock);
+
+// A clock that only moves when told to; for tests.
+class ManualClock final : public Clock {
+ public:
+  uint32_t MonotonicMs() override { return ms_; }
+  LocalDateTime LocalNow() override { return now_; }
+  void Advance(uint32_t ms) { ms_ += ms; }
+  void SetMs(uint32_t ms) { ms_ = ms; }
+  void SetLocalNow(const LocalDateTime& now) { now_ = now; }
+
+ private:
+  uint32_t ms_ = 0;
+  LocalDateTime now_{};
+};
+
+// True when time stamp a lies before b on a 32-bit millisecond counter that may
+// wrap, as long as the two are less than 2^31 ms apart.
+constexpr bool WrapSafeBefore(uint32_t a, uint32_t b) {
+  return static_cast<int32_t>(a - b) < 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// The host's clocks behind the replaceable Clock service.
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+class SystemClock final : public Clock {
+ public:
+  uint32_t MonotonicMs() override {
+    const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count();
+    // Keeping only the low 32 bits is the counter's wrap, which callers expect.
+    return static_cast<uint32_t>(ms);
+  }
+
+  LocalDateTime LocalNow() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    if (localtime_r(&now, &parts) == nullptr) return {};
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+  }
+};
+
+SystemClock g_system_clock;
+std::atomic<Clock*> g_installed_clock{nullptr};
+
+}  // namespace
+
+Clock& GetClock() {
+  Clock* installed = g_installed_clock.load(std::memory_order_acquire);
+  return installed != nullptr ? *installed : g_system_clock;
+}
+
+void SetClock(Clock* clock) { g_installed_clock.store(clock, std::memory_order_release); }
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+// The program's own path and case-insensitive access to the files beside it.
+#include "platform/program_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+std::mutex g_program_path_mutex;
+std::string g_program_path_override;
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+// Offset of the last path component (0 when path has no '/').
+std::size_t LastComponentStart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string WithLastComponentUpper(std::string path) {
+  for (std::size_t i = LastComponentStart(path); i < path.size(); ++i) path[i] = AsciiUpper(path[i]);
+  return path;
+}
+
+std::string ReadOwnExecutablePath() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return {};
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+std::string ProgramPath() {
+  {
+    std::lock_guard lock(g_program_path_mutex);
+    if (!g_program_path_override.empty()) return WithLastComponentUpper(g_program_path_override);
+  }
+  static const std::string real_path = WithLastComponentUpper(ReadOwnExecutablePath());
+  return real_path;
+}
+
+std::string ProgramDir() {
+  const std::string path = ProgramPath();
+  const std::size_t start = LastComponentStart(path);
+  return start == 0 ? std::string("./") : path.substr(0, start);
+}
+
+void SetProgramPath(const std::string& path) {
+  std::lock_guard lock(g_program_path_mutex);
+  g_program_path_override = path;
+}
+
+std::optional<std::string> FindFileNoCase(const std::string& path) {
+  const std::size_t name_start = LastComponentStart(path);
+  const std::string_view name = std::string_view(path).substr(name_start);
+  if (name.empty()) return std::nullopt;
+
+  struct stat info{};
+  if (lstat(path.c_str(), &info) == 0) return path;
+
+  const std::string prefix = path.substr(0, name_start);
+  DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
+  if (dir == nullptr) return std::nullopt;
+  // Of several names that differ only in case, the byte-wise smallest wins,
+  // so the choice does not depend on the order the directory lists them in.
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view candidate = entry->d_name;
+    if (EqualsIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) {
+      best = std::string(candidate);
+    }
+  }
+  closedir(dir);
+  if (!best) return std::nullopt;
+  return prefix + *best;
+}
+
+std::string ResolveFileName(const std::string& path) {
+  if (auto found = FindFileNoCase(path)) return *found;
+  return WithLastComponentUpper(path);
+}
+
+bool FileExistsNoCase(const std::string& path) {
+  const auto found = FindFileNoCase(path);
+  if (!found) return false;
+  // stat follows a link, so a link counts only when it ends at a regular file.
+  struct stat info{};
+  return stat(found->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  if (mode == nullptr) return nullptr;
+  std::string binary_mode;
+  for (const char* c = mode; *c != '\0'; ++c) {
+    if (*c != 't') binary_mode += *c;
+  }
+  return std::fopen(ResolveFileName(path).c_str(), binary_mode.c_str());
+}
+
+}  // namespace platform
