@@ -1,0 +1,60 @@
+// One instance of a program per user: a second instance learns that the first
+// runs and can ask it to come to the front.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/windows_root.h"
+
+namespace platform {
+
+// The first guard of a program name holds an flock on "<name>.lock" in folder
+// for as long as it lives (the system drops it when the process ends, however
+// it ends) and listens on the Unix socket "<name>.sock" beside it. The default
+// folder is that of the registry, because a second instance hands its file
+// over through the registry, so both must see the same one.
+class SingleInstanceGuard {
+ public:
+  // programName is compared without regard to ASCII letter case.
+  // bringToFront runs in the first instance, on the guard's own thread, once
+  // for each request of a second instance; a GUI program posts it on to its
+  // GUI thread. It should return quickly: the second instance waits for it.
+  explicit SingleInstanceGuard(std::string_view programName,
+                               std::function<void()> bringToFront = {},
+                               std::string folder = WindowsRootDir());
+  ~SingleInstanceGuard();
+  SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+  SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
+
+  // True unless another process holds the lock of this program. When the lock
+  // cannot be taken at all (the folder cannot be made), the program counts
+  // as the first instance: better two instances than none.
+  bool IsFirstInstance() const { return first_; }
+
+  // In a second instance: asks the first to come to the front and returns
+  // true once its handler has run; false in the first instance, or when the
+  // first did not answer within timeout (it may still be starting: the
+  // request is retried until then).
+  bool RequestBringToFront(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+
+ private:
+  void Listen();
+  void Serve();
+  void AnswerRequest(int connection);
+
+  std::string folder_;
+  std::string lock_path_;
+  std::string socket_path_;
+  std::function<void()> bring_to_front_;
+  bool first_ = true;
+  int lock_fd_ = -1;
+  int listen_fd_ = -1;
+  int stop_fd_ = -1;  // eventfd that ends the listening thread
+  std::thread listener_;
+};
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+// Tests of the single-instance guard: two guards in one process, and guards
+// in a parent and a forked child standing for two starts of the program.
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/platform_instance_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::function<void()> CountRequests() {
+    return [this] { ++requests_; };
+  }
+
+  std::string folder_;
+  std::atomic<int> requests_{0};
+};
+
+// One byte through a pipe, so parent and child take their turns.
+void Signal(int fd) { ASSERT_EQ(write(fd, "x", 1), 1); }
+bool AwaitSignal(int fd) {
+  char byte = 0;
+  return read(fd, &byte, 1) == 1;
+}
+
+TEST_F(SingleInstanceTest, SecondGuardAsksTheFirstToComeToTheFront) {
+  SingleInstanceGuard first("Torvik", CountRequests(), folder_);
+  EXPECT_TRUE(first.IsFirstInstance());
+  EXPECT_FALSE(first.RequestBringToFront(100ms));
+
+  SingleInstanceGuard second("TORVIK", {}, folder_);
+  EXPECT_FALSE(second.IsFirstInstance());
+  EXPECT_TRUE(second.RequestBringToFront());
+  EXPECT_TRUE(second.RequestBringToFront());
+  EXPECT_EQ(requests_, 2);
+
+  SingleInstanceGuard other_program("velinst", {}, folder_);
+  EXPECT_TRUE(other_program.IsFirstInstance());
+}
+
+TEST_F(SingleInstanceTest, LockIsFreeAgainWhenTheFirstEnds) {
+  {
+    SingleInstanceGuard first("torvik", {}, folder_);
+    ASSERT_TRUE(first.IsFirstInstance());
+  }
+  SingleInstanceGuard next("torvik", CountRequests(), folder_);
+  EXPECT_TRUE(next.IsFirstInstance());
+  SingleInstanceGuard second("torvik", {}, folder_);
+  EXPECT_TRUE(second.RequestBringToFront());
+  EXPECT_EQ(requests_, 1);
+}
+
+TEST_F(SingleInstanceTest, WorksInAFolderWhosePathIsTooLongForASocketAddress) {
+  const std::string deep = folder_ + "/" + std::string(120, 'd');
+  SingleInstanceGuard first("torvik", CountRequests(), deep);
+  SingleInstanceGuard second("torvik", {}, deep);
+  ASSERT_FALSE(second.IsFirstInstance());
+  EXPECT_TRUE(second.RequestBringToFront());
+  EXPECT_EQ(requests_, 1);
+}
+
+// A first instance that holds the lock but does not listen (yet): the
+// request gives up when its time is over.
+TEST_F(SingleInstanceTest, RequestWithoutAListenerTimesOut) {
+  const int held = open((folder_ + "/torvik.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  SingleInstanceGuard second("torvik", {}, folder_);
+  EXPECT_FALSE(second.IsFirstInstance());
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(second.RequestBringToFront(100ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 80ms);
+  close(held);
+}
+
+TEST_F(SingleInstanceTest, ForkedChildIsTheSecondInstance) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  // Forked before the parent's guard starts its thread, so that the child
+  // is an ordinary single-threaded process.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte = 0;
+    if (read(ready[0], &byte, 1) != 1) _exit(2);
+    SingleInstanceGuard second("torvik", {}, folder_);
+    if (second.IsFirstInstance()) _exit(3);
+    _exit(second.RequestBringToFront() ? 0 : 4);
+  }
+  SingleInstanceGuard first("torvik", CountRequests(), folder_);
+  ASSERT_TRUE(first.IsFirstInstance());
+  Signal(ready[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(requests_, 1);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// The child is the first instance and is killed: its lock goes with it, and
+// the socket it leaves behind does not stop the next first instance.
+TEST_F(SingleInstanceTest, FirstInstanceThatDiesLeavesNothingInTheWay) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SingleInstanceGuard first("torvik", {}, folder_);
+    if (!first.IsFirstInstance()) _exit(3);
+    if (write(ready[1], "x", 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  ASSERT_TRUE(AwaitSignal(ready[0]));
+  {
+    SingleInstanceGuard second("torvik", {}, folder_);
+    EXPECT_FALSE(second.IsFirstInstance());
+    EXPECT_TRUE(second.RequestBringToFront());
+  }
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(fs::exists(folder_ + "/torvik.sock"));
+
+  SingleInstanceGuard next("torvik", CountRequests(), folder_);
+  EXPECT_TRUE(next.IsFirstInstance());
+  SingleInstanceGuard second("torvik", {}, folder_);
+  EXPECT_TRUE(second.RequestBringToFront());
+  EXPECT_EQ(requests_, 1);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,333 @@
+// Tests of the threaded timer with a test-owned "GUI" thread that takes the
+// ticks through a blocking hand-over, as the program's GUI thread does.
+#include "platform/threaded_timer.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+// The GUI thread's stand-in: runs posted tasks one at a time. Invoke runs a
+// task there and waits until it ran, or until the loop ended without running
+// it, like a blocking queued call.
+class GuiLoop {
+ public:
+  GuiLoop() : thread_([this] { Run(); }) {}
+  ~GuiLoop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  std::thread::id Id() const { return thread_.get_id(); }
+
+  void Invoke(const std::function<void()>& task) {
+    auto done = std::make_shared<bool>(false);
+    std::unique_lock lock(mutex_);
+    queue_.push_back({task, done});
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return *done || stopped_; });
+  }
+
+  // Invoke with a limit: a hang in the code under test ends the test program
+  // instead of the test run.
+  void InvokeWithin(const std::function<void()>& task, std::chrono::milliseconds limit) {
+    auto finished = std::async(std::launch::async, [&] { Invoke(task); });
+    if (finished.wait_for(limit) != std::future_status::ready) {
+      std::fprintf(stderr, "GUI task hung for more than %lld ms\n", static_cast<long long>(limit.count()));
+      std::abort();
+    }
+  }
+
+ private:
+  struct Task {
+    std::function<void()> run;
+    std::shared_ptr<bool> done;
+  };
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stopped_ || !queue_.empty(); });
+      if (stopped_) break;
+      Task task = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      task.run();
+      lock.lock();
+      *task.done = true;
+      changed_.notify_all();
+    }
+    for (Task& task : queue_) *task.done = true;
+    queue_.clear();
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Task> queue_;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
+// What the timer thread and the GUI thread did, seen from the test.
+struct TickLog {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<SteadyClock::time_point> dispatched;  // when the timer thread handed a tick over
+  int handled = 0;                                  // OnTimer calls
+  int returned = 0;                                 // dispatch calls that came back
+  pid_t timer_thread_id = 0;
+
+  template <class Predicate>
+  bool WaitFor(Predicate predicate, std::chrono::milliseconds limit = 5000ms) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, predicate);
+  }
+};
+
+class ThreadedTimerTest : public ::testing::Test {
+ protected:
+  // The log is shared with the timer thread: a timer destroyed during a
+  // hand-over leaves its thread to finish on its own.
+  TThreadedTimer::Dispatch MakeDispatch() {
+    return [log = log_, gui = &gui_](const std::function<void()>& tick) {
+      {
+        std::lock_guard lock(log->mutex);
+        log->dispatched.push_back(SteadyClock::now());
+        log->timer_thread_id = gettid();
+        log->changed.notify_all();
+      }
+      gui->Invoke(tick);
+      std::lock_guard lock(log->mutex);
+      ++log->returned;
+      log->changed.notify_all();
+    };
+  }
+  void CountTick() {
+    std::lock_guard lock(log_->mutex);
+    ++log_->handled;
+    log_->changed.notify_all();
+  }
+  // Made and destroyed on the GUI thread, as the program does.
+  void MakeTimer() {
+    gui_.Invoke([this] {
+      timer_ = std::make_unique<TThreadedTimer>(MakeDispatch());
+      timer_->SetOnTimer([this](TThreadedTimer& sender) {
+        EXPECT_EQ(&sender, timer_.get());
+        EXPECT_EQ(std::this_thread::get_id(), gui_.Id());
+        CountTick();
+      });
+    });
+  }
+  void OnGui(const std::function<void()>& task) { gui_.InvokeWithin(task, 5000ms); }
+  int Handled() {
+    std::lock_guard lock(log_->mutex);
+    return log_->handled;
+  }
+  // Every hand-over must have come back before the GUI loop goes away.
+  void TearDown() override {
+    OnGui([this] { timer_.reset(); });
+    EXPECT_TRUE(log_->WaitFor([&] { return log_->returned == static_cast<int>(log_->dispatched.size()); }));
+  }
+
+  std::shared_ptr<TickLog> log_ = std::make_shared<TickLog>();
+  GuiLoop gui_;
+  std::unique_ptr<TThreadedTimer> timer_;
+};
+
+TEST_F(ThreadedTimerTest, StartsDisabledWithTheDefaults) {
+  MakeTimer();
+  OnGui([this] {
+    EXPECT_FALSE(timer_->Enabled());
+    EXPECT_FALSE(timer_->AllowZero());
+    EXPECT_EQ(timer_->GetInterval(), 1000u);
+    EXPECT_EQ(timer_->GetThreadPriority(), TThreadPriority::tpNormal);
+  });
+}
+
+TEST_F(ThreadedTimerTest, TicksComeOnTheGuiThreadNeverBeforeTheirTime) {
+  constexpr auto kInterval = 15ms;
+  MakeTimer();
+  SteadyClock::time_point enabled_at;
+  OnGui([&] {
+    timer_->SetInterval(static_cast<uint32_t>(kInterval.count()));
+    enabled_at = SteadyClock::now();
+    timer_->SetEnabled(true);
+  });
+  ASSERT_TRUE(log_->WaitFor([&] { return log_->handled >= 10; }));
+  OnGui([&] { timer_->SetEnabled(false); });
+  std::lock_guard lock(log_->mutex);
+  for (std::size_t k = 0; k < 10; ++k) {
+    EXPECT_GE(log_->dispatched[k] - enabled_at, kInterval * static_cast<int>(k + 1)) << "tick " << k + 1;
+  }
+}
+
+TEST_F(ThreadedTimerTest, ZeroIntervalIsSilentUnlessAllowedThenBackToBack) {
+  MakeTimer();
+  OnGui([&] {
+    timer_->SetInterval(0);
+    timer_->SetEnabled(true);
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Handled(), 0);
+
+  bool in_tick = false;
+  int overlaps = 0;
+  OnGui([&] {
+    timer_->SetEnabled(false);
+    timer_->SetAllowZero(true);
+    timer_->SetOnTimer([&](TThreadedTimer&) {
+      if (in_tick) ++overlaps;
+      in_tick = true;
+      std::this_thread::sleep_for(100us);
+      in_tick = false;
+      CountTick();
+    });
+    timer_->SetEnabled(true);
+  });
+  ASSERT_TRUE(log_->WaitFor([&] { return log_->handled >= 100; }));
+  OnGui([&] { timer_->SetEnabled(false); });
+  EXPECT_EQ(overlaps, 0);
+}
+
+// A handler that holds the GUI thread for many intervals gets one late tick,
+// not a burst of the ticks it missed, and the period starts anew from there.
+TEST_F(ThreadedTimerTest, SlowTickIsNotMadeUpInABurst) {
+  constexpr auto kInterval = 10ms;
+  MakeTimer();
+  OnGui([&] {
+    timer_->SetInterval(static_cast<uint32_t>(kInterval.count()));
+    timer_->SetOnTimer([&](TThreadedTimer&) {
+      if (Handled() == 0) std::this_thread::sleep_for(kInterval * 10);
+      CountTick();
+    });
+    timer_->SetEnabled(true);
+  });
+  ASSERT_TRUE(log_->WaitFor([&] { return log_->handled >= 4; }));
+  OnGui([&] { timer_->SetEnabled(false); });
+  std::lock_guard lock(log_->mutex);
+  // Tick 2 was due long ago when tick 1 came back; from it the grid starts anew.
+  EXPECT_GE(log_->dispatched[2] - log_->dispatched[1], kInterval);
+  EXPECT_GE(log_->dispatched[3] - log_->dispatched[1], kInterval * 2);
+}
+
+TEST_F(ThreadedTimerTest, NewIntervalRestartsThePeriod) {
+  MakeTimer();
+  SteadyClock::time_point changed_at;
+  OnGui([&] {
+    timer_->SetEnabled(true);  // 1000 ms
+  });
+  std::this_thread::sleep_for(30ms);
+  OnGui([&] {
+    changed_at = SteadyClock::now();
+    timer_->SetInterval(40);
+  });
+  ASSERT_TRUE(log_->WaitFor([&] { return log_->handled >= 1; }));
+  OnGui([&] {
+    EXPECT_TRUE(timer_->Enabled());
+    timer_->SetEnabled(false);
+  });
+  std::lock_guard lock(log_->mutex);
+  EXPECT_GE(log_->dispatched[0] - changed_at, 40ms);
+  EXPECT_LT(log_->dispatched[0] - changed_at, 900ms);
+}
+
+TEST_F(ThreadedTimerTest, ExceptionFromTheHandlerIsDroppedAndTheTimerRunsOn) {
+  MakeTimer();
+  OnGui([&] {
+    timer_->SetInterval(5);
+    timer_->SetOnTimer([&](TThreadedTimer&) {
+      CountTick();
+      throw std::runtime_error("handler failed");
+    });
+    timer_->SetEnabled(true);
+  });
+  EXPECT_TRUE(log_->WaitFor([&] { return log_->handled >= 3; }));
+}
+
+// The GUI thread is busy while the timer thread waits in dispatch with a
+// tick for it; the busy task then disables or destroys the timer. Neither
+// may wait for the timer thread, and the tick, once it runs, does nothing.
+class HandOverTest : public ThreadedTimerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandOverTest, StoppingTheTimerDuringAHandOverNeitherHangsNorTicks) {
+  const bool destroy = GetParam();
+  MakeTimer();
+  OnGui([&] {
+    timer_->SetInterval(5);
+    timer_->SetEnabled(true);
+    // Still on the GUI thread: the first tick is handed over meanwhile and waits.
+    ASSERT_TRUE(log_->WaitFor([&] { return !log_->dispatched.empty(); }));
+    if (destroy) {
+      timer_.reset();
+    } else {
+      timer_->SetEnabled(false);
+    }
+  });
+  ASSERT_TRUE(log_->WaitFor([&] { return log_->returned >= 1; }));
+  std::this_thread::sleep_for(30ms);
+  std::lock_guard lock(log_->mutex);
+  EXPECT_EQ(log_->handled, 0);
+  EXPECT_EQ(log_->dispatched.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DisableOrDestroy, HandOverTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param_info) { return param_info.param ? "Destroy" : "Disable"; });
+
+TEST_F(ThreadedTimerTest, HandlerMayDestroyItsOwnTimer) {
+  MakeTimer();
+  OnGui([&] {
+    timer_->SetInterval(5);
+    timer_->SetOnTimer([&](TThreadedTimer&) {
+      timer_.reset();
+      CountTick();
+    });
+    timer_->SetEnabled(true);
+  });
+  ASSERT_TRUE(log_->WaitFor([&] { return log_->returned >= 1; }));
+  std::this_thread::sleep_for(30ms);
+  std::lock_guard lock(log_->mutex);
+  EXPECT_EQ(log_->handled, 1);
+  EXPECT_EQ(log_->dispatched.size(), 1u);
+}
+
+TEST_F(ThreadedTimerTest, LowerPriorityRaisesTheTimerThreadsNiceValue) {
+  MakeTimer();
+  errno = 0;
+  const int process_nice = getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
+  OnGui([&] {
+    timer_->SetThreadPriority(TThreadPriority::tpLowest);
+    EXPECT_EQ(timer_->GetThreadPriority(), TThreadPriority::tpLowest);
+    timer_->SetInterval(5);
+    timer_->SetEnabled(true);
+  });
+  ASSERT_TRUE(log_->WaitFor([&] { return log_->handled >= 1; }));
+  OnGui([&] { timer_->SetEnabled(false); });
+  std::lock_guard lock(log_->mutex);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(log_->timer_thread_id)),
+            std::min(process_nice + 10, 19));
+}
+
+}  // namespace
+}  // namespace platform
