@@ -3,5 +3,6 @@
 
 #include <cstdint>
 
-// Set before pushing psCommand; 2 is the connect sequence.
+// Set before pushing psCommand; 2 is the connect sequence. Defined by the
+// command sequencer.
 extern int32_t gCommandNumber;

@@ -1,7 +1,6 @@
 // Program-state stack and dispatcher.
 #include "state_stack.h"
 
-#include "command_number.h"
 #include "core_hooks.h"
 #include "error_messages.h"
 
@@ -10,7 +9,6 @@ int32_t gStateStack[kStateStackSize] = {};
 int32_t gStateDepth = 0;
 uint8_t gOtherInstance = 0;
 uint8_t gExitPending = 0;
-int32_t gCommandNumber = 0;
 TCoreHooks gCoreHooks;
 
 namespace {

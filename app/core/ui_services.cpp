@@ -7,6 +7,7 @@
 
 #include "platform/cp1252.h"
 
+int32_t gLanguageIndex = 0;
 uint8_t gPositionWindowOpen = 0;
 uint8_t gFileListShown = 0;
 
@@ -59,6 +60,11 @@ class BuiltInTexts final : public TUiTextSource {
         {{2, 42}, "Speicher zu klein"},
         {{2, 45}, "DIN-Syntaxfehler"},
         {{2, 46}, "DIN-Kreisbogenfehler"},
+        {{4, 17}, "Steuerung prüfen..."},
+        {{4, 18}, "Parameter auslesen..."},
+        {{4, 19}, "Parameter abgleichen..."},
+        {{4, 68}, "Auslieferungszustand wiederherstellen ?"},
+        {{4, 69}, "Sind Sie sicher ?"},
         {{5, 12}, "Torvik"},
         {{6, 21}, "online"},
         {{6, 22}, "offline"},

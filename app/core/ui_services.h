@@ -18,6 +18,10 @@ void SetUiTextSource(TUiTextSource* source);
 // The built-in German texts that the core itself shows.
 TUiTextSource& BuiltInUiTexts();
 
+// Language whose texts the text tables hold; set from parameter TX by every
+// parameter load.
+extern int32_t gLanguageIndex;
+
 // Set while the floating position window, respectively the NC-file line list, is shown.
 extern uint8_t gPositionWindowOpen;
 extern uint8_t gFileListShown;

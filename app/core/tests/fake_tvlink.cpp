@@ -2,6 +2,7 @@
 #include "fake_tvlink.h"
 
 #include <deque>
+#include <utility>
 
 #include "tvlink/tv_comm.h"
 
@@ -12,6 +13,7 @@ bool gOpen = false;
 int gOpenCount = 0;
 int gCloseCount = 0;
 bool gUsable = true;
+std::function<void(char)> gObserver;
 }  // namespace
 
 extern "C" {
@@ -27,6 +29,7 @@ int tv_comm_close(void) {
 }
 int tv_comm_putc(char c) {
   gSent += c;
+  if (gObserver) gObserver(c);
   return 1;
 }
 int tv_comm_puts(const char* line) {
@@ -49,6 +52,7 @@ void Reset() {
   gOpen = false;
   gOpenCount = gCloseCount = 0;
   gUsable = true;
+  gObserver = nullptr;
 }
 std::string TakeSent() {
   std::string sent;
@@ -60,6 +64,7 @@ bool IsOpen() { return gOpen; }
 int OpenCount() { return gOpenCount; }
 int CloseCount() { return gCloseCount; }
 void SetUsable(bool usable) { gUsable = usable; }
+void SetSentByteObserver(std::function<void(char)> observer) { gObserver = std::move(observer); }
 }  // namespace fake_tvlink
 
 const TvCommApi& FakeTvCommApi() {

@@ -2,6 +2,7 @@
 // records what the link sends and plays back queued reply bytes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ int OpenCount();
 int CloseCount();
 // What tv_comm_loop answers (1 by default).
 void SetUsable(bool usable);
+// Called with each byte the link sends, after it was recorded, so that a
+// simulated controller can answer; an empty function removes it. Reset
+// removes it too.
+void SetSentByteObserver(std::function<void(char)> observer);
 
 }  // namespace fake_tvlink
 

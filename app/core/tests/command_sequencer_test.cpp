@@ -1,0 +1,472 @@
+// The command sequencer: chain start and end, watchdog, progress windows, and
+// the lines each command sends (golden transcripts against the simulator).
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "command_fixture.h"
+#include "command_progress.h"
+#include "command_sequencer.h"
+#include "controller_caps.h"
+#include "fake_tvlink.h"
+#include "macro_request.h"
+#include "main_view.h"
+#include "ms_clock.h"
+#include "param_files.h"
+#include "param_numbers.h"
+#include "param_sync.h"
+#include "param_table.h"
+#include "protocol_trace.h"
+#include "reply_parser.h"
+#include "serial_link.h"
+#include "signal_assignments.h"
+#include "state_stack.h"
+
+namespace {
+
+void SetParam(int32_t number, int32_t value) { gParamTable[number].value = value; }
+
+class CommandSequencerTest : public CommandTest {};
+
+TEST_F(CommandSequencerTest, UnknownCommandPopsAtOnceWithoutSending) {
+  Connect();
+  sim_->ClearLog();
+  gCommandNumber = 4;
+  StateStackOp(soPush, psCommand);
+  Step();
+  EXPECT_EQ(gProgramState, psIdle);
+  EXPECT_EQ(gCommandNumber, 4);
+  EXPECT_TRUE(sim_->Lines().empty());
+}
+
+// Each command's dialogue with the controller, after a connect.
+struct GoldenCase {
+  const char* file;
+  int32_t command;
+  std::function<void(CommandSequencerTest&)> setup;
+  std::function<void(CommandSequencerTest&)> check;
+};
+
+TEST_F(CommandSequencerTest, CommandsSendTheirExactLines) {
+  const GoldenCase cases[] = {
+      {"command_01.txt", cmdTakeOverPositions,
+       [](CommandSequencerTest&) {
+         SetParam(param::UX, 1000);
+         SetParam(param::UY, 2000);
+         SetParam(param::UZ, -500);
+         SetParam(param::X4U, 90000);
+       },
+       [](CommandSequencerTest& t) {
+         EXPECT_EQ(gMachinePos[2], -500);
+         EXPECT_TRUE(gMachineReferenced);
+         EXPECT_TRUE(gPositionChanged);
+         EXPECT_EQ(t.sim_->positions[3], 90000);
+       }},
+      {"command_05.txt", cmdSendOutputs,
+       [](CommandSequencerTest& t) {
+         t.sim_->mode = 1;
+         gSpindleOn = 1;
+         gCoolantOn = 0;
+         t.spindlePercent_ = 40;  // 40 % of 255
+       },
+       [](CommandSequencerTest& t) { EXPECT_TRUE(t.sim_->outputStates[242]); }},
+      {"command_13.txt", cmdReadAllPositions,
+       [](CommandSequencerTest& t) {
+         t.sim_->positions[0] = 12000;
+         t.sim_->positions[1] = -3400;
+         t.sim_->positions[2] = 500;
+         t.sim_->positions[3] = 7;
+       },
+       [](CommandSequencerTest& t) {
+         EXPECT_EQ(t.settings_[21], 12000);
+         EXPECT_EQ(t.settings_[22], -3400);
+         EXPECT_EQ(t.settings_[23], 500);
+         EXPECT_EQ(t.settings_[24], 7);
+         EXPECT_FALSE(gReadAllPositions);
+       }},
+      {"command_20.txt", cmdStoreParams,
+       [](CommandSequencerTest& t) {
+         t.sim_->keepsParameters = true;
+         SetParam(param::AZX, 4000);
+         gParamTable[param::AZX].changed = 1;
+         SetParam(param::UX, -1500);
+         gParamTable[param::UX].changed = 1;
+       },
+       [](CommandSequencerTest& t) {
+         EXPECT_EQ(t.sim_->parameters[22], 4000);
+         EXPECT_EQ(t.sim_->parameters[17], -1500);
+         EXPECT_FALSE(gParamTable[param::AZX].changed);
+         EXPECT_TRUE(gParamsOnController);
+         EXPECT_TRUE(t.ProgramParamsSaved());
+         EXPECT_FALSE(t.Windows().Exists());
+       }},
+      {"command_25.txt", cmdStoreKeptParams,
+       [](CommandSequencerTest& t) {
+         t.sim_->keepsParameters = true;
+         t.sim_->mode = 1;
+         gParamsOnController = 1;
+         SetParam(param::UZ, 2500);
+         gParamTable[param::UZ].changed = 1;
+       },
+       [](CommandSequencerTest& t) {
+         EXPECT_EQ(t.sim_->mode, 1);
+         EXPECT_EQ(t.sim_->parameters[19], 2500);
+       }},
+      {"command_30.txt", cmdCollet,
+       [](CommandSequencerTest& t) {
+         gToolClamped = 1;
+         gClampSensorAssigned = 1;
+         t.sim_->inputStates[219] = true;
+       },
+       [](CommandSequencerTest& t) {
+         EXPECT_FALSE(gToolClamped);
+         EXPECT_TRUE(t.Called("SetOutputBits -7"));
+         EXPECT_TRUE(t.Called("SetActiveTool 0"));
+       }},
+      {"command_31.txt", cmdQueryInput,
+       [](CommandSequencerTest& t) {
+         gInputQuery = 221;
+         t.sim_->inputStates[221] = true;
+       },
+       [](CommandSequencerTest&) { EXPECT_EQ(gInputQuery, 1); }},
+      {"command_03.txt", cmdSyncParams,
+       [](CommandSequencerTest&) {
+         gOptionsToSync = 1;
+         SetParam(param::ANX, 2000);
+         SetParam(param::TAKTLAENGE, 3);
+         gInputSignals[0] = TSignalAssignment{236, 889, 5, 1, 0, "I236", 1};
+       },
+       [](CommandSequencerTest& t) {
+         EXPECT_EQ(t.sim_->axes[0].denominator, 2000);
+         EXPECT_EQ(t.sim_->config[23], 30);
+         EXPECT_EQ(t.sim_->inputs[236].port, 889);
+         EXPECT_FALSE(gOptionsToSync);
+         EXPECT_EQ(t.sim_->StoreCount(), 1);
+       }},
+  };
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    Connect();
+    c.setup(*this);
+    sim_->ClearLog();
+    calls_.clear();
+    RunCommand(c.command);
+    ExpectGolden(c.file, sim_->Transcript());
+    EXPECT_EQ(gCommandSubStep, 0);
+    EXPECT_TRUE(boxes_.Shown().empty());
+    c.check(*this);
+  }
+}
+
+TEST_F(CommandSequencerTest, TakeOverPositionsOfflineSetsPositionsButSendsNothing) {
+  SetParam(param::POSSPEICH, 1);
+  SetParam(param::UX, 10);
+  SetParam(param::UY, 20);
+  SetParam(param::UZ, 30);
+  SetParam(param::X4U, 40);
+  settings_[21] = 111;  // Y, Z, 4th axis were never kept: their zero points serve
+  UseFakeLibrary();
+  RunCommand(cmdTakeOverPositions);
+  EXPECT_EQ((std::vector<int32_t>{gMachinePos[0], gMachinePos[1], gMachinePos[2], gMachinePos[3]}),
+            (std::vector<int32_t>{111, 20, 30, 40}));
+  EXPECT_TRUE(gMachineReferenced);
+  EXPECT_TRUE(sim_->Lines().empty());
+  EXPECT_EQ(gCommandNumber, 0);
+}
+
+TEST_F(CommandSequencerTest, KeptPositionsWithoutPositionStoreTakeTheZeroPoint) {
+  SetParam(param::UX, 10);
+  settings_[21] = 111;
+  UseFakeLibrary();
+  RunCommand(cmdTakeOverPositions);
+  EXPECT_EQ(gMachinePos[0], 10);
+}
+
+TEST_F(CommandSequencerTest, SpindleVoltageByte) {
+  struct Case {
+    int32_t percent;  // of the signal test; -1 none
+    bool underManual;
+    int32_t standardSpeed;
+    int32_t maxSpeed;
+    const char* line;
+  };
+  const Case cases[] = {
+      {-1, false, 12000, 24000, "$D127"},
+      {50, false, 12000, 24000, "$D127"},
+      {100, false, 0, 24000, "$D255"},
+      {80, true, 6000, 24000, "$D63"},    // manual jogging uses the standard speed
+      {-1, false, 30000, 24000, "$D255"},  // above the maximum: 255
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TearDown();
+    SetUp();
+    Connect();
+    if (c.underManual) StateStackOp(soPush, psManual);
+    spindlePercent_ = c.percent;
+    SetParam(param::SDREH, c.standardSpeed);
+    SetParam(param::DREH, c.maxSpeed);
+    gSpindleOn = 1;
+    sim_->ClearLog();
+    gCommandNumber = cmdSendOutputs;
+    StateStackOp(soPush, psCommand);
+    Run(200);
+    ASSERT_EQ(sim_->Lines().size(), 3u);
+    EXPECT_EQ(sim_->Lines()[1], c.line);
+  }
+}
+
+TEST_F(CommandSequencerTest, OutputsOfflineEndAtOnceKeepingTheNumber) {
+  UseFakeLibrary();
+  RunCommand(cmdSendOutputs);
+  EXPECT_TRUE(sim_->Lines().empty());
+  EXPECT_EQ(gCommandNumber, cmdSendOutputs);
+}
+
+TEST_F(CommandSequencerTest, ZeroPointRestoresTheModeWhateverDigitsItsReplyHas) {
+  for (int32_t digits : {1, 2}) {
+    SCOPED_TRACE(digits);
+    TearDown();
+    SetUp();
+    Connect();
+    sim_->mode = 1;
+    sim_->modeReplyDigits = digits;
+    SetParam(param::UX, 5);
+    sim_->ClearLog();
+    RunCommand(cmdSendZeroPoint);
+    EXPECT_EQ(sim_->Lines(), (std::vector<std::string>{"@M", "@M0", "#C477,5,0,0,0", "@M1"}));
+    EXPECT_EQ(sim_->mode, 1);
+  }
+}
+
+TEST_F(CommandSequencerTest, ColletStaysClosedWhileItsSensorReadsZero) {
+  Connect();
+  gToolClamped = 1;
+  gClampSensorAssigned = 1;
+  sim_->inputStates[219] = false;
+  sim_->ClearLog();
+  RunCommand(cmdCollet);
+  EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"@I219"});
+  EXPECT_TRUE(gToolClamped);
+}
+
+TEST_F(CommandSequencerTest, ColletCloseInvertedBySZDZ) {
+  Connect();
+  gToolClamped = 0;
+  SetParam(param::SZDZ, 1);
+  sim_->ClearLog();
+  RunCommand(cmdCollet);
+  EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"@Q248,0"});
+  EXPECT_TRUE(gToolClamped);
+  EXPECT_TRUE(Called("SetOutputBits 7"));
+}
+
+TEST_F(CommandSequencerTest, RestoreDeliveryStateAsksTwiceThenReadsBack) {
+  Connect();
+  sim_->ClearLog();
+  questionAnswer_ = 2;  // "no"
+  RunCommand(cmdRestoreDelivery);
+  EXPECT_TRUE(sim_->Lines().empty());
+
+  questionAnswer_ = 1;
+  sim_->keepsParameters = true;
+  sim_->parameters[22] = 0;  // the controller keeps no parameters
+  RunCommand(cmdRestoreDelivery);
+  EXPECT_EQ(gParamSetOrigin, 2);
+  EXPECT_EQ(sim_->Lines(), (std::vector<std::string>{"@M0", "&V22"}));
+}
+
+TEST_F(CommandSequencerTest, StoreEndsOnAControllerErrorWithItsWindowNeverShown) {
+  Connect();
+  sim_->keepsParameters = true;
+  sim_->errorReplies["&V0"] = 5;
+  Windows().Clear();
+  gCommandNumber = cmdStoreParams;
+  StateStackOp(soPush, psCommand);
+  // Faster than the display timer: the chain ends before its window was shown.
+  for (int i = 0; i < 10; ++i) {
+    sim_->Tick();
+    Tick();
+  }
+  ShowCommandProgress();
+  EXPECT_EQ(gProgramState, psIdle);
+  EXPECT_EQ(Windows().Events(), (std::vector<std::string>{"message Parameter abgleichen...", "close"}));
+  EXPECT_FALSE(gParamsOnController);
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::ParamDialog, "BitBtn4"), 1);
+}
+
+TEST_F(CommandSequencerTest, SplashWindowSize) {
+  struct Case {
+    int32_t width;
+    int32_t height;
+    const char* event;  // "" when no splash is made
+  };
+  const Case cases[] = {
+      {1500, 600, "splash 758x346"}, {400, 300, "splash 408x346"}, {800, 1100, "splash 408x596"},
+      {750, 550, "splash 758x596"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    Windows().Clear();
+    unsigned char header[54] = {'B', 'M'};
+    header[18] = static_cast<unsigned char>(c.width & 0xFF);
+    header[19] = static_cast<unsigned char>(c.width >> 8);
+    header[22] = static_cast<unsigned char>(c.height & 0xFF);
+    header[23] = static_cast<unsigned char>(c.height >> 8);
+    std::ofstream(programDir_ + "winlogo.bmp", std::ios::binary).write(reinterpret_cast<char*>(header), sizeof header);
+    gMsClock = 777;
+    ShowSplash();
+    ASSERT_EQ(Windows().Events().size(), 1u);
+    EXPECT_EQ(Windows().Events()[0], std::string(c.event) + " " + programDir_ + "winlogo.bmp");
+    EXPECT_EQ(Windows().Text(), "Steuerung pr\xFC" "fen...");
+    EXPECT_EQ(gSplashShown, 1);
+    EXPECT_EQ(gSplashStart, 777);
+    CloseCommandWindow();
+  }
+}
+
+TEST_F(CommandSequencerTest, NoSplashWithoutAReadablePicture) {
+  ShowSplash();
+  EXPECT_EQ(gSplashShown, 0);
+  std::ofstream(programDir_ + "WINLOGO.BMP", std::ios::binary) << "BM12";  // too short for a size
+  ShowSplash();
+  EXPECT_EQ(gSplashShown, 0);
+  EXPECT_TRUE(Windows().Events().empty());
+}
+
+TEST_F(CommandSequencerTest, ConnectShowsTheSplashAtLeastFiveSecondsUnlessClicked) {
+  unsigned char header[54] = {'B', 'M', 0};
+  header[18] = 100;
+  header[22] = 50;
+  for (bool clicked : {false, true}) {
+    SCOPED_TRACE(clicked);
+    TearDown();
+    SetUp();
+    std::ofstream(programDir_ + "WINLOGO.BMP", std::ios::binary).write(reinterpret_cast<char*>(header), sizeof header);
+    UseFakeLibrary();
+    InitCOMPort();
+    Run(1000);
+    ASSERT_EQ(gProgramState, psCommand);
+    EXPECT_TRUE(Windows().Shown());
+    if (clicked) ShortenSplash();
+    ASSERT_TRUE(RunUntilCommandEnds());
+    EXPECT_EQ(gMsClock >= 5000, !clicked);
+    EXPECT_EQ(Windows().Events(),
+              (std::vector<std::string>{"splash 108x96 " + programDir_ + "WINLOGO.BMP", "show",
+                                        "text Parameter auslesen...", "text ", "close"}));
+    EXPECT_EQ(gSplashShown, 0);
+  }
+}
+
+// Sub-steps that wait for a reply, those the program once left unwatched
+// included: a silent controller ends the chain with error 100 and the link
+// offline.
+TEST_F(CommandSequencerTest, EveryWaitEndsWithError100WhenTheControllerFallsSilent) {
+  struct Case {
+    const char* name;
+    int32_t command;
+    const char* silentLine;
+    int32_t endSubStep;  // where the watchdog sends the chain
+    std::function<void(CommandSequencerTest&)> setup;
+  };
+  const auto none = [](CommandSequencerTest&) {};
+  const Case cases[] = {
+      {"line list", cmdTakeOverPositions, "$C", 4, none},
+      {"position", cmdReadAllPositions, "@PZ", 12, none},
+      {"store after #W", cmdStoreKeptParams, "#W", 12,
+       [](CommandSequencerTest&) { gParamsOnController = 1; }},
+      {"store mode back", cmdStoreKeptParams, "@M1", 12,
+       [](CommandSequencerTest& t) {
+         gParamsOnController = 1;
+         t.sim_->mode = 1;
+       }},
+      {"collet", cmdCollet, "@Q248,1", 12, none},
+      {"input", cmdQueryInput, "@I0", 12, none},
+      {"sync", cmdSyncParams, "#C36,0", 12, [](CommandSequencerTest&) { gOptionsToSync = 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Connect();
+    c.setup(*this);
+    sim_->silentLines.insert(c.silentLine);
+    gCommandNumber = c.command;
+    StateStackOp(soPush, psCommand);
+    int32_t elapsed = 0;
+    while (boxes_.Shown().empty() && elapsed < 2000) {
+      Step();
+      elapsed += 5;
+    }
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+    EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+    EXPECT_EQ(gCommandSubStep, c.endSubStep);
+    EXPECT_TRUE(gOffline);
+    EXPECT_TRUE(RunUntilCommandEnds(1000));
+    EXPECT_EQ(gCommandSubStep, 0);
+    EXPECT_EQ(gStateDepth, 0);
+  }
+}
+
+// A reconnect pushed while a chain still waits takes over the sub-step
+// variable: it must start its own chain, not go on with the old one's.
+TEST_F(CommandSequencerTest, ReconnectPushedOnAWaitingChainStartsAFreshConnect) {
+  StartProtocolTrace(programDir_ + "TORVIK.PRO", "test");
+  Connect();
+  gParamTable[param::TOP].value = 5000;
+  sim_->mute = true;
+  gCommandNumber = cmdReadAllPositions;
+  StateStackOp(soPush, psCommand);
+  Run(3000);  // the link went offline; the position read-back still waits
+  ASSERT_TRUE(gOffline);
+  ASSERT_EQ(gCommandSubStep, 45);
+  sim_->mute = false;
+  sim_->ClearLog();
+  ASSERT_TRUE(RunUntilCommandEnds(8000));
+  EXPECT_FALSE(gOffline);
+  EXPECT_EQ(gStateDepth, 0);
+  EXPECT_EQ(gCommandNumber, 0);
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_EQ(settings_.count(21), 0u);  // the old chain never took a position
+  ASSERT_GE(sim_->Lines().size(), 3u);
+  EXPECT_EQ(sim_->Lines()[0], "@M");  // the offline poll that was answered
+  EXPECT_EQ(sim_->Lines()[1], "@M");  // the connect's own check, then its stop
+  EXPECT_EQ(sim_->Lines()[2], "@S");
+  EXPECT_NE(ReadProgramFile("TORVIK.PRO").find("(Command chain abandoned at step 45)"), std::string::npos);
+}
+
+TEST_F(CommandSequencerTest, SessionStartMacroRunsOnceAfterTheFirstConnect) {
+  startMacroDefined_ = true;
+  std::vector<int32_t> macros;
+  static std::vector<int32_t>* seen = nullptr;
+  seen = &macros;
+  RegisterStateStep(psMacro, [] {
+    seen->push_back(gMacroNumber);
+    StateStackOp(soPop);
+  });
+  Connect();
+  Step();
+  EXPECT_EQ(macros, std::vector<int32_t>{1});
+  EXPECT_EQ(gStartMacroDone, 1);
+  RunCommand(cmdConnect);
+  Step();
+  EXPECT_EQ(macros, std::vector<int32_t>{1});
+}
+
+TEST_F(CommandSequencerTest, MachineListStartsTheMachineTypeSelectionWhenOnline) {
+  std::ofstream(programDir_ + "TORVIK.MAT") << "x";
+  static int32_t selections = 0;
+  selections = 0;
+  RegisterStateStep(psMachineType, [] {
+    ++selections;
+    StateStackOp(soPop);
+  });
+  Connect();
+  Step();
+  EXPECT_EQ(selections, 1);
+}
+
+}  // namespace

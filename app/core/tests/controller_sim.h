@@ -1,0 +1,126 @@
+// A scripted axis controller for tests. It speaks the controller protocol: "@"
+// master commands in every mode, "@M" mode switches, "#" and "&"
+// configuration lines in mode 0, "$" lines in mode 1, CR acknowledgements,
+// "*nnn" error replies and event bytes. Each test sets what the controller is
+// (version, configuration values, signal assignments, kept parameters) and how
+// it behaves (silence, scripted errors, reply delays in ticks), then attaches
+// it to a transport: the fake library, which hands it every byte the link
+// sends, or the master side of a pty. Ticking it once per program tick
+// delivers delayed replies and, on the pty, moves bytes both ways.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class PtyController;
+
+class ControllerSim {
+ public:
+  struct Signal {
+    int32_t port = 0;  // 0: no pin
+    int32_t bit = 0;
+    int32_t level = 0;
+  };
+  // Per axis X, Y, Z, 4th: resolution pair, direction logic, backlash,
+  // reference offset, and the per-axis maximum speed, ramp and start speed.
+  struct Axis {
+    int32_t numerator = 1000;
+    int32_t denominator = 1000;
+    int32_t direction = 0;
+    int32_t backlash = 0;
+    int32_t offset = 0;
+    int32_t maxSpeed = 10000;
+    int32_t ramp = 250;
+    int32_t startSpeed = 2000;
+  };
+
+  // A current controller: version "1.60/40R", mode 0, not referenced, every
+  // configuration number it knows at its default, no signal assigned.
+  ControllerSim();
+  ~ControllerSim();
+  ControllerSim(const ControllerSim&) = delete;
+  ControllerSim& operator=(const ControllerSim&) = delete;
+
+  // --- What the controller is ---
+  std::string version = "1.60/40R";         // after "@V" in the reply to "@V1"
+  std::string identification = "000000001"; // reply to "@V4"
+  int32_t mode = 0;
+  bool referenced = false;
+  int32_t positions[4] = {};  // reported by "@P", set by "#P" and "$C"
+  Axis axes[4];
+  int32_t maxSpeed = 15000;  // global "&M", "&R", "&S"
+  int32_t ramp = 250;
+  int32_t startSpeed = 3000;
+  int32_t feedOverride = 100;  // percent
+  int32_t spindleOverride = 100;
+  // "&C"/"#C" numbers the controller knows; others are refused with error 21.
+  std::map<int32_t, int32_t> config;
+  std::map<int32_t, Signal> inputs;  // assigned signals; others read ",000h,0,0"
+  std::map<int32_t, Signal> outputs;
+  std::map<int32_t, bool> inputStates;   // "@I n"
+  std::map<int32_t, bool> outputStates;  // "@Q n", switched by "@Q n,c"
+  // A controller that keeps the machine parameters answers "&V n" and takes "#V n,v".
+  bool keepsParameters = false;
+  std::map<int32_t, int32_t> parameters;
+  // Digits of the "@M" reply: 2 as the protocol says, 1 for controllers that send "@M1".
+  int32_t modeReplyDigits = 2;
+
+  // --- How it behaves ---
+  bool mute = false;            // takes lines, answers nothing
+  int32_t replyDelayTicks = 0;  // replies arrive this many ticks later
+  // A line (without its CR) that is answered with this controller error.
+  std::map<std::string, int32_t> errorReplies;
+  // Lines (without their CR) that get no answer at all.
+  std::set<std::string> silentLines;
+
+  // --- Transport ---
+  void AttachToFakeLibrary();
+  void AttachToPty(PtyController& pty);
+  // One program tick: takes the pty's bytes, delivers replies that are due.
+  void Tick();
+  // Host bytes, as the transport hands them over.
+  void Receive(std::string_view bytes);
+  // An event byte (1..9) from the controller.
+  void SendEvent(uint8_t byte);
+
+  // --- What happened ---
+  // Host lines in order, without their CR.
+  const std::vector<std::string>& Lines() const { return lines_; }
+  // "> line" for each host line, "< reply" for each reply line (empty after
+  // "<" for a plain CR), "< #0n" for event bytes.
+  std::string Transcript() const;
+  // Lines whose text begins with prefix.
+  int32_t CountLines(std::string_view prefix) const;
+  int32_t StoreCount() const { return stores_; }  // "#W" lines taken
+  void ClearLog();
+
+ private:
+  void Execute(const std::string& line);
+  void Master(const std::string& line);
+  void Configure(const std::string& line);
+  void ReadBack(const std::string& line);
+  void Positioning(const std::string& line);
+  void Reply(const std::string& text);
+  void Ack() { Reply(""); }
+  void Error(int32_t number);
+  void Emit(const std::string& bytes);
+  void Deliver(const std::string& bytes);
+
+  std::string pending_;  // bytes of the host line being received
+  std::vector<std::string> lines_;
+  std::vector<std::string> transcript_;
+  int32_t stores_ = 0;
+  int64_t tick_ = 0;
+  struct Delayed {
+    int64_t dueTick;
+    std::string bytes;
+  };
+  std::deque<Delayed> delayed_;
+  bool onFakeLibrary_ = false;
+  PtyController* pty_ = nullptr;
+};

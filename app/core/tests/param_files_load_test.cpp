@@ -1,0 +1,359 @@
+// Loading the parameter files: precedence, line grammar, texts, errors and
+// what a load sets for the rest of the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controller_caps.h"
+#include "ext_messages.h"
+#include "file_names.h"
+#include "key_files.h"
+#include "macro_file.h"
+#include "param_files.h"
+#include "param_files_fixture.h"
+#include "param_numbers.h"
+#include "param_table.h"
+#include "reply_parser.h"
+#include "session_log.h"
+#include "speed_limits.h"
+#include "ui_services.h"
+
+namespace {
+
+constexpr char kBadParameterText[] = "Parameter fehlerhaft";
+
+int32_t Value(int32_t number) { return gParamTable[number].value; }
+
+// Notes other than the parameter-change lines.
+std::vector<std::string> StepNotes(const std::vector<std::string>& notes) {
+  std::vector<std::string> steps;
+  for (const std::string& note : notes) {
+    if (note.rfind("Param ", 0) != 0) steps.push_back(note);
+  }
+  return steps;
+}
+
+class ParamLoadTest : public ParamFilesTest {
+ protected:
+  // Loads the program's files from a TPI of these lines (CR LF) alone.
+  void LoadProgramTpi(const std::string& lines) {
+    WriteProgramFile("TORVIK.TPI", lines);
+    GetParameters();
+  }
+};
+
+TEST_F(ParamLoadTest, ProgramFolderLoadsInOrderOfPrecedence) {
+  CopyFixture("program");
+  StartTrace();
+  gKeypadActive = 1;
+  GetParameters();
+
+  struct Expected {
+    int32_t number;
+    int32_t value;
+  };
+  const Expected expected[] = {
+      {param::WW, 2},          // TPI, not the template's 4
+      {param::MX, 250000},     // key in lower case
+      {param::MY, 180000},     // blanks around "="
+      {param::NZ, -5000},      // leading blanks
+      {param::SP, 3},          // tab as separator
+      {param::CC, 1},
+      {param::SS, 2},
+      {param::TX, 3},
+      {param::MZ, 10000},      // "abc": error, the default stays
+      {param::X4AN, 1000000},  // above its maximum: error, then the maximum
+      {param::RMPY, 300},      // last line without a line break
+      {param::GMX, 20000},
+      {param::GR1X, 20000},    // at most GMX
+      {param::GSX, 4000},      // at most GMX / 5
+      {param::GEY, 10000},     // the factory 15000 is above GMY
+      {param::GSZ, 2000},
+      {param::PX, 0},          // template not read
+      {param::NX, -1000},      // from the one-shot import
+      {param::UX, 1234},
+      {param::WT1, 2500},      // the import wins over the tool file
+      {param::WT2, 1000},      // tool template not read
+      {param::WE1, 10000},     // above its maximum, then at most GMZ
+      {param::WV2, 15000},
+      {param::WA3, 0},
+      {param::WF1, 255},
+  };
+  for (const Expected& e : expected) {
+    EXPECT_EQ(Value(e.number), e.value) << gParamTable[e.number].name;
+  }
+  EXPECT_EQ(BoxesWithText(kBadParameterText), 3);
+
+  EXPECT_STREQ(gToolNames[0], "Stirnfr\xE4ser 3mm");
+  EXPECT_STREQ(gToolNames[1], "---");
+  EXPECT_STREQ(gToolNames[2], "Ein sehr langer Wer");  // 19 characters kept
+  EXPECT_STREQ(gExtMessages[1].text, "Spindel \xFC" "berhitzt");
+  EXPECT_STREQ(gExtMessages[1].picture, "C:\\Bilder\\hitze.bmp");
+  EXPECT_EQ(gExtMessages[1].stop, 1);
+  EXPECT_EQ(gExtMessages[2].acknowledge, 1);
+  EXPECT_EQ(Value(param::MSTOP1), 0);  // flags live in the message records
+  EXPECT_STREQ(gExternalEditor, "C:\\Programme\\Editor\\edit.exe");
+  EXPECT_EQ(gParamTable[param::GEX].paramClass, pcJob);  // QUIL
+  EXPECT_EQ(gParamTable[param::SURBL].paramClass, pcMachine);
+
+  EXPECT_EQ(gParamFile, programDir_ + "TORVIK.TPJ");
+  EXPECT_EQ(gToolFile, programDir_ + "TORVIK.TPW");
+  EXPECT_EQ(gSessionLogFile, programDir_ + "TORVIK.LOG");
+  EXPECT_FALSE(ProgramFileExists("TORVIK.TPJ"));
+  EXPECT_EQ(gLanguageIndex, 3);
+  EXPECT_EQ(gPathMaxSpeed, 20000);  // firmware unknown: the largest of the axes
+  EXPECT_EQ(gPathStartSpeed, 2000);
+  EXPECT_EQ(gPathRamp, 300);
+  EXPECT_TRUE(gResendHomingSetup && gResendManualSpeeds && gResendMoveSpeeds && gRedrawPreview &&
+              gPositionChanged);
+  for (uint8_t flag : gResendToolSpeeds) EXPECT_EQ(flag, 1);
+
+  // KEY read, then replaced by section 2 of KEYS (SS 2).
+  EXPECT_EQ(gKeyBindings[ksStart], 31);
+  EXPECT_EQ(gKeyBindings[ksStop], 0);
+  EXPECT_EQ(gKeyBindings[ksAlt], 0);
+  EXPECT_EQ(gKeyBindings[ksEsc], 0);  // "esc = 5"
+  EXPECT_EQ(gKeyBindings[ksMenu], 32);
+  EXPECT_EQ(gKeyBindings[ksShift], 2050);
+  EXPECT_EQ(gKeyBindingsLoaded, 1);
+  EXPECT_EQ(gKeypadActive, 1);
+
+  EXPECT_EQ(gMacroFile, programDir_ + "TORVIK.MAC");
+  ASSERT_NE(gMacroLists[6], nullptr);
+  EXPECT_EQ(gMacroLists[6]->c, 0);
+  EXPECT_EQ(gMacroLists[6]->b, 0);
+  EXPECT_EQ(gMacroLists[6]->a, -50);
+
+  const std::vector<std::string> steps = {
+      "Get param file",
+      programDir_ + "TORVIK.TPI",
+      "*** ERROR *** Parameter fehlerhaft",
+      "*** ERROR *** Parameter fehlerhaft",
+      "Get tool param file",
+      programDir_ + "TORVIK.TPW",
+      "*** ERROR *** Parameter fehlerhaft",
+      "TORVIK.TPJ found",
+      "TORVIK.TPJ deleted",
+      "DeleteKeys ok",
+      "ReadKeysFile 2",
+  };
+  const auto notes = Notes();
+  EXPECT_EQ(StepNotes(notes), steps);
+  EXPECT_EQ(notes[2], "Param   0 Werkzeugwechsel          2 (0)");
+}
+
+TEST_F(ParamLoadTest, TemplatesServeWhenTheProgramFilesAreMissing) {
+  CopyFixture("template");
+  StartTrace();
+  gKeypadActive = 1;
+  GetParameters();
+  EXPECT_EQ(Value(param::WW), 1);
+  EXPECT_EQ(Value(param::PX), 111);
+  EXPECT_EQ(Value(param::WT2), 7777);
+  EXPECT_STREQ(gToolNames[3], "Bohrer");
+  EXPECT_EQ(gParamFile, programDir_ + "TORVIK.TTI");
+  EXPECT_EQ(gToolFile, programDir_ + "TORVIK.TTW");
+  EXPECT_EQ(gLanguageIndex, 2);
+  EXPECT_TRUE(gResendMoveSpeeds && gRedrawPreview);
+  EXPECT_EQ(gPositionChanged, 0);
+  EXPECT_EQ(gResendToolSpeeds[3], 1);
+  EXPECT_EQ(gKeyBindingsLoaded, 0);
+  EXPECT_EQ(gKeypadActive, 0);
+  EXPECT_EQ(StepNotes(Notes()), (std::vector<std::string>{"TORVIK.TPI not found", "TORVIK.TTI found",
+                                                            "KeysFile not found"}));
+  EXPECT_FALSE(ProgramFileExists("TORVIK.TPI"));  // templates are never written back
+}
+
+TEST_F(ParamLoadTest, NoFilesKeepTheFactoryDefaults) {
+  StartTrace();
+  GetParameters();
+  EXPECT_EQ(Value(param::MX), 10000);
+  EXPECT_EQ(Value(param::WA1), 1);
+  EXPECT_TRUE(gParamFile.empty());
+  EXPECT_TRUE(gToolFile.empty());
+  EXPECT_TRUE(gMacroFile.empty());
+  EXPECT_EQ(StepNotes(Notes()), (std::vector<std::string>{"TORVIK.TPI not found",
+                                                            "TORVIK.TTI not found", "KeysFile not found"}));
+}
+
+TEST_F(ParamLoadTest, SessionLogNamesTheFilesRead) {
+  WriteProgramFile("TORVIK.TPW", "WT1=5\r\n");
+  WriteProgramFile("TORVIK.MAC", "P1\r\n1,5\r\n");
+  LoadProgramTpi("LOG=1\r\n");
+  const std::string log = ReadProgramFile("TORVIK.LOG");
+  const std::string records[] = {"   Start session\r\n", "   " + programDir_ + "TORVIK.TPI\r\n",
+                                 "   " + programDir_ + "TORVIK.TPW\r\n",
+                                 "   " + programDir_ + "TORVIK.MAC\r\n"};
+  std::size_t at = 0;
+  for (const std::string& record : records) {
+    at = log.find(record, at);
+    ASSERT_NE(at, std::string::npos) << record;
+  }
+}
+
+TEST_F(ParamLoadTest, NumberLines) {
+  struct Case {
+    std::string line;
+    int32_t mx;
+    int32_t errors;
+  };
+  const Case cases[] = {
+      {"mx=5", 5, 0},
+      {"MX = 7", 7, 0},
+      {"MX\t8", 8, 0},
+      {"=MX=6", 6, 0},
+      {"MX=+12", 12, 0},
+      {"MX=1-2", 1, 0},  // converted like atol
+      {"MX=5 7", 5, 0},
+      {"MX=abc", 10000, 1},
+      {"MX=5x", 10000, 1},
+      {"MX=", 10000, 1},
+      {"MX", 10000, 1},
+      {"*MX=5", 10000, 0},
+      {"  *MX=5", 10000, 0},
+      {"MXX=5", 10000, 0},
+      {"MX=99999999", 19999999, 1},
+      {"MX=99999999999", 19999999, 1},  // saturates, then the maximum
+      {"MX=-99999999999", -19999999, 1},
+      // A long line is one line: no piece of it is read as a line of its own.
+      {std::string(89, 'x') + "MX=5", 10000, 0},
+      {"A=" + std::string(200, '1') + "\r\nMX=9", 9, 0},
+  };
+  for (const Case& c : cases) {
+    ResetParamTable();
+    boxes_.Clear();
+    LoadProgramTpi(c.line + "\r\n");
+    EXPECT_EQ(Value(param::MX), c.mx) << c.line;
+    EXPECT_EQ(BoxesWithText(kBadParameterText), c.errors) << c.line;
+  }
+}
+
+TEST_F(ParamLoadTest, TextLines) {
+  const std::string executable = programDir_ + "myeditor";
+  WriteProgramFile("myeditor", "#!/bin/sh\n");
+  std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+  WriteProgramFile("notes.txt", "");
+  struct Case {
+    std::string line;
+    const char* (*text)();
+    std::string expected;
+  };
+  auto tool1 = [] { return static_cast<const char*>(gToolNames[0]); };
+  auto tool3 = [] { return static_cast<const char*>(gToolNames[2]); };
+  auto message2 = [] { return static_cast<const char*>(gExtMessages[2].text); };
+  auto picture2 = [] { return static_cast<const char*>(gExtMessages[2].picture); };
+  auto editor = [] { return static_cast<const char*>(gExternalEditor); };
+  const Case cases[] = {
+      {"WB1 = x", tool1, "= x"},  // the text starts after the one separator
+      {"WB1=Stirnfr\xE4ser 3mm  ", tool1, "Stirnfr\xE4ser 3mm  "},
+      {"WB3=", tool3, "---"},
+      {"WB3", tool3, "---"},
+      {"MMELD2=", message2, "---"},
+      {"MMELD2=T\xFCr offen", message2, "T\xFCr offen"},
+      {"MBILD2=", picture2, ""},
+      {"MBILD2=" + std::string(499, 'p'), picture2, std::string(499, 'p')},
+      {"EXTEDIT=C:\\Programme\\edit.exe", editor, "C:\\Programme\\edit.exe"},
+      {"EXTEDIT=C:\\EDIT.EXE", editor, ""},  // "exe" is compared with its case
+      {"EXTEDIT=", editor, ""},
+      {"EXTEDIT=" + executable, editor, executable},  // any executable file
+      {"EXTEDIT=" + programDir_ + "notes.txt", editor, ""},
+      {"EXTEDIT=" + std::string(495, 'e') + ".exe", editor, std::string(495, 'e') + ".exe"},
+  };
+  for (const Case& c : cases) {
+    ResetParamTable();
+    boxes_.Clear();
+    LoadProgramTpi(c.line + "\r\n");
+    EXPECT_EQ(c.text(), c.expected) << c.line;
+    EXPECT_EQ(boxes_.Shown().size(), 0u) << c.line;
+  }
+}
+
+TEST_F(ParamLoadTest, PathsTooLongForTheirBufferAreRefused) {
+  LoadProgramTpi("MBILD1=C:\\a.bmp\r\nEXTEDIT=C:\\e.exe\r\n");
+  boxes_.Clear();
+  LoadProgramTpi("MBILD1=" + std::string(500, 'p') + "\r\nEXTEDIT=" + std::string(500, 'e') + "exe\r\n");
+  EXPECT_STREQ(gExtMessages[1].picture, "C:\\a.bmp");
+  EXPECT_STREQ(gExternalEditor, "C:\\e.exe");
+  EXPECT_EQ(BoxesWithText(kBadParameterText), 2);
+}
+
+TEST_F(ParamLoadTest, MessageFlagsAreCheckedButNotTraced) {
+  StartTrace();
+  LoadProgramTpi("MSTOP3=1\r\nMQUIT3=x\r\n");
+  EXPECT_EQ(gExtMessages[3].stop, 1);
+  EXPECT_EQ(gExtMessages[3].acknowledge, 0);
+  EXPECT_EQ(BoxesWithText(kBadParameterText), 1);
+  for (const std::string& note : Notes()) EXPECT_NE(note.rfind("Param ", 0), 0u) << note;
+}
+
+TEST_F(ParamLoadTest, ClassOptionsFollowTheProgramFile) {
+  LoadProgramTpi("NORTE=1\r\nTP2P=1\r\n");
+  EXPECT_EQ(gParamTable[param::SURBL].paramClass, pcJob);
+  for (int32_t n : {param::WWX1, param::WWY10, param::WWZ1, param::WWU10}) {
+    EXPECT_EQ(gParamTable[n].paramClass, pcTool) << gParamTable[n].name;
+  }
+  EXPECT_EQ(gParamTable[param::GEX].paramClass, pcMachine);
+}
+
+TEST_F(ParamLoadTest, JobFilesLoadOnTopOfWhatIsInMemory) {
+  LoadProgramTpi("UX=5\r\nUY=6\r\nUZ=7\r\nSS=1\r\n");
+  WriteProgramFile("TORVIK.KEY", "start=13\r\n");
+  std::filesystem::create_directory(programDir_ + "jobs");
+  WriteProgramFile("jobs/A.TPI", "UX=100\r\n");
+  WriteProgramFile("jobs/A.TPW", "WT1=4000\r\n");
+  WriteProgramFile("jobs/B.tpi", "UY=200\r\n");  // names are found whatever their case
+  WriteProgramFile("jobs/C.TTI", "UZ=300\r\n");
+  StartTrace();
+  gParamTable[param::UZ].changed = 1;
+
+  GetParameters(programDir_ + "jobs/A.PLT");
+  EXPECT_EQ(gParamTable[param::UZ].changed, 0);
+  GetParameters(programDir_ + "jobs/B.PLT");
+  EXPECT_EQ(Value(param::UX), 100);
+  EXPECT_EQ(Value(param::UY), 200);
+  EXPECT_EQ(Value(param::WT1), 4000);  // B brings no tool file
+  EXPECT_EQ(gParamFile, programDir_ + "jobs/B.TPI");  // the name asked for
+  EXPECT_TRUE(gToolFile.empty());
+  GetParameters(programDir_ + "jobs/C.DIN");
+  EXPECT_EQ(Value(param::UZ), 300);
+  EXPECT_EQ(gParamFile, programDir_ + "jobs/C.TTI");
+  EXPECT_EQ(gKeyBindings[ksStart], 0);  // key bindings are read only at start
+  EXPECT_EQ(gSessionLogFile, programDir_ + "TORVIK.LOG");
+  const auto steps = StepNotes(Notes());
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "TORVIK.TPI not found"), 0);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "TORVIK.TTI found"), 1);
+}
+
+TEST_F(ParamLoadTest, ControllerKeptParametersIgnoreJobFiles) {
+  LoadProgramTpi("PCC=1\r\n");
+  WriteProgramFile("A.TPI", "UX=100\r\n");
+  GetParameters(programDir_ + "A.PLT");
+  EXPECT_EQ(Value(param::UX), 0);
+  EXPECT_EQ(gParamFile, programDir_ + "TORVIK.TPI");
+}
+
+TEST_F(ParamLoadTest, ImportIsKeptWhenItCannotBeSaved) {
+  CopyFixture("program");
+  std::filesystem::create_directory(programDir_ + "TORVIK.$$$");
+  StartTrace();
+  GetParameters();
+  EXPECT_EQ(Value(param::UX), 1234);
+  EXPECT_TRUE(ProgramFileExists("TORVIK.TPJ"));
+  EXPECT_EQ(BoxesWithText("Kann keine Datei anlegen"), 2);  // TPI and TPW
+  const auto steps = StepNotes(Notes());
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "TORVIK.TPJ found"), 1);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "TORVIK.TPJ deleted"), 0);
+}
+
+TEST_F(ParamLoadTest, ImportIsReadOnlyBesideAProgramFile) {
+  WriteProgramFile("TORVIK.TPJ", "UX=1234\r\n");
+  GetParameters();
+  EXPECT_EQ(Value(param::UX), 0);
+  EXPECT_TRUE(ProgramFileExists("TORVIK.TPJ"));
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// Loading and saving the full parameter set: the program's TPI and TPW with
+// every parameter, as the operator waits for them at start and on "Sichern".
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "file_names.h"
+#include "key_files.h"
+#include "macro_file.h"
+#include "param_files.h"
+#include "param_table.h"
+#include "platform/message_box.h"
+#include "platform/program_files.h"
+
+namespace {
+
+// A program folder of its own holding a full set of parameter files.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    char dirTemplate[] = "/tmp/torvik-bench-XXXXXX";
+    dir_ = std::string(mkdtemp(dirTemplate)) + "/";
+    platform::SetProgramPath(dir_ + "TORVIK");
+    platform::SetMessageBoxService(&boxes_);
+    InitProgramFileNames();
+    ResetParamTable();
+    ResetMacroFile();
+    for (int32_t macro = 1; macro <= 26; ++macro) AppendMacroNode(macro, 1, macro * 100, 0, 0);
+    gMacrosChanged = 1;
+    WriteParamFiles();
+  }
+  ~ProgramFolder() {
+    ResetMacroFile();
+    platform::SetMessageBoxService(nullptr);
+    platform::SetProgramPath("");
+    std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::string dir_;
+  platform::ScriptedMessageBoxes boxes_;
+};
+
+void BM_LoadProgramParameters(benchmark::State& state) {
+  ProgramFolder folder;
+  for (auto _ : state) GetParameters();
+}
+BENCHMARK(BM_LoadProgramParameters)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveProgramParameters(benchmark::State& state) {
+  ProgramFolder folder;
+  for (auto _ : state) benchmark::DoNotOptimize(WriteParamFiles());
+}
+BENCHMARK(BM_SaveProgramParameters)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
