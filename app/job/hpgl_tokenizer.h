@@ -1,0 +1,84 @@
+// The tokenizer of HP-GL text, shared by the HPGL and MultiCAM readers: it
+// splits the reader input into two-letter commands and numbers, keeps the raw
+// text of the current statement for the NC listing, and hands back one token
+// that a command read too far.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// Token codes besides the command numbers 0..table size.
+inline constexpr int32_t tkEnd = 100;     // end of input
+inline constexpr int32_t tkNumber = 101;  // a number; its text is TokenText()
+inline constexpr int32_t tkEscape = 102;  // an ESC character
+
+inline constexpr int32_t kNoPendingToken = 0;
+inline constexpr char kDefaultLabelTerminator = 3;  // ETX
+
+enum class TNumberKind { Real, Integer };
+
+class THpglTokenizer {
+ public:
+  // commands: two-letter names, index = command number; entry 0 ("  ")
+  // never matches. A token that matches none is command commands.size().
+  explicit THpglTokenizer(std::span<const char* const> commands) : commands_(commands) {}
+
+  // Empty token, listing line and pending token; the default label terminator.
+  void Reset();
+
+  int32_t NextToken();
+  // Upper-cases the token text and returns its command number.
+  int32_t LookupCommand();
+  int32_t UnknownCommand() const { return static_cast<int32_t>(commands_.size()); }
+  // Text of the last token read (a command upper-cased); "" after tkEnd.
+  const char* TokenText() const { return token_; }
+  // The separator that ended the last token, 0 when none did.
+  int32_t EndingSeparator() const { return endingSeparator_; }
+
+  // The next token request returns this one first.
+  void SetPending(int32_t token) { pending_ = token; }
+  // Whether a command token waits to be returned.
+  bool CommandPending() const { return pending_ != kNoPendingToken && pending_ <= UnknownCommand(); }
+
+  // The number token just read in command position is the first parameter
+  // of the command it continues.
+  void TakeNumberInHand() { numberInHand_ = true; }
+  void DropNumberInHand() { numberInHand_ = false; }
+  // The next parameter: true with its value, or false when the next token is
+  // no number (that token becomes pending).
+  bool FetchNumber(double& value, TNumberKind kind);
+  // Skips all following numbers; the first other token becomes pending.
+  void SkipNumbers();
+
+  // Writes the listing line to the NC listing (when it holds text) and empties it.
+  void FlushListingLine();
+  // Flushes unless a command token is pending: reading that token has
+  // already flushed the statement, and the listing now holds the command.
+  void FlushUnlessCommandPending();
+
+  char LabelTerminator() const { return labelTerminator_; }
+  void SetLabelTerminator(char c) { labelTerminator_ = c; }
+
+ private:
+  static constexpr int32_t kTokenSize = 200;
+  static constexpr int32_t kListingSize = 1000;
+  enum class TKind { None, Letters, Number };
+
+  void AppendToken(int32_t c);
+  void AppendListing(int32_t c);
+  void RemoveLastListingChar();
+  int32_t FinishToken();
+  int32_t HandBack(int32_t c);
+
+  std::span<const char* const> commands_;
+  char token_[kTokenSize] = {};
+  int32_t tokenLen_ = 0;
+  TKind kind_ = TKind::None;
+  char listing_[kListingSize] = {};
+  int32_t listingLen_ = 0;
+  bool lastCharListed_ = false;  // the last character fitted into the listing line
+  int32_t pending_ = kNoPendingToken;
+  bool numberInHand_ = false;
+  int32_t endingSeparator_ = 0;
+  char labelTerminator_ = kDefaultLabelTerminator;
+};

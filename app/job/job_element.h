@@ -1,0 +1,54 @@
+// One node of the job model: an element of the main list or of a subprogram
+// list, with its type, axis mask, pen state, four values in file units and links.
+#pragma once
+
+#include <cstdint>
+
+enum TElementType : int32_t {
+  etMoveXY = 0,
+  etAxisMove = 1,
+  etSpeeds = 2,
+  etSpindle = 3,
+  etWaitInput = 4,
+  etDwell = 5,
+  etOutput = 6,
+  etCoordMode = 7,
+  etProgramHalt = 8,
+  etCallSubprogram = 9,
+  etDispenseOff = 10,
+  etArcBegin = 11,
+  etArcEnd = 12,
+  etNoAxes = 13,  // never stored: the 3-D stream's name for a move without axis bits
+  etZeroOffsetDefine = 14,
+  etZeroOffsetSelect = 15,
+};
+
+// Bits of TJobElement::flags.
+inline constexpr uint32_t kElementTypeMask = 0x00FFu;
+inline constexpr uint32_t kAxisMaskShift = 8;
+inline constexpr uint32_t kAxisMaskBits = 0x0F00u;
+inline constexpr uint32_t kAxisX = 0x0100u;
+inline constexpr uint32_t kAxisY = 0x0200u;
+inline constexpr uint32_t kAxisZ = 0x0400u;
+inline constexpr uint32_t kAxis4 = 0x0800u;
+inline constexpr uint32_t kElementMark = 0x4000u;  // set on every element
+inline constexpr uint32_t kPenUpFlag = 0x8000u;    // rapid move: not drawn, no extents
+
+struct TJobElement {
+  uint32_t flags;
+  int32_t tool;  // 0..10 when made (0 = none); the slot number for types 14 and 15
+  double value1;
+  double value2;
+  double value3;
+  double value4;
+  int32_t line;  // source line of the job file (gSourceLine when appended)
+  TJobElement* next;
+  TJobElement* prev;
+};
+
+inline int32_t ElementType(const TJobElement& e) { return static_cast<int32_t>(e.flags & kElementTypeMask); }
+inline bool IsPenUpElement(const TJobElement& e) { return (e.flags & kPenUpFlag) != 0; }
+inline bool IsMoveElement(const TJobElement& e) {
+  const int32_t type = ElementType(e);
+  return type == etMoveXY || type == etAxisMove;
+}

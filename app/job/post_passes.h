@@ -1,0 +1,10 @@
+// Passes over the main list after a conversion.
+#pragma once
+
+// Removes points closer together than the threshold from CVMIN and KR.
+void JoinShortVectors();
+// Drops pen-up moves to (0, 0) that only return home between drawings.
+void DropPenUpsToOrigin();
+// Replaces the dispensing-off marks: one mark DSAUS millimetres before the
+// end of each drawn path, when the dosing output is assigned.
+void InsertDispenseOffMarks();

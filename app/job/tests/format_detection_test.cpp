@@ -1,0 +1,102 @@
+// Data-format detection over a small fixture of every format.
+#include <gtest/gtest.h>
+
+#include "conversion.h"
+#include "file_names.h"
+#include "format_detection.h"
+#include "param_files.h"
+#include "job_fixture.h"
+#include "main_view.h"
+#include "param_table.h"
+
+namespace {
+
+class FormatDetectionTest : public JobTest {
+ protected:
+  void Detect(const std::string& path) {
+    gJobFile = path;
+    DetectFileFormat();
+  }
+  std::string Fixture(const char* name) { return JobTestDataDir() + "fixtures/detect/" + name; }
+};
+
+TEST_F(FormatDetectionTest, EachFormatIsRecognised) {
+  StartTrace();
+  struct {
+    const char* fixture;
+    int32_t format;
+    int32_t resolution;  // MA afterwards; it starts at 3
+    double lengthFactor;
+  } const cases[] = {
+      {"hpgl.plt", dfHpgl, 1, 1.0},          {"multicam3d.plt", dfMultiCam3D, 1, 1.0},
+      {"multicam2d.plt", dfMultiCam2D, 1, 1.0}, {"din.nc", dfDinIso, 3, 1.0},
+      {"drill1.drl", dfDrill1, 3, 1.0},      {"drill2.drl", dfDrill2, 3, 1.0},
+      {"ncp_um.ncp", dfIselNcp, 3, 1.0},     {"ncp_mm.ncp", dfIselNcp, 3, 1000.0},
+      {"adobe.eps", dfPostScript, 3, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    SetParameter(param::SP, 99);
+    SetParameter(param::MA, 3);
+    SetParameter(param::NCFENSTER, 1);
+    gNcpLengthFactor = 1.0;
+    gNcpSpeedFactor = 3.6;
+    Detect(Fixture(c.fixture));
+    EXPECT_EQ(gParamTable[param::SP].value, c.format);
+    EXPECT_EQ(gParamTable[param::SP].dialogValue, c.format);
+    EXPECT_EQ(RecordingView().Checked(TViewForm::ParamDialog, "RadioButton" + std::to_string(c.format + 1)), 1);
+    EXPECT_EQ(gParamTable[param::MA].value, c.resolution);
+    EXPECT_EQ(gNcpLengthFactor, c.lengthFactor);
+    EXPECT_EQ(gNcpSpeedFactor, c.lengthFactor == 1.0 ? 3.6 : 3600.0);
+    EXPECT_EQ(gParamTable[param::NCFENSTER].value, c.format == dfPostScript ? 0 : 1);
+  }
+  // The changes went through the parameter-change log.
+  EXPECT_NE(ProtocolText().find("Param   7 NC-Datenformat"), std::string::npos);
+  EXPECT_NE(ProtocolText().find("Param  27 Masseinheit"), std::string::npos);
+}
+
+TEST_F(FormatDetectionTest, OnlyTheFirstThirtyLinesScore) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "PA1,1;\n";
+  Detect(WriteFile("late.plt", text + "MOVEABS X1;\n"));
+  EXPECT_EQ(gParamTable[param::SP].value, dfHpgl);
+  Detect(WriteFile("early.plt", "MOVEABS X1;\n" + text));
+  EXPECT_EQ(gParamTable[param::SP].value, dfIselNcp);
+}
+
+TEST_F(FormatDetectionTest, GCodeWinsOverDrillWords) {
+  Detect(WriteFile("mixed.nc", "G90\nX0010Y0020\nG01 X10 Y20 Z1 N5\n"));
+  EXPECT_EQ(gParamTable[param::SP].value, dfDinIso);
+}
+
+TEST_F(FormatDetectionTest, ResolutionStaysWithNoamhpOrAParameterFile) {
+  SetParameter(param::MA, 3);
+  SetParameter(param::NOAMHP, 1);
+  Detect(Fixture("hpgl.plt"));
+  EXPECT_EQ(gParamTable[param::MA].value, 3);
+  SetParameter(param::NOAMHP, 0);
+  gParamFile = programDir_ + "JOB.TPI";
+  Detect(Fixture("hpgl.plt"));
+  EXPECT_EQ(gParamTable[param::MA].value, 3);
+}
+
+TEST_F(FormatDetectionTest, NothingChangesWithoutAutoIdentificationOrFile) {
+  SetParameter(param::SP, 5);
+  SetParameter(param::AI, 0);
+  Detect(Fixture("din.nc"));
+  EXPECT_EQ(gParamTable[param::SP].value, 5);
+  SetParameter(param::AI, 1);
+  Detect(programDir_ + "missing.nc");
+  Detect("");
+  EXPECT_EQ(gParamTable[param::SP].value, 5);
+}
+
+TEST_F(FormatDetectionTest, AnEscapeParenthesisInTheFirstLineIsNoComment) {
+  // Without the ESC the line would be cut before its PA/PD words.
+  Detect(WriteFile("esc.plt", std::string("\x1b.(;PA1,1;PD;PU;SP1;\nN\n", 24)));
+  EXPECT_EQ(gParamTable[param::SP].value, dfHpgl);
+  Detect(WriteFile("paren.plt", "(PA1,1;PD;PU;SP1;\nN X\n"));
+  EXPECT_NE(gParamTable[param::SP].value, dfHpgl);
+}
+
+}  // namespace

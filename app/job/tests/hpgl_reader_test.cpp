@@ -1,0 +1,224 @@
+// The HPGL reader: tokenizer, commands, scaling, arcs and its error paths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "conversion.h"
+#include "element_builder.h"
+#include "file_names.h"
+#include "hpgl_reader.h"
+#include "hpgl_reader_state.h"
+#include "job_fixture.h"
+#include "job_lists.h"
+#include "param_table.h"
+#include "reader_input.h"
+#include "state_stack.h"
+
+namespace {
+
+// "x,y" of a move with u (pen up) or d, "t3:0" for other types with value1.
+std::string Describe(const std::vector<TJobElement>& list) {
+  std::string text;
+  for (const TJobElement& e : list) {
+    if (!text.empty()) text += ' ';
+    char item[96];
+    if (IsMoveElement(e)) {
+      std::snprintf(item, sizeof item, "%g,%g%s", e.value1, e.value2, IsPenUpElement(e) ? "u" : "d");
+    } else {
+      std::snprintf(item, sizeof item, "t%d:%g", ElementType(e), e.value1);
+    }
+    text += item;
+  }
+  return text;
+}
+
+class HpglReaderTest : public JobTest {
+ protected:
+  // Converts text with the HPGL reader alone (no post passes).
+  std::vector<TJobElement> Read(const std::string& text) {
+    gJobFile = WriteFile("job.plt", text);
+    EXPECT_TRUE(OpenConversionInput());
+    StartConversion();
+    HpglInit();
+    for (int calls = 0; HpglNext() != 0 && !gConvertAbort && calls < 1000000; ++calls) {
+    }
+    CloseConversionInput();
+    DeleteLineEndCopy();
+    return MainList();
+  }
+  std::string ReadDescribed(const std::string& text) { return Describe(Read(text)); }
+
+  // Elements strictly between the arc begin and the arc end.
+  static std::vector<TJobElement> ArcSegmentsOf(const std::vector<TJobElement>& list) {
+    std::vector<TJobElement> segments;
+    bool inside = false;
+    for (const TJobElement& e : list) {
+      if (ElementType(e) == etArcEnd) break;
+      if (inside) segments.push_back(e);
+      if (ElementType(e) == etArcBegin) inside = true;
+    }
+    return segments;
+  }
+};
+
+TEST_F(HpglReaderTest, CommandsAndTheirSpellingsGiveTheseElements) {
+  struct {
+    const char* text;
+    const char* elements;
+  } const cases[] = {
+      {"PA10,10,20,20,30,30;", "10,10u 20,20u 30,30u"},
+      {"SP1;PD;PA100,0;", "100,0d 100,0u"},
+      {"SP1;PD100,0;", "100,0d 100,0u"},
+      {"PA50,50;PR;PU100,0;", "50,50u 150,50u"},
+      {"pa100,200;", "100,200u"},
+      {"PA 100 , 200;", "100,200u"},
+      {"PA100 200;", "100,200u"},
+      {"PA100,200", "100,200u"},  // the last token counts without a separator
+      {"(comment PA5,5;)PA1,1;", "1,1u"},
+      {"P!A2,2!;", "2,2u"},
+      {"PA1-2,3;", "1,3u"},
+      {"\x1b.@1;2:PA1,1;", "1,1u"},
+      {"\x1b.YPA1,1;", "1,1u"},
+      {"PA1,1;LBhello;PA2,2;", "1,1u"},
+      {"DT*;LBab*PA1,1;", "1,1u"},
+      {"DT*;DT;LBab*PA1,1;\x03PA2,2;", "2,2u"},
+      {"LBabc\x03;7;PA1,1;", "1,1u"},
+      {"10,20;PA1,1;", "1,1u"},
+      {"IN;5;PA1,1;", "1,1u"},
+      {"CA1,2,3;VS5;XY7,8;PA1,1;", "1,1u"},
+      {"PA4294967290,10;", "-5,10u"},
+      {"SP;", "t3:0"},
+      {"SP2;SP-1;PD;PA1,1;", "1,1d 1,1u"},
+      {"SC0,100,0,100;PA0,0;PA100,100;", "603,521u 10603,7721u"},
+      {"SC0,100,0,100;SC;PA5,5;", "5,5u"},
+      {"IP0,0,1000,1000;SC0,10,0,10;PA5,5;IP100,100;PA5,5;", "500,500u 600,600u"},
+      {"PA0,0;CI0;PA5,5;", "0,0u 5,5u"},
+      {"SP1;PA0,0;PD;AA0,100,0;AA0,0,90;PA10,0;", "0,0u 10,0d 10,0u"},
+      {"SP1;PA0,0;PD;AT10,10,10,10;", "0,0u 10,10d 10,10u"},
+      {"SP1;PA0,0;PD;AT5,5,10,10;", "0,0u 10,10d 10,10u"},
+      {"FC500;FC100,0;FC100,40000;FC200,3;FC201,200;FC101,9;FC102,1;FC9,9;", "t5:500 t5:100 t5:32000 t6:3 t6:-127 t4:9 t4:-1"},
+  };
+  // A file that ends with the pen down ends with a lift point.
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadDescribed(c.text), c.elements) << c.text;
+    EXPECT_FALSE(gConvertAbort) << c.text;
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(HpglReaderTest, SyntaxErrorsShowError8WithTheOffendingToken) {
+  struct {
+    const char* text;
+    const char* message;
+  } const cases[] = {
+      {"PA10,10,20;PU;", "HPGL-Syntaxfehler : PU"},
+      {"PA10\t20;", "HPGL-Syntaxfehler : \t"},
+      {"SC0,100,5;PA1,1;", "HPGL-Syntaxfehler : PA"},
+      {"SC0,0,0,100;", "HPGL-Syntaxfehler : SC"},
+      {"SC0,100,7,7;", "HPGL-Syntaxfehler : SC"},
+      {"IP5;pu;", "HPGL-Syntaxfehler : PU"},
+      {"IP1,2,3;", "HPGL-Syntaxfehler : "},
+      {"CI;", "HPGL-Syntaxfehler : "},
+      {"AA1,2;PD;", "HPGL-Syntaxfehler : PD"},
+      {"AT1,2,3;", "HPGL-Syntaxfehler : "},
+  };
+  for (const auto& c : cases) {
+    boxes_.Clear();
+    Read(c.text);
+    EXPECT_TRUE(gConvertAbort) << c.text;
+    ASSERT_EQ(Messages().size(), 1u) << c.text;
+    EXPECT_EQ(Messages()[0], c.message) << c.text;
+    gConvertAbort = 0;
+  }
+}
+
+TEST_F(HpglReaderTest, EachPairIsOneCall) {
+  gJobFile = WriteFile("job.plt", "PA10,10,20,20,30,30;");
+  ASSERT_TRUE(OpenConversionInput());
+  StartConversion();
+  HpglInit();
+  for (int32_t expected = 1; expected <= 3; ++expected) {
+    EXPECT_EQ(HpglNext(), 1);
+    EXPECT_EQ(GetElementCount(), expected);
+  }
+  EXPECT_EQ(HpglNext(), 0);
+  EXPECT_TRUE(gReaderAtEnd);
+  CloseConversionInput();
+  DeleteLineEndCopy();
+}
+
+TEST_F(HpglReaderTest, InitRestoresTheDefaultScalingPoints) {
+  Read("IP1,2,3,4;SC0,5,0,5;IN;PA0,0;");
+  EXPECT_FALSE(gHpgl.map.scaling);
+  EXPECT_EQ(gHpgl.map.p1.x, 603.0);
+  EXPECT_EQ(gHpgl.map.p1.y, 521.0);
+  EXPECT_EQ(gHpgl.map.p2.x, 10603.0);
+  EXPECT_EQ(gHpgl.map.p2.y, 7721.0);
+  EXPECT_TRUE(gHpgl.map.absolute);
+  EXPECT_EQ(Describe(MainList()), "0,0u");
+}
+
+TEST_F(HpglReaderTest, ACircleOfRadius100HasSeventyNineSegmentsAndEndsAtTheCentre) {
+  ASSERT_DOUBLE_EQ(gParamTable[param::KR].value * 40 * 0.001, 8.0);  // the chord of the defaults
+  const std::vector<TJobElement> list = Read("SP1;PA500,500;CI100;");
+  const std::vector<TJobElement> segments = ArcSegmentsOf(list);
+  ASSERT_EQ(segments.size(), 79u);
+  // Pen-up to the start point, the plunge, the arc block, the segments, the arc end, the lift, the centre.
+  EXPECT_EQ(Describe({list[1], list[2]}), "600,500u 600,500d");
+  EXPECT_EQ(ElementType(list[3]), etArcBegin);
+  EXPECT_EQ(list[3].value1, -100.0);
+  EXPECT_EQ(segments.back().value1, 600.0);
+  EXPECT_EQ(segments.back().value2, 500.0);
+  for (const TJobElement& s : segments) EXPECT_NEAR(std::hypot(s.value1 - 500, s.value2 - 500), 100.0, 1e-9);
+  EXPECT_EQ(Describe({list.back()}), "500,500u");
+  EXPECT_TRUE(IsPenUp());
+
+  EXPECT_EQ(ArcSegmentsOf(Read("SP1;PA500,500;CI5;")).size(), 8u);
+  // A negative radius starts left of the centre and runs clockwise.
+  const std::vector<TJobElement> clockwise = Read("SP1;PA0,0;CI-100;");
+  EXPECT_EQ(Describe({clockwise[1]}), "-100,0u");
+  EXPECT_GT(ArcSegmentsOf(clockwise)[0].value2, 0.0);
+}
+
+TEST_F(HpglReaderTest, AHalfTurnEndsExactlyOppositeTheStart) {
+  const std::vector<TJobElement> list = Read("SP1;PA300,300;PD;AR0,100,180;");
+  const std::vector<TJobElement> segments = ArcSegmentsOf(list);
+  ASSERT_EQ(segments.size(), 40u);
+  EXPECT_EQ(segments.back().value1, 300.0);
+  EXPECT_EQ(segments.back().value2, 500.0);
+  const TJobElement& arc = list[2];  // after the point and the plunge
+  ASSERT_EQ(ElementType(arc), etArcBegin);
+  EXPECT_EQ(arc.value2, 100.0);
+  EXPECT_NEAR(arc.value4, M_PI, 1e-12);
+}
+
+TEST_F(HpglReaderTest, AfterAnArcANearRepeatOfTheLastPointIsDropped) {
+  EXPECT_EQ(Describe({Read("SP1;PA0,0;CI10;PA2,-2;PA3,0;").back()}), "3,0u");
+  const std::vector<TJobElement> afterCircle = Read("SP1;PA0,0;CI10;PA2,-2;");
+  EXPECT_EQ(Describe({afterCircle.back()}), "0,0u");  // the centre, nothing after it
+  EXPECT_EQ(Describe({Read("SP1;PA0,0;CI10;PR2,2;").back()}), "0,0u");
+  EXPECT_EQ(Describe({Read("SP1;PA0,0;CI10;PR2,3;").back()}), "2,3u");
+}
+
+TEST_F(HpglReaderTest, TheListingNumbersEachStatement) {
+  SetParameter(param::NCFENSTER, 1);
+  const std::vector<TJobElement> list = Read("PA10,20;\nSP1;PU5,5;");
+  EXPECT_EQ(ReadFile(gNcfFile), "1      PA10,20;\r\n2      SP1;\r\n3      PU5,5;\r\n");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].line, 1);
+  EXPECT_EQ(list[1].line, 3);
+}
+
+TEST_F(HpglReaderTest, OverlongTokensAndCommentsAreCut) {
+  SetParameter(param::NCFENSTER, 1);
+  const std::string digits(3000, '7');
+  const std::string comment = "(" + std::string(5000, 'c') + ")";
+  const std::vector<TJobElement> list = Read(comment + "PA" + digits + ",5;PA1,1;");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_GT(list[0].value1, 1e190);
+  const std::string listing = ReadFile(gNcfFile);
+  EXPECT_TRUE(listing.ends_with("\r\n3      PA1,1;\r\n"));
+  EXPECT_EQ(listing.find("\r\n"), 7u + 999u);  // the comment's line was cut
+}
+
+}  // namespace

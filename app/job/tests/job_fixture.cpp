@@ -1,0 +1,100 @@
+// Test fixture of the job code.
+#include "job_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "controller_caps.h"
+#include "conversion.h"
+#include "core_hooks.h"
+#include "element_pool.h"
+#include "file_names.h"
+#include "job_lists.h"
+#include "job_loader.h"
+#include "main_view.h"
+#include "param_files.h"
+#include "param_table.h"
+#include "platform/program_files.h"
+#include "protocol_trace.h"
+#include "reply_parser.h"
+#include "state_stack.h"
+#include "ui_services.h"
+
+void JobTest::SetUp() {
+  char dirTemplate[] = "/tmp/torvik-job-XXXXXX";
+  programDir_ = std::string(mkdtemp(dirTemplate)) + "/";
+  platform::SetProgramPath(programDir_ + "TORVIK");
+  InitProgramFileNames();
+  platform::SetMessageBoxService(&boxes_);
+  ResetStateStack();
+  ResetReplyParser();
+  ResetParamTable();
+  ResetParamFiles();
+  ResetControllerCaps();
+  gCoreHooks = TCoreHooks{};
+  RecordingView().Clear();
+  SetMainView(nullptr);
+  SetUiTextSource(nullptr);
+  StopProtocolTrace();
+  SetJobHost(&host_);
+  JobElementPool().SetLimit(0);
+  ResetJobLoader();
+  gJobFile.clear();
+}
+
+void JobTest::TearDown() {
+  ResetJobLoader();
+  JobElementPool().SetLimit(0);
+  SetJobHost(nullptr);
+  StopProtocolTrace();
+  platform::SetMessageBoxService(nullptr);
+  platform::SetProgramPath("");
+  std::filesystem::remove_all(programDir_);
+}
+
+void JobTest::SetParameter(int32_t number, int32_t value) { gParamTable[number].value = value; }
+
+std::string JobTest::WriteFile(const std::string& name, const std::string& bytes) const {
+  const std::string path = programDir_ + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::string JobTest::ReadFile(const std::string& path) const {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+void JobTest::LoadJob(const std::string& path) {
+  gJobFile = path;
+  StateStackOp(soSet, psFileLoaded);
+  gLoadSubState = 0;
+  LoadConvertStep();
+}
+
+void JobTest::LoadText(const std::string& text, const std::string& name) { LoadJob(WriteFile(name, text)); }
+
+std::vector<TJobElement> JobTest::MainList() {
+  std::vector<TJobElement> elements;
+  for (const TJobElement* e = JobListHead(kMainList); e != nullptr; e = e->next) elements.push_back(*e);
+  return elements;
+}
+
+std::vector<std::string> JobTest::Messages() const {
+  std::vector<std::string> texts;
+  for (const auto& box : boxes_.Shown()) texts.push_back(box.text);
+  return texts;
+}
+
+std::string JobTestDataDir() {
+  const char* dir = std::getenv("TORVIK_TEST_DATA");
+  return std::string(dir != nullptr ? dir : ".") + "/tests/";
+}
+
+void JobTest::StartTrace() { StartProtocolTrace(programDir_ + "TORVIK.PRO", "test"); }
+
+std::string JobTest::ProtocolText() const { return ReadFile(programDir_ + "TORVIK.PRO"); }

@@ -1,0 +1,65 @@
+// Test fixture of the job code: a fresh program and job state, a program
+// folder of its own, scripted message boxes and a host that records what the
+// loader asks of the windows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "job_element.h"
+#include "job_host.h"
+#include "platform/message_box.h"
+
+class TRecordingJobHost final : public TJobHost {
+ public:
+  void SetMainCaption(const char* text) override { caption = text; }
+  bool IsApplicationActive() override { return active; }
+  void ShowFileList() override { ++fileListShown; }
+  void CloseFileList() override { ++fileListClosed; }
+  void FitPreviewView() override { ++fits; }
+  void RedrawPreview() override { ++redraws; }
+  bool PreviewSize(int32_t& width, int32_t& height) override {
+    width = previewWidth;
+    height = previewHeight;
+    return true;
+  }
+  std::string caption;
+  bool active = true;
+  int32_t fileListShown = 0;
+  int32_t fileListClosed = 0;
+  int32_t fits = 0;
+  int32_t redraws = 0;
+  int32_t previewWidth = 400;
+  int32_t previewHeight = 300;
+};
+
+class JobTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  static void SetParameter(int32_t number, int32_t value);
+  // Writes bytes to a file in the program folder; returns its path.
+  std::string WriteFile(const std::string& name, const std::string& bytes) const;
+  std::string ReadFile(const std::string& path) const;
+  // Loads the file as the job (first load) with one loader step.
+  void LoadJob(const std::string& path);
+  // Writes text to job.plt and loads it.
+  void LoadText(const std::string& text, const std::string& name = "job.plt");
+  // The elements of the main list, in order.
+  static std::vector<TJobElement> MainList();
+  // Texts of the message boxes shown so far.
+  std::vector<std::string> Messages() const;
+  // Switches the protocol trace on; ProtocolText() reads what it holds.
+  void StartTrace();
+  std::string ProtocolText() const;
+
+  std::string programDir_;
+  platform::ScriptedMessageBoxes boxes_;
+  TRecordingJobHost host_;
+};
+
+// The directory of fixtures and golden files.
+std::string JobTestDataDir();

@@ -1,0 +1,294 @@
+// Loading, failing, watching and reloading the job file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "conversion.h"
+#include "element_builder.h"
+#include "element_dump.h"
+#include "element_pool.h"
+#include "file_name_utils.h"
+#include "file_names.h"
+#include "job_extents.h"
+#include "job_fixture.h"
+#include "job_lists.h"
+#include "job_loader.h"
+#include "job_stream.h"
+#include "main_view.h"
+#include "param_table.h"
+#include "protocol_trace.h"
+#include "reader_input.h"
+#include "reply_parser.h"
+#include "state_stack.h"
+
+namespace {
+
+constexpr char kDrawing[] = "IN;SP1;PU10,10;PD100,100;PU;";
+
+int32_t Enabled(const char* name) { return RecordingView().Enabled(TViewForm::MainWindow, name); }
+int32_t Visible(const char* name) { return RecordingView().Visible(TViewForm::MainWindow, name); }
+
+// Moves the file's modification time, as an editor saving it would.
+void Touch(const std::string& path, int seconds) {
+  const auto stamp = std::filesystem::last_write_time(path);
+  std::filesystem::last_write_time(path, stamp + std::chrono::seconds(seconds));
+}
+
+class JobLoaderTest : public JobTest {};
+
+TEST_F(JobLoaderTest, ALoadedFileIsShownAndWatched) {
+  const std::string path = WriteFile("job.plt", kDrawing);
+  LoadJob(path);
+  EXPECT_EQ(gLoadSubState, 1);
+  EXPECT_EQ(StateStackOp(soGet), psFileLoaded);
+  EXPECT_EQ(host_.caption, "Torvik [" + path + "]");
+  for (const char* name : {"Koordinaten", "Panel2", "Panel3"}) EXPECT_EQ(Visible(name), 1) << name;
+  EXPECT_EQ(RecordingView().PanelText(5), "1:1");
+  EXPECT_EQ(RecordingView().PanelText(6), "");
+  EXPECT_EQ(host_.fits, 1);
+  EXPECT_EQ(host_.fileListClosed, 1);
+  EXPECT_TRUE(Messages().empty());
+
+  LoadConvertStep();  // watch: origin, refit, redraw, view buttons
+  EXPECT_EQ(host_.redraws, 1);
+  EXPECT_EQ(Enabled("vollbtn"), 1);
+  EXPECT_EQ(Enabled("movebtn"), 0);
+  EXPECT_FALSE(gRedrawPreview);
+  host_.previewWidth = 500;  // a resized preview is redrawn
+  LoadConvertStep();
+  EXPECT_EQ(host_.redraws, 2);
+  EXPECT_EQ(gLoadSubState, 1);  // nothing changed on disk
+}
+
+TEST_F(JobLoaderTest, TheTransferFileIsNamedAsSuch) {
+  LoadJob(WriteFile("TORVIK.TMP", kDrawing));
+  EXPECT_EQ(host_.caption, "Torvik [Quarn file]");
+}
+
+TEST_F(JobLoaderTest, FailuresDropTheJob) {
+  struct {
+    const char* text;  // nullptr: the file does not exist
+    const char* message;
+    const char* scalePanel;
+  } const cases[] = {
+      {nullptr, nullptr, ""},
+      {"IN;SP1;PA1,1;PA5;PU;", "HPGL-Syntaxfehler : PU", ""},
+      {"IN;SP1;PU10,10;", "Daten nicht darstellbar", "0:0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text != nullptr ? c.text : "missing file");
+    boxes_.Clear();
+    RecordingView().Clear();
+    LoadJob(c.text != nullptr ? WriteFile("bad.plt", c.text) : programDir_ + "missing.plt");
+    EXPECT_EQ(StateStackOp(soGet), psIdle);
+    EXPECT_TRUE(gJobFile.empty());
+    EXPECT_EQ(gLoadSubState, 0);
+    EXPECT_FALSE(gConvertAbort);
+    for (const char* name : {"Start1", "Startab1", "StartBtn", "DateiInfo"}) EXPECT_EQ(Enabled(name), 0) << name;
+    if (c.message != nullptr) {
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Messages()[0], c.message);
+      EXPECT_EQ(host_.caption, "Torvik");
+    } else {
+      EXPECT_TRUE(Messages().empty());
+    }
+    EXPECT_EQ(RecordingView().PanelText(5), c.scalePanel);
+    EXPECT_FALSE(std::filesystem::exists(programDir_ + "bad.$$$"));
+  }
+}
+
+TEST_F(JobLoaderTest, AChangedFileIsReloadedAndABrokenReloadHidesThePreview) {
+  const std::string path = WriteFile("job.plt", kDrawing);
+  LoadJob(path);
+  LoadConvertStep();
+  WriteFile("job.plt", "IN;SP1;PU10,10;PD300,300;PU;");
+  Touch(path, 10);
+  LoadConvertStep();  // the watch sees the change
+  EXPECT_EQ(gLoadSubState, 2);
+  LoadConvertStep();  // the reload
+  EXPECT_EQ(gLoadSubState, 1);
+  EXPECT_EQ(gJobExtents.maxX, 300.0);
+  EXPECT_EQ(host_.fits, 3);  // first load, first watch, reload
+
+  WriteFile("job.plt", "IN;PA1;PU;");
+  Touch(path, 20);
+  LoadConvertStep();
+  LoadConvertStep();
+  EXPECT_EQ(StateStackOp(soGet), psIdle);
+  EXPECT_EQ(Visible("Koordinaten"), 0);
+}
+
+TEST_F(JobLoaderTest, NoReloadWithoutAutoReloadOrWhileInactive) {
+  const std::string path = WriteFile("job.plt", kDrawing);
+  LoadJob(path);
+  LoadConvertStep();
+  Touch(path, 10);
+  SetParameter(param::AL, 0);
+  LoadConvertStep();
+  EXPECT_EQ(gLoadSubState, 1);
+  SetParameter(param::AL, 1);
+  host_.active = false;
+  LoadConvertStep();
+  EXPECT_EQ(gLoadSubState, 1);
+  host_.active = true;
+  LoadConvertStep();
+  EXPECT_EQ(gLoadSubState, 2);
+}
+
+TEST_F(JobLoaderTest, ARotationRequestReconvertsAtOnce) {
+  LoadJob(WriteFile("job.plt", kDrawing));
+  LoadConvertStep();
+  gReconvertJob = 1;
+  SetParameter(param::NCDREHEN, 180);
+  LoadConvertStep();
+  EXPECT_EQ(gLoadSubState, 2);
+  EXPECT_FALSE(gReconvertJob);
+  LoadConvertStep();
+  EXPECT_EQ(gJobExtents.maxX, -10.0);
+}
+
+TEST_F(JobLoaderTest, AFileOnAFloppyDriveIsNeverReloaded) {
+  // A relative name that starts with the drive letter, in the program folder.
+  struct TWorkingDirectory {
+    explicit TWorkingDirectory(const std::string& dir) { std::filesystem::current_path(dir); }
+    ~TWorkingDirectory() { std::filesystem::current_path(saved); }
+    std::filesystem::path saved = std::filesystem::current_path();
+  } inProgramFolder(programDir_);
+  WriteFile("A:job.plt", kDrawing);
+  LoadJob("A:job.plt");
+  ASSERT_EQ(gLoadSubState, 1);
+  LoadConvertStep();
+  Touch("A:job.plt", 10);
+  LoadConvertStep();
+  EXPECT_EQ(gLoadSubState, 1);
+}
+
+TEST_F(JobLoaderTest, CheckFileAgeReloadsAChangedFileAtOnce) {
+  const std::string tracePath = programDir_ + "TORVIK.PRO";
+  StartProtocolTrace(tracePath, "test");
+  const std::string path = WriteFile("job.plt", kDrawing);
+  LoadJob(path);
+  LoadConvertStep();
+  CheckFileAge();
+  EXPECT_NE(ReadFile(tracePath).find("CheckFileAge : same"), std::string::npos);
+  WriteFile("job.plt", "IN;SP1;PU10,10;PD70,70;PU;");
+  Touch(path, 10);
+  CheckFileAge();
+  EXPECT_NE(ReadFile(tracePath).find("CheckFileAge : different"), std::string::npos);
+  EXPECT_EQ(gJobExtents.maxX, 70.0);
+  EXPECT_EQ(gLoadSubState, 1);
+  EXPECT_FALSE(gReloadPending);
+}
+
+TEST_F(JobLoaderTest, LineEndsAreClassifiedByTheFirstCr) {
+  struct {
+    const char* bytes;
+    int32_t result;
+    const char* copy;  // nullptr: no copy
+  } const cases[] = {
+      {"PA1,1;\r\nPU;\r\n", 1, nullptr},
+      {"PA1,1;\rPU;\r", 0, "PA1,1;\r\nPU;\r\n"},
+      {"PA1,1;\nPU;\n", 0, "PA1,1;\nPU;\n"},
+      {"PA1,1;\rPU;\r\n", 0, "PA1,1;\r\nPU;\r\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    gJobFile = WriteFile("ends.plt", c.bytes);
+    EXPECT_EQ(FixLineEnds(), c.result);
+    if (c.copy == nullptr) {
+      EXPECT_TRUE(gLineEndCopy.empty());
+    } else {
+      ASSERT_EQ(gLineEndCopy, programDir_ + "ends.$$$");
+      EXPECT_EQ(ReadFile(gLineEndCopy), c.copy);
+    }
+    DeleteLineEndCopy();
+    EXPECT_FALSE(std::filesystem::exists(programDir_ + "ends.$$$"));
+  }
+}
+
+TEST_F(JobLoaderTest, WithoutItsCopyACrOnlyFileIsReadAllTheSame) {
+  LoadText("IN;SP1;PU10,10;\nPD100,100;\nPU;\n", "lf.plt");
+  const std::string expected = DumpJobElements();
+  // A directory where the copy would go: the copy cannot be made.
+  std::filesystem::create_directory(programDir_ + "cr.$$$");
+  LoadText("IN;SP1;PU10,10;\rPD100,100;\rPU;\r", "cr.plt");
+  EXPECT_EQ(DumpJobElements(), expected);
+  EXPECT_EQ(gLoadSubState, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(programDir_ + "cr.$$$"));
+}
+
+TEST_F(JobLoaderTest, ALinkInPlaceOfTheCopyIsNotFollowed) {
+  const std::string target = WriteFile("precious.txt", "keep me");
+  std::filesystem::create_symlink(target, programDir_ + "job.$$$");
+  LoadText("IN;SP1;PU10,10;PD100,100;PU;");
+  EXPECT_EQ(ReadFile(target), "keep me");
+  EXPECT_EQ(gLoadSubState, 1);
+}
+
+TEST_F(JobLoaderTest, ALargeFileIsConvertedOnDemandByTheStream) {
+  std::string text = "IN;SP1;PU0,0;PD;";
+  constexpr int kPoints = 12000;
+  for (int i = 1; i <= kPoints; ++i) text += "PA" + std::to_string(i * 10) + "," + std::to_string(i % 7) + ";\n";
+  text += "PU;";
+  const std::string path = WriteFile("big.plt", text);
+
+  LoadJob(path);
+  const std::string full = DumpJobElements();
+  const int32_t fullCount = GetElementCount();
+
+  SetParameter(param::SKLF, 1);
+  gParamTable[param::GUPD1].value = 1000;  // below their minimum, to keep the test small
+  gParamTable[param::GUPD2].value = 4000;
+  LoadJob(path);
+  EXPECT_EQ(gLargeFileLevel, 2);
+  EXPECT_LT(GetElementCount(), fullCount);
+  EXPECT_TRUE(std::filesystem::exists(programDir_ + "big.$$$"));
+
+  RewindJob();
+  int32_t delivered = 0;
+  TStreamElement e{};
+  while (NextJobElement(e)) ++delivered;
+  EXPECT_EQ(delivered, fullCount);
+  EXPECT_EQ(gLargeFileLevel, 1);
+  EXPECT_TRUE(gRedrawPreview);
+  EXPECT_FALSE(std::filesystem::exists(programDir_ + "big.$$$"));
+  // The short-vector pass was skipped, so compare the elements alone.
+  EXPECT_EQ(DumpJobElements().substr(0, full.find("count=")), full.substr(0, full.find("count=")));
+}
+
+TEST_F(JobLoaderTest, RunningOutOfMemoryDropsTheJobWithOneMessage) {
+  JobElementPool().SetLimit(3);
+  LoadText(kDrawing);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "Speicher zu klein");
+  EXPECT_EQ(StateStackOp(soGet), psIdle);
+}
+
+TEST_F(JobLoaderTest, DinIsoSetsItsResolutionAndNeedsItsReader) {
+  StartTrace();
+  SetParameter(param::SP, dfDinIso);
+  LoadText("G00 X10 Y10\n", "job.nc");
+  EXPECT_EQ(gParamTable[param::MA].value, 3);
+  EXPECT_NE(ProtocolText().find("Param  27 Masseinheit"), std::string::npos);
+  // No DIN/ISO reader is installed here: nothing to draw.
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "Daten nicht darstellbar");
+}
+
+TEST_F(JobLoaderTest, TheListingWindowOpensWithTheListing) {
+  SetParameter(param::NCFENSTER, 1);
+  LoadText(kDrawing);
+  EXPECT_EQ(host_.fileListShown, 1);
+  EXPECT_GT(gSourceLine, 0);
+}
+
+TEST_F(JobLoaderTest, InstalledHookRunsInTheLoadedState) {
+  InstallJobHooks();
+  gJobFile = WriteFile("job.plt", kDrawing);
+  StateStackOp(soSet, psFileLoaded);
+  RunStateStep();
+  EXPECT_EQ(gLoadSubState, 1);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The passes over the main list after a conversion.
+#include <gtest/gtest.h>
+
+#include "conversion.h"
+#include "element_builder.h"
+#include "element_dump.h"
+#include "job_fixture.h"
+#include "job_lists.h"
+#include "param_table.h"
+#include "post_passes.h"
+#include "reply_parser.h"
+
+namespace {
+
+class PostPassesTest : public JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    StartConversion();
+  }
+  // "x,y" of moves (u pen up), "M" for a dispensing-off mark, "t<type>" else.
+  static std::string Path() {
+    std::string text;
+    for (const TJobElement& e : MainList()) {
+      if (!text.empty()) text += ' ';
+      if (ElementType(e) == etDispenseOff) {
+        text += 'M';
+      } else if (IsMoveElement(e)) {
+        char item[64];
+        std::snprintf(item, sizeof item, "%g,%g%s", e.value1, e.value2, IsPenUpElement(e) ? "u" : "");
+        text += item;
+      } else {
+        text += "t" + std::to_string(ElementType(e));
+      }
+    }
+    return text;
+  }
+};
+
+TEST_F(PostPassesTest, PointsCloserThanTheThresholdMerge) {
+  SetParameter(param::MA, 3);  // "1/1000 mm": t = 1000 * CVMIN 5 / 1000 = 5
+  SetParameter(param::CVMIN, 5);
+  SelectTool(1);
+  AddLineXY(0, 0);
+  PenDown();
+  AddLineXY(1000, 1000);
+  AddLineXY(1004, 1000);  // 0.004 mm on
+  AddLineXY(1009, 1000);
+  AddLineXY(2000, 1000);
+  const int32_t before = GetElementCount();
+  JoinShortVectors();
+  EXPECT_EQ(Path(), "0,0u 1000,1000 1009,1000 2000,1000");
+  EXPECT_EQ(GetElementCount(), before - 1);
+  EXPECT_TRUE(JobListLinksConsistent());
+}
+
+TEST_F(PostPassesTest, RelativeShortMovesAddUp) {
+  SetParameter(param::MA, 3);
+  SetParameter(param::CVMIN, 5);
+  SelectTool(1);
+  PenDown();
+  AddCoordinateMode(0);
+  AddLineXY(2, 1);
+  AddLineXY(2, 2);
+  AddLineXY(300, 0);
+  JoinShortVectors();
+  EXPECT_EQ(Path(), "t7 4,3 300,0");
+}
+
+TEST_F(PostPassesTest, ThresholdFromTheCircleResolutionAndOffSwitch) {
+  // KR 5 not above CVMIN 20: t = 1000 * 5 / 1000 - 1 = 4.
+  SetParameter(param::MA, 3);
+  SetParameter(param::CVMIN, 20);
+  SetParameter(param::KR, 5);
+  SelectTool(1);
+  PenDown();
+  AddLineXY(0, 0);
+  AddLineXY(4, 0);
+  AddLineXY(7, 0);
+  JoinShortVectors();
+  EXPECT_EQ(Path(), "0,0 4,0");
+  SetParameter(param::CVMIN, 0);
+  AddLineXY(5, 0);
+  JoinShortVectors();
+  EXPECT_EQ(Path(), "0,0 4,0 5,0");
+}
+
+TEST_F(PostPassesTest, PenUpReturnsToTheOriginGoUnlessADrawingStartsThere) {
+  // Drawn only at positive coordinates: both returns to (0, 0) go.
+  LoadText("IN;SP1;PU0,0;PU100,100;PD200,100,200,200;PU0,0;");
+  EXPECT_EQ(Path(), "100,100u 100,100 200,100 200,200 200,200u");
+  // A drawing that starts at (0, 0) keeps its approach, shifted in X.
+  LoadText("IN;SP1;PU0,0;PD100,0,100,100;PU0,0;");
+  EXPECT_EQ(Path(), "0.0001,0u 100,0 100,100 100,100u 0,0u");
+}
+
+TEST_F(PostPassesTest, APenUpSpindleOffElementIsNoReturnToTheOrigin) {
+  LoadText("IN;SP1;PU50,50;PD60,60;PU;SP0;PU70,70;");
+  EXPECT_NE(Path().find("t3"), std::string::npos);
+}
+
+class DispenseMarksTest : public PostPassesTest {
+ protected:
+  void SetUp() override {
+    PostPassesTest::SetUp();
+    gJobFeaturesEnabled = 1;
+    SetParameter(param::MA, 3);
+    SetParameter(param::DSAUS, 1);  // 1 mm = 1000 file units
+    SelectTool(1);
+  }
+};
+
+TEST_F(DispenseMarksTest, AMarkStandsTheDistanceBeforeThePathEnd) {
+  AddLineXY(0, 10);
+  PenDown();
+  AddLineXY(3000, 10);
+  AddLineXY(3000, 510);
+  PenUp();
+  InsertDispenseOffMarks();
+  // The first segment is split 1000 units (500 + 500) before the end.
+  EXPECT_EQ(Path(), "0,10u 0,10 2500,10 M 3000,10 3000,510 3000,510u");
+  // Marks are replaced, not added to.
+  InsertDispenseOffMarks();
+  EXPECT_EQ(Path(), "0,10u 0,10 2500,10 M 3000,10 3000,510 3000,510u");
+  const TJobElement mark = MainList()[3];
+  EXPECT_EQ(mark.tool, 1);
+  EXPECT_FALSE(IsPenUpElement(mark));
+  EXPECT_TRUE(JobListLinksConsistent());
+}
+
+TEST_F(DispenseMarksTest, ExactDistanceShortPathsAndNonMoves) {
+  AddLineXY(0, 10);
+  PenDown();
+  AddLineXY(400, 10);
+  AddDwell(50);  // no geometry: walked over
+  AddLineXY(1000, 10);
+  AddLineXY(1400, 10);
+  PenUp();
+  AddLineXY(5000, 10);
+  PenDown();
+  AddLineXY(5500, 10);  // shorter than the distance: no mark
+  PenUp();
+  InsertDispenseOffMarks();
+  EXPECT_EQ(Path(), "0,10u 0,10 400,10 t5 M 1000,10 1400,10 1400,10u 5000,10u 5000,10 5500,10 5500,10u");
+}
+
+TEST_F(DispenseMarksTest, RelativePathsSplitTheIncrement) {
+  AddCoordinateMode(0);
+  AddLineXY(0, 10);
+  PenDown();
+  AddLineXY(2000, 0);
+  AddLineXY(500, 0);
+  PenUp();
+  InsertDispenseOffMarks();
+  EXPECT_EQ(Path(), "t7 0,10u 0,10 1500,0 M 500,0 500,0 500,0u");
+}
+
+TEST_F(DispenseMarksTest, NothingWithoutTheDosingOutputOrADistance) {
+  AddLineXY(0, 10);
+  PenDown();
+  AddLineXY(3000, 10);
+  PenUp();
+  gJobFeaturesEnabled = 0;
+  InsertDispenseOffMarks();
+  EXPECT_EQ(Path().find('M'), std::string::npos);
+  gJobFeaturesEnabled = 1;
+  SetParameter(param::DSAUS, 0);
+  InsertDispenseOffMarks();
+  EXPECT_EQ(Path().find('M'), std::string::npos);
+}
+
+}  // namespace
