@@ -1,0 +1,47 @@
+// Per-axis set-up: resolution (length units to steps) with its derived
+// fixed-point factors, backlash, direction logic and the step/direction
+// patterns, and the conversions between length units and steps.
+#pragma once
+
+#include <cstdint>
+
+namespace tvlink {
+
+struct AxisSetup {
+  int32_t resolution_numerator = 100;    // a, as set
+  int32_t resolution_denominator = 100;  // b, as set
+  int32_t backlash_steps = 0;
+  int32_t direction_logic = 0;
+  // Derived by derive_resolution from the reduced pair z/n.
+  int32_t small_ratio = 1;
+  int32_t reduced_numerator = 1;    // z
+  int32_t reduced_denominator = 1;  // n
+  int32_t factor_digits[3] = {1, 1, 1};  // base-256 digits d1, d2, d3 of z/n
+  int32_t split_numerator = 1;      // g
+  int32_t numerator_copy = 1;       // z
+  int32_t split_denominator = 1;    // h
+  int32_t denominator_rest = 0;     // r
+  int32_t half_numerator = 0;       // z/2
+  // The axis's two bits of the step/direction byte when it steps plus/minus.
+  uint8_t plus_pattern = 0;
+  uint8_t minus_pattern = 0;
+};
+
+AxisSetup& axis_setup(int axis);
+// Back to the built-in set-up of every axis.
+void reset_axis_setups();
+
+// Divides both by 2, 5 and 3 while they share that factor.
+void reduce_fraction(int32_t numerator, int32_t denominator, int32_t* reduced_numerator,
+                     int32_t* reduced_denominator);
+void derive_resolution(int axis);
+void set_direction_patterns(int axis);
+
+int32_t units_to_steps(int32_t value_units, int axis);
+int32_t steps_to_units(int32_t value_steps, int axis);
+
+// Backlash offset of the step output's position, kept by the move planners;
+// 0 while no planner has compensated backlash.
+int32_t backlash_offset_steps(int axis);
+
+}  // namespace tvlink

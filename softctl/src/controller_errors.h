@@ -1,0 +1,35 @@
+// Controller errors: the one table of numbers and German texts, and
+// controller_error, which logs the text and replies "*nnn" CR.
+#pragma once
+
+#include <cstdint>
+
+namespace tvlink {
+
+enum ControllerErrorNumber : int32_t {
+  kErrorModeCommand = 1,
+  kErrorSpeedRow = 2,
+  kErrorFormat = 3,
+  kErrorOutputNumber = 9,
+  kErrorAxis = 12,
+  kErrorDriveFault = 14,
+  kErrorRtModule = 18,
+  kErrorMemory = 22,
+  kErrorParameterFileWrite = 26,
+  kErrorBadMode = 27,
+  kErrorModeSwitchMoving = 28,
+  kErrorUnknownMaster = 29,
+  kErrorLimitXMinus = 32,  // 32..39: X-, X+, Y-, Y+, Z-, Z+, 4th-, 4th+
+  kErrorStopInput = 40,
+  kErrorNotReferenced = 41,
+  kErrorLimitSwitch = 62,
+  kErrorInputNumber = 66,
+};
+
+// The log text of error n (Windows-1252), or nullptr for a number without one.
+const char* controller_error_text(int32_t n);
+// Logs the text and replies "*%03d\r"; with SIGEA the signal outputs go off.
+// Cycle thread, or host thread while the link opens. Returns 1.
+int32_t controller_error(int32_t n);
+
+}  // namespace tvlink

@@ -1,0 +1,18 @@
+// Loading and applying the controller set-up at start-up, and the option
+// flags derived from it.
+#pragma once
+
+namespace tvlink {
+
+// The built-in set-up of the axes and the per-axis copies of the common ramp
+// values; the named parameters keep their values.
+void reset_parameter_defaults();
+// Spindle output, backlash and drive-fault watch from the set-up.
+void derive_option_flags();
+// Recomputes the derived values and resets the controller: mode 0, counter
+// and positions 0, all outputs off, time base cleared.
+void apply_parameters();
+// The whole load of the start-up, with its two waits of 200 ms.
+void load_parameters();
+
+}  // namespace tvlink

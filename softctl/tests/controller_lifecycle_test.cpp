@@ -1,0 +1,134 @@
+// The controller's start-up, shutdown and reopening, and a failed start of
+// the real-time module.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controller_fixture.h"
+#include "controller_params.h"
+#include "controller_state.h"
+#include "signal_table.h"
+#include "step_output.h"
+#include "step_queue.h"
+#include "time_base.h"
+#include "tvlink/tv_comm.h"
+
+namespace tvlink_test {
+namespace {
+
+using TvlinkControllerLifecycleTest = ControllerTest;
+
+void ExpectFreshStartup(const tvlink::HeadlessDisplay& display) {
+  const auto lines = display.log_lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Korvane-Control");
+  EXPECT_EQ(lines[1], "Version 1.60/40L");
+  EXPECT_EQ(lines[2], " ");
+  EXPECT_EQ(lines[3], " ");
+  EXPECT_EQ(tvlink::controller_state().controller_mode, 0);
+  EXPECT_FALSE(tvlink::controller_state().machine_referenced);
+  EXPECT_TRUE(tvlink::output_is_on(255));
+  EXPECT_TRUE(display.log_window_minimised());
+  // The start-up's 50 ms wait entry is the only one in the ring.
+  ASSERT_EQ(tvlink::step_queue_fill(), 1u);
+  TakenEntry entry;
+  ASSERT_TRUE(take_entry(*tvlink::step_memory(), &entry));
+  EXPECT_EQ(entry.interval, uint32_t{tvlink::kSpecialWait50ms});
+  EXPECT_EQ(entry.param, 1);
+  EXPECT_EQ(entry.stepdir, 0x55);
+}
+
+TEST_F(TvlinkControllerLifecycleTest, StartupLeavesTheControllerReady) {
+  Open();
+  ExpectFreshStartup(display_);
+  EXPECT_EQ(module_.starts(), 1);
+  EXPECT_EQ(display_.status_label(tvlink::StatusLabel::kVersion), "Version 1.60/40L");
+  EXPECT_EQ(display_.status_label(tvlink::StatusLabel::kDriverMode), "T/R");
+  EXPECT_EQ(display_.status_height(), 484);
+  EXPECT_FALSE(display_.signal_boxes_shown());
+  EXPECT_FALSE(display_.fourth_axis_shown());
+  EXPECT_FALSE(display_.log_window_shown());
+}
+
+TEST_F(TvlinkControllerLifecycleTest, StartupFollowsTheWindowAndAxisOptions) {
+  tvlink::set_param(tvlink::Param::RES21, 1);
+  tvlink::set_param(tvlink::Param::RES12, 1);
+  tvlink::set_param(tvlink::Param::RES16, 1);
+  tvlink::set_param(tvlink::Param::PR, 1);
+  Open();
+  EXPECT_EQ(display_.status_height(), 524);
+  EXPECT_TRUE(display_.signal_boxes_shown());
+  EXPECT_TRUE(display_.fourth_axis_shown());
+  EXPECT_TRUE(display_.log_window_shown());
+  EXPECT_TRUE(display_.log_window_minimised());
+  EXPECT_EQ(display_.status_label(tvlink::StatusLabel::kDriverMode), "PHS");
+  // With the 4th-axis option and no slave reference input: no wait entry.
+  EXPECT_EQ(tvlink::step_queue_fill(), 0u);
+}
+
+TEST_F(TvlinkControllerLifecycleTest, ReopenRepeatsTheFullStartup) {
+  Open();
+  EXPECT_EQ(Command("@@\r"), "\r");
+  EXPECT_EQ(Command("@M1\r"), "\r");
+  tvlink::set_axis_position(0, 1234);
+  Close();
+  EXPECT_EQ(module_.stops(), 1);
+  EXPECT_FALSE(module_.blocks_alive());
+  EXPECT_EQ(tvlink::step_memory(), nullptr);
+  EXPECT_FALSE(tvlink::output_is_on(255));
+
+  Open();
+  EXPECT_EQ(module_.starts(), 2);
+  ExpectFreshStartup(display_);
+  EXPECT_EQ(tvlink::get_axis_position(0), 0);
+  EXPECT_EQ(Command("@M\r"), "@M00\r");
+  EXPECT_EQ(Command("@X\r"), "@X00\r");
+}
+
+TEST_F(TvlinkControllerLifecycleTest, FailedRealTimeStartRaisesError18AndRunsNothing) {
+  module_.fail_next_start(570490885, "Error - RTModul CreateTimer");
+  tv_comm_open();
+  open_ = true;
+  EXPECT_EQ(TakeReplies(), "*018\r");
+  EXPECT_TRUE(Logged("Error - RTModul CreateTimer"));
+  EXPECT_TRUE(Logged("RT-Modul Fehler, 570490885"));
+  EXPECT_FALSE(module_.blocks_alive());
+  // Zero-filled stand-in blocks keep the accessors working.
+  ASSERT_NE(tvlink::step_memory(), nullptr);
+  EXPECT_EQ(tvlink::step_memory()->pulse_delay_100ns, 0u);
+  // Bytes are still taken, but no cycle runs to answer them.
+  EXPECT_EQ(tv_comm_puts("#G1\r"), 1);
+  EXPECT_EQ(TakeReplies(), "");
+  Close();
+  EXPECT_EQ(module_.stops(), 0);
+  EXPECT_EQ(tvlink::step_memory(), nullptr);
+}
+
+TEST_F(TvlinkControllerLifecycleTest, StartupWaitsFinishAcrossMidnight) {
+  module_.set_time_ms(tvlink::kMsPerDay - 5);
+  Open();
+  EXPECT_LT(module_.time_ms(), 1000);
+}
+
+TEST_F(TvlinkControllerLifecycleTest, InputsActiveAtOpenReportNothingUntilTheyChange) {
+  module_.on_start([](tvlink::StepMemory& memory) {
+    tvlink::define_input(179, kTestInputPort, 0, false);
+    tvlink::define_input(181, kTestInputPort, 1, false);
+    set_port_input(memory, 0, 0x03);
+  });
+  tvlink::set_param(tvlink::Param::KBSIG, 1);
+  Open();
+  port_bytes_[kTestInputPort] = 0x03;
+  for (int i = 0; i < 5; ++i) Cycle();
+  EXPECT_EQ(TakeReplies(), "");
+  SetInput(179, false);
+  Cycle();
+  EXPECT_EQ(TakeReplies(), "=808\r");
+  SetInput(181, false);
+  Cycle();
+  EXPECT_EQ(TakeReplies(), "=737\r");
+}
+
+}  // namespace
+}  // namespace tvlink_test

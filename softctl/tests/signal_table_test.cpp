@@ -1,0 +1,137 @@
+// Logical signals: definitions, port slots, states, debouncing and edges.
+#include <gtest/gtest.h>
+
+#include "controller_fixture.h"
+#include "controller_params.h"
+#include "signal_table.h"
+#include "step_queue.h"
+#include "time_base.h"
+
+namespace tvlink_test {
+namespace {
+
+using TvlinkSignalTableTest = ControllerTest;
+
+TEST_F(TvlinkSignalTableTest, InvertedInputIsActiveWhileItsBitReadsZero) {
+  Open();
+  AssignInput(10, 2, true);
+  Cycle();
+  EXPECT_EQ(tvlink::step_memory()->input_values[0], 0x04);
+  EXPECT_FALSE(tvlink::input_active(10));
+  SetInput(10, true);
+  Cycle();
+  EXPECT_EQ(tvlink::step_memory()->input_values[0], 0x00);
+  EXPECT_TRUE(tvlink::input_active(10));
+}
+
+TEST_F(TvlinkSignalTableTest, SixteenPortsAtMost) {
+  Open();
+  tvlink::clear_signal_tables();
+  for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(tvlink::define_input(i, 0x100 + i, 0, false), 0) << i;
+  EXPECT_EQ(tvlink::define_input(16, 0x200, 0, false), 1);
+  EXPECT_FALSE(tvlink::input_configured(16));
+  EXPECT_EQ(tvlink::define_input(17, 0x105, 3, true), 0);
+  tvlink::SignalDefinition definition;
+  ASSERT_TRUE(tvlink::get_input_definition(17, &definition));
+  EXPECT_EQ(definition.port, 0x105u);
+  EXPECT_EQ(definition.bit, 3);
+  EXPECT_TRUE(definition.inverted);
+  EXPECT_EQ(tvlink::define_input(17, 0, 0, false), 0);
+  EXPECT_FALSE(tvlink::get_input_definition(17, &definition));
+}
+
+TEST_F(TvlinkSignalTableTest, OutputsWithAndWithoutPortBit) {
+  Open();
+  tvlink::output_set(5);
+  EXPECT_TRUE(tvlink::output_is_on(5));
+  ASSERT_EQ(tvlink::define_output(7, 0x378, 2, false), 0);
+  ASSERT_EQ(tvlink::define_output(8, 0x378, 3, true), 0);
+  Cycle();
+  EXPECT_EQ(tvlink::step_memory()->output_values[0], 0x08);  // 8 is off, inverted
+  tvlink::output_set(7);
+  tvlink::output_set(8);
+  Cycle();
+  EXPECT_EQ(tvlink::step_memory()->output_values[0], 0x04);
+  EXPECT_EQ(tvlink::toggle_memory()->output_shadow[0], 0x04);
+  EXPECT_EQ(tvlink::step_memory()->output_ports[0], 0x378);
+}
+
+TEST_F(TvlinkSignalTableTest, SignalOutputsFollowTheBitsOfTheValue) {
+  Open();
+  tvlink::set_signal_outputs(0x7E);
+  tvlink::set_signal_outputs(0x81);
+  EXPECT_TRUE(tvlink::output_is_on(242));
+  EXPECT_TRUE(tvlink::output_is_on(249));
+  for (int32_t n = 243; n <= 248; ++n) EXPECT_FALSE(tvlink::output_is_on(n)) << n;
+}
+
+TEST_F(TvlinkSignalTableTest, OutputEntriesOfTheStepOutputReachTheSignals) {
+  Open();
+  AssignInput(30, 0);
+  SetInput(30, true);
+  tvlink::step_memory()->output_states[12] = 1;
+  Cycle();
+  EXPECT_TRUE(tvlink::output_is_on(12));
+  EXPECT_EQ(tvlink::step_memory()->input_states[30], 1);
+  tvlink::step_memory()->output_states[12] = 0;
+  Cycle();
+  EXPECT_FALSE(tvlink::output_is_on(12));
+}
+
+// The time base counts in hundredths of a second, so a port byte counts as
+// stable for PZEIT 2 once the next hundredth has begun.
+TEST_F(TvlinkSignalTableTest, DebounceTakesOnlyStableBytes) {
+  tvlink::set_param(tvlink::Param::PZEIT, 2);
+  Open();
+  AssignInput(40, 0);
+  for (int i = 0; i < 30; ++i) {
+    SetInput(40, i % 2 == 0);
+    Cycle(1);
+    EXPECT_FALSE(tvlink::input_active(40)) << i;
+  }
+  SetInput(40, true);
+  Cycle(10);
+  EXPECT_FALSE(tvlink::input_active(40));
+  Cycle(10);
+  EXPECT_TRUE(tvlink::input_active(40));
+}
+
+TEST_F(TvlinkSignalTableTest, DebounceTakesAChangeRightAfterMidnight) {
+  tvlink::set_param(tvlink::Param::PZEIT, 2);
+  Open();
+  AssignInput(40, 0);
+  module_.set_time_ms(tvlink::kMsPerDay - 11);
+  SetInput(40, true);
+  Cycle(10);  // 23:59:59.99: the change is seen
+  EXPECT_FALSE(tvlink::input_active(40));
+  Cycle(10);  // 00:00:00.00
+  EXPECT_TRUE(tvlink::input_active(40));
+}
+
+TEST_F(TvlinkSignalTableTest, WithoutDebounceEveryChangeIsTakenAtOnce) {
+  Open();
+  AssignInput(40, 0);
+  for (int i = 0; i < 6; ++i) {
+    SetInput(40, i % 2 == 0);
+    Cycle();
+    EXPECT_EQ(tvlink::input_active(40), i % 2 == 0) << i;
+  }
+}
+
+TEST_F(TvlinkSignalTableTest, EdgesAreReportedOncePerChange) {
+  Open();
+  AssignInput(50, 0);
+  EXPECT_FALSE(tvlink::input_rising(99));  // no port bit: never an edge
+  SetInput(50, true);
+  Cycle();
+  EXPECT_TRUE(tvlink::input_rising(50));
+  EXPECT_FALSE(tvlink::input_rising(50));
+  EXPECT_FALSE(tvlink::input_falling(50));
+  SetInput(50, false);
+  Cycle();
+  EXPECT_TRUE(tvlink::input_falling(50));
+  EXPECT_FALSE(tvlink::input_falling(50));
+}
+
+}  // namespace
+}  // namespace tvlink_test

@@ -1,0 +1,26 @@
+// The output side of the step ring as the tests play it: takes entries the
+// way the step callback does and sets the port bytes it would have read.
+#pragma once
+
+#include <cstdint>
+
+#include "step_memory.h"
+
+namespace tvlink_test {
+
+struct TakenEntry {
+  uint32_t slot = 0;
+  uint32_t interval = 0;
+  uint8_t stepdir = 0;
+  uint8_t param = 0;
+  int8_t ramp_class = 0;
+  int8_t increments[tvlink::kAxisCount] = {};
+};
+
+// Takes the next entry; false when the ring is empty. A step entry moves the
+// axis positions and counts as output.
+bool take_entry(tvlink::StepMemory& memory, TakenEntry* entry);
+// The byte the step callback read from input port slot.
+void set_port_input(tvlink::StepMemory& memory, int slot, uint8_t value);
+
+}  // namespace tvlink_test

@@ -1,0 +1,71 @@
+// The virtual real-time module of the tests.
+#include "virtual_rt_module.h"
+
+#include "step_queue.h"
+#include "time_base.h"
+
+namespace tvlink_test {
+
+VirtualRtModule::~VirtualRtModule() {
+  stop_thread_ = true;
+  if (cycle_thread_.joinable()) cycle_thread_.join();
+}
+
+void VirtualRtModule::set_time_ms(int32_t ms) { time_ms_ = ms % tvlink::kMsPerDay; }
+
+void VirtualRtModule::advance_ms(int32_t ms) {
+  int32_t now = time_ms_.load();
+  while (!time_ms_.compare_exchange_weak(now, (now + ms) % tvlink::kMsPerDay)) {
+  }
+}
+
+int32_t VirtualRtModule::time_ms() const { return time_ms_.load(); }
+
+void VirtualRtModule::fail_next_start(int32_t driver_error, const char* log_line) {
+  fail_error_ = driver_error;
+  fail_line_ = log_line;
+}
+
+tvlink::RtStartResult VirtualRtModule::start(const tvlink::RtStartSettings&) {
+  ++starts_;
+  if (fail_error_ != 0) {
+    const tvlink::RtStartResult failed{fail_error_, fail_line_, nullptr, nullptr};
+    fail_error_ = 0;
+    return failed;
+  }
+  step_ = std::make_unique<tvlink::StepMemory>();
+  toggle_ = std::make_unique<tvlink::ToggleMemory>();
+  tvlink::init_step_memory(*step_);
+  tvlink::init_toggle_memory(*toggle_);
+  if (on_start_) on_start_(*step_);
+  if (use_cycle_thread_) {
+    stop_thread_ = false;
+    cycle_thread_ = std::thread([this] { run_cycles(); });
+  }
+  return {0, nullptr, step_.get(), toggle_.get()};
+}
+
+void VirtualRtModule::stop() {
+  ++stops_;
+  stop_thread_ = true;
+  if (cycle_thread_.joinable()) cycle_thread_.join();
+  step_.reset();
+  toggle_.reset();
+}
+
+tvlink::TimeOfDay VirtualRtModule::time_of_day() {
+  const int32_t ms = time_ms_.load();
+  return {ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000 / 10};
+}
+
+void VirtualRtModule::run_cycles() {
+  while (!stop_thread_.load()) {
+    advance_ms(1);
+    const bool rearm = tvlink::run_cycle_callback();
+    callbacks_fired_.fetch_add(1);
+    if (!rearm) return;
+    std::this_thread::yield();
+  }
+}
+
+}  // namespace tvlink_test

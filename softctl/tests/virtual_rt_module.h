@@ -1,0 +1,61 @@
+// A real-time module for tests: plain memory for the shared blocks, a virtual
+// wall clock, and optionally a thread that runs the cycle callback.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "rt_module.h"
+#include "step_memory.h"
+
+namespace tvlink_test {
+
+class VirtualRtModule final : public tvlink::RtModule {
+ public:
+  ~VirtualRtModule() override;
+
+  // Virtual time of day, milliseconds since midnight; wraps at midnight.
+  void set_time_ms(int32_t ms);
+  void advance_ms(int32_t ms);
+  int32_t time_ms() const;
+  // The next start fails with this driver error and log line.
+  void fail_next_start(int32_t driver_error, const char* log_line);
+  // Starts run a thread that calls the cycle callback until it stops
+  // re-arming, one virtual millisecond per cycle.
+  void use_cycle_thread(bool on) { use_cycle_thread_ = on; }
+  // Runs inside every successful start, once the blocks exist: what the
+  // parameter file and the first port reads would have put in place.
+  void on_start(std::function<void(tvlink::StepMemory&)> hook) { on_start_ = std::move(hook); }
+
+  int32_t starts() const { return starts_; }
+  int32_t stops() const { return stops_; }
+  bool blocks_alive() const { return step_ != nullptr; }
+  int32_t callbacks_fired() const { return callbacks_fired_.load(); }
+
+  tvlink::RtStartResult start(const tvlink::RtStartSettings& settings) override;
+  void stop() override;
+  tvlink::TimeOfDay time_of_day() override;
+  // One virtual millisecond passes while the host waits.
+  void pause_host_wait() override { advance_ms(1); }
+
+ private:
+  void run_cycles();
+
+  std::atomic<int32_t> time_ms_{12 * 3600000};
+  int32_t fail_error_ = 0;
+  const char* fail_line_ = nullptr;
+  bool use_cycle_thread_ = false;
+  std::function<void(tvlink::StepMemory&)> on_start_;
+  int32_t starts_ = 0;
+  int32_t stops_ = 0;
+  std::atomic<int32_t> callbacks_fired_{0};
+  std::unique_ptr<tvlink::StepMemory> step_;
+  std::unique_ptr<tvlink::ToggleMemory> toggle_;
+  std::atomic<bool> stop_thread_{false};
+  std::thread cycle_thread_;
+};
+
+}  // namespace tvlink_test
