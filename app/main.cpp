@@ -1,104 +1,108 @@
-// Entry of the main program: a provisional main window that runs the program
-// states on the 5 ms system tick over the controller link.
+// Entry of the main program torvik: file names and command line, the
+// single-instance check (a second instance hands its file over and ends),
+// the protocol trace, the main window and the parameter dialog, then the
+// message loop.
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QStatusBar>
-#include <QTimer>
-#include <QWidget>
 
-#include <array>
-#include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "main_view.h"
-#include "ms_clock.h"
-#include "platform/cp1252.h"
+#include "command_sequencer.h"
+#include "file_hand_over.h"
+#include "file_names.h"
+#include "first_instance.h"
+#include "job_bridge.h"
+#include "job_file_load.h"
+#include "main_window.h"
+#include "oem_mode.h"
+#include "platform/message_box.h"
+#include "program_options.h"
 #include "protocol_trace.h"
 #include "qt_message_box.h"
-#include "reply_parser.h"
-#include "serial_link.h"
-#include "session_log.h"
+#include "registry_settings.h"
 #include "state_stack.h"
-#include "file_names.h"
-#include "file_name_utils.h"
+#include "termination_signals.h"
+#include "tvlink_binding.h"
 #include "ui_services.h"
 
 namespace {
 
-// Status-bar panels and components of the main window, found by objectName.
-class MainWindowView final : public TMainView {
- public:
-  explicit MainWindowView(QMainWindow& window) : window_(window) {
-    for (std::size_t i = 0; i < panels_.size(); ++i) {
-      panels_[i] = new QLabel(&window);
-      panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
-      window.statusBar()->addWidget(panels_[i], i == 6 ? 1 : 0);
-    }
-  }
-  void SetStatusPanelText(int32_t panel, const char* text) override {
-    if (panel >= 0 && panel < static_cast<int32_t>(panels_.size())) {
-      panels_[panel]->setText(QString::fromStdString(platform::Cp1252ToUtf8(text)));
-    }
-  }
-  void SetComponentEnabled(TViewForm form, const char* name, bool enabled) override {
-    if (form != TViewForm::MainWindow) return;
-    if (QWidget* widget = window_.findChild<QWidget*>(name)) widget->setEnabled(enabled);
-  }
+constexpr const char* kApplicationTitle = "Torvik";
 
- private:
-  QMainWindow& window_;
-  std::array<QLabel*, 7> panels_{};
-};
+// The program's name as its instances know each other: its file name.
+std::string ProgramName() {
+  const std::size_t separator = gProgramPath.find_last_of('/');
+  return separator == std::string::npos ? gProgramPath : gProgramPath.substr(separator + 1);
+}
 
-// One system-timer tick; a tick that arrives while an earlier one is still
-// inside its work (a message box's event loop) only advances the clock.
-void TimerFunc() {
-  static int32_t tickBusy = 0;
-  AdvanceMsClock(gMsPerTick);
-  if (tickBusy != 0) return;
-  ++tickBusy;
-  PollController();
-  RunStateStep();
-  --tickBusy;
+// Hands the job file to the running instance and asks it to come to the front.
+int RunAsSecondInstance(const TProgramOptions& options, TFirstInstance& firstInstance) {
+  gNoRegistry = options.noRegistry ? 1 : 0;
+  HandOverJobFile(options.jobFile);
+  firstInstance.RequestBringToFront();
+  return 0;
+}
+
+void InstallSubsystems() {
+  InstallRegistrySettings();
+  InstallFileHandOver();
+  InstallOEMMode();
+  InstallCommandSequencer();
+  InstallJobBridge();
+  BindLinkedTvLink();
+}
+
+// The parameter dialog is made after the main window; making it loads the
+// file named on the command line, so that the job is loaded at the end of
+// the start-up.
+void CreateParameterDialog() { LoadStartupFile(); }
+
+void ShowException(const char* what) {
+  ProtocolNote("*** Application->ShowException");
+  platform::MessageBoxRequest request;
+  request.caption = kApplicationTitle;
+  request.text = what;
+  request.icon = platform::MbIcon::Stop;
+  platform::ShowMessageBox(request);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  InitProgramFileNames();
+  const TProgramOptions options = ParseCommandLine(words);
+
+  TFirstInstance firstInstance(ProgramName());
+  if (!firstInstance.IsFirstInstance()) return RunAsSecondInstance(options, firstInstance);
+
   QApplication app(argc, argv);
-  app.setApplicationName("Torvik");
   QtMessageBoxes messageBoxes;
   platform::SetMessageBoxService(&messageBoxes);
+  ApplyProgramOptions(options);
+  ProtocolNote("Application->Initialize ok");
+  QApplication::setApplicationName(kApplicationTitle);
+  InstallSubsystems();
 
-  InitProgramFileNames();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strstr(argv[i], "pro") != nullptr) StartProtocolTrace(ChangeExt(gProgramPath, "PRO"), UiText(0, 2));
+  int result = 0;
+  try {
+    auto window = std::make_unique<TTorvik>();
+    SetJobHostWindow(window.get());
+    firstInstance.SetWindow(window.get(), window->Gate());
+    CreateParameterDialog();
+    ProtocolNote("Application->CreateForm TPagesDlg ok");
+    TTerminationSignals terminationSignals([&window] { window->EndSession(); });
+    window->ShowAtStart();
+    result = QApplication::exec();
+    firstInstance.ClearWindow();
+    SetJobHostWindow(nullptr);
+    window.reset();
+  } catch (const std::exception& error) {
+    ShowException(error.what());
+    result = 1;
   }
-  gSessionLogFile = ChangeExt(gProgramPath, "LOG");
-
-  QMainWindow window;
-  window.setObjectName("Torvik");
-  window.setWindowTitle("Torvik");
-  window.resize(900, 600);
-  MainWindowView view(window);
-  SetMainView(&view);
-  ShowMotionStatus(0);
-  MainView().SetStatusPanelText(0, UiText(6, 22));
-
-  InitCOMPort();
-  ProtocolNote("InitCOMPort ok");
-  QTimer systemTimer;
-  gMsPerTick = gLinkViaLibrary ? 2 : 5;
-  systemTimer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&systemTimer, &QTimer::timeout, &TimerFunc);
-  systemTimer.start(gMsPerTick);
-
-  window.show();
-  const int result = app.exec();
-  systemTimer.stop();
-  CloseLink();
-  SetMainView(nullptr);
   platform::SetMessageBoxService(nullptr);
   return result;
 }

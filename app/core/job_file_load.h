@@ -1,0 +1,34 @@
+// Loading a file as the job: the steps that the open commands, the file
+// hand-over, the transfer file and the start file share.
+#pragma once
+
+#include <string>
+
+// What loading a job needs of the job code and of the application; the
+// program installs them at start. An empty entry does nothing.
+struct TJobFileHooks {
+  // The job counts as not converted yet.
+  void (*MarkJobNotConverted)() = nullptr;
+  // The loaded-job state converts the new file on its next step.
+  void (*RequestNewFileLoad)() = nullptr;
+  // Detects the data format of gJobFile.
+  void (*DetectFileFormat)() = nullptr;
+  // A new job was loaded: the job runner forgets what it knew of the old one.
+  void (*MarkNewJobLoaded)() = nullptr;
+  // Whether the program is the active application; true when not installed.
+  bool (*IsApplicationActive)() = nullptr;
+};
+extern TJobFileHooks gJobFileHooks;
+
+bool ApplicationIsActive();
+
+// The common steps: the job file becomes path and the loaded-job state
+// converts it; sessionLogText goes to the session log. The job's own
+// parameter files are not read here.
+void LoadJobFile(const std::string& path, const char* sessionLogText);
+
+// Loads gJobFile, the file named on the command line, with its own
+// parameter files; a file that does not open is forgotten. Called once the
+// main window has been made. A sequence already pushed at start (the connect
+// sequence) keeps running: the loaded job becomes the state it returns to.
+void LoadStartupFile();

@@ -1,0 +1,188 @@
+// Job files from outside: the second instance's hand-over through the
+// registry, the outside program's transfer file, and the start file.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core_hooks.h"
+#include "file_hand_over.h"
+#include "file_names.h"
+#include "job_file_load.h"
+#include "main_view.h"
+#include "param_files.h"
+#include "param_numbers.h"
+#include "param_table.h"
+#include "program_flags.h"
+#include "protocol_trace.h"
+#include "registry_settings.h"
+#include "startup_fixture.h"
+#include "state_stack.h"
+
+namespace {
+
+std::vector<std::string> gCalls;
+bool gActive = true;
+
+class FileHandOverTest : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    gCalls.clear();
+    gActive = true;
+    gJobFileHooks.MarkJobNotConverted = [] { gCalls.push_back("not converted"); };
+    gJobFileHooks.RequestNewFileLoad = [] { gCalls.push_back("request load"); };
+    gJobFileHooks.DetectFileFormat = [] { gCalls.push_back("detect " + gJobFile); };
+    gJobFileHooks.MarkNewJobLoaded = [] { gCalls.push_back("new job"); };
+    gJobFileHooks.IsApplicationActive = [] { return gActive; };
+    gCoreHooks.ClearJobResumePoint = [] { gCalls.push_back("clear resume"); };
+    gParamTable[param::LOG].value = 1;
+    InstallFileHandOver();
+    StartProtocolTrace(programDir_ + "TORVIK.PRO", "test");
+  }
+
+  bool Traced(const std::string& text) const {
+    return ReadProgramFile("TORVIK.PRO").find("(" + text + ")") != std::string::npos;
+  }
+  bool StartControlsEnabled() const {
+    for (const char* name : {"Start1", "Startab1", "StartBtn", "DateiInfo"}) {
+      if (RecordingView().Enabled(TViewForm::MainWindow, name) != 1) return false;
+    }
+    return true;
+  }
+  // Sets a file's modification time some seconds ahead, as a later write would.
+  static void Touch(const std::string& path, int seconds) {
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
+  }
+};
+
+TEST_F(FileHandOverTest, ASecondInstanceLeavesItsFileAsAnAbsolutePath) {
+  HandOverJobFile("b.plt");
+  EXPECT_EQ(gOtherInstance, 1);
+  EXPECT_EQ(RegString("NewFile"), (std::filesystem::current_path() / "b.plt").string());
+  HandOverJobFile("");
+  EXPECT_EQ(RegString("NewFile"), "nul");
+  // The other instance leaves the mailbox alone at start; a first one empties it.
+  SetRegString("NewFile", "/x/b.plt");
+  ClearHandOverMailbox();
+  EXPECT_EQ(RegString("NewFile"), "/x/b.plt");
+  gOtherInstance = 0;
+  ClearHandOverMailbox();
+  EXPECT_EQ(RegString("NewFile"), "nul");
+}
+
+TEST_F(FileHandOverTest, TheIdleStateLoadsAHandedOverFileOnlyWhileActive) {
+  const std::string path = WriteProgramFile("b.plt", "IN;");
+  SetRegString("NewFile", path);
+  gParamsChanged = 1;
+
+  gActive = false;
+  RunStateStep();
+  EXPECT_EQ(RegString("NewFile"), path);
+  EXPECT_TRUE(gCalls.empty());
+
+  gActive = true;
+  RunStateStep();
+  EXPECT_EQ(RegString("NewFile"), "nul");
+  EXPECT_EQ(gJobFile, path);
+  EXPECT_EQ(gProgramState, psFileLoaded);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"not converted", "detect " + path, "request load", "clear resume",
+                                              "new job"}));
+  EXPECT_TRUE(StartControlsEnabled());
+  EXPECT_EQ(RecordingView().PanelText(5), "0:0");
+  EXPECT_EQ(gParamsChanged, 0);
+  EXPECT_TRUE(Traced(path));
+  EXPECT_TRUE(Traced("Load CNC file"));
+  EXPECT_TRUE(Traced("b.plt"));
+  EXPECT_NE(ReadProgramFile("TORVIK.LOG").find("New file transfer"), std::string::npos);
+
+  gCalls.clear();
+  RunStateStep();  // the mailbox says "nul" now
+  EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(FileHandOverTest, AHandedOverFileThatDoesNotOpenIsForgotten) {
+  gJobFile = "/old/job.plt";
+  SetRegString("NewFile", programDir_ + "missing.plt");
+  PollFileHandOver();
+  EXPECT_TRUE(gJobFile.empty());
+  EXPECT_EQ(RegString("NewFile"), "nul");
+  EXPECT_EQ(gProgramState, psIdle);
+  EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(FileHandOverTest, TheOtherInstanceRunsNoIdleDuties) {
+  SetRegString("NewFile", WriteProgramFile("b.plt", "IN;"));
+  gOtherInstance = 1;
+  RunStateStep();
+  EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(FileHandOverTest, TheTransferFileIsLoadedOncePerChangeAndWhenActiveAgain) {
+  PollTransferFile();
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "Editor1"), -1);
+
+  const std::string transfer = WriteProgramFile("TORVIK.TMP", "IN;PU0,0;");
+  gActive = false;
+  PollTransferFile();
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(gLastTransferAge, 0);
+
+  gActive = true;
+  PollTransferFile();
+  EXPECT_EQ(gJobFile, transfer);
+  EXPECT_TRUE(Traced("Quarn file"));
+  EXPECT_NE(gLastTransferAge, 0);
+  // While the job is the transfer file, the editor must not change it.
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "Editor1"), 0);
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "EditBtn"), 0);
+
+  gCalls.clear();
+  PollTransferFile();
+  EXPECT_TRUE(gCalls.empty());
+
+  Touch(transfer, 2);
+  PollTransferFile();
+  EXPECT_EQ(gCalls.front(), "not converted");
+
+  std::filesystem::remove(transfer);
+  PollTransferFile();
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "Editor1"), 1);
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "EditBtn"), 1);
+}
+
+TEST_F(FileHandOverTest, TheStartFileIsLoadedWithItsParametersUnderARunningSequence) {
+  const std::string job = WriteProgramFile("job.plt", "IN;");
+  WriteProgramFile("job.TPI", "PRGW=3\r\n");
+  gJobFile = job;
+  StateStackOp(soPush, psCommand);  // the connect sequence pushed at start
+
+  LoadStartupFile();
+  EXPECT_EQ(gProgramState, psCommand);
+  EXPECT_EQ(StateStackOp(soPop), psFileLoaded);
+  EXPECT_EQ(gParamFile, programDir_ + "job.TPI");
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"not converted", "request load", "detect " + job, "clear resume",
+                                              "new job"}));
+  EXPECT_TRUE(StartControlsEnabled());
+  EXPECT_EQ(RegString("LastDir"), job);
+  EXPECT_TRUE(Traced("Load CNC file"));
+  EXPECT_TRUE(Traced("job.plt"));
+  EXPECT_FALSE(Traced(job));
+}
+
+TEST_F(FileHandOverTest, AStartFileThatDoesNotOpenIsForgottenAndNoneIsNothing) {
+  LoadStartupFile();
+  EXPECT_TRUE(gCalls.empty());
+  gJobFile = programDir_ + "missing.plt";
+  LoadStartupFile();
+  EXPECT_TRUE(gJobFile.empty());
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(gProgramState, psIdle);
+
+  gJobFile = WriteProgramFile("a.plt", "IN;");
+  LoadStartupFile();
+  EXPECT_EQ(gProgramState, psFileLoaded);
+  EXPECT_EQ(gStateDepth, 0);
+}
+
+}  // namespace

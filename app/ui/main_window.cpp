@@ -1,0 +1,261 @@
+// Start-up, timers and shutdown of the main window.
+#include "main_window.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+
+#include "controller_caps.h"
+#include "core_hooks.h"
+#include "file_hand_over.h"
+#include "file_name_utils.h"
+#include "file_names.h"
+#include "joystick_setup.h"
+#include "ms_clock.h"
+#include "param_files.h"
+#include "param_numbers.h"
+#include "param_table.h"
+#include "platform/message_box.h"
+#include "platform/program_files.h"
+#include "program_flags.h"
+#include "program_options.h"
+#include "protocol_trace.h"
+#include "registry_settings.h"
+#include "reply_parser.h"
+#include "serial_link.h"
+#include "session_log.h"
+#include "ui_services.h"
+#include "window_timers.h"
+
+namespace {
+
+TTorvik* gMainWindow = nullptr;
+
+// Window states as the registry keeps them.
+constexpr int32_t kStateNormal = 0;
+constexpr int32_t kStateMinimized = 1;
+constexpr int32_t kStateMaximized = 2;
+
+constexpr int32_t kStatusTable = 6;
+constexpr int32_t kStandingText = 28;
+constexpr int32_t kSaveQuestionText = 46;
+constexpr int32_t kCaptionTable = 5;
+constexpr int32_t kQuestionCaption = 0;
+
+// A test may shorten the calibration timer's period (and with it the five
+// periods measured) through this variable.
+constexpr const char* kCalibrationPeriodVariable = "TORVIK_CALIBRATION_MS";
+
+int32_t CalibrationPeriod_ms() {
+  const char* text = std::getenv(kCalibrationPeriodVariable);
+  if (text == nullptr) return TClockCalibration::kDefaultPeriod_ms;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  return end != text && value >= 10 && value <= 60000 ? static_cast<int32_t>(value)
+                                                       : TClockCalibration::kDefaultPeriod_ms;
+}
+
+// A file of the program with another extension, found whatever its case; empty when absent.
+std::string ExistingProgramFile(const char* ext) {
+  const auto found = platform::FindFileNoCase(ChangeExt(gProgramPath, ext));
+  return found && FileExists(*found) ? *found : std::string();
+}
+
+}  // namespace
+
+TTorvik* MainWindow() { return gMainWindow; }
+
+TTorvik::TTorvik() : dialogView_(&RecordingView()) {
+  BuildForm();
+  gMainWindow = this;
+  SetMainView(this);
+  gCoreHooks.CloseMainWindow = [] {
+    // Closed outside the tick that asked, like the operator's click.
+    if (gMainWindow != nullptr) QTimer::singleShot(0, gMainWindow, [] { gMainWindow->close(); });
+  };
+  FormCreate();
+}
+
+TTorvik::~TTorvik() {
+  FormDestroy();
+  gCoreHooks.CloseMainWindow = nullptr;
+  SetMainView(nullptr);
+  gMainWindow = nullptr;
+}
+
+void TTorvik::FormCreate() {
+  RestorePlacement();
+  if (gStartMinimized) startState_ = Qt::WindowMinimized;
+  FindHelpFiles();
+  // The idle event: whenever the loop is about to wait for events.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { UpdateClampButton(); });
+  }
+  if (gNoQuit) ForbidClosing();
+
+  ApplyTexts();
+  ProtocolNote("GetMessages ok");
+  GetParameters();
+  ProtocolNote("GetParameters ok");
+  ApplyTexts();
+
+  SetStatusPanelText(2, UiText(kStatusTable, kStandingText));
+  InitCOMPort();
+  ProtocolNote("InitCOMPort ok");
+  InitJoystick();
+  StartSystemTimers();
+  DeleteTransferFile();
+  ClearHandOverMailbox();
+  ShowStopwatchAtStart();
+}
+
+void TTorvik::RestorePlacement() {
+  ProtocolNote("Start GetRegistry");
+  int32_t width = 0;
+  int32_t left = 0;
+  int32_t height = 0;
+  int32_t top = 0;
+  int32_t state = 0;
+  const bool hasWidth = ReadSetting(setting::MainWidth, &width, nullptr, nullptr);
+  const bool hasLeft = ReadSetting(setting::MainLeft, &left, nullptr, nullptr);
+  const bool hasHeight = ReadSetting(setting::MainHeight, &height, nullptr, nullptr);
+  const bool hasTop = ReadSetting(setting::MainTop, &top, nullptr, nullptr);
+  if (hasWidth && width > 0) resize(width, this->height());
+  if (hasHeight && height > 0) resize(this->width(), height);
+  if (hasLeft || hasTop) move(hasLeft ? left : x(), hasTop ? top : y());
+  if (ReadSetting(setting::MainState, &state, nullptr, nullptr)) {
+    startState_ = state == kStateMaximized   ? Qt::WindowMaximized
+                  : state == kStateMinimized ? Qt::WindowMinimized
+                                             : Qt::WindowNoState;
+  }
+  ReadSetting(setting::Viewport, &gViewMode, nullptr, nullptr);
+  ProtocolNote("GetPositionMainWindow ok");
+}
+
+void TTorvik::FindHelpFiles() {
+  gPdfFile = ExistingProgramFile("PDF");
+  gHelpFile = ExistingProgramFile("HLP");
+}
+
+void TTorvik::ForbidClosing() {
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+  SetMainEnabled("ExitBtn", false);
+  SetMainEnabled("Beenden1", false);
+}
+
+void TTorvik::StartSystemTimers() {
+  if (gLinkViaLibrary) systemTimer_->SetInterval(kLibrarySystemTick_ms);
+  gMsPerTick = static_cast<int32_t>(systemTimer_->GetInterval());
+  calibrationPeriod_ms_ = CalibrationPeriod_ms();
+  systemTimer2_->SetInterval(static_cast<uint32_t>(calibrationPeriod_ms_));
+  systemTimer_->SetEnabled(true);
+  systemTimer2_->SetEnabled(true);
+}
+
+void TTorvik::ShowAtStart() {
+  if (startState_ == Qt::WindowMinimized) {
+    showMinimized();
+  } else if (startState_ == Qt::WindowMaximized) {
+    showMaximized();
+  } else {
+    show();
+  }
+}
+
+void TTorvik::TimerFunc() { SystemTick(); }
+
+void TTorvik::SystemTimer2Timer() {
+  if (calibration_.OnTimer(static_cast<int32_t>(systemTimer_->GetInterval()), calibrationPeriod_ms_)) {
+    systemTimer2_->SetEnabled(false);
+  }
+}
+
+void TTorvik::UpdateClampButton() {
+  auto* button = qobject_cast<QToolButton*>(Component("Spannzangebtn"));
+  if (button == nullptr || !button->isEnabled() || gOffline) return;
+  const bool down = gToolClamped == 0;
+  if (button->isChecked() != down) button->setChecked(down);
+}
+
+void TTorvik::EndSession() {
+  endingSession_ = true;
+  close();
+  // A modal window still open would keep the program running: leave its loop too.
+  if (QApplication::activeModalWidget() != nullptr) QCoreApplication::exit(0);
+}
+
+void TTorvik::closeEvent(QCloseEvent* event) {
+  if (gNoQuit && !endingSession_) {
+    event->ignore();
+    return;
+  }
+  if (gParamsChanged && gParamTable[param::PCC].value == 0 && !endingSession_ && AskSaveChangedParameters()) {
+    ParamSichernClick();
+  }
+  gParamsChanged = 0;
+  event->accept();
+}
+
+bool TTorvik::AskSaveChangedParameters() {
+  const char* question = UiText(kStatusTable, kSaveQuestionText);
+  if (gCoreHooks.AskQuestion != nullptr) return gCoreHooks.AskQuestion(question) == 1;
+  platform::MessageBoxRequest request;
+  request.caption = UiText(kCaptionTable, kQuestionCaption);
+  request.text = question;
+  request.icon = platform::MbIcon::Question;
+  request.buttons = platform::MbButtons::YesNo;
+  return platform::ShowMessageBox(request) == platform::MbResult::Yes;
+}
+
+void TTorvik::ParamSichernClick() {
+  ProtocolNote("Save parameters");
+  if (!gJobFile.empty()) {
+    WriteParamFiles(ChangeExt(gJobFile, "TPI"));
+  } else {
+    WriteParamFiles();
+  }
+  gParamsChanged = 0;
+}
+
+void TTorvik::FormDestroy() {
+  SessionLog("End session");
+  systemTimer_->SetEnabled(false);
+  CloseLink();
+  SavePlacement();
+  ProtocolNote("SavePositionMainWindow ok");
+  ProtocolNote("CloseMainform ok");
+  DeleteTransferFile();
+}
+
+void TTorvik::SavePlacement() {
+  const Qt::WindowStates states = windowState();
+  const int32_t state = states & Qt::WindowMinimized   ? kStateMinimized
+                        : states & Qt::WindowMaximized ? kStateMaximized
+                                                       : kStateNormal;
+  // A minimised or maximised window keeps the place it had as a normal one.
+  QRect place = geometry();
+  QPoint corner = pos();
+  if (state != kStateNormal && normalGeometry().isValid()) {
+    place = normalGeometry();
+    corner = place.topLeft() - (geometry().topLeft() - frameGeometry().topLeft());
+  }
+  WriteSetting(setting::MainState, state, 0, nullptr);
+  WriteSetting(setting::MainWidth, place.width(), 0, nullptr);
+  WriteSetting(setting::MainLeft, corner.x(), 0, nullptr);
+  WriteSetting(setting::MainHeight, place.height(), 0, nullptr);
+  WriteSetting(setting::MainTop, corner.y(), 0, nullptr);
+  WriteSetting(setting::Viewport, gViewMode, 0, nullptr);
+}
+
+bool TTorvik::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    panels_[kHintPanel]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}

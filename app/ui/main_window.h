@@ -1,0 +1,116 @@
+// The main window TTorvik: the operator's console with menus, tool bars, the
+// toolpath preview and the status bar, and the owner of the timers that drive
+// the program. It is the core's main view: components are found by name.
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "gui_thread_gate.h"
+#include "main_view.h"
+#include "main_window_components.h"
+#include "platform/threaded_timer.h"
+#include "system_tick.h"
+
+class QLabel;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+class TTorvik final : public QMainWindow, public TMainView {
+ public:
+  // Builds the form, installs itself as the main view and starts up
+  // (FormCreate): placement from the registry, texts, parameters, the
+  // controller link and the timers.
+  TTorvik();
+  // The orderly shutdown (FormDestroy): session log, system timer off, link
+  // closed, placement saved.
+  ~TTorvik() override;
+  TTorvik(const TTorvik&) = delete;
+  TTorvik& operator=(const TTorvik&) = delete;
+
+  // Shows the window as placed at start: minimised with "-m", maximised
+  // when it was so at the last end.
+  void ShowAtStart();
+  // A termination signal: closes without refusing (as "-x" would) and
+  // without asking, since nobody may be there to answer.
+  void EndSession();
+  // The captions, hints and title from the text tables.
+  void ApplyTexts();
+
+  // A component by its name: a menu (its action), a menu item, a button, a
+  // bar, the preview, a status panel or a window timer; nullptr when none.
+  QObject* Component(const QString& name) const;
+  QLabel* StatusPanel(int32_t panel) const;
+  platform::TThreadedTimer& SystemTimer() { return *systemTimer_; }
+  platform::TThreadedTimer& SystemTimer2() { return *systemTimer2_; }
+  const TGuiThreadGate& Gate() const { return gate_; }
+
+  // Where the calls for the parameter dialog go until the dialog exists:
+  // the core's recording view.
+  void SetParamDialogView(TMainView* view) { dialogView_ = view; }
+
+  // TMainView, by component name. Texts are Windows-1252 bytes.
+  void SetStatusPanelText(int32_t panel, const char* text) override;
+  void SetComponentEnabled(TViewForm form, const char* name, bool enabled) override;
+  void SetComponentVisible(TViewForm form, const char* name, bool visible) override;
+  void SetComponentChecked(TViewForm form, const char* name, bool checked) override;
+  bool ComponentChecked(TViewForm form, const char* name) override;
+  void RemoveComboItem(TViewForm form, const char* name, int32_t index) override;
+
+ protected:
+  // FormClose: refused with "-x"; asks to save changed parameters.
+  void closeEvent(QCloseEvent* event) override;
+  // Hints of the components go to status panel 6.
+  bool event(QEvent* event) override;
+
+ private:
+  // The design.
+  void BuildForm();
+  void BuildMenus();
+  void BuildMainBar();
+  QWidget* BuildButtonBar(TButtonBar bar, const char* name);
+  QToolButton* MakeButton(const TButtonSpec& spec, QWidget* parent);
+  void BuildStatusBar();
+  void BuildTimers();
+  void Register(const QString& name, QObject* component);
+
+  // Start-up and shutdown.
+  void FormCreate();
+  void FormDestroy();
+  void RestorePlacement();
+  void SavePlacement();
+  void FindHelpFiles();
+  void ForbidClosing();
+  void StartSystemTimers();
+
+  // Timer handlers.
+  void TimerFunc();
+  void SystemTimer2Timer();
+  void UpdateClampButton();
+
+  void ParamSichernClick();
+  bool AskSaveChangedParameters();
+
+  TGuiThreadGate gate_;
+  std::unique_ptr<platform::TThreadedTimer> systemTimer_;
+  std::unique_ptr<platform::TThreadedTimer> systemTimer2_;
+  int32_t calibrationPeriod_ms_ = TClockCalibration::kDefaultPeriod_ms;
+  TClockCalibration calibration_;
+  QTimer* showTimerW1_ = nullptr;
+  QTimer* showTimerW2_ = nullptr;
+  QTimer* keyTimerW_ = nullptr;
+  std::array<QLabel*, kStatusPanelCount> panels_{};
+  QHash<QString, QObject*> components_;
+  TMainView* dialogView_;
+  Qt::WindowStates startState_ = Qt::WindowNoState;
+  bool endingSession_ = false;
+};
+
+// The main window while it exists; the core's CloseMainWindow closes it.
+TTorvik* MainWindow();

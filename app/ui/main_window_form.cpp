@@ -1,0 +1,229 @@
+// The design of the main window, built in code: menus, tool bars, the
+// preview, the status bar and the timers, and the texts they show.
+#include <QAction>
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "main_window.h"
+#include "qt_text.h"
+#include "ui_services.h"
+#include "window_timers.h"
+
+namespace {
+
+constexpr int32_t kCaptionTable = 5;
+constexpr int32_t kProgramTitleEntry = 12;
+constexpr int kDesignWidth = 1180;
+constexpr int kDesignHeight = 720;
+constexpr int kToolIconSize = 24;
+// Design widths of status panels 0..5; panel 6 takes the rest.
+constexpr int kPanelWidths[kStatusPanelCount - 1] = {80, 40, 80, 80, 80, 60};
+
+QFrame* MakeBar(const char* name) {
+  auto* bar = new QFrame;
+  bar->setObjectName(name);
+  bar->setFrameShape(QFrame::StyledPanel);
+  auto* layout = new QHBoxLayout(bar);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+  return bar;
+}
+
+// The tool panels show their tool number, taken from their name.
+QString ToolPanelCaption(const char* name) { return QString::fromLatin1(name).mid(4); }
+
+}  // namespace
+
+void TTorvik::Register(const QString& name, QObject* component) { components_.insert(name, component); }
+
+void TTorvik::BuildForm() {
+  setObjectName("Torvik");
+  resize(kDesignWidth, kDesignHeight);
+  BuildMenus();
+
+  BuildMainBar();
+
+  auto* central = new QWidget;
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* previewRow = new QHBoxLayout;
+  previewRow->setSpacing(0);
+  previewRow->addWidget(BuildButtonBar(TButtonBar::Preview, kPreviewBarName));
+  previewRow->addWidget(BuildButtonBar(TButtonBar::ToolPanels, kToolPanelBarName));
+  previewRow->addStretch(1);
+  layout->addLayout(previewRow);
+  for (const char* hidden : {kPreviewBarName, kToolPanelBarName}) static_cast<QWidget*>(Component(hidden))->hide();
+
+  // The coordinate-system component of the toolpath preview sits here.
+  auto* preview = new QFrame;
+  preview->setObjectName(kPreviewName);
+  preview->setFrameShape(QFrame::Panel);
+  preview->setFrameShadow(QFrame::Sunken);
+  preview->setAutoFillBackground(true);
+  QPalette palette = preview->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  preview->setPalette(palette);
+  preview->setMinimumSize(200, 150);
+  Register(kPreviewName, preview);
+  layout->addWidget(preview, 1);
+
+  setCentralWidget(central);
+  BuildStatusBar();
+  BuildTimers();
+  ApplyTexts();
+}
+
+void TTorvik::BuildMenus() {
+  QHash<QString, QMenu*> menus;
+  for (const TMenuSpec& spec : MainMenus()) {
+    QMenu* menu = menuBar()->addMenu(QString());
+    menu->setObjectName(spec.name);
+    menus.insert(spec.name, menu);
+    Register(spec.name, menu->menuAction());
+  }
+  for (const TMenuItemSpec& spec : MainMenuItems()) {
+    QMenu* menu = menus.value(spec.menu);
+    if (spec.separatorBefore) menu->addSeparator();
+    QAction* item = menu->addAction(QString());
+    item->setObjectName(spec.name);
+    if (spec.shortcut[0] != '\0') item->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
+    item->setEnabled(spec.enabled);
+    item->setVisible(spec.visible);
+    Register(spec.name, item);
+  }
+}
+
+// The tool bar is a real one, so that buttons that do not fit move into its
+// extension menu instead of widening the window.
+void TTorvik::BuildMainBar() {
+  QToolBar* bar = addToolBar(QString());
+  bar->setObjectName(kMainBarName);
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->toggleViewAction()->setVisible(false);
+  // The captions under the icons in a smaller type, so that the bar fits the design width.
+  QFont font = bar->font();
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  bar->setFont(font);
+  Register(kMainBarName, bar);
+  for (const TButtonSpec& spec : MainButtons()) {
+    if (spec.bar != TButtonBar::Main) continue;
+    bar->addWidget(MakeButton(spec, bar));
+  }
+}
+
+QToolButton* TTorvik::MakeButton(const TButtonSpec& spec, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(spec.name);
+  button->setAutoRaise(true);
+  button->setEnabled(spec.enabled);
+  button->setCheckable(spec.checkable);
+  if (spec.bar == TButtonBar::ToolPanels) {
+    button->setText(ToolPanelCaption(spec.name));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setMinimumWidth(28);
+  } else {
+    button->setIcon(style()->standardIcon(spec.icon));
+    button->setIconSize(QSize(kToolIconSize, kToolIconSize));
+    button->setToolButtonStyle(spec.bar == TButtonBar::Main ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+  }
+  Register(spec.name, button);
+  return button;
+}
+
+QWidget* TTorvik::BuildButtonBar(TButtonBar bar, const char* name) {
+  QFrame* frame = MakeBar(name);
+  Register(name, frame);
+  for (const TButtonSpec& spec : MainButtons()) {
+    if (spec.bar == bar) frame->layout()->addWidget(MakeButton(spec, frame));
+  }
+  static_cast<QHBoxLayout*>(frame->layout())->addStretch(1);
+  return frame;
+}
+
+void TTorvik::BuildStatusBar() {
+  statusBar()->setObjectName(kStatusBarName);
+  statusBar()->setSizeGripEnabled(true);
+  Register(kStatusBarName, statusBar());
+  for (int32_t i = 0; i < kStatusPanelCount; ++i) {
+    auto* panel = new QLabel(statusBar());
+    const QString name = QString::fromLatin1(kStatusPanelPrefix) + QString::number(i);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    if (i < kHintPanel) panel->setMinimumWidth(kPanelWidths[i]);
+    statusBar()->addWidget(panel, i == kHintPanel ? 1 : 0);
+    panels_[static_cast<std::size_t>(i)] = panel;
+    Register(name, panel);
+  }
+  // The link starts offline; the tool and scale panels show their idle values.
+  panels_[0]->setText(UiQText(6, 22));
+  panels_[1]->setText("0");
+  panels_[5]->setText("0:0");
+}
+
+void TTorvik::BuildTimers() {
+  systemTimer_ = std::make_unique<platform::TThreadedTimer>(gate_.TimerDispatch());
+  systemTimer_->SetInterval(kSystemTick_ms);
+  systemTimer_->SetThreadPriority(platform::TThreadPriority::tpTimeCritical);
+  systemTimer_->SetOnTimer([this](platform::TThreadedTimer&) { TimerFunc(); });
+
+  systemTimer2_ = std::make_unique<platform::TThreadedTimer>(gate_.TimerDispatch());
+  systemTimer2_->SetThreadPriority(platform::TThreadPriority::tpHighest);
+  systemTimer2_->SetOnTimer([this](platform::TThreadedTimer&) { SystemTimer2Timer(); });
+
+  struct TWindowTimer {
+    QTimer** timer;
+    const char* name;
+    int interval_ms;
+    void (*handler)();
+  };
+  const TWindowTimer timers[] = {
+      {&showTimerW1_, "ShowTimerW1", kShowTimer_ms, ShowTimerW1Timer},
+      {&showTimerW2_, "ShowTimerW2", kShowTimer_ms, ShowTimerW2Timer},
+      {&keyTimerW_, "KeyTimerW", kKeyTimer_ms, KeyTimerTimer},
+  };
+  for (const TWindowTimer& spec : timers) {
+    auto* timer = new QTimer(this);
+    timer->setObjectName(spec.name);
+    timer->setInterval(spec.interval_ms);
+    connect(timer, &QTimer::timeout, this, spec.handler);
+    timer->start();
+    *spec.timer = timer;
+    Register(spec.name, timer);
+  }
+}
+
+void TTorvik::ApplyTexts() {
+  setWindowTitle(UiQText(kCaptionTable, kProgramTitleEntry));
+  for (const TMenuSpec& spec : MainMenus()) {
+    if (auto* action = qobject_cast<QAction*>(Component(spec.name))) {
+      action->setText(UiQText(kMenuTextTable, spec.captionEntry));
+    }
+  }
+  for (const TMenuItemSpec& spec : MainMenuItems()) {
+    if (auto* action = qobject_cast<QAction*>(Component(spec.name))) {
+      action->setText(UiQText(kMenuTextTable, spec.captionEntry));
+    }
+  }
+  for (const TButtonSpec& spec : MainButtons()) {
+    auto* button = qobject_cast<QToolButton*>(Component(spec.name));
+    if (button == nullptr) continue;
+    const QString hint = UiQText(kHintTextTable, spec.hintEntry);
+    button->setToolTip(ShortHint(hint));
+    button->setStatusTip(LongHint(hint));
+    if (spec.bar == TButtonBar::Main) button->setText(ShortHint(hint));
+  }
+}

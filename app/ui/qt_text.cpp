@@ -1,0 +1,21 @@
+// Text-table entries as Qt strings.
+#include "qt_text.h"
+
+#include "platform/cp1252.h"
+#include "ui_services.h"
+
+QString FromCp1252(const char* text) {
+  return QString::fromStdString(platform::Cp1252ToUtf8(text != nullptr ? text : ""));
+}
+
+QString UiQText(int32_t table, int32_t entry) { return FromCp1252(UiText(table, entry)); }
+
+QString ShortHint(const QString& hint) {
+  const qsizetype bar = hint.indexOf('|');
+  return bar < 0 ? hint : hint.left(bar);
+}
+
+QString LongHint(const QString& hint) {
+  const qsizetype bar = hint.indexOf('|');
+  return bar < 0 ? hint : hint.mid(bar + 1);
+}

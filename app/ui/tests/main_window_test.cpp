@@ -1,0 +1,236 @@
+// The main window headless: its components by name with their German texts,
+// the core's view by name, placement kept in the registry, the close rules
+// and the ticks of the system timer.
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+#include "core_hooks.h"
+#include "file_names.h"
+#include "main_window.h"
+#include "ms_clock.h"
+#include "param_numbers.h"
+#include "param_table.h"
+#include "platform/serial_port.h"
+#include "program_flags.h"
+#include "program_options.h"
+#include "registry_settings.h"
+#include "startup_fixture.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "main_window_test";
+  static char* argv[] = {name, nullptr};
+  // Made once and never destroyed: Qt must not be torn down by the exit handlers.
+  static auto* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class MainWindowTest : public StartupTest {
+ protected:
+  void SetUp() override {
+    App();
+    StartupTest::SetUp();
+    platform::MapComPort(1, programDir_ + "no-port");
+  }
+  void TearDown() override {
+    window_.reset();
+    platform::MapComPort(1, "");
+    StartupTest::TearDown();
+  }
+
+  TTorvik& Window() {
+    if (!window_) window_ = std::make_unique<TTorvik>();
+    return *window_;
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    return Window().findChild<T*>(name);
+  }
+  // Serves the GUI thread's events until done, for at most limit_ms.
+  template <typename Done>
+  static bool ServeUntil(Done done, int limit_ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+      if (clock.elapsed() > limit_ms) return false;
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+  }
+
+  std::unique_ptr<TTorvik> window_;
+};
+
+TEST_F(MainWindowTest, ComponentsCarryTheirNamesAndGermanTexts) {
+  struct Action {
+    const char* name;
+    const char* text;
+    const char* shortcut;
+    bool enabled;
+  };
+  const Action actions[] = {
+      {"Oeffnen1", "&Öffnen...", "F2", true},       {"Oeffnen2", "Öffnen &ohne Parameter...", "", true},
+      {"Beenden1", "&Beenden", "", true},           {"Start1", "&Start", "F3", false},
+      {"Startab1", "Start &ab...", "Shift+F3", false}, {"Parken1", "&Parken", "F9", true},
+      {"Laden1", "&Laden", "Shift+F2", true},       {"ParamSichernals", "Sichern &als...", "", true},
+      {"SIGNALTEST1", "&Signaltest", "", true},     {"Motortest1", "&Motortest", "", false},
+      {"UeberTorvik1", "&Über Torvik", "", true},
+  };
+  for (const Action& a : actions) {
+    SCOPED_TRACE(a.name);
+    auto* action = Find<QAction>(a.name);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QString::fromUtf8(a.text));
+    EXPECT_EQ(action->shortcut().toString(), QString::fromLatin1(a.shortcut));
+    EXPECT_EQ(action->isEnabled(), a.enabled);
+  }
+  ASSERT_NE(Find<QMenu>("Sonderfunktionen1"), nullptr);
+  EXPECT_EQ(Find<QMenu>("Sonderfunktionen1")->title(), "&Sonderfunktionen");
+  EXPECT_FALSE(Find<QAction>("DateiInfo")->isVisible());
+
+  struct Button {
+    const char* name;
+    const char* text;
+    const char* statusTip;
+    bool enabled;
+  };
+  const Button buttons[] = {
+      {"FileOpenBtn", "Datei öffnen", "Zeigt das Auswahlfenster und ermöglicht komfortabel die Dateiauswahl", true},
+      {"StartBtn", "Start", "Startet den Arbeitsprozeß@", false},
+      {"Spannzangebtn", "Spannzange öffnen/schließen", "Spannzange öffnen/schließen", false},
+      {"InfoBtn", "Info über Torvik", "Zeigt Informationen über das Programm", true},
+      {"werk10", "10", "Werkzeug aktiv/inaktiv", true},
+      {"aundobtn", "", "Skalierung und Zentrierung zurücknehmen", false},
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.name);
+    auto* button = Find<QToolButton>(b.name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QString::fromUtf8(b.text));
+    EXPECT_EQ(button->statusTip(), QString::fromUtf8(b.statusTip));
+    EXPECT_EQ(button->isEnabled(), b.enabled);
+  }
+
+  const char* panelTexts[kStatusPanelCount] = {"offline", "0", "steht", "", "", "0:0", ""};
+  for (int32_t i = 0; i < kStatusPanelCount; ++i) {
+    auto* panel = Find<QLabel>(("StatusPanel" + std::to_string(i)).c_str());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), QString::fromUtf8(panelTexts[i])) << i;
+  }
+  EXPECT_EQ(Window().windowTitle(), "Torvik");
+  ASSERT_NE(Find<QWidget>("Koordinaten"), nullptr);
+  EXPECT_TRUE(Find<QWidget>("Panel2")->isHidden());
+  EXPECT_TRUE(Find<QWidget>("Panel3")->isHidden());
+  for (const char* timer : {"ShowTimerW1", "ShowTimerW2", "KeyTimerW"}) EXPECT_NE(Find<QTimer>(timer), nullptr);
+}
+
+TEST_F(MainWindowTest, TheCoreReachesComponentsByName) {
+  Window();
+  SetMainEnabled("Start1", true);
+  SetMainEnabled("StartBtn", true);
+  SetMainVisible("Panel2", true);
+  SetMainVisible("Makro1", false);
+  SetMainVisible("joystickbtn", false);
+  MainView().SetStatusPanelText(2, "l\xE4uft");
+  SetMainEnabled("no such component", true);
+  SetDialogChecked("CBMATC", true);
+
+  EXPECT_TRUE(Find<QAction>("Start1")->isEnabled());
+  EXPECT_TRUE(Find<QToolButton>("StartBtn")->isEnabled());
+  EXPECT_FALSE(Find<QWidget>("Panel2")->isHidden());
+  EXPECT_FALSE(Find<QAction>("Makro1")->isVisible());
+  EXPECT_TRUE(Find<QToolButton>("joystickbtn")->isHidden());
+  EXPECT_EQ(Window().StatusPanel(2)->text(), QString::fromUtf8("läuft"));
+  // The parameter dialog is not built yet: its calls are kept for the core.
+  EXPECT_TRUE(DialogChecked("CBMATC"));
+}
+
+TEST_F(MainWindowTest, HintsGoToStatusPanelSix) {
+  QStatusTipEvent tip(QString::fromUtf8("Anzeige zoomen"));
+  QApplication::sendEvent(&Window(), &tip);
+  EXPECT_EQ(Window().StatusPanel(6)->text(), "Anzeige zoomen");
+}
+
+TEST_F(MainWindowTest, KeepsItsPlacementAndViewModeInTheRegistry) {
+  SetRegDword("MainWidth", 700);
+  SetRegDword("MainHeight", 500);
+  SetRegDword("MainLeft", static_cast<uint32_t>(-21));  // out of range: not applied
+  SetRegDword("MainTop", 50);
+  SetRegDword("Viewport", 1);
+  Window();
+  EXPECT_EQ(Window().width(), 700);
+  EXPECT_EQ(Window().height(), 500);
+  EXPECT_EQ(Window().y(), 50);
+  EXPECT_EQ(gViewMode, 1);
+
+  Window().move(120, 80);
+  Window().resize(640, 480);
+  gViewMode = 0;
+  window_.reset();
+  EXPECT_EQ(RegDword("MainState"), 0u);
+  EXPECT_EQ(RegDword("MainWidth"), 640u);
+  EXPECT_EQ(RegDword("MainHeight"), 480u);
+  EXPECT_EQ(RegDword("MainLeft"), 120u);
+  EXPECT_EQ(RegDword("MainTop"), 80u);
+  EXPECT_EQ(RegDword("Viewport"), 0u);
+  EXPECT_EQ(RegString("NewFile"), "nul");
+}
+
+TEST_F(MainWindowTest, WithNoQuitTheWindowCannotBeClosedButASignalEndsIt) {
+  gNoQuit = 1;
+  Window().show();
+  EXPECT_FALSE(Find<QToolButton>("ExitBtn")->isEnabled());
+  EXPECT_FALSE(Find<QAction>("Beenden1")->isEnabled());
+  EXPECT_FALSE(Window().close());
+  EXPECT_TRUE(Window().isVisible());
+  Window().EndSession();
+  EXPECT_FALSE(Window().isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingAsksToSaveChangedParameters) {
+  static int32_t asked = 0;
+  asked = 0;
+  gCoreHooks.AskQuestion = [](const char* text) {
+    ++asked;
+    return std::string(text) == "Ge\xE4nderte Parameter speichern ?" ? 1 : 0;
+  };
+  Window().show();
+  gParamsChanged = 1;
+  EXPECT_TRUE(Window().close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(gParamsChanged, 0);
+  EXPECT_NE(ReadProgramFile("TORVIK.TPI"), "");
+
+  // The controller keeps the parameters: nothing to ask.
+  Window().show();
+  gParamsChanged = 1;
+  gParamTable[param::PCC].value = 1;
+  EXPECT_TRUE(Window().close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(gParamsChanged, 0);
+}
+
+TEST_F(MainWindowTest, TheSystemTimerTicksInTheGuiThreadAndTheCoreMayCloseTheWindow) {
+  Window().show();
+  EXPECT_EQ(gMsPerTick, 5);
+  EXPECT_TRUE(Window().SystemTimer().Enabled());
+  EXPECT_TRUE(Window().SystemTimer2().Enabled());
+  const int32_t start = gMsClock;
+  EXPECT_TRUE(ServeUntil([start] { return MsSince(start) >= 50; }));
+
+  gCoreHooks.CloseMainWindow();
+  EXPECT_TRUE(Window().isVisible());  // closed outside the caller's tick
+  EXPECT_TRUE(ServeUntil([this] { return !Window().isVisible(); }));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Takes a screenshot of the main window with a small job loaded, on a virtual
+# X server: scripts/screenshot-main-window.sh [build dir] [output PNG]
+# Needs Xvfb (package xvfb), xwininfo (x11-utils) and import (imagemagick).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+out=${2:-$root/docs/main-window.png}
+case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A program folder of its own, so the screenshot does not depend on the
+# developer's registry, parameters or last window place.
+mkdir -p "$work/prog" "$work/windows"
+cp "$build/bin/torvik" "$work/prog/torvik"
+printf 'IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU1000,1000;PD3000,2000;PU;SP0;\n' > "$work/prog/DEMO.PLT"
+
+display=":$((100 + $$ % 100))"
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+# No controller is attached: the link stays offline.
+(cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" \
+  TORVIK_COM1="$work/no-port" LD_LIBRARY_PATH="$build/bin" ./torvik DEMO.PLT) >/dev/null 2>&1 &
+program_pid=$!
+
+window=""
+for _ in $(seq 100); do
+  window=$(DISPLAY=$display xwininfo -root -tree | awk '/\("torvik" "Torvik"\)/ {print $1; exit}')
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the main window did not appear" >&2; exit 1; }
+sleep 1.5  # the job is converted and the preview tool bar shown
+DISPLAY=$display import -window "$window" "$out"
+kill -TERM "$program_pid"
+wait "$program_pid" || true
+program_pid=""
+echo "$out"
