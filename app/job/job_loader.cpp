@@ -15,6 +15,7 @@
 #include "job_host.h"
 #include "job_lists.h"
 #include "job_origin.h"
+#include "job_runner.h"
 #include "job_stream.h"
 #include "main_view.h"
 #include "nc_listing.h"
@@ -264,7 +265,10 @@ void FitPreviewView() {
   JobHost().FitPreviewView();
 }
 
-void InstallJobHooks() { gCoreHooks.LoadConvertStep = LoadConvertStep; }
+void InstallJobHooks() {
+  gCoreHooks.LoadConvertStep = LoadConvertStep;
+  InstallJobRunner();
+}
 
 void ResetJobLoader() {
   CloseConversionInput();

@@ -2,6 +2,7 @@
 #include "controller_sim.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -60,6 +61,89 @@ int32_t Number(const std::string& text) {
 
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
+// A decimal integer as the job interpreter reads it: optional sign, digits up
+// to the first other character; false without a digit.
+bool JobNumber(const std::string& text, std::size_t from, int32_t& value) {
+  std::size_t i = from;
+  const bool negative = i < text.size() && (text[i] == '-' || text[i] == '+') && text[i++] == '-';
+  int64_t number = 0;
+  const std::size_t firstDigit = i;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && number < 100000000000; ++i) {
+    number = number * 10 + (text[i] - '0');
+  }
+  value = static_cast<int32_t>(negative ? -number : number);
+  return i > firstDigit;
+}
+
+// Error of a value token outside [low, high]; a missing value is error 3.
+int32_t RangeError(const std::vector<std::string>& tokens, int32_t low, int32_t high, int32_t error) {
+  int32_t value = 0;
+  if (tokens.empty() || !JobNumber(tokens[0], 0, value)) return 3;
+  return value < low || value > high ? error : 0;
+}
+
+// The speed row of V, L, K and G.
+int32_t RowError(const std::vector<std::string>& tokens) { return RangeError(tokens, 1, 100, 2); }
+
+int32_t AxisTokensError(const std::vector<std::string>& tokens, std::size_t from) {
+  if (tokens.size() <= from) return 3;
+  for (std::size_t i = from; i < tokens.size(); ++i) {
+    if (AxisIndex(tokens[i][0]) < 0) return 12;
+  }
+  return 0;
+}
+
+int32_t ArcError(const std::vector<std::string>& tokens) {
+  if (const int32_t error = RowError(tokens)) return error;
+  if (tokens.size() < 2) return 3;
+  bool planeAxis = false;
+  int32_t sweep = 0;
+  for (std::size_t i = 1; i < tokens.size(); ++i) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(tokens[i][0])));
+    if (letter == 'P') {
+      JobNumber(tokens[i], 1, sweep);
+    } else if (letter != 'R') {
+      const int32_t axis = AxisIndex(letter);
+      if (axis < 0) return 12;
+      planeAxis = planeAxis || axis < 3;
+    }
+  }
+  return planeAxis && sweep != 0 ? 0 : 3;
+}
+
+bool TwoHexDigits(const std::string& line) { return line.size() >= 3 && IsHexDigit(line[1]) && IsHexDigit(line[2]); }
+
+// The controller error of a job line, 0 for a line it takes.
+int32_t JobLineError(const std::string& line) {
+  if (line.empty()) return 31;
+  const std::vector<std::string> tokens = Fields(line, 1);
+  switch (line[0]) {
+    case 'V':
+    case 'L':
+      if (const int32_t error = RowError(tokens)) return error;
+      return AxisTokensError(tokens, 1);
+    case 'K':
+      return ArcError(tokens);
+    case 'G': {
+      if (const int32_t error = RowError(tokens)) return error;
+      int32_t speed = 0;
+      if (tokens.size() < 2 || !JobNumber(tokens[1], 0, speed)) return 3;
+      return speed < 10 || speed > 10000000 ? 4 : 0;
+    }
+    case 'D': return RangeError(tokens, 0, 255, 43);
+    case 'W': return RangeError(tokens, 0, 1000000, 45);
+    case 'I': return RangeError(tokens, -255, 255, 66);
+    case 'Q':
+      if (const int32_t error = RangeError(tokens, 0, 127, 9)) return error;
+      return tokens.size() < 2 || (tokens[1][0] != '0' && tokens[1][0] != '1') ? 11 : 0;
+    case 'E': return 0;
+    case 'A': return TwoHexDigits(line) ? 0 : 46;
+    case 'C': return TwoHexDigits(line) ? 0 : 3;
+    default:
+      return AxisIndex(line[0]) >= 0 ? AxisTokensError(Fields(line, 0), 0) : 31;
+  }
+}
+
 }  // namespace
 
 ControllerSim::ControllerSim() {
@@ -86,6 +170,7 @@ void ControllerSim::Tick() {
     Deliver(delayed_.front().bytes);
     delayed_.pop_front();
   }
+  RunJobLines();
 }
 
 void ControllerSim::Receive(std::string_view bytes) {
@@ -173,7 +258,7 @@ void ControllerSim::Execute(const std::string& line) {
       Positioning(line);
       return;
     case 2:
-      return;  // job lines are taken without a reply
+      return TakeJobLine(line);
     default:
       Ack();
       return;
@@ -197,7 +282,7 @@ void ControllerSim::Master(const std::string& line) {
       return Ack();
     }
     case 'X':
-      return Reply(Format("@X0%c", referenced ? '4' : '0'));
+      return Reply(Format("@X%c%c", jobBuffer_.empty() ? '0' : '1', referenced ? '4' : '0'));
     case 'P': {
       const int32_t axis = argument.empty() ? -1 : AxisIndex(argument[0]);
       if (axis < 0) return Error(12);
@@ -236,9 +321,12 @@ void ControllerSim::Master(const std::string& line) {
     case '@':
       referenced = true;
       return Ack();
-    case 'S':
     case 'B':
+      StopJob();
+      return Ack();
+    case 'S':
     case 'R':
+    case 'G':  // "@GZ": Z correction
       return Ack();
     case 'E':
       return Reply("@E0");
@@ -246,7 +334,9 @@ void ControllerSim::Master(const std::string& line) {
       if (argument.empty()) Reply("@H50");
       return;
     case 'N':
-      return argument.empty() ? Reply("@N0") : Ack();
+      if (argument.empty()) return Reply(Format("@N%d", elementCounter));
+      elementCounter = Number(argument);
+      return Ack();
     case 'I': {
       if (argument.empty()) return Reply("@I," + std::string(64, '0'));
       const int32_t input = Number(argument);
@@ -417,5 +507,80 @@ void ControllerSim::Positioning(const std::string& line) {
       return Ack();
     default:
       return Error(31);
+  }
+}
+
+void ControllerSim::TakeJobLine(const std::string& line) {
+  if (const int32_t error = JobLineError(line)) return Error(error);
+  jobBuffer_.push_back(line);
+  if (jobBufferFull > 0 && !jobBufferStopped_ && JobLinesWaiting() >= jobBufferFull) {
+    jobBufferStopped_ = true;
+    SendEvent(3);
+  }
+}
+
+void ControllerSim::RunJobLines() {
+  for (int32_t n = 0; n < jobLinesPerTick && !jobBuffer_.empty(); ++n) {
+    RunJobLine(jobBuffer_.front());
+    jobBuffer_.pop_front();
+  }
+  if (jobBufferStopped_ && JobLinesWaiting() <= jobBufferResume) {
+    jobBufferStopped_ = false;
+    SendEvent(2);
+  }
+}
+
+// "@B": the motion stops and the waiting lines are dropped.
+void ControllerSim::StopJob() {
+  jobBuffer_.clear();
+  if (jobBufferStopped_) {
+    jobBufferStopped_ = false;
+    SendEvent(2);
+  }
+}
+
+void ControllerSim::RunJobLine(const std::string& line) {
+  auto moveAxes = [this](const std::vector<std::string>& tokens, std::size_t from) {
+    for (std::size_t i = from; i < tokens.size(); ++i) {
+      int32_t value = 0;
+      JobNumber(tokens[i], 1, value);
+      const int32_t axis = AxisIndex(tokens[i][0]);
+      positions[axis] = std::isupper(static_cast<unsigned char>(tokens[i][0])) ? value : positions[axis] + value;
+    }
+  };
+  // With "#C43,1" only the "E" marks count, else every counted command.
+  const bool marksOnly = config[43] == 1;
+  const bool counted = std::string_view("VLKDQWIA").find(line[0]) != std::string_view::npos || AxisIndex(line[0]) >= 0;
+  if (marksOnly ? line[0] == 'E' : counted) ++elementCounter;
+  const std::vector<std::string> tokens = Fields(line, 1);
+  switch (line[0]) {
+    case 'E':
+      return;
+    case 'V':
+    case 'L':
+      return moveAxes(tokens, 1);
+    case 'K': {
+      // The end point of an arc in the XY plane: the start turned about the centre.
+      double centre[2] = {static_cast<double>(positions[0]), static_cast<double>(positions[1])};
+      double sweep = 0.0;
+      for (std::size_t i = 1; i < tokens.size(); ++i) {
+        int32_t value = 0;
+        JobNumber(tokens[i], 1, value);
+        const char letter = tokens[i][0];
+        if (letter == 'p' || letter == 'P') sweep = value * 1e-6;
+        const int32_t axis = AxisIndex(letter);
+        if (axis == 0 || axis == 1) {
+          centre[axis] = std::isupper(static_cast<unsigned char>(letter)) ? value : positions[axis] + value;
+        }
+      }
+      const double dx = positions[0] - centre[0];
+      const double dy = positions[1] - centre[1];
+      positions[0] = static_cast<int32_t>(std::lround(centre[0] + dx * std::cos(sweep) - dy * std::sin(sweep)));
+      positions[1] = static_cast<int32_t>(std::lround(centre[1] + dx * std::sin(sweep) + dy * std::cos(sweep)));
+      return;
+    }
+    default:
+      if (AxisIndex(line[0]) >= 0) moveAxes(Fields(line, 0), 0);
+      return;
   }
 }

@@ -1,7 +1,9 @@
 // A scripted axis controller for tests. It speaks the controller protocol: "@"
 // master commands in every mode, "@M" mode switches, "#" and "&"
-// configuration lines in mode 0, "$" lines in mode 1, CR acknowledgements,
-// "*nnn" error replies and event bytes. Each test sets what the controller is
+// configuration lines in mode 0, "$" lines in mode 1, the job lines of mode 2
+// (taken without a reply into a buffer that runs a few lines a tick, with the
+// buffer-full and room-again event bytes 3 and 2 and the "@N" counter of the
+// "E" element marks), CR acknowledgements, "*nnn" error replies and event bytes. Each test sets what the controller is
 // (version, configuration values, signal assignments, kept parameters) and how
 // it behaves (silence, scripted errors, reply delays in ticks), then attaches
 // it to a transport: the fake library, which hands it every byte the link
@@ -70,6 +72,18 @@ class ControllerSim {
   // Digits of the "@M" reply: 2 as the protocol says, 1 for controllers that send "@M1".
   int32_t modeReplyDigits = 2;
 
+  // --- Job mode (mode 2) ---
+  // Accepted job lines wait in the buffer and run at this many lines a tick;
+  // a run move line advances the positions, and the element counter counts
+  // the "E" marks once "#C43,1" switched them on, else every counted command.
+  int32_t jobLinesPerTick = 4;
+  // The buffer reports itself full (event byte 3) when this many lines wait,
+  // and has room again (event byte 2) once it has run down to jobBufferResume;
+  // 0 never fills.
+  int32_t jobBufferFull = 0;
+  int32_t jobBufferResume = 0;
+  int32_t elementCounter = 0;  // "@N" reports it, "@N n" sets it
+
   // --- How it behaves ---
   bool mute = false;            // takes lines, answers nothing
   int32_t replyDelayTicks = 0;  // replies arrive this many ticks later
@@ -97,6 +111,7 @@ class ControllerSim {
   // Lines whose text begins with prefix.
   int32_t CountLines(std::string_view prefix) const;
   int32_t StoreCount() const { return stores_; }  // "#W" lines taken
+  int32_t JobLinesWaiting() const { return static_cast<int32_t>(jobBuffer_.size()); }
   void ClearLog();
 
  private:
@@ -105,6 +120,10 @@ class ControllerSim {
   void Configure(const std::string& line);
   void ReadBack(const std::string& line);
   void Positioning(const std::string& line);
+  void TakeJobLine(const std::string& line);
+  void RunJobLines();
+  void RunJobLine(const std::string& line);
+  void StopJob();
   void Reply(const std::string& text);
   void Ack() { Reply(""); }
   void Error(int32_t number);
@@ -121,6 +140,8 @@ class ControllerSim {
     std::string bytes;
   };
   std::deque<Delayed> delayed_;
+  std::deque<std::string> jobBuffer_;
+  bool jobBufferStopped_ = false;  // event 3 sent, event 2 not yet
   bool onFakeLibrary_ = false;
   PtyController* pty_ = nullptr;
 };

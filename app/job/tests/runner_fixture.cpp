@@ -1,0 +1,95 @@
+// Fixture of the job runner tests.
+#include "runner_fixture.h"
+
+#include <fstream>
+
+#include "element_pool.h"
+#include "file_names.h"
+#include "job_loader.h"
+#include "job_runner.h"
+#include "key_files.h"
+#include "param_files.h"
+#include "param_table.h"
+#include "reply_parser.h"
+#include "state_stack.h"
+
+void JobRunnerTest::SetUp() {
+  CommandTest::SetUp();
+  InitProgramFileNames();
+  ResetParamFiles();
+  ResetKeyBindings();
+  JobElementPool().SetLimit(0);
+  ResetJobLoader();
+  ResetJobRunner();
+  SetJobWindows(nullptr);
+  RecordingJobWindows().Clear();
+  InstallJobHooks();
+  sinceCompanions_ms_ = 0;
+}
+
+void JobRunnerTest::TearDown() {
+  ResetJobLoader();
+  ResetJobRunner();
+  CommandTest::TearDown();
+}
+
+void JobRunnerTest::JobStep() {
+  Step(5);
+  sinceCompanions_ms_ += 5;
+  if (sinceCompanions_ms_ >= 100) {
+    sinceCompanions_ms_ -= 100;
+    ShowPendingMoveMessage();
+    ShowPendingJobDialog();
+  }
+}
+
+void JobRunnerTest::RunJob(int32_t ms) {
+  for (int32_t elapsed = 0; elapsed < ms; elapsed += 5) JobStep();
+}
+
+void JobRunnerTest::ConnectReferenced() {
+  sim_->referenced = true;
+  Connect();
+  sim_->ClearLog();
+}
+
+void JobRunnerTest::LoadHpgl(const std::string& text) {
+  const std::string path = programDir_ + "job.plt";
+  std::ofstream(path, std::ios::binary) << text;
+  gJobFile = path;
+  StateStackOp(soSet, psFileLoaded);
+  gLoadSubState = 0;
+  LoadConvertStep();  // converts
+  LoadConvertStep();  // the origin of the fitted view
+}
+
+void JobRunnerTest::StartJob() {
+  gJobCopies = gParamTable[param::PRGW].value;
+  StateStackOp(soPush, psJob);
+}
+
+bool JobRunnerTest::JobRunning() {
+  if (gProgramState == psJob) return true;
+  for (int32_t i = 0; i < gStateDepth; ++i) {
+    if (gStateStack[i] == psJob) return true;
+  }
+  return false;
+}
+
+bool JobRunnerTest::RunUntilJobEnds(int32_t limit_ms) {
+  for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += 5) {
+    JobStep();
+    if (!JobRunning()) return true;
+  }
+  return false;
+}
+
+bool JobRunnerTest::RunUntilState(int32_t state, int32_t limit_ms) {
+  for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += 5) {
+    JobStep();
+    if (gJobState == state) return true;
+  }
+  return false;
+}
+
+void JobRunnerTest::SetParam(int32_t number, int32_t value) { gParamTable[number].value = value; }

@@ -1,0 +1,38 @@
+// Fixture of the job runner tests: the command-sequencer fixture (a simulated
+// controller on the fake library, a driven clock) with the job code and the
+// runner installed, a job loaded from HPGL text, and the display timer's
+// companions that show the progress dialog and the tool-change message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "command_fixture.h"
+#include "job_windows.h"
+
+class JobRunnerTest : public CommandTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+ public:
+  // One tick of 5 ms, and every 100 ms the job's display companions.
+  void JobStep();
+  void RunJob(int32_t ms);
+  // Connects to a referenced controller and clears the simulator's log.
+  void ConnectReferenced();
+  // Writes the HPGL text to job.plt and loads it as the job.
+  void LoadHpgl(const std::string& text);
+  // Sets the repeat count and pushes psJob, as the start command does.
+  void StartJob();
+  // Ticks until the job has ended; false when limit_ms passed first.
+  bool RunUntilJobEnds(int32_t limit_ms = 120000);
+  // Ticks until gJobState is state; false when limit_ms passed first.
+  bool RunUntilState(int32_t state, int32_t limit_ms = 60000);
+  static bool JobRunning();
+  static void SetParam(int32_t number, int32_t value);
+  TRecordingJobWindows& JobWindowsLog() { return RecordingJobWindows(); }
+
+ private:
+  int32_t sinceCompanions_ms_ = 0;
+};
