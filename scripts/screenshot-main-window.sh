@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Takes a screenshot of the main window with a small job loaded, on a virtual
 # X server: scripts/screenshot-main-window.sh [build dir] [output PNG]
+# With CONNECTED=1 the test controller (controller_sim_pty, arguments from
+# SIM_ARGS) answers on COM1 and the picture shows the window after the connect.
 # Needs Xvfb (package xvfb), xwininfo (x11-utils) and import (imagemagick).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +16,7 @@ program_pid=""
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "${sim_pid:-}" ] && kill "$sim_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,9 +32,20 @@ Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 
-# No controller is attached: the link stays offline.
+# Without CONNECTED no controller is attached and the link stays offline. The
+# software controller library is not copied beside the program, so the link
+# is COM1 either way.
+port="$work/no-port"
+sim_pid=""
+if [ "${CONNECTED:-0}" = 1 ]; then
+  # shellcheck disable=SC2086
+  "$build/bin/controller_sim_pty" ${SIM_ARGS:-} > "$work/sim.out" &
+  sim_pid=$!
+  for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+  port=$(head -n 1 "$work/sim.out")
+fi
 (cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" \
-  TORVIK_COM1="$work/no-port" LD_LIBRARY_PATH="$build/bin" ./torvik DEMO.PLT) >/dev/null 2>&1 &
+  TORVIK_COM1="$port" LD_LIBRARY_PATH="$build/bin" ./torvik DEMO.PLT) >/dev/null 2>&1 &
 program_pid=$!
 
 window=""
@@ -41,7 +55,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$window" ] || { echo "the main window did not appear" >&2; exit 1; }
-sleep 1.5  # the job is converted and the preview tool bar shown
+sleep "${SETTLE_SECONDS:-1.5}"  # the job is converted (and the connect ran)
 DISPLAY=$display import -window "$window" "$out"
 kill -TERM "$program_pid"
 wait "$program_pid" || true
