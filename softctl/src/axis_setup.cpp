@@ -1,7 +1,9 @@
 // Axis resolution, direction patterns and the unit conversions.
 #include "axis_setup.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 #include "step_memory.h"
 
@@ -30,6 +32,27 @@ std::array<AxisSetup, kAxisCount>& setups() {
   return axes;
 }
 
+ResolutionEquality g_resolution_equality = ResolutionEquality::kAllEqual;
+
+// Symmetric, so that a negated far position converts to the negated result.
+int32_t saturate_to_int32(int64_t value) {
+  constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::clamp(value, -kLimit, kLimit));
+}
+
+int64_t steps_per_thousand_units(const AxisSetup& axis) {
+  if (axis.reduced_denominator == 0) return 0;
+  return static_cast<int64_t>(axis.reduced_numerator) * 1000 / axis.reduced_denominator;
+}
+
+ResolutionEquality compare_resolutions() {
+  const int64_t x = steps_per_thousand_units(setups()[0]);
+  const bool xyz_equal = steps_per_thousand_units(setups()[1]) == x && steps_per_thousand_units(setups()[2]) == x;
+  if (!xyz_equal) return ResolutionEquality::kXyzDiffer;
+  return steps_per_thousand_units(setups()[3]) == x ? ResolutionEquality::kAllEqual
+                                                    : ResolutionEquality::kFourthDiffers;
+}
+
 // z/n as a 24-bit fraction: ((v*d1 + 64) >> 8) + ((v*d2 + 2^14) >> 16) + ...
 int64_t fixed_point_product(int64_t v, const AxisSetup& axis) {
   int64_t steps = (v * axis.factor_digits[0] + 64) >> 8;
@@ -42,7 +65,12 @@ int64_t fixed_point_product(int64_t v, const AxisSetup& axis) {
 
 AxisSetup& axis_setup(int axis) { return setups()[axis]; }
 
-void reset_axis_setups() { setups() = builtin_setups(); }
+void reset_axis_setups() {
+  setups() = builtin_setups();
+  g_resolution_equality = ResolutionEquality::kAllEqual;
+}
+
+ResolutionEquality resolution_equality() { return g_resolution_equality; }
 
 void reduce_fraction(int32_t numerator, int32_t denominator, int32_t* reduced_numerator,
                      int32_t* reduced_denominator) {
@@ -75,6 +103,7 @@ void derive_resolution(int axis_index) {
     axis.split_numerator = axis.numerator_copy = axis.split_denominator = 1;
     axis.denominator_rest = 0;
     axis.half_numerator = 0;
+    g_resolution_equality = compare_resolutions();
     return;
   }
   axis.small_ratio = 0;
@@ -96,6 +125,7 @@ void derive_resolution(int axis_index) {
   f = (f - axis.factor_digits[0]) * 256.0;
   axis.factor_digits[1] = static_cast<int32_t>(f);
   axis.factor_digits[2] = static_cast<int32_t>((f - axis.factor_digits[1]) * 256.0);
+  g_resolution_equality = compare_resolutions();
 }
 
 void set_direction_patterns(int axis_index) {
@@ -110,14 +140,14 @@ int32_t units_to_steps(int32_t value_units, int axis_index) {
     const int64_t n = axis.reduced_denominator;
     if (n == 0) return 0;
     const int64_t rounding = v >= 0 ? n / 2 : -(n / 2);
-    return static_cast<int32_t>((v * z + rounding) / n);
+    return saturate_to_int32((v * z + rounding) / n);
   }
   if (v > -kFixedPointLimit && v < kFixedPointLimit) {
-    return static_cast<int32_t>(fixed_point_product(v, axis));
+    return saturate_to_int32(fixed_point_product(v, axis));
   }
-  // Far values take the unsigned path of their magnitude.
-  const int64_t magnitude = static_cast<int64_t>(fixed_point_product(v >= 0 ? v : -v, axis));
-  return static_cast<int32_t>(v >= 0 ? magnitude : -magnitude);
+  // Far values take the path of their magnitude.
+  const int64_t magnitude = fixed_point_product(v >= 0 ? v : -v, axis);
+  return saturate_to_int32(v >= 0 ? magnitude : -magnitude);
 }
 
 int32_t steps_to_units(int32_t value_steps, int axis_index) {
@@ -125,16 +155,14 @@ int32_t steps_to_units(int32_t value_steps, int axis_index) {
   const int64_t s = value_steps;
   if (axis.small_ratio != 0) {
     if (axis.reduced_numerator == 0) return 0;
-    return static_cast<int32_t>(s * axis.reduced_denominator / axis.reduced_numerator);
+    return saturate_to_int32(s * axis.reduced_denominator / axis.reduced_numerator);
   }
   if (axis.split_numerator == 0 || axis.numerator_copy == 0) return 0;
   int64_t units = s * axis.split_denominator / axis.split_numerator;
   if (axis.denominator_rest != 0) {
     units += (s * axis.denominator_rest + axis.half_numerator) / axis.numerator_copy;
   }
-  return static_cast<int32_t>(units);
+  return saturate_to_int32(units);
 }
-
-int32_t backlash_offset_steps(int /*axis*/) { return 0; }
 
 }  // namespace tvlink

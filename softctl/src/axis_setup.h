@@ -34,14 +34,23 @@ void reset_axis_setups();
 // Divides both by 2, 5 and 3 while they share that factor.
 void reduce_fraction(int32_t numerator, int32_t denominator, int32_t* reduced_numerator,
                      int32_t* reduced_denominator);
+// Derives the axis's fixed-point values from its reduced pair, then the
+// resolution equality of all four axes.
 void derive_resolution(int axis);
 void set_direction_patterns(int axis);
 
+// The conversions compute in 64 bits and saturate at the 32-bit range, so a
+// far position never wraps round to the other side.
 int32_t units_to_steps(int32_t value_units, int axis);
 int32_t steps_to_units(int32_t value_steps, int axis);
 
-// Backlash offset of the step output's position, kept by the move planners;
-// 0 while no planner has compensated backlash.
-int32_t backlash_offset_steps(int axis);
+// Whether the axes share one resolution (z * 1000 / n), as the last
+// derive_resolution found it.
+enum class ResolutionEquality : int32_t {
+  kAllEqual = 0,
+  kFourthDiffers = 1,  // X, Y and Z agree
+  kXyzDiffer = 2,
+};
+ResolutionEquality resolution_equality();
 
 }  // namespace tvlink

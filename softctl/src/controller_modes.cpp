@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "mode0_config.h"
 #include "mode1_homing.h"
 #include "mode2_job.h"
 #include "mode4_jog.h"
@@ -11,7 +12,7 @@ namespace tvlink {
 namespace {
 
 std::array<ControllerModeHandlers, kModeTableSize> g_modes = {{
-    /* 0 configuration */ {},
+    /* 0 configuration */ {interpret_mode0, nullptr, nullptr, nullptr},
     /* 1 homing and positioning */ {nullptr, mode1_enter, mode1_leave, mode1_state},
     /* 2 job */ {nullptr, mode2_enter, mode2_leave, mode2_state},
     /* 3 */ {},

@@ -25,6 +25,12 @@ struct NamedParameter {
   int32_t maximum;
 };
 
+// The parameter of axis 0..3 in a per-axis group that starts with X's
+// (RZ1, MG1, SG1).
+inline Param axis_param(Param first_axis, int axis) {
+  return static_cast<Param>(static_cast<int32_t>(first_axis) + axis);
+}
+
 int32_t param(Param p);
 void set_param(Param p, int32_t value);
 NamedParameter& named_parameter(int32_t index);

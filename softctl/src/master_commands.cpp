@@ -2,7 +2,6 @@
 #include "master_commands.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <string_view>
 
@@ -12,9 +11,11 @@
 #include "controller_errors.h"
 #include "controller_modes.h"
 #include "controller_params.h"
+#include "controller_reply.h"
 #include "controller_state.h"
 #include "host_link.h"
 #include "mode1_homing.h"
+#include "rotary_axis.h"
 #include "platform/program_files.h"
 #include "rt_module.h"
 #include "signal_table.h"
@@ -26,7 +27,6 @@
 namespace tvlink {
 namespace {
 
-constexpr int32_t kRotaryAxis = 2;  // Z, with parameter DA
 constexpr int32_t kOverrideScale = 128;  // 128 is 100 %
 constexpr int32_t kMaxOverridePercent = 200;
 constexpr int32_t kMinSpindlePercentOfC = 10;
@@ -39,17 +39,6 @@ struct MasterState {
 };
 
 MasterState g_master;
-
-[[gnu::format(printf, 1, 2)]] void reply_format(const char* pattern, ...) {
-  char text[160];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  reply_puts(text);
-}
-
-void reply_cr() { reply_puts("\r"); }
 
 long as_long(int32_t value) { return static_cast<long>(value); }
 
@@ -70,38 +59,15 @@ void apply_override_percent(int32_t percent, int32_t lowest, int32_t* value) {
 
 long override_percent(int32_t value) { return as_long(value * 100 / kOverrideScale); }
 
-// Brings a rotary Z position into 0..N, both ends included.
-int32_t wrap_rotary_steps(int32_t position_steps) {
-  const int64_t revolution = axis_setup(kRotaryAxis).resolution_numerator;
-  int64_t position = position_steps;
-  if (revolution <= 0) return position_steps;
-  if (position < 0) position = ((position % revolution) + revolution) % revolution;
-  if (position > revolution) {
-    const int64_t rest = position % revolution;
-    position = rest == 0 ? revolution : rest;
-  }
-  return static_cast<int32_t>(position);
-}
-
-bool rotary_z(int32_t axis) { return axis == kRotaryAxis && param(Param::DA) != 0; }
-
 int32_t position_units(int32_t axis) {
-  if (rotary_z(axis)) {
-    const AxisSetup& setup = axis_setup(axis);
-    if (setup.reduced_numerator == 0) return 0;
-    return static_cast<int32_t>(static_cast<int64_t>(wrap_rotary_steps(get_axis_position(axis))) *
-                                setup.reduced_denominator / setup.reduced_numerator);
-  }
+  if (rotary_axis(axis)) return rotary_position_units();
   const ControllerState& state = controller_state();
   const bool from_step_output = steps_queued() || mode_state(1) != 0 || state.controller_mode == 2 ||
                                 state.controller_mode == 4;
   return from_step_output ? steps_to_units(get_axis_position(axis), axis) : state.commanded_units[axis];
 }
 
-int32_t position_steps(int32_t axis) {
-  const int32_t position = get_axis_position(axis);
-  return rotary_z(axis) ? wrap_rotary_steps(position) : position;
-}
+int32_t position_steps(int32_t axis) { return rotary_axis(axis) ? rotary_position_steps() : get_axis_position(axis); }
 
 // "@=" and "@!": every entry without a number, else that many (0..16384).
 int32_t dump_count(std::string_view argument) {
@@ -415,7 +381,7 @@ void execute(const CommandLine& line) {
     case '=': write_step_time_dump(dump_count(argument)); break;
     case '!': write_step_buffer_dump(dump_count(argument)); break;
     case '*': resolution_dump(); break;
-    case '.': break;  // the ramp dump needs the ramp tables of the move planners
+    case '.': write_ramp_dump(); break;
     case 'M': mode_command(argument); break;
     case 'A': recording_command(argument); break;
     case 'H':

@@ -1,10 +1,24 @@
 // Start-up load and application of the controller set-up.
 #include "parameter_load.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "axis_setup.h"
+#include "config_parameters.h"
 #include "controller_params.h"
 #include "controller_state.h"
+#include "homing_settings.h"
+#include "library_files.h"
+#include "parameter_file.h"
+#include "parameter_file_check.h"
+#include "path_speed.h"
+#include "ramp_file.h"
+#include "ramp_shapes.h"
+#include "ramp_tables.h"
 #include "signal_table.h"
+#include "speed_rows.h"
 #include "step_memory.h"
 #include "step_queue.h"
 #include "time_base.h"
@@ -19,20 +33,35 @@ constexpr int32_t kLoadWaitMs = 200;
 // Bit 1 of DY excludes bit 2.
 constexpr int32_t kMotionOptionBit1 = 0x02;
 constexpr int32_t kMotionOptionBit2 = 0x04;
+constexpr int32_t kShapeCountWithFile = 4;
+constexpr int32_t kShapeCountWithoutFile = 3;
 
 void copy_common_value(Param common, Param first_axis) {
   for (int32_t axis = 0; axis < kAxisCount; ++axis) {
-    set_param(static_cast<Param>(static_cast<int32_t>(first_axis) + axis), param(common));
+    set_param(axis_param(first_axis, axis), param(common));
   }
+}
+
+// Without a usable ramp file shape 4 cannot be selected, also not by a value
+// the parameter file still holds.
+void limit_ramp_shapes(int32_t highest) {
+  NamedParameter& shape = named_parameter(static_cast<int32_t>(Param::RP));
+  shape.maximum = highest;
+  shape.value = std::min(shape.value, highest);
 }
 
 }  // namespace
 
 void reset_parameter_defaults() {
+  loaded_ramp_shape().fill(0);
+  reset_speed_rows();
   reset_axis_setups();
+  reset_homing_settings();
+  drop_axis_ramp_tables();
   copy_common_value(Param::MG, Param::MG1);
   copy_common_value(Param::SG, Param::SG1);
   copy_common_value(Param::RZ, Param::RZ1);
+  limit_ramp_shapes(kShapeCountWithFile);
 }
 
 void derive_option_flags() {
@@ -51,6 +80,8 @@ void derive_option_flags() {
 
 void apply_parameters() {
   ControllerState& state = controller_state();
+  refresh_ss_copy();
+  refresh_path_speed_ratios();
   set_command_counter(0);
   for (int32_t axis = 0; axis < kAxisCount; ++axis) {
     state.commanded_steps[axis] = 0;
@@ -65,18 +96,25 @@ void apply_parameters() {
     set_direction_patterns(axis);
   }
   derive_option_flags();
+  refresh_rotary_factor();
   if (param(Param::DY) & kMotionOptionBit1) set_param(Param::DY, param(Param::DY) & ~kMotionOptionBit2);
+  reset_axis_ramps_from_parameters();
   state.controller_mode = 0;
   all_outputs_off();
   time_base_clear();
 }
 
 void load_parameters() {
+  const std::string folder = library_folder();
+  set_parameter_directory(folder);
   reset_parameter_defaults();
-  // The set-up files TVLINK.SYS and RAMPE.DAT are not read yet: the built-in
-  // set-up and the named values in memory apply.
+  if (check_parameter_files(folder)) {
+    const std::optional<std::string> text = read_library_file(library_file_path(folder, kParameterFileName));
+    if (text) read_parameter_file(*text);
+  }
   apply_parameters();
   time_base_wait_ms(kLoadWaitMs);
+  if (!read_ramp_file(folder)) limit_ramp_shapes(kShapeCountWithoutFile);
   time_base_wait_ms(kLoadWaitMs);
   set_param(Param::SPS, 0);
 }

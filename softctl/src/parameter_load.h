@@ -4,15 +4,17 @@
 
 namespace tvlink {
 
-// The built-in set-up of the axes and the per-axis copies of the common ramp
-// values; the named parameters keep their values.
+// The built-in set-up: speed rows, axes, homing settings, ramp shape 4, the
+// ramp tables dropped and the per-axis copies of the common ramp values;
+// the named parameters keep their values.
 void reset_parameter_defaults();
 // Spindle output, backlash and drive-fault watch from the set-up.
 void derive_option_flags();
 // Recomputes the derived values and resets the controller: mode 0, counter
 // and positions 0, all outputs off, time base cleared.
 void apply_parameters();
-// The whole load of the start-up, with its two waits of 200 ms.
+// The whole load of the start-up from the library's folder: the built-in
+// set-up, the checked parameter file, RAMPE.DAT, with its two waits of 200 ms.
 void load_parameters();
 
 }  // namespace tvlink

@@ -1,4 +1,4 @@
-// Step-time and step-buffer dumps into the test dump file.
+// Step-time, step-buffer and ramp dumps into the test dump file.
 #include "step_dumps.h"
 
 #include <cstdio>
@@ -6,6 +6,8 @@
 
 #include "platform/program_files.h"
 #include "platform/text_mode.h"
+#include "axis_setup.h"
+#include "ramp_tables.h"
 #include "step_memory.h"
 #include "step_queue.h"
 
@@ -63,6 +65,34 @@ void write_step_buffer_dump(int32_t count) {
       line += special_kind_name(interval);
     }
     write_line(file, line);
+  }
+  std::fclose(file);
+}
+
+void write_ramp_dump() {
+  std::FILE* file = create_dump_file();
+  if (file == nullptr) return;
+  write_line(file, "Rampenwerte");
+  write_line(file, "");
+  for (int axis = 0; axis < kAxisCount; ++axis) {
+    const AxisRamp& ramp = axis_ramp(axis);
+    const AxisSetup& setup = axis_setup(axis);
+    const int k = axis + 1;
+    write_line(file, format("%d: speed=%ld", k, static_cast<long>(ramp.speed)));
+    write_line(file, format("%d: rampstart=%ld", k, static_cast<long>(ramp.rampstart)));
+    write_line(file, format("%d: ramp=%d", k, static_cast<int>(ramp.ramp)));
+    write_line(file, format("%d: sdauer=%d", k, static_cast<int>(ramp.sdauer)));
+    write_line(file, format("%d: mdauer=%d", k, static_cast<int>(ramp.mdauer)));
+    write_line(file, format("%d: izaehler=%ld", k, static_cast<long>(setup.reduced_numerator)));
+    write_line(file, format("%d: inenner=%ld", k, static_cast<long>(setup.reduced_denominator)));
+    if (ramp.table_present) {
+      // Up to and including the first 0, the end of the valid entries.
+      for (int32_t i = 0; i < kRampTableSlots; ++i) {
+        write_line(file, format("%d:%d", static_cast<int>(i), static_cast<int>(ramp.table[i])));
+        if (ramp.table[i] == 0) break;
+      }
+    }
+    if (axis + 1 < kAxisCount) write_line(file, "--------------");
   }
   std::fclose(file);
 }

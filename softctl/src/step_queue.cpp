@@ -8,11 +8,13 @@
 #include <thread>
 
 #include "axis_setup.h"
+#include "backlash.h"
 #include "mode1_homing.h"
 #include "controller_params.h"
 #include "controller_state.h"
 #include "cycle_gate.h"
 #include "master_commands.h"
+#include "ramp_follower.h"
 #include "shared_field.h"
 #include "signal_events.h"
 #include "signal_table.h"
@@ -184,6 +186,8 @@ void step_queue_count_queued_step() {
 
 void set_current_ramp_class(int8_t ramp_class) { g_queue.current_ramp_class = ramp_class; }
 
+int8_t current_ramp_class() { return g_queue.current_ramp_class; }
+
 uint32_t step_queue_fill() {
   if (g_queue.step == nullptr) return 0;
   const uint32_t write = load_shared(g_queue.step->write_index);
@@ -197,6 +201,7 @@ int32_t step_queue_steps() {
 
 void step_queue_flush() {
   controller_state().machine_referenced = false;
+  ramp_follower_rest();
   StepMemory* memory = g_queue.step;
   if (memory == nullptr) return;
   // A callback tick that began before this store cannot undo it: it commits

@@ -44,15 +44,17 @@ void init_toggle_memory(ToggleMemory& memory);
 // returns false when the controller stops meanwhile or no block exists.
 bool step_queue_put(uint8_t stepdir, uint32_t interval, uint8_t param);
 bool step_queue_put_special(uint32_t kind, uint8_t param);
-// The ramp follower counts each step entry it appended.
+// The ramp follower counts each step entry it appends, before appending it.
 void step_queue_count_queued_step();
 // Ramp class (leading axis 0..3) written with every appended entry.
 void set_current_ramp_class(int8_t ramp_class);
+int8_t current_ramp_class();
 
 // --- Ring state -----------------------------------------------------------
 uint32_t step_queue_fill();
 int32_t step_queue_steps();
-// Discards every queued entry at once; clears machine_referenced.
+// Discards every queued entry at once; clears machine_referenced and puts the
+// ramp follower at rest.
 void step_queue_flush();
 uint32_t step_queue_write_index();
 uint32_t step_queue_read_index();

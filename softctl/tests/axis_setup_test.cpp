@@ -58,6 +58,29 @@ TEST_F(TvlinkAxisSetupTest, LargeRatioUsesTheFixedPointFactor) {
   EXPECT_EQ(tvlink::steps_to_units(1000, 0), 3);
 }
 
+TEST_F(TvlinkAxisSetupTest, ConversionsDoNotOverflowFor32BitResults) {
+  const struct {
+    int32_t numerator;
+    int32_t denominator;
+    int32_t units;
+    int32_t steps;
+  } cases[] = {
+      {1000, 3, 30000, 10000000},  // v x d1 needs more than 32 bits beyond 25165 units
+      {1000, 3, 3000000, 1000000000},
+      {100000, 1, 20000, 2000000000},  // the small-ratio product too
+  };
+  for (const auto& c : cases) {
+    SetResolution(c.numerator, c.denominator);
+    EXPECT_EQ(tvlink::units_to_steps(c.units, 0), c.steps) << c.numerator << "/" << c.denominator << " " << c.units;
+    EXPECT_EQ(tvlink::units_to_steps(-c.units, 0), -c.steps) << c.numerator << "/" << c.denominator;
+    EXPECT_EQ(tvlink::steps_to_units(c.steps, 0), c.units) << c.numerator << "/" << c.denominator << " " << c.steps;
+  }
+  // Beyond the 32-bit range the result saturates instead of wrapping.
+  SetResolution(100000, 1);
+  EXPECT_EQ(tvlink::units_to_steps(2000000000, 0), 2147483647);
+  EXPECT_EQ(tvlink::units_to_steps(-2000000000, 0), -2147483647);
+}
+
 TEST_F(TvlinkAxisSetupTest, DirectionLogicSwapsThePatterns) {
   EXPECT_EQ(tvlink::axis_setup(1).plus_pattern, 0x0C);
   EXPECT_EQ(tvlink::axis_setup(1).minus_pattern, 0x08);

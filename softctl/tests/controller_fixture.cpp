@@ -2,10 +2,13 @@
 #include "controller_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "controller.h"
 #include "controller_params.h"
 #include "controller_state.h"
+#include "library_files.h"
 #include "rt_module.h"
 #include "signal_table.h"
 #include "step_output.h"
@@ -15,6 +18,11 @@
 namespace tvlink_test {
 
 void ControllerTest::SetUp() {
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::string pattern = (base / "tvlink-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  folder_ = pattern + "/";
+  tvlink::set_library_folder(folder_);
   tvlink::restore_builtin_parameters();
   tvlink::set_param(tvlink::Param::PZEIT, 0);
   tvlink::controller_state() = tvlink::ControllerState{};
@@ -26,6 +34,8 @@ void ControllerTest::TearDown() {
   Close();
   tvlink::set_rt_module(nullptr);
   tvlink::set_controller_display(nullptr);
+  tvlink::set_library_folder("");
+  if (!folder_.empty()) std::filesystem::remove_all(folder_);
 }
 
 void ControllerTest::Open() {

@@ -1,5 +1,6 @@
 // A controller opened through the exports on the virtual real-time module and
-// the headless display, driven cycle by cycle from the test.
+// the headless display, with its files in a folder of the test's own, driven
+// cycle by cycle from the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ class ControllerTest : public ::testing::Test {
   // Appends step entries that count as queued steps.
   void QueueSteps(int32_t count);
 
+  // The library's folder of this test: empty at the start, removed at the end.
+  std::string folder_;
   VirtualRtModule module_;
   tvlink::HeadlessDisplay display_;
   std::map<uint32_t, uint8_t> port_bytes_;

@@ -11,6 +11,7 @@
 #include "controller_fixture.h"
 #include "controller_params.h"
 #include "controller_state.h"
+#include "ramp_tables.h"
 #include "step_output.h"
 #include "step_queue.h"
 #include "tvlink/tv_comm.h"
@@ -280,6 +281,24 @@ TEST_F(TvlinkDumpTest, StepBufferDumpShowsStepsAndSpecialEntries) {
             "2       200  0 49 -Y--\r\n"
             "3       100  0 43 x---\r\n"
             "4         6  0 01 Warte50ms\r\n");
+}
+
+TEST_F(TvlinkDumpTest, RampDumpListsEachRecordAndItsTable) {
+  Open();
+  tvlink::build_ramp_table(0, 0);
+  EXPECT_EQ(Command("@.\r"), "");
+  const std::string dump = ReadFile("TVCORE.TST");
+  const int32_t entries = tvlink::axis_ramp(0).ramp;
+  ASSERT_GT(entries, 0);
+  EXPECT_TRUE(dump.starts_with(
+      "Rampenwerte\r\n\r\n1: speed=10000\r\n1: rampstart=1000\r\n1: ramp=" + std::to_string(entries) +
+      "\r\n1: sdauer=596\r\n1: mdauer=59\r\n1: izaehler=1\r\n1: inenner=1\r\n0:59\r\n"))
+      << dump.substr(0, 200);
+  EXPECT_NE(dump.find("\r\n" + std::to_string(entries) + ":0\r\n--------------\r\n2: speed=10000\r\n"),
+            std::string::npos);
+  std::size_t separators = 0;
+  for (std::size_t pos = 0; (pos = dump.find("\r\n--------------\r\n", pos)) != std::string::npos; ++pos) ++separators;
+  EXPECT_EQ(separators, 3u);
 }
 
 TEST_F(TvlinkDumpTest, DumpCountIsClamped) {

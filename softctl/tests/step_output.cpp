@@ -11,9 +11,10 @@ bool take_entry(tvlink::StepMemory& memory, TakenEntry* entry) {
   if (read == tvlink::load_acquire(memory.write_index)) return false;
   const uint32_t slot = (read + 1) & tvlink::kStepRingMask;
   entry->slot = slot;
-  entry->interval = memory.intervals[slot];
+  // The planner may rewrite a queued interval and parameter at any time.
+  entry->interval = tvlink::load_shared(memory.intervals[slot]);
   entry->stepdir = memory.stepdir[slot];
-  entry->param = memory.params[slot];
+  entry->param = tvlink::load_shared(memory.params[slot]);
   entry->ramp_class = memory.ramp_classes[slot];
   for (int axis = 0; axis < tvlink::kAxisCount; ++axis) entry->increments[axis] = memory.increments[axis][slot];
   if (!tvlink::step_ring_commit_read(memory, read, slot)) return false;

@@ -1,0 +1,35 @@
+// The controller's own files (parameter file, its backup, the ramp file):
+// they lie in the library's folder, the folder of libtvlink.so, found with
+// the platform layer's case-insensitive lookup; new files get upper-case
+// names. Whole files are read and replaced here, a replacement always going
+// through a temporary file that is renamed over the old one only once it was
+// written and closed without error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tvlink {
+
+// The folder of the library's files, with a trailing '/'.
+std::string library_folder();
+// Tests lay out a folder of their own; an empty path restores the library's.
+void set_library_folder(const std::string& folder);
+
+// The path of a file of that name in folder (a folder with a trailing '/'),
+// resolved as the platform resolves every program file.
+std::string library_file_path(const std::string& folder, std::string_view name);
+
+// Every byte of a regular file; nullopt when it cannot be read.
+std::optional<std::string> read_library_file(const std::string& path);
+bool library_file_exists(const std::string& path);
+// Writes bytes to temporary_path, checking every write and the close, then
+// renames it to path. On failure the temporary file is removed and path is
+// left as it was.
+bool replace_library_file(const std::string& path, const std::string& temporary_path, std::string_view bytes);
+// Deletes an ordinary file (or a link itself, never what it points to).
+void delete_library_file(const std::string& path);
+bool rename_library_file(const std::string& from, const std::string& to);
+
+}  // namespace tvlink

@@ -1,0 +1,20 @@
+// Braking on steps already queued: the corner slow-down of the job mode, the
+// fast stop and the jog mode's trim. Cycle thread only.
+#pragma once
+
+namespace tvlink {
+
+enum class CornerKind { kXyDirection = 0, kSlope = 1 };
+
+// Slows the queued motion for a corner by its direction change (DY 0x10),
+// or ramps it to a stop.
+void corner_brake(CornerKind kind);
+// Stops as fast as the ramp allows: the next four entries stay as they are,
+// the following steps climb the ramp to its slow end and the ring ends
+// there. A wait entry holding the ring discards everything.
+void fast_stop();
+// Keeps about 32 ms of the queued motion from the present step on, without
+// a ramp, and drops the rest.
+void step_queue_trim();
+
+}  // namespace tvlink

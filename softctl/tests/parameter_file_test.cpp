@@ -1,0 +1,215 @@
+// The controller's parameter and ramp files: reading with its ranges and
+// clamps, writing with CR LF through a temporary file, the check that
+// restores a damaged file from its backup, and RAMPE.DAT.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "axis_setup.h"
+#include "controller_fixture.h"
+#include "controller_params.h"
+#include "homing_settings.h"
+#include "library_files.h"
+#include "parameter_file.h"
+#include "parameter_file_check.h"
+#include "planning_fixture.h"
+#include "ramp_shapes.h"
+#include "signal_table.h"
+#include "speed_rows.h"
+
+namespace tvlink_test {
+namespace {
+
+class TvlinkParameterFileTest : public ControllerTest {
+ protected:
+  void CopyFixture(const std::string& name) {
+    for (const auto& entry : std::filesystem::directory_iterator(TestDataDir() + "fixtures/" + name)) {
+      std::filesystem::copy_file(entry.path(), folder_ + entry.path().filename().string());
+    }
+  }
+  std::string FileBytes(const std::string& name) const {
+    std::ifstream file(folder_ + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  }
+  bool FileExists(const std::string& name) const { return std::filesystem::exists(folder_ + name); }
+  static tvlink::SignalDefinition Input(int32_t n) {
+    tvlink::SignalDefinition definition;
+    tvlink::get_input_definition(n, &definition);
+    return definition;
+  }
+};
+
+TEST_F(TvlinkParameterFileTest, ReadsTheFileWithinTheConfigurationRanges) {
+  CopyFixture("read");
+  Open();
+  EXPECT_EQ(tvlink::param(tvlink::Param::AA), 7);    // keys ignore case; the later line wins
+  EXPECT_EQ(tvlink::param(tvlink::Param::KF), -10);  // clamped
+  EXPECT_EQ(tvlink::param(tvlink::Param::MG1), 20000);
+  EXPECT_EQ(tvlink::param(tvlink::Param::RP), 3);  // no RAMPE.DAT: shape 4 cannot be chosen
+  EXPECT_EQ(tvlink::speed_row(4).speed, 2500);
+  EXPECT_EQ(tvlink::speed_row(4).corner_angle_degrees, 30);
+  EXPECT_EQ(tvlink::speed_row(7).speed, 1000);  // speed 5 is below what "#G" accepts
+  EXPECT_EQ(tvlink::speed_row(8).corner_angle_degrees, 0);
+  const tvlink::AxisSetup& x = tvlink::axis_setup(0);
+  EXPECT_EQ(x.resolution_numerator, 400);
+  EXPECT_EQ(x.reduced_numerator, 4);
+  EXPECT_EQ(x.reduced_denominator, 1);
+  EXPECT_EQ(x.backlash_steps, 3);
+  EXPECT_EQ(x.plus_pattern, 0x02);  // direction logic 1
+  EXPECT_EQ(tvlink::axis_setup(1).resolution_numerator, 100);  // A1=0,0 would divide by 0
+  EXPECT_EQ(tvlink::axis_setup(2).factor_digits[0], 85333);
+  EXPECT_EQ(tvlink::homing_settings(1).speed_rows, (std::array<int32_t, 3>{10, 11, 12}));
+  EXPECT_EQ(tvlink::homing_settings(1).reference_offset, -500);
+  EXPECT_EQ(tvlink::homing_settings(2).speed_rows[0], 99);  // row 150 is outside the table
+  EXPECT_EQ(Input(5).port, 0x379u);
+  EXPECT_EQ(Input(5).bit, 3);
+  EXPECT_TRUE(Input(5).inverted);
+  EXPECT_EQ(Input(6).port, 0x378u);  // decimal 888
+  EXPECT_FALSE(tvlink::input_configured(7));  // bit 9
+  tvlink::SignalDefinition output;
+  ASSERT_TRUE(tvlink::get_output_definition(242, &output));
+  EXPECT_EQ(output.port, 0xFFFFu);
+  EXPECT_FALSE(tvlink::output_configured(243));  // port above 0xFFFF
+  // The valid file became the backup.
+  EXPECT_EQ(FileBytes("TVLINK2.SYS"), FileBytes("TVLINK.SYS"));
+}
+
+TEST_F(TvlinkParameterFileTest, WrittenFileReadsBackTheSame) {
+  CopyFixture("read");
+  Open();
+  const std::string text = tvlink::parameter_file_text();
+  EXPECT_TRUE(tvlink::parameter_file_bytes_valid(text));
+  EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1);
+  std::size_t lines = 0;
+  for (std::size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos; pos += 2) ++lines;
+  EXPECT_EQ(lines, 182u + 3);  // two inputs and one output assigned
+  EXPECT_NE(text.find("\r\nI5=379h,3,1\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nI6=378h,2,0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nQ242=FFFFh,0,1\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nA0=400,100,3,1\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nR1=10,11,12,1,-500\r\n"), std::string::npos);
+  tvlink::read_parameter_file(text);
+  EXPECT_EQ(tvlink::parameter_file_text(), text);
+}
+
+TEST_F(TvlinkParameterFileTest, DefaultsWrittenWithCrLfAreValidAndWithLfAloneAreNot) {
+  Open();
+  const std::string text = tvlink::parameter_file_text();
+  EXPECT_TRUE(tvlink::parameter_file_bytes_valid(text));
+  std::string lf_only;
+  for (char c : text) {
+    if (c != '\r') lf_only.push_back(c);
+  }
+  EXPECT_FALSE(tvlink::parameter_file_bytes_valid(lf_only));
+}
+
+TEST_F(TvlinkParameterFileTest, ShortFileIsRestoredFromTheBackup) {
+  CopyFixture("restore");
+  Open();
+  EXPECT_EQ(tvlink::param(tvlink::Param::MG), 12345);
+  EXPECT_EQ(tvlink::speed_row(3).speed, 4321);
+  EXPECT_EQ(FileBytes("TVLINK.SYS"), FileBytes("TVLINK2.SYS"));
+}
+
+TEST_F(TvlinkParameterFileTest, FileWithLfAloneCountsAsDamaged) {
+  // What a writer without CR gets back at the next start: the older backup.
+  CopyFixture("lf_backup");
+  Open();
+  EXPECT_EQ(tvlink::param(tvlink::Param::MG), 12345);
+}
+
+TEST_F(TvlinkParameterFileTest, WithoutAnyValidFileTheValuesInMemoryStay) {
+  std::ofstream(folder_ + "TVLINK.SYS", std::ios::binary) << "MG=777\r\n";
+  tvlink::set_param(tvlink::Param::MG, 4000);
+  Open();
+  EXPECT_EQ(tvlink::param(tvlink::Param::MG), 4000);
+  EXPECT_FALSE(FileExists("TVLINK2.SYS"));
+}
+
+TEST_F(TvlinkParameterFileTest, LeftoverTemporaryFileCountsOnlyWithoutTheFile) {
+  CopyFixture("restore");
+  std::filesystem::rename(folder_ + "TVLINK2.SYS", folder_ + "TVLINK.SY");
+  std::filesystem::remove(folder_ + "TVLINK.SYS");
+  Open();
+  EXPECT_EQ(tvlink::param(tvlink::Param::MG), 12345);
+  EXPECT_FALSE(FileExists("TVLINK.SY"));
+  Close();
+  std::ofstream(folder_ + "TVLINK.SY", std::ios::binary) << "stale";
+  Open();
+  EXPECT_FALSE(FileExists("TVLINK.SY"));
+}
+
+TEST_F(TvlinkParameterFileTest, SaveThenReopenKeepsTheValues) {
+  Open();
+  const char* lines[] = {"#G5,2500\r", "#C1,300\r", "#ZX,4000\r", "#NX,1000\r", "#UY,7\r",
+                         "#DX,1,90,94,90\r", "#I5,379H,3,1\r", "#W\r"};
+  for (const char* line : lines) ASSERT_EQ(Command(line), "\r") << line;
+  Close();
+  EXPECT_TRUE(FileExists("TVLINK.SYS"));
+  EXPECT_FALSE(FileExists("TVLINK.SY"));
+  tvlink::restore_builtin_parameters();
+  tvlink::clear_signal_tables();
+  Open();
+  const struct {
+    const char* line;
+    const char* reply;
+  } exchanges[] = {{"&G5\r", "&G5,2500\r"},   {"&C1\r", "&C1,300\r"},         {"&ZX\r", "&ZX,4000\r"},
+                   {"&NX\r", "&NX,1000\r"},   {"&UY\r", "&UY,7\r"},          {"&DX\r", "&DX,1,90,94,90\r"},
+                   {"&I5\r", "&I5,379h,3,1\r"}};
+  for (const auto& exchange : exchanges) EXPECT_EQ(Command(exchange.line), exchange.reply) << exchange.line;
+  EXPECT_EQ(FileBytes("TVLINK2.SYS"), FileBytes("TVLINK.SYS"));
+}
+
+TEST_F(TvlinkParameterFileTest, FullDiskIsAnErrorAndKeepsTheOldFile) {
+  Open();
+  ASSERT_EQ(Command("#W\r"), "\r");
+  const std::string saved = FileBytes("TVLINK.SYS");
+  ASSERT_EQ(Command("#G5,2500\r"), "\r");
+  std::filesystem::create_symlink("/dev/full", folder_ + "TVLINK.SY");
+  EXPECT_EQ(Command("#W\r"), "*026\r");
+  EXPECT_TRUE(Logged("Parameterdatei nicht geschrieben"));
+  EXPECT_EQ(FileBytes("TVLINK.SYS"), saved);
+  EXPECT_FALSE(std::filesystem::is_symlink(folder_ + "TVLINK.SY"));
+}
+
+TEST_F(TvlinkParameterFileTest, RampFileWithTwoLinesFillsShapeFour) {
+  CopyFixture("ramp_two_lines");
+  Open();
+  const tvlink::RampShape& shape = tvlink::ramp_shape(4);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(shape[i], i + 1) << i;
+  EXPECT_EQ(shape[16], 9);  // the last line repeats to the end
+  EXPECT_EQ(shape[1023], 16);
+  EXPECT_EQ(Command("#C9,4\r"), "\r");
+}
+
+TEST_F(TvlinkParameterFileTest, RampFileLineOfSevenEndsTheShape) {
+  CopyFixture("ramp_seven");
+  tvlink::set_param(tvlink::Param::RP, 4);
+  Open();
+  const tvlink::RampShape& shape = tvlink::ramp_shape(4);
+  EXPECT_EQ(shape[1], 200);
+  EXPECT_EQ(shape[6], 700);
+  EXPECT_EQ(shape[7], 1);  // never read: 0, then 1
+  EXPECT_EQ(shape[8], 1);
+  // Its first entry is 0 and its last was never read: shape 4 is refused.
+  EXPECT_EQ(tvlink::param(tvlink::Param::RP), 3);
+  EXPECT_EQ(Command("#C9,4\r"), "*061\r");
+}
+
+TEST(TvlinkLibraryFolderTest, FolderOfTheObjectTheCodeWasLinkedInto) {
+  // The tests link the library's code into their own program.
+  tvlink::set_library_folder("");
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_EQ(tvlink::library_folder(), program.parent_path().string() + "/");
+  tvlink::set_library_folder("/some/folder");
+  EXPECT_EQ(tvlink::library_folder(), "/some/folder/");
+  tvlink::set_library_folder("");
+}
+
+}  // namespace
+}  // namespace tvlink_test

@@ -1,0 +1,139 @@
+// The planning fixture and the golden-file comparison.
+#include "planning_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "axis_setup.h"
+#include "backlash.h"
+#include "contour_inputs.h"
+#include "controller_params.h"
+#include "controller_state.h"
+#include "move_planner.h"
+#include "parameter_load.h"
+#include "path_speed.h"
+#include "ramp_follower.h"
+#include "ramp_tables.h"
+#include "signal_table.h"
+#include "speed_rows.h"
+#include "step_queue.h"
+
+namespace tvlink_test {
+
+void PlanningTest::SetUp() {
+  tvlink::restore_builtin_parameters();
+  tvlink::set_param(tvlink::Param::RES12, 1);
+  tvlink::set_param(tvlink::Param::PW, 0);
+  tvlink::controller_state() = tvlink::ControllerState{};
+  tvlink::clear_signal_tables();
+  tvlink::reset_parameter_defaults();
+  tvlink::set_planner_speed_row(0);
+  tvlink::contour_inputs() = tvlink::ContourInputs{};
+  tvlink::reset_backlash();
+  tvlink::reset_move_planner();
+  tvlink::reset_path_speed();
+  tvlink::ramp_follower() = tvlink::RampFollower{};
+  tvlink::set_current_ramp_class(0);
+  step_ = std::make_unique<tvlink::StepMemory>();
+  toggle_ = std::make_unique<tvlink::ToggleMemory>();
+  tvlink::init_step_memory(*step_);
+  tvlink::init_toggle_memory(*toggle_);
+  tvlink::attach_step_blocks(step_.get(), toggle_.get());
+  tvlink::apply_parameters();
+  tvlink::set_drained(true);
+}
+
+void PlanningTest::TearDown() {
+  tvlink::detach_step_blocks();
+  for (int axis = 0; axis < tvlink::kAxisCount; ++axis) tvlink::set_axis_position(axis, 0);
+  tvlink::restore_builtin_parameters();
+  tvlink::reset_parameter_defaults();
+  tvlink::apply_parameters();
+  tvlink::controller_state() = tvlink::ControllerState{};
+}
+
+void PlanningTest::SetRamp(int axis, int32_t top, int32_t start, int32_t ramp_ms) {
+  tvlink::set_param(tvlink::axis_param(tvlink::Param::MG1, axis), top);
+  tvlink::set_param(tvlink::axis_param(tvlink::Param::SG1, axis), start);
+  tvlink::set_param(tvlink::axis_param(tvlink::Param::RZ1, axis), ramp_ms);
+  tvlink::axis_ramp(axis).speed = top;
+  tvlink::axis_ramp(axis).rampstart = start;
+  tvlink::mark_axis_ramp(axis);
+  tvlink::mark_all_speed_rows();
+}
+
+void PlanningTest::SetAllRamps(int32_t top, int32_t start, int32_t ramp_ms) {
+  for (int axis = 0; axis < tvlink::kAxisCount; ++axis) SetRamp(axis, top, start, ramp_ms);
+}
+
+std::vector<TakenEntry> PlanningTest::Queued() const {
+  std::vector<TakenEntry> entries;
+  const uint32_t write = step_->write_index;
+  for (uint32_t slot = step_->read_index; slot != write;) {
+    slot = (slot + 1) & tvlink::kStepRingMask;
+    TakenEntry entry;
+    entry.slot = slot;
+    entry.interval = step_->intervals[slot];
+    entry.stepdir = step_->stepdir[slot];
+    entry.param = step_->params[slot];
+    entry.ramp_class = step_->ramp_classes[slot];
+    for (int axis = 0; axis < tvlink::kAxisCount; ++axis) entry.increments[axis] = step_->increments[axis][slot];
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::vector<uint32_t> PlanningTest::QueuedStepIntervals() const {
+  std::vector<uint32_t> intervals;
+  for (const TakenEntry& entry : Queued()) {
+    if (entry.interval > tvlink::kLastSpecialKind) intervals.push_back(entry.interval);
+  }
+  return intervals;
+}
+
+std::string PlanningTest::QueuedText() const {
+  std::string text;
+  char line[64];
+  for (const TakenEntry& entry : Queued()) {
+    if (entry.interval > tvlink::kLastSpecialKind) {
+      std::snprintf(line, sizeof line, "%u %u c%d %02X\n", static_cast<unsigned>(entry.interval),
+                    static_cast<unsigned>(entry.param), static_cast<int>(entry.ramp_class),
+                    static_cast<unsigned>(entry.stepdir));
+    } else {
+      std::snprintf(line, sizeof line, "%s %02X\n", tvlink::special_kind_name(entry.interval),
+                    static_cast<unsigned>(entry.interval == tvlink::kSpecialDirection ? entry.stepdir : entry.param));
+    }
+    text += line;
+  }
+  return text;
+}
+
+void PlanningTest::Consume(int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    TakenEntry entry;
+    ASSERT_TRUE(take_entry(*step_, &entry));
+  }
+}
+
+std::string TestDataDir() {
+  const char* dir = std::getenv("TORVIK_TEST_DATA");
+  return std::string(dir != nullptr ? dir : ".") + "/tests/";
+}
+
+void ExpectGolden(const std::string& name, const std::string& text) {
+  const std::string path = TestDataDir() + "golden/" + name;
+  const char* update = std::getenv("TORVIK_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    std::ofstream(path, std::ios::binary) << text;
+    return;
+  }
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file.good()) << "missing golden file " << path;
+  std::stringstream expected;
+  expected << file.rdbuf();
+  EXPECT_EQ(text, expected.str()) << "golden file " << name;
+}
+
+}  // namespace tvlink_test
