@@ -87,21 +87,21 @@ void TTorvik::BuildForm() {
 
 void TTorvik::BuildMenus() {
   QHash<QString, QMenu*> menus;
-  for (const TMenuSpec& spec : MainMenus()) {
+  for (const TMenuSpec& entry : MainMenus()) {
     QMenu* menu = menuBar()->addMenu(QString());
-    menu->setObjectName(spec.name);
-    menus.insert(spec.name, menu);
-    Register(spec.name, menu->menuAction());
+    menu->setObjectName(entry.name);
+    menus.insert(entry.name, menu);
+    Register(entry.name, menu->menuAction());
   }
-  for (const TMenuItemSpec& spec : MainMenuItems()) {
-    QMenu* menu = menus.value(spec.menu);
-    if (spec.separatorBefore) menu->addSeparator();
+  for (const TMenuItemSpec& entry : MainMenuItems()) {
+    QMenu* menu = menus.value(entry.menu);
+    if (entry.separatorBefore) menu->addSeparator();
     QAction* item = menu->addAction(QString());
-    item->setObjectName(spec.name);
-    if (spec.shortcut[0] != '\0') item->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
-    item->setEnabled(spec.enabled);
-    item->setVisible(spec.visible);
-    Register(spec.name, item);
+    item->setObjectName(entry.name);
+    if (entry.shortcut[0] != '\0') item->setShortcut(QKeySequence(QString::fromLatin1(entry.shortcut)));
+    item->setEnabled(entry.enabled);
+    item->setVisible(entry.visible);
+    Register(entry.name, item);
   }
 }
 
@@ -118,36 +118,36 @@ void TTorvik::BuildMainBar() {
   font.setPointSizeF(font.pointSizeF() * 0.85);
   bar->setFont(font);
   Register(kMainBarName, bar);
-  for (const TButtonSpec& spec : MainButtons()) {
-    if (spec.bar != TButtonBar::Main) continue;
-    bar->addWidget(MakeButton(spec, bar));
+  for (const TButtonSpec& entry : MainButtons()) {
+    if (entry.bar != TButtonBar::Main) continue;
+    bar->addWidget(MakeButton(entry, bar));
   }
 }
 
-QToolButton* TTorvik::MakeButton(const TButtonSpec& spec, QWidget* parent) {
+QToolButton* TTorvik::MakeButton(const TButtonSpec& entry, QWidget* parent) {
   auto* button = new QToolButton(parent);
-  button->setObjectName(spec.name);
+  button->setObjectName(entry.name);
   button->setAutoRaise(true);
-  button->setEnabled(spec.enabled);
-  button->setCheckable(spec.checkable);
-  if (spec.bar == TButtonBar::ToolPanels) {
-    button->setText(ToolPanelCaption(spec.name));
+  button->setEnabled(entry.enabled);
+  button->setCheckable(entry.checkable);
+  if (entry.bar == TButtonBar::ToolPanels) {
+    button->setText(ToolPanelCaption(entry.name));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setMinimumWidth(28);
   } else {
-    button->setIcon(style()->standardIcon(spec.icon));
+    button->setIcon(style()->standardIcon(entry.icon));
     button->setIconSize(QSize(kToolIconSize, kToolIconSize));
-    button->setToolButtonStyle(spec.bar == TButtonBar::Main ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    button->setToolButtonStyle(entry.bar == TButtonBar::Main ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
   }
-  Register(spec.name, button);
+  Register(entry.name, button);
   return button;
 }
 
 QWidget* TTorvik::BuildButtonBar(TButtonBar bar, const char* name) {
   QFrame* frame = MakeBar(name);
   Register(name, frame);
-  for (const TButtonSpec& spec : MainButtons()) {
-    if (spec.bar == bar) frame->layout()->addWidget(MakeButton(spec, frame));
+  for (const TButtonSpec& entry : MainButtons()) {
+    if (entry.bar == bar) frame->layout()->addWidget(MakeButton(entry, frame));
   }
   static_cast<QHBoxLayout*>(frame->layout())->addStretch(1);
   return frame;
@@ -195,35 +195,35 @@ void TTorvik::BuildTimers() {
       {&showTimerW2_, "ShowTimerW2", kShowTimer_ms, ShowTimerW2Timer},
       {&keyTimerW_, "KeyTimerW", kKeyTimer_ms, KeyTimerTimer},
   };
-  for (const TWindowTimer& spec : timers) {
+  for (const TWindowTimer& entry : timers) {
     auto* timer = new QTimer(this);
-    timer->setObjectName(spec.name);
-    timer->setInterval(spec.interval_ms);
-    connect(timer, &QTimer::timeout, this, spec.handler);
+    timer->setObjectName(entry.name);
+    timer->setInterval(entry.interval_ms);
+    connect(timer, &QTimer::timeout, this, entry.handler);
     timer->start();
-    *spec.timer = timer;
-    Register(spec.name, timer);
+    *entry.timer = timer;
+    Register(entry.name, timer);
   }
 }
 
 void TTorvik::ApplyTexts() {
   setWindowTitle(UiQText(kCaptionTable, kProgramTitleEntry));
-  for (const TMenuSpec& spec : MainMenus()) {
-    if (auto* action = qobject_cast<QAction*>(Component(spec.name))) {
-      action->setText(UiQText(kMenuTextTable, spec.captionEntry));
+  for (const TMenuSpec& entry : MainMenus()) {
+    if (auto* action = qobject_cast<QAction*>(Component(entry.name))) {
+      action->setText(UiQText(kMenuTextTable, entry.captionEntry));
     }
   }
-  for (const TMenuItemSpec& spec : MainMenuItems()) {
-    if (auto* action = qobject_cast<QAction*>(Component(spec.name))) {
-      action->setText(UiQText(kMenuTextTable, spec.captionEntry));
+  for (const TMenuItemSpec& entry : MainMenuItems()) {
+    if (auto* action = qobject_cast<QAction*>(Component(entry.name))) {
+      action->setText(UiQText(kMenuTextTable, entry.captionEntry));
     }
   }
-  for (const TButtonSpec& spec : MainButtons()) {
-    auto* button = qobject_cast<QToolButton*>(Component(spec.name));
+  for (const TButtonSpec& entry : MainButtons()) {
+    auto* button = qobject_cast<QToolButton*>(Component(entry.name));
     if (button == nullptr) continue;
-    const QString hint = UiQText(kHintTextTable, spec.hintEntry);
+    const QString hint = UiQText(kHintTextTable, entry.hintEntry);
     button->setToolTip(ShortHint(hint));
     button->setStatusTip(LongHint(hint));
-    if (spec.bar == TButtonBar::Main) button->setText(ShortHint(hint));
+    if (entry.bar == TButtonBar::Main) button->setText(ShortHint(hint));
   }
 }
