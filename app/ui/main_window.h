@@ -75,7 +75,7 @@ class TTorvik final : public QMainWindow, public TMainView {
   void BuildMenus();
   void BuildMainBar();
   QWidget* BuildButtonBar(TButtonBar bar, const char* name);
-  QToolButton* MakeButton(const TButtonSpec& spec, QWidget* parent);
+  QToolButton* MakeButton(const TButtonSpec& entry, QWidget* parent);
   void BuildStatusBar();
   void BuildTimers();
   void Register(const QString& name, QObject* component);
