@@ -8,6 +8,8 @@
 
 #include "conversion.h"
 #include "core_hooks.h"
+#include "din_reader.h"
+#include "drill_reader.h"
 #include "element_pool.h"
 #include "error_messages.h"
 #include "file_names.h"
@@ -18,10 +20,13 @@
 #include "job_runner.h"
 #include "job_stream.h"
 #include "main_view.h"
+#include "multicam_reader.h"
 #include "nc_listing.h"
+#include "ncp_reader.h"
 #include "param_files.h"
 #include "param_table.h"
 #include "post_passes.h"
+#include "postscript_reader.h"
 #include "protocol_trace.h"
 #include "reader_input.h"
 #include "reply_parser.h"
@@ -268,6 +273,11 @@ void FitPreviewView() {
 void InstallJobHooks() {
   gCoreHooks.LoadConvertStep = LoadConvertStep;
   InstallJobRunner();
+  RegisterMultiCamReader();
+  RegisterPostScriptReader();
+  RegisterNcpReader();
+  InstallDinReader();
+  InstallDrillReaders();
 }
 
 void ResetJobLoader() {

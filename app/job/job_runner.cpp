@@ -14,6 +14,7 @@
 #include "job_file_load.h"
 #include "job_runner_state.h"
 #include "job_windows.h"
+#include "macro_executor.h"
 #include "macro_file.h"
 #include "macro_request.h"
 #include "main_view.h"
@@ -52,7 +53,8 @@ constexpr int32_t kLineSize = 100;
 
 bool RunState(int32_t state) {
   return RunStartState(state) || RunResumeState(state) || RunPacingState(state) || RunStream2DState(state) ||
-         RunEndState(state) || RunToolState(state) || RunOverrideState(state) || RunUnbuiltStreamState(state);
+         RunEndState(state) || RunToolState(state) || RunOverrideState(state) || RunStream3DState(state) ||
+         RunStreamDinState(state);
 }
 
 void RunCurrentState() {
@@ -78,7 +80,8 @@ void TakeControllerError() {
   gControllerError = 0;
 }
 
-// A held Z-correction key becomes a request every 50 ms; its release one more.
+}  // namespace
+
 void StepZCorrection() {
   TJobRunner& r = gRunner;
   const bool active = r.zDirection != 0 || (r.zDirectionHandled != 0 && Param(param::OLZKORR) != 0);
@@ -87,8 +90,6 @@ void StepZCorrection() {
   gJobOverrideStep = r.zDirection == 0 ? 10 : (r.zDirection > 0 ? 3 : -3);
   r.zStepTime_ms = gMsClock;
 }
-
-}  // namespace
 
 void RunJobStep() {
   gRunner.endTickLoop = false;
@@ -196,14 +197,6 @@ void Stopwatch(int32_t command) {
 
 bool DialogBoxEnabled(const char* name) { return JobWindows().DialogBoxEnabled(name); }
 
-bool RunUnbuiltStreamState(int32_t state) {
-  if (state < jsStream3D || state > kLastStreamState) return false;
-  ProtocolNote("Stream of this data format not available");
-  gJobStopFlag = true;
-  gJobState = jsStop;
-  return true;
-}
-
 void InstallJobRunner() {
   RegisterStateStep(psJob, RunJobStep);
   gCoreHooks.CancelJob = CancelJob;
@@ -213,6 +206,7 @@ void InstallJobRunner() {
   gWindowCompanions.ShowPendingJobDialog = ShowPendingJobDialog;
   gWindowCompanions.ShowPendingMoveMessage = ShowPendingMoveMessage;
   gJobFileHooks.MarkNewJobLoaded = MarkNewJobLoaded;
+  InstallMacroExecutor();
 }
 
 void ResetJobRunner() {
@@ -227,4 +221,5 @@ void ResetJobRunner() {
   gZeroZBeforeProbe = 0;
   gSentElementCount = 0;
   ResetSourceLineTable();
+  ResetMacroExecutor();
 }

@@ -87,6 +87,7 @@ struct TJobRunner {
   int32_t feedSent = 0;
   int32_t rapidSpeed[3] = {};
   int32_t rotaryFeedMark = 0;
+  int32_t rotaryFeedMemory = 0;  // the last "G9" speed of the DIN/NCP stream
   bool elementMarkers = false;
   bool resumePending = false;
   int32_t resumeTool = 0;
@@ -189,5 +190,23 @@ bool RunStream2DState(int32_t state);  // 100..111
 bool RunEndState(int32_t state);       // 40..45, 450..461, 500..503, 600..606
 bool RunToolState(int32_t state);      // 400..410, 650..666, 760..763
 bool RunOverrideState(int32_t state);  // 700, 701, 740..744
-// The 3-D and DIN/NCP streams (200..311) are not built yet: such a job stops.
-bool RunUnbuiltStreamState(int32_t state);
+bool RunStream3DState(int32_t state);   // 200..211
+bool RunStreamDinState(int32_t state);  // 300..311
+
+// A held Z-correction key becomes an override request every 50 ms, its
+// release one more; the job runner and the macro executor call it each tick.
+void StepZCorrection();
+
+// Tool display of state 108 (the 3-D streams share it).
+void ShowElementTool();
+// The Y coordinate drives the fourth axis of a rotary engraving (state 109).
+void RotaryEngravingMove(int32_t dx_um, int32_t dy_um);
+
+// --- Tangential knife ---
+// The direction (dx, dy) as a knife position in fourth-axis units; sets the
+// knife state, angle and (without DREH360) position.
+int32_t TangentialAngle(int32_t dx_um, int32_t dy_um);
+// The knife's move lines of a 2-D element (state 109 with a knife tool).
+void KnifeMove();
+// Pen-down of a knife tool: "W10" and the turn into the direction (dx, dy).
+void TurnKnifeForPenDown(int32_t dx_um, int32_t dy_um);

@@ -238,6 +238,10 @@ void PenDown() {
   TJobRunner& r = gRunner;
   const TRunnerElement& c = r.current;
   const int32_t a = gActiveTool;
+  const bool knife = IsKnifeTool(a);
+  if (knife) {
+    TurnKnifeForPenDown(Clamp32(int64_t{c.e.x} - r.lastPos[0]), Clamp32(int64_t{c.e.y} - r.lastPos[1]));
+  }
   if (r.passIndex == 0 && !(r.resumePending && MarkJobElement(3) == 1)) MarkJobElement(1);
   r.resumePending = false;
   // The tool plunges where the path starts, at the last position: a rapid
@@ -250,7 +254,14 @@ void PenDown() {
   SendLine("W10\r");
   const int64_t toolDepth = Param(param::ZAXDIS) != 0 ? -ToolParam(param::WT1, a) : ToolParam(param::WT1, a);
   const int64_t depth = zeroZ + toolDepth + int64_t{ToolParam(param::WZK1, a)} * r.passIndex;
-  SendLine("V%d,Z%d\r", a + 10, LimitZ(CorrectZForJobTool(Clamp32(depth))));
+  const int32_t z = CorrectZForJobTool(Clamp32(depth));
+  if (knife) {
+    // The knife stays SCHNH above its depth until its first move lowers it.
+    r.knifeLifted = true;
+    SendLine("V3,Z%d\r", LimitZ(Clamp32(int64_t{z} - Param(param::SCHNH))));
+  } else {
+    SendLine("V%d,Z%d\r", a + 10, LimitZ(z));
+  }
   if (Param(param::WZ) != 0 && DialogBoxEnabled("wartenaufz")) SendLine("I233\r");
   if (Param(param::WNS) != 0) SendLine("W%d\r", Param(param::WNS));
   r.fullMove = true;
@@ -336,6 +347,10 @@ void Move() {
     RotaryMove(dx, dy);
     return;
   }
+  if (IsKnifeTool(gActiveTool)) {
+    KnifeMove();
+    return;
+  }
   if (type == etArcBegin) {
     gJobState = 110;
     return;
@@ -373,6 +388,10 @@ void Arc() {
 }
 
 }  // namespace
+
+void ShowElementTool() { ShowTool(); }
+
+void RotaryEngravingMove(int32_t dx_um, int32_t dy_um) { RotaryMove(dx_um, dy_um); }
 
 bool RunStream2DState(int32_t state) {
   switch (state) {

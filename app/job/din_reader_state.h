@@ -1,0 +1,74 @@
+// State of the DIN/ISO reader, shared by its line, word and arc units.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr int32_t kDinLineSize = 255;
+inline constexpr int32_t kDinGCodes = 100;
+inline constexpr int32_t kDinMCodes = 200;
+inline constexpr int32_t kDinWordsPerLine = 5;
+
+// Axis indices and their bits in the axis mask.
+enum TDinAxis : int32_t { daX = 0, daY = 1, daZ = 2, da4 = 3 };
+inline constexpr int32_t kDinAxisBit[4] = {1, 2, 4, 8};
+
+enum TDinPlane : int32_t { dpXY = 0, dpXZ = 1, dpYZ = 2 };
+enum TDinMState : uint8_t { dmNone = 0, dmOn = 1, dmOff = 2 };
+// Centre words I, J, K.
+enum TDinCentre : int32_t { dcI = 0, dcJ = 1, dcK = 2 };
+
+struct TDinReader {
+  // Words of the current line.
+  bool g[kDinGCodes];
+  uint8_t m[kDinMCodes];
+  int32_t fInteger;
+  double fReal;
+  int32_t spindle;  // S, or E when both are given
+  int32_t tool;     // T word, modal
+  int32_t subprogram;  // L
+  int32_t slot;        // P, modal
+  double centre[3];    // I, J, K
+  uint8_t centreGiven;  // bit per centre word present in the line
+  double radius;        // R, modal
+  double axis[4];       // X, Y, Z, 4th words of the line (file units: mm or inch)
+  int32_t axisMask;
+  bool axisWords;
+
+  // Modal state.
+  int32_t motion;
+  bool absolute;
+  bool inch;
+  int32_t plane;
+  int32_t lastTool;  // the last tool word acted on
+  double pos_um[4];  // current position
+  double programmed[2];          // X/Y of the last line with axis words (file units)
+  double previousProgrammed[2];  // X/Y of the line with axis words before it
+
+  std::string listing;  // the raw line with comments, for the NC listing
+  std::string line;     // the program line: comments cut, upper case, no blanks
+};
+extern TDinReader gDin;
+
+// Reads the next program line into gDin.line and its words into gDin; 0 at
+// the end of the input. An invalid G or M word sets gConvertAbort.
+int32_t DinReadLine();
+// Clears the words that hold for one line only.
+void DinClearLineWords();
+// The words, G and M tables, units, plane and motion of a program start;
+// tool and position stay.
+void DinResetProgramWords();
+
+int32_t DinToMicrons(double v);
+double DinToMicronsReal(double v);
+double DinMicronsToUnits(double n_um);
+
+// G2 (clockwise) and G3 of the line.
+void DinArc(bool clockwise);
+// Centre offsets (from the start) of the arc from start to end with the
+// radius word; error 15 and an abort when the radius is too small.
+void DinArcCentreFromRadius(double endA, double endB, double startA, double startB, bool clockwise,
+                            double& centreA, double& centreB);
+// The value of an axis in this line: its word, or where the axis stands
+// (absolute mode) or no increment (relative mode) without one.
+double DinAxisValue(int32_t axis);

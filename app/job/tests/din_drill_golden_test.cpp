@@ -1,0 +1,69 @@
+// DIN/ISO and drill fixtures converted by the loader, compared as element
+// dumps, NC listings and messages with golden files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "conversion.h"
+#include "element_dump.h"
+#include "file_name_utils.h"
+#include "file_names.h"
+#include "golden_file.h"
+#include "job_fixture.h"
+#include "job_loader.h"
+#include "param_table.h"
+#include "state_stack.h"
+
+namespace {
+
+struct TGoldenCase {
+  const char* fixture;
+  int32_t format;
+  const char* golden;
+};
+
+class DinDrillGoldenTest : public JobTest, public ::testing::WithParamInterface<TGoldenCase> {};
+
+std::string WithoutCr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+TEST_P(DinDrillGoldenTest, ConvertsToTheGoldenElements) {
+  const TGoldenCase& c = GetParam();
+  const std::string fixture = ReadFile(JobTestDataDir() + "fixtures/" + c.fixture);
+  ASSERT_FALSE(fixture.empty()) << c.fixture;
+  InstallJobHooks();
+  SetParameter(param::SP, c.format);
+  SetParameter(param::NCFENSTER, 1);
+  LoadJob(WriteFile(c.fixture, fixture));
+
+  std::string text = DumpJobElements();
+  text += "--- listing\n" + WithoutCr(ReadFile(gNcfFile));
+  text += "--- state " + std::to_string(StateStackOp(soGet)) + (gJobFile.empty() ? " job dropped\n" : " job loaded\n");
+  text += "--- messages\n";
+  for (const std::string& message : Messages()) text += message + "\n";
+
+  EXPECT_EQ(CompareWithGolden(c.golden, text), "");
+  EXPECT_TRUE(JobListLinksConsistent());
+}
+
+const TGoldenCase kCases[] = {
+    {"din_mill_crlf.cnc", dfDinIso, "din_mill.txt"},
+    {"din_mill_lf.cnc", dfDinIso, "din_mill.txt"},
+    {"din_subprograms.cnc", dfDinIso, "din_subprograms.txt"},
+    {"din_syntax_error.cnc", dfDinIso, "din_syntax_error.txt"},
+    {"din_arc_error.cnc", dfDinIso, "din_arc_error.txt"},
+    {"drill_crlf.drl", dfDrill1, "drill_format1.txt"},
+    {"drill_lf.drl", dfDrill1, "drill_format1.txt"},
+    {"drill_lf.drl", dfDrill2, "drill_format2.txt"},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<TGoldenCase>& test) {
+  const std::string name = test.param.fixture;
+  return name.substr(0, name.find('.')) + "_format" + std::to_string(test.param.format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DinDrillGoldenTest, ::testing::ValuesIn(kCases), CaseName);
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The DIN/ISO reader: words, modes, outputs, zero points, subprograms, arcs
+// and its error paths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "arc_segments.h"
+#include "controller_caps.h"
+#include "conversion.h"
+#include "din_drill_fixture.h"
+#include "job_lists.h"
+#include "param_table.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+class DinReaderTest : public ReaderTest {
+ protected:
+  std::string Din(const std::string& text) { return ReadDescribed(text, dfDinIso); }
+  std::vector<TJobElement> DinElements(const std::string& text) { return Read(text, dfDinIso); }
+
+  static const TJobElement* Find(const std::vector<TJobElement>& list, int32_t type) {
+    for (const TJobElement& e : list) {
+      if (ElementType(e) == type) return &e;
+    }
+    return nullptr;
+  }
+  static std::vector<TJobElement> Segments(const std::vector<TJobElement>& list) {
+    std::vector<TJobElement> moves;
+    for (const TJobElement& e : list) {
+      if (ElementType(e) == etAxisMove && (e.flags & kAxisMaskBits) != 0) moves.push_back(e);
+    }
+    return moves;
+  }
+};
+
+TEST_F(DinReaderTest, LinesGiveTheseElements) {
+  struct {
+    const char* text;
+    const char* elements;
+  } const cases[] = {
+      {"N10 G1 X10 Y20 F500\n", "t7:1 t2:500,500,500 X10000Y20000d"},
+      {"G70 G1 X1\nG71 X1,5\n", "t7:1 X25400d X1500d"},
+      {"G1 X0.0005 Y-0.0005\n", "t7:1 X1Y-1d"},
+      {"G91 G1 X5\nX5\nY7\n", "t7:1 t7:0 X5000d X5000d Y7000d"},
+      {"G0 X1 Y2\ng1 x 3\n", "t7:1 X1000Y2000u ()d X3000d"},
+      {"G54 X0 Y0\nG55\nG1 X1\n", "t7:1 t14:0,0,-1,-1@1 t15:0@2 X1000d"},
+      {"G10 L2 P3 X1 Y2\n", "t7:1 t14:1000,2000,-1,-1@3"},
+      {"M70\nM70.1\nM80\nM87.1\n", "t7:1 t6:100 t6:-100 t6:108 t6:-115"},
+      // Five M words at most: M80 is not read.
+      {"M4 M3 M8 M7 M71 M80\n", "t7:1 t6:2 t6:2 t6:-8 t6:1 t6:8 t6:1 t6:101"},
+      {"M2\nM30\nM5 M9\nM0\n", "t7:1 t6:-2 t6:-1 t6:-8 t6:-2 t6:-1 t6:-8 t6:-2 t6:-1 t8:0"},
+      {"M16 F3\nM16 F-4\nG4 F500\n", "t7:1 t4:3 t4:-4 t5:500"},
+      {"S1000\nS1000 E500\n", "t7:1 t3:1000 t3:500"},
+      {"T2 M6\nG1 X1\nT2\nT12\n", "t7:1 ()u X1000d ()u"},
+      {"G91\nT3\n", "t7:1 t7:0 ()u"},
+      {"G91 G70 G18\n%\nG1 X1\n", "t7:1 t7:0 t7:1 X1000d"},
+      {"G1 (move) X10 ; Y5\nG1 X1 ( Y2\nG1 X2 $ Y3\n", "t7:1 X10000d X1000d X2000d"},
+      {"G28 X5\nG81 X7\nG1 Y1\n", "t7:1 Y1000d"},
+      {"G1 X1\n\nG1 X2", "t7:1 X1000d X2000d"},
+      {"L3\nL25\n", "t7:1 t9:3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Din(c.text), c.elements) << c.text;
+    EXPECT_FALSE(gConvertAbort) << c.text;
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DinReaderTest, InvalidWordsAbortWithoutMessage) {
+  for (const char* text : {"M3.1\nG1 X1\n", "PROGRAM END\nG1 X1\n", "G2.1 X1\n", "G100 X1\n", "M\nG1 X1\n", "M200\n", "M-2147483648.1\n"}) {
+    EXPECT_EQ(Din(text), "t7:1") << text;
+    EXPECT_TRUE(gConvertAbort) << text;
+    gConvertAbort = 0;
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DinReaderTest, ZeroPointDefinitionWithoutSlotReportsError45AndGoesOn) {
+  EXPECT_EQ(Din("G10 L2 P7 X0\nG10 P1\nG1 X1\n"), "t7:1 X1000d");
+  EXPECT_FALSE(gConvertAbort);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"DIN-Syntaxfehler", "DIN-Syntaxfehler"}));
+}
+
+TEST_F(DinReaderTest, ParametersNegateZAndNameTheFourthAxis) {
+  SetParameter(param::ZINV, 1);
+  EXPECT_EQ(Din("G1 Z5\n"), "t7:1 Z-5000d");
+  SetParameter(param::ZINV, 0);
+  EXPECT_EQ(Din("G1 A90 X1\n"), "t7:1 X1000d");  // no fourth axis at the controller
+  gHas4thAxis = 1;
+  SetParameter(param::X4PROG, 3);
+  EXPECT_EQ(Din("G1 A90 X1\n"), "t7:1 X1000A90000d");
+  gHas4thAxis = 0;
+}
+
+TEST_F(DinReaderTest, OverlongLinesAndValuesAreCut) {
+  EXPECT_EQ(Din("G1 X1" + std::string(300, ' ') + "Y2\n"), "t7:1 X1000d");
+  // 19 value characters at most; the rest is not part of the number.
+  EXPECT_EQ(Din("G1 X0.000000000000000009\n"), "t7:1 X0d");
+  EXPECT_EQ(Din("G1 X" + std::string(40, '9') + "\n"), "t7:1 X2.14748e+09d");
+}
+
+TEST_F(DinReaderTest, SubprogramsAreDefinedAtTheirOriginAndCalled) {
+  Read("G1 X5\nG98 L3\nG1 X1\nG98\nL3\nG98 L3\nG1 X2\n", dfDinIso);
+  EXPECT_EQ(DescribeElements(MainList()), "t7:1 X5000d t9:3 X2000d");
+  std::vector<TJobElement> sub;
+  for (const TJobElement* e = JobListHead(3); e != nullptr; e = e->next) sub.push_back(*e);
+  EXPECT_EQ(DescribeElements(sub), "X1000d");
+}
+
+TEST_F(DinReaderTest, ClockwiseHalfCircleByCentre) {
+  const auto list = DinElements("G2 X20 Y0 I10 J0\n");
+  const TJobElement* block = Find(list, etArcBegin);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->value1, 10000.0);
+  EXPECT_EQ(block->value2, 0.0);
+  EXPECT_EQ(block->value3, -1.0);
+  EXPECT_NEAR(block->value4, -kPi, 1e-12);
+  const auto segments = Segments(list);
+  // Chord min(KR, r/10) = 200 um on r = 10 mm.
+  EXPECT_EQ(static_cast<int32_t>(segments.size()), ArcSegmentCount(kPi, 10000.0, 200.0, 1));
+  EXPECT_EQ(DescribeElements({segments[segments.size() / 2 - 1]}), "X10000Y10000d");
+  EXPECT_EQ(DescribeElements({segments.back()}), "X20000Y0d");
+  EXPECT_EQ(ElementType(list.back()), etArcEnd);
+}
+
+TEST_F(DinReaderTest, ArcSweepsAndCentres) {
+  struct {
+    const char* text;
+    double centreX, centreY, sweep;
+    const char* last;  // the last segment
+  } const cases[] = {
+      {"G1 X0 Y0\nG2 X0 Y0 I10 J0\n", 10000, 0, -2 * kPi, "X0Y0d"},
+      {"G1 X0 Y0\nG3 X0 Y0 I10 J0\n", 10000, 0, 2 * kPi, "X0Y0d"},
+      {"G2 X-5 Y0 I10 J0\n", 10000, 0, -0.0001, "X0Y1d"},
+      {"G3 X-5 Y0 I10 J0\n", 10000, 0, 0.0001, "X0Y-1d"},
+      {"G2 X20 Y0 R10\n", 10000, 0, -kPi, "X20000Y0d"},
+      {"G2 X20 Y0 R9.95\n", 10000, 0, -kPi, "X20000Y0d"},
+      {"G2 X10 Y10 R10\n", 10000, 0, -kPi / 2, "X10000Y10000d"},
+      {"G2 X10 Y10 R-10\n", 0, 10000, -3 * kPi / 2, "X10000Y10000d"},
+      {"G3 X10 Y10 R10\n", 0, 10000, kPi / 2, "X10000Y10000d"},
+      {"G91 G2 X20 Y0 I10 J0\n", 10000, 0, -kPi, nullptr},
+      // Words left out stand where the axis stands, also after relative moves.
+      {"G91 G1 X5 Y5\nG90 G1 X10\nG2 X20 I5\n", 5000, 0, -kPi, "X20000Y5000d"},
+  };
+  for (const auto& c : cases) {
+    const auto list = DinElements(c.text);
+    const TJobElement* block = Find(list, etArcBegin);
+    ASSERT_NE(block, nullptr) << c.text;
+    EXPECT_NEAR(block->value1, c.centreX, 1e-9) << c.text;
+    EXPECT_NEAR(block->value2, c.centreY, 1e-9) << c.text;
+    EXPECT_NEAR(block->value4, c.sweep, 1e-9) << c.text;
+    if (c.last != nullptr) {
+      EXPECT_EQ(DescribeElements({Segments(list).back()}), c.last) << c.text;
+    }
+    EXPECT_FALSE(gConvertAbort) << c.text;
+  }
+}
+
+TEST_F(DinReaderTest, RelativeArcIncrementsAddUpToTheEnd) {
+  double x = 0.0;
+  double y = 0.0;
+  for (const TJobElement& e : Segments(DinElements("G91 G2 X20 Y0 I10 J0\n"))) {
+    x += e.value1;
+    y += e.value2;
+  }
+  EXPECT_EQ(x, 20000.0);
+  EXPECT_EQ(y, 0.0);
+}
+
+TEST_F(DinReaderTest, OtherPlanesHelixAndAbsoluteCentres) {
+  auto list = DinElements("G18 G2 X20 Z0 I10 K0\n");
+  const TJobElement* block = Find(list, etArcBegin);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->value1, 10000.0);
+  EXPECT_EQ(block->value2, -1.0);
+  EXPECT_EQ(block->value3, 0.0);
+  EXPECT_EQ(DescribeElements({Segments(list).back()}), "X20000Z0d");
+
+  // A helix has no arc block; Z advances evenly to the end.
+  list = DinElements("G3 X0 Y0 Z-5 I10 J0\n");
+  EXPECT_EQ(Find(list, etArcBegin), nullptr);
+  EXPECT_EQ(DescribeElements({Segments(list).back()}), "X0Y0Z-5000d");
+
+  SetParameter(param::BOSCH, 1);
+  list = DinElements("G1 X10 Y0\nG2 X30 Y0 I20 J0\n");
+  block = Find(list, etArcBegin);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->value1, 10000.0);
+  EXPECT_EQ(DescribeElements({Segments(list).back()}), "X30000Y0d");
+}
+
+TEST_F(DinReaderTest, RadiusTooSmallOrWithoutDirectionReportsError15) {
+  for (const char* text : {"G2 X20 Y0 R9\nG1 X1\n", "G2 X0 Y0 R5\nG1 X1\n"}) {
+    const auto list = DinElements(text);
+    EXPECT_TRUE(gConvertAbort) << text;
+    EXPECT_EQ(Find(list, etArcBegin), nullptr) << text;
+    gConvertAbort = 0;
+  }
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"DIN-Kreisbogenfehler", "DIN-Kreisbogenfehler"}));
+}
+
+TEST_F(DinReaderTest, ArcWithoutCentreMovesNothing) {
+  EXPECT_EQ(Din("G2 X10 Y0\nG3 X10 Y0 I0.0001 J0\n"), "t7:1");
+  EXPECT_FALSE(gConvertAbort);
+}
+
+TEST_F(DinReaderTest, HugeArcIsBoundedInSegments) {
+  SetParameter(param::KR, 5);
+  const auto list = DinElements("G1 X0 Y0\nG2 X0 Y0 I100000\n");
+  EXPECT_EQ(static_cast<int32_t>(Segments(list).size()), 1 + kMaxArcSegments);
+}
+
+}  // namespace

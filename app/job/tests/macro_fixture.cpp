@@ -1,0 +1,84 @@
+// Fixture of the macro executor and 3-D stream tests.
+#include "macro_fixture.h"
+
+#include <fstream>
+
+#include "conversion.h"
+#include "file_names.h"
+#include "job_loader.h"
+#include "macro_executor.h"
+#include "macro_file.h"
+#include "macro_request.h"
+#include "param_table.h"
+#include "protocol_trace.h"
+#include "state_stack.h"
+
+namespace {
+
+constexpr int32_t kMacroOption = 492;
+
+std::function<void()> gBuild;
+
+void BuiltJobInit() {}
+
+int32_t BuiltJobNext() {
+  if (gBuild) gBuild();
+  gReaderAtEnd = 1;
+  return 0;
+}
+
+}  // namespace
+
+void MacroTest::SetUp() {
+  JobRunnerTest::SetUp();
+  sim_->config[kMacroOption] = 1;  // the controller offers macros
+  ClearMacroLists();
+  ResetMacroExecutor();
+  StartProtocolTrace(programDir_ + "TORVIK.PRO", "test");
+}
+
+void MacroTest::TearDown() {
+  ClearMacroLists();
+  ResetMacroExecutor();
+  gBuild = nullptr;
+  JobRunnerTest::TearDown();
+}
+
+void MacroTest::DefineMacro(int32_t event, std::initializer_list<TMacroCommand> commands) {
+  ClearMacroList(event);
+  for (const TMacroCommand& command : commands) AppendMacroNode(event, command.opcode, command.a, command.b, command.c);
+}
+
+void MacroTest::StartMacro(int32_t event) {
+  gMacroNumber = event;
+  StateStackOp(soPush, psMacro);
+}
+
+bool MacroTest::MacroRunning() {
+  if (gProgramState == psMacro) return true;
+  for (int32_t i = 0; i < gStateDepth; ++i) {
+    if (gStateStack[i] == psMacro) return true;
+  }
+  return false;
+}
+
+bool MacroTest::RunUntilMacroEnds(int32_t limit_ms) {
+  for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += 5) {
+    JobStep();
+    if (!MacroRunning()) return true;
+  }
+  return false;
+}
+
+void MacroTest::LoadBuiltJob(int32_t format, std::function<void()> build) {
+  gBuild = std::move(build);
+  RegisterFileReader(format, BuiltJobInit, BuiltJobNext);
+  SetParam(param::SP, format);
+  const std::string path = programDir_ + "job.nc";
+  std::ofstream(path, std::ios::binary) << "built by the test\r\n";
+  gJobFile = path;
+  StateStackOp(soSet, psFileLoaded);
+  gLoadSubState = 0;
+  LoadConvertStep();
+  LoadConvertStep();
+}

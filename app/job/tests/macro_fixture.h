@@ -1,0 +1,34 @@
+// Fixture of the macro executor and 3-D stream tests: the job runner fixture
+// with macros defined in a table, macros started as their events start them,
+// and jobs made by a reader of the test's own (elements with Z and four axes).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+#include "runner_fixture.h"
+
+struct TMacroCommand {
+  int32_t opcode;
+  int32_t a;
+  int32_t b;
+  int32_t c;
+};
+
+class MacroTest : public JobRunnerTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+ public:
+  static void DefineMacro(int32_t event, std::initializer_list<TMacroCommand> commands);
+  // Sets gMacroNumber and pushes psMacro, as the starters do.
+  static void StartMacro(int32_t event);
+  // Ticks until psMacro is no longer on the stack; false when limit_ms passed first.
+  bool RunUntilMacroEnds(int32_t limit_ms = 30000);
+  static bool MacroRunning();
+  // Loads a job of data format `format` whose elements `build` appends
+  // through the element builder.
+  void LoadBuiltJob(int32_t format, std::function<void()> build);
+};

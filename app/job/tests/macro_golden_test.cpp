@@ -1,0 +1,250 @@
+// Golden transcripts of macros against the simulated controller: macros
+// bound to the job start, the tool change and the session end, the direct
+// mode's commands, a wait for an input and macros cancelled from outside.
+#include <gtest/gtest.h>
+
+#include "controller_caps.h"
+#include "job_runner.h"
+#include "macro_executor.h"
+#include "macro_fixture.h"
+#include "macro_request.h"
+#include "main_view.h"
+#include "param_table.h"
+#include "reply_parser.h"
+#include "state_stack.h"
+
+namespace {
+
+constexpr char kOnePath[] = "IN;SP1;PU0,0;PD400,0;PD400,400;PU0,0;SP0;";
+constexpr char kTwoTools[] = "IN;SP1;PU0,0;PD400,0;PU;SP2;PU800,0;PD800,400;PU0,0;SP0;";
+
+using MacroGoldenTest = MacroTest;
+
+TEST_F(MacroGoldenTest, JobStartMacroRunsInTheJobMode) {
+  ConnectReferenced();
+  LoadHpgl(kOnePath);
+  DefineMacro(3, {{1, 1000, 0, 0},      // relative X move: waits for standstill
+                  {4, -500, 10, 0},     // "V5": 10 is the larger as a signed number
+                  {20, 3000, 0, 0},     // speeds, one send
+                  {35, 5, 0, 0},        // output line 5 on
+                  {35, 248, 0, 0},      // the collet: output byte, no "Q" line
+                  {36, 130, 0, 0},      // no output line: nothing
+                  {31, 7, 0, 0},        // wait for input 7 in the controller
+                  {30, 100, 0, 0},      // dwell
+                  {41, 2000, 0, 0},     // offset X for the job
+                  {99, 1, 2, 3}});      // unknown: skipped
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  ExpectGolden("macro_job_start.txt", sim_->Transcript());
+  EXPECT_TRUE(TraceHas("Macro job start"));
+  EXPECT_TRUE(TraceHas("Macro finished"));
+  EXPECT_EQ(gToolClamped, 1);
+  EXPECT_EQ(gMacroNumber, 0);
+  EXPECT_EQ(gMacroStep, 0);
+}
+
+TEST_F(MacroGoldenTest, ToolChangeMacrosAskTheModeAndWaitForStandstill) {
+  ConnectReferenced();
+  LoadHpgl(kTwoTools);
+  SetParam(param::WW, 1);
+  DefineMacro(11, {{3, -2000, 0, 0}});  // lift before the change
+  DefineMacro(12, {{30, 50, 0, 0}});
+  DefineMacro(18, {{36, 9, 0, 0}});  // tool 2's own macro
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 60000 && JobRunning(); elapsed += 5) {
+    JobStep();
+    if (JobWindowsLog().MessageShown() && JobWindowsLog().ToolChangeMessageResult() == 0) {
+      JobWindowsLog().OperatorClosesMessage(1);
+    }
+  }
+  ASSERT_FALSE(JobRunning());
+  ExpectGolden("macro_tool_change.txt", sim_->Transcript());
+  EXPECT_TRUE(TraceHas("Macro before tool change"));
+  EXPECT_TRUE(TraceHas("Macro tool 2"));
+}
+
+TEST_F(MacroGoldenTest, HomingAndProbingInsideAJob) {
+  ConnectReferenced();
+  LoadHpgl(kOnePath);
+  gProbeAvailable = 1;
+  sim_->inputStates[221] = true;  // the probe touches: first free it downwards
+  SetParam(param::REFPOSX, 700);
+  const int32_t zeroBefore = gParamTable[param::UZ].value;
+  DefineMacro(7, {{37, 0, 0, 0}, {45, 0, 0, 0}});  // before the pen goes down
+  StartJob();
+  // The probe's events, as the machine would give them.
+  int32_t answered = 0;
+  for (int32_t elapsed = 0; elapsed < 60000 && JobRunning(); elapsed += 5) {
+    JobStep();
+    const bool probing = gMacroNode != nullptr && gMacroNode->opcode == 45;
+    if (!probing || gMacroCmdStep == answered) continue;
+    answered = gMacroCmdStep;
+    if (answered == 6) sim_->SendEvent(7);   // released
+    if (answered == 8) sim_->SendEvent(1);   // stopped
+    if (answered == 10) {
+      sim_->positions[2] = 4000;
+      sim_->SendEvent(6);  // touched again
+    }
+    if (answered == 12) sim_->SendEvent(1);
+  }
+  ASSERT_FALSE(JobRunning());
+  ExpectGolden("macro_job_homing_probing.txt", sim_->Transcript());
+  EXPECT_EQ(gProbeLiftZ, 4000 - gParamTable[param::TLIFT].value);
+  EXPECT_EQ(gZeroZBeforeProbe, 0);  // the next move took the Z note over
+  EXPECT_EQ(gParamTable[param::UZ].value, zeroBefore);  // the job end restores the zero points
+}
+
+TEST_F(MacroGoldenTest, SessionEndMacroRunsInTheDirectMode) {
+  ConnectReferenced();
+  SetParam(param::REFPOSX, 1500);
+  gParamTable[param::GM1Z].sentValue = -1;  // changed since it was sent
+  DefineMacro(2, {{20, 3000, 0, 0},
+                  {7, 100, 200, 50},  // "$E5": y is the largest
+                  {37, 0, 0, 0},      // home X, then its reference position
+                  {36, 3, 0, 0},
+                  {30, 40, 0, 0},
+                  {41, 10, 0, 0}});  // offsets mean nothing outside a job
+  StartMacro(2);
+  ASSERT_TRUE(RunUntilMacroEnds());
+  ExpectGolden("macro_session_end.txt", sim_->Transcript());
+  EXPECT_TRUE(TraceHas("Macro session end"));
+  EXPECT_EQ(gMachinePos[0], 1500);
+  EXPECT_EQ(gMacroOffset[0], 0);
+  EXPECT_EQ(sim_->mode, 1);  // the direct mode leaves the controller in mode 1
+}
+
+TEST_F(MacroGoldenTest, DirectModeWaitsForAnInput) {
+  ConnectReferenced();
+  DefineMacro(5, {{31, 7, 0, 0}, {32, 8, 0, 0}, {1, 1000, 0, 0}, {30, 500, 0, 0}});
+  sim_->inputStates[8] = true;
+  StartMacro(5);
+  Run(300);
+  EXPECT_TRUE(MacroRunning());  // input 7 is still low
+  sim_->inputStates[7] = true;
+  for (int32_t elapsed = 0; elapsed < 2000 && sim_->CountLines("@I8") < 2; elapsed += 5) Step(5);
+  EXPECT_TRUE(MacroRunning());  // now input 8 is still high
+  sim_->inputStates[8] = false;
+  ASSERT_TRUE(RunUntilMacroEnds());
+  EXPECT_GE(sim_->CountLines("@I7"), 2);
+  EXPECT_GE(sim_->CountLines("@I8"), 2);
+  EXPECT_EQ(sim_->CountLines("$E4,x1000"), 1);
+  EXPECT_TRUE(TraceHas("Macro before homing"));
+}
+
+TEST_F(MacroGoldenTest, DirectModeInputWaitTranscript) {
+  ConnectReferenced();
+  DefineMacro(6, {{31, 7, 0, 0}});
+  StartMacro(6);
+  for (int32_t elapsed = 0; elapsed < 2000 && sim_->CountLines("@I7") < 3; elapsed += 5) Step(5);
+  sim_->inputStates[7] = true;
+  ASSERT_TRUE(RunUntilMacroEnds());
+  // The poll repeats every tick until the input is high.
+  ExpectGolden("macro_wait_input.txt", sim_->Transcript());
+}
+
+TEST_F(MacroGoldenTest, HoodCancelsAJobMacroAndTheJob) {
+  ConnectReferenced();
+  LoadHpgl(kOnePath);
+  DefineMacro(3, {{1, 1000, 0, 0}, {30, 123, 0, 0}});
+  sim_->jobLinesPerTick = 0;  // the move never ends
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 5000 && gMacroStep != 20; elapsed += 5) JobStep();
+  RunJob(300);  // polls "@X" and the progress while the machine moves
+  ASSERT_TRUE(MacroRunning());
+  sim_->SendEvent(8);  // the hood opens
+  JobStep();
+  EXPECT_FALSE(MacroRunning());
+  EXPECT_TRUE(TraceHas("Macro canceled"));
+  EXPECT_EQ(gMacroNumber, 0);
+  sim_->SendEvent(9);
+  sim_->jobLinesPerTick = 4;
+  ASSERT_TRUE(RunUntilJobEnds());
+  ExpectGolden("macro_hood_cancel.txt", sim_->Transcript());
+  EXPECT_EQ(sim_->CountLines("W123"), 0);  // the rest of the macro was dropped
+}
+
+TEST_F(MacroGoldenTest, CancelInTheDirectModeStopsTheMachine) {
+  ConnectReferenced();
+  DefineMacro(5, {{37, 0, 0, 0}});
+  sim_->silentLines.insert("$Hx");  // homing goes on: no reply yet
+  StartMacro(5);
+  for (int32_t elapsed = 0; elapsed < 2000 && gMacroStep != 59; elapsed += 5) Step(5);
+  ASSERT_EQ(gMacroStep, 59);
+  sim_->ClearLog();
+  CancelMacro();
+  EXPECT_FALSE(MacroRunning());
+  EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"@B"});
+}
+
+TEST_F(MacroGoldenTest, CancelWhileProbingInTheDirectModeHasNoEffect) {
+  ConnectReferenced();
+  gProbeAvailable = 1;
+  DefineMacro(5, {{45, 0, 0, 0}});
+  StartMacro(5);
+  for (int32_t elapsed = 0; elapsed < 2000 && gMacroStep != 87; elapsed += 5) Step(5);
+  ASSERT_EQ(gMacroStep, 87);  // the probe was free: moving up until it touches
+  CancelMacro();
+  EXPECT_TRUE(MacroRunning());
+  // The probe touches, the move stops, the zero point is taken.
+  sim_->positions[2] = -12000;
+  sim_->SendEvent(6);
+  for (int32_t elapsed = 0; elapsed < 2000 && gMacroStep != 90; elapsed += 5) Step(5);
+  sim_->SendEvent(1);  // the stop has ended the move
+  for (int32_t elapsed = 0; elapsed < 2000 && MacroRunning(); elapsed += 5) Step(5);
+  EXPECT_FALSE(MacroRunning());
+  EXPECT_EQ(gParamTable[param::UZ].value, -12000 + gParamTable[param::SURBL].value);
+  EXPECT_EQ(gZeroZBeforeProbe, 0);  // only a probing in a job leaves a Z note
+  ExpectGolden("macro_probe_direct.txt", sim_->Transcript());
+}
+
+TEST_F(MacroGoldenTest, InactiveMacrosEndAtOnce) {
+  ConnectReferenced();
+  DefineMacro(5, {{1, 1000, 0, 0}});
+  SetParam(param::MAKIA, 1);
+  StartMacro(5);
+  Step(5);
+  EXPECT_FALSE(MacroRunning());
+  EXPECT_TRUE(TraceHas("Macro inactive"));
+  EXPECT_TRUE(sim_->Lines().empty());
+}
+
+TEST_F(MacroGoldenTest, EmptyMacrosOfTheJobEndAtOnceButToolChangeEventsAskTheMode) {
+  ConnectReferenced();
+  StartMacro(3);
+  ASSERT_TRUE(RunUntilMacroEnds(100));
+  EXPECT_TRUE(sim_->Lines().empty());
+  StartMacro(11);
+  ASSERT_TRUE(RunUntilMacroEnds());
+  // Standstill before the (empty) list and after it.
+  EXPECT_EQ(sim_->Lines(), (std::vector<std::string>{"@M", "@X", "@X"}));
+}
+
+TEST_F(MacroGoldenTest, NoStandstillReplyWithinTopTakesTheLinkOffline) {
+  ConnectReferenced();
+  DefineMacro(5, {{1, 1000, 0, 0}});
+  sim_->silentLines.insert("@X");
+  StartMacro(5);
+  ASSERT_TRUE(RunUntilMacroEnds(gParamTable[param::TOP].value + 1000));
+  EXPECT_TRUE(gOffline);
+  EXPECT_TRUE(TraceHas("Macro inactive"));
+}
+
+TEST_F(MacroGoldenTest, HeldCorrectionKeySendsZStepsWhileTheMacroWaits) {
+  ConnectReferenced();
+  LoadHpgl(kOnePath);
+  SetParam(param::OLZKORR, 25);
+  DefineMacro(3, {{1, 1000, 0, 0}});
+  sim_->jobLinesPerTick = 0;
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 5000 && gMacroStep != 20; elapsed += 5) JobStep();
+  SetJobOverrideKey(3);
+  RunJob(400);
+  SetJobOverrideKey(10);
+  RunJob(300);
+  EXPECT_GE(sim_->CountLines("@GZ25"), 2);
+  EXPECT_EQ(sim_->CountLines("@GZ0"), 1);
+  sim_->jobLinesPerTick = 4;
+  ASSERT_TRUE(RunUntilJobEnds());
+}
+
+}  // namespace

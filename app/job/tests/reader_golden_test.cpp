@@ -1,0 +1,85 @@
+// MultiCAM, PostScript and NCP fixtures converted by the loader, compared as
+// element dumps, NC listings, messages and the resolution MA with golden files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "conversion.h"
+#include "element_dump.h"
+#include "file_name_utils.h"
+#include "file_names.h"
+#include "format_detection.h"
+#include "golden_file.h"
+#include "job_fixture.h"
+#include "job_loader.h"
+#include "param_table.h"
+#include "postscript_paths.h"
+#include "state_stack.h"
+
+namespace {
+
+struct TReaderCase {
+  const char* fixture;
+  const char* golden;
+  int32_t format;
+  double ncpLengthFactor;  // as the format detection finds it
+};
+
+void PrintTo(const TReaderCase& c, std::ostream* os) { *os << c.fixture; }
+
+class ReaderGoldenTest : public JobTest, public ::testing::WithParamInterface<TReaderCase> {};
+
+std::string WithoutCr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+TEST_P(ReaderGoldenTest, ConvertsToTheGoldenElements) {
+  const TReaderCase& c = GetParam();
+  const std::string fixture = ReadFile(JobTestDataDir() + "fixtures/" + c.fixture);
+  ASSERT_FALSE(fixture.empty()) << c.fixture;
+  InstallJobHooks();
+  ResetPostScriptColours();
+  gNcpLengthFactor = c.ncpLengthFactor;
+  gNcpSpeedFactor = c.ncpLengthFactor == 1.0 ? 3.6 : 3600.0;
+  SetParameter(param::SP, c.format);
+  SetParameter(param::NCFENSTER, 1);
+  LoadJob(WriteFile(c.fixture, fixture));
+
+  std::string text = DumpJobElements();
+  text += "--- listing\n" + WithoutCr(ReadFile(gNcfFile));
+  text += "--- MA " + std::to_string(gParamTable[param::MA].value) + "\n";
+  text += "--- state " + std::to_string(StateStackOp(soGet)) + (gJobFile.empty() ? " job dropped\n" : " job loaded\n");
+  text += "--- messages\n";
+  for (const std::string& message : Messages()) text += message + "\n";
+
+  EXPECT_EQ(CompareWithGolden(c.golden, text), "");
+  EXPECT_TRUE(JobListLinksConsistent());
+  EXPECT_FALSE(std::filesystem::exists(ChangeExt(programDir_ + c.fixture, "$$$")));
+}
+
+const TReaderCase kCases[] = {
+    {"multicam_2d_crlf.plt", "multicam_2d.txt", dfMultiCam2D, 1.0},
+    {"multicam_2d_lf.plt", "multicam_2d.txt", dfMultiCam2D, 1.0},
+    {"multicam_3d.plt", "multicam_3d.txt", dfMultiCam3D, 1.0},
+    {"multicam_error.plt", "multicam_error.txt", dfMultiCam3D, 1.0},
+    {"postscript_crlf.eps", "postscript.txt", dfPostScript, 1.0},
+    {"postscript_lf.eps", "postscript.txt", dfPostScript, 1.0},
+    {"postscript_malformed.eps", "postscript_malformed.txt", dfPostScript, 1.0},
+    {"ncp_moves_crlf.ncp", "ncp_moves.txt", dfIselNcp, 1.0},
+    {"ncp_moves_lf.ncp", "ncp_moves.txt", dfIselNcp, 1.0},
+    {"ncp_arcs.ncp", "ncp_arcs.txt", dfIselNcp, 1.0},
+    {"ncp_drill.ncp", "ncp_drill.txt", dfIselNcp, 1.0},
+    {"ncp_millimetres.ncp", "ncp_millimetres.txt", dfIselNcp, 1000.0},
+    {"ncp_subprograms.ncp", "ncp_subprograms.txt", dfIselNcp, 1.0},
+    {"ncp_malformed.ncp", "ncp_malformed.txt", dfIselNcp, 1.0},
+};
+
+std::string FixtureName(const ::testing::TestParamInfo<TReaderCase>& test) {
+  const std::string name = test.param.fixture;
+  return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderGoldenTest, ::testing::ValuesIn(kCases), FixtureName);
+
+}  // namespace
