@@ -34,12 +34,6 @@ std::array<AxisSetup, kAxisCount>& setups() {
 
 ResolutionEquality g_resolution_equality = ResolutionEquality::kAllEqual;
 
-// Symmetric, so that a negated far position converts to the negated result.
-int32_t saturate_to_int32(int64_t value) {
-  constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(std::clamp(value, -kLimit, kLimit));
-}
-
 int64_t steps_per_thousand_units(const AxisSetup& axis) {
   if (axis.reduced_denominator == 0) return 0;
   return static_cast<int64_t>(axis.reduced_numerator) * 1000 / axis.reduced_denominator;
@@ -62,6 +56,11 @@ int64_t fixed_point_product(int64_t v, const AxisSetup& axis) {
 }
 
 }  // namespace
+
+int32_t saturate_to_int32(int64_t value) {
+  constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::clamp(value, -kLimit, kLimit));
+}
 
 AxisSetup& axis_setup(int axis) { return setups()[axis]; }
 

@@ -39,6 +39,10 @@ void reduce_fraction(int32_t numerator, int32_t denominator, int32_t* reduced_nu
 void derive_resolution(int axis);
 void set_direction_patterns(int axis);
 
+// Clamps to -INT32_MAX..INT32_MAX, symmetric so that a negated far value
+// stays its negation.
+int32_t saturate_to_int32(int64_t value);
+
 // The conversions compute in 64 bits and saturate at the 32-bit range, so a
 // far position never wraps round to the other side.
 int32_t units_to_steps(int32_t value_units, int axis);

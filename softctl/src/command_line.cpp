@@ -43,6 +43,19 @@ bool parse_whole_decimal(std::string_view text, int32_t* value) {
   return !text.empty() && parse_decimal(text, value) == text.size();
 }
 
+int32_t leading_decimal(std::string_view text) {
+  int32_t value = 0;
+  return parse_decimal(text, &value) != 0 ? value : 0;
+}
+
+std::optional<std::string_view> Tokens::next() {
+  while (pos_ < text_.size() && separators_.find(text_[pos_]) != std::string_view::npos) ++pos_;
+  if (pos_ >= text_.size()) return std::nullopt;
+  const std::size_t start = pos_;
+  while (pos_ < text_.size() && separators_.find(text_[pos_]) == std::string_view::npos) ++pos_;
+  return text_.substr(start, pos_ - start);
+}
+
 int32_t axis_index(char letter) {
   switch (letter) {
     case 'X': case 'x': return 0;
@@ -75,6 +88,13 @@ uint32_t parse_hex(std::string_view text) {
   uint32_t value = 0;
   for (char c : text) value = value * 16 + static_cast<uint32_t>(hex_digit_value(c));
   return value;
+}
+
+std::optional<uint8_t> hex_byte_at(const CommandLine& line, int32_t pos) {
+  const char high = line.at(pos);
+  const char low = line.at(pos + 1);
+  if (!is_hex_digit(high) || !is_hex_digit(low)) return std::nullopt;
+  return static_cast<uint8_t>(hex_digit_value(high) * 16 + hex_digit_value(low));
 }
 
 }  // namespace tvlink

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tvlink {
@@ -29,6 +30,22 @@ struct CommandLine {
 std::size_t parse_decimal(std::string_view text, int32_t* value);
 // A decimal integer that makes up the whole of text.
 bool parse_whole_decimal(std::string_view text, int32_t* value);
+// The leading decimal integer of text, 0 when text does not begin with one.
+int32_t leading_decimal(std::string_view text);
+
+// Splits a text at any of the separator characters; a run of separators
+// counts as one, so empty fields vanish.
+class Tokens {
+ public:
+  Tokens(std::string_view text, std::string_view separators) : text_(text), separators_(separators) {}
+  // The next token, nullopt at the end of the text.
+  std::optional<std::string_view> next();
+
+ private:
+  std::string_view text_;
+  std::string_view separators_;
+  std::size_t pos_ = 0;
+};
 
 // 0..3 for X, Y, Z, U (either case); -1 for anything else.
 int32_t axis_index(char letter);
@@ -40,5 +57,8 @@ int32_t hex_digit_value(char c);
 char hex_digit_char(int32_t value);
 // Digits accumulate base 16; any other character adds 0 but still shifts.
 uint32_t parse_hex(std::string_view text);
+// The byte of the two hexadecimal digits at pos and pos + 1 of the line
+// (high digit first); nullopt unless both are hexadecimal digits.
+std::optional<uint8_t> hex_byte_at(const CommandLine& line, int32_t pos);
 
 }  // namespace tvlink

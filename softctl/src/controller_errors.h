@@ -13,6 +13,7 @@ enum ControllerErrorNumber : int32_t {
   kErrorSpeed = 4,
   kErrorRamp = 6,
   kErrorOutputNumber = 9,
+  kErrorOutputState = 11,
   kErrorCornerAngle = 10,
   kErrorAxis = 12,
   kErrorResolutionNumerator = 13,
@@ -27,15 +28,22 @@ enum ControllerErrorNumber : int32_t {
   kErrorBadMode = 27,
   kErrorModeSwitchMoving = 28,
   kErrorUnknownMaster = 29,
+  kErrorAlreadyRunning = 30,
+  kErrorCommand = 31,
   kErrorLimitXMinus = 32,  // 32..39: X-, X+, Y-, Y+, Z-, Z+, 4th-, 4th+
   kErrorStopInput = 40,
   kErrorNotReferenced = 41,
+  kErrorSpindleValue = 43,
+  kErrorWaitTime = 45,
+  kErrorSignalStates = 46,
   kErrorPort = 54,
   kErrorParameterValue = 55,
   kErrorValueTooSmall = 60,
   kErrorValueTooLarge = 61,
   kErrorLimitSwitch = 62,
+  kErrorHomingImpossible = 63,
   kErrorInputNumber = 66,
+  kErrorValue = 67,
 };
 
 // The log text of error n (Windows-1252), or nullptr for a number without one.

@@ -13,10 +13,10 @@ namespace {
 
 std::array<ControllerModeHandlers, kModeTableSize> g_modes = {{
     /* 0 configuration */ {interpret_mode0, nullptr, nullptr, nullptr},
-    /* 1 homing and positioning */ {nullptr, mode1_enter, mode1_leave, mode1_state},
-    /* 2 job */ {nullptr, mode2_enter, mode2_leave, mode2_state},
+    /* 1 homing and positioning */ {interpret_mode1, mode1_enter, mode1_leave, mode1_state},
+    /* 2 job */ {interpret_mode2, mode2_enter, mode2_leave, mode2_state},
     /* 3 */ {},
-    /* 4 jog */ {nullptr, mode4_enter, mode4_leave, mode4_state},
+    /* 4 jog */ {interpret_mode4, mode4_enter, mode4_leave, mode4_state},
     /* 5..9 */ {}, {}, {}, {}, {},
 }};
 

@@ -127,4 +127,17 @@ void check_stop_and_drive_inputs() {
   }
 }
 
+int32_t limit_switch_refusal(const std::array<int32_t, kAxisCount>& motion) {
+  constexpr int32_t kFirstMinusInput = 239;
+  constexpr int32_t kFirstPlusInput = 243;
+  int32_t refusal = 0;
+  for (int32_t axis = 0; axis < kAxisCount; ++axis) {
+    const bool minus = input_active(kFirstMinusInput + axis);
+    const bool plus = input_active(kFirstPlusInput + axis);
+    if (motion[axis] > 0 && plus && !minus) refusal = kErrorLimitXMinus + 2 * axis + 1;
+    if (motion[axis] < 0 && minus && !plus) refusal = kErrorLimitXMinus + 2 * axis;
+  }
+  return refusal;
+}
+
 }  // namespace tvlink

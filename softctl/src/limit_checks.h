@@ -2,7 +2,10 @@
 // inputs while steps are queued.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "step_memory.h"
 
 namespace tvlink {
 
@@ -12,6 +15,10 @@ void compute_limit_switch_bits();
 // reference switch is active. Otherwise every newly active switch, or error
 // 62 when an axis has both switches. Then remembers the bits.
 void check_limit_switches();
+// The refusal of a motion towards an active limit switch whose opposite
+// switch is inactive: error 32..39 of the last such axis in the order X, Y,
+// Z, 4th, or 0. Only the sign of each axis's value counts.
+int32_t limit_switch_refusal(const std::array<int32_t, kAxisCount>& motion);
 // Stop input 254 (error 40, ramp down) and, when watched, the drive-fault
 // inputs 223..226 and 247 (error 14).
 void check_stop_and_drive_inputs();

@@ -16,6 +16,7 @@
 #include "controller_state.h"
 #include "homing_settings.h"
 #include "host_link.h"
+#include "line_reader.h"
 #include "mode1_homing.h"
 #include "parameter_file.h"
 #include "parameter_load.h"
@@ -423,16 +424,13 @@ void run_config_set(const CommandLine& line) {
 }
 
 void interpret_mode0() {
-  while (command_ring_avail()) {
-    if (!g_line.take(command_ring_get())) continue;
-    log_line(g_line.view());
-    switch (g_line.at(0)) {
-      case '#': run_config_set(g_line); break;
-      case '&': run_config_readback(g_line); break;
+  interpret_queued_lines(g_line, [](const CommandLine& line) {
+    switch (line.at(0)) {
+      case '#': run_config_set(line); break;
+      case '&': run_config_readback(line); break;
       default: controller_error(kErrorModeCommand); break;
     }
-    g_line.clear();
-  }
+  });
 }
 
 }  // namespace tvlink

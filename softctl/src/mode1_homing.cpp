@@ -1,32 +1,290 @@
-// Controller mode 1 (homing and positioning): state and resets.
+// Controller mode 1 (homing and positioning): the "$" lines, position moves
+// and the states around them; the reference run has its own file.
 #include "mode1_homing.h"
 
-#include "command_line.h"
+#include <algorithm>
+#include <optional>
+
+#include "axis_setup.h"
+#include "config_parameters.h"
+#include "controller_errors.h"
+#include "controller_params.h"
+#include "controller_reply.h"
 #include "controller_state.h"
+#include "cycle_gate.h"
+#include "host_link.h"
+#include "limit_checks.h"
+#include "line_reader.h"
+#include "mode1_state.h"
+#include "move_planner.h"
+#include "queued_braking.h"
+#include "ramp_follower.h"
+#include "reference_run.h"
+#include "rt_module.h"
 #include "signal_table.h"
+#include "speed_rows.h"
 #include "step_queue.h"
+#include "time_base.h"
+#include "usage_counters.h"
 
 namespace tvlink {
 namespace {
 
 constexpr int32_t kFirstStageXOutput = 232;
-
-struct Mode1State {
-  int32_t state = 0;  // 0..11
-  CommandLine line;
-  bool first_call = true;
-  bool second_x_stage = false;
-  bool slave_only = false;
-  HomingRecord homing;
-};
+constexpr int32_t kReferenceRunOutput = 252;
+constexpr int32_t kStopInput = 253;
+constexpr int32_t kMaxSpindleValue = 255;
+constexpr uint8_t kEventMotionEnded = 0x01;
 
 Mode1State g_mode1;
 
+bool moving() { return g_mode1.state == kMode1Draining || g_mode1.state == kMode1PositionMove; }
+
+// "$E" (length units) and "$L" (steps): row, then axis tokens separated by
+// blanks or commas. The commanded length positions change only when the
+// move is accepted.
+void position_move_command(const CommandLine& line, bool in_units) {
+  const std::string_view arguments = line.view().substr(2);
+  const std::size_t comma = arguments.find(',');
+  const std::string_view row_text = arguments.substr(0, comma);
+  int32_t row = 0;
+  if (parse_decimal(row_text, &row) == 0) {
+    controller_error(kErrorFormat);
+    return;
+  }
+  if (row < 1 || row > kSpeedRowCount) {
+    controller_error(kErrorSpeedRow);
+    return;
+  }
+  ControllerState& state = controller_state();
+  std::array<int32_t, kAxisCount> units = state.commanded_units;
+  MoveDeltas deltas{};
+  Tokens tokens(comma == std::string_view::npos ? std::string_view{} : arguments.substr(comma + 1), " ,");
+  bool any = false;
+  while (const std::optional<std::string_view> token = tokens.next()) {
+    any = true;
+    const char letter = token->front();
+    const int32_t axis = axis_index(letter);
+    if (axis < 0) {
+      controller_error(kErrorAxis);
+      return;
+    }
+    const int32_t value = leading_decimal(token->substr(1));
+    const bool absolute = letter >= 'A' && letter <= 'Z';
+    if (in_units) {
+      units[axis] = absolute ? value : saturate_to_int32(int64_t{units[axis]} + value);
+      deltas[axis] = saturate_to_int32(int64_t{units_to_steps(units[axis], axis)} - state.commanded_steps[axis]);
+    } else {
+      const int64_t target = absolute ? int64_t{value} : int64_t{state.commanded_steps[axis]} + value;
+      deltas[axis] = saturate_to_int32(target - state.commanded_steps[axis]);
+      units[axis] = steps_to_units(saturate_to_int32(target), axis);
+    }
+  }
+  if (!any) {
+    controller_error(kErrorFormat);
+    return;
+  }
+  if (std::all_of(deltas.begin(), deltas.end(), [](int32_t d) { return d == 0; })) {
+    state.commanded_units = units;
+    reply_cr();
+    if (param(Param::PS) != 0) send_event_byte(kEventMotionEnded);
+    return;
+  }
+  if (g_mode1.state != kMode1Idle) {
+    controller_error(kErrorAlreadyRunning);
+    return;
+  }
+  if (const int32_t refusal = limit_switch_refusal(deltas); refusal != 0) {
+    controller_error(refusal);
+    return;
+  }
+  state.commanded_units = units;
+  g_mode1.deltas = deltas;
+  g_mode1.speed_row = row - 1;
+  g_mode1.state = kMode1PositionMove;
+  set_planner_speed_row(g_mode1.speed_row);
+  g_mode1.first_call = true;
+  reply_cr();
+}
+
+void clear_positions_command(const CommandLine& line) {
+  int32_t first = 0;
+  int32_t last = kAxisCount - 1;
+  if (line.length > 2) {
+    first = last = axis_index(line.at(2));
+    if (first < 0) {
+      controller_error(kErrorAxis);
+      return;
+    }
+  }
+  ControllerState& state = controller_state();
+  for (int32_t axis = first; axis <= last; ++axis) {
+    state.commanded_steps[axis] = 0;
+    state.commanded_units[axis] = 0;
+    set_axis_position(axis, 0);
+  }
+  g_mode1.homing.run_counter = 0;
+  reply_cr();
+}
+
+void signal_outputs_command(const CommandLine& line) {
+  const std::optional<uint8_t> bits = hex_byte_at(line, 2);
+  if (!bits) {
+    controller_error(kErrorSignalStates);
+    return;
+  }
+  // Counted against the outputs' states before this byte, as the job mode
+  // does when its signal entry is output.
+  count_signal_usage(*bits);
+  set_signal_outputs(*bits);
+  reply_cr();
+}
+
+void spindle_command(const CommandLine& line) {
+  int32_t value = 0;
+  if (parse_decimal(line.view().substr(2), &value) == 0) {
+    controller_error(kErrorFormat);
+    return;
+  }
+  if (value < 0 || value > kMaxSpindleValue) {
+    controller_error(kErrorSpindleValue);
+    return;
+  }
+  set_spindle_value(static_cast<uint32_t>(value));
+  reply_cr();
+}
+
+// Holds the cycle for the time given; gives up when the controller stops.
+void wait_command(const CommandLine& line) {
+  int32_t wait_ms = 0;
+  if (parse_decimal(line.view().substr(2), &wait_ms) == 0) {
+    controller_error(kErrorFormat);
+    return;
+  }
+  wait_ms = std::clamp(wait_ms, 0, kMsPerDay - 1);
+  time_base_refresh();
+  const int32_t start_ms = time_base_ms();
+  while (time_base_elapsed_ms(start_ms) < wait_ms && !controller_stopping()) {
+    rt_module().pause_host_wait();
+    time_base_refresh();
+  }
+  reply_cr();
+}
+
+void interpret_mode1_line(const CommandLine& line) {
+  if (line.at(0) != '$') {
+    controller_error(kErrorModeCommand);
+    return;
+  }
+  ControllerState& state = controller_state();
+  switch (line.at(1)) {
+    case 'E': position_move_command(line, true); break;
+    case 'L': position_move_command(line, false); break;
+    case 'B':
+      if (moving()) state.stop_request = true;
+      reply_cr();
+      break;
+    case 'S':
+      if (moving()) {
+        state.resync_request = true;
+        step_queue_flush();
+      }
+      reply_cr();
+      break;
+    case 'C': clear_positions_command(line); break;
+    case 'A': signal_outputs_command(line); break;
+    case 'D': spindle_command(line); break;
+    case 'H': reference_run_command(line); break;
+    case 'W': wait_command(line); break;
+    default: controller_error(kErrorCommand); break;
+  }
+}
+
+void take_step_positions() {
+  ControllerState& state = controller_state();
+  for (int axis = 0; axis < kAxisCount; ++axis) state.commanded_steps[axis] = get_axis_position(axis);
+}
+
+void step_state_machine() {
+  ControllerState& state = controller_state();
+  switch (g_mode1.state) {
+    case kMode1Idle:
+      state.reference_run_directions = 0;
+      if (output_is_on(kReferenceRunOutput)) {
+        output_clear(kReferenceRunOutput);
+        output_clear(kFirstStageXOutput);
+        // An aborted run leaves no reference run behind.
+        state.reference_run_active = false;
+      }
+      break;
+    case kMode1Stop:
+      fast_stop();
+      g_mode1.state = kMode1Draining;
+      g_mode1.resync_lengths = true;
+      break;
+    case kMode1Draining:
+      if (step_queue_steps() != 0) break;
+      take_step_positions();
+      g_mode1.state = kMode1Idle;
+      if (g_mode1.resync_lengths) {
+        g_mode1.resync_lengths = false;
+        for (int axis = 0; axis < kAxisCount; ++axis) {
+          state.commanded_units[axis] = steps_to_units(state.commanded_steps[axis], axis);
+        }
+      }
+      break;
+    case kMode1PositionMove:
+      state.reference_run_directions = motion_direction_bits(g_mode1.deltas);
+      plan_move(g_mode1.deltas, g_mode1.first_call);
+      g_mode1.first_call = false;
+      if (std::all_of(g_mode1.deltas.begin(), g_mode1.deltas.end(), [](int32_t d) { return d == 0; })) {
+        ramp_to_stop();
+        g_mode1.state = kMode1Draining;
+      }
+      break;
+    default: reference_run_step(); break;
+  }
+}
+
+void take_requests() {
+  ControllerState& state = controller_state();
+  if (input_active(kStopInput) && !g_mode1.resync_lengths && moving()) state.stop_request = true;
+  if (state.stop_request) {
+    state.stop_request = false;
+    g_mode1.state = kMode1Stop;
+    g_mode1.second_x_stage = false;
+  }
+  if (state.resync_request) {
+    state.resync_request = false;
+    g_mode1.resync_lengths = true;
+    g_mode1.state = kMode1Draining;
+    g_mode1.second_x_stage = false;
+  }
+}
+
 }  // namespace
+
+Mode1State& mode1() { return g_mode1; }
+
+uint8_t motion_direction_bits(const MoveDeltas& deltas) {
+  uint8_t bits = 0;
+  for (int axis = 0; axis < kAxisCount; ++axis) {
+    if (deltas[axis] > 0) bits |= static_cast<uint8_t>(0x01 << (2 * axis));
+    if (deltas[axis] < 0) bits |= static_cast<uint8_t>(0x02 << (2 * axis));
+  }
+  return bits;
+}
+
+void interpret_mode1() {
+  interpret_queued_lines(g_mode1.line, interpret_mode1_line);
+  step_state_machine();
+  take_requests();
+
+}
 
 void mode1_enter() {
   g_mode1.first_call = true;
-  g_mode1.state = 0;
+  g_mode1.state = kMode1Idle;
   g_mode1.line.clear();
   set_drained(true);
   controller_state().reference_run_active = false;
@@ -34,15 +292,16 @@ void mode1_enter() {
   output_clear(kFirstStageXOutput);
 }
 
-// The counters' persistent store is empty in this controller, so leaving
-// flushes nothing beyond the enter resets.
-void mode1_leave() { mode1_enter(); }
+void mode1_leave() {
+  mode1_enter();
+  counter_store(1, 0, nullptr);
+}
 
 int32_t mode1_state() { return g_mode1.state; }
 
-bool mode1_slave_only() { return g_mode1.slave_only; }
+bool mode1_slave_only() { return g_mode1.second_x_stage; }
 
-void set_mode1_slave_only(bool slave_only) { g_mode1.slave_only = slave_only; }
+void set_mode1_slave_only(bool slave_only) { g_mode1.second_x_stage = slave_only; }
 
 HomingRecord& homing_record() { return g_mode1.homing; }
 

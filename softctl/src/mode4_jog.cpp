@@ -1,34 +1,232 @@
-// Controller mode 4 (jog): state and resets.
+// Controller mode 4 (jog): the "!" lines and the jog state machine.
 #include "mode4_jog.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <optional>
 
+#include "axis_setup.h"
+#include "backlash.h"
 #include "command_line.h"
+#include "config_parameters.h"
+#include "controller_errors.h"
+#include "controller_reply.h"
+#include "controller_state.h"
+#include "limit_checks.h"
+#include "line_reader.h"
+#include "move_planner.h"
+#include "queued_braking.h"
+#include "signal_table.h"
+#include "speed_rows.h"
 #include "step_memory.h"
 #include "step_queue.h"
+#include "usage_counters.h"
 
 namespace tvlink {
 namespace {
 
+enum JogStep : int32_t {
+  kJogIdle = 0,
+  kJogStop = 1,
+  kJogging = 2,
+  kJogNewVector = 3,
+  kJogEnding = 4,
+};
+
+constexpr int64_t kMaxRowSpeed = 10000000;
+
 struct Mode4State {
-  int32_t state = 0;  // 0..4
+  int32_t state = kJogIdle;
   CommandLine line;
-  std::array<int32_t, kAxisCount> jog_values_units{};  // velocity and jog distance
+  // Per axis the velocity in length units per second, and the length of
+  // one jog move.
+  std::array<int32_t, kAxisCount> jog_values_units{};
+  MoveDeltas deltas{};
+  MoveDeltas saved_move{};
+  int32_t speed_row = 0;
 };
 
 Mode4State g_mode4;
 
+bool all_zero(const MoveDeltas& deltas) {
+  return std::all_of(deltas.begin(), deltas.end(), [](int32_t d) { return d == 0; });
+}
+
+bool moving() { return g_mode4.state == kJogging || g_mode4.state == kJogNewVector; }
+
+int32_t stop_or_idle() { return step_queue_steps() != 0 ? kJogStop : kJogIdle; }
+
+// A number with an optional sign, which must be followed by a digit.
+bool starts_with_number(std::string_view text) {
+  std::size_t pos = 0;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+  return pos < text.size() && text[pos] >= '0' && text[pos] <= '9';
+}
+
+void jog_vector_command(const CommandLine& line) {
+  Mode4State& m = g_mode4;
+  m.deltas.fill(0);
+  Tokens tokens(line.view().substr(1), " ,\t");
+  while (const std::optional<std::string_view> token = tokens.next()) {
+    const int32_t axis = axis_index(token->front());
+    if (axis < 0) {
+      controller_error(kErrorAxis);
+      return;
+    }
+    const std::string_view number = token->substr(1);
+    if (!starts_with_number(number)) {
+      controller_error(kErrorValue);
+      return;
+    }
+    m.jog_values_units[axis] = leading_decimal(number);
+  }
+  if (const int32_t refusal = limit_switch_refusal(m.jog_values_units); refusal != 0) {
+    controller_error(refusal);
+    m.deltas.fill(0);
+    m.jog_values_units.fill(0);
+    m.state = stop_or_idle();
+    return;
+  }
+  reply_cr();
+  set_planner_speed_row(m.speed_row);
+  int64_t fastest = 0;
+  for (int axis = 0; axis < kAxisCount; ++axis) {
+    m.deltas[axis] = units_to_steps(m.jog_values_units[axis], axis);
+    fastest = std::max<int64_t>(fastest, std::llabs(m.jog_values_units[axis]));
+  }
+  SpeedRow& row = speed_row(m.speed_row);
+  row.speed = static_cast<int32_t>(std::min(fastest, kMaxRowSpeed));
+  row.built = 0;
+  m.state = all_zero(m.deltas) ? stop_or_idle() : kJogNewVector;
+}
+
+void speed_row_command(const CommandLine& line) {
+  int32_t row = 0;
+  if (parse_decimal(line.view().substr(2), &row) == 0) {
+    controller_error(kErrorFormat);
+    return;
+  }
+  if (row < 1 || row > kSpeedRowCount) {
+    controller_error(kErrorSpeedRow);
+    return;
+  }
+  g_mode4.speed_row = row - 1;
+  reply_cr();
+}
+
+void signal_outputs_command(const CommandLine& line) {
+  const std::optional<uint8_t> bits = hex_byte_at(line, 2);
+  if (!bits) {
+    controller_error(kErrorSignalStates);
+    return;
+  }
+  count_signal_usage(*bits);
+  set_signal_outputs(*bits);
+  reply_cr();
+}
+
+void interpret_mode4_line(const CommandLine& line) {
+  if (line.at(0) != '!') {
+    controller_error(kErrorModeCommand);
+    return;
+  }
+  ControllerState& state = controller_state();
+  const char command = line.at(1);
+  if (axis_index(command) >= 0) {
+    jog_vector_command(line);
+    return;
+  }
+  switch (command) {
+    case 'G': speed_row_command(line); break;
+    case 'B':
+      if (moving()) state.stop_request = true;
+      reply_cr();
+      break;
+    case 'S':
+      if (moving()) {
+        state.resync_request = true;
+        step_queue_flush();
+      }
+      reply_cr();
+      break;
+    case 'A': signal_outputs_command(line); break;
+    default: controller_error(kErrorCommand); break;
+  }
+}
+
+void end_jogging() {
+  if (step_queue_steps() != 0) return;
+  ControllerState& state = controller_state();
+  g_mode4.state = kJogIdle;
+  for (int axis = 0; axis < kAxisCount; ++axis) {
+    state.commanded_steps[axis] = get_axis_position(axis);
+    state.commanded_units[axis] = steps_to_units(state.commanded_steps[axis], axis);
+  }
+  g_mode4.jog_values_units.fill(0);
+}
+
+void step_state_machine() {
+  Mode4State& m = g_mode4;
+  switch (m.state) {
+    case kJogStop:
+      fast_stop();
+      m.state = kJogEnding;
+      break;
+    case kJogging:
+      // A finished jog move is followed by the next one at once.
+      if (all_zero(m.deltas)) {
+        m.deltas = m.saved_move;
+        plan_move(m.deltas, true);
+      } else {
+        plan_move(m.deltas, false);
+      }
+      break;
+    case kJogNewVector:
+      m.saved_move = m.deltas;
+      // The old vector's look-ahead is cut to a few milliseconds, so the
+      // machine follows the new one without running on.
+      if (step_queue_steps() != 0) step_queue_trim();
+      plan_move(m.deltas, true);
+      m.state = kJogging;
+      break;
+    case kJogEnding: end_jogging(); break;
+    default: break;
+  }
+}
+
+void take_requests() {
+  ControllerState& state = controller_state();
+  if (state.stop_request) {
+    state.stop_request = false;
+    g_mode4.state = kJogStop;
+  }
+  if (state.resync_request) {
+    state.resync_request = false;
+    g_mode4.deltas.fill(0);
+    g_mode4.jog_values_units.fill(0);
+    g_mode4.state = kJogEnding;
+  }
+}
+
 }  // namespace
+
+void interpret_mode4() {
+  interpret_queued_lines(g_mode4.line, interpret_mode4_line);
+  step_state_machine();
+  take_requests();
+}
 
 void mode4_enter() {
   g_mode4.line.clear();
-  g_mode4.state = 0;
+  g_mode4.state = kJogIdle;
   set_drained(true);
 }
 
 void mode4_leave() {
   mode4_enter();
   g_mode4.jog_values_units.fill(0);
+  counter_store(1, 0, nullptr);
 }
 
 int32_t mode4_state() { return g_mode4.state; }

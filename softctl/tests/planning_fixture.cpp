@@ -68,22 +68,7 @@ void PlanningTest::SetAllRamps(int32_t top, int32_t start, int32_t ramp_ms) {
   for (int axis = 0; axis < tvlink::kAxisCount; ++axis) SetRamp(axis, top, start, ramp_ms);
 }
 
-std::vector<TakenEntry> PlanningTest::Queued() const {
-  std::vector<TakenEntry> entries;
-  const uint32_t write = step_->write_index;
-  for (uint32_t slot = step_->read_index; slot != write;) {
-    slot = (slot + 1) & tvlink::kStepRingMask;
-    TakenEntry entry;
-    entry.slot = slot;
-    entry.interval = step_->intervals[slot];
-    entry.stepdir = step_->stepdir[slot];
-    entry.param = step_->params[slot];
-    entry.ramp_class = step_->ramp_classes[slot];
-    for (int axis = 0; axis < tvlink::kAxisCount; ++axis) entry.increments[axis] = step_->increments[axis][slot];
-    entries.push_back(entry);
-  }
-  return entries;
-}
+std::vector<TakenEntry> PlanningTest::Queued() const { return queued_entries(*step_); }
 
 std::vector<uint32_t> PlanningTest::QueuedStepIntervals() const {
   std::vector<uint32_t> intervals;
@@ -93,22 +78,7 @@ std::vector<uint32_t> PlanningTest::QueuedStepIntervals() const {
   return intervals;
 }
 
-std::string PlanningTest::QueuedText() const {
-  std::string text;
-  char line[64];
-  for (const TakenEntry& entry : Queued()) {
-    if (entry.interval > tvlink::kLastSpecialKind) {
-      std::snprintf(line, sizeof line, "%u %u c%d %02X\n", static_cast<unsigned>(entry.interval),
-                    static_cast<unsigned>(entry.param), static_cast<int>(entry.ramp_class),
-                    static_cast<unsigned>(entry.stepdir));
-    } else {
-      std::snprintf(line, sizeof line, "%s %02X\n", tvlink::special_kind_name(entry.interval),
-                    static_cast<unsigned>(entry.interval == tvlink::kSpecialDirection ? entry.stepdir : entry.param));
-    }
-    text += line;
-  }
-  return text;
-}
+std::string PlanningTest::QueuedText() const { return queued_text(*step_); }
 
 void PlanningTest::Consume(int32_t count) {
   for (int32_t i = 0; i < count; ++i) {

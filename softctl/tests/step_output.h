@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "step_memory.h"
 
@@ -20,6 +22,11 @@ struct TakenEntry {
 // Takes the next entry; false when the ring is empty. A step entry moves the
 // axis positions and counts as output.
 bool take_entry(tvlink::StepMemory& memory, TakenEntry* entry);
+// Entries after the read index, oldest first; the ring is left as it is.
+std::vector<TakenEntry> queued_entries(const tvlink::StepMemory& memory);
+// One line per queued entry: step entries "interval param class stepdir",
+// special entries their name and parameter.
+std::string queued_text(const tvlink::StepMemory& memory);
 // The byte the step callback read from input port slot.
 void set_port_input(tvlink::StepMemory& memory, int slot, uint8_t value);
 

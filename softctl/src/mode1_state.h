@@ -1,0 +1,50 @@
+// The homing and positioning mode's state, shared by its line commands and
+// its reference run. Cycle thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "backlash.h"
+#include "command_line.h"
+#include "mode1_homing.h"
+
+namespace tvlink {
+
+enum Mode1Step : int32_t {
+  kMode1Idle = 0,
+  kMode1Stop = 1,
+  kMode1Draining = 2,
+  kMode1PositionMove = 3,
+  kHomingNextAxis = 4,
+  kHomingApproach = 5,
+  kHomingWaitStopped = 6,
+  kHomingReleaseSetUp = 7,
+  kHomingRelease = 8,
+  kHomingOffsetSetUp = 9,
+  kHomingOffsetMove = 10,
+  kHomingOffsetEnd = 11,
+};
+
+struct Mode1State {
+  int32_t state = kMode1Idle;
+  CommandLine line;
+  int32_t speed_row = 0;
+  MoveDeltas deltas{};
+  bool first_call = true;
+  // The end of the draining also takes the length positions back.
+  bool resync_lengths = false;
+  std::array<char, CommandLine::kMaxLength + 1> homing_order{};  // NUL-terminated
+  int32_t homing_cursor = 0;
+  int32_t homing_axis = 0;
+  // X is homed a second time, on input 220; only the slave axis steps.
+  bool second_x_stage = false;
+  HomingRecord homing;
+};
+
+Mode1State& mode1();
+
+// The direction bits (layout of limit_switch_bits) of the moving axes.
+uint8_t motion_direction_bits(const MoveDeltas& deltas);
+
+}  // namespace tvlink

@@ -1,0 +1,104 @@
+// A job streamed by the host thread while the cycle thread interprets it and
+// a third thread plays the step output, as in the running system: the host
+// honours the flow-control bytes, and every line arrives as motion.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "axis_setup.h"
+#include "controller_fixture.h"
+#include "step_output.h"
+#include "step_queue.h"
+#include "tvlink/tv_comm.h"
+
+namespace tvlink_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class TvlinkJobStreamThreadTest : public ControllerTest {
+ protected:
+  // Reads replies until one ends with expected; false on time-out.
+  bool AwaitReply(const std::string& expected) {
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < give_up) {
+      replies_ += TakeReplies();
+      if (replies_.ends_with(expected)) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+  // Sends a job line like the main program: while the controller holds the
+  // host back (0x03), wait for 0x02 first.
+  void SendJobLine(const std::string& line) {
+    replies_ += TakeReplies();
+    if (held_back()) {
+      ++hold_backs_;
+      ASSERT_TRUE(AwaitReply("\x02"));
+    }
+    tv_comm_puts(line.c_str());
+  }
+  bool held_back() const {
+    const std::size_t stop = replies_.rfind('\x03');
+    return stop != std::string::npos && replies_.find('\x02', stop) == std::string::npos;
+  }
+
+  std::string replies_;
+  int32_t hold_backs_ = 0;
+};
+
+TEST_F(TvlinkJobStreamThreadTest, EveryLineReachesTheStepOutput) {
+  constexpr int32_t kLines = 12000;
+  constexpr int32_t kLinesPerMark = 10;
+  constexpr int32_t kStepUnits = 7;
+  module_.use_cycle_thread(true);
+  Open();
+  tvlink::StepMemory* memory = tvlink::step_memory();
+  ASSERT_NE(memory, nullptr);
+  std::atomic<bool> stop_output{false};
+  std::atomic<int32_t> marks{0};
+  int64_t x_steps = 0;
+  std::thread output([&] {
+    TakenEntry entry;
+    while (!stop_output.load()) {
+      if (!take_entry(*memory, &entry)) {
+        std::this_thread::yield();
+        continue;
+      }
+      if (entry.interval == tvlink::kSpecialCommandIncrement) marks.fetch_add(1);
+      if (entry.interval > tvlink::kLastSpecialKind) x_steps += entry.increments[0];
+    }
+  });
+
+  // Homing with no reference switch assigned ends at once and marks the
+  // machine referenced, which the job mode needs.
+  tv_comm_puts("@M1\r");
+  ASSERT_TRUE(AwaitReply("\r"));
+  tv_comm_puts("$HX\r");
+  ASSERT_TRUE(AwaitReply("\r\x04"));
+  tv_comm_puts("@M2\r");
+  ASSERT_TRUE(AwaitReply("\r"));
+  replies_.clear();
+  for (int32_t i = 1; i <= kLines; ++i) {
+    SendJobLine("V1,x" + std::to_string(kStepUnits) + "\r");
+    if (i % kLinesPerMark == 0) SendJobLine("E\r");
+  }
+  const auto give_up = Clock::now() + std::chrono::seconds(60);
+  while (marks.load() < kLines / kLinesPerMark && Clock::now() < give_up) std::this_thread::yield();
+  // Each mark follows the steps of the lines before it in the ring.
+  stop_output = true;
+  output.join();
+  replies_ += TakeReplies();
+  Close();
+
+  EXPECT_EQ(marks.load(), kLines / kLinesPerMark);
+  EXPECT_EQ(x_steps, static_cast<int64_t>(kLines) * tvlink::units_to_steps(kStepUnits, 0));
+  EXPECT_EQ(replies_.find('*'), std::string::npos) << "error replies";
+  EXPECT_GT(hold_backs_, 0);
+}
+
+}  // namespace
+}  // namespace tvlink_test
