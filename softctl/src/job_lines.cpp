@@ -12,6 +12,7 @@
 #include "controller_state.h"
 #include "job_arc.h"
 #include "job_state.h"
+#include "mode_shared.h"
 #include "ramp_follower.h"
 #include "signal_table.h"
 #include "speed_rows.h"
@@ -98,12 +99,9 @@ bool read_axis_list(Tokens& tokens, bool in_units) {
   bool any = false;
   while (const std::optional<std::string_view> token = tokens.next()) {
     any = true;
-    const int32_t axis = axis_index(token->front());
-    if (axis < 0) {
-      controller_error(kErrorAxis);
-      break;
-    }
-    add_axis_target(axis, leading_decimal(token->substr(1)), is_upper(token->front()), in_units);
+    const std::optional<int32_t> axis = axis_argument(token->front());
+    if (!axis) break;
+    add_axis_target(*axis, leading_decimal(token->substr(1)), is_upper(token->front()), in_units);
   }
   return any;
 }
@@ -114,16 +112,26 @@ void move_received(bool skip_start_wait_without_m2tz) {
   job_state().state = kJobMoveReceived;
 }
 
-void move_line(std::string_view text, char command) {
+// The start of a move or arc line: the deltas cleared and the row taken,
+// which the job keeps even when it is out of range. Returns the tokens after
+// the row, nullopt when the line is refused.
+std::optional<Tokens> move_row_tokens(std::string_view text) {
   JobState& job = job_state();
   job.deltas.fill(0);
   Tokens tokens(text.substr(1), kCommas);
   const std::optional<int32_t> row = row_number(tokens);
-  if (!row) return;
+  if (!row) return std::nullopt;
   job.speed_row = *row - 1;
-  if (!row_in_range(*row)) return;
+  if (!row_in_range(*row)) return std::nullopt;
+  return tokens;
+}
+
+void move_line(std::string_view text, char command) {
+  std::optional<Tokens> tokens = move_row_tokens(text);
+  if (!tokens) return;
+  JobState& job = job_state();
   job.last_move_command = command;
-  if (!read_axis_list(tokens, command == 'V')) {
+  if (!read_axis_list(*tokens, command == 'V')) {
     controller_error(kErrorFormat);
     return;
   }
@@ -144,22 +152,17 @@ void continuation_line(std::string_view text) {
 }
 
 void arc_line(std::string_view text) {
-  JobState& job = job_state();
-  job.deltas.fill(0);
-  Tokens tokens(text.substr(1), kCommas);
-  const std::optional<int32_t> row = row_number(tokens);
-  if (!row) return;
-  job.speed_row = *row - 1;
-  if (!row_in_range(*row)) return;
-  Tokens rest = tokens;
+  std::optional<Tokens> tokens = move_row_tokens(text);
+  if (!tokens) return;
+  Tokens rest = *tokens;
   if (!rest.next()) {
     controller_error(kErrorFormat);
     return;
   }
-  if (!build_arc_segments(tokens)) return;
+  if (!build_arc_segments(*tokens)) return;
   count_command();
   start_wait(false);
-  job.state = kJobNextSegment;
+  job_state().state = kJobNextSegment;
 }
 
 void speed_line(std::string_view text) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "axis_setup.h"
@@ -15,6 +16,7 @@
 #include "controller_state.h"
 #include "host_link.h"
 #include "mode1_homing.h"
+#include "mode_shared.h"
 #include "rotary_axis.h"
 #include "platform/program_files.h"
 #include "rt_module.h"
@@ -66,8 +68,6 @@ int32_t position_units(int32_t axis) {
                                 state.controller_mode == 4;
   return from_step_output ? steps_to_units(get_axis_position(axis), axis) : state.commanded_units[axis];
 }
-
-int32_t position_steps(int32_t axis) { return rotary_axis(axis) ? rotary_position_steps() : get_axis_position(axis); }
 
 // "@=" and "@!": every entry without a number, else that many (0..16384).
 int32_t dump_count(std::string_view argument) {
@@ -174,16 +174,13 @@ void resolution_dump() {
 }
 
 void position_command(const CommandLine& line, bool in_units) {
-  const int32_t axis = axis_index(line.at(2));
-  if (axis < 0) {
-    controller_error(kErrorAxis);
-    return;
-  }
-  const char letter = axis_letter(axis);
+  const std::optional<int32_t> axis = axis_argument(line.at(2));
+  if (!axis) return;
+  const char letter = axis_letter(*axis);
   if (in_units) {
-    reply_format("@P%c%ld\r", letter, as_long(position_units(axis)));
+    reply_format("@P%c%ld\r", letter, as_long(position_units(*axis)));
   } else {
-    reply_format("@L%c%ld\r", letter, as_long(position_steps(axis)));
+    reply_format("@L%c%ld\r", letter, as_long(reported_position_steps(*axis)));
   }
 }
 
@@ -192,12 +189,9 @@ void counter_command(std::string_view argument) {
     reply_format("@N%ld\r", as_signed_long(get_command_counter()));
     return;
   }
-  int32_t value = 0;
-  if (parse_decimal(argument, &value) == 0) {
-    controller_error(kErrorFormat);
-    return;
-  }
-  set_command_counter(static_cast<uint32_t>(value));
+  const std::optional<int32_t> value = decimal_argument(argument);
+  if (!value) return;
+  set_command_counter(static_cast<uint32_t>(*value));
   reply_cr();
 }
 
@@ -311,13 +305,12 @@ void inputs_command(std::string_view argument) {
     reply_puts(text);
     return;
   }
-  int32_t n = 0;
-  if (parse_decimal(argument, &n) == 0) {
-    controller_error(kErrorFormat);
-  } else if (n < 0 || n >= kSignalCount) {
+  const std::optional<int32_t> n = decimal_argument(argument);
+  if (!n) return;
+  if (*n < 0 || *n >= kSignalCount) {
     controller_error(kErrorInputNumber);
   } else {
-    reply_format("@I%d,%d\r", static_cast<int>(n), input_active(n) ? 1 : 0);
+    reply_format("@I%d,%d\r", static_cast<int>(*n), input_active(*n) ? 1 : 0);
   }
 }
 
@@ -392,24 +385,11 @@ void execute(const CommandLine& line) {
     case 'E': reply_format("@E%d\r", static_cast<int>(state.last_error)); break;
     case 'P': position_command(line, true); break;
     case 'L': position_command(line, false); break;
-    case 'B':
-      if (steps_queued()) state.stop_request = true;
-      reply_cr();
-      break;
-    case 'S':
-      if (steps_queued()) {
-        step_queue_flush();
-        state.resync_request = true;
-      }
-      reply_cr();
-      break;
+    case 'B': stop_command(steps_queued()); break;
+    case 'S': resync_command(steps_queued()); break;
     case 'N': counter_command(argument); break;
     case 'K':
-      if (axis_index(line.at(2)) < 0) {
-        controller_error(kErrorAxis);
-      } else {
-        reply_cr();
-      }
+      if (axis_argument(line.at(2))) reply_cr();
       break;
     case 'O': override_command(argument); break;
     case 'C': spindle_command(argument); break;

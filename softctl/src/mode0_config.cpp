@@ -18,6 +18,7 @@
 #include "host_link.h"
 #include "line_reader.h"
 #include "mode1_homing.h"
+#include "mode_shared.h"
 #include "parameter_file.h"
 #include "parameter_load.h"
 #include "path_speed.h"
@@ -82,11 +83,8 @@ std::optional<int32_t> flag(std::string_view text) {
 
 // The per-axis form with its axis letter at position 2 and a comma at 3.
 std::optional<int32_t> letter_and_comma(const CommandLine& line) {
-  const int32_t axis = axis_index(line.at(2));
-  if (axis < 0) {
-    controller_error(kErrorAxis);
-    return std::nullopt;
-  }
+  const std::optional<int32_t> axis = axis_argument(line.at(2));
+  if (!axis) return std::nullopt;
   if (line.at(3) != ',') {
     controller_error(kErrorFormat);
     return std::nullopt;
@@ -104,37 +102,42 @@ void mark_everything() {
   mark_all_speed_rows();
 }
 
-void row_speed_command(const ConfigArguments& args) {
-  const std::optional<int32_t> row = checked(args.decimal(0), kRowNumber, kErrorSpeedRow);
-  if (!row) return;
+std::optional<int32_t> row_argument(const ConfigArguments& args) {
+  return checked(args.decimal(0), kRowNumber, kErrorSpeedRow);
+}
+
+// The row's speed from argument 1; false once the error is reported.
+bool take_row_speed(const ConfigArguments& args, int32_t row) {
   const std::optional<int32_t> speed = checked(args.decimal(1), kSpeed, kErrorSpeed);
-  if (!speed) return;
-  speed_row(*row - 1).speed = *speed;
-  speed_row(*row - 1).built = 0;
-  reply_cr();
+  if (!speed) return false;
+  speed_row(row - 1).speed = *speed;
+  speed_row(row - 1).built = 0;
+  return true;
+}
+
+// The row's corner angle from the given argument; false once the error is
+// reported.
+bool take_row_angle(const ConfigArguments& args, int32_t row, int32_t argument) {
+  const std::optional<int32_t> angle = checked(args.decimal(argument), kCornerAngle, kErrorCornerAngle);
+  if (!angle) return false;
+  set_corner_angle(row - 1, *angle);
+  return true;
+}
+
+void row_speed_command(const ConfigArguments& args) {
+  const std::optional<int32_t> row = row_argument(args);
+  if (row && take_row_speed(args, *row)) reply_cr();
 }
 
 void row_speed_and_angle_command(const ConfigArguments& args) {
-  const std::optional<int32_t> row = checked(args.decimal(0), kRowNumber, kErrorSpeedRow);
-  if (!row) return;
-  const std::optional<int32_t> speed = checked(args.decimal(1), kSpeed, kErrorSpeed);
-  if (!speed) return;
+  const std::optional<int32_t> row = row_argument(args);
   // The speed is taken even when the angle is refused.
-  speed_row(*row - 1).speed = *speed;
-  speed_row(*row - 1).built = 0;
-  const std::optional<int32_t> angle = checked(args.decimal(2), kCornerAngle, kErrorCornerAngle);
-  if (!angle) return;
-  set_corner_angle(*row - 1, *angle);
-  reply_cr();
+  if (row && take_row_speed(args, *row) && take_row_angle(args, *row, 2)) reply_cr();
 }
 
 void row_angle_command(const ConfigArguments& args) {
-  const std::optional<int32_t> row = checked(args.decimal(0), kRowNumber, kErrorSpeedRow);
-  if (!row) return;
-  const std::optional<int32_t> angle = checked(args.decimal(1), kCornerAngle, kErrorCornerAngle);
-  if (!angle) return;
-  set_corner_angle(*row - 1, *angle);
-  reply_cr();
+  const std::optional<int32_t> row = row_argument(args);
+  if (row && take_row_angle(args, *row, 1)) reply_cr();
 }
 
 // #R, #S, #M: one value for all axes, or "a,value" for one axis.
@@ -246,12 +249,9 @@ void homing_command(const CommandLine& line, const ConfigArguments& args) {
     controller_error(kErrorFormat);
     return;
   }
-  const int32_t axis = axis_index(line.at(single ? 3 : 2));
-  if (axis < 0) {
-    controller_error(kErrorAxis);
-    return;
-  }
-  HomingSettings& homing = homing_settings(axis);
+  const std::optional<int32_t> axis = axis_argument(line.at(single ? 3 : 2));
+  if (!axis) return;
+  HomingSettings& homing = homing_settings(*axis);
   if (single) {
     const int32_t which = first - '0';
     if (which == 0) {

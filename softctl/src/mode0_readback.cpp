@@ -12,11 +12,11 @@
 #include "homing_settings.h"
 #include "mode0_config.h"
 #include "mode1_homing.h"
+#include "mode_shared.h"
 #include "rotary_axis.h"
 #include "signal_table.h"
 #include "speed_rows.h"
 #include "status_window.h"
-#include "step_queue.h"
 
 namespace tvlink {
 namespace {
@@ -74,11 +74,9 @@ void ramp_value_readback(const CommandLine& line, Param common, Param first_axis
 
 // "&Z", "&N", "&U", "&O", "&Y": an axis letter and nothing more.
 void axis_value_readback(const CommandLine& line) {
-  const int32_t axis = axis_index(line.at(2));
-  if (axis < 0) {
-    controller_error(kErrorAxis);
-    return;
-  }
+  const std::optional<int32_t> found = axis_argument(line.at(2));
+  if (!found) return;
+  const int32_t axis = *found;
   if (line.at(3) != '\r') {
     controller_error(kErrorFormat);
     return;
@@ -199,18 +197,14 @@ void signal_readback(const ConfigArguments& args, bool output) {
 }
 
 void position_readback(const CommandLine& line, bool in_units) {
-  const int32_t axis = axis_index(line.at(2));
-  if (axis < 0) {
-    controller_error(kErrorAxis);
-    return;
-  }
-  const char letter = axis_letter(axis);
+  const std::optional<int32_t> axis = axis_argument(line.at(2));
+  if (!axis) return;
+  const char letter = axis_letter(*axis);
   if (in_units) {
-    const int32_t units = rotary_axis(axis) ? rotary_position_units() : controller_state().commanded_units[axis];
+    const int32_t units = rotary_axis(*axis) ? rotary_position_units() : controller_state().commanded_units[*axis];
     reply_format("&P%c,%ld\r", letter, as_long(units));
   } else {
-    const int32_t steps = rotary_axis(axis) ? rotary_position_steps() : get_axis_position(axis);
-    reply_format("&L%c,%ld\r", letter, as_long(steps));
+    reply_format("&L%c,%ld\r", letter, as_long(reported_position_steps(*axis)));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "limit_checks.h"
 #include "line_reader.h"
 #include "mode1_state.h"
+#include "mode_shared.h"
 #include "move_planner.h"
 #include "queued_braking.h"
 #include "ramp_follower.h"
@@ -25,7 +26,6 @@
 #include "speed_rows.h"
 #include "step_queue.h"
 #include "time_base.h"
-#include "usage_counters.h"
 
 namespace tvlink {
 namespace {
@@ -47,15 +47,8 @@ void position_move_command(const CommandLine& line, bool in_units) {
   const std::string_view arguments = line.view().substr(2);
   const std::size_t comma = arguments.find(',');
   const std::string_view row_text = arguments.substr(0, comma);
-  int32_t row = 0;
-  if (parse_decimal(row_text, &row) == 0) {
-    controller_error(kErrorFormat);
-    return;
-  }
-  if (row < 1 || row > kSpeedRowCount) {
-    controller_error(kErrorSpeedRow);
-    return;
-  }
+  const std::optional<int32_t> row = speed_row_argument(row_text);
+  if (!row) return;
   ControllerState& state = controller_state();
   std::array<int32_t, kAxisCount> units = state.commanded_units;
   MoveDeltas deltas{};
@@ -64,11 +57,9 @@ void position_move_command(const CommandLine& line, bool in_units) {
   while (const std::optional<std::string_view> token = tokens.next()) {
     any = true;
     const char letter = token->front();
-    const int32_t axis = axis_index(letter);
-    if (axis < 0) {
-      controller_error(kErrorAxis);
-      return;
-    }
+    const std::optional<int32_t> found = axis_argument(letter);
+    if (!found) return;
+    const int32_t axis = *found;
     const int32_t value = leading_decimal(token->substr(1));
     const bool absolute = letter >= 'A' && letter <= 'Z';
     if (in_units) {
@@ -84,7 +75,7 @@ void position_move_command(const CommandLine& line, bool in_units) {
     controller_error(kErrorFormat);
     return;
   }
-  if (std::all_of(deltas.begin(), deltas.end(), [](int32_t d) { return d == 0; })) {
+  if (all_zero(deltas)) {
     state.commanded_units = units;
     reply_cr();
     if (param(Param::PS) != 0) send_event_byte(kEventMotionEnded);
@@ -100,7 +91,7 @@ void position_move_command(const CommandLine& line, bool in_units) {
   }
   state.commanded_units = units;
   g_mode1.deltas = deltas;
-  g_mode1.speed_row = row - 1;
+  g_mode1.speed_row = *row - 1;
   g_mode1.state = kMode1PositionMove;
   set_planner_speed_row(g_mode1.speed_row);
   g_mode1.first_call = true;
@@ -111,11 +102,9 @@ void clear_positions_command(const CommandLine& line) {
   int32_t first = 0;
   int32_t last = kAxisCount - 1;
   if (line.length > 2) {
-    first = last = axis_index(line.at(2));
-    if (first < 0) {
-      controller_error(kErrorAxis);
-      return;
-    }
+    const std::optional<int32_t> axis = axis_argument(line.at(2));
+    if (!axis) return;
+    first = last = *axis;
   }
   ControllerState& state = controller_state();
   for (int32_t axis = first; axis <= last; ++axis) {
@@ -127,41 +116,22 @@ void clear_positions_command(const CommandLine& line) {
   reply_cr();
 }
 
-void signal_outputs_command(const CommandLine& line) {
-  const std::optional<uint8_t> bits = hex_byte_at(line, 2);
-  if (!bits) {
-    controller_error(kErrorSignalStates);
-    return;
-  }
-  // Counted against the outputs' states before this byte, as the job mode
-  // does when its signal entry is output.
-  count_signal_usage(*bits);
-  set_signal_outputs(*bits);
-  reply_cr();
-}
-
 void spindle_command(const CommandLine& line) {
-  int32_t value = 0;
-  if (parse_decimal(line.view().substr(2), &value) == 0) {
-    controller_error(kErrorFormat);
-    return;
-  }
-  if (value < 0 || value > kMaxSpindleValue) {
+  const std::optional<int32_t> value = decimal_argument(line.view().substr(2));
+  if (!value) return;
+  if (*value < 0 || *value > kMaxSpindleValue) {
     controller_error(kErrorSpindleValue);
     return;
   }
-  set_spindle_value(static_cast<uint32_t>(value));
+  set_spindle_value(static_cast<uint32_t>(*value));
   reply_cr();
 }
 
 // Holds the cycle for the time given; gives up when the controller stops.
 void wait_command(const CommandLine& line) {
-  int32_t wait_ms = 0;
-  if (parse_decimal(line.view().substr(2), &wait_ms) == 0) {
-    controller_error(kErrorFormat);
-    return;
-  }
-  wait_ms = std::clamp(wait_ms, 0, kMsPerDay - 1);
+  const std::optional<int32_t> requested_ms = decimal_argument(line.view().substr(2));
+  if (!requested_ms) return;
+  const int32_t wait_ms = std::clamp(*requested_ms, 0, kMsPerDay - 1);
   time_base_refresh();
   const int32_t start_ms = time_base_ms();
   while (time_base_elapsed_ms(start_ms) < wait_ms && !controller_stopping()) {
@@ -176,21 +146,11 @@ void interpret_mode1_line(const CommandLine& line) {
     controller_error(kErrorModeCommand);
     return;
   }
-  ControllerState& state = controller_state();
   switch (line.at(1)) {
     case 'E': position_move_command(line, true); break;
     case 'L': position_move_command(line, false); break;
-    case 'B':
-      if (moving()) state.stop_request = true;
-      reply_cr();
-      break;
-    case 'S':
-      if (moving()) {
-        state.resync_request = true;
-        step_queue_flush();
-      }
-      reply_cr();
-      break;
+    case 'B': stop_command(moving()); break;
+    case 'S': resync_command(moving()); break;
     case 'C': clear_positions_command(line); break;
     case 'A': signal_outputs_command(line); break;
     case 'D': spindle_command(line); break;
@@ -198,11 +158,6 @@ void interpret_mode1_line(const CommandLine& line) {
     case 'W': wait_command(line); break;
     default: controller_error(kErrorCommand); break;
   }
-}
-
-void take_step_positions() {
-  ControllerState& state = controller_state();
-  for (int axis = 0; axis < kAxisCount; ++axis) state.commanded_steps[axis] = get_axis_position(axis);
 }
 
 void step_state_machine() {
@@ -228,16 +183,14 @@ void step_state_machine() {
       g_mode1.state = kMode1Idle;
       if (g_mode1.resync_lengths) {
         g_mode1.resync_lengths = false;
-        for (int axis = 0; axis < kAxisCount; ++axis) {
-          state.commanded_units[axis] = steps_to_units(state.commanded_steps[axis], axis);
-        }
+        take_length_positions();
       }
       break;
     case kMode1PositionMove:
       state.reference_run_directions = motion_direction_bits(g_mode1.deltas);
       plan_move(g_mode1.deltas, g_mode1.first_call);
       g_mode1.first_call = false;
-      if (std::all_of(g_mode1.deltas.begin(), g_mode1.deltas.end(), [](int32_t d) { return d == 0; })) {
+      if (all_zero(g_mode1.deltas)) {
         ramp_to_stop();
         g_mode1.state = kMode1Draining;
       }

@@ -2,7 +2,6 @@
 // and the state machine that feeds moves and arc segments to the planners.
 #include "mode2_job.h"
 
-#include "axis_setup.h"
 #include "config_parameters.h"
 #include "contour_inputs.h"
 #include "controller_display.h"
@@ -12,6 +11,7 @@
 #include "host_link.h"
 #include "job_lines.h"
 #include "job_state.h"
+#include "mode_shared.h"
 #include "move_planner.h"
 #include "queued_braking.h"
 #include "ramp_follower.h"
@@ -81,11 +81,6 @@ void corner_rules(const MoveDeltas& d, bool fourth_axis_test) {
   g_job.previous_fourth_delta = d[3];
 }
 
-void take_step_positions() {
-  ControllerState& state = controller_state();
-  for (int axis = 0; axis < kAxisCount; ++axis) state.commanded_steps[axis] = get_axis_position(axis);
-}
-
 void feed_move() {
   plan_move(g_job.deltas, g_job.first_call);
   g_job.first_call = false;
@@ -124,11 +119,8 @@ void drain() {
 
 void resynchronise() {
   if (step_queue_steps() != 0) return;
-  ControllerState& state = controller_state();
   take_step_positions();
-  for (int axis = 0; axis < kAxisCount; ++axis) {
-    state.commanded_units[axis] = steps_to_units(state.commanded_steps[axis], axis);
-  }
+  take_length_positions();
   g_job.state = kJobIdle;
   // An arc cut short by the stop is not resumed.
   g_job.segment_count = 0;

@@ -15,13 +15,12 @@
 #include "controller_state.h"
 #include "limit_checks.h"
 #include "line_reader.h"
+#include "mode_shared.h"
 #include "move_planner.h"
 #include "queued_braking.h"
-#include "signal_table.h"
 #include "speed_rows.h"
 #include "step_memory.h"
 #include "step_queue.h"
-#include "usage_counters.h"
 
 namespace tvlink {
 namespace {
@@ -49,10 +48,6 @@ struct Mode4State {
 
 Mode4State g_mode4;
 
-bool all_zero(const MoveDeltas& deltas) {
-  return std::all_of(deltas.begin(), deltas.end(), [](int32_t d) { return d == 0; });
-}
-
 bool moving() { return g_mode4.state == kJogging || g_mode4.state == kJogNewVector; }
 
 int32_t stop_or_idle() { return step_queue_steps() != 0 ? kJogStop : kJogIdle; }
@@ -69,17 +64,14 @@ void jog_vector_command(const CommandLine& line) {
   m.deltas.fill(0);
   Tokens tokens(line.view().substr(1), " ,\t");
   while (const std::optional<std::string_view> token = tokens.next()) {
-    const int32_t axis = axis_index(token->front());
-    if (axis < 0) {
-      controller_error(kErrorAxis);
-      return;
-    }
+    const std::optional<int32_t> axis = axis_argument(token->front());
+    if (!axis) return;
     const std::string_view number = token->substr(1);
     if (!starts_with_number(number)) {
       controller_error(kErrorValue);
       return;
     }
-    m.jog_values_units[axis] = leading_decimal(number);
+    m.jog_values_units[*axis] = leading_decimal(number);
   }
   if (const int32_t refusal = limit_switch_refusal(m.jog_values_units); refusal != 0) {
     controller_error(refusal);
@@ -102,27 +94,9 @@ void jog_vector_command(const CommandLine& line) {
 }
 
 void speed_row_command(const CommandLine& line) {
-  int32_t row = 0;
-  if (parse_decimal(line.view().substr(2), &row) == 0) {
-    controller_error(kErrorFormat);
-    return;
-  }
-  if (row < 1 || row > kSpeedRowCount) {
-    controller_error(kErrorSpeedRow);
-    return;
-  }
-  g_mode4.speed_row = row - 1;
-  reply_cr();
-}
-
-void signal_outputs_command(const CommandLine& line) {
-  const std::optional<uint8_t> bits = hex_byte_at(line, 2);
-  if (!bits) {
-    controller_error(kErrorSignalStates);
-    return;
-  }
-  count_signal_usage(*bits);
-  set_signal_outputs(*bits);
+  const std::optional<int32_t> row = speed_row_argument(line.view().substr(2));
+  if (!row) return;
+  g_mode4.speed_row = *row - 1;
   reply_cr();
 }
 
@@ -131,7 +105,6 @@ void interpret_mode4_line(const CommandLine& line) {
     controller_error(kErrorModeCommand);
     return;
   }
-  ControllerState& state = controller_state();
   const char command = line.at(1);
   if (axis_index(command) >= 0) {
     jog_vector_command(line);
@@ -139,17 +112,8 @@ void interpret_mode4_line(const CommandLine& line) {
   }
   switch (command) {
     case 'G': speed_row_command(line); break;
-    case 'B':
-      if (moving()) state.stop_request = true;
-      reply_cr();
-      break;
-    case 'S':
-      if (moving()) {
-        state.resync_request = true;
-        step_queue_flush();
-      }
-      reply_cr();
-      break;
+    case 'B': stop_command(moving()); break;
+    case 'S': resync_command(moving()); break;
     case 'A': signal_outputs_command(line); break;
     default: controller_error(kErrorCommand); break;
   }
@@ -157,12 +121,9 @@ void interpret_mode4_line(const CommandLine& line) {
 
 void end_jogging() {
   if (step_queue_steps() != 0) return;
-  ControllerState& state = controller_state();
   g_mode4.state = kJogIdle;
-  for (int axis = 0; axis < kAxisCount; ++axis) {
-    state.commanded_steps[axis] = get_axis_position(axis);
-    state.commanded_units[axis] = steps_to_units(state.commanded_steps[axis], axis);
-  }
+  take_step_positions();
+  take_length_positions();
   g_mode4.jog_values_units.fill(0);
 }
 

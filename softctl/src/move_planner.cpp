@@ -128,8 +128,12 @@ void plan_with(PlannerAxes axes, int axis_count, MoveDeltas& deltas, bool first)
 
 }  // namespace
 
+bool all_zero(const MoveDeltas& deltas) {
+  return std::all_of(deltas.begin(), deltas.end(), [](int32_t d) { return d == 0; });
+}
+
 void plan_move(MoveDeltas& deltas, bool first) {
-  if (std::all_of(deltas.begin(), deltas.end(), [](int32_t d) { return d == 0; })) return;
+  if (all_zero(deltas)) return;
   if (controller_state().backlash_active && first) apply_backlash(deltas);
   if (!first) {
     plan_with(g_move.axes, g_move.axis_count, deltas, false);

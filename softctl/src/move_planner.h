@@ -10,6 +10,9 @@
 
 namespace tvlink {
 
+// True once a move has no steps left on any axis.
+bool all_zero(const MoveDeltas& deltas);
+
 // Queues steps of the move and counts the deltas down towards 0. first is
 // true for a new move (backlash, planner choice, target interval), false to
 // go on with the move planned last. Returns when the move is queued, the

@@ -129,18 +129,31 @@ void decide(Adaptation& adaptation, int64_t candidate, int64_t& target) {
   c.hold_small = c.hold_large = 0;
 }
 
-// Radius above RMAX: speeds up only on the second such move.
-void large_radius(Adaptation& adaptation, int64_t& target) {
+// A radius outside RMIN..RMAX changes the speed only on the second such
+// move in a row: the first keeps the previous target and counts itself in
+// hold and run. Every other counter restarts. True on the second move.
+bool second_outside_radius(Adaptation& adaptation, int64_t& target, int32_t Counters::*hold,
+                           int32_t Counters::*run) {
   Counters& c = adaptation.counters;
-  if (c.hold_large == 1) {
-    c.run_faster = 0;
-    c.hold_large = 0;
-  } else {
-    ++c.hold_large;
+  const bool second = c.*hold == 1;
+  Counters next;
+  if (!second) {
+    next.*hold = c.*hold + 1;
+    next.*run = c.*run + 1;
     target = adaptation.previous_target;
-    ++c.run_faster;
   }
-  c.hold_slower = c.run_slower = c.hold_faster = c.hold_small = 0;
+  c = next;
+  return second;
+}
+
+// Radius below RMIN: true on the move that the caller slows down.
+bool small_radius(Adaptation& adaptation, int64_t& target) {
+  return second_outside_radius(adaptation, target, &Counters::hold_small, &Counters::run_slower);
+}
+
+// Radius above RMAX: the second such move keeps its faster target.
+void large_radius(Adaptation& adaptation, int64_t& target) {
+  second_outside_radius(adaptation, target, &Counters::hold_large, &Counters::run_faster);
 }
 
 // Interval from the start interval at RMIN to the minimum interval at RMAX.
@@ -175,17 +188,10 @@ void rotary_adaptation(int64_t& target, int64_t a, int64_t b, int32_t dz) {
   const int64_t radius = turn == 0.0 ? rmax + 1
                                      : capped_radius(half_path / std::cos((std::numbers::pi - turn) / 2), rmax + 1);
   if (radius < rmin) {
-    if (c.hold_small == 1) {
+    if (small_radius(rotary, target)) {
       const int64_t slowed = std::min(interval_at_radius(radius) * param(Param::RST), kLongestRotaryInterval);
       if (slowed > target) target = slowed;
-      c.run_slower = 0;
-      c.hold_small = 0;
-    } else {
-      ++c.hold_small;
-      target = rotary.previous_target;
-      ++c.run_slower;
     }
-    c.hold_large = c.hold_faster = c.hold_slower = c.run_faster = 0;
   } else if (radius > rmax) {
     large_radius(rotary, target);
   } else {
@@ -236,16 +242,7 @@ void curvature_adaptation(int64_t& target, int64_t a, int64_t b) {
   }
   const AxisRamp& lead = axis_ramp(current_ramp_class());
   if (radius < rmin) {
-    if (c.hold_small == 1) {
-      target = lead.sdauer;
-      c.run_slower = 0;
-      c.hold_small = 0;
-    } else {
-      ++c.hold_small;
-      target = curvature.previous_target;
-      ++c.run_slower;
-    }
-    c.hold_large = c.hold_faster = c.hold_slower = c.run_faster = 0;
+    if (small_radius(curvature, target)) target = lead.sdauer;
     memory.first_move = false;
   } else if (radius > rmax) {
     large_radius(curvature, target);

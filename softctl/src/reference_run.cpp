@@ -13,6 +13,7 @@
 #include "homing_settings.h"
 #include "host_link.h"
 #include "mode1_state.h"
+#include "mode_shared.h"
 #include "move_planner.h"
 #include "queued_braking.h"
 #include "ramp_follower.h"
@@ -37,10 +38,6 @@ constexpr uint8_t kEventReferenceRunEnded = 0x04;
 constexpr int32_t kApproachRow = 0;
 constexpr int32_t kReleaseRow = 1;
 constexpr int32_t kOffsetRow = 2;
-
-bool all_zero(const MoveDeltas& deltas) {
-  return std::all_of(deltas.begin(), deltas.end(), [](int32_t d) { return d == 0; });
-}
 
 bool reference_switch_hit(const Mode1State& m) {
   if (m.homing_axis > 3) return true;
@@ -160,16 +157,13 @@ void reference_run_command(const CommandLine& line) {
   const std::string_view letters = line.view().substr(2);
   bool named[kAxisCount] = {};
   for (char letter : letters) {
-    const int32_t axis = axis_index(letter);
-    if (axis < 0) {
-      controller_error(kErrorAxis);
-      continue;
-    }
-    if (named[axis]) {
+    const std::optional<int32_t> axis = axis_argument(letter);
+    if (!axis) continue;
+    if (named[*axis]) {
       controller_error(kErrorAxis);
       return;
     }
-    named[axis] = true;
+    named[*axis] = true;
   }
   if (m.state != kMode1Idle) {
     controller_error(kErrorAlreadyRunning);

@@ -23,6 +23,10 @@ int32_t wrap_rotary_steps(int32_t position_steps) {
 
 int32_t rotary_position_steps() { return wrap_rotary_steps(get_axis_position(kRotaryAxis)); }
 
+int32_t reported_position_steps(int32_t axis) {
+  return rotary_axis(axis) ? rotary_position_steps() : get_axis_position(axis);
+}
+
 int32_t rotary_position_units() {
   const AxisSetup& setup = axis_setup(kRotaryAxis);
   if (setup.reduced_numerator == 0) return 0;

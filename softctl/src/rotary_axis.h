@@ -16,5 +16,8 @@ int32_t wrap_rotary_steps(int32_t position_steps);
 // (wrapped steps x reduced denominator / reduced numerator).
 int32_t rotary_position_steps();
 int32_t rotary_position_units();
+// An axis's step position as read back: the wrapped one for the rotary axis,
+// the step output's for any other.
+int32_t reported_position_steps(int32_t axis);
 
 }  // namespace tvlink
