@@ -1,19 +1,12 @@
 // The HPGL reader: instruction dispatch and the plain commands.
 #include "hpgl_reader.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 #include "conversion.h"
 #include "element_builder.h"
-#include "error_messages.h"
-#include "file_units.h"
+#include "hpgl_commands.h"
 #include "hpgl_reader_state.h"
-#include "nc_listing.h"
-#include "number_text.h"
-#include "param_table.h"
-#include "reader_input.h"
 
 namespace {
 
@@ -21,16 +14,7 @@ constexpr const char* kHpglCommands[] = {"  ", "PA", "PR", "SP", "PD", "PU", "DT
                                          "LT", "VS", "SC", "IP", "CI", "AA", "AR", "FC", "PP", "AT"};
 static_assert(std::size(kHpglCommands) == hcUnknown);
 
-constexpr int32_t kHpglSyntaxError = 8;
 constexpr int32_t kHighestPen = 100;
-constexpr int32_t kMaxDwell_ms = 32000;
-constexpr int32_t kMaxSignal = 127;
-constexpr int32_t kEscapeSkipLetters[] = {'@', 'H', 'I', 'M', 'N', 'P'};
-
-// A point within 2 plotter units of the last one in X and in Y.
-bool RepeatsLastPoint(double dx, double dy) {
-  return std::abs(TruncateToInt32(dx)) <= 2 && std::abs(TruncateToInt32(dy)) <= 2;
-}
 
 void SetPenCommandMode() { gHpgl.lastCommand = gHpgl.map.absolute ? hcPA : hcPR; }
 
@@ -48,7 +32,7 @@ void PlotPoint(bool relative) {
   r.tokenizer.FlushListingLine();
   r.map.ScalePoint(x, y);
   const TPointD target = relative ? TPointD{r.last.x + x, r.last.y + y} : TPointD{x, y};
-  if (r.repeatCheck && RepeatsLastPoint(target.x - r.last.x, target.y - r.last.y)) return;
+  if (r.repeatCheck && HpglRepeatsLastPoint(target.x - r.last.x, target.y - r.last.y)) return;
   HpglLineTo(target);
   r.repeatCheck = false;
 }
@@ -63,126 +47,15 @@ void SelectPen() {
   gHpgl.repeatCheck = false;
 }
 
-void DefineLabelTerminator() {
-  THpglTokenizer& t = gHpgl.tokenizer;
-  // "DT;" has no terminator character: it restores the default one.
-  if (t.EndingSeparator() == ';') {
-    t.SetLabelTerminator(kDefaultLabelTerminator);
-    return;
-  }
-  const int32_t c = NextReaderChar();
-  if (c != 0) t.SetLabelTerminator(static_cast<char>(c));
-}
-
-void SkipLabel() {
-  const int32_t terminator = static_cast<unsigned char>(gHpgl.tokenizer.LabelTerminator());
-  int32_t c = 0;
-  do {
-    c = NextReaderChar();
-  } while (c != 0 && c != terminator);
-}
-
-void Initialize() {
-  THpglReader& r = gHpgl;
-  r.map.Reset();
-  PenUp();
-  r.repeatCheck = false;
-  r.tokenizer.FlushListingLine();
-}
-
-void Scale() {
-  THpglReader& r = gHpgl;
-  double v[4] = {};
-  if (!r.tokenizer.FetchNumber(v[0], TNumberKind::Integer)) {
-    r.map.scaling = false;
-    r.repeatCheck = false;
-    return;
-  }
-  for (int i = 1; i < 4; ++i) {
-    if (!r.tokenizer.FetchNumber(v[i], i < 2 ? TNumberKind::Integer : TNumberKind::Real)) {
-      HpglSyntaxError(r.tokenizer.TokenText());
-      return;
-    }
-  }
-  if (!r.map.SetScale(v[0], v[1], v[2], v[3])) {
-    HpglSyntaxError("SC");
-    return;
-  }
-  r.tokenizer.FlushListingLine();
-}
-
-void InputScalingPoints() {
-  THpglReader& r = gHpgl;
-  double v[4] = {};
-  if (!r.tokenizer.FetchNumber(v[0], TNumberKind::Real)) {
-    r.map.ResetScalingPoints();
-    r.repeatCheck = false;
-    return;
-  }
-  if (!r.tokenizer.FetchNumber(v[1], TNumberKind::Real)) {
-    HpglSyntaxError(r.tokenizer.TokenText());
-    return;
-  }
-  if (!r.tokenizer.FetchNumber(v[2], TNumberKind::Real)) {
-    r.map.p1 = {v[0], v[1]};
-    r.repeatCheck = false;
-    return;
-  }
-  if (!r.tokenizer.FetchNumber(v[3], TNumberKind::Real)) {
-    HpglSyntaxError(r.tokenizer.TokenText());
-    return;
-  }
-  r.map.p1 = {v[0], v[1]};
-  r.map.p2 = {v[2], v[3]};
-  r.tokenizer.FlushListingLine();
-}
-
 // FC n [, v]: dwell, input waits and output switches.
 void MachineFunction() {
   THpglTokenizer& t = gHpgl.tokenizer;
-  double number = 0.0;
-  if (!t.FetchNumber(number, TNumberKind::Integer)) return;
-  double valueRead = 0.0;
-  if (!t.FetchNumber(valueRead, TNumberKind::Integer)) valueRead = 0.0;
+  int32_t n = 0;
+  int32_t v = 0;
+  if (!FetchMachineFunction(t, n, v)) return;
   t.FlushUnlessCommandPending();
-  const int32_t n = static_cast<int32_t>(number);
-  const int32_t v = static_cast<int32_t>(valueRead);
-  if (v == 0) {
-    AddDwell(std::min(n, kMaxDwell_ms));
-  } else {
-    switch (n) {
-      case 100:
-        AddDwell(std::min(v, kMaxDwell_ms));
-        break;
-      case 101:
-        AddWaitInput(std::min(v, kMaxSignal));
-        break;
-      case 102:
-        AddWaitInput(-std::min(v, kMaxSignal));
-        break;
-      case 200:
-        AddOutputSwitch(std::min(v, kMaxSignal));
-        break;
-      case 201:
-        AddOutputSwitch(-std::min(v, kMaxSignal));
-        break;
-      default:
-        break;
-    }
-  }
+  AddMachineFunction(n, v);
   gHpgl.repeatCheck = false;
-}
-
-void SkipEscapeSequence() {
-  if (NextReaderChar() == 0) return;  // normally the '.' of ESC .
-  const int32_t c = NextReaderChar();
-  if (std::find(std::begin(kEscapeSkipLetters), std::end(kEscapeSkipLetters), c) == std::end(kEscapeSkipLetters)) {
-    return;
-  }
-  int32_t skipped = 0;
-  do {
-    skipped = NextReaderChar();
-  } while (skipped != 0 && skipped != ':');
 }
 
 void Execute(int32_t command) {
@@ -211,19 +84,20 @@ void Execute(int32_t command) {
       gHpgl.tokenizer.FlushListingLine();
       break;
     case hcDT:
-      DefineLabelTerminator();
+      HpglDefineLabelTerminator(gHpgl.tokenizer);
       break;
     case hcLB:
-      SkipLabel();
+      SkipReaderTextUpTo(static_cast<unsigned char>(gHpgl.tokenizer.LabelTerminator()));
       break;
     case hcIN:
-      Initialize();
+      HpglInitialize(gHpgl.tokenizer, gHpgl.map);
+      gHpgl.repeatCheck = false;
       break;
     case hcSC:
-      Scale();
+      if (HpglScale(gHpgl.tokenizer, gHpgl.map)) gHpgl.repeatCheck = false;
       break;
     case hcIP:
-      InputScalingPoints();
+      if (HpglInputScalingPoints(gHpgl.tokenizer, gHpgl.map)) gHpgl.repeatCheck = false;
       break;
     case hcCI:
       HpglCircle();
@@ -255,11 +129,6 @@ bool TakesNoNumbers(int32_t command) {
 
 THpglReader gHpgl{THpglTokenizer(kHpglCommands)};
 
-void HpglSyntaxError(const char* text) {
-  ShowError(kHpglSyntaxError, 0, text);
-  gConvertAbort = 1;
-}
-
 void HpglLineTo(TPointD point) {
   AddLineXY(point.x, point.y);
   gHpgl.last = point;
@@ -267,41 +136,11 @@ void HpglLineTo(TPointD point) {
 
 void HpglInit() {
   THpglReader& r = gHpgl;
-  r.tokenizer.Reset();
-  r.map = THpglMapping{};
-  r.map.reduceLargeValues = true;
   r.last = {0.0, 0.0};
   r.repeatCheck = false;
   // Each file starts afresh: numbers before its first command continue nothing.
   r.lastCommand = hcNone;
-  gArcChord = gParamTable[param::KR].value * JobFileUnitFactor() * 0.001;
-  EnableTransformByParams();
-  StartNcListing();
+  StartHpglFile(r.tokenizer, r.map, true);
 }
 
-int32_t HpglNext() {
-  THpglReader& r = gHpgl;
-  const int32_t token = r.tokenizer.NextToken();
-  if (token == tkEnd) {
-    if (!IsPenUp()) PenUp();
-    gReaderAtEnd = 1;
-    r.tokenizer.FlushListingLine();
-    CloseNcListing();
-    return 0;
-  }
-  if (token == tkEscape) {
-    SkipEscapeSequence();
-    return 1;
-  }
-  int32_t command = token;
-  if (token == tkNumber) {
-    command = r.lastCommand;
-    if (TakesNoNumbers(command)) return 1;
-    r.tokenizer.TakeNumberInHand();
-  } else {
-    r.lastCommand = token;
-  }
-  Execute(command);
-  r.tokenizer.DropNumberInHand();
-  return 1;
-}
+int32_t HpglNext() { return HpglReadStep(gHpgl.tokenizer, gHpgl.lastCommand, TakesNoNumbers, Execute); }

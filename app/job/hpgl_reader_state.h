@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "geometry.h"
+#include "hpgl_commands.h"
 #include "hpgl_mapping.h"
 #include "hpgl_tokenizer.h"
 
@@ -41,8 +42,6 @@ struct THpglReader {
 };
 extern THpglReader gHpgl;
 
-// Error 8 with the text, and the conversion is aborted.
-void HpglSyntaxError(const char* text);
 // Appends a line to the plotter point and makes it the last point.
 void HpglLineTo(TPointD point);
 

@@ -67,8 +67,7 @@ void EndOnMachine() {
   saved.u = gMachinePos[3];
   const bool knife = gTangentialKnife && Param(param::SCHNENA) == 1 && IsKnifeTool(gActiveTool);
   if (knife && Param(param::X4AN) != 0) saved.u %= Param(param::X4AN);
-  const int32_t mode = Param(param::WW);
-  saved.tool = mode == 1 || mode == 2 || mode == 4 ? gDisplayedTool : gActiveTool;
+  saved.tool = ToolChangeMode() ? gDisplayedTool : gActiveTool;
   saved.outputByte = r.outputByte;
   saved.spindle = r.spindleValue;
   ProtocolNote(Format("Saved Pos. X = %d", saved.x).c_str());

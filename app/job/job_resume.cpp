@@ -29,11 +29,6 @@ constexpr int32_t kResume = 2;
 constexpr int32_t kWalk2D = 1;
 constexpr int32_t kWalkDin = 3;
 
-bool ToolChangeMode() {
-  const int32_t mode = Param(param::WW);
-  return mode == 1 || mode == 2 || mode == 4;
-}
-
 void ClearMacroOffsets() {
   for (int32_t& offset : gMacroOffset) offset = 0;
 }

@@ -129,6 +129,17 @@ inline int32_t Param(int32_t number) { return gParamTable[number].value; }
 // Per-tool parameter of tool 1..10 (first = the parameter of tool 1); 0 for
 // any other tool number.
 inline int32_t ToolParam(int32_t first, int32_t tool) { return tool >= 1 && tool <= 10 ? Param(first + tool - 1) : 0; }
+// WW 1, 2 or 4: the tool is changed by hand or by the changer.
+inline bool ToolChangeMode() {
+  const int32_t mode = Param(param::WW);
+  return mode == 1 || mode == 2 || mode == 4;
+}
+// A 64-bit sum of 32-bit values held at the ends of the 32-bit range.
+inline int32_t Saturate32(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
 
 // A tool number above 10 reduced by 10 until it is 10 or less.
 int32_t ReduceTool(int32_t tool);

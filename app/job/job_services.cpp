@@ -38,12 +38,6 @@ void TakeTool(int32_t tool, bool active) {
 
 bool ChangerWithoutStop() { return Param(param::ATCNOSTOP) != 0 && Param(param::WW) == 4; }
 
-int32_t SaturateToInt32(int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 }  // namespace
 
 int32_t SetOutputBits(int32_t code, int32_t /*unused*/, bool send) {
@@ -80,7 +74,7 @@ int32_t LimitVectorFeed(int32_t dx_um, int32_t dy_um, int32_t dz_um, int32_t max
   for (int32_t axis : kOthers[dominant]) {
     if (d[axis] != 0 && d[axis] * f / d[dominant] > maximum[axis]) f = d[dominant] * maximum[axis] / d[axis];
   }
-  return SaturateToInt32(f);
+  return Saturate32(f);
 }
 
 void EnableJobStopButton(bool enable) {

@@ -30,20 +30,9 @@ constexpr int32_t kBlowOut = 4;
 
 TRunnerElement& Current() { return gRunner.current; }
 
-bool ChangeMode() {
-  const int32_t mode = Param(param::WW);
-  return mode == 1 || mode == 2 || mode == 4;
-}
-
 bool ChangerWorks() { return Param(param::WW) == 4 && gToolChangerPresent; }
 
 void NoteNewTool(int32_t tool) { ProtocolNote(Format("New tool %d", tool).c_str()); }
-
-int32_t Clamp32(int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
 
 void ReadElement() {
   TJobRunner& r = gRunner;
@@ -181,7 +170,7 @@ void DecideTool() {
       break;
   }
   r.fullMove = true;
-  if (!ChangeMode() && ToolParam(param::WD1, gActiveTool) != 0) {
+  if (!ToolChangeMode() && ToolParam(param::WD1, gActiveTool) != 0) {
     const int32_t value = ToolSpindleValue(gActiveTool);
     if (value != r.spindleValue) {
       r.spindleValue = value;
@@ -190,7 +179,7 @@ void DecideTool() {
   }
   r.passIndex = 0;
   MarkJobElement(0);
-  if (!ChangeMode()) RunMacroIfDefined(kAfterToolChangeMacro);
+  if (!ToolChangeMode()) RunMacroIfDefined(kAfterToolChangeMacro);
 }
 
 void ToolMacro() {
@@ -206,10 +195,10 @@ void AddMacroOffset() {
   TRunnerElement& c = Current();
   gJobState = 108;
   if (gRunner.knifeState < 3 && c.HasTarget()) {
-    c.e.x = Clamp32(int64_t{c.e.x} + gMacroOffset[0]);
-    c.e.y = Clamp32(int64_t{c.e.y} + gMacroOffset[1]);
-    c.e.z = Clamp32(int64_t{c.e.z} + gMacroOffset[2]);
-    c.e.u = Clamp32(int64_t{c.e.u} + gMacroOffset[3]);
+    c.e.x = Saturate32(int64_t{c.e.x} + gMacroOffset[0]);
+    c.e.y = Saturate32(int64_t{c.e.y} + gMacroOffset[1]);
+    c.e.z = Saturate32(int64_t{c.e.z} + gMacroOffset[2]);
+    c.e.u = Saturate32(int64_t{c.e.u} + gMacroOffset[3]);
   }
   if (!c.penUp && c.previousPenUp) RunMacroIfDefined(kBeforePenDownMacro);
 }
@@ -219,7 +208,7 @@ void ShowTool() {
   int32_t& a = gActiveTool;
   int32_t& d = gDisplayedTool;
   if (!c.HasTarget() || c.penUp || ChangerWorks()) {
-    if (!(c.penUp && c.HasTarget() && ChangeMode())) return;
+    if (!(c.penUp && c.HasTarget() && ToolChangeMode())) return;
     if (a != d) NoteNewTool(a);
     if (a > 0) {
       d = a;
@@ -240,25 +229,25 @@ void PenDown() {
   const int32_t a = gActiveTool;
   const bool knife = IsKnifeTool(a);
   if (knife) {
-    TurnKnifeForPenDown(Clamp32(int64_t{c.e.x} - r.lastPos[0]), Clamp32(int64_t{c.e.y} - r.lastPos[1]));
+    TurnKnifeForPenDown(Saturate32(int64_t{c.e.x} - r.lastPos[0]), Saturate32(int64_t{c.e.y} - r.lastPos[1]));
   }
   if (r.passIndex == 0 && !(r.resumePending && MarkJobElement(3) == 1)) MarkJobElement(1);
   r.resumePending = false;
   // The tool plunges where the path starts, at the last position: a rapid
   // to this element's target first would leave the path's first segment uncut.
-  if (ChangeMode() && (c.e.x != r.lastPos[0] || c.e.y != r.lastPos[1])) r.moved = true;
+  if (ToolChangeMode() && (c.e.x != r.lastPos[0] || c.e.y != r.lastPos[1])) r.moved = true;
   SetOutputBits(kCoolant, 0, true);
   const int64_t zeroZ = int64_t{Param(param::UZ)} + gMacroOffset[2];
-  SendLine("V3,Z%d\r", LimitZ(CorrectZForJobTool(Clamp32(zeroZ))));
+  SendLine("V3,Z%d\r", LimitZ(CorrectZForJobTool(Saturate32(zeroZ))));
   SendLine("C08\r");
   SendLine("W10\r");
   const int64_t toolDepth = Param(param::ZAXDIS) != 0 ? -ToolParam(param::WT1, a) : ToolParam(param::WT1, a);
   const int64_t depth = zeroZ + toolDepth + int64_t{ToolParam(param::WZK1, a)} * r.passIndex;
-  const int32_t z = CorrectZForJobTool(Clamp32(depth));
+  const int32_t z = CorrectZForJobTool(Saturate32(depth));
   if (knife) {
     // The knife stays SCHNH above its depth until its first move lowers it.
     r.knifeLifted = true;
-    SendLine("V3,Z%d\r", LimitZ(Clamp32(int64_t{z} - Param(param::SCHNH))));
+    SendLine("V3,Z%d\r", LimitZ(Saturate32(int64_t{z} - Param(param::SCHNH))));
   } else {
     SendLine("V%d,Z%d\r", a + 10, LimitZ(z));
   }
@@ -291,7 +280,7 @@ void SentMove(int32_t x, int32_t y) {
 // The Y coordinate drives the fourth axis of a rotary engraving.
 void RotaryMove(int32_t dx, int32_t dy) {
   const TRunnerElement& c = Current();
-  const int32_t u = Clamp32(int64_t{c.e.y} + Param(param::X4U) - Param(param::UY));
+  const int32_t u = Saturate32(int64_t{c.e.y} + Param(param::X4U) - Param(param::UY));
   if (c.penUp && c.HasTarget()) {
     SendLine(std::llabs(dx) < std::llabs(dy) ? "V7,X%d,U%d\r" : "V1,X%d,U%d\r", c.e.x, u);
   } else if (!c.penUp && (dx != 0 || dy != 0)) {
@@ -337,11 +326,11 @@ void Move() {
   TRunnerElement& c = r.current;
   gJobState = jsPacing2D;
   if (gZeroZBeforeProbe != 0) {
-    c.e.z = Clamp32(int64_t{c.e.z} - gZeroZBeforeProbe + Param(param::UZ));
+    c.e.z = Saturate32(int64_t{c.e.z} - gZeroZBeforeProbe + Param(param::UZ));
     gZeroZBeforeProbe = 0;
   }
-  const int32_t dx = Clamp32(int64_t{c.e.x} - r.lastPos[0]);
-  const int32_t dy = Clamp32(int64_t{c.e.y} - r.lastPos[1]);
+  const int32_t dx = Saturate32(int64_t{c.e.x} - r.lastPos[0]);
+  const int32_t dy = Saturate32(int64_t{c.e.y} - r.lastPos[1]);
   const int32_t type = c.e.type;
   if (gRotaryEngraving && Param(param::RAENA) != 0 && type != etArcBegin && type != etArcEnd) {
     RotaryMove(dx, dy);
@@ -381,8 +370,8 @@ void Arc() {
       return;
     }
     if (e.type == etArcEnd) break;
-    r.lastPos[0] = Clamp32(int64_t{e.x} + gMacroOffset[0]);
-    r.lastPos[1] = Clamp32(int64_t{e.y} + gMacroOffset[1]);
+    r.lastPos[0] = Saturate32(int64_t{e.x} + gMacroOffset[0]);
+    r.lastPos[1] = Saturate32(int64_t{e.y} + gMacroOffset[1]);
   }
   gJobState = jsPacing2D;
 }

@@ -11,12 +11,6 @@ namespace {
 
 constexpr int32_t kMaxSpindleValue = 255;
 
-int32_t Saturate(int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 }  // namespace
 
 bool DinStream() {
@@ -33,8 +27,8 @@ int32_t StreamState() {
 
 int32_t SafeHeight() {
   // Z grows downwards: a smaller value is higher.
-  const int32_t zeroZ = Saturate(int64_t{Param(param::UZ)} + gMacroOffset[2]);
-  int32_t z = Saturate(int64_t{CorrectZForJobTool(zeroZ)} - Param(param::TLIFT));
+  const int32_t zeroZ = Saturate32(int64_t{Param(param::UZ)} + gMacroOffset[2]);
+  int32_t z = Saturate32(int64_t{CorrectZForJobTool(zeroZ)} - Param(param::TLIFT));
   if (Param(param::ZAXDIS) == 0 && z < 0) z = 0;
   if (Param(param::ZAXDIS) != 0 && z > 0) z = 0;
   return z;

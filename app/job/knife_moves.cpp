@@ -20,12 +20,6 @@ constexpr int32_t kKnifeLarge = 2;
 constexpr int32_t kKnifeLiftPending = 3;  // a large change handled as pen-up and pen-down
 constexpr int32_t kKnifeLiftDone = 4;
 
-int32_t Saturate(int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 double Direction(int32_t dx, int32_t dy) {
   if (dx == 0 && dy == 0) return gRunner.knifeAngle;
   if (dx == 0) return dy < 1 ? -kPi / 2 : kPi / 2;
@@ -62,14 +56,14 @@ void SpreadTurn(int32_t dx, int32_t dy, int32_t u, int32_t row) {
   const int32_t axis = std::llabs(dy) < std::llabs(dx) ? 0 : 1;
   const int64_t distance = std::llabs(axis == 0 ? int64_t{dx} : int64_t{dy});
   const int64_t feedSteps = LengthToSteps(ToolParam(param::WV1, gActiveTool), axis);
-  const int64_t moveSteps = LengthToSteps(Saturate(distance), axis);
+  const int64_t moveSteps = LengthToSteps(Saturate32(distance), axis);
   int64_t turnSpeedSteps = LengthToSteps(Param(param::X4GS), kFourthAxis);
   if (turnSpeedSteps == 0) turnSpeedSteps = 1;
-  const int64_t turnSteps = LengthToSteps(Saturate(std::llabs(int64_t{u})), kFourthAxis);
+  const int64_t turnSteps = LengthToSteps(Saturate32(std::llabs(int64_t{u})), kFourthAxis);
   const int64_t spread = feedSteps < turnSpeedSteps ? turnSteps : turnSteps * feedSteps / turnSpeedSteps;
   if (spread == 0 || spread >= moveSteps) return;
   const int64_t q = moveSteps / spread;
-  SendLine("V%d,X%d,Y%d,U%d\r", row, Saturate(r.lastPos[0] + dx / q), Saturate(r.lastPos[1] + dy / q), u);
+  SendLine("V%d,X%d,Y%d,U%d\r", row, Saturate32(r.lastPos[0] + dx / q), Saturate32(r.lastPos[1] + dy / q), u);
 }
 
 void CutWithKnife(int32_t dx, int32_t dy) {
@@ -160,8 +154,8 @@ int32_t TangentialAngle(int32_t dx_um, int32_t dy_um) {
   r.knifeAngle = a;
   const int64_t unitsPerTurn = Param(param::X4AN);
   const int64_t u = static_cast<int64_t>(std::trunc(a * static_cast<double>(unitsPerTurn) / (2 * kPi)));
-  if (fullTurns) return Saturate(u);
-  r.knifePosition = Saturate(NearestTurn(u, r.knifePosition, unitsPerTurn));
+  if (fullTurns) return Saturate32(u);
+  r.knifePosition = Saturate32(NearestTurn(u, r.knifePosition, unitsPerTurn));
   return r.knifePosition;
 }
 
@@ -174,8 +168,8 @@ void KnifeMove() {
   const TJobRunner& r = gRunner;
   const TRunnerElement& c = r.current;
   if (c.e.type == etArcBegin || c.e.type == etArcEnd || !c.HasTarget()) return;
-  const int32_t dx = Saturate(int64_t{c.e.x} - r.lastPos[0]);
-  const int32_t dy = Saturate(int64_t{c.e.y} - r.lastPos[1]);
+  const int32_t dx = Saturate32(int64_t{c.e.x} - r.lastPos[0]);
+  const int32_t dy = Saturate32(int64_t{c.e.y} - r.lastPos[1]);
   if (c.penUp) {
     RapidWithKnife(dx, dy);
   } else {

@@ -25,12 +25,6 @@ constexpr int32_t kZ = 2;
 constexpr int32_t kJobStartEvent = 3;
 constexpr int32_t kJobEndEvent = 4;
 
-int32_t Saturate(int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 // The probe's input state from the reply to "@I221": true while it is touched;
 // false with the reply not yet there.
 bool ProbeReplyArrived(bool& touched) {
@@ -47,14 +41,14 @@ bool ProbeReplyArrived(bool& touched) {
 void TakeProbedZeroPoint(bool jobMode) {
   TParamEntry& zero = gParamTable[param::UZ];
   const int32_t before = zero.value;
-  const int32_t probed = Saturate(int64_t{gMachinePos[kZ]} + MacroParam(param::SURBL));
+  const int32_t probed = Saturate32(int64_t{gMachinePos[kZ]} + MacroParam(param::SURBL));
   zero.dialogValue = probed;
   zero.changed = 1;
   gPositionChanged = 1;
   LogParamChange(param::UZ, before, probed);
   if (jobMode) {
     gZeroZBeforeProbe = gMacroNumber == kJobStartEvent || gMacroNumber == kJobEndEvent ? 0 : before;
-    gProbeLiftZ = Saturate(int64_t{gMachinePos[kZ]} - MacroParam(param::TLIFT));
+    gProbeLiftZ = Saturate32(int64_t{gMachinePos[kZ]} - MacroParam(param::TLIFT));
   }
   zero.value = probed;
 }

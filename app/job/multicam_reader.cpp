@@ -2,19 +2,15 @@
 // the plain commands.
 #include "multicam_reader.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 #include "conversion.h"
 #include "element_builder.h"
 #include "file_units.h"
-#include "hpgl_reader_state.h"
+#include "hpgl_commands.h"
 #include "multicam_reader_state.h"
-#include "nc_listing.h"
 #include "number_text.h"
 #include "param_table.h"
-#include "reader_input.h"
 
 namespace {
 
@@ -22,14 +18,6 @@ constexpr const char* kMultiCamCommands[] = {"  ", "PA", "PR", "SP", "PD", "PU",
                                              "CA", "LT", "VS", "SC", "IP", "CI", "AA", "AR", "ZZ",
                                              "ZD", "ZU", "SF", "ZO", "TC", "FC", "PP"};
 static_assert(std::size(kMultiCamCommands) == mcUnknown);
-
-constexpr int32_t kMaxDwell_ms = 32000;
-constexpr int32_t kMaxSignal = 127;
-constexpr int32_t kEscapeSkipLetters[] = {'@', 'H', 'I', 'M', 'N', 'P'};
-
-bool RepeatsLastPoint(double dx, double dy) {
-  return std::abs(TruncateToInt32(dx)) <= 2 && std::abs(TruncateToInt32(dy)) <= 2;
-}
 
 void SetPenCommandMode() { gMultiCam.lastCommand = gMultiCam.map.absolute ? mcPA : mcPR; }
 
@@ -51,13 +39,13 @@ void PlotPoint(bool relative) {
   const double targetX = relative ? r.lastX + x : x;
   const double targetY = relative ? r.lastY + y : y;
   if (r.mode3D == 0) {
-    if (r.repeatCheck && RepeatsLastPoint(targetX - r.lastX, targetY - r.lastY)) return;
+    if (r.repeatCheck && HpglRepeatsLastPoint(targetX - r.lastX, targetY - r.lastY)) return;
     MultiCamMoveTo(targetX, targetY, MultiCamMoveZ(0.0));
     r.repeatCheck = false;
     return;
   }
   const double targetZ = relative ? r.lastZ + z : z;
-  if (r.repeatCheck && RepeatsLastPoint(targetX - r.lastX, targetY - r.lastY) &&
+  if (r.repeatCheck && HpglRepeatsLastPoint(targetX - r.lastX, targetY - r.lastY) &&
       TruncateToInt32(targetZ - r.lastZ) == 0) {
     return;
   }
@@ -91,125 +79,21 @@ void SelectPen() {
   gMultiCam.skipLift = true;
 }
 
-void DefineLabelTerminator() {
-  THpglTokenizer& t = gMultiCam.tokenizer;
-  if (t.EndingSeparator() == ';') {
-    t.SetLabelTerminator(kDefaultLabelTerminator);
-    return;
-  }
-  const int32_t c = NextReaderChar();
-  if (c != 0) t.SetLabelTerminator(static_cast<char>(c));
-}
-
-void SkipTextUpTo(int32_t terminator) {
-  int32_t c = 0;
-  do {
-    c = NextReaderChar();
-  } while (c != 0 && c != terminator);
-}
-
-void Initialize() {
-  TMultiCamReader& r = gMultiCam;
-  r.map.Reset();
-  PenUp();
-  r.repeatCheck = false;
-  r.skipLift = false;
-  r.tokenizer.FlushListingLine();
-}
-
-void Scale() {
-  TMultiCamReader& r = gMultiCam;
-  double v[4] = {};
-  if (!r.tokenizer.FetchNumber(v[0], TNumberKind::Integer)) {
-    r.map.scaling = false;
-    r.repeatCheck = false;
-    r.skipLift = false;
-    return;
-  }
-  for (int i = 1; i < 4; ++i) {
-    if (!r.tokenizer.FetchNumber(v[i], i < 2 ? TNumberKind::Integer : TNumberKind::Real)) {
-      HpglSyntaxError(r.tokenizer.TokenText());
-      return;
-    }
-  }
-  if (!r.map.SetScale(v[0], v[1], v[2], v[3])) {
-    HpglSyntaxError("SC");
-    return;
-  }
-  r.tokenizer.FlushListingLine();
-}
-
-void InputScalingPoints() {
-  TMultiCamReader& r = gMultiCam;
-  double v[4] = {};
-  if (!r.tokenizer.FetchNumber(v[0], TNumberKind::Real)) {
-    r.map.ResetScalingPoints();
-    r.repeatCheck = false;
-    r.skipLift = false;
-    return;
-  }
-  if (!r.tokenizer.FetchNumber(v[1], TNumberKind::Real)) {
-    HpglSyntaxError(r.tokenizer.TokenText());
-    return;
-  }
-  if (!r.tokenizer.FetchNumber(v[2], TNumberKind::Real)) {
-    r.map.p1 = {v[0], v[1]};
-    r.repeatCheck = false;
-    r.skipLift = false;
-    return;
-  }
-  if (!r.tokenizer.FetchNumber(v[3], TNumberKind::Real)) {
-    HpglSyntaxError(r.tokenizer.TokenText());
-    return;
-  }
-  r.map.p1 = {v[0], v[1]};
-  r.map.p2 = {v[2], v[3]};
-  r.tokenizer.FlushListingLine();
+// Drops the per-point state after IN, SC and IP.
+void DropPointState() {
+  gMultiCam.repeatCheck = false;
+  gMultiCam.skipLift = false;
 }
 
 // FC n [, v]: dwell, input waits and output switches.
 void MachineFunction() {
   THpglTokenizer& t = gMultiCam.tokenizer;
-  double number = 0.0;
-  if (!t.FetchNumber(number, TNumberKind::Integer)) return;
-  double valueRead = 0.0;
-  if (!t.FetchNumber(valueRead, TNumberKind::Integer)) valueRead = 0.0;
-  const int32_t n = static_cast<int32_t>(number);
-  const int32_t v = static_cast<int32_t>(valueRead);
-  if (v == 0) {
-    AddDwell(std::min(n, kMaxDwell_ms));
-  } else {
-    switch (n) {
-      case 100:
-        AddDwell(std::min(v, kMaxDwell_ms));
-        break;
-      case 101:
-        AddWaitInput(std::min(v, kMaxSignal));
-        break;
-      case 102:
-        AddWaitInput(-std::min(v, kMaxSignal));
-        break;
-      case 200:
-        AddOutputSwitch(std::min(v, kMaxSignal));
-        break;
-      case 201:
-        AddOutputSwitch(-std::min(v, kMaxSignal));
-        break;
-      default:
-        break;
-    }
-  }
+  int32_t n = 0;
+  int32_t v = 0;
+  if (!FetchMachineFunction(t, n, v)) return;
+  AddMachineFunction(n, v);
   t.FlushUnlessCommandPending();
   gMultiCam.repeatCheck = false;
-}
-
-void SkipEscapeSequence() {
-  if (NextReaderChar() == 0) return;  // normally the '.' of ESC .
-  const int32_t c = NextReaderChar();
-  if (std::find(std::begin(kEscapeSkipLetters), std::end(kEscapeSkipLetters), c) == std::end(kEscapeSkipLetters)) {
-    return;
-  }
-  SkipTextUpTo(':');
 }
 
 void SetMode3D() {
@@ -293,22 +177,23 @@ void Execute(int32_t command) {
       t.FlushListingLine();
       break;
     case mcDT:
-      DefineLabelTerminator();
+      HpglDefineLabelTerminator(t);
       break;
     case mcLB:
-      SkipTextUpTo(static_cast<unsigned char>(t.LabelTerminator()));
+      SkipReaderTextUpTo(static_cast<unsigned char>(t.LabelTerminator()));
       break;
     case mcTC:
-      SkipTextUpTo(';');
+      SkipReaderTextUpTo(';');
       break;
     case mcIN:
-      Initialize();
+      HpglInitialize(t, gMultiCam.map);
+      DropPointState();
       break;
     case mcSC:
-      Scale();
+      if (HpglScale(t, gMultiCam.map)) DropPointState();
       break;
     case mcIP:
-      InputScalingPoints();
+      if (HpglInputScalingPoints(t, gMultiCam.map)) DropPointState();
       break;
     case mcCI:
       MultiCamCircle();
@@ -366,9 +251,6 @@ void MultiCamMoveTo(double x, double y, double z) {
 
 void MultiCamInit() {
   TMultiCamReader& r = gMultiCam;
-  r.tokenizer.Reset();
-  r.map = THpglMapping{};
-  r.map.reduceLargeValues = false;
   r.lastCommand = mcNone;
   r.lastX = r.lastY = r.lastZ = 0.0;
   r.repeatCheck = false;
@@ -380,37 +262,10 @@ void MultiCamInit() {
                      ? -gParamTable[param::TLIFT].value * JobFileUnitFactor() * 0.001
                      : 0.0;
   r.skipLift = false;
-  gArcChord = gParamTable[param::KR].value * JobFileUnitFactor() * 0.001;
-  EnableTransformByParams();
-  StartNcListing();
+  StartHpglFile(r.tokenizer, r.map, false);
 }
 
-int32_t MultiCamNext() {
-  TMultiCamReader& r = gMultiCam;
-  const int32_t token = r.tokenizer.NextToken();
-  if (token == tkEnd) {
-    if (!IsPenUp()) PenUp();
-    gReaderAtEnd = 1;
-    r.tokenizer.FlushListingLine();
-    CloseNcListing();
-    return 0;
-  }
-  if (token == tkEscape) {
-    SkipEscapeSequence();
-    return 1;
-  }
-  int32_t command = token;
-  if (token == tkNumber) {
-    command = r.lastCommand;
-    if (TakesNoNumbers(command)) return 1;
-    r.tokenizer.TakeNumberInHand();
-  } else {
-    r.lastCommand = token;
-  }
-  Execute(command);
-  r.tokenizer.DropNumberInHand();
-  return 1;
-}
+int32_t MultiCamNext() { return HpglReadStep(gMultiCam.tokenizer, gMultiCam.lastCommand, TakesNoNumbers, Execute); }
 
 void RegisterMultiCamReader() {
   RegisterFileReader(dfMultiCam3D, MultiCamInit, MultiCamNext);

@@ -25,17 +25,6 @@ constexpr int32_t kBlowOut = 4;
 
 }  // namespace
 
-int32_t Saturate32(int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
-bool ToolChangeMode() {
-  const int32_t mode = Param(param::WW);
-  return mode == 1 || mode == 2 || mode == 4;
-}
-
 void TakeStreamElement(const TStreamElement& e) {
   TRunnerElement& c = gRunner.current;
   c.e = e;

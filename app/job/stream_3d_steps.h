@@ -32,5 +32,3 @@ void PenGoingDown(bool outputs);
 void AddMacroOffset();
 // The Z note the macro executor left; true when it applied.
 bool TakeZNote();
-int32_t Saturate32(int64_t value);
-bool ToolChangeMode();  // WW 1, 2 or 4

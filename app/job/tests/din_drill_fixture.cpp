@@ -4,10 +4,7 @@
 #include <cstdio>
 
 #include "conversion.h"
-#include "file_names.h"
 #include "job_loader.h"
-#include "param_table.h"
-#include "reader_input.h"
 
 namespace {
 
@@ -55,14 +52,5 @@ std::string DescribeElements(const std::vector<TJobElement>& list) {
 
 std::vector<TJobElement> ReaderTest::Read(const std::string& text, int32_t format) {
   InstallJobHooks();
-  SetParameter(param::SP, format);
-  gJobFile = WriteFile("job.txt", text);
-  EXPECT_TRUE(OpenConversionInput());
-  StartConversion();
-  gReaderInit();
-  for (int calls = 0; gReaderNext() != 0 && !gConvertAbort && calls < 10000000; ++calls) {
-  }
-  CloseConversionInput();
-  DeleteLineEndCopy();
-  return MainList();
+  return ReadWithReaderAlone(format, text);
 }

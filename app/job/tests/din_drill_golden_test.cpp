@@ -12,7 +12,6 @@
 #include "job_fixture.h"
 #include "job_loader.h"
 #include "param_table.h"
-#include "state_stack.h"
 
 namespace {
 
@@ -24,11 +23,6 @@ struct TGoldenCase {
 
 class DinDrillGoldenTest : public JobTest, public ::testing::WithParamInterface<TGoldenCase> {};
 
-std::string WithoutCr(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
-
 TEST_P(DinDrillGoldenTest, ConvertsToTheGoldenElements) {
   const TGoldenCase& c = GetParam();
   const std::string fixture = ReadFile(JobTestDataDir() + "fixtures/" + c.fixture);
@@ -38,11 +32,7 @@ TEST_P(DinDrillGoldenTest, ConvertsToTheGoldenElements) {
   SetParameter(param::NCFENSTER, 1);
   LoadJob(WriteFile(c.fixture, fixture));
 
-  std::string text = DumpJobElements();
-  text += "--- listing\n" + WithoutCr(ReadFile(gNcfFile));
-  text += "--- state " + std::to_string(StateStackOp(soGet)) + (gJobFile.empty() ? " job dropped\n" : " job loaded\n");
-  text += "--- messages\n";
-  for (const std::string& message : Messages()) text += message + "\n";
+  const std::string text = LoadedJobText(ReadFile(gNcfFile));
 
   EXPECT_EQ(CompareWithGolden(c.golden, text), "");
   EXPECT_TRUE(JobListLinksConsistent());

@@ -11,7 +11,6 @@
 #include "job_fixture.h"
 #include "param_table.h"
 #include "reader_input.h"
-#include "state_stack.h"
 
 namespace {
 
@@ -21,11 +20,6 @@ struct TGoldenCase {
 };
 
 class HpglGoldenTest : public JobTest, public ::testing::WithParamInterface<TGoldenCase> {};
-
-std::string WithoutCr(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
 
 TEST_P(HpglGoldenTest, ConvertsToTheGoldenElements) {
   const TGoldenCase& c = GetParam();
@@ -41,11 +35,7 @@ TEST_P(HpglGoldenTest, ConvertsToTheGoldenElements) {
       ASSERT_TRUE(i > 0 && listing[i - 1] == '\r') << "line end at " << i;
     }
   }
-  std::string text = DumpJobElements();
-  text += "--- listing\n" + WithoutCr(listing);
-  text += "--- state " + std::to_string(StateStackOp(soGet)) + (gJobFile.empty() ? " job dropped\n" : " job loaded\n");
-  text += "--- messages\n";
-  for (const std::string& message : Messages()) text += message + "\n";
+  const std::string text = LoadedJobText(listing);
 
   EXPECT_EQ(CompareWithGolden(c.golden, text), "");
   EXPECT_TRUE(JobListLinksConsistent());

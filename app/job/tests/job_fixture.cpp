@@ -9,6 +9,7 @@
 #include "controller_caps.h"
 #include "conversion.h"
 #include "core_hooks.h"
+#include "element_dump.h"
 #include "element_pool.h"
 #include "file_names.h"
 #include "job_lists.h"
@@ -18,6 +19,7 @@
 #include "param_table.h"
 #include "platform/program_files.h"
 #include "protocol_trace.h"
+#include "reader_input.h"
 #include "reply_parser.h"
 #include "state_stack.h"
 #include "ui_services.h"
@@ -77,6 +79,31 @@ void JobTest::LoadJob(const std::string& path) {
 }
 
 void JobTest::LoadText(const std::string& text, const std::string& name) { LoadJob(WriteFile(name, text)); }
+
+std::vector<TJobElement> JobTest::ReadWithReaderAlone(int32_t format, const std::string& text) {
+  SetParameter(param::SP, format);
+  gJobFile = WriteFile("job.txt", text);
+  EXPECT_TRUE(OpenConversionInput());
+  StartConversion();
+  gReaderInit();
+  for (int calls = 0; gReaderNext() != 0 && !gConvertAbort && calls < 10000000; ++calls) {
+  }
+  CloseConversionInput();
+  DeleteLineEndCopy();
+  return MainList();
+}
+
+std::string JobTest::LoadedJobText(const std::string& listing, const std::string& afterListing) const {
+  std::string listingWithoutCr = listing;
+  std::erase(listingWithoutCr, '\r');
+  std::string text = DumpJobElements();
+  text += "--- listing\n" + listingWithoutCr;
+  text += afterListing;
+  text += "--- state " + std::to_string(StateStackOp(soGet)) + (gJobFile.empty() ? " job dropped\n" : " job loaded\n");
+  text += "--- messages\n";
+  for (const std::string& message : Messages()) text += message + "\n";
+  return text;
+}
 
 std::vector<TJobElement> JobTest::MainList() {
   std::vector<TJobElement> elements;

@@ -48,6 +48,12 @@ class JobTest : public ::testing::Test {
   void LoadJob(const std::string& path);
   // Writes text to job.plt and loads it.
   void LoadText(const std::string& text, const std::string& name = "job.plt");
+  // Converts text in data format 'format' (parameter SP) with its reader
+  // alone, no loader and no post passes, to its end or abort.
+  std::vector<TJobElement> ReadWithReaderAlone(int32_t format, const std::string& text);
+  // The loaded job as the golden files hold it: the element dump, the listing
+  // without CR, 'afterListing', the state stack and the messages.
+  std::string LoadedJobText(const std::string& listing, const std::string& afterListing = "") const;
   // The elements of the main list, in order.
   static std::vector<TJobElement> MainList();
   // Texts of the message boxes shown so far.

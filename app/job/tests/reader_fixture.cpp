@@ -4,12 +4,9 @@
 #include <cstdio>
 
 #include "conversion.h"
-#include "file_names.h"
 #include "format_detection.h"
 #include "job_loader.h"
-#include "param_table.h"
 #include "postscript_paths.h"
-#include "reader_input.h"
 
 namespace {
 
@@ -67,16 +64,7 @@ void ReaderTest::SetUp() {
 }
 
 std::vector<TJobElement> ReaderTest::Read(int32_t format, const std::string& text) {
-  SetParameter(param::SP, format);
-  gJobFile = WriteFile("job.txt", text);
-  EXPECT_TRUE(OpenConversionInput());
-  StartConversion();
-  gReaderInit();
-  for (int calls = 0; gReaderNext() != 0 && !gConvertAbort && calls < 10000000; ++calls) {
-  }
-  CloseConversionInput();
-  DeleteLineEndCopy();
-  return MainList();
+  return ReadWithReaderAlone(format, text);
 }
 
 std::vector<TJobElement> ReaderTest::ArcSegmentsOf(const std::vector<TJobElement>& list) {

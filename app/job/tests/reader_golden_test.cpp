@@ -14,7 +14,6 @@
 #include "job_loader.h"
 #include "param_table.h"
 #include "postscript_paths.h"
-#include "state_stack.h"
 
 namespace {
 
@@ -29,11 +28,6 @@ void PrintTo(const TReaderCase& c, std::ostream* os) { *os << c.fixture; }
 
 class ReaderGoldenTest : public JobTest, public ::testing::WithParamInterface<TReaderCase> {};
 
-std::string WithoutCr(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
-
 TEST_P(ReaderGoldenTest, ConvertsToTheGoldenElements) {
   const TReaderCase& c = GetParam();
   const std::string fixture = ReadFile(JobTestDataDir() + "fixtures/" + c.fixture);
@@ -46,12 +40,8 @@ TEST_P(ReaderGoldenTest, ConvertsToTheGoldenElements) {
   SetParameter(param::NCFENSTER, 1);
   LoadJob(WriteFile(c.fixture, fixture));
 
-  std::string text = DumpJobElements();
-  text += "--- listing\n" + WithoutCr(ReadFile(gNcfFile));
-  text += "--- MA " + std::to_string(gParamTable[param::MA].value) + "\n";
-  text += "--- state " + std::to_string(StateStackOp(soGet)) + (gJobFile.empty() ? " job dropped\n" : " job loaded\n");
-  text += "--- messages\n";
-  for (const std::string& message : Messages()) text += message + "\n";
+  const std::string text =
+      LoadedJobText(ReadFile(gNcfFile), "--- MA " + std::to_string(gParamTable[param::MA].value) + "\n");
 
   EXPECT_EQ(CompareWithGolden(c.golden, text), "");
   EXPECT_TRUE(JobListLinksConsistent());
