@@ -55,6 +55,13 @@ uint32_t history_slot(HistoryReader reader, bool restart) {
   return slot;
 }
 
+// The reader's cursor moves even while no block is attached.
+template <typename Entry>
+Entry history_entry(Entry (StepMemory::*ring)[kStepRingSlots], HistoryReader reader, bool restart) {
+  const uint32_t slot = history_slot(reader, restart);
+  return g_queue.step != nullptr ? (g_queue.step->*ring)[slot] : 0;
+}
+
 // The controller's duties while the job mode waits for room in the ring.
 void keep_controller_alive() {
   read_inputs();
@@ -92,6 +99,15 @@ int8_t axis_increment(uint8_t stepdir, int axis) {
   if (bits == axis_setup(axis).plus_pattern) return 1;
   if (bits == axis_setup(axis).minus_pattern) return -1;
   return 0;
+}
+
+// A word of the step block; reads give 0 and writes are dropped while no block is attached.
+uint32_t load_step_word(uint32_t StepMemory::*word) {
+  return g_queue.step != nullptr ? load_shared(g_queue.step->*word) : 0;
+}
+
+void store_step_word(uint32_t StepMemory::*word, uint32_t value) {
+  if (g_queue.step != nullptr) store_shared(g_queue.step->*word, value);
 }
 
 }  // namespace
@@ -212,13 +228,9 @@ void step_queue_flush() {
   store_shared(memory->waiting, uint8_t{0});
 }
 
-uint32_t step_queue_write_index() {
-  return g_queue.step != nullptr ? load_shared(g_queue.step->write_index) : 0;
-}
+uint32_t step_queue_write_index() { return load_step_word(&StepMemory::write_index); }
 
-uint32_t step_queue_read_index() {
-  return g_queue.step != nullptr ? load_shared(g_queue.step->read_index) : 0;
-}
+uint32_t step_queue_read_index() { return load_step_word(&StepMemory::read_index); }
 
 uint32_t step_queue_next_interval() {
   if (g_queue.step == nullptr) return 0;
@@ -227,24 +239,16 @@ uint32_t step_queue_next_interval() {
 
 // The dumps read slots the callback may be consuming; a snapshot is all they promise.
 uint32_t step_history_interval(bool restart) {
-  const uint32_t slot = history_slot(kHistoryInterval, restart);
-  return g_queue.step != nullptr ? g_queue.step->intervals[slot] : 0;
+  return history_entry(&StepMemory::intervals, kHistoryInterval, restart);
 }
 
-uint8_t step_history_stepdir(bool restart) {
-  const uint32_t slot = history_slot(kHistoryStepdir, restart);
-  return g_queue.step != nullptr ? g_queue.step->stepdir[slot] : 0;
-}
+uint8_t step_history_stepdir(bool restart) { return history_entry(&StepMemory::stepdir, kHistoryStepdir, restart); }
 
 int8_t step_history_ramp_class(bool restart) {
-  const uint32_t slot = history_slot(kHistoryRampClass, restart);
-  return g_queue.step != nullptr ? g_queue.step->ramp_classes[slot] : 0;
+  return history_entry(&StepMemory::ramp_classes, kHistoryRampClass, restart);
 }
 
-uint8_t step_history_param(bool restart) {
-  const uint32_t slot = history_slot(kHistoryParam, restart);
-  return g_queue.step != nullptr ? g_queue.step->params[slot] : 0;
-}
+uint8_t step_history_param(bool restart) { return history_entry(&StepMemory::params, kHistoryParam, restart); }
 
 int32_t get_axis_position(int axis) {
   const int32_t position = g_queue.step != nullptr ? load_shared(g_queue.step->positions_steps[axis])
@@ -260,29 +264,17 @@ void set_axis_position(int axis, int32_t position_steps) {
   }
 }
 
-uint32_t get_command_counter() {
-  return g_queue.step != nullptr ? load_shared(g_queue.step->command_counter) : 0;
-}
+uint32_t get_command_counter() { return load_step_word(&StepMemory::command_counter); }
 
-void set_command_counter(uint32_t value) {
-  if (g_queue.step != nullptr) store_shared(g_queue.step->command_counter, value);
-}
+void set_command_counter(uint32_t value) { store_step_word(&StepMemory::command_counter, value); }
 
-uint32_t get_spindle_value() {
-  return g_queue.step != nullptr ? load_shared(g_queue.step->spindle_value) : 0;
-}
+uint32_t get_spindle_value() { return load_step_word(&StepMemory::spindle_value); }
 
-void set_spindle_value(uint32_t value) {
-  if (g_queue.step != nullptr) store_shared(g_queue.step->spindle_value, value);
-}
+void set_spindle_value(uint32_t value) { store_step_word(&StepMemory::spindle_value, value); }
 
-uint32_t get_motion_state() {
-  return g_queue.step != nullptr ? load_shared(g_queue.step->motion_state) : 0;
-}
+uint32_t get_motion_state() { return load_step_word(&StepMemory::motion_state); }
 
-void set_motion_state(uint32_t value) {
-  if (g_queue.step != nullptr) store_shared(g_queue.step->motion_state, value);
-}
+void set_motion_state(uint32_t value) { store_step_word(&StepMemory::motion_state, value); }
 
 bool get_ramp_step() { return g_queue.step != nullptr && load_shared(g_queue.step->ramp_step) != 0; }
 
@@ -294,25 +286,15 @@ void set_drained(bool drained) {
   if (g_queue.step != nullptr) store_shared(g_queue.step->drained, static_cast<uint8_t>(drained ? 1 : 0));
 }
 
-void set_override_mode(bool on) {
-  if (g_queue.step != nullptr) store_shared(g_queue.step->override_mode, on ? 1u : 0u);
-}
+void set_override_mode(bool on) { store_step_word(&StepMemory::override_mode, on ? 1u : 0u); }
 
-uint32_t get_override_value() {
-  return g_queue.step != nullptr ? load_shared(g_queue.step->override_value) : 0;
-}
+uint32_t get_override_value() { return load_step_word(&StepMemory::override_value); }
 
-void set_override_value(uint32_t value) {
-  if (g_queue.step != nullptr) store_shared(g_queue.step->override_value, value);
-}
+void set_override_value(uint32_t value) { store_step_word(&StepMemory::override_value, value); }
 
-uint32_t get_z_override() {
-  return g_queue.step != nullptr ? load_shared(g_queue.step->z_override_value) : 0;
-}
+uint32_t get_z_override() { return load_step_word(&StepMemory::z_override_value); }
 
-void set_z_override(uint32_t value) {
-  if (g_queue.step != nullptr) store_shared(g_queue.step->z_override_value, value);
-}
+void set_z_override(uint32_t value) { store_step_word(&StepMemory::z_override_value, value); }
 
 void set_class_min_delay(int ramp_class, uint32_t interval) {
   if (g_queue.step != nullptr) {

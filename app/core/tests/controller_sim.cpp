@@ -30,6 +30,32 @@ int32_t AxisIndex(char letter) {
 
 constexpr char kAxisLetters[] = "XYZU";
 
+// The per-axis values "#" sets and "&" reads back, by command letter; the
+// speeds also have a common value for every axis.
+struct AxisSetting {
+  char command;
+  int32_t ControllerSim::Axis::*perAxis;
+  int32_t ControllerSim::*common;
+};
+
+constexpr AxisSetting kAxisSettings[] = {
+    {'Z', &ControllerSim::Axis::numerator, nullptr},
+    {'N', &ControllerSim::Axis::denominator, nullptr},
+    {'Y', &ControllerSim::Axis::direction, nullptr},
+    {'U', &ControllerSim::Axis::backlash, nullptr},
+    {'O', &ControllerSim::Axis::offset, nullptr},
+    {'M', &ControllerSim::Axis::maxSpeed, &ControllerSim::maxSpeed},
+    {'R', &ControllerSim::Axis::ramp, &ControllerSim::ramp},
+    {'S', &ControllerSim::Axis::startSpeed, &ControllerSim::startSpeed},
+};
+
+const AxisSetting* FindAxisSetting(char command) {
+  for (const AxisSetting& setting : kAxisSettings) {
+    if (setting.command == command) return &setting;
+  }
+  return nullptr;
+}
+
 std::string Format(const char* format, auto... args) {
   char text[160];
   std::snprintf(text, sizeof text, format, args...);
@@ -358,12 +384,16 @@ void ControllerSim::Master(const std::string& line) {
 void ControllerSim::Configure(const std::string& line) {
   const char command = line.size() > 1 ? line[1] : '\0';
   const std::vector<std::string> fields = Fields(line);
-  auto axisValue = [&](int32_t Axis::*field) {
+  // "#ZX,5": the axis letter, a comma, the value.
+  auto setAxis = [&](auto slotOf) {
     const int32_t axis = line.size() > 2 ? AxisIndex(line[2]) : -1;
     if (axis < 0) return Error(12);
     if (line.size() < 5 || line[3] != ',') return Error(3);
-    axes[axis].*field = Number(line.substr(4));
+    slotOf(axis) = Number(line.substr(4));
     return Ack();
+  };
+  auto axisValue = [&](int32_t Axis::*field) {
+    return setAxis([&](int32_t axis) -> int32_t& { return axes[axis].*field; });
   };
   // "#M5000" sets every axis; "#MX,5000" one.
   auto speed = [&](int32_t& global, int32_t Axis::*field) {
@@ -373,15 +403,10 @@ void ControllerSim::Configure(const std::string& line) {
     for (Axis& axis : axes) axis.*field = global;
     return Ack();
   };
+  if (const AxisSetting* setting = FindAxisSetting(command)) {
+    return setting->common != nullptr ? speed(this->*setting->common, setting->perAxis) : axisValue(setting->perAxis);
+  }
   switch (command) {
-    case 'Z': return axisValue(&Axis::numerator);
-    case 'N': return axisValue(&Axis::denominator);
-    case 'Y': return axisValue(&Axis::direction);
-    case 'U': return axisValue(&Axis::backlash);
-    case 'O': return axisValue(&Axis::offset);
-    case 'M': return speed(maxSpeed, &Axis::maxSpeed);
-    case 'R': return speed(ramp, &Axis::ramp);
-    case 'S': return speed(startSpeed, &Axis::startSpeed);
     case 'C': {
       if (fields.size() < 2) return Error(3);
       const int32_t number = Number(fields[0]);
@@ -399,13 +424,8 @@ void ControllerSim::Configure(const std::string& line) {
       (command == 'I' ? inputs : outputs)[number] = Signal{Number(fields[1]), Number(fields[2]), Number(fields[3])};
       return Ack();
     }
-    case 'P': {
-      const int32_t axis = line.size() > 2 ? AxisIndex(line[2]) : -1;
-      if (axis < 0) return Error(12);
-      if (line.size() < 5 || line[3] != ',') return Error(3);
-      positions[axis] = Number(line.substr(4));
-      return Ack();
-    }
+    case 'P':
+      return setAxis([&](int32_t axis) -> int32_t& { return positions[axis]; });
     case 'V':
       if (!keepsParameters) return Error(21);
       if (fields.size() < 2) return Error(3);
@@ -430,10 +450,14 @@ void ControllerSim::Configure(const std::string& line) {
 void ControllerSim::ReadBack(const std::string& line) {
   const char command = line.size() > 1 ? line[1] : '\0';
   const std::vector<std::string> fields = Fields(line);
-  auto axisValue = [&](int32_t Axis::*field) {
+  // "&ZX": the axis letter and nothing after it.
+  auto readAxis = [&](auto valueOf) {
     const int32_t axis = line.size() == 3 ? AxisIndex(line[2]) : -1;
     if (axis < 0) return Error(12);
-    return Reply(Format("&%c%c,%d", command, kAxisLetters[axis], axes[axis].*field));
+    return Reply(Format("&%c%c,%d", command, kAxisLetters[axis], valueOf(axis)));
+  };
+  auto axisValue = [&](int32_t Axis::*field) {
+    return readAxis([&](int32_t axis) { return axes[axis].*field; });
   };
   // "&M" the common value, "&MX" one axis; anything else gets no reply.
   auto speed = [&](int32_t global, int32_t Axis::*field) {
@@ -443,15 +467,10 @@ void ControllerSim::ReadBack(const std::string& line) {
     if (axis < 0) return Error(2);
     Reply(Format("&%c%c,%d", command, line[2], axes[axis].*field));
   };
+  if (const AxisSetting* setting = FindAxisSetting(command)) {
+    return setting->common != nullptr ? speed(this->*setting->common, setting->perAxis) : axisValue(setting->perAxis);
+  }
   switch (command) {
-    case 'Z': return axisValue(&Axis::numerator);
-    case 'N': return axisValue(&Axis::denominator);
-    case 'Y': return axisValue(&Axis::direction);
-    case 'U': return axisValue(&Axis::backlash);
-    case 'O': return axisValue(&Axis::offset);
-    case 'M': return speed(maxSpeed, &Axis::maxSpeed);
-    case 'R': return speed(ramp, &Axis::ramp);
-    case 'S': return speed(startSpeed, &Axis::startSpeed);
     case 'C': {
       if (fields.empty()) return Error(3);
       const int32_t number = Number(fields[0]);
@@ -475,11 +494,8 @@ void ControllerSim::ReadBack(const std::string& line) {
       const int32_t number = Number(fields[0]);
       return Reply(Format("V%d,%d", number, parameters[number]));
     }
-    case 'P': {
-      const int32_t axis = line.size() == 3 ? AxisIndex(line[2]) : -1;
-      if (axis < 0) return Error(12);
-      return Reply(Format("&P%c,%d", kAxisLetters[axis], positions[axis]));
-    }
+    case 'P':
+      return readAxis([&](int32_t axis) { return positions[axis]; });
     default:
       return Error(21);
   }

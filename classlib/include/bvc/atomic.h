@@ -38,6 +38,35 @@ T fetchUpdate(T* cell, Compute compute) {
   return expected;
 }
 
+// One body per operation; the 32-bit and 64-bit names below forward to them.
+template <class T> T fetchAdd(T* cell, T value) {
+  return fetchUpdate(cell, [value](T old) { return static_cast<T>(old + value); });
+}
+template <class T> T fetchSubtract(T* cell, T value) {
+  return fetchUpdate(cell, [value](T old) { return static_cast<T>(old - value); });
+}
+template <class T> T fetchOr(T* cell, T bits) {
+  return fetchUpdate(cell, [bits](T old) { return static_cast<T>(old | bits); });
+}
+template <class T> T fetchAnd(T* cell, T bits) {
+  return fetchUpdate(cell, [bits](T old) { return static_cast<T>(old & bits); });
+}
+// new = set OR (old AND NOT clear)
+template <class T> T fetchSetClear(T* cell, T set, T clear) {
+  return fetchUpdate(cell, [set, clear](T old) { return static_cast<T>(set | (old & ~clear)); });
+}
+template <class T> bool compareExchange(T* cell, T* expected, T desired) {
+  return cellRef(cell).compare_exchange_strong(*expected, desired);
+}
+template <class T> bool setIfMasked(T* cell, T mask, T expected, T bits) {
+  auto ref = cellRef(cell);
+  T old = ref.load();
+  do {
+    if ((old & mask) != expected) return false;
+  } while (!ref.compare_exchange_weak(old, static_cast<T>(old | bits)));
+  return true;
+}
+
 }  // namespace detail
 
 // 32-bit cells.
@@ -45,39 +74,23 @@ template <AtomicCell32 T> T* atomicIncrement(T* cell) { detail::cellRef(cell).fe
 template <AtomicCell32 T> T* atomicDecrement(T* cell) { detail::cellRef(cell).fetch_sub(1); return cell; }
 template <AtomicCell32 T> T atomicFetchIncrement(T* cell) { return detail::cellRef(cell).fetch_add(1); }
 template <AtomicCell32 T> T atomicFetchDecrement(T* cell) { return detail::cellRef(cell).fetch_sub(1); }
-template <AtomicCell32 T> T* atomicAdd(T* cell, Operand<T> value) {
-  detail::fetchUpdate(cell, [value](T old) { return static_cast<T>(old + value); });
-  return cell;
-}
+template <AtomicCell32 T> T* atomicAdd(T* cell, Operand<T> value) { detail::fetchAdd(cell, value); return cell; }
 template <AtomicCell32 T> T* atomicSubtract(T* cell, Operand<T> value) {
-  detail::fetchUpdate(cell, [value](T old) { return static_cast<T>(old - value); });
+  detail::fetchSubtract(cell, value);
   return cell;
 }
-template <AtomicCell32 T> T* atomicOr(T* cell, Operand<T> bits) {
-  detail::fetchUpdate(cell, [bits](T old) { return static_cast<T>(old | bits); });
-  return cell;
-}
-template <AtomicCell32 T> T* atomicAnd(T* cell, Operand<T> bits) {
-  detail::fetchUpdate(cell, [bits](T old) { return static_cast<T>(old & bits); });
-  return cell;
-}
-template <AtomicCell32 T> T atomicFetchAdd(T* cell, Operand<T> value) {
-  return detail::fetchUpdate(cell, [value](T old) { return static_cast<T>(old + value); });
-}
-template <AtomicCell32 T> T atomicFetchAnd(T* cell, Operand<T> bits) {
-  return detail::fetchUpdate(cell, [bits](T old) { return static_cast<T>(old & bits); });
-}
-template <AtomicCell32 T> T atomicFetchOr(T* cell, Operand<T> bits) {
-  return detail::fetchUpdate(cell, [bits](T old) { return static_cast<T>(old | bits); });
-}
-// new = set OR (old AND NOOperand<T> clear)
+template <AtomicCell32 T> T* atomicOr(T* cell, Operand<T> bits) { detail::fetchOr(cell, bits); return cell; }
+template <AtomicCell32 T> T* atomicAnd(T* cell, Operand<T> bits) { detail::fetchAnd(cell, bits); return cell; }
+template <AtomicCell32 T> T atomicFetchAdd(T* cell, Operand<T> value) { return detail::fetchAdd(cell, value); }
+template <AtomicCell32 T> T atomicFetchAnd(T* cell, Operand<T> bits) { return detail::fetchAnd(cell, bits); }
+template <AtomicCell32 T> T atomicFetchOr(T* cell, Operand<T> bits) { return detail::fetchOr(cell, bits); }
 template <AtomicCell32 T> T atomicFetchSetClear(T* cell, Operand<T> set, Operand<T> clear) {
-  return detail::fetchUpdate(cell, [set, clear](T old) { return static_cast<T>(set | (old & ~clear)); });
+  return detail::fetchSetClear(cell, set, clear);
 }
 template <AtomicCell32 T> T atomicExchange(T* cell, Operand<T> value) { return detail::cellRef(cell).exchange(value); }
 // On failure the value found is written into *expected.
 template <AtomicCell32 T> bool atomicCompareExchange(T* cell, T* expected, Operand<T> desired) {
-  return detail::cellRef(cell).compare_exchange_strong(*expected, desired);
+  return detail::compareExchange(cell, expected, desired);
 }
 
 // 64-bit cells.
@@ -85,36 +98,21 @@ template <AtomicCell64 T> T* atomicIncrement64(T* cell) { detail::cellRef(cell).
 template <AtomicCell64 T> T* atomicDecrement64(T* cell) { detail::cellRef(cell).fetch_sub(1); return cell; }
 template <AtomicCell64 T> T atomicFetchIncrement64(T* cell) { return detail::cellRef(cell).fetch_add(1); }
 template <AtomicCell64 T> T atomicFetchDecrement64(T* cell) { return detail::cellRef(cell).fetch_sub(1); }
-template <AtomicCell64 T> T* atomicAdd64(T* cell, Operand<T> value) {
-  detail::fetchUpdate(cell, [value](T old) { return static_cast<T>(old + value); });
-  return cell;
-}
+template <AtomicCell64 T> T* atomicAdd64(T* cell, Operand<T> value) { detail::fetchAdd(cell, value); return cell; }
 template <AtomicCell64 T> T* atomicSubtract64(T* cell, Operand<T> value) {
-  detail::fetchUpdate(cell, [value](T old) { return static_cast<T>(old - value); });
+  detail::fetchSubtract(cell, value);
   return cell;
 }
-template <AtomicCell64 T> T* atomicOr64(T* cell, Operand<T> bits) {
-  detail::fetchUpdate(cell, [bits](T old) { return static_cast<T>(old | bits); });
-  return cell;
-}
-template <AtomicCell64 T> T* atomicAnd64(T* cell, Operand<T> bits) {
-  detail::fetchUpdate(cell, [bits](T old) { return static_cast<T>(old & bits); });
-  return cell;
-}
-template <AtomicCell64 T> T atomicFetchAdd64(T* cell, Operand<T> value) {
-  return detail::fetchUpdate(cell, [value](T old) { return static_cast<T>(old + value); });
-}
-template <AtomicCell64 T> T atomicFetchAnd64(T* cell, Operand<T> bits) {
-  return detail::fetchUpdate(cell, [bits](T old) { return static_cast<T>(old & bits); });
-}
-template <AtomicCell64 T> T atomicFetchOr64(T* cell, Operand<T> bits) {
-  return detail::fetchUpdate(cell, [bits](T old) { return static_cast<T>(old | bits); });
-}
+template <AtomicCell64 T> T* atomicOr64(T* cell, Operand<T> bits) { detail::fetchOr(cell, bits); return cell; }
+template <AtomicCell64 T> T* atomicAnd64(T* cell, Operand<T> bits) { detail::fetchAnd(cell, bits); return cell; }
+template <AtomicCell64 T> T atomicFetchAdd64(T* cell, Operand<T> value) { return detail::fetchAdd(cell, value); }
+template <AtomicCell64 T> T atomicFetchAnd64(T* cell, Operand<T> bits) { return detail::fetchAnd(cell, bits); }
+template <AtomicCell64 T> T atomicFetchOr64(T* cell, Operand<T> bits) { return detail::fetchOr(cell, bits); }
 template <AtomicCell64 T> T atomicFetchSetClear64(T* cell, Operand<T> set, Operand<T> clear) {
-  return detail::fetchUpdate(cell, [set, clear](T old) { return static_cast<T>(set | (old & ~clear)); });
+  return detail::fetchSetClear(cell, set, clear);
 }
 template <AtomicCell64 T> bool atomicCompareExchange64(T* cell, T* expected, Operand<T> desired) {
-  return detail::cellRef(cell).compare_exchange_strong(*expected, desired);
+  return detail::compareExchange(cell, expected, desired);
 }
 template <AtomicCell64 T> T atomicLoad64(const T* cell) { return detail::cellRef(const_cast<T*>(cell)).load(); }
 template <AtomicCell64 T> T* atomicStore64(T* cell, Operand<T> value) { detail::cellRef(cell).store(value); return cell; }
@@ -124,20 +122,10 @@ template <AtomicCell64 T> T* atomicAssign64(T* cell, const T* other) { return at
 
 // Sets bits only while (value AND mask) equals expected; true when it set them.
 template <AtomicCell32 T> bool atomicSetIfMasked(T* cell, Operand<T> mask, Operand<T> expected, Operand<T> bits) {
-  auto ref = detail::cellRef(cell);
-  T old = ref.load();
-  do {
-    if ((old & mask) != expected) return false;
-  } while (!ref.compare_exchange_weak(old, static_cast<T>(old | bits)));
-  return true;
+  return detail::setIfMasked(cell, mask, expected, bits);
 }
 template <AtomicCell64 T> bool atomicSetIfMasked64(T* cell, Operand<T> mask, Operand<T> expected, Operand<T> bits) {
-  auto ref = detail::cellRef(cell);
-  T old = ref.load();
-  do {
-    if ((old & mask) != expected) return false;
-  } while (!ref.compare_exchange_weak(old, static_cast<T>(old | bits)));
-  return true;
+  return detail::setIfMasked(cell, mask, expected, bits);
 }
 
 }  // namespace BVC
