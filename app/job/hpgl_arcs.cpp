@@ -4,6 +4,7 @@
 #include "conversion.h"
 #include "element_builder.h"
 #include "hpgl_arc_points.h"
+#include "hpgl_commands.h"
 #include "hpgl_reader_state.h"
 
 namespace {
@@ -76,13 +77,11 @@ void HpglCircle() {
 
 void HpglArcByCentre(bool absoluteCentre) {
   THpglReader& r = gHpgl;
-  double v[3] = {};
-  if (!FetchHpglReals(r.tokenizer, v, 3)) return;
-  SkipHpglChordAngle(r.tokenizer);
-  const double dx = absoluteCentre ? v[0] - r.map.user.x : v[0];
-  const double dy = absoluteCentre ? v[1] - r.map.user.y : v[1];
-  const double angle = v[2];
-  r.tokenizer.FlushUnlessCommandPending();
+  THpglArcArgs arc;
+  if (!FetchHpglArcByCentre(r.tokenizer, r.map, absoluteCentre, arc)) return;
+  const double dx = arc.dx;
+  const double dy = arc.dy;
+  const double angle = arc.angle;
   const bool savedMode = r.map.absolute;
   r.map.absolute = false;
   if ((dx != 0.0 || dy != 0.0) && angle != 0.0) {

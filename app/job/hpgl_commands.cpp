@@ -47,6 +47,17 @@ void SkipHpglChordAngle(THpglTokenizer& t) {
   t.FetchNumber(unused, TNumberKind::Real);
 }
 
+bool FetchHpglArcByCentre(THpglTokenizer& t, const THpglMapping& map, bool absoluteCentre, THpglArcArgs& arc) {
+  double v[3] = {};
+  if (!FetchHpglReals(t, v, 3)) return false;
+  SkipHpglChordAngle(t);
+  arc.dx = absoluteCentre ? v[0] - map.user.x : v[0];
+  arc.dy = absoluteCentre ? v[1] - map.user.y : v[1];
+  arc.angle = v[2];
+  t.FlushUnlessCommandPending();
+  return true;
+}
+
 bool FetchHpglCircleRadius(THpglTokenizer& t, double& radius) {
   if (!t.FetchNumber(radius, TNumberKind::Integer)) {
     HpglSyntaxError(t.TokenText());

@@ -20,6 +20,15 @@ void SkipHpglChordAngle(THpglTokenizer& t);
 // CI: the radius (a syntax error without it) and the unused chord angle;
 // the listing line is written unless a command follows on it.
 bool FetchHpglCircleRadius(THpglTokenizer& t, double& radius);
+// AA and AR: the centre (absolute for AA) relative to the current point and
+// the swept angle in degrees, then the unused chord angle; the listing line is
+// written unless a command follows on it. False after a syntax error.
+struct THpglArcArgs {
+  double dx = 0.0;
+  double dy = 0.0;
+  double angle = 0.0;
+};
+bool FetchHpglArcByCentre(THpglTokenizer& t, const THpglMapping& map, bool absoluteCentre, THpglArcArgs& arc);
 
 // DT: the next character ends labels; "DT;" restores the default terminator.
 void HpglDefineLabelTerminator(THpglTokenizer& t);

@@ -51,13 +51,11 @@ void MultiCamCircle() {
 
 void MultiCamArcByCentre(bool absoluteCentre) {
   TMultiCamReader& r = gMultiCam;
-  double v[3] = {};
-  if (!FetchHpglReals(r.tokenizer, v, 3)) return;
-  SkipHpglChordAngle(r.tokenizer);
-  const double dx = absoluteCentre ? v[0] - r.map.user.x : v[0];
-  const double dy = absoluteCentre ? v[1] - r.map.user.y : v[1];
-  const double angle = v[2];
-  r.tokenizer.FlushUnlessCommandPending();
+  THpglArcArgs arc;
+  if (!FetchHpglArcByCentre(r.tokenizer, r.map, absoluteCentre, arc)) return;
+  const double dx = arc.dx;
+  const double dy = arc.dy;
+  const double angle = arc.angle;
   const bool savedMode = r.map.absolute;
   r.map.absolute = false;
   // Only a centre on the current point has no arc; a zero angle gives one
