@@ -9,18 +9,16 @@
 #include <cstdlib>
 #include <memory>
 
-#include "axis_setup.h"
-#include "contour_inputs.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "move_planner.h"
-#include "parameter_load.h"
-#include "path_speed.h"
-#include "ramp_follower.h"
-#include "ramp_tables.h"
-#include "shared_field.h"
-#include "speed_rows.h"
-#include "step_queue.h"
+#include "base/controller_params.h"
+#include "base/controller_state.h"
+#include "base/speed_rows.h"
+#include "files/parameter_load.h"
+#include "planning/contour_inputs.h"
+#include "planning/move_planner.h"
+#include "planning/ramp_follower.h"
+#include "planning/ramp_tables.h"
+#include "steps/shared_field.h"
+#include "steps/step_queue.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // conversions between length units and steps.
 #include <gtest/gtest.h>
 
-#include "axis_setup.h"
+#include "base/axis_setup.h"
 
 namespace tvlink_test {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "base/controller_params.h"
+#include "base/controller_state.h"
 #include "controller_fixture.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "parameter_load.h"
-#include "signal_table.h"
-#include "status_window.h"
-#include "step_queue.h"
+#include "files/parameter_load.h"
+#include "io/signal_table.h"
+#include "io/status_window.h"
+#include "steps/step_queue.h"
 
 namespace tvlink_test {
 namespace {

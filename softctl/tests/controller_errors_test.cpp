@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "controller_errors.h"
+#include "base/controller_params.h"
+#include "base/controller_state.h"
 #include "controller_fixture.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "parameter_load.h"
+#include "files/parameter_load.h"
+#include "io/signal_table.h"
+#include "link/controller_errors.h"
 #include "platform/cp1252.h"
-#include "signal_table.h"
 #include "step_output.h"
-#include "step_queue.h"
+#include "steps/step_queue.h"
 
 namespace tvlink_test {
 namespace {

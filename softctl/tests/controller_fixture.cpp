@@ -2,26 +2,22 @@
 #include "controller_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 
-#include "controller.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "library_files.h"
-#include "rt_module.h"
-#include "signal_table.h"
+#include "base/controller_params.h"
+#include "base/controller_state.h"
+#include "base/rt_module.h"
+#include "controller/controller.h"
+#include "files/library_files.h"
+#include "io/signal_table.h"
 #include "step_output.h"
-#include "step_queue.h"
+#include "steps/step_queue.h"
 #include "tvlink/tv_comm.h"
 
 namespace tvlink_test {
 
 void ControllerTest::SetUp() {
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
-  std::string pattern = (base / "tvlink-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  folder_ = pattern + "/";
+  temp_folder_ = std::make_unique<torvik_test::TempFolder>("tvlink-test");
+  folder_ = temp_folder_->path().string() + "/";
   tvlink::set_library_folder(folder_);
   tvlink::restore_builtin_parameters();
   tvlink::set_param(tvlink::Param::PZEIT, 0);
@@ -35,7 +31,7 @@ void ControllerTest::TearDown() {
   tvlink::set_rt_module(nullptr);
   tvlink::set_controller_display(nullptr);
   tvlink::set_library_folder("");
-  if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  temp_folder_.reset();
 }
 
 void ControllerTest::Open() {

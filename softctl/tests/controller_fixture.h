@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "controller_display.h"
+#include "base/controller_display.h"
+#include "support/temp_folder.h"
 #include "virtual_rt_module.h"
 
 namespace tvlink_test {
@@ -43,7 +45,9 @@ class ControllerTest : public ::testing::Test {
   // Appends step entries that count as queued steps.
   void QueueSteps(int32_t count);
 
-  // The library's folder of this test: empty at the start, removed at the end.
+  // The library's folder of this test (with a trailing '/'): empty at the
+  // start, removed at the end.
+  std::unique_ptr<torvik_test::TempFolder> temp_folder_;
   std::string folder_;
   VirtualRtModule module_;
   tvlink::HeadlessDisplay display_;

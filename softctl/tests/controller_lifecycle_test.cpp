@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/controller_params.h"
+#include "base/controller_state.h"
+#include "base/time_base.h"
 #include "controller_fixture.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "signal_table.h"
+#include "io/signal_table.h"
 #include "step_output.h"
-#include "step_queue.h"
-#include "time_base.h"
+#include "steps/step_queue.h"
 #include "tvlink/tv_comm.h"
 
 namespace tvlink_test {

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "axis_setup.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "homing_settings.h"
-#include "mode1_homing.h"
+#include "base/axis_setup.h"
+#include "base/controller_params.h"
+#include "base/controller_state.h"
+#include "base/homing_settings.h"
+#include "io/signal_table.h"
 #include "mode_fixture.h"
-#include "signal_table.h"
-#include "step_queue.h"
+#include "modes/homing/mode1_homing.h"
+#include "planning/queued_braking.h"
+#include "steps/step_queue.h"
 #include "tvlink/tv_comm.h"
 
 namespace tvlink_test {
@@ -260,15 +261,15 @@ TEST_F(TvlinkHomingModeTest, TwoStageXHomesOnTheSecondSwitchWithOutput232) {
   const auto simulate = machine_;
   machine_ = [&, simulate] {
     simulate();
-    if (tvlink::mode1_slave_only()) slave_only_seen = true;
-    if (!tvlink::mode1_slave_only() && tvlink::output_is_on(232)) output_232_in_first_stage = true;
+    if (tvlink::slave_only_stepping()) slave_only_seen = true;
+    if (!tvlink::slave_only_stepping() && tvlink::output_is_on(232)) output_232_in_first_stage = true;
   };
   EXPECT_EQ(Command("$HX\r"), "\r");
   EXPECT_EQ(RunUntil([this] { return Idle(); }), "\x04");
   EXPECT_TRUE(output_232_in_first_stage);
   EXPECT_TRUE(slave_only_seen);
   EXPECT_FALSE(tvlink::output_is_on(232));
-  EXPECT_FALSE(tvlink::mode1_slave_only());
+  EXPECT_FALSE(tvlink::slave_only_stepping());
 }
 
 TEST_F(TvlinkHomingModeTest, ReferenceRunLineChecks) {

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "controller/controller_modes.h"
 #include "controller_fixture.h"
-#include "controller_modes.h"
-#include "host_link.h"
+#include "link/host_link.h"
 #include "tvlink/tv_comm.h"
 
 namespace tvlink_test {

@@ -4,17 +4,20 @@
 
 #include <string>
 
-#include "axis_setup.h"
-#include "config_parameters.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "host_link.h"
-#include "mode2_job.h"
+#include "base/axis_setup.h"
+#include "base/controller_params.h"
+#include "base/controller_state.h"
+#include "base/speed_rows.h"
+#include "link/host_link.h"
 #include "mode_fixture.h"
+#include "modes/job/mode2_job.h"
+#include "modes/usage_counters.h"
+#include "planning/queued_braking.h"
 #include "planning_fixture.h"
-#include "speed_rows.h"
 #include "step_output.h"
-#include "step_queue.h"
+#include "steps/step_queue.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 #include "tvlink/tv_comm.h"
 
 namespace tvlink_test {
@@ -151,7 +154,7 @@ TEST_F(TvlinkJobModeTest, MovesContinuationsAndArcAsStepEntries) {
   EXPECT_EQ(Feed("y-20\r"), "");
   EXPECT_EQ(Feed("L1,x10\r"), "");
   EXPECT_EQ(Feed("K1,x0,y100,p1570796\r"), "");
-  ExpectGolden("job_moves_and_arc.txt", Queued());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_moves_and_arc.txt"), Queued());
 
   // The arc starts at (210, 30) around (210, 130) and ends a quarter turn
   // later at (310, 130).

@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "axis_setup.h"
+#include "base/axis_setup.h"
 #include "controller_fixture.h"
 #include "step_output.h"
-#include "step_queue.h"
+#include "steps/step_queue.h"
 #include "tvlink/tv_comm.h"
 
 namespace tvlink_test {

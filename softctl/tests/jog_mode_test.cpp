@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "axis_setup.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "mode4_jog.h"
+#include "base/axis_setup.h"
+#include "base/controller_params.h"
+#include "base/controller_state.h"
+#include "base/speed_rows.h"
+#include "io/signal_table.h"
 #include "mode_fixture.h"
-#include "signal_table.h"
-#include "speed_rows.h"
-#include "step_queue.h"
+#include "modes/jog/mode4_jog.h"
+#include "steps/step_queue.h"
 
 namespace tvlink_test {
 namespace {

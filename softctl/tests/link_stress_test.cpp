@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "controller/controller_modes.h"
 #include "controller_fixture.h"
-#include "controller_modes.h"
-#include "host_link.h"
-#include "step_queue.h"
+#include "link/host_link.h"
+#include "steps/step_queue.h"
 #include "tvlink/tv_comm.h"
 
 namespace tvlink_test {

@@ -6,14 +6,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
+#include "base/controller_params.h"
+#include "base/controller_state.h"
 #include "controller_fixture.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "ramp_tables.h"
+#include "planning/ramp_tables.h"
 #include "step_output.h"
-#include "step_queue.h"
+#include "steps/step_queue.h"
 #include "tvlink/tv_comm.h"
 
 namespace tvlink_test {
@@ -127,17 +126,13 @@ class TvlinkMasterCommandsTest : public ControllerTest {
  protected:
   void SetUp() override {
     ControllerTest::SetUp();
+    // The dumps go to the current folder: one of the test's own.
     saved_directory_ = std::filesystem::current_path();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("softctl_master_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory_);
-    std::filesystem::current_path(directory_);
+    std::filesystem::current_path(dump_folder_.path());
   }
   void TearDown() override {
     ControllerTest::TearDown();
     std::filesystem::current_path(saved_directory_);
-    std::filesystem::remove_all(directory_);
   }
 
   static std::string ReadFile(const std::string& name) {
@@ -145,8 +140,8 @@ class TvlinkMasterCommandsTest : public ControllerTest {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
+  torvik_test::TempFolder dump_folder_{"tvlink-dumps"};
   std::filesystem::path saved_directory_;
-  std::filesystem::path directory_;
 };
 
 TEST_F(TvlinkMasterCommandsTest, TranscriptOfRepliesByteForByte) {

@@ -6,12 +6,12 @@
 #include <string>
 #include <thread>
 
-#include "axis_setup.h"
+#include "base/axis_setup.h"
+#include "base/controller_params.h"
+#include "base/speed_rows.h"
 #include "controller_fixture.h"
-#include "controller_params.h"
-#include "ramp_tables.h"
-#include "speed_rows.h"
-#include "step_queue.h"
+#include "planning/ramp_tables.h"
+#include "steps/step_queue.h"
 #include "tvlink/tv_comm.h"
 
 namespace tvlink_test {

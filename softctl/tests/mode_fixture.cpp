@@ -1,9 +1,9 @@
 // The mode fixture of the interpreter tests.
 #include "mode_fixture.h"
 
-#include "controller_state.h"
+#include "base/controller_state.h"
 #include "step_output.h"
-#include "step_queue.h"
+#include "steps/step_queue.h"
 
 namespace tvlink_test {
 

@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "axis_setup.h"
-#include "backlash.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "move_planner.h"
+#include "base/axis_setup.h"
+#include "base/controller_state.h"
+#include "base/speed_rows.h"
+#include "planning/move_planner.h"
+#include "planning/queued_braking.h"
+#include "planning/ramp_follower.h"
+#include "planning/ramp_tables.h"
 #include "planning_fixture.h"
-#include "ramp_follower.h"
-#include "ramp_tables.h"
-#include "speed_rows.h"
-#include "step_queue.h"
+#include "steps/backlash.h"
+#include "steps/step_queue.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace tvlink_test {
 namespace {
@@ -116,7 +118,7 @@ TEST_F(TvlinkMovePlannerTest, MultiAxisMoveWithBacklashAndRamp) {
   tvlink::plan_move(deltas, true);
   EXPECT_EQ(deltas, (tvlink::MoveDeltas{0, 0, 0, 0}));
   tvlink::ramp_to_stop();
-  ExpectGolden("planner_backlash_move.txt", QueuedText());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/planner_backlash_move.txt"), QueuedText());
   const std::vector<std::string> axes = StepAxes();
   ASSERT_EQ(axes.size(), 37u);
   int32_t y_steps = 0;

@@ -8,17 +8,18 @@
 #include <sstream>
 #include <string>
 
-#include "axis_setup.h"
+#include "base/axis_setup.h"
+#include "base/controller_params.h"
+#include "base/homing_settings.h"
+#include "base/speed_rows.h"
 #include "controller_fixture.h"
-#include "controller_params.h"
-#include "homing_settings.h"
-#include "library_files.h"
-#include "parameter_file.h"
-#include "parameter_file_check.h"
+#include "files/library_files.h"
+#include "files/parameter_file.h"
+#include "files/parameter_file_check.h"
+#include "io/signal_table.h"
+#include "planning/ramp_shapes.h"
 #include "planning_fixture.h"
-#include "ramp_shapes.h"
-#include "signal_table.h"
-#include "speed_rows.h"
+#include "support/test_data.h"
 
 namespace tvlink_test {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 class TvlinkParameterFileTest : public ControllerTest {
  protected:
   void CopyFixture(const std::string& name) {
-    for (const auto& entry : std::filesystem::directory_iterator(TestDataDir() + "fixtures/" + name)) {
+    for (const auto& entry : std::filesystem::directory_iterator(torvik_test::TestData("fixtures/" + name))) {
       std::filesystem::copy_file(entry.path(), folder_ + entry.path().filename().string());
     }
   }

@@ -4,16 +4,15 @@
 
 #include <numbers>
 
-#include "contour_inputs.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "move_planner.h"
-#include "path_speed.h"
+#include "base/controller_params.h"
+#include "base/controller_state.h"
+#include "base/speed_rows.h"
+#include "planning/contour_inputs.h"
+#include "planning/move_planner.h"
+#include "planning/path_speed.h"
+#include "planning/ramp_follower.h"
+#include "planning/ramp_tables.h"
 #include "planning_fixture.h"
-#include "ramp_follower.h"
-#include "ramp_tables.h"
-#include "speed_rows.h"
-#include "step_queue.h"
 
 namespace tvlink_test {
 namespace {
@@ -61,7 +60,7 @@ TEST_F(TvlinkPathSpeedTest, TightCornerSlowsToTheStartSpeed) {
   tvlink::set_param(tvlink::Param::DY, 2);
   EXPECT_EQ(Plan({100, 0, 0, 0}), 99u);  // from rest: nothing to compare with
   tvlink::contour_inputs().xy_change_radians = std::numbers::pi / 2;
-  EXPECT_EQ(Plan({0, 100, 0, 0}), tvlink::axis_ramp(0).sdauer);
+  EXPECT_EQ(Plan({0, 100, 0, 0}), tvlink::axis_ramp(0).start_interval);
 }
 
 TEST_F(TvlinkPathSpeedTest, StraightContinuationNeverSlows) {

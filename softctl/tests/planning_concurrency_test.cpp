@@ -6,12 +6,12 @@
 #include <atomic>
 #include <thread>
 
-#include "move_planner.h"
+#include "base/speed_rows.h"
+#include "planning/move_planner.h"
+#include "planning/queued_braking.h"
+#include "planning/ramp_follower.h"
 #include "planning_fixture.h"
-#include "queued_braking.h"
-#include "ramp_follower.h"
-#include "speed_rows.h"
-#include "step_queue.h"
+#include "steps/step_queue.h"
 
 namespace tvlink_test {
 namespace {

@@ -1,24 +1,18 @@
-// The planning fixture and the golden-file comparison.
+// The planning fixture.
 #include "planning_fixture.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-#include "axis_setup.h"
-#include "backlash.h"
-#include "contour_inputs.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "move_planner.h"
-#include "parameter_load.h"
-#include "path_speed.h"
-#include "ramp_follower.h"
-#include "ramp_tables.h"
-#include "signal_table.h"
-#include "speed_rows.h"
-#include "step_queue.h"
+#include "base/controller_params.h"
+#include "base/controller_state.h"
+#include "base/speed_rows.h"
+#include "files/parameter_load.h"
+#include "io/signal_table.h"
+#include "planning/contour_inputs.h"
+#include "planning/move_planner.h"
+#include "planning/path_speed.h"
+#include "planning/ramp_follower.h"
+#include "planning/ramp_tables.h"
+#include "steps/backlash.h"
+#include "steps/step_queue.h"
 
 namespace tvlink_test {
 
@@ -85,25 +79,6 @@ void PlanningTest::Consume(int32_t count) {
     TakenEntry entry;
     ASSERT_TRUE(take_entry(*step_, &entry));
   }
-}
-
-std::string TestDataDir() {
-  const char* dir = std::getenv("TORVIK_TEST_DATA");
-  return std::string(dir != nullptr ? dir : ".") + "/tests/";
-}
-
-void ExpectGolden(const std::string& name, const std::string& text) {
-  const std::string path = TestDataDir() + "golden/" + name;
-  const char* update = std::getenv("TORVIK_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream(path, std::ios::binary) << text;
-    return;
-  }
-  std::ifstream file(path, std::ios::binary);
-  ASSERT_TRUE(file.good()) << "missing golden file " << path;
-  std::stringstream expected;
-  expected << file.rdbuf();
-  EXPECT_EQ(text, expected.str()) << "golden file " << name;
 }
 
 }  // namespace tvlink_test

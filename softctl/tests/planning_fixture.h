@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "step_memory.h"
 #include "step_output.h"
+#include "steps/step_memory.h"
 
 namespace tvlink_test {
 
@@ -39,11 +39,5 @@ class PlanningTest : public ::testing::Test {
   std::unique_ptr<tvlink::StepMemory> step_;
   std::unique_ptr<tvlink::ToggleMemory> toggle_;
 };
-
-// Compares text with the golden file tests/golden/<name>; with
-// TORVIK_UPDATE_GOLDEN=1 the file is written instead.
-void ExpectGolden(const std::string& name, const std::string& text);
-// The folder of the test data (softctl/tests/).
-std::string TestDataDir();
 
 }  // namespace tvlink_test

@@ -7,16 +7,18 @@
 #include <numbers>
 #include <vector>
 
-#include "contour_inputs.h"
-#include "controller_params.h"
-#include "move_planner.h"
+#include "base/controller_params.h"
+#include "base/speed_rows.h"
+#include "planning/contour_inputs.h"
+#include "planning/move_planner.h"
+#include "planning/queued_braking.h"
+#include "planning/ramp_follower.h"
+#include "planning/ramp_tables.h"
 #include "planning_fixture.h"
-#include "queued_braking.h"
-#include "ramp_follower.h"
-#include "ramp_tables.h"
-#include "shared_field.h"
-#include "speed_rows.h"
-#include "step_queue.h"
+#include "steps/shared_field.h"
+#include "steps/step_queue.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace tvlink_test {
 namespace {
@@ -94,7 +96,7 @@ TEST_F(TvlinkRampFollowerTest, LookBackCrossesIntoTheStepsOfAnotherRampClass) {
   Move({0, 30, 0, 0});
   ASSERT_GT(tvlink::axis_ramp(1).ramp, 30);
   tvlink::ramp_to_stop();
-  ExpectGolden("look_back_across_classes.txt", QueuedText());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/look_back_across_classes.txt"), QueuedText());
   // The rewrite reaches back into the X steps, and the motion never gets
   // faster towards its end.
   const std::vector<TakenEntry> entries = Queued();
@@ -207,7 +209,7 @@ TEST_F(TvlinkRampFollowerTest, FastStopRampsDownBehindTheNextFourEntries) {
   const std::vector<TakenEntry> before = Queued();
   tvlink::fast_stop();
   const std::vector<TakenEntry> after = Queued();
-  ExpectGolden("fast_stop.txt", QueuedText());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/fast_stop.txt"), QueuedText());
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(after[i].interval, before[i].interval) << i;
   // From the fifth on the steps climb the table to its slow end, where the
   // ring ends.

@@ -6,14 +6,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "axis_setup.h"
-#include "controller_params.h"
+#include "base/axis_setup.h"
+#include "base/controller_params.h"
+#include "base/speed_rows.h"
+#include "planning/ramp_shapes.h"
+#include "planning/ramp_tables.h"
 #include "planning_fixture.h"
-#include "ramp_follower.h"
-#include "ramp_shapes.h"
-#include "ramp_tables.h"
-#include "speed_rows.h"
-#include "step_queue.h"
+#include "steps/step_queue.h"
 
 namespace tvlink_test {
 namespace {
@@ -142,13 +141,13 @@ TEST_F(TvlinkRampTableTest, SpeedRowGivesEachAxisItsIntervalAndTheTarget) {
   SetRamp(1, 500, 100, 250);
   tvlink::set_corner_angle(4, 45);
   tvlink::speed_row(4).speed = 1000;
-  tvlink::build_ramp_table(4, 0);
+  const uint32_t target = tvlink::build_ramp_table(4, 0);
   const tvlink::SpeedRow& row = tvlink::speed_row(4);
   EXPECT_EQ(row.built, 1);
   EXPECT_EQ(row.intervals[0], 149u);   // 596000 / 4 / 1000
   EXPECT_EQ(row.intervals[1], 1192u);  // 596000 / 500
   EXPECT_NEAR(row.corner_angle_radians, std::numbers::pi / 4, 1e-12);
-  EXPECT_EQ(tvlink::ramp_follower().target, 149u);
+  EXPECT_EQ(target, 149u);
   EXPECT_EQ(tvlink::move_spans().limit_intervals[1], 1192u);
 }
 
@@ -158,8 +157,8 @@ TEST_F(TvlinkRampTableTest, SlowestStartOfXyzBecomesTheirsWhenTheFourthAxisIsBui
   SetRamp(2, 10000, 2000, 250);
   SetRamp(3, 10000, 100, 250);
   tvlink::build_ramp_table(0, 0);
-  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(tvlink::axis_ramp(axis).sdauer, 1192u) << axis;
-  EXPECT_EQ(tvlink::axis_ramp(3).sdauer, 5960u);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(tvlink::axis_ramp(axis).start_interval, 1192u) << axis;
+  EXPECT_EQ(tvlink::axis_ramp(3).start_interval, 5960u);
   EXPECT_EQ(tvlink::step_memory()->class_min_delay_100ns[0], 17 * 59);
 }
 

@@ -1,11 +1,11 @@
 // Logical signals: definitions, port slots, states, debouncing and edges.
 #include <gtest/gtest.h>
 
+#include "base/controller_params.h"
+#include "base/time_base.h"
 #include "controller_fixture.h"
-#include "controller_params.h"
-#include "signal_table.h"
-#include "step_queue.h"
-#include "time_base.h"
+#include "io/signal_table.h"
+#include "steps/step_queue.h"
 
 namespace tvlink_test {
 namespace {

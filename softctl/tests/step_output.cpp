@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "shared_field.h"
-#include "step_queue.h"
+#include "steps/shared_field.h"
+#include "steps/step_queue.h"
 
 namespace tvlink_test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "step_memory.h"
+#include "steps/step_memory.h"
 
 namespace tvlink_test {
 

@@ -5,13 +5,13 @@
 #include <atomic>
 #include <thread>
 
-#include "axis_setup.h"
+#include "base/axis_setup.h"
+#include "base/controller_params.h"
+#include "base/controller_state.h"
 #include "controller_fixture.h"
-#include "controller_params.h"
-#include "controller_state.h"
-#include "mode1_homing.h"
+#include "planning/queued_braking.h"
 #include "step_output.h"
-#include "step_queue.h"
+#include "steps/step_queue.h"
 
 namespace tvlink_test {
 namespace {
@@ -106,10 +106,10 @@ TEST_F(TvlinkStepQueueTest, FourthAxisRules) {
   AssignInput(220, 0);  // the 4th axis becomes the slave of X
   ASSERT_TRUE(tvlink::step_queue_put(0x03, 100, 0));
   EXPECT_EQ(Take().stepdir, 0xC3);
-  tvlink::set_mode1_slave_only(true);
+  tvlink::set_slave_only_stepping(true);
   ASSERT_TRUE(tvlink::step_queue_put(0x03, 100, 0));
   EXPECT_EQ(Take().stepdir, 0xC0);
-  tvlink::set_mode1_slave_only(false);
+  tvlink::set_slave_only_stepping(false);
 }
 
 TEST_F(TvlinkStepQueueTest, FillCountsAcrossTheWrap) {

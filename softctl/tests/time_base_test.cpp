@@ -1,8 +1,8 @@
 // The time base: milliseconds since midnight and comparisons across midnight.
 #include <gtest/gtest.h>
 
-#include "rt_module.h"
-#include "time_base.h"
+#include "base/rt_module.h"
+#include "base/time_base.h"
 #include "virtual_rt_module.h"
 
 namespace tvlink_test {

@@ -1,8 +1,9 @@
 // The virtual real-time module of the tests.
 #include "virtual_rt_module.h"
 
-#include "step_queue.h"
-#include "time_base.h"
+#include "base/time_base.h"
+#include "controller/controller.h"
+#include "steps/step_queue.h"
 
 namespace tvlink_test {
 

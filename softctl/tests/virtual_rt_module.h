@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "rt_module.h"
-#include "step_memory.h"
+#include "base/rt_module.h"
+#include "steps/step_memory.h"
 
 namespace tvlink_test {
 

@@ -1,0 +1,61 @@
+// The real-time module as the controller sees it: the one seam through which
+// it gets its shared blocks, the step, toggle and cycle callbacks with their
+// timers, port access (inside the callbacks) and the wall clock. The
+// implementation on the driver library joins with that library; until then
+// the built-in module reports the driver as missing, and tests install a
+// virtual module that runs in virtual time. Starting and stopping it around
+// the controller is controller/rt_start.h.
+#pragma once
+
+#include <cstdint>
+
+#include "base/time_base.h"
+
+namespace tvlink {
+
+struct StepMemory;
+struct ToggleMemory;
+
+struct RtStartSettings {
+  bool phase_pattern_output = false;   // parameter RES16 not 0
+  bool fine_timer_resolution = false;  // parameter TMR 0
+};
+
+struct RtStartResult {
+  int32_t driver_error = 0;  // 0: started
+  const char* failed_step_log_line = nullptr;
+  StepMemory* step = nullptr;
+  ToggleMemory* toggle = nullptr;
+};
+
+class RtModule {
+ public:
+  virtual ~RtModule() = default;
+  // Host thread. Creates both blocks and initialises them (init_step_memory,
+  // init_toggle_memory), then creates the callbacks and timers; from then on
+  // the cycle callback calls run_cycle_callback about every millisecond and
+  // re-arms only while it returns true. A failed step undoes what the earlier
+  // ones created and is reported in the result.
+  virtual RtStartResult start(const RtStartSettings& settings) = 0;
+  // Host thread. Stops and removes every timer and callback, logging failed
+  // calls; returns when no callback runs any more; then frees both blocks.
+  virtual void stop() = 0;
+  // Wall clock of the time base; cycle thread, and host thread at start-up.
+  virtual TimeOfDay time_of_day() = 0;
+  // Host thread, between two polls of a start-up wait.
+  virtual void pause_host_wait() = 0;
+};
+
+RtModule& rt_module();
+// Installs a module (not owned); nullptr restores the built-in one. Only while
+// the link is closed.
+void set_rt_module(RtModule* module);
+
+// The wall clock of the platform, with hundredths.
+TimeOfDay system_time_of_day();
+
+// Error code of the driver call that failed the last start, shown by error 18.
+int32_t rt_driver_error();
+void set_rt_driver_error(int32_t code);
+
+}  // namespace tvlink

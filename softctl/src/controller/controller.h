@@ -1,0 +1,30 @@
+// The controller's spine: the link opening and closing around its start-up
+// and shutdown, and the main cycle that the real-time module runs about once
+// per millisecond.
+#pragma once
+
+namespace tvlink {
+
+// Host thread, the bodies of tv_comm_open and tv_comm_close. Opening an open
+// link and closing a closed one do nothing.
+void link_open();
+void link_close();
+
+// Host thread, inside link_open once the rings exist.
+void controller_init();
+// Cycle thread, about once per millisecond; cycles never overlap. It must
+// stay well inside the millisecond: no allocation beyond reply and log text,
+// no file access except the dumps a master command asks for.
+void controller_cycle();
+// Host thread, inside link_close: no cycle runs afterwards.
+void controller_shutdown();
+
+// The body of the cycle callback (cycle thread, user mode): one controller
+// cycle unless the controller is starting or stopping, else returns at once.
+// Returns whether to re-arm the cycle timer.
+bool run_cycle_callback();
+// What the cycle does on every turn of a wait for room in the step ring: in
+// the job mode it keeps the controller alive, otherwise it yields.
+void wait_for_step_ring_room();
+
+}  // namespace tvlink

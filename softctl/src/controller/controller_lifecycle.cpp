@@ -1,0 +1,95 @@
+// Opening and closing the link with the start-up and shutdown of the
+// controller, on the host's thread.
+#include "base/controller_display.h"
+#include "base/controller_params.h"
+#include "base/cycle_gate.h"
+#include "base/time_base.h"
+#include "base/version_info.h"
+#include "controller/controller.h"
+#include "controller/controller_modes.h"
+#include "controller/rt_start.h"
+#include "files/parameter_load.h"
+#include "io/signal_table.h"
+#include "io/status_window.h"
+#include "link/controller_errors.h"
+#include "link/host_link.h"
+#include "link/signal_events.h"
+#include "steps/step_queue.h"
+
+namespace tvlink {
+namespace {
+
+constexpr int32_t kStatusHeightWithBoxes = 524;
+constexpr int32_t kStatusHeightWithoutBoxes = 484;
+constexpr int32_t kInputSettleMs = 10;
+constexpr int32_t kRunningOutput = 255;
+constexpr int32_t kSelectableModes[] = {0, 1, 2, 4};
+
+}  // namespace
+
+void link_open() {
+  if (link_is_open()) return;
+  const bool allocated = open_host_link();
+  // Raised once the link counts as open, so that the reply reaches the host
+  // when at least the reply ring exists.
+  if (!allocated) controller_error(kErrorMemory);
+  controller_init();
+}
+
+void link_close() {
+  if (!link_is_open()) return;
+  controller_shutdown();
+  close_host_link();
+}
+
+void controller_init() {
+  ControllerDisplay& display = controller_display();
+  log_window_open();
+  display.open_status_window();
+  reset_status_positions();
+  display.set_status_label(StatusLabel::kVersion, kVersionText);
+  log_line(kControllerTitle);
+  log_line(kVersionText);
+  log_line(" ");
+
+  clear_signal_tables();
+  reset_watched_inputs();
+  load_parameters();
+
+  const bool signal_boxes = (param(Param::RES21) & 1) != 0;
+  display.set_status_height(signal_boxes ? kStatusHeightWithBoxes : kStatusHeightWithoutBoxes);
+  display.show_signal_boxes(signal_boxes);
+  display.set_status_label(StatusLabel::kDriverMode,
+                           param(Param::RES16) == 0 ? kStepDirectionModeLabel : kPhasePatternModeLabel);
+  if (param(Param::PR) != 0) display.show_log_window();
+  log_line(" ");
+  for (int32_t mode : kSelectableModes) run_mode_leave(mode);
+  set_step_ring_wait_duty(wait_for_step_ring_room);
+
+  // From here on cycles may fire; they skip their work until the gate opens,
+  // so the steps below do not race with them.
+  cycle_gate_reset();
+  rt_module_open();
+  read_inputs();
+  time_base_wait_ms(kInputSettleMs);
+  read_inputs();
+  prime_input_change_edges();
+  output_set(kRunningOutput);
+  if (param(Param::RES12) == 0 || input_configured(kSlaveReferenceInput)) {
+    step_queue_put_special(kSpecialWait50ms, 1);
+  }
+  display.minimise_log_window();
+  if (param(Param::RES12) != 0) display.show_fourth_axis(true);
+  cycle_gate_open();
+}
+
+void controller_shutdown() {
+  // No cycle works or re-arms from here on, and none is in flight.
+  cycle_gate_close();
+  all_outputs_off();
+  rt_module_close();
+  log_window_close();
+  controller_display().close_status_window();
+}
+
+}  // namespace tvlink

@@ -1,0 +1,65 @@
+// Start and stop of the real-time module and the fallback blocks of a failed
+// start.
+#include "controller/rt_start.h"
+
+#include <memory>
+
+#include "base/controller_display.h"
+#include "base/controller_params.h"
+#include "base/rt_module.h"
+#include "io/signal_table.h"
+#include "link/controller_errors.h"
+#include "planning/queued_braking.h"
+#include "steps/step_memory.h"
+#include "steps/step_queue.h"
+
+namespace tvlink {
+namespace {
+
+struct ModuleState {
+  bool started = false;
+  bool module_owns_blocks = false;
+  std::unique_ptr<StepMemory> fallback_step;
+  std::unique_ptr<ToggleMemory> fallback_toggle;
+};
+
+ModuleState g_module;
+
+}  // namespace
+
+void rt_module_open() {
+  if (g_module.started) return;
+  g_module.started = true;
+  RtStartSettings settings;
+  settings.phase_pattern_output = param(Param::RES16) != 0;
+  settings.fine_timer_resolution = param(Param::TMR) == 0;
+  const RtStartResult result = rt_module().start(settings);
+  g_module.module_owns_blocks = result.driver_error == 0 && result.step != nullptr && result.toggle != nullptr;
+  if (g_module.module_owns_blocks) {
+    attach_step_blocks(result.step, result.toggle);
+  } else {
+    if (result.failed_step_log_line != nullptr) log_line(result.failed_step_log_line);
+    set_rt_driver_error(result.driver_error);
+    controller_error(kErrorRtModule);
+    g_module.fallback_step = std::make_unique<StepMemory>();
+    g_module.fallback_toggle = std::make_unique<ToggleMemory>();
+    attach_step_blocks(g_module.fallback_step.get(), g_module.fallback_toggle.get());
+  }
+  push_port_tables();
+}
+
+void rt_module_close() {
+  step_queue_flush();
+  if (!g_module.started) return;
+  detach_step_blocks();
+  if (g_module.module_owns_blocks) {
+    rt_module().stop();
+  } else {
+    g_module.fallback_step.reset();
+    g_module.fallback_toggle.reset();
+  }
+  g_module.module_owns_blocks = false;
+  g_module.started = false;
+}
+
+}  // namespace tvlink

@@ -1,0 +1,102 @@
+// The library's folder and whole-file access to the files in it.
+#include "files/library_files.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/program_files.h"
+
+namespace tvlink {
+namespace {
+
+std::mutex g_folder_mutex;
+std::string g_folder_override;
+// Any object of the library will do to ask which file it was loaded from.
+const char g_location_marker = 0;
+
+std::string with_trailing_slash(std::string folder) {
+  if (folder.empty()) return "./";
+  if (folder.back() != '/') folder.push_back('/');
+  return folder;
+}
+
+// The folder of the shared object this code was linked into.
+std::string own_object_folder() {
+  Dl_info info{};
+  if (dladdr(&g_location_marker, &info) == 0 || info.dli_fname == nullptr) {
+    return "./";
+  }
+  const std::filesystem::path object = std::filesystem::absolute(info.dli_fname).lexically_normal();
+  return with_trailing_slash(object.parent_path().string());
+}
+
+// Found while the library loads: a relative name the loader recorded still
+// means the working folder of that moment.
+const std::string g_object_folder = own_object_folder();
+
+}  // namespace
+
+std::string library_folder() {
+  {
+    std::lock_guard lock(g_folder_mutex);
+    if (!g_folder_override.empty()) return g_folder_override;
+  }
+  return g_object_folder;
+}
+
+void set_library_folder(const std::string& folder) {
+  std::lock_guard lock(g_folder_mutex);
+  g_folder_override = folder.empty() ? std::string() : with_trailing_slash(folder);
+}
+
+std::string library_file_path(const std::string& folder, std::string_view name) {
+  return platform::ResolveFileName(folder + std::string(name));
+}
+
+std::optional<std::string> read_library_file(const std::string& path) {
+  if (!platform::FileExistsNoCase(path)) return std::nullopt;
+  std::FILE* file = platform::OpenFile(path, "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+bool library_file_exists(const std::string& path) { return platform::FileExistsNoCase(path); }
+
+bool replace_library_file(const std::string& path, const std::string& temporary_path, std::string_view bytes) {
+  std::FILE* file = platform::OpenFile(temporary_path, "wb");
+  if (file == nullptr) return false;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  written = std::fflush(file) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  if (written && std::rename(platform::ResolveFileName(temporary_path).c_str(), path.c_str()) == 0) return true;
+  delete_library_file(temporary_path);
+  return false;
+}
+
+void delete_library_file(const std::string& path) {
+  const std::optional<std::string> found = platform::FindFileNoCase(path);
+  if (!found) return;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(*found, error);
+  if (error) return;
+  if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) {
+    std::filesystem::remove(*found, error);
+  }
+}
+
+bool rename_library_file(const std::string& from, const std::string& to) {
+  const std::optional<std::string> found = platform::FindFileNoCase(from);
+  return found && std::rename(found->c_str(), to.c_str()) == 0;
+}
+
+}  // namespace tvlink
