@@ -24,6 +24,15 @@ TEST(BvcString, CopyOnWrite) {
   EXPECT_EQ(alone.text(), block);  // unshared and large enough: same block
 }
 
+// The check holds in release builds too: a block is never freed twice.
+TEST(BvcCountedDeathTest, DroppingAReferenceNobodyHoldsStopsTheProgram) {
+  struct Shared : Counted {};
+  Shared shared;
+  shared.addReference();
+  EXPECT_TRUE(shared.dropReference());  // the last reference
+  EXPECT_DEATH(shared.dropReference(), "reference count underflow");
+}
+
 TEST(BvcString, SelfAssignmentKeepsText) {
   String s("keep");
   const String& same = s;

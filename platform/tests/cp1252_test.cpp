@@ -57,6 +57,20 @@ TEST(Cp1252Test, EveryByteSurvivesTheRoundTrip) {
   }
 }
 
+TEST(Cp1252Test, SingleCharactersBothWays) {
+  const struct {
+    unsigned char byte;
+    char32_t code_point;
+  } cases[] = {{0x41, U'A'}, {0x80, 0x20AC}, {0x81, 0x0081}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xFF, 0x00FF}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cp1252CodePoint(c.byte), c.code_point) << int{c.byte};
+    EXPECT_EQ(Cp1252Byte(c.code_point), c.byte) << int{c.byte};
+  }
+  EXPECT_EQ(Cp1252Byte(0x0080), -1);  // its byte stands for the euro sign
+  EXPECT_EQ(Cp1252Byte(0x0100), -1);
+  EXPECT_EQ(Cp1252Byte(0xD800), -1);
+}
+
 TEST(Cp1252Test, CharactersOutsideThePageBecomeTheReplacement) {
   const Pair cases[] = {
       {"a?b", "a\u0080b"},     // a C1 control the page maps elsewhere (0x80 is €)

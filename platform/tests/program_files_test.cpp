@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/temp_folder.h"
+
 namespace platform {
 namespace {
 
@@ -17,15 +19,7 @@ namespace fs = std::filesystem;
 
 class ProgramFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/platform_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
-  }
-  void TearDown() override {
-    SetProgramPath("");
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { SetProgramPath(""); }
 
   void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + name, std::ios::binary) << bytes;
@@ -37,7 +31,8 @@ class ProgramFilesTest : public ::testing::Test {
     return bytes.str();
   }
 
-  std::string dir_;
+  torvik_test::TempFolder temp_{"platform_files"};
+  std::string dir_ = temp_.path().string() + "/";
 };
 
 TEST_F(ProgramFilesTest, RealProgramPathUpperCasesOnlyTheFileName) {

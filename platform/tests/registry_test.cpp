@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/windows_root.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -25,12 +26,6 @@ constexpr const char* kKey = "Software\\Vantra\\Torvik";
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/platform_registry_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
 
   RegistryStore MakeStore() {
     return RegistryStore(folder_, [this](const RegFileProblem& problem) { problems_.push_back(problem); });
@@ -58,7 +53,8 @@ class RegistryTest : public ::testing::Test {
     return names;
   }
 
-  std::string folder_;
+  torvik_test::TempFolder temp_{"platform_registry"};
+  std::string folder_ = temp_.path().string();
   std::vector<RegFileProblem> problems_;
 };
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "support/temp_folder.h"
+
 namespace platform {
 namespace {
 
@@ -151,10 +153,9 @@ TEST_F(SerialPortTest, SecondOpenOfTheSameDeviceFails) {
 }
 
 TEST_F(SerialPortTest, DevicesThatAreMissingOrNoTerminalFailToOpen) {
-  char folder[] = "/tmp/platform_serial_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string missing = std::string(folder) + "/ttyMissing";
-  const std::string plain_file = std::string(folder) + "/notatty";
+  const torvik_test::TempFolder folder("platform_serial");
+  const std::string missing = folder.file("ttyMissing");
+  const std::string plain_file = folder.file("notatty");
   close(open(plain_file.c_str(), O_CREAT | O_WRONLY, 0600));
 
   auto port = CreateSerialPort();
@@ -165,9 +166,6 @@ TEST_F(SerialPortTest, DevicesThatAreMissingOrNoTerminalFailToOpen) {
   EXPECT_FALSE(port->Open("COM7", 115200));
   EXPECT_FALSE(port->IsOpen());
   MapComPort(7, "");
-
-  unlink(plain_file.c_str());
-  rmdir(folder);
 }
 
 TEST_F(SerialPortTest, ClosedPortOperationsFailCleanly) {

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <filesystem>
 
+#include "support/temp_folder.h"
+
 namespace platform {
 namespace {
 
@@ -20,18 +22,12 @@ using namespace std::chrono_literals;
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/platform_instance_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::function<void()> CountRequests() {
     return [this] { ++requests_; };
   }
 
-  std::string folder_;
+  torvik_test::TempFolder temp_{"platform_instance"};
+  std::string folder_ = temp_.path().string();
   std::atomic<int> requests_{0};
 };
 

@@ -3,8 +3,9 @@
 // within one thread at a time, or under their owner's lock.
 #pragma once
 
-#include <cassert>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace BVC {
@@ -17,16 +18,25 @@ namespace BVC {
 #pragma GCC diagnostic ignored "-Wuse-after-free"
 #endif
 
+namespace detail {
+// A count out of range means an object is about to be freed twice or while
+// still in use; stopping here, in every build, keeps memory from corruption.
+[[noreturn]] inline void referenceCountFault(const char* what) {
+  std::fprintf(stderr, "BVC::Counted: %s\n", what);
+  std::abort();
+}
+}  // namespace detail
+
 class Counted {
  public:
   std::int32_t referenceCount() const { return reference_count_; }
   void addReference() {
-    assert(reference_count_ < INT32_MAX && "reference count overflow");
+    if (reference_count_ == INT32_MAX) detail::referenceCountFault("reference count overflow");
     ++reference_count_;
   }
   // Returns true when this was the last reference.
   bool dropReference() {
-    assert(reference_count_ > 0 && "reference count underflow");
+    if (reference_count_ <= 0) detail::referenceCountFault("reference count underflow");
     return --reference_count_ == 0;
   }
 

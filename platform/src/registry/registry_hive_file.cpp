@@ -1,0 +1,180 @@
+// A hive file shared by processes: flock on "<hive>.lock" around every access,
+// a generation count in the lock file, atomic replacement of the hive file.
+#include "registry/registry_hive_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/posix_file.h"
+#include "registry/registry_text_format.h"
+
+namespace platform {
+
+using registry_detail::RegTreeKey;
+
+namespace {
+
+RegResult ResultOfErrno(int error, RegResult otherwise) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return RegResult::AccessDenied;
+    default:
+      return otherwise;
+  }
+}
+
+}  // namespace
+
+RegistryStore::HiveFile::HiveFile(const std::string& folder, RegHive hive, std::string hive_path,
+                                  const RegProblemLog& log)
+    : folder_(folder),
+      hive_name_(RegHiveName(hive)),
+      hive_path_(std::move(hive_path)),
+      lock_path_(folder + "/" + hive_name_ + ".lock"),
+      log_(log) {}
+
+RegistryStore::HiveFile::~HiveFile() {
+  if (lock_fd_ >= 0) close(lock_fd_);
+}
+
+RegResult RegistryStore::HiveFile::Lock(bool exclusive) {
+  if (lock_fd_ >= 0 && lock_owner_pid_ != getpid()) {
+    // A forked child shares the parent's open lock file, and with it the
+    // parent's flock: it needs its own to exclude the parent.
+    close(lock_fd_);
+    lock_fd_ = -1;
+  }
+  if (lock_fd_ < 0) {
+    if (exclusive) {
+      if (const int error = posix_file::MakeDirectories(folder_); error != 0) {
+        return ResultOfErrno(error, RegResult::WriteFailed);
+      }
+    }
+    lock_fd_ = open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    lock_writable_ = lock_fd_ >= 0;
+    if (lock_fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+      lock_fd_ = open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (lock_fd_ < 0) {
+      // No folder yet: nothing to read, and nobody writes without creating it
+      // first, which then shows as a new file on the next call.
+      if (!exclusive && errno == ENOENT) return RegResult::Ok;
+      return ResultOfErrno(errno, exclusive ? RegResult::WriteFailed : RegResult::ReadFailed);
+    }
+    lock_owner_pid_ = getpid();
+  }
+  if (exclusive && !lock_writable_) return RegResult::AccessDenied;
+  while (flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+    if (errno != EINTR) return exclusive ? RegResult::WriteFailed : RegResult::ReadFailed;
+  }
+  locked_ = true;
+  return RegResult::Ok;
+}
+
+void RegistryStore::HiveFile::Unlock() {
+  if (!locked_) return;
+  flock(lock_fd_, LOCK_UN);
+  locked_ = false;
+}
+
+uint64_t RegistryStore::HiveFile::ReadGeneration() const {
+  uint64_t generation = 0;
+  if (lock_fd_ < 0 || pread(lock_fd_, &generation, sizeof generation, 0) != sizeof generation) return 0;
+  return generation;
+}
+
+RegistryStore::HiveFile::FileIdentity RegistryStore::HiveFile::CurrentIdentity() const {
+  struct stat info{};
+  if (stat(hive_path_.c_str(), &info) != 0) return {};
+  return {true, info.st_dev, info.st_ino, info.st_size,
+          static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+void RegistryStore::HiveFile::Report(RegFileProblem problem) const {
+  problem.file = hive_path_;
+  log_(problem);
+}
+
+RegResult RegistryStore::HiveFile::Refresh() {
+  const uint64_t generation = ReadGeneration();
+  if (loaded_ && generation == loaded_generation_ && CurrentIdentity() == loaded_identity_) {
+    return RegResult::Ok;
+  }
+  loaded_ = false;
+  std::string text;
+  struct stat info{};
+  const int error = posix_file::ReadWholeFile(hive_path_, text, &info);
+  FileIdentity identity;
+  if (error == 0) {
+    identity = {true, info.st_dev, info.st_ino, info.st_size,
+                static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  } else if (error != ENOENT) {
+    return ResultOfErrno(error, RegResult::ReadFailed);
+  }
+
+  RegTreeKey root;
+  std::vector<RegFileProblem> problems;
+  registry_detail::ParseHive(text, root, problems);
+  for (RegFileProblem& problem : problems) Report(std::move(problem));
+  keep_damaged_copy_ = !problems.empty();
+  damaged_copy_ = keep_damaged_copy_ ? std::move(text) : std::string();
+
+  root_ = std::move(root);
+  loaded_generation_ = generation;
+  loaded_identity_ = identity;
+  loaded_ = true;
+  return RegResult::Ok;
+}
+
+RegResult RegistryStore::HiveFile::Save() {
+  if (keep_damaged_copy_) {
+    if (const int error = posix_file::WriteFileAtomically(hive_path_ + ".damaged", damaged_copy_);
+        error != 0) {
+      return ResultOfErrno(error, RegResult::WriteFailed);
+    }
+    keep_damaged_copy_ = false;
+    damaged_copy_.clear();
+  }
+  if (const int error = posix_file::WriteFileAtomically(hive_path_, registry_detail::FormatHive(root_, hive_name_));
+      error != 0) {
+    return ResultOfErrno(error, RegResult::WriteFailed);
+  }
+  const uint64_t generation = ReadGeneration() + 1;
+  // Without the count other processes still see the new inode; the write
+  // itself has succeeded either way.
+  (void)!pwrite(lock_fd_, &generation, sizeof generation, 0);
+  loaded_generation_ = generation;
+  loaded_identity_ = CurrentIdentity();
+  return RegResult::Ok;
+}
+
+RegResult RegistryStore::HiveFile::Read(const std::function<RegResult(RegTreeKey&)>& read) {
+  RegResult result = Lock(false);
+  if (result == RegResult::Ok) result = Refresh();
+  if (result == RegResult::Ok) result = read(root_);
+  Unlock();
+  return result;
+}
+
+RegResult RegistryStore::HiveFile::Change(
+    const std::function<RegResult(RegTreeKey&, bool& changed)>& change) {
+  RegResult result = Lock(true);
+  if (result == RegResult::Ok) result = Refresh();
+  bool changed = false;
+  if (result == RegResult::Ok) result = change(root_, changed);
+  if (result == RegResult::Ok && changed) {
+    result = Save();
+    // The tree holds a change the file does not: read the file again next time.
+    if (result != RegResult::Ok) loaded_ = false;
+  }
+  Unlock();
+  return result;
+}
+
+}  // namespace platform
