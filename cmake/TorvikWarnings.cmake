@@ -1,8 +1,8 @@
 # Warning and sanitizer flags shared by every target of the suite.
 add_library(torvik_warnings INTERFACE)
 target_compile_options(torvik_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-align
-  -Wno-missing-field-initializers)
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wcast-align -Wno-missing-field-initializers
+  $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow-uncaptured-local>)
 if(TORVIK_WERROR)
   target_compile_options(torvik_warnings INTERFACE -Werror)
 endif()

@@ -72,6 +72,9 @@ class String {
   String cutHead(const char* delimiters, bool remove);
   // Text after the last delimiter; with remove the String is cut at it.
   String cutTail(const char* delimiters, bool remove);
+  // The text of the first match of the pattern (RegExp), "" when there is
+  // none; with remove the String keeps only what follows the match.
+  String cutMatch(const char* pattern, bool remove);
 
  private:
   bool pointsIntoBuffer(const char* text) const;
