@@ -33,6 +33,10 @@ class VirtualRtModule final : public tvlink::RtModule {
   int32_t starts() const { return starts_; }
   int32_t stops() const { return stops_; }
   bool blocks_alive() const { return step_ != nullptr; }
+  // The blocks as the last stop found them: what the callbacks would have
+  // written to the ports last. Null before the first stop.
+  const tvlink::StepMemory* step_at_stop() const { return step_at_stop_.get(); }
+  const tvlink::ToggleMemory* toggle_at_stop() const { return toggle_at_stop_.get(); }
   int32_t callbacks_fired() const { return callbacks_fired_.load(); }
 
   tvlink::RtStartResult start(const tvlink::RtStartSettings& settings) override;
@@ -54,6 +58,8 @@ class VirtualRtModule final : public tvlink::RtModule {
   std::atomic<int32_t> callbacks_fired_{0};
   std::unique_ptr<tvlink::StepMemory> step_;
   std::unique_ptr<tvlink::ToggleMemory> toggle_;
+  std::unique_ptr<tvlink::StepMemory> step_at_stop_;
+  std::unique_ptr<tvlink::ToggleMemory> toggle_at_stop_;
   std::atomic<bool> stop_thread_{false};
   std::thread cycle_thread_;
 };
