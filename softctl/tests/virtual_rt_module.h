@@ -42,8 +42,9 @@ class VirtualRtModule final : public tvlink::RtModule {
   tvlink::RtStartResult start(const tvlink::RtStartSettings& settings) override;
   void stop() override;
   tvlink::TimeOfDay time_of_day() override;
-  // One virtual millisecond passes while the host waits.
-  void pause_host_wait() override { advance_ms(1); }
+  // One virtual millisecond (or the step set) passes while the host waits.
+  void pause_host_wait() override { advance_ms(host_wait_step_ms_); }
+  void set_host_wait_step_ms(int32_t ms) { host_wait_step_ms_ = ms; }
 
  private:
   void run_cycles();
@@ -52,6 +53,7 @@ class VirtualRtModule final : public tvlink::RtModule {
   int32_t fail_error_ = 0;
   const char* fail_line_ = nullptr;
   bool use_cycle_thread_ = false;
+  int32_t host_wait_step_ms_ = 1;
   std::function<void(tvlink::StepMemory&)> on_start_;
   int32_t starts_ = 0;
   int32_t stops_ = 0;
