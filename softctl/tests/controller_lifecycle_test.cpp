@@ -86,6 +86,39 @@ TEST_F(TvlinkControllerLifecycleTest, ReopenRepeatsTheFullStartup) {
   EXPECT_EQ(Command("@X\r"), "@X00\r");
 }
 
+// The bytes the step and toggle callbacks would write to the ports once the
+// link closes: every output off, also one that an output entry switched on
+// after the last cycle, and the charge pump and the spindle's PWM quiet.
+TEST_F(TvlinkControllerLifecycleTest, ClosingLeavesEveryOutputOffInTheBlocks) {
+  constexpr uint32_t kOutputPort = 0x378;
+  tvlink::set_param(tvlink::Param::DP, 1);  // the spindle value drives the PWM output
+  Open();
+  ASSERT_EQ(tvlink::define_output(5, kOutputPort, 0, false), 0);
+  ASSERT_EQ(tvlink::define_output(6, kOutputPort, 1, true), 0);
+  ASSERT_EQ(tvlink::define_output(218, kOutputPort, 2, false), 0);  // PWM
+  ASSERT_EQ(tvlink::define_output(219, kOutputPort, 3, false), 0);  // charge pump
+  ASSERT_EQ(tvlink::define_output(7, kOutputPort, 4, false), 0);
+  EXPECT_EQ(Command("@Q5,1\r"), "\r");
+  EXPECT_EQ(Command("@Q6,1\r"), "\r");
+  EXPECT_EQ(Command("@M1\r"), "\r");
+  EXPECT_EQ(Command("$D200\r"), "\r");
+  Cycle();
+  ASSERT_GT(tvlink::toggle_memory()->pwm_duty_slots, 0u);
+  // An output entry the step callback runs after the last cycle.
+  tvlink::step_memory()->output_states[7] = 1;
+  Close();
+
+  const tvlink::StepMemory* step = module_.step_at_stop();
+  const tvlink::ToggleMemory* toggle = module_.toggle_at_stop();
+  ASSERT_NE(step, nullptr);
+  ASSERT_EQ(static_cast<uint16_t>(step->output_ports[0]), kOutputPort);
+  EXPECT_EQ(step->output_values[0], 0x02);  // only the inverted output's bit: off
+  EXPECT_EQ(toggle->output_shadow[0], 0x02);
+  EXPECT_EQ(toggle->pwm_port, 0);
+  EXPECT_EQ(toggle->charge_pump_port, 0);
+  EXPECT_EQ(toggle->pwm_duty_slots, 0u);
+}
+
 TEST_F(TvlinkControllerLifecycleTest, FailedRealTimeStartRaisesError18AndRunsNothing) {
   module_.fail_next_start(570490885, "Error - RTModul CreateTimer");
   tv_comm_open();

@@ -231,6 +231,30 @@ TEST_F(TvlinkHomingModeTest, ReferenceRunPassesItsStatesAndEndsWithByte04) {
   }
 }
 
+// The release backs off the switch by 500 steps: a switch that stays on
+// holds the axis there.
+TEST_F(TvlinkHomingModeTest, ReleaseBacksOffTheSwitchBy500StepsAtMost) {
+  constexpr int32_t kReleaseState = 8;
+  OpenInMode(1);
+  tvlink::set_param(tvlink::Param::PS, 0);
+  AssignInput(235, 0);
+  bool reached = false;
+  machine_ = [this, &reached] {
+    reached = reached || tvlink::get_axis_position(0) <= -400;
+    SetInput(235, reached);
+  };
+  EXPECT_EQ(Command("$HX\r"), "\r");
+  RunUntil([] { return tvlink::mode1_state() == kReleaseState && tvlink::step_queue_fill() == 0; });
+  const int32_t released_from = tvlink::get_axis_position(0);
+  RunUntil([&] { return tvlink::get_axis_position(0) - released_from >= 500; });
+  for (int i = 0; i < 100; ++i) {
+    Cycle();
+    Output(200);
+  }
+  EXPECT_EQ(tvlink::get_axis_position(0) - released_from, 500);
+  EXPECT_EQ(tvlink::mode1_state(), kReleaseState);
+}
+
 TEST_F(TvlinkHomingModeTest, AxesAreHomedInTheOrderGiven) {
   OpenInMode(1);
   tvlink::set_param(tvlink::Param::RQ, 0);

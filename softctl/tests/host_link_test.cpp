@@ -136,19 +136,23 @@ TEST_F(TvlinkHostLinkTest, FullPriorityRingDropsNewBytes) {
   EXPECT_EQ(TakePriorityBytes(), "\r");
 }
 
-TEST_F(TvlinkHostLinkTest, FullReplyRingDropsNewBytesAndKeepsUnreadOnes) {
+// A reply line never reaches the host in part: two half lines would merge
+// into one. What does not fit whole is dropped whole, and counted.
+TEST_F(TvlinkHostLinkTest, FullReplyRingDropsWholeLinesAndKeepsUnreadOnes) {
   Open();
   const uint32_t dropped_before = tvlink::link_drop_counts().reply;
-  std::string expected;
   for (int batch = 0; batch < 3; ++batch) {
     std::string lines;
     for (int i = 0; i < 80; ++i) lines += "@H\r";
     tv_comm_puts(lines.c_str());
     Cycle();
   }
-  for (int i = 0; i < 240; ++i) expected += "@H50\r";
-  EXPECT_EQ(TakeReplies(), expected.substr(0, 1023));
-  EXPECT_EQ(tvlink::link_drop_counts().reply - dropped_before, 1200u - 1023u);
+  tvlink::reply_puts("@X1\r");  // 3 bytes free: too few for its 4
+  tvlink::send_event_byte(0x01);
+  std::string expected;
+  for (int i = 0; i < 1020 / 5; ++i) expected += "@H50\r";
+  EXPECT_EQ(TakeReplies(), expected + "\x01");
+  EXPECT_EQ(tvlink::link_drop_counts().reply - dropped_before, 1200u - 1020u + 4u);
 }
 
 TEST_F(TvlinkHostLinkTest, ClosedLinkExportsAreNoOps) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/axis_setup.h"
 #include "base/controller_params.h"
@@ -10,9 +11,11 @@
 #include "base/speed_rows.h"
 #include "link/host_link.h"
 #include "mode_fixture.h"
+#include "modes/job/job_state.h"
 #include "modes/job/mode2_job.h"
 #include "modes/usage_counters.h"
 #include "planning/queued_braking.h"
+#include "planning/ramp_tables.h"
 #include "planning_fixture.h"
 #include "step_output.h"
 #include "steps/step_queue.h"
@@ -185,6 +188,43 @@ TEST_F(TvlinkJobModeTest, ArcInTheXzPlane) {
   EXPECT_EQ(tvlink::get_axis_position(0), 0);
   EXPECT_EQ(tvlink::get_axis_position(1), 0);
   EXPECT_EQ(tvlink::get_axis_position(2), tvlink::units_to_steps(100, 2));
+}
+
+// KF scales the segment count of an arc: divided by -KF below -1,
+// multiplied by KF above 1. A full circle of radius 1000 has 111 segments.
+TEST_F(TvlinkJobModeTest, ArcSegmentFactorScalesTheSegmentCount) {
+  const struct {
+    int32_t kf;
+    int32_t segments;
+  } cases[] = {{0, 111}, {1, 111}, {-1, 111}, {2, 222}, {10, 1110}, {-2, 55}, {-10, 11}};
+  OpenInMode(2);
+  tvlink::set_param(tvlink::Param::M2TZ, 0);
+  for (const auto& c : cases) {
+    tvlink::set_param(tvlink::Param::KF, c.kf);
+    EXPECT_EQ(Command("K1,x0,y1000,p6283185\r"), "");
+    EXPECT_EQ(tvlink::job_state().segment_count, c.segments) << "KF " << c.kf;
+    ASSERT_EQ(Command("@B\r"), "\r");
+    RunUntil([this] { return Idle(); });
+  }
+}
+
+// A dwell stops the machine: the steps queued before it ramp down to the
+// slow end of the table instead of stopping at full speed.
+TEST_F(TvlinkJobModeTest, DwellRampsTheQueuedMotionDownFirst) {
+  OpenInMode(2);
+  tvlink::set_param(tvlink::Param::M2TZ, 0);
+  ASSERT_EQ(Command("G1,5000\r"), "");
+  EXPECT_EQ(Feed("L1,X3000\r"), "");
+  EXPECT_EQ(Feed("W100\r"), "");
+  const std::vector<TakenEntry> entries = queued_entries(*tvlink::step_memory());
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries.back().interval, uint32_t{tvlink::kSpecialWait50ms});
+  EXPECT_EQ(entries.back().param, 2);
+  const TakenEntry& last_step = entries[entries.size() - 2];
+  const tvlink::AxisRamp& ramp = tvlink::axis_ramp(0);
+  ASSERT_GT(ramp.ramp, 0);
+  EXPECT_EQ(last_step.param, tvlink::kRampStepParam);
+  EXPECT_EQ(last_step.interval, ramp.table[static_cast<std::size_t>(ramp.ramp - 1)]);
 }
 
 TEST_F(TvlinkJobModeTest, HugeArcIsClampedToTheSegmentTable) {

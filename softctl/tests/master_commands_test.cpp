@@ -9,6 +9,7 @@
 
 #include "base/controller_params.h"
 #include "base/controller_state.h"
+#include "base/speed_rows.h"
 #include "controller_fixture.h"
 #include "planning/ramp_tables.h"
 #include "step_output.h"
@@ -149,6 +150,31 @@ TEST_F(TvlinkMasterCommandsTest, TranscriptOfRepliesByteForByte) {
   for (const Exchange& exchange : kTranscript) {
     EXPECT_EQ(Command(exchange.line), exchange.reply) << "line " << exchange.line;
   }
+}
+
+// "@M" with the mode already selected answers CR and runs no reset: a line
+// the interpreter has half read is still completed.
+TEST_F(TvlinkMasterCommandsTest, SelectingTheCurrentModeResetsNothing) {
+  const struct {
+    const char* mode;
+    const char* head;
+    const char* tail;
+    const char* reply;
+  } cases[] = {
+      {"@M1\r", "$D", "55\r", "\r"},
+      {"@M2\r", "G3,", "800\r", ""},
+      {"@M4\r", "!G", "5\r", "\r"},
+  };
+  Open();
+  ASSERT_EQ(Command("@@\r"), "\r");
+  for (const auto& c : cases) {
+    ASSERT_EQ(Command(c.mode), "\r");
+    EXPECT_EQ(Command(c.head), "");
+    EXPECT_EQ(Command(c.mode), "\r") << c.mode;
+    EXPECT_EQ(Command(c.tail), c.reply) << c.mode;
+  }
+  EXPECT_EQ(tvlink::get_spindle_value(), 55u);
+  EXPECT_EQ(tvlink::speed_row(2).speed, 800);
 }
 
 TEST_F(TvlinkMasterCommandsTest, LinesAndRepliesAreLogged) {

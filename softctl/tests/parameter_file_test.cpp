@@ -166,6 +166,23 @@ TEST_F(TvlinkParameterFileTest, SaveThenReopenKeepsTheValues) {
   EXPECT_EQ(FileBytes("TVLINK2.SYS"), FileBytes("TVLINK.SYS"));
 }
 
+// Short values make a short file: it must still pass the check of the next
+// start rather than give way to the older backup.
+TEST_F(TvlinkParameterFileTest, SavedFileOfShortValuesIsReadBack) {
+  CopyFixture("restore");
+  Open();
+  for (int row = 1; row <= tvlink::kSpeedRowCount; ++row) {
+    ASSERT_EQ(Command("#G" + std::to_string(row) + ",10\r"), "\r") << row;
+  }
+  ASSERT_EQ(Command("#W\r"), "\r");
+  EXPECT_TRUE(tvlink::parameter_file_bytes_valid(FileBytes("TVLINK.SYS")));
+  Close();
+  Open();
+  EXPECT_EQ(Command("&G4\r"), "&G4,10\r");
+  EXPECT_EQ(Command("&G100\r"), "&G100,10\r");
+  EXPECT_EQ(FileBytes("TVLINK2.SYS"), FileBytes("TVLINK.SYS"));
+}
+
 TEST_F(TvlinkParameterFileTest, FullDiskIsAnErrorAndKeepsTheOldFile) {
   Open();
   ASSERT_EQ(Command("#W\r"), "\r");

@@ -96,6 +96,23 @@ TEST_F(TvlinkSignalTableTest, DebounceTakesOnlyStableBytes) {
   EXPECT_TRUE(tvlink::input_active(40));
 }
 
+// A change is taken once the time base has advanced PZEIT milliseconds past
+// it, not before.
+TEST_F(TvlinkSignalTableTest, DebounceWaitsPzeitMilliseconds) {
+  tvlink::set_param(tvlink::Param::PZEIT, 30);
+  Open();
+  AssignInput(40, 0);
+  Cycle(10);
+  SetInput(40, true);
+  Cycle(10);  // the change is seen
+  int32_t waited_ms = 0;
+  while (!tvlink::input_active(40) && waited_ms < 100) {
+    Cycle(10);
+    waited_ms += 10;
+  }
+  EXPECT_EQ(waited_ms, 30);
+}
+
 TEST_F(TvlinkSignalTableTest, DebounceTakesAChangeRightAfterMidnight) {
   tvlink::set_param(tvlink::Param::PZEIT, 2);
   Open();

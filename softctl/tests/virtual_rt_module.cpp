@@ -50,8 +50,8 @@ void VirtualRtModule::stop() {
   ++stops_;
   stop_thread_ = true;
   if (cycle_thread_.joinable()) cycle_thread_.join();
-  step_.reset();
-  toggle_.reset();
+  step_at_stop_ = std::move(step_);
+  toggle_at_stop_ = std::move(toggle_);
 }
 
 tvlink::TimeOfDay VirtualRtModule::time_of_day() {

@@ -33,13 +33,18 @@ class VirtualRtModule final : public tvlink::RtModule {
   int32_t starts() const { return starts_; }
   int32_t stops() const { return stops_; }
   bool blocks_alive() const { return step_ != nullptr; }
+  // The blocks as the last stop found them: what the callbacks would have
+  // written to the ports last. Null before the first stop.
+  const tvlink::StepMemory* step_at_stop() const { return step_at_stop_.get(); }
+  const tvlink::ToggleMemory* toggle_at_stop() const { return toggle_at_stop_.get(); }
   int32_t callbacks_fired() const { return callbacks_fired_.load(); }
 
   tvlink::RtStartResult start(const tvlink::RtStartSettings& settings) override;
   void stop() override;
   tvlink::TimeOfDay time_of_day() override;
-  // One virtual millisecond passes while the host waits.
-  void pause_host_wait() override { advance_ms(1); }
+  // One virtual millisecond (or the step set) passes while the host waits.
+  void pause_host_wait() override { advance_ms(host_wait_step_ms_); }
+  void set_host_wait_step_ms(int32_t ms) { host_wait_step_ms_ = ms; }
 
  private:
   void run_cycles();
@@ -48,12 +53,15 @@ class VirtualRtModule final : public tvlink::RtModule {
   int32_t fail_error_ = 0;
   const char* fail_line_ = nullptr;
   bool use_cycle_thread_ = false;
+  int32_t host_wait_step_ms_ = 1;
   std::function<void(tvlink::StepMemory&)> on_start_;
   int32_t starts_ = 0;
   int32_t stops_ = 0;
   std::atomic<int32_t> callbacks_fired_{0};
   std::unique_ptr<tvlink::StepMemory> step_;
   std::unique_ptr<tvlink::ToggleMemory> toggle_;
+  std::unique_ptr<tvlink::StepMemory> step_at_stop_;
+  std::unique_ptr<tvlink::ToggleMemory> toggle_at_stop_;
   std::atomic<bool> stop_thread_{false};
   std::thread cycle_thread_;
 };

@@ -13,6 +13,7 @@
 #include "base/setup_ranges.h"
 #include "base/speed_rows.h"
 #include "files/library_files.h"
+#include "files/parameter_file_check.h"
 #include "io/signal_table.h"
 #include "link/controller_errors.h"
 #include "steps/step_memory.h"
@@ -22,6 +23,8 @@ namespace {
 
 // The reader takes a line in pieces of at most this many characters.
 constexpr std::size_t kLinePieceLength = 89;
+// Characters of a comment line that fills a short file up, CR LF not counted.
+constexpr std::size_t kFillLineLength = 80;
 constexpr int32_t kMaxPort = 0xFFFF;
 
 constexpr ValueRange kRowIndex{0, kSpeedRowCount - 1};
@@ -201,6 +204,16 @@ void append_signals(std::string& text, char letter, bool (*definition_of)(int32_
   }
 }
 
+// The check of the next start takes a file shorter than its minimum for a
+// damaged one and restores the backup: comment lines fill a short text up.
+void fill_to_minimum_length(std::string& text) {
+  while (text.size() < kMinimumParameterFileBytes) {
+    const std::size_t missing = kMinimumParameterFileBytes - text.size();
+    text.append(std::clamp<std::size_t>(missing, 1, kFillLineLength), '*');
+    text += "\r\n";
+  }
+}
+
 }  // namespace
 
 void read_parameter_file(std::string_view text) {
@@ -243,6 +256,7 @@ std::string parameter_file_text() {
   }
   append_signals(text, 'I', get_input_definition);
   append_signals(text, 'Q', get_output_definition);
+  fill_to_minimum_length(text);
   return text;
 }
 

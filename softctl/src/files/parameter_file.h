@@ -20,7 +20,9 @@ inline constexpr const char* kParameterBackupName = "TVLINK2.SYS";
 // accept, leaves what it names unchanged; named parameters are clamped into
 // their limits afterwards.
 void read_parameter_file(std::string_view text);
-// The text of the set-up in memory, CR LF line ends.
+// The text of the set-up in memory, CR LF line ends; a text below the
+// check's minimum length is filled up with comment lines ("*..."), so that a
+// saved file always passes the check of the next start.
 std::string parameter_file_text();
 
 // The folder the last load read from; "#W" writes there.

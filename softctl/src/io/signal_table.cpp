@@ -80,6 +80,13 @@ bool get_definition(const SignalEntry& entry, const std::array<uint32_t, kPortSl
   return true;
 }
 
+void hand_over_output_values() {
+  const PortTables& ports = g_signals.ports;
+  for (int32_t slot = 0; slot < kPortSlots && ports.output_ports[slot] != 0; ++slot) {
+    set_output_value(slot, ports.output_values[slot]);
+  }
+}
+
 }  // namespace
 
 int32_t define_input(int32_t n, uint32_t port, int32_t bit, bool inverted) {
@@ -154,9 +161,18 @@ void output_clear(int32_t n) {
 }
 
 void all_outputs_off() {
+  // What the output entries changed meanwhile is taken first, so that none
+  // of it switches an output on again.
+  if (g_signals.ports.active) sync_output_states();
   for (int32_t n = 0; n < kSignalCount; ++n) output_clear(n);
   for (int32_t n = 0; n < kSignalCount; ++n) input_rising(n);
-  if (g_signals.ports.active) write_outputs();
+  if (!g_signals.ports.active) return;
+  // The toggle callback pumps and modulates its ports whatever their
+  // outputs' states: it gets neither port, so it writes their off bits.
+  set_toggle_output(0, 0, 0, false);
+  set_toggle_output(1, 0, 0, false);
+  set_toggle_output(2, 0, 0, false);
+  hand_over_output_values();
 }
 
 void set_signal_outputs(uint8_t value) {
@@ -237,10 +253,7 @@ void sync_output_states() {
 
 void write_outputs() {
   sync_output_states();
-  PortTables& ports = g_signals.ports;
-  for (int32_t slot = 0; slot < kPortSlots && ports.output_ports[slot] != 0; ++slot) {
-    set_output_value(slot, ports.output_values[slot]);
-  }
+  hand_over_output_values();
 }
 
 }  // namespace tvlink

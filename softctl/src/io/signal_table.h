@@ -36,7 +36,9 @@ bool input_active(int32_t n);
 bool output_is_on(int32_t n);
 void output_set(int32_t n);
 void output_clear(int32_t n);
-// Every output off and every input's rising edge consumed.
+// Every output off, also one an output entry switched on since the last
+// cycle, in the output bytes handed to the step output as well; the charge
+// pump and the PWM output stop. Every input's rising edge is consumed.
 void all_outputs_off();
 // Outputs 242..249 follow bits 0..7 of value.
 void set_signal_outputs(uint8_t value);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 namespace tvlink {
 
@@ -13,7 +14,8 @@ namespace tvlink {
 //                after it has read the byte (release).
 //   empty        read_index == write_index.
 //   full         write_index + 1 == read_index: a ring holds size - 1 bytes.
-//                A byte that does not fit is dropped and counted; unread
+//                A byte that does not fit is dropped and counted (push_all:
+//                every byte of a text that does not fit whole); unread
 //                bytes are never overwritten.
 // The storage is attached by the owner while neither side runs.
 template <uint32_t kSize>
@@ -45,6 +47,18 @@ class ByteRing {
     }
     data_[write] = byte;
     write_index_.store(next, std::memory_order_release);
+    return true;
+  }
+
+  // Producer. Every byte of bytes, or none of them (all counted as dropped)
+  // when they do not fit together. False when they were dropped.
+  bool push_all(std::string_view bytes) {
+    const uint32_t free = data_ != nullptr ? kCapacity - fill() : 0;
+    if (bytes.size() > free) {
+      dropped_.fetch_add(static_cast<uint32_t>(bytes.size()), std::memory_order_relaxed);
+      return false;
+    }
+    for (char byte : bytes) push(static_cast<uint8_t>(byte));
     return true;
   }
 

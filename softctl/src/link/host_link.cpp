@@ -156,7 +156,8 @@ void reply_put(uint8_t byte) {
 void reply_puts(const char* text) {
   log_reply(text);
   std::lock_guard<std::mutex> lock(link().reply_mutex);
-  for (const char* p = text; *p != '\0'; ++p) append_reply_locked(static_cast<uint8_t>(*p));
+  // A line in part would merge with the next one at the host.
+  if (link().open.load(std::memory_order_acquire)) link().reply.push_all(text);
 }
 
 void send_event_byte(uint8_t code) {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "steps/step_memory.h"
+#include "base/axes.h"
 
 namespace tvlink {
 
