@@ -1,5 +1,5 @@
-// The threaded timer: a waiting thread, a grid of deadlines on the steady
-// clock, and a hand-over to the owner's thread that cannot deadlock.
+// The threaded timer: a waiting thread, deadlines on the steady clock, and a
+// hand-over to the owner's thread that cannot deadlock.
 #include "platform/threaded_timer.h"
 
 #include <sys/resource.h>
@@ -171,9 +171,6 @@ void TThreadedTimer::RunThread(std::shared_ptr<Shared> shared) {
       shared->wake.wait_until(lock, shared->next_tick);
       continue;
     }
-    const auto interval = std::chrono::milliseconds(shared->interval_ms);
-    shared->next_tick += interval;
-    if (shared->next_tick <= now) shared->next_tick = now + interval;
     shared->in_dispatch = true;
     lock.unlock();
     try {
@@ -187,6 +184,9 @@ void TThreadedTimer::RunThread(std::shared_ptr<Shared> shared) {
     }
     lock.lock();
     shared->in_dispatch = false;
+    // The next wait starts now: the period is the interval plus the tick's
+    // time, and time lost in a slow tick is not made up.
+    shared->next_tick = SteadyClock::now() + std::chrono::milliseconds(shared->interval_ms);
   }
 }
 
