@@ -2,15 +2,14 @@
 // hand-over to the owner's thread that cannot deadlock.
 #include "platform/threaded_timer.h"
 
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "process/thread_nice.h"
 
 namespace platform {
 
@@ -63,16 +62,7 @@ int NiceOffset(TThreadPriority priority) {
 }
 
 void ApplyPriority(pid_t thread_id, TThreadPriority priority, int base_nice) {
-  if (thread_id == 0) return;
-  const int nice_value = std::clamp(base_nice + NiceOffset(priority), -20, 19);
-  // On Linux the nice value of PRIO_PROCESS with a thread id is the thread's own.
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(thread_id), nice_value);
-}
-
-int ProcessNice() {
-  errno = 0;
-  const int value = getpriority(PRIO_PROCESS, 0);
-  return errno == 0 ? value : 0;
+  process::SetThreadNice(thread_id, base_nice, NiceOffset(priority));
 }
 
 }  // namespace
@@ -80,7 +70,7 @@ int ProcessNice() {
 TThreadedTimer::TThreadedTimer(Dispatch dispatch)
     : shared_(std::make_shared<Shared>(std::move(dispatch))) {
   shared_->owner = this;
-  shared_->base_nice = ProcessNice();
+  shared_->base_nice = process::ProcessNice();
   thread_ = std::thread(RunThread, shared_);
 }
 
