@@ -54,7 +54,10 @@ File& File::operator=(const File& other) {
   return *this;
 }
 
-File::~File() { close(); }
+File::~File() {
+  detachStreams();
+  close();
+}
 
 bool File::open(std::uint32_t mode) {
   if (handle_ != platform::kNoFile) return true;
