@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "windows_root.h"
+#include "windows_root_for_test.h"
 
 namespace BVC {
 namespace {
@@ -52,7 +52,7 @@ TEST(BvcFileName, CuttingStopsAtTheDriveRoot) {
 }
 
 TEST(BvcFileName, FullAndRelativePaths) {
-  WindowsRootForTest root;
+  platform::WindowsRootForTest root;
   root.put("work/x", "");
   ASSERT_TRUE(platform::SetCurrentWindowsDirectory("C:\\work"));
   FileName relative("sub\\f.txt");

@@ -19,7 +19,7 @@
 
 #include "platform/windows_files.h"
 #include "support/test_data.h"
-#include "windows_root.h"
+#include "windows_root_for_test.h"
 
 namespace BVC {
 namespace {
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  WindowsRootForTest root_;
+  platform::WindowsRootForTest root_;
 };
 
 std::vector<std::string> names(const FileSet& set) {

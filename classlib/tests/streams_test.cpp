@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "windows_root.h"
+#include "windows_root_for_test.h"
 
 namespace BVC {
 namespace {
@@ -80,6 +80,15 @@ TEST(BvcStreams, FloatingPointNotations) {
       {[](OTxtStream& s) { s << setFlags(TxtStream::kShowPlus) << 2.5; }, "+2.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(written(c.writing), c.text);
+}
+
+TEST(BvcStreams, SetStateTakesFailAndBadAndGivesTheRestToTheFormat) {
+  Buffer buffer;
+  OTxtStream out(&buffer);
+  out.setState(Ios::kFail | TxtStream::kHex);
+  EXPECT_TRUE(out.failed());
+  EXPECT_NE(out.flags() & TxtStream::kHex, 0u);
+  EXPECT_EQ(out.state() & Ios::kEnd, 0u);
 }
 
 TEST(BvcStreams, EndOfLineFlushesAtOnce) {
@@ -324,7 +333,7 @@ TEST(BvcStreams, ADeviceThatGoesLeavesItsStreamsDetached) {
 
 class FileStreamsTest : public ::testing::Test {
  protected:
-  WindowsRootForTest root_;
+  platform::WindowsRootForTest root_;
 };
 
 TEST_F(FileStreamsTest, LinesRoundTripAsCrLf) {

@@ -7,7 +7,6 @@
 #include <bvc/sync_objects.h>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "object_namespace.h"
 #include "platform/system_thread.h"
 
@@ -26,15 +26,6 @@ class SyncObjectsTest : public ::testing::Test {
  private:
   ObjectNamespaceForTest namespace_;
 };
-
-// The exit status of body run in a forked child.
-int inChild(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 template <class Call>
 ErrorCode thrownCode(Call call, std::string* message = nullptr) {
@@ -85,7 +76,7 @@ TEST_F(SyncObjectsTest, NestedCriticalSectionRestoresThePriorityAtTheOutermostEx
 
 TEST_F(SyncObjectsTest, MutexAbandonedByAForkedProcessThrowsAndIsHeld) {
   Mutex mutex("BvlogSync");
-  const int child = inChild([] {
+  const int child = platform::RunInChild([] {
     Mutex own("BvlogSync");
     return own.request(0) ? 0 : 1;  // ends holding it
   });
@@ -163,7 +154,7 @@ TEST_F(SyncObjectsTest, SharedMemKeepsItsCreatorsSizeAcrossProcesses) {
   EXPECT_EQ(first.size(), 68u);
   EXPECT_EQ(first.viewCount(), 1u);
   static_cast<char*>(first.data())[0] = 'x';
-  const int child = inChild([] {
+  const int child = platform::RunInChild([] {
     SharedMem own;
     if (!own.open("BvlogData", 1000) || own.size() != 68 || own.viewCount() != 2) return 1;
     return static_cast<char*>(own.data())[0] == 'x' ? 0 : 2;

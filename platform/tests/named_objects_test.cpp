@@ -5,7 +5,6 @@
 #include "platform/named_objects.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/windows_errors.h"
 
 namespace platform {
@@ -29,15 +29,6 @@ class NamedObjectsTest : public ::testing::Test {
   }
   ~NamedObjectsTest() override { SetObjectNamespace(""); }
 };
-
-// Runs body in a forked child and returns its exit status (body's result).
-int InChild(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST_F(NamedObjectsTest, MutexIsRecursiveAndOnlyItsHolderReleasesIt) {
   auto mutex = NamedMutex::Create("Lock");
@@ -72,7 +63,7 @@ TEST_F(NamedObjectsTest, MutexLeftByAnEndedThreadIsAbandonedToTheNextWaiter) {
 TEST_F(NamedObjectsTest, MutexLeftByAnEndedProcessIsAbandoned) {
   auto mutex = NamedMutex::Create("Shared");
   ASSERT_TRUE(mutex);
-  const int child = InChild([] {
+  const int child = RunInChild([] {
     bool existed = false;
     auto own = NamedMutex::Create("Shared", &existed);
     return own && existed && own->Wait(kInfiniteWait) == WaitResult::kSignaled ? 0 : 1;
@@ -161,7 +152,7 @@ TEST_F(NamedObjectsTest, MappingIsSharedWithAForkedProcessAndKeepsItsCreatorsSiz
   EXPECT_FALSE(existed);
   EXPECT_EQ(mapping->Size(), 100u);
   EXPECT_EQ(static_cast<char*>(mapping->View())[99], 0);
-  const int child = InChild([] {
+  const int child = RunInChild([] {
     bool found = false;
     auto own = FileMapping::Create("Data", 5000, &found);
     if (!own || !found || own->Size() != 100) return 1;

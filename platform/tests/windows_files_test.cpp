@@ -17,7 +17,7 @@
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 #include "platform/windows_root.h"
-#include "support/temp_folder.h"
+#include "windows_root_for_test.h"
 #include "support/test_data.h"
 
 namespace platform {
@@ -27,26 +27,7 @@ namespace fs = std::filesystem;
 
 class WindowsFilesTest : public ::testing::Test {
  protected:
-  WindowsFilesTest() {
-    SetWindowsRootDir(root_.path().string());
-    fs::create_directories(root_.path() / "c");
-  }
-  ~WindowsFilesTest() override {
-    SetCurrentWindowsDirectory("C:\\");
-    SetWindowsRootDir("");
-  }
-
-  std::string Host(const std::string& relative) const { return (root_.path() / relative).string(); }
-  void Put(const std::string& relative, const std::string& bytes) const {
-    fs::create_directories(fs::path(Host(relative)).parent_path());
-    std::ofstream(Host(relative), std::ios::binary) << bytes;
-  }
-  std::string Contents(const std::string& relative) const {
-    std::ifstream in(Host(relative), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string Host(const std::string& below_root) const { return (root_.folder() / below_root).string(); }
   std::vector<std::string> Search(const std::string& pattern) {
     std::vector<std::string> names;
     WindowsFileSearch search;
@@ -54,7 +35,7 @@ class WindowsFilesTest : public ::testing::Test {
     return names;
   }
 
-  torvik_test::TempFolder root_{"platform_windows"};
+  WindowsRootForTest root_;
 };
 
 TEST_F(WindowsFilesTest, FullPaths) {
@@ -82,7 +63,7 @@ TEST_F(WindowsFilesTest, FullPaths) {
 }
 
 TEST_F(WindowsFilesTest, HostPathsMatchComponentsIgnoringCaseAndStayUnderTheDriveRoot) {
-  Put("c/Program Files/Torvik/TORVIK.INI", "x");
+  root_.put("Program Files/Torvik/TORVIK.INI", "x");
   EXPECT_EQ(HostPathOf("c:\\PROGRAM FILES\\torvik\\torvik.ini"), Host("c/Program Files/Torvik/TORVIK.INI"));
   // Missing components are taken as written.
   EXPECT_EQ(HostPathOf("C:\\program files\\New\\File.TXT"), Host("c/Program Files/New/File.TXT"));
@@ -130,7 +111,7 @@ TEST_F(WindowsFilesTest, FilesAreCreatedReadWrittenAndPositioned) {
   EXPECT_TRUE(SetWindowsFileTimes(file, stamp, 0));
   EXPECT_EQ(WindowsFileWriteTime(file), stamp);
   CloseWindowsFile(file);
-  EXPECT_EQ(Contents("c/Data.bin"), "hello");
+  EXPECT_EQ(root_.contents("Data.bin"), "hello");
 
   EXPECT_EQ(OpenWindowsFile("C:\\DATA.BIN", true, FileCreation::kCreateNew), kNoFile);
   EXPECT_EQ(LastError(), kErrorFileExists);
@@ -142,7 +123,7 @@ TEST_F(WindowsFilesTest, FilesAreCreatedReadWrittenAndPositioned) {
 }
 
 TEST_F(WindowsFilesTest, AttributesCopyMoveAndDelete) {
-  Put("c/dir/a.txt", "abc");
+  root_.put("dir/a.txt", "abc");
   EXPECT_EQ(WindowsFileAttributes("C:\\dir"), kFileAttributeDirectory);
   EXPECT_EQ(WindowsFileAttributes("C:\\dir\\a.txt"), kFileAttributeArchive);
   EXPECT_EQ(WindowsFileAttributes("C:\\dir\\none"), kInvalidFileAttributes);
@@ -153,13 +134,13 @@ TEST_F(WindowsFilesTest, AttributesCopyMoveAndDelete) {
   EXPECT_TRUE(CopyWindowsFile("C:\\dir\\a.txt", "C:\\dir\\b.txt", true));
   EXPECT_FALSE(CopyWindowsFile("C:\\dir\\a.txt", "C:\\dir\\B.TXT", true));
   EXPECT_EQ(LastError(), kErrorFileExists);
-  EXPECT_EQ(Contents("c/dir/b.txt"), "abc");
+  EXPECT_EQ(root_.contents("dir/b.txt"), "abc");
 
   EXPECT_FALSE(MoveWindowsFile("C:\\dir\\a.txt", "C:\\dir\\b.txt", false));
   EXPECT_EQ(LastError(), kErrorAlreadyExists);
-  Put("c/dir/a.txt", "new");
+  root_.put("dir/a.txt", "new");
   EXPECT_TRUE(MoveWindowsFile("C:\\dir\\a.txt", "C:\\dir\\b.txt", true));
-  EXPECT_EQ(Contents("c/dir/b.txt"), "new");
+  EXPECT_EQ(root_.contents("dir/b.txt"), "new");
   EXPECT_FALSE(fs::exists(Host("c/dir/a.txt")));
 
   EXPECT_FALSE(DeleteWindowsFile("C:\\dir"));
@@ -178,7 +159,7 @@ TEST_F(WindowsFilesTest, AttributesCopyMoveAndDelete) {
 // A link is reported and removed as itself, so removing a tree never reaches
 // what it points to.
 TEST_F(WindowsFilesTest, SymbolicLinksAreNeverFollowedWhenRemoving) {
-  Put("c/outside/keep.txt", "keep");
+  root_.put("outside/keep.txt", "keep");
   fs::create_directories(Host("c/tree"));
   fs::create_directory_symlink(Host("c/outside"), Host("c/tree/link"));
   EXPECT_EQ(WindowsFileAttributes("C:\\tree\\link"), kFileAttributeReparsePoint);
@@ -188,13 +169,13 @@ TEST_F(WindowsFilesTest, SymbolicLinksAreNeverFollowedWhenRemoving) {
   EXPECT_FALSE(RemoveWindowsDirectory("C:\\tree\\link"));
   EXPECT_EQ(LastError(), kErrorDirectory);
   EXPECT_TRUE(DeleteWindowsFile("C:\\tree\\link"));
-  EXPECT_EQ(Contents("c/outside/keep.txt"), "keep");
+  EXPECT_EQ(root_.contents("outside/keep.txt"), "keep");
 }
 
 TEST_F(WindowsFilesTest, SearchesListMatchesInNameOrder) {
-  Put("c/jobs/B.PLT", "12");
-  Put("c/jobs/a.plt", "1");
-  Put("c/jobs/c.nc", "");
+  root_.put("jobs/B.PLT", "12");
+  root_.put("jobs/a.plt", "1");
+  root_.put("jobs/c.nc", "");
   fs::create_directories(Host("c/jobs/sub.plt"));
   EXPECT_EQ(Search("C:\\JOBS\\*.plt"), (std::vector<std::string>{"B.PLT", "a.plt", "sub.plt"}));
   EXPECT_EQ(Search("C:\\jobs\\*.*").size(), 4u);

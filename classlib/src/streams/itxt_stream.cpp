@@ -18,8 +18,7 @@ void ITxtStream::attach(FileBase* device, bool attach) {
 
 void ITxtStream::setState(std::uint32_t bits) {
   Ios::setState(bits);
-  const std::uint32_t format = bits & ~(kFail | kBad);
-  if (format != 0) setf(format, format);
+  setFormatBits(bits);
 }
 
 // True when an item may be read; skips white space first when asked.

@@ -20,8 +20,7 @@ void OTxtStream::attach(FileBase* device, bool attach) {
 
 void OTxtStream::setState(std::uint32_t bits) {
   Ios::setState(bits);
-  const std::uint32_t format = bits & ~(kFail | kBad);
-  if (format != 0) setf(format, format);
+  setFormatBits(bits);
 }
 
 OTxtStream& OTxtStream::writePadded(const char* prefix, const char* digits) {

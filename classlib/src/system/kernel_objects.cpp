@@ -29,6 +29,23 @@ std::unique_ptr<Handle> created(std::unique_ptr<Handle> handle, const String& te
   throw XError(message, codeWithSystemError(constant, platform::LastError()));
 }
 
+// The wait of an event or a semaphore: true when signalled, false on
+// time-out; a missing handle or a failed wait throws with the system's error.
+template <class Handle>
+bool waitOrThrow(Handle* handle, std::uint32_t timeout, const char* message, ErrorCode constant) {
+  if (handle == nullptr) {
+    platform::SetLastError(platform::kErrorInvalidHandle);
+  } else {
+    switch (handle->Wait(detail::waitMilliseconds(timeout))) {
+      case platform::WaitResult::kSignaled:
+      case platform::WaitResult::kAbandoned: return true;
+      case platform::WaitResult::kTimedOut: return false;
+      case platform::WaitResult::kFailed: break;
+    }
+  }
+  throwWaitFailure(message, constant);
+}
+
 }  // namespace
 
 Mutex::Mutex(const char* name)
@@ -62,17 +79,7 @@ bool Event::reset() { return handle_ != nullptr && handle_->Reset(); }
 bool Event::pulse() { return handle_ != nullptr && handle_->Pulse(); }
 
 bool Event::wait(std::uint32_t timeout) {
-  if (handle_ == nullptr) {
-    platform::SetLastError(platform::kErrorInvalidHandle);
-  } else {
-    switch (handle_->Wait(detail::waitMilliseconds(timeout))) {
-      case platform::WaitResult::kSignaled:
-      case platform::WaitResult::kAbandoned: return true;
-      case platform::WaitResult::kTimedOut: return false;
-      case platform::WaitResult::kFailed: break;
-    }
-  }
-  throwWaitFailure("failure while waiting for event", kEventWaitFailed);
+  return waitOrThrow(handle_.get(), timeout, "failure while waiting for event", kEventWaitFailed);
 }
 
 Semaphore::Semaphore() : Semaphore("", 1, 1) {}
@@ -85,17 +92,7 @@ Semaphore::Semaphore(OpenExisting, const char* name)
 Semaphore::~Semaphore() = default;
 
 bool Semaphore::wait(std::uint32_t timeout) {
-  if (handle_ == nullptr) {
-    platform::SetLastError(platform::kErrorInvalidHandle);
-  } else {
-    switch (handle_->Wait(detail::waitMilliseconds(timeout))) {
-      case platform::WaitResult::kSignaled:
-      case platform::WaitResult::kAbandoned: return true;
-      case platform::WaitResult::kTimedOut: return false;
-      case platform::WaitResult::kFailed: break;
-    }
-  }
-  throwWaitFailure("failure while waiting for semaphore", kSemaphoreWaitFailed);
+  return waitOrThrow(handle_.get(), timeout, "failure while waiting for semaphore", kSemaphoreWaitFailed);
 }
 
 bool Semaphore::release(std::int32_t count) { return handle_ != nullptr && handle_->Release(count); }

@@ -246,7 +246,7 @@ bool CreateWindowsDirectory(std::string_view path) {
   const std::string host = Host(path);
   if (host.empty()) return false;
   if (mkdir(host.c_str(), 0777) != 0) {
-    if (errno == ENOENT) SetLastError(kErrorPathNotFound); else SetLastErrorFromErrno(errno);
+    SetLastError(errno == ENOENT ? kErrorPathNotFound : WindowsErrorFromErrno(errno));
     return false;
   }
   return true;

@@ -76,7 +76,7 @@ bool NamedEvent::Pulse() {
 
 WaitResult NamedEvent::Wait(uint32_t timeout_ms) {
   auto& state = segment_->as<EventState>();
-  const timespec deadline = objects::MonotonicDeadline(timeout_ms);
+  const timespec deadline = objects::DeadlineAfter(CLOCK_MONOTONIC, timeout_ms);
   objects::SharedLockGuard guard(state.lock);
   const uint32_t generation = state.generation;
   ++state.waiters;

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "objects/object_segment.h"
+#include "objects/shared_lock.h"
 #include "platform/named_objects.h"
 #include "platform/windows_errors.h"
 
@@ -22,18 +23,6 @@ void InitMutex(void* memory) {
   pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
   pthread_mutex_init(static_cast<pthread_mutex_t*>(memory), &attributes);
   pthread_mutexattr_destroy(&attributes);
-}
-
-timespec WallClockDeadline(uint32_t timeout_ms) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  now.tv_sec += static_cast<time_t>(timeout_ms / 1000);
-  now.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
-  if (now.tv_nsec >= 1000000000L) {
-    now.tv_sec += 1;
-    now.tv_nsec -= 1000000000L;
-  }
-  return now;
 }
 
 }  // namespace
@@ -62,7 +51,7 @@ WaitResult NamedMutex::Wait(uint32_t timeout_ms) {
   if (result == EBUSY && timeout_ms == kInfiniteWait) {
     result = pthread_mutex_lock(&mutex);
   } else if (result == EBUSY && timeout_ms != 0) {
-    const timespec deadline = WallClockDeadline(timeout_ms);
+    const timespec deadline = objects::DeadlineAfter(CLOCK_REALTIME, timeout_ms);
     result = pthread_mutex_timedlock(&mutex, &deadline);
   }
   switch (result) {

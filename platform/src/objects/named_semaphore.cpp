@@ -48,7 +48,7 @@ std::unique_ptr<NamedSemaphore> NamedSemaphore::Open(std::string_view name) {
 
 WaitResult NamedSemaphore::Wait(uint32_t timeout_ms) {
   auto& state = segment_->as<SemaphoreState>();
-  const timespec deadline = objects::MonotonicDeadline(timeout_ms);
+  const timespec deadline = objects::DeadlineAfter(CLOCK_MONOTONIC, timeout_ms);
   objects::SharedLockGuard guard(state.lock);
   while (state.count == 0) {
     if (timeout_ms == 0 || !guard.WaitForChange(timeout_ms == kInfiniteWait ? nullptr : &deadline)) {

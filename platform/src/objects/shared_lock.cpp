@@ -35,9 +35,9 @@ bool SharedLockGuard::WaitForChange(const timespec* deadline) {
   return result != ETIMEDOUT;
 }
 
-timespec MonotonicDeadline(uint32_t timeout_ms) {
+timespec DeadlineAfter(clockid_t clock, uint32_t timeout_ms) {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(clock, &now);
   now.tv_sec += static_cast<time_t>(timeout_ms / 1000);
   now.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
   if (now.tv_nsec >= 1000000000L) {

@@ -34,7 +34,7 @@ class SharedLockGuard {
   SharedLock& lock_;
 };
 
-// The monotonic deadline timeout_ms from now.
-timespec MonotonicDeadline(uint32_t timeout_ms);
+// The deadline timeout_ms from now on the clock.
+timespec DeadlineAfter(clockid_t clock, uint32_t timeout_ms);
 
 }  // namespace platform::objects

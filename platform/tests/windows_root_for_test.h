@@ -11,22 +11,23 @@
 #include "platform/windows_root.h"
 #include "support/temp_folder.h"
 
-namespace BVC {
+namespace platform {
 
 class WindowsRootForTest {
  public:
   WindowsRootForTest() {
-    platform::SetWindowsRootDir(folder_.path().string());
+    SetWindowsRootDir(folder_.path().string());
     std::filesystem::create_directories(folder_.path() / "c");
-    platform::SetCurrentWindowsDirectory("C:\\");
+    SetCurrentWindowsDirectory("C:\\");
   }
   ~WindowsRootForTest() {
-    platform::SetCurrentWindowsDirectory("C:\\");
-    platform::SetWindowsRootDir("");
+    SetCurrentWindowsDirectory("C:\\");
+    SetWindowsRootDir("");
   }
   WindowsRootForTest(const WindowsRootForTest&) = delete;
   WindowsRootForTest& operator=(const WindowsRootForTest&) = delete;
 
+  const std::filesystem::path& folder() const { return folder_.path(); }
   // The host path of a path below drive C ("dir/x.txt").
   std::filesystem::path host(const std::string& below_c) const { return folder_.path() / "c" / below_c; }
   void put(const std::string& below_c, const std::string& bytes) const {
@@ -44,4 +45,4 @@ class WindowsRootForTest {
   torvik_test::TempFolder folder_{"bvc-windows"};
 };
 
-}  // namespace BVC
+}  // namespace platform
