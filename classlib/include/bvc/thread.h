@@ -65,6 +65,9 @@ class Thread {
   bool sleep(std::uint32_t time);
   void suspend();
   void resume();
+  // Ends the thread (exit code kThreadTerminated, state kTerminated) at its
+  // next cancellation point, any blocking call, unwinding its frames, and
+  // waits for that: a thread that never blocks cannot be terminated.
   void terminate();
   int getPriority() const;
   void setPriority(int priority);
