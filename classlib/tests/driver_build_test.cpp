@@ -64,3 +64,32 @@ TEST(BvcDriverBuild, SubscriberHandsTheEventToItsOwner) {
 
 }  // namespace
 }  // namespace BVC
+
+#include <bvc/error_report.h>
+#include <bvc/shared_mem.h>
+#include <bvc/sync_objects.h>
+
+#include "platform/named_objects.h"
+
+namespace BVC {
+namespace {
+
+// The driver library reports a creation that failed instead of leaving it
+// to the first wait.
+TEST(BvcDriverBuild, FailedCreationsAreReported) {
+  platform::SetObjectNamespace("no/such/namespace");
+  Mutex mutex("BvDriverOpen");
+  ErrorReport report = lastErrorReport();
+  EXPECT_EQ(report.code & 0xFFFF0000u, kObjectCreationFailed);
+  EXPECT_EQ(report.text, "Cannot create mutex 'BvDriverOpen'");
+  EXPECT_EQ(report.line, 115);
+  SharedMem memory;
+  EXPECT_FALSE(memory.open("BvlogData", 68));
+  report = lastErrorReport();
+  EXPECT_EQ(report.code & 0xFFFF0000u, kCannotCreateFileMapping);
+  EXPECT_EQ(report.line, 241);
+  platform::SetObjectNamespace("");
+}
+
+}  // namespace
+}  // namespace BVC

@@ -367,6 +367,30 @@ TEST_F(RegistryTest, DamagedLinesAreSkippedReportedAndKept) {
   EXPECT_TRUE(problems_.empty());
 }
 
+// '\\' separates key names, so a key line whose escapes decode to one is
+// damaged: taken as one name, the next save would move its values elsewhere.
+TEST_F(RegistryTest, KeyLineWithAnEscapedBackslashIsDamaged) {
+  const std::string damaged =
+      "[a%5Cb]\r\n"
+      "\"moved\"=dword:1\r\n"
+      "[%5c]\r\n"
+      "\"onto the root\"=dword:2\r\n"
+      "[Software]\r\n"
+      "\"kept\"=dword:3\r\n";
+  PutHiveText(damaged);
+  RegistryStore store = MakeStore();
+  ASSERT_EQ(store.SetValue(kHkcu, "Software", "kept", RegValueData::Dword(4)), RegResult::Ok);
+  std::vector<int32_t> lines;
+  for (const RegFileProblem& problem : problems_) lines.push_back(problem.line);
+  EXPECT_EQ(lines, (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(FileText(store.HiveFilePath(kHkcu) + ".damaged"), damaged);
+
+  RegistryStore fresh = MakeStore();
+  EXPECT_EQ(SubKeys(fresh, ""), std::vector<std::string>{"Software"});
+  EXPECT_EQ(ValueNames(fresh, ""), std::vector<std::string>{});
+  EXPECT_EQ(ValueNames(fresh, "Software"), std::vector<std::string>{"kept"});
+}
+
 TEST_F(RegistryTest, InstalledRegistryReplacesTheStore) {
   RegistryStore store = MakeStore();
   SetRegistry(&store);

@@ -9,13 +9,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <deque>
-#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
+
+#include "gui_loop.h"
 
 namespace platform {
 namespace {
@@ -23,79 +21,14 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-// The GUI thread's stand-in: runs posted tasks one at a time. Invoke runs a
-// task there and waits until it ran, or until the loop ended without running
-// it, like a blocking queued call.
-class GuiLoop {
- public:
-  GuiLoop() : thread_([this] { Run(); }) {}
-  ~GuiLoop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-
-  std::thread::id Id() const { return thread_.get_id(); }
-
-  void Invoke(const std::function<void()>& task) {
-    auto done = std::make_shared<bool>(false);
-    std::unique_lock lock(mutex_);
-    queue_.push_back({task, done});
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return *done || stopped_; });
-  }
-
-  // Invoke with a limit: a hang in the code under test ends the test program
-  // instead of the test run.
-  void InvokeWithin(const std::function<void()>& task, std::chrono::milliseconds limit) {
-    auto finished = std::async(std::launch::async, [&] { Invoke(task); });
-    if (finished.wait_for(limit) != std::future_status::ready) {
-      std::fprintf(stderr, "GUI task hung for more than %lld ms\n", static_cast<long long>(limit.count()));
-      std::abort();
-    }
-  }
-
- private:
-  struct Task {
-    std::function<void()> run;
-    std::shared_ptr<bool> done;
-  };
-
-  void Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [&] { return stopped_ || !queue_.empty(); });
-      if (stopped_) break;
-      Task task = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      task.run();
-      lock.lock();
-      *task.done = true;
-      changed_.notify_all();
-    }
-    for (Task& task : queue_) *task.done = true;
-    queue_.clear();
-    changed_.notify_all();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Task> queue_;
-  bool stopped_ = false;
-  std::thread thread_;
-};
-
 // What the timer thread and the GUI thread did, seen from the test.
 struct TickLog {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<SteadyClock::time_point> dispatched;  // when the timer thread handed a tick over
-  int handled = 0;                                  // OnTimer calls
-  int returned = 0;                                 // dispatch calls that came back
+  std::vector<SteadyClock::time_point> returned_at;  // when the hand-over came back
+  int handled = 0;                                   // OnTimer calls
+  int returned = 0;                                  // dispatch calls that came back
   pid_t timer_thread_id = 0;
 
   template <class Predicate>
@@ -119,6 +52,7 @@ class ThreadedTimerTest : public ::testing::Test {
       }
       gui->Invoke(tick);
       std::lock_guard lock(log->mutex);
+      log->returned_at.push_back(SteadyClock::now());
       ++log->returned;
       log->changed.notify_all();
     };
@@ -210,25 +144,26 @@ TEST_F(ThreadedTimerTest, ZeroIntervalIsSilentUnlessAllowedThenBackToBack) {
   EXPECT_EQ(overlaps, 0);
 }
 
-// A handler that holds the GUI thread for many intervals gets one late tick,
-// not a burst of the ticks it missed, and the period starts anew from there.
-TEST_F(ThreadedTimerTest, SlowTickIsNotMadeUpInABurst) {
+// The period is the interval plus the time the tick took: each wait starts
+// when the hand-over has come back, so a slow tick is followed neither at
+// once nor by a burst of the ticks it held up.
+TEST_F(ThreadedTimerTest, EachWaitStartsWhenTheTickHasRun) {
   constexpr auto kInterval = 10ms;
   MakeTimer();
   OnGui([&] {
     timer_->SetInterval(static_cast<uint32_t>(kInterval.count()));
     timer_->SetOnTimer([&](TThreadedTimer&) {
-      if (Handled() == 0) std::this_thread::sleep_for(kInterval * 10);
+      if (Handled() % 2 == 0) std::this_thread::sleep_for(kInterval * 5 / 2);
       CountTick();
     });
     timer_->SetEnabled(true);
   });
-  ASSERT_TRUE(log_->WaitFor([&] { return log_->handled >= 4; }));
+  ASSERT_TRUE(log_->WaitFor([&] { return log_->handled >= 6; }));
   OnGui([&] { timer_->SetEnabled(false); });
   std::lock_guard lock(log_->mutex);
-  // Tick 2 was due long ago when tick 1 came back; from it the grid starts anew.
-  EXPECT_GE(log_->dispatched[2] - log_->dispatched[1], kInterval);
-  EXPECT_GE(log_->dispatched[3] - log_->dispatched[1], kInterval * 2);
+  for (std::size_t k = 0; k + 1 < 6; ++k) {
+    EXPECT_GE(log_->dispatched[k + 1] - log_->returned_at[k], kInterval) << "after tick " << k + 1;
+  }
 }
 
 TEST_F(ThreadedTimerTest, NewIntervalRestartsThePeriod) {

@@ -1,11 +1,16 @@
 // FileBase: the byte-device interface beneath files, memory buffers, byte
 // queues and pipes. Devices report failures through their results: short
-// counts, false, positions that did not move.
+// counts, false, positions that did not move. A device knows the input and
+// the output stream attached to it, so that two streams never read ahead of
+// each other on it.
 #pragma once
 
 #include <cstdint>
 
 namespace BVC {
+
+class IStream;
+class OStream;
 
 class FileBase {
  public:
@@ -28,9 +33,14 @@ class FileBase {
   static constexpr std::uint32_t kCopyPieceBytes = 2048;
 
   explicit FileBase(std::uint32_t flags = 0) : flags_(flags) {}
-  FileBase(const FileBase&) = default;
-  FileBase& operator=(const FileBase&) = default;
-  virtual ~FileBase() = default;
+  // A copy takes the flags; the streams stay with the original.
+  FileBase(const FileBase& other) : flags_(other.flags_) {}
+  FileBase& operator=(const FileBase& other) {
+    flags_ = other.flags_;
+    return *this;
+  }
+  // Tells the attached streams to detach.
+  virtual ~FileBase();
 
   virtual bool open(std::uint32_t mode);
   virtual void close();
@@ -40,6 +50,21 @@ class FileBase {
   virtual std::int64_t seekWrite(std::int64_t offset, int origin);
   virtual std::uint32_t read(void* buffer, std::uint32_t count) = 0;
   virtual std::uint32_t write(const void* buffer, std::uint32_t count) = 0;
+
+  // Tells both attached streams to detach and forgets them.
+  virtual void detachStreams();
+  // Attaching a stream while another input stream is attached detaches that
+  // one and hands the bytes it read ahead to the new one, to be read first;
+  // detaching (attach false) forgets the stream when it is the attached one.
+  virtual void setInputStream(IStream* stream, bool attach);
+  // Attaching detaches (and so flushes) a different output stream first.
+  virtual void setOutputStream(OStream* stream, bool attach);
+  // Both at once, for an object that is an input and an output stream.
+  virtual void setStreams(IStream* input, OStream* output, bool attach);
+  IStream* inputStream() const { return input_; }
+  OStream* outputStream() const { return output_; }
+  // The text-mode bit, which text streams set and binary streams clear.
+  void setTextMode(bool text) { text ? setFlags(kTextMode) : clearFlags(kTextMode); }
 
   // Rewinds the source, then copies it here until a read gives nothing.
   // Stops early, and gives false, when this device takes fewer bytes than offered.
@@ -55,6 +80,8 @@ class FileBase {
 
  private:
   std::uint32_t flags_;
+  IStream* input_ = nullptr;   // not owned
+  OStream* output_ = nullptr;  // not owned
 };
 
 }  // namespace BVC

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 
+#include "platform/processor_exceptions.h"
+
 namespace BVC {
 
 // Codes of the operating system's exception records.
-inline constexpr std::uint32_t kExceptionAccessViolation = 0xC0000005;
-inline constexpr std::uint32_t kExceptionIntegerDivideByZero = 0xC0000094;
+inline constexpr std::uint32_t kExceptionAccessViolation = platform::kExceptionAccessViolation;
+inline constexpr std::uint32_t kExceptionIntegerDivideByZero = platform::kExceptionIntegerDivideByZero;
 
 struct ExceptionRecord {
   std::uint32_t code = 0;

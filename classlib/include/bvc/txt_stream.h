@@ -36,6 +36,13 @@ class TxtStream {
   // rules of each bit and group; returns the resulting flags word.
   std::uint32_t setf(std::uint32_t flags, std::uint32_t mask);
 
+  // The format part of a stream's setState: every bit but fail (0x2) and
+  // bad (0x8) is set with setf.
+  void setFormatBits(std::uint32_t bits) {
+    const std::uint32_t format = bits & ~0xAu;
+    if (format != 0) setf(format, format);
+  }
+
   std::uint32_t flags() const { return flags_; }
   std::uint8_t flagByte() const { return flag_byte_; }
   std::int32_t precision() const { return precision_; }

@@ -54,6 +54,7 @@ Buffer::Buffer(void* memory, std::uint32_t size, Mode mode)
 }
 
 Buffer::~Buffer() {
+  detachStreams();  // while the block is still there for a flush
   if ((flags() & kOwnsBlock) != 0) delete[] block_;
 }
 

@@ -8,7 +8,10 @@ namespace BVC {
 
 LargeByteQueue::LargeByteQueue() : FileBase(kOpen | kReadable | kWritable) {}
 
-LargeByteQueue::~LargeByteQueue() { destroyBlocks(); }
+LargeByteQueue::~LargeByteQueue() {
+  detachStreams();
+  destroyBlocks();
+}
 
 void LargeByteQueue::destroyBlocks() {
   while (!blocks_.empty()) {

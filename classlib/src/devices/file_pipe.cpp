@@ -67,7 +67,10 @@ void FilePipe::takeCopies(const FilePipe& other) {
   write_end_ = duplicate(other.write_end_);
 }
 
-FilePipe::~FilePipe() { close(); }
+FilePipe::~FilePipe() {
+  detachStreams();
+  close();
+}
 
 bool FilePipe::open(std::uint32_t) {
   if (isOpen()) return true;

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include "system/thread_registration.h"
+
 namespace BVC {
 namespace {
 
@@ -11,6 +13,10 @@ namespace {
 thread_local ExceptionRecord kept_record;
 
 }  // namespace
+
+namespace detail {
+void* threadExceptionRecord() { return &kept_record; }
+}  // namespace detail
 
 int storeExceptionPointers(const ExceptionPointers* pointers) {
   if (pointers != nullptr && pointers->record != nullptr) kept_record = *pointers->record;

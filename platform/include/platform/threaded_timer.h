@@ -12,12 +12,12 @@ namespace platform {
 
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
-// Timing: ticks keep to a grid of whole intervals from the moment the timer
-// was enabled (or its interval changed), measured on the steady clock, so
-// time does not drift by the wake-up delays. No tick comes before its grid
-// point; when the owner falls a whole interval behind, the missed ticks are
-// dropped and the grid starts again one interval after the late tick, so
-// there is never a burst of ticks to catch up.
+// Timing: the timer thread waits one interval on the steady clock, hands the
+// tick over, and starts the next wait when the hand-over has come back. The
+// period is therefore the interval plus the time the owner's thread needed
+// to take and run the tick; time lost is not made up (the program calibrates
+// its clock for that), so a slow tick is followed neither at once nor by a
+// burst of the ticks it held up.
 //
 // Threads: everything but the waiting happens on the owner's thread: the
 // timer is made, set and destroyed there, and its ticks run there through the

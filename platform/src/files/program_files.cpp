@@ -8,21 +8,16 @@
 #include <mutex>
 #include <string_view>
 
+#include "base/ascii_case.h"
+
 namespace platform {
 namespace {
 
 std::mutex g_program_path_mutex;
 std::string g_program_path_override;
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
+using base::AsciiUpper;
+using base::EqualsIgnoringAsciiCase;
 
 // Offset of the last path component (0 when path has no '/').
 std::size_t LastComponentStart(const std::string& path) {

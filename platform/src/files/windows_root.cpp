@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace platform {
 namespace {
+
+std::mutex g_root_mutex;
+std::string g_root_override;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -35,7 +39,16 @@ std::string WithoutTrailingSlashes(std::string path) {
 
 }  // namespace
 
+void SetWindowsRootDir(const std::string& dir) {
+  std::lock_guard lock(g_root_mutex);
+  g_root_override = WithoutTrailingSlashes(dir);
+}
+
 std::string WindowsRootDir() {
+  {
+    std::lock_guard lock(g_root_mutex);
+    if (!g_root_override.empty()) return g_root_override;
+  }
   const std::string configured = Environment("TORVIK_WINDOWS_ROOT");
   if (!configured.empty()) return WithoutTrailingSlashes(configured);
   std::string data_home = Environment("XDG_DATA_HOME");

@@ -299,7 +299,8 @@ bool ParseValueLine(std::string_view line, std::string& name, RegValueData& data
   return false;
 }
 
-// The key path of a "[...]" line, %HH decoded; nullopt when an escape is bad.
+// The key path of a "[...]" line, %HH decoded; nullopt when an escape is bad
+// or decodes to a backslash, which no key name can hold (it separates them).
 std::optional<std::vector<std::string>> ParseKeyLine(std::string_view inner) {
   std::vector<std::string> names;
   for (const std::string_view encoded : SplitKeyPath(inner)) {
@@ -312,7 +313,7 @@ std::optional<std::vector<std::string>> ParseKeyLine(std::string_view inner) {
       if (i + 2 >= encoded.size()) return std::nullopt;
       const int high = HexValue(encoded[i + 1]);
       const int low = HexValue(encoded[i + 2]);
-      if (high < 0 || low < 0) return std::nullopt;
+      if (high < 0 || low < 0 || high * 16 + low == '\\') return std::nullopt;
       name += static_cast<char>(high * 16 + low);
       i += 2;
     }

@@ -1,23 +1,16 @@
 // The in-memory hive: lookup by name without regard to ASCII letter case.
 #include "registry/registry_tree.h"
 
+#include "base/ascii_case.h"
+
 namespace platform::registry_detail {
 namespace {
 
-unsigned char FoldCase(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
+unsigned char FoldCase(char c) { return static_cast<unsigned char>(base::AsciiUpper(c)); }
 
 }  // namespace
 
-bool NamesEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
+bool NamesEqual(std::string_view a, std::string_view b) { return base::EqualsIgnoringAsciiCase(a, b); }
 
 bool NameLess::operator()(std::string_view a, std::string_view b) const {
   const std::size_t common = a.size() < b.size() ? a.size() : b.size();

@@ -1,16 +1,15 @@
-// The threaded timer: a waiting thread, a grid of deadlines on the steady
-// clock, and a hand-over to the owner's thread that cannot deadlock.
+// The threaded timer: a waiting thread, deadlines on the steady clock, and a
+// hand-over to the owner's thread that cannot deadlock.
 #include "platform/threaded_timer.h"
 
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "process/thread_nice.h"
 
 namespace platform {
 
@@ -63,16 +62,7 @@ int NiceOffset(TThreadPriority priority) {
 }
 
 void ApplyPriority(pid_t thread_id, TThreadPriority priority, int base_nice) {
-  if (thread_id == 0) return;
-  const int nice_value = std::clamp(base_nice + NiceOffset(priority), -20, 19);
-  // On Linux the nice value of PRIO_PROCESS with a thread id is the thread's own.
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(thread_id), nice_value);
-}
-
-int ProcessNice() {
-  errno = 0;
-  const int value = getpriority(PRIO_PROCESS, 0);
-  return errno == 0 ? value : 0;
+  process::SetThreadNice(thread_id, base_nice, NiceOffset(priority));
 }
 
 }  // namespace
@@ -80,7 +70,7 @@ int ProcessNice() {
 TThreadedTimer::TThreadedTimer(Dispatch dispatch)
     : shared_(std::make_shared<Shared>(std::move(dispatch))) {
   shared_->owner = this;
-  shared_->base_nice = ProcessNice();
+  shared_->base_nice = process::ProcessNice();
   thread_ = std::thread(RunThread, shared_);
 }
 
@@ -171,9 +161,6 @@ void TThreadedTimer::RunThread(std::shared_ptr<Shared> shared) {
       shared->wake.wait_until(lock, shared->next_tick);
       continue;
     }
-    const auto interval = std::chrono::milliseconds(shared->interval_ms);
-    shared->next_tick += interval;
-    if (shared->next_tick <= now) shared->next_tick = now + interval;
     shared->in_dispatch = true;
     lock.unlock();
     try {
@@ -187,6 +174,9 @@ void TThreadedTimer::RunThread(std::shared_ptr<Shared> shared) {
     }
     lock.lock();
     shared->in_dispatch = false;
+    // The next wait starts now: the period is the interval plus the tick's
+    // time, and time lost in a slow tick is not made up.
+    shared->next_tick = SteadyClock::now() + std::chrono::milliseconds(shared->interval_ms);
   }
 }
 

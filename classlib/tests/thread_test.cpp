@@ -1,0 +1,217 @@
+// Tests of Thread: starting, states and exit codes, processor exceptions in
+// run, stopping a thread that polls its flag and terminating one that does
+// not, the waits' slices, suspension, and the thread registry.
+#include <bvc/processor_exception.h>
+#include <bvc/thread.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "fault_triggers.h"
+#include "platform/system_thread.h"
+
+namespace BVC {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A thread whose run is given by the test.
+class TestThread : public Thread {
+ public:
+  explicit TestThread(std::function<std::uint32_t(TestThread&)> body) : body_(std::move(body)) {}
+  ~TestThread() override { stop(); }
+
+  // The stop flag as run sees it.
+  bool stopping() const { return stopRequested(); }
+
+ protected:
+  std::uint32_t run() override { return body_(*this); }
+
+ private:
+  std::function<std::uint32_t(TestThread&)> body_;
+};
+
+bool isRegistered(std::uint32_t id) {
+  const auto threads = registeredThreads();
+  return std::any_of(threads.begin(), threads.end(), [id](const TlsData& entry) { return entry.thread_id == id; });
+}
+
+TEST(BvcThread, RunsToItsEndAndKeepsItsExitCode) {
+  std::atomic<std::uint32_t> result{7};
+  std::atomic<bool> release{false};
+  std::atomic<bool> was_registered{false};
+  TestThread thread([&](TestThread&) {
+    was_registered = isRegistered(platform::CurrentThreadId());
+    while (!release) std::this_thread::sleep_for(1ms);
+    return result.load();
+  });
+  EXPECT_EQ(thread.exitCode(), 0u);
+  ASSERT_EQ(thread.start("Worker"), 0u);
+  EXPECT_EQ(thread.name(), "Worker");
+  EXPECT_TRUE(thread.waitStarted(0));
+  EXPECT_EQ(thread.start("Again"), kThreadAlreadyRunning);
+  EXPECT_EQ(thread.name(), "Worker");
+  EXPECT_EQ(thread.state(), Thread::kRunning);
+  release = true;
+  EXPECT_TRUE(thread.wait(0));
+  EXPECT_EQ(thread.state(), Thread::kEnded);
+  EXPECT_EQ(thread.exitCode(), 7u);
+  EXPECT_TRUE(was_registered);
+  EXPECT_FALSE(isRegistered(thread.threadId()));
+
+  result = 0;  // a run that returns 0 keeps the code of the run before
+  ASSERT_EQ(thread.start("Worker"), 0u);
+  EXPECT_TRUE(thread.wait(0));
+  EXPECT_EQ(thread.state(), Thread::kEnded);
+  EXPECT_EQ(thread.exitCode(), 7u);
+}
+
+TEST(BvcThread, ProcessorExceptionInRunEndsTheThreadInStateFive) {
+  const struct {
+    const char* what;
+    std::function<void()> fault;
+    ErrorCode code;
+  } cases[] = {
+      {"division by zero", [] { fault_triggers::Divide(1, 0); }, 0xD0080094},
+      {"access violation", [] { fault_triggers::WriteTo(8); }, 0xD0080005},
+      {"C++ exception", [] { throw 42; }, kErrorInternal},
+  };
+  for (const auto& c : cases) {
+    std::atomic<bool> after_fault{false};
+    TestThread thread([&](TestThread&) {
+      c.fault();
+      after_fault = true;
+      return 1u;
+    });
+    ASSERT_EQ(thread.start("Faulty"), 0u);
+    EXPECT_FALSE(thread.wait(0)) << c.what;  // not ended normally
+    EXPECT_EQ(thread.state(), Thread::kTerminated) << c.what;
+    EXPECT_EQ(thread.exitCode(), kThreadProcessorException) << c.what;
+    EXPECT_FALSE(after_fault) << c.what;
+  }
+}
+
+TEST(BvcThread, StopEndsAThreadThatPollsItsFlag) {
+  TestThread thread([](TestThread& self) {
+    while (self.sleep(100000)) {
+    }
+    return 3u;
+  });
+  ASSERT_EQ(thread.start("Polite"), 0u);
+  thread.waitStarted(0);
+  thread.stop();
+  EXPECT_EQ(thread.state(), Thread::kEnded);
+  EXPECT_EQ(thread.exitCode(), 3u);
+}
+
+// A thread that ignores its stop flag is terminated after the default
+// 100 ms; it unwinds, so it also leaves the registry.
+TEST(BvcThread, StopTerminatesAThreadThatIgnoresItsFlag) {
+#if defined(__SANITIZE_THREAD__)
+  // This thread sanitizer stops following the synchronisation of a thread
+  // cancelled inside a blocking call, and then reports every object that
+  // thread touched (the platform's own test covers termination there).
+  GTEST_SKIP() << "termination is not followed by the thread sanitizer";
+#endif
+  std::atomic<bool> unwound{false};
+  TestThread thread([&](TestThread&) -> std::uint32_t {
+    struct OnUnwind {
+      std::atomic<bool>& flag;
+      ~OnUnwind() { flag = true; }
+    } on_unwind{unwound};
+    for (;;) std::this_thread::sleep_for(1ms);
+  });
+  ASSERT_EQ(thread.start("Stubborn"), 0u);
+  thread.waitStarted(0);
+  const auto begin = Clock::now();
+  thread.stop();
+  EXPECT_GE(Clock::now() - begin, 100ms);
+  EXPECT_EQ(thread.state(), Thread::kTerminated);
+  EXPECT_EQ(thread.exitCode(), kThreadTerminated);
+  EXPECT_TRUE(unwound);
+  EXPECT_FALSE(isRegistered(thread.threadId()));
+}
+
+TEST(BvcThread, WaitsTakeTheirTimesInSlices) {
+  TestThread never_started([](TestThread&) { return 0u; });
+  const struct {
+    std::uint32_t timeout;
+    std::chrono::milliseconds at_least;
+  } cases[] = {{1000000, 100ms}, {100000, 10ms}};  // two 50-ms slices; one slice of 10 ms
+  for (const auto& c : cases) {
+    const auto begin = Clock::now();
+    EXPECT_FALSE(never_started.waitStarted(c.timeout));
+    EXPECT_GE(Clock::now() - begin, c.at_least) << c.timeout;
+  }
+  TestThread busy([](TestThread& self) {
+    while (!self.stopping()) std::this_thread::sleep_for(1ms);
+    return 0u;
+  });
+  ASSERT_EQ(busy.start("Busy"), 0u);
+  EXPECT_FALSE(busy.wait(5000));  // below 10000: waits 1 ms
+  EXPECT_TRUE(busy.stopAndWait(0));
+}
+
+TEST(BvcThread, SuspendedThreadMakesNoProgressUntilResumed) {
+  std::atomic<int> steps{0};
+  TestThread thread([&](TestThread& self) {
+    while (!self.stopping()) {
+      ++steps;
+      std::this_thread::sleep_for(1ms);
+    }
+    return 0u;
+  });
+  ASSERT_EQ(thread.start("Steps"), 0u);
+  while (steps < 2) std::this_thread::sleep_for(1ms);
+  thread.suspend();
+  EXPECT_EQ(thread.state(), Thread::kRunning);  // alive, as the system reports it
+  const int parked = steps;
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(steps, parked);
+  thread.resume();
+  while (steps == parked) std::this_thread::sleep_for(1ms);
+  thread.setPriority(platform::kThreadPriorityLowest);
+  EXPECT_EQ(thread.getPriority(), platform::kThreadPriorityLowest);
+  EXPECT_TRUE(thread.stopAndWait(0));
+}
+
+TEST(BvcThread, RegistryFollowsTheLibrarysFlag) {
+  std::atomic<bool> registered{true};
+  setThreadRegistrationByLibrary(true);
+  TestThread thread([&](TestThread&) {
+    registered = isRegistered(platform::CurrentThreadId());
+    return 0u;
+  });
+  ASSERT_EQ(thread.start("Unlisted"), 0u);
+  thread.wait(0);
+  setThreadRegistrationByLibrary(false);
+  EXPECT_FALSE(registered);
+
+  processAttach();
+  EXPECT_TRUE(isRegistered(platform::CurrentThreadId()));
+  unregisterThread();
+  EXPECT_FALSE(isRegistered(platform::CurrentThreadId()));
+  processAttach();
+  processDetach();
+  EXPECT_TRUE(registeredThreads().empty());
+}
+
+TEST(BvcThread, AssignForgetsOnlyWhatAThreadThatDoesNotRunHolds) {
+  TestThread first([](TestThread&) { return 5u; });
+  TestThread second([](TestThread&) { return 0u; });
+  ASSERT_EQ(first.start("First"), 0u);
+  first.wait(0);
+  first.assign(second);
+  EXPECT_EQ(first.state(), Thread::kCreated);
+  EXPECT_EQ(first.exitCode(), 5u);
+  EXPECT_EQ(first.name(), "First");
+}
+
+}  // namespace
+}  // namespace BVC

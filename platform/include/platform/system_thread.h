@@ -1,0 +1,71 @@
+// Threads as Windows makes them: created suspended or running, suspended and
+// resumed by count from another thread, terminated, waited for with a
+// time-out, with an exit code and a Windows priority. A SystemThread object
+// is the thread's handle; destroying it closes the handle, the thread runs on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// GetExitCodeThread's answer while the thread runs.
+inline constexpr uint32_t kStillActive = 259;
+
+// Windows thread priorities (THREAD_PRIORITY_...).
+inline constexpr int kThreadPriorityIdle = -15;
+inline constexpr int kThreadPriorityLowest = -2;
+inline constexpr int kThreadPriorityNormal = 0;
+inline constexpr int kThreadPriorityHighest = 2;
+inline constexpr int kThreadPriorityTimeCritical = 15;
+
+class SystemThread {
+ public:
+  // The routine's result is the thread's exit code.
+  using Routine = std::function<uint32_t()>;
+
+  // CreateThread with the given priority; a suspended thread starts with
+  // its first Resume. nullptr (last error set) when no thread can be made.
+  static std::unique_ptr<SystemThread> Create(Routine routine, bool suspended, int priority);
+  ~SystemThread();
+  SystemThread(const SystemThread&) = delete;
+  SystemThread& operator=(const SystemThread&) = delete;
+
+  uint32_t Id() const;
+  // SuspendThread: stops the thread wherever it is (at the next point where
+  // the system can hand it a signal) and returns once it has stopped; the
+  // previous suspend count, or -1 for a thread that has ended.
+  int32_t Suspend();
+  // ResumeThread: the previous suspend count; at 1 the thread runs on.
+  int32_t Resume();
+  // WaitForSingleObject: true once the thread has ended, false after
+  // timeout_ms (kInfiniteWait of named_objects.h: no limit).
+  bool Wait(uint32_t timeout_ms);
+  // kStillActive while the thread runs, then its exit code.
+  uint32_t ExitCode() const;
+  // TerminateThread: the thread ends with exit_code at its next
+  // cancellation point (any blocking call: a wait, a sleep, file input or
+  // output), its frames unwound (pthread_cancel); a suspended thread first
+  // resumes. False when it has ended already.
+  bool Terminate(uint32_t exit_code);
+  int Priority() const;
+  // Best effort on the host: the thread's nice value follows the priority
+  // as far as the system allows; Priority() reports what was set.
+  void SetPriority(int priority);
+
+  struct State;
+
+ private:
+  explicit SystemThread(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+};
+
+// GetCurrentThreadId.
+uint32_t CurrentThreadId();
+// The calling thread's priority as set by SetCurrentThreadPriority or
+// SystemThread::SetPriority (normal for a thread nobody set).
+int CurrentThreadPriority();
+void SetCurrentThreadPriority(int priority);
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// Windows error numbers: the host's errno values turned into the numbers
+// Windows reports, and each thread's last error, which every stand-in of a
+// Windows call sets when it fails (GetLastError / SetLastError).
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// The numbers the stand-ins report (the Windows ERROR_ constants).
+enum WindowsError : uint32_t {
+  kErrorSuccess = 0,
+  kErrorFileNotFound = 2,
+  kErrorPathNotFound = 3,
+  kErrorTooManyOpenFiles = 4,
+  kErrorAccessDenied = 5,
+  kErrorInvalidHandle = 6,
+  kErrorNotEnoughMemory = 8,
+  kErrorInvalidDrive = 15,
+  kErrorNotSameDevice = 17,
+  kErrorNoMoreFiles = 18,
+  kErrorWriteProtect = 19,
+  kErrorGenFailure = 31,
+  kErrorSharingViolation = 32,
+  kErrorNotSupported = 50,
+  kErrorBadNetPath = 53,
+  kErrorFileExists = 80,
+  kErrorInvalidParameter = 87,
+  kErrorBrokenPipe = 109,
+  kErrorDiskFull = 112,
+  kErrorInvalidName = 123,
+  kErrorNegativeSeek = 131,
+  kErrorSeekOnDevice = 132,
+  kErrorDirNotEmpty = 145,
+  kErrorBusy = 170,
+  kErrorAlreadyExists = 183,
+  kErrorFilenameExcedRange = 206,
+  kErrorFileTooLarge = 223,
+  kErrorDirectory = 267,
+  kErrorNotOwner = 288,
+  kErrorTooManyPosts = 298,
+  kErrorOperationAborted = 995,
+  kErrorNoAccess = 998,
+  kErrorIoDevice = 1117,
+  kErrorTooManyLinks = 1142,
+  kErrorDiskQuotaExceeded = 1295,
+  kErrorTimeout = 1460,
+  kErrorCantResolveFilename = 1921,
+};
+
+// The Windows number of an errno value; kErrorGenFailure for one Windows has
+// no counterpart for, kErrorSuccess for 0.
+uint32_t WindowsErrorFromErrno(int error_number);
+
+// The calling thread's last error (0 in a new thread).
+uint32_t LastError();
+void SetLastError(uint32_t error);
+// SetLastError(WindowsErrorFromErrno(error_number)); returns the number set.
+uint32_t SetLastErrorFromErrno(int error_number);
+
+}  // namespace platform

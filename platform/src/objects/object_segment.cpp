@@ -1,0 +1,186 @@
+// Named objects in POSIX shared memory: the name scheme, the creation that no
+// other process sees half done, and the handle count that removes the name
+// with the last close. Each step runs under an flock on the object itself.
+#include "objects/object_segment.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/named_objects.h"
+#include "platform/windows_errors.h"
+
+namespace platform {
+namespace {
+
+std::mutex g_namespace_mutex;
+std::string g_namespace;
+
+}  // namespace
+
+std::string ObjectNamespace() {
+  std::lock_guard lock(g_namespace_mutex);
+  if (!g_namespace.empty()) return g_namespace;
+  return "torvik-" + std::to_string(getuid());
+}
+
+void SetObjectNamespace(const std::string& prefix) {
+  std::lock_guard lock(g_namespace_mutex);
+  g_namespace = prefix;
+}
+
+namespace objects {
+namespace {
+
+constexpr uint32_t kMagic = 0x4A424F54;  // "TOBJ"
+constexpr std::size_t kHeaderBytes = 64;  // keeps the payload aligned for any lock type
+
+struct Header {
+  uint32_t magic;
+  uint32_t handles;
+  uint32_t payload_bytes;
+};
+
+// Object names are any bytes but NUL; the shared-memory name keeps letters,
+// digits, '-' and '_' and writes every other byte as %HH. A name too long
+// for the system is shortened and made unique by its hash.
+std::string SharedMemoryName(std::string_view kind, std::string_view name) {
+  std::string encoded;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || c == '-' ||
+        c == '_') {
+      encoded += c;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", byte);
+      encoded += escape;
+    }
+  }
+  std::string full = "/" + ObjectNamespace() + "." + std::string(kind) + "." + encoded;
+  if (full.size() > NAME_MAX) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char tail[20];
+    std::snprintf(tail, sizeof tail, "#%016llx", static_cast<unsigned long long>(hash));
+    full = full.substr(0, NAME_MAX - 17) + tail;
+  }
+  return full;
+}
+
+std::unique_ptr<ObjectSegment> Failed(int error_number) {
+  SetLastErrorFromErrno(error_number);
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std::string_view name,
+                                                      uint32_t payload_bytes, Mode mode,
+                                                      const std::function<void(void*)>& init, bool* existed) {
+  if (existed != nullptr) *existed = false;
+  if (name.find('\0') != std::string_view::npos) {
+    SetLastError(kErrorInvalidName);
+    return nullptr;
+  }
+  std::unique_ptr<ObjectSegment> segment(new ObjectSegment());
+  if (name.empty()) {
+    if (mode == Mode::kOpenExisting) {
+      SetLastError(kErrorInvalidParameter);
+      return nullptr;
+    }
+    segment->mapped_bytes_ = kHeaderBytes + payload_bytes;
+    segment->base_ = mmap(nullptr, segment->mapped_bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (segment->base_ == MAP_FAILED) {
+      segment->base_ = nullptr;
+      return Failed(errno);
+    }
+    segment->payload_ = static_cast<char*>(segment->base_) + kHeaderBytes;
+    segment->payload_bytes_ = payload_bytes;
+    *static_cast<Header*>(segment->base_) = {kMagic, 1, payload_bytes};
+    if (init) init(segment->payload_);
+    return segment;
+  }
+
+  segment->shm_name_ = SharedMemoryName(kind, name);
+  for (;;) {
+    const int flags = O_RDWR | O_CLOEXEC | (mode == Mode::kCreateOrOpen ? O_CREAT : 0);
+    const int fd = shm_open(segment->shm_name_.c_str(), flags, 0666);
+    if (fd < 0) {
+      if (errno == ENOENT) {
+        SetLastError(kErrorFileNotFound);
+        return nullptr;
+      }
+      return Failed(errno);
+    }
+    segment->fd_ = fd;
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat info{};
+    if (fstat(fd, &info) != 0) return Failed(errno);  // the destructor closes fd
+    // The last close of another process removed the name after we opened it:
+    // that object is gone, so start again with the name.
+    if (info.st_nlink == 0) {
+      close(fd);
+      segment->fd_ = -1;
+      continue;
+    }
+    const bool creating = info.st_size == 0;
+    if (creating && mode == Mode::kOpenExisting) {  // a creator that died half way
+      SetLastError(kErrorFileNotFound);
+      return nullptr;
+    }
+    // A creation that fails takes the name away again, so no half-made object stays.
+    const auto fail = [&](int error_number) {
+      if (creating) shm_unlink(segment->shm_name_.c_str());
+      return Failed(error_number);
+    };
+    if (creating) {
+      // Everyone may use the object, as the suite's shared security grants.
+      (void)fchmod(fd, 0666);
+      if (ftruncate(fd, static_cast<off_t>(kHeaderBytes + payload_bytes)) != 0) return fail(errno);
+      info.st_size = static_cast<off_t>(kHeaderBytes + payload_bytes);
+    }
+    segment->mapped_bytes_ = static_cast<std::size_t>(info.st_size);
+    void* base = mmap(nullptr, segment->mapped_bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) return fail(errno);
+    segment->base_ = base;
+    auto& header = *static_cast<Header*>(base);
+    segment->payload_ = static_cast<char*>(base) + kHeaderBytes;
+    if (creating) {
+      header = {kMagic, 1, payload_bytes};
+      if (init) init(segment->payload_);
+    } else {
+      if (header.magic != kMagic || header.payload_bytes > segment->mapped_bytes_ - kHeaderBytes) {
+        SetLastError(kErrorInvalidHandle);
+        return nullptr;
+      }
+      ++header.handles;
+      if (existed != nullptr) *existed = true;
+    }
+    segment->payload_bytes_ = header.payload_bytes;
+    flock(fd, LOCK_UN);
+    return segment;
+  }
+}
+
+ObjectSegment::~ObjectSegment() {
+  if (fd_ >= 0) {
+    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    auto* header = static_cast<Header*>(base_);
+    if (header != nullptr && header->magic == kMagic && --header->handles == 0) shm_unlink(shm_name_.c_str());
+  }
+  if (base_ != nullptr && !keep_mapped_) munmap(base_, mapped_bytes_);
+  if (fd_ >= 0) close(fd_);  // also drops the lock
+}
+
+}  // namespace objects
+}  // namespace platform

@@ -1,0 +1,94 @@
+// The per-thread guard against processor exceptions: one signal handler for
+// the process jumps back to the innermost guard of the faulting thread
+// (sigsetjmp / siglongjmp) or passes the signal on to the handler before it.
+#include "platform/processor_exceptions.h"
+
+#include <csetjmp>
+#include <csignal>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+struct Guard {
+  sigjmp_buf jump;
+  ProcessorFault fault;
+};
+
+thread_local Guard* t_guard = nullptr;
+struct sigaction g_previous[NSIG];
+
+uint32_t CodeOf(int signal_number, const siginfo_t& info) {
+  switch (signal_number) {
+    case SIGILL: return kExceptionIllegalInstruction;
+    case SIGFPE:
+      switch (info.si_code) {
+        case FPE_INTOVF: return kExceptionIntegerOverflow;
+        case FPE_FLTDIV: return kExceptionFloatDivideByZero;
+        case FPE_FLTOVF: return kExceptionFloatOverflow;
+        case FPE_FLTUND: return kExceptionFloatUnderflow;
+        case FPE_FLTRES: return kExceptionFloatInexactResult;
+        case FPE_FLTINV:
+        case FPE_FLTSUB: return kExceptionFloatInvalidOperation;
+        default: return kExceptionIntegerDivideByZero;  // FPE_INTDIV, and a raised SIGFPE
+      }
+    default: return kExceptionAccessViolation;
+  }
+}
+
+// What would have happened without the guards.
+void PassOn(int signal_number, siginfo_t* info, void* context) {
+  const struct sigaction& previous = g_previous[signal_number];
+  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+    previous.sa_sigaction(signal_number, info, context);
+    return;
+  }
+  if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal_number);
+    return;
+  }
+  // The default action: a fault recurs when the instruction runs again on
+  // return; a signal sent by someone is raised again.
+  signal(signal_number, SIG_DFL);
+  if (info->si_code <= 0) raise(signal_number);
+}
+
+void OnFault(int signal_number, siginfo_t* info, void* context) {
+  Guard* guard = t_guard;
+  if (guard == nullptr) {
+    PassOn(signal_number, info, context);
+    return;
+  }
+  guard->fault = {CodeOf(signal_number, *info), info->si_addr};
+  siglongjmp(guard->jump, 1);
+}
+
+void InstallHandler() {
+  struct sigaction action{};
+  action.sa_sigaction = OnFault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : kFaultSignals) sigaction(signal_number, &action, &g_previous[signal_number]);
+}
+
+}  // namespace
+
+std::optional<ProcessorFault> RunGuarded(const std::function<void()>& body) {
+  static std::once_flag installed;
+  std::call_once(installed, InstallHandler);
+  Guard guard;
+  // Restores the outer guard however this call ends: return, fault or exception.
+  struct Restore {
+    Guard* outer;
+    ~Restore() { t_guard = outer; }
+  } restore{t_guard};
+  // Saving the signal mask lets the jump unblock the signal being handled.
+  if (sigsetjmp(guard.jump, 1) != 0) return guard.fault;
+  t_guard = &guard;
+  body();
+  return std::nullopt;
+}
+
+}  // namespace platform

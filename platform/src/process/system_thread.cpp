@@ -1,0 +1,215 @@
+// Windows threads on POSIX threads. Suspension is a signal whose handler
+// parks the thread until its suspend count is back at 0; termination is
+// pthread_cancel, which unwinds the thread's frames at its next cancellation
+// point. Every thread is detached at once: its end is seen through State.
+#include "platform/system_thread.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "platform/named_objects.h"
+#include "platform/windows_errors.h"
+#include "process/thread_nice.h"
+
+namespace platform {
+
+struct SystemThread::State {
+  std::mutex mutex;
+  std::condition_variable changed;
+  Routine routine;
+  pthread_t thread{};
+  int base_nice = 0;
+  std::atomic<int> priority{kThreadPriorityNormal};
+  std::atomic<int32_t> suspend_count{0};
+  std::atomic<bool> parked{false};
+  // Atomic although changed under mutex: a thread being cancelled updates
+  // them while it unwinds, where the thread sanitizer misses its locks.
+  std::atomic<bool> ended{false};
+  std::atomic<bool> terminating{false};
+  std::atomic<uint32_t> exit_code{kStillActive};
+  pid_t thread_id = 0;  // under mutex
+};
+
+namespace {
+
+thread_local SystemThread::State* t_state = nullptr;
+thread_local int t_priority = kThreadPriorityNormal;
+
+int SuspendSignal() { return SIGRTMIN + 4; }
+
+// Parks the thread while its suspend count is above 0; a Resume that brings
+// it to 0 sends the signal again, which ends the sigsuspend.
+void OnSuspendSignal(int) {
+  SystemThread::State* state = t_state;
+  if (state == nullptr) return;
+  const int saved_errno = errno;
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  sigdelset(&mask, SuspendSignal());
+  while (state->suspend_count.load() > 0) {
+    state->parked.store(true);
+    sigsuspend(&mask);
+  }
+  state->parked.store(false);
+  errno = saved_errno;
+}
+
+void InstallSuspendHandler() {
+  struct sigaction action{};
+  action.sa_handler = OnSuspendSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SuspendSignal(), &action, nullptr);
+}
+
+void ApplyNice(SystemThread::State& state, pid_t thread_id) {
+  process::SetThreadNice(thread_id, state.base_nice, process::NiceOffsetOfWindowsPriority(state.priority.load()));
+}
+
+void* RunThread(void* argument) {
+  const std::shared_ptr<SystemThread::State> state(std::move(*static_cast<std::shared_ptr<SystemThread::State>*>(argument)));
+  delete static_cast<std::shared_ptr<SystemThread::State>*>(argument);
+  t_state = state.get();
+  // Records the end also when the thread is cancelled and its frames unwind.
+  struct Finish {
+    SystemThread::State& state;
+    uint32_t code = kStillActive;
+    ~Finish() {
+      std::lock_guard lock(state.mutex);
+      if (!state.terminating) state.exit_code = code;
+      state.ended = true;
+      state.changed.notify_all();
+    }
+  } finish{*state};
+  {
+    std::unique_lock lock(state->mutex);
+    state->thread_id = gettid();
+    state->changed.notify_all();
+    // A thread created suspended starts with the Resume that ends its suspension.
+    state->changed.wait(lock, [&] { return state->suspend_count.load() == 0 || state->terminating; });
+  }
+  ApplyNice(*state, gettid());
+  if (!state->terminating) finish.code = state->routine();
+  return nullptr;
+}
+
+}  // namespace
+
+SystemThread::SystemThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
+SystemThread::~SystemThread() = default;
+
+std::unique_ptr<SystemThread> SystemThread::Create(Routine routine, bool suspended, int priority) {
+  static std::once_flag installed;
+  std::call_once(installed, InstallSuspendHandler);
+  auto state = std::make_shared<State>();
+  state->routine = std::move(routine);
+  state->base_nice = process::ProcessNice();
+  state->priority = priority;
+  state->suspend_count = suspended ? 1 : 0;
+  auto* argument = new std::shared_ptr<State>(state);
+  const int result = pthread_create(&state->thread, nullptr, RunThread, argument);
+  if (result != 0) {
+    delete argument;
+    SetLastErrorFromErrno(result);
+    return nullptr;
+  }
+  pthread_detach(state->thread);
+  std::unique_lock lock(state->mutex);
+  state->changed.wait(lock, [&] { return state->thread_id != 0; });
+  return std::unique_ptr<SystemThread>(new SystemThread(std::move(state)));
+}
+
+uint32_t SystemThread::Id() const {
+  std::lock_guard lock(state_->mutex);
+  return static_cast<uint32_t>(state_->thread_id);
+}
+
+int32_t SystemThread::Suspend() {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->ended || state_->terminating) {
+      SetLastError(kErrorInvalidHandle);
+      return -1;
+    }
+    const int32_t previous = state_->suspend_count.fetch_add(1);
+    // A thread not yet started waits at its start anyway.
+    const bool started = previous == 0;
+    if (!started) return previous;
+    pthread_kill(state_->thread, SuspendSignal());
+  }
+  // Returns once the thread is parked (or has ended meanwhile).
+  for (;;) {
+    if (state_->parked.load() || state_->ended) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+int32_t SystemThread::Resume() {
+  std::lock_guard lock(state_->mutex);
+  int32_t previous = state_->suspend_count.load();
+  if (previous == 0) return 0;
+  previous = state_->suspend_count.fetch_sub(1);
+  if (previous == 1) {
+    state_->changed.notify_all();  // a thread created suspended
+    if (!state_->ended && state_->parked.load()) pthread_kill(state_->thread, SuspendSignal());
+  }
+  return previous;
+}
+
+bool SystemThread::Wait(uint32_t timeout_ms) {
+  std::unique_lock lock(state_->mutex);
+  const auto ended = [&] { return state_->ended.load(); };
+  if (timeout_ms == kInfiniteWait) {
+    state_->changed.wait(lock, ended);
+    return true;
+  }
+  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended);
+}
+
+uint32_t SystemThread::ExitCode() const { return state_->exit_code; }
+
+bool SystemThread::Terminate(uint32_t exit_code) {
+  std::lock_guard lock(state_->mutex);
+  if (state_->ended || state_->terminating) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  state_->terminating = true;
+  state_->exit_code = exit_code;
+  state_->suspend_count = 0;
+  state_->changed.notify_all();
+  pthread_cancel(state_->thread);
+  return true;
+}
+
+int SystemThread::Priority() const { return state_->priority.load(); }
+
+void SystemThread::SetPriority(int priority) {
+  state_->priority = priority;
+  std::lock_guard lock(state_->mutex);
+  if (!state_->ended) ApplyNice(*state_, state_->thread_id);
+}
+
+uint32_t CurrentThreadId() { return static_cast<uint32_t>(gettid()); }
+
+int CurrentThreadPriority() { return t_state != nullptr ? t_state->priority.load() : t_priority; }
+
+void SetCurrentThreadPriority(int priority) {
+  if (t_state != nullptr) {
+    t_state->priority = priority;
+    ApplyNice(*t_state, gettid());
+  } else {
+    t_priority = priority;
+    process::SetThreadNice(gettid(), process::ProcessNice(), process::NiceOffsetOfWindowsPriority(priority));
+  }
+}
+
+}  // namespace platform

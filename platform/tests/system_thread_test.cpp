@@ -1,0 +1,121 @@
+// Tests of system threads: suspended creation, suspension by count, waits
+// with time-outs, exit codes, termination and priorities.
+#include "platform/system_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/named_objects.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SystemThreadTest, SuspendedThreadStartsWithItsResumeAndEndsWithItsCode) {
+  std::atomic<bool> ran{false};
+  auto thread = SystemThread::Create(
+      [&] {
+        ran = true;
+        return 42u;
+      },
+      true, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  EXPECT_NE(thread->Id(), 0u);
+  EXPECT_FALSE(thread->Wait(20));
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(thread->ExitCode(), kStillActive);
+  EXPECT_EQ(thread->Suspend(), 1);
+  EXPECT_EQ(thread->Resume(), 2);
+  EXPECT_EQ(thread->Resume(), 1);
+  EXPECT_TRUE(thread->Wait(kInfiniteWait));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(thread->ExitCode(), 42u);
+  EXPECT_EQ(thread->Suspend(), -1);
+}
+
+TEST(SystemThreadTest, SuspendStopsTheThreadUntilTheLastResume) {
+  std::atomic<int> steps{0};
+  std::atomic<bool> stop{false};
+  auto thread = SystemThread::Create(
+      [&] {
+        while (!stop) {
+          ++steps;
+          std::this_thread::sleep_for(1ms);
+        }
+        return 0u;
+      },
+      false, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  while (steps < 3) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(thread->Suspend(), 0);
+  EXPECT_EQ(thread->Suspend(), 1);
+  const int parked_at = steps;
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(steps, parked_at);
+  EXPECT_EQ(thread->Resume(), 2);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(steps, parked_at);
+  EXPECT_EQ(thread->Resume(), 1);
+  while (steps == parked_at) std::this_thread::sleep_for(1ms);
+  stop = true;
+  EXPECT_TRUE(thread->Wait(5000));
+  EXPECT_EQ(thread->ExitCode(), 0u);
+}
+
+// Termination unwinds the thread's frames, so what it holds by scope is given back.
+TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
+  std::atomic<bool> unwound{false};
+  std::atomic<bool> running{false};
+  auto thread = SystemThread::Create(
+      [&] {
+        struct Flag {
+          std::atomic<bool>& flag;
+          ~Flag() { flag = true; }
+        } on_unwind{unwound};
+        running = true;
+        for (;;) std::this_thread::sleep_for(1ms);
+        return 0u;
+      },
+      false, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  while (!running) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(thread->Terminate(0x10080000));
+  EXPECT_TRUE(thread->Wait(5000));
+  EXPECT_EQ(thread->ExitCode(), 0x10080000u);
+  EXPECT_TRUE(unwound);
+  EXPECT_FALSE(thread->Terminate(1));
+
+  auto never_started = SystemThread::Create([] { return 7u; }, true, kThreadPriorityNormal);
+  ASSERT_TRUE(never_started);
+  EXPECT_TRUE(never_started->Terminate(5));
+  EXPECT_TRUE(never_started->Wait(5000));
+  EXPECT_EQ(never_started->ExitCode(), 5u);
+}
+
+TEST(SystemThreadTest, PrioritiesAreKeptPerThread) {
+  std::atomic<int> seen{99};
+  auto thread = SystemThread::Create(
+      [&] {
+        seen = CurrentThreadPriority();
+        SetCurrentThreadPriority(kThreadPriorityLowest);
+        return 0u;
+      },
+      true, kThreadPriorityHighest);
+  ASSERT_TRUE(thread);
+  EXPECT_EQ(thread->Priority(), kThreadPriorityHighest);
+  thread->Resume();
+  ASSERT_TRUE(thread->Wait(5000));
+  EXPECT_EQ(seen, kThreadPriorityHighest);
+  EXPECT_EQ(thread->Priority(), kThreadPriorityLowest);
+  EXPECT_EQ(CurrentThreadPriority(), kThreadPriorityNormal);
+  SetCurrentThreadPriority(kThreadPriorityTimeCritical);  // refused by the host, kept as set
+  EXPECT_EQ(CurrentThreadPriority(), kThreadPriorityTimeCritical);
+  SetCurrentThreadPriority(kThreadPriorityNormal);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,266 @@
+// Tests of Windows paths and the file calls on them, against a Windows root
+// in a temporary folder: full paths, the host mapping with its letter-case
+// rule, wildcards, file and folder calls, searches, and the error numbers.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/file_version.h"
+#include "platform/windows_errors.h"
+#include "platform/windows_files.h"
+#include "platform/windows_path.h"
+#include "platform/windows_root.h"
+#include "windows_root_for_test.h"
+#include "support/test_data.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsFilesTest : public ::testing::Test {
+ protected:
+  std::string Host(const std::string& below_root) const { return (root_.folder() / below_root).string(); }
+  std::vector<std::string> Search(const std::string& pattern) {
+    std::vector<std::string> names;
+    WindowsFileSearch search;
+    for (bool found = search.First(pattern); found; found = search.Next()) names.push_back(search.Current().name);
+    return names;
+  }
+
+  WindowsRootForTest root_;
+};
+
+TEST_F(WindowsFilesTest, FullPaths) {
+  ASSERT_TRUE(SetCurrentWindowsDirectory("c:\\"));
+  fs::create_directories(Host("c/work/sub"));
+  ASSERT_TRUE(SetCurrentWindowsDirectory("C:\\Work\\"));
+  EXPECT_EQ(CurrentWindowsDirectory(), "C:\\Work");
+  const struct {
+    const char* path;
+    const char* full;
+  } cases[] = {
+      {"C:\\a\\b", "C:\\a\\b"},        {"c:/a//b/", "C:\\a\\b\\"},   {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},
+      {"C:\\..\\..\\x", "C:\\x"},      {"C:\\a\\..\\..", "C:\\"},     {"x.txt", "C:\\Work\\x.txt"},
+      {"..\\..\\..\\y", "C:\\y"},      {"\\top", "C:\\top"},          {"C:rel", "C:\\Work\\rel"},
+      {"d:rel", "D:\\rel"},            {"D:", "D:\\"},                {".", "C:\\Work"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FullWindowsPath(c.path), c.full) << c.path;
+  for (const std::string& bad : {std::string(), std::string("a\0b", 3)}) {
+    EXPECT_EQ(FullWindowsPath(bad), "");
+    EXPECT_EQ(LastError(), kErrorInvalidName);
+  }
+  EXPECT_EQ(FullWindowsPath("\\\\server\\share\\x"), "");
+  EXPECT_EQ(LastError(), kErrorBadNetPath);
+  EXPECT_FALSE(SetCurrentWindowsDirectory("C:\\missing"));
+}
+
+TEST_F(WindowsFilesTest, HostPathsMatchComponentsIgnoringCaseAndStayUnderTheDriveRoot) {
+  root_.put("Program Files/Torvik/TORVIK.INI", "x");
+  EXPECT_EQ(HostPathOf("c:\\PROGRAM FILES\\torvik\\torvik.ini"), Host("c/Program Files/Torvik/TORVIK.INI"));
+  // Missing components are taken as written.
+  EXPECT_EQ(HostPathOf("C:\\program files\\New\\File.TXT"), Host("c/Program Files/New/File.TXT"));
+  EXPECT_EQ(HostPathOf("C:\\..\\..\\etc\\passwd"), Host("c/etc/passwd"));
+  EXPECT_EQ(HostPathOf("E:\\x"), Host("e/x"));
+  EXPECT_EQ(WindowsPathOf(Host("c/Program Files/Torvik")), "C:\\Program Files\\Torvik");
+  EXPECT_EQ(WindowsPathOf(Host("c")), "C:\\");
+  EXPECT_EQ(WindowsPathOf("/usr/bin"), "");
+  EXPECT_EQ(WindowsPathOf(Host("cc/x")), "");
+}
+
+TEST(WildcardTest, WindowsRules) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.*", "README", true},     {"*.*", "a.b.c", true},   {"*", ".hidden", true},
+      {"*.txt", "A.TXT", true},    {"*.txt", "a.txt.bak", false}, {"a?c", "abc", true},
+      {"a?c", "ac", false},        {"a*", "A", true},        {"*.", "noext", true},
+      {"*.", "has.ext", false},    {"abc.*", "abc", true},   {"abc.*", "abc.d", true},
+      {"abc.*", "abcd", false},    {"*b*b*", "abxxb", true}, {"*b*b*", "abxx", false},
+      {"BV_????.TMP", "bv_1a2f.tmp", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+TEST_F(WindowsFilesTest, FilesAreCreatedReadWrittenAndPositioned) {
+  EXPECT_EQ(OpenWindowsFile("C:\\missing.txt", false, FileCreation::kOpenExisting), kNoFile);
+  EXPECT_EQ(LastError(), kErrorFileNotFound);
+  EXPECT_EQ(OpenWindowsFile("C:\\nofolder\\x.txt", false, FileCreation::kOpenExisting), kNoFile);
+  EXPECT_EQ(LastError(), kErrorPathNotFound);
+
+  FileHandle file = OpenWindowsFile("C:\\Data.bin", true, FileCreation::kCreateAlways);
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(WriteWindowsFile(file, "hello", 5), 5);
+  EXPECT_EQ(SeekWindowsFile(file, -2, 2), 3);
+  char two[2];
+  EXPECT_EQ(ReadWindowsFile(file, two, 2), 2);
+  EXPECT_EQ(std::string(two, 2), "lo");
+  EXPECT_EQ(WindowsFileSize(file), 5);
+  EXPECT_EQ(SeekWindowsFile(file, -1, 0), -1);
+  EXPECT_EQ(LastError(), kErrorNegativeSeek);
+  const uint64_t stamp = 0x01D0000000000000ull;  // a day in 2014, whole seconds of 100 ns
+  EXPECT_TRUE(SetWindowsFileTimes(file, stamp, 0));
+  EXPECT_EQ(WindowsFileWriteTime(file), stamp);
+  CloseWindowsFile(file);
+  EXPECT_EQ(root_.contents("Data.bin"), "hello");
+
+  EXPECT_EQ(OpenWindowsFile("C:\\DATA.BIN", true, FileCreation::kCreateNew), kNoFile);
+  EXPECT_EQ(LastError(), kErrorFileExists);
+  file = OpenWindowsFile("c:\\data.bin", true, FileCreation::kCreateAlways);
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(WindowsFileSize(file), 0);
+  CloseWindowsFile(file);
+  EXPECT_FALSE(fs::exists(Host("c/data.bin")));  // the existing spelling was used
+}
+
+TEST_F(WindowsFilesTest, AttributesCopyMoveAndDelete) {
+  root_.put("dir/a.txt", "abc");
+  EXPECT_EQ(WindowsFileAttributes("C:\\dir"), kFileAttributeDirectory);
+  EXPECT_EQ(WindowsFileAttributes("C:\\dir\\a.txt"), kFileAttributeArchive);
+  EXPECT_EQ(WindowsFileAttributes("C:\\dir\\none"), kInvalidFileAttributes);
+  EXPECT_TRUE(SetWindowsFileReadOnly("C:\\dir\\a.txt", true));
+  EXPECT_EQ(WindowsFileAttributes("C:\\dir\\a.txt"), kFileAttributeArchive | kFileAttributeReadOnly);
+  EXPECT_TRUE(SetWindowsFileReadOnly("C:\\dir\\a.txt", false));
+
+  EXPECT_TRUE(CopyWindowsFile("C:\\dir\\a.txt", "C:\\dir\\b.txt", true));
+  EXPECT_FALSE(CopyWindowsFile("C:\\dir\\a.txt", "C:\\dir\\B.TXT", true));
+  EXPECT_EQ(LastError(), kErrorFileExists);
+  EXPECT_EQ(root_.contents("dir/b.txt"), "abc");
+
+  EXPECT_FALSE(MoveWindowsFile("C:\\dir\\a.txt", "C:\\dir\\b.txt", false));
+  EXPECT_EQ(LastError(), kErrorAlreadyExists);
+  root_.put("dir/a.txt", "new");
+  EXPECT_TRUE(MoveWindowsFile("C:\\dir\\a.txt", "C:\\dir\\b.txt", true));
+  EXPECT_EQ(root_.contents("dir/b.txt"), "new");
+  EXPECT_FALSE(fs::exists(Host("c/dir/a.txt")));
+
+  EXPECT_FALSE(DeleteWindowsFile("C:\\dir"));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_FALSE(RemoveWindowsDirectory("C:\\dir"));
+  EXPECT_EQ(LastError(), kErrorDirNotEmpty);
+  EXPECT_TRUE(DeleteWindowsFile("C:\\dir\\B.TXT"));
+  EXPECT_TRUE(RemoveWindowsDirectory("C:\\DIR"));
+  EXPECT_FALSE(CreateWindowsDirectory("C:\\a\\b"));
+  EXPECT_EQ(LastError(), kErrorPathNotFound);
+  EXPECT_TRUE(CreateWindowsDirectory("C:\\a"));
+  EXPECT_FALSE(CreateWindowsDirectory("C:\\A"));
+  EXPECT_EQ(LastError(), kErrorAlreadyExists);
+}
+
+// A link is reported and removed as itself, so removing a tree never reaches
+// what it points to.
+TEST_F(WindowsFilesTest, SymbolicLinksAreNeverFollowedWhenRemoving) {
+  root_.put("outside/keep.txt", "keep");
+  fs::create_directories(Host("c/tree"));
+  fs::create_directory_symlink(Host("c/outside"), Host("c/tree/link"));
+  EXPECT_EQ(WindowsFileAttributes("C:\\tree\\link"), kFileAttributeReparsePoint);
+  WindowsFileSearch search;
+  ASSERT_TRUE(search.First("C:\\tree\\*.*"));
+  EXPECT_EQ(search.Current().attributes, kFileAttributeReparsePoint);
+  EXPECT_FALSE(RemoveWindowsDirectory("C:\\tree\\link"));
+  EXPECT_EQ(LastError(), kErrorDirectory);
+  EXPECT_TRUE(DeleteWindowsFile("C:\\tree\\link"));
+  EXPECT_EQ(root_.contents("outside/keep.txt"), "keep");
+}
+
+TEST_F(WindowsFilesTest, SearchesListMatchesInNameOrder) {
+  root_.put("jobs/B.PLT", "12");
+  root_.put("jobs/a.plt", "1");
+  root_.put("jobs/c.nc", "");
+  fs::create_directories(Host("c/jobs/sub.plt"));
+  EXPECT_EQ(Search("C:\\JOBS\\*.plt"), (std::vector<std::string>{"B.PLT", "a.plt", "sub.plt"}));
+  EXPECT_EQ(Search("C:\\jobs\\*.*").size(), 4u);
+  WindowsFileSearch search;
+  ASSERT_TRUE(search.First("C:\\jobs\\b.plt"));
+  EXPECT_EQ(search.Current().size, 2u);
+  EXPECT_EQ(search.Current().attributes, kFileAttributeArchive);
+  EXPECT_FALSE(search.Next());
+  EXPECT_EQ(LastError(), kErrorNoMoreFiles);
+  EXPECT_FALSE(search.First("C:\\jobs\\*.dxf"));
+  EXPECT_EQ(LastError(), kErrorFileNotFound);
+  EXPECT_FALSE(search.First("C:\\none\\*.*"));
+  EXPECT_EQ(LastError(), kErrorPathNotFound);
+}
+
+TEST_F(WindowsFilesTest, TempFileNamesAreNewFiles) {
+  std::string first;
+  std::string second;
+  const uint32_t a = CreateTempWindowsFile("C:\\", "BVXYZ", first);
+  const uint32_t b = CreateTempWindowsFile("C:\\", "BVXYZ", second);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  EXPECT_NE(first, second);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "C:\\BVX%04X.TMP", a);
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(WindowsFileAttributes(first), kFileAttributeArchive);
+  EXPECT_EQ(CreateTempWindowsFile("C:\\none", "BV_", first), 0u);
+}
+
+TEST(WindowsErrorsTest, ErrnoValuesBecomeWindowsNumbers) {
+  const struct {
+    int error_number;
+    uint32_t windows_error;
+  } cases[] = {{0, kErrorSuccess},          {ENOENT, kErrorFileNotFound}, {EACCES, kErrorAccessDenied},
+               {EEXIST, kErrorAlreadyExists}, {ENOSPC, kErrorDiskFull},   {ENOTEMPTY, kErrorDirNotEmpty},
+               {ETIMEDOUT, kErrorTimeout},    {EHWPOISON, kErrorGenFailure}};
+  for (const auto& c : cases) EXPECT_EQ(WindowsErrorFromErrno(c.error_number), c.windows_error) << c.error_number;
+  SetLastErrorFromErrno(EPIPE);
+  EXPECT_EQ(LastError(), kErrorBrokenPipe);
+  std::thread([] { EXPECT_EQ(LastError(), kErrorSuccess); }).join();  // per thread
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+std::string VersionImage() {
+  std::ifstream in(torvik_test::TestData("fixtures/pe/version_8_1_0_2.exe"), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST(FileVersionTest, ReadsTheFixedVersionOfAnImage) {
+  const std::string image = VersionImage();
+  ASSERT_EQ(image.size(), 1024u);
+  EXPECT_EQ(FileVersionOfImage(image), (FileVersionParts{8, 1, 0, 2}));
+}
+
+// Damage at each step of the walk gives no version, and reads nothing past the end.
+TEST(FileVersionTest, DamagedImagesHaveNoVersion) {
+  const struct {
+    std::size_t offset;
+    char byte;
+    const char* what;
+  } damages[] = {
+      {0x00, 'X', "DOS signature"},      {0x40, 'X', "PE signature"},
+      {0xB4, 1, "directory count"},      {0x145, 0x7F, "section address"},
+      {0x20E, 0, "id entries"},          {0x210, 15, "resource type"},
+      {0x25E, 'X', "version key"},       {0x280, 0, "fixed-block signature"},
+  };
+  for (const auto& d : damages) {
+    std::string image = VersionImage();
+    image[d.offset] = d.byte;
+    EXPECT_EQ(FileVersionOfImage(image), std::nullopt) << d.what;
+  }
+  // The fixed block ends at 0x290.
+  const std::string image = VersionImage();
+  for (std::size_t length = 0; length < 0x290; length += 7) {
+    EXPECT_EQ(FileVersionOfImage(std::string_view(image).substr(0, length)), std::nullopt) << length;
+  }
+}
+
+}  // namespace
+}  // namespace platform
