@@ -9,15 +9,15 @@
 #include <map>
 #include <string>
 
-#include "conversion.h"
-#include "element_builder.h"
-#include "element_pool.h"
-#include "file_names.h"
-#include "job_loader.h"
-#include "param_table.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "job/load/conversion.h"
+#include "job/load/job_loader.h"
+#include "job/model/element_builder.h"
+#include "job/model/element_pool.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
-#include "state_stack.h"
 
 namespace {
 

@@ -10,19 +10,19 @@
 #include <string>
 #include <string_view>
 
-#include "command_sequencer.h"
-#include "controller_caps.h"
-#include "file_names.h"
-#include "job_loader.h"
-#include "job_runner.h"
-#include "ms_clock.h"
-#include "param_table.h"
+#include "core/base/file_names.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/commands/command_sequencer.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "core/link/serial_link.h"
+#include "core/link/tv_comm_binding.h"
+#include "job/load/job_loader.h"
+#include "job/runner/job_runner.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
-#include "reply_parser.h"
-#include "serial_link.h"
-#include "state_stack.h"
-#include "tv_comm_binding.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "file_names.h"
-#include "key_files.h"
-#include "macro_file.h"
-#include "param_files.h"
-#include "param_table.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/params/key_files.h"
+#include "core/params/macro_file.h"
+#include "core/params/param_files.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
 

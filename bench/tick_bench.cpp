@@ -13,17 +13,17 @@
 #include <filesystem>
 #include <vector>
 
-#include "core_hooks.h"
-#include "file_hand_over.h"
-#include "file_names.h"
-#include "gui_thread_gate.h"
-#include "ms_clock.h"
+#include "core/base/file_names.h"
+#include "core/base/ms_clock.h"
+#include "core/base/state_stack.h"
+#include "core/program/core_hooks.h"
+#include "core/program/file_hand_over.h"
+#include "core/program/registry_settings.h"
+#include "core/program/system_tick.h"
 #include "platform/program_files.h"
 #include "platform/registry.h"
 #include "platform/threaded_timer.h"
-#include "registry_settings.h"
-#include "state_stack.h"
-#include "system_tick.h"
+#include "ui/gui_thread_gate.h"
 
 namespace {
 

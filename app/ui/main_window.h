@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "gui_thread_gate.h"
-#include "main_view.h"
-#include "main_window_components.h"
+#include "core/program/system_tick.h"
+#include "core/seams/main_view.h"
 #include "platform/threaded_timer.h"
-#include "system_tick.h"
+#include "ui/gui_thread_gate.h"
+#include "ui/main_window_components.h"
 
 class QLabel;
 class QTimer;

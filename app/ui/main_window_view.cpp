@@ -7,8 +7,8 @@
 #include <QToolBar>
 #include <QWidget>
 
-#include "main_window.h"
-#include "qt_text.h"
+#include "ui/main_window.h"
+#include "ui/qt_text.h"
 
 QObject* TTorvik::Component(const QString& name) const {
   if (QObject* registered = components_.value(name)) return registered;

@@ -1,8 +1,8 @@
 // Text-table entries as Qt strings.
-#include "qt_text.h"
+#include "ui/qt_text.h"
 
+#include "core/seams/ui_services.h"
 #include "platform/cp1252.h"
-#include "ui_services.h"
 
 QString FromCp1252(const char* text) {
   return QString::fromStdString(platform::Cp1252ToUtf8(text != nullptr ? text : ""));

@@ -1,15 +1,15 @@
 // Error messages: texts, boxes, side effects and log lines.
 #include <string>
 
-#include "core_fixture.h"
-#include "core_hooks.h"
-#include "error_messages.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "protocol_trace.h"
-#include "reply_parser.h"
-#include "session_log.h"
-#include "ui_services.h"
+#include "core/base/error_messages.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/session_log.h"
+#include "core/link/reply_parser.h"
+#include "core/program/core_hooks.h"
+#include "core/seams/ui_services.h"
+#include "testing/core_fixture.h"
 
 namespace {
 

@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "core_hooks.h"
-#include "file_hand_over.h"
-#include "file_names.h"
-#include "job_file_load.h"
-#include "main_view.h"
-#include "param_files.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "program_flags.h"
-#include "protocol_trace.h"
-#include "registry_settings.h"
-#include "startup_fixture.h"
-#include "state_stack.h"
+#include "core/base/file_names.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/params/param_files.h"
+#include "core/program/core_hooks.h"
+#include "core/program/file_hand_over.h"
+#include "core/program/job_file_load.h"
+#include "core/program/program_flags.h"
+#include "core/program/registry_settings.h"
+#include "core/seams/main_view.h"
+#include "testing/startup_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "geometry.h"
+#include "core/base/geometry.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "controller_caps.h"
-#include "joystick_setup.h"
-#include "main_view.h"
-#include "oem_mode.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "startup_fixture.h"
-#include "window_timers.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "core/program/joystick_setup.h"
+#include "core/program/oem_mode.h"
+#include "core/program/window_timers.h"
+#include "core/seams/main_view.h"
+#include "testing/startup_fixture.h"
 
 namespace {
 

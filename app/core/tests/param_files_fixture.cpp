@@ -1,17 +1,17 @@
 // Test fixture of the parameter, key-binding and macro files.
-#include "param_files_fixture.h"
+#include "core/tests/param_files_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "file_names.h"
-#include "key_files.h"
-#include "macro_file.h"
-#include "param_files.h"
-#include "protocol_trace.h"
-#include "ui_services.h"
+#include "core/base/file_names.h"
+#include "core/base/protocol_trace.h"
+#include "core/params/key_files.h"
+#include "core/params/macro_file.h"
+#include "core/params/param_files.h"
+#include "core/seams/ui_services.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core_fixture.h"
+#include "testing/core_fixture.h"
 
 class ParamFilesTest : public CoreTest {
  protected:

@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <string>
 
-#include "command_number.h"
-#include "controller_caps.h"
-#include "ext_messages.h"
-#include "macro_file.h"
-#include "param_files.h"
-#include "param_files_fixture.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "state_stack.h"
+#include "core/base/ext_messages.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/commands/command_number.h"
+#include "core/link/controller_caps.h"
+#include "core/params/macro_file.h"
+#include "core/params/param_files.h"
+#include "core/tests/param_files_fixture.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
-#include "command_sequencer.h"
-#include "controller_caps.h"
-#include "main_view.h"
-#include "param_numbers.h"
-#include "param_sync.h"
-#include "param_table.h"
-#include "protocol_trace.h"
-#include "reply_parser.h"
-#include "signal_assignments.h"
-#include "state_stack.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/commands/command_sequencer.h"
+#include "core/commands/param_sync.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "core/link/signal_assignments.h"
+#include "core/seams/main_view.h"
+#include "testing/command_fixture.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "controller_caps.h"
-#include "core_hooks.h"
-#include "registry_settings.h"
-#include "reply_parser.h"
-#include "startup_fixture.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "core/program/core_hooks.h"
+#include "core/program/registry_settings.h"
+#include "testing/startup_fixture.h"
 
 namespace {
 

@@ -3,21 +3,21 @@
 #include <string>
 #include <vector>
 
-#include "command_number.h"
-#include "controller_caps.h"
-#include "core_fixture.h"
-#include "core_hooks.h"
-#include "ext_messages.h"
-#include "fake_tvlink.h"
-#include "main_view.h"
-#include "ms_clock.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "pty_controller.h"
-#include "reply_parser.h"
-#include "serial_link.h"
-#include "state_stack.h"
-#include "ui_services.h"
+#include "core/base/ext_messages.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/commands/command_number.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "core/link/serial_link.h"
+#include "core/program/core_hooks.h"
+#include "core/seams/main_view.h"
+#include "core/seams/ui_services.h"
+#include "sim/fake_tvlink.h"
+#include "sim/pty_controller.h"
+#include "testing/core_fixture.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Program-state stack and dispatcher.
 #include <vector>
 
-#include "core_fixture.h"
-#include "core_hooks.h"
-#include "fake_tvlink.h"
-#include "serial_link.h"
-#include "state_stack.h"
+#include "core/base/state_stack.h"
+#include "core/link/serial_link.h"
+#include "core/program/core_hooks.h"
+#include "sim/fake_tvlink.h"
+#include "testing/core_fixture.h"
 
 namespace {
 

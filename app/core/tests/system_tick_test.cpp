@@ -1,11 +1,11 @@
 // The system tick's re-entry guard and the one-off clock calibration.
 #include <string>
 
-#include "ms_clock.h"
-#include "protocol_trace.h"
-#include "startup_fixture.h"
-#include "state_stack.h"
-#include "system_tick.h"
+#include "core/base/ms_clock.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/program/system_tick.h"
+#include "testing/startup_fixture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Running the DIN/ISO and drill readers alone.
-#include "din_drill_fixture.h"
+#include "job/tests/din_drill_fixture.h"
 
 #include <cstdio>
 
-#include "conversion.h"
-#include "job_loader.h"
+#include "job/load/conversion.h"
+#include "job/load/job_loader.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <numbers>
 #include <string>
 
-#include "arc_segments.h"
-#include "controller_caps.h"
-#include "conversion.h"
-#include "din_drill_fixture.h"
-#include "job_lists.h"
-#include "param_table.h"
+#include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "job/load/conversion.h"
+#include "job/model/job_lists.h"
+#include "job/readers/arc_segments.h"
+#include "job/tests/din_drill_fixture.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Data-format detection over a small fixture of every format.
 #include <gtest/gtest.h>
 
-#include "conversion.h"
-#include "file_names.h"
-#include "format_detection.h"
-#include "param_files.h"
-#include "job_fixture.h"
-#include "main_view.h"
-#include "param_table.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/params/param_files.h"
+#include "core/seams/main_view.h"
+#include "job/load/conversion.h"
+#include "job/load/format_detection.h"
+#include "job/tests/job_fixture.h"
 
 namespace {
 

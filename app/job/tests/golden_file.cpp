@@ -1,11 +1,11 @@
 // Golden-file comparison of the job tests.
-#include "golden_file.h"
+#include "job/tests/golden_file.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "job_fixture.h"
+#include "job/tests/job_fixture.h"
 
 std::string CompareWithGolden(const std::string& goldenName, const std::string& text) {
   const std::string path = JobTestDataDir() + "golden/" + goldenName;

@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "element_dump.h"
-#include "file_name_utils.h"
-#include "file_names.h"
-#include "golden_file.h"
-#include "job_fixture.h"
-#include "param_table.h"
-#include "reader_input.h"
+#include "core/base/file_name_utils.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "job/model/element_dump.h"
+#include "job/readers/reader_input.h"
+#include "job/tests/golden_file.h"
+#include "job/tests/job_fixture.h"
 
 namespace {
 

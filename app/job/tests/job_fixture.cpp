@@ -1,28 +1,28 @@
 // Test fixture of the job code.
-#include "job_fixture.h"
+#include "job/tests/job_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "controller_caps.h"
-#include "conversion.h"
-#include "core_hooks.h"
-#include "element_dump.h"
-#include "element_pool.h"
-#include "file_names.h"
-#include "job_lists.h"
-#include "job_loader.h"
-#include "main_view.h"
-#include "param_files.h"
-#include "param_table.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "core/params/param_files.h"
+#include "core/program/core_hooks.h"
+#include "core/seams/main_view.h"
+#include "core/seams/ui_services.h"
+#include "job/load/conversion.h"
+#include "job/load/job_loader.h"
+#include "job/model/element_dump.h"
+#include "job/model/element_pool.h"
+#include "job/model/job_lists.h"
+#include "job/readers/reader_input.h"
 #include "platform/program_files.h"
-#include "protocol_trace.h"
-#include "reader_input.h"
-#include "reply_parser.h"
-#include "state_stack.h"
-#include "ui_services.h"
 
 void JobTest::SetUp() {
   char dirTemplate[] = "/tmp/torvik-job-XXXXXX";

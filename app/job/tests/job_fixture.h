@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "job_element.h"
-#include "job_host.h"
+#include "job/load/job_host.h"
+#include "job/model/job_element.h"
 #include "platform/message_box.h"
 
 class TRecordingJobHost final : public TJobHost {

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "controller_caps.h"
-#include "job_runner.h"
-#include "param_table.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "job/runner/job_runner.h"
+#include "job/tests/runner_fixture.h"
 #include "platform/cp1252.h"
-#include "reply_parser.h"
-#include "runner_fixture.h"
-#include "state_stack.h"
 
 namespace {
 

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "controller_caps.h"
-#include "conversion.h"
-#include "element_builder.h"
-#include "job_runner.h"
-#include "job_runner_state.h"
-#include "job_stream.h"
-#include "key_files.h"
-#include "main_view.h"
-#include "param_table.h"
-#include "reply_parser.h"
-#include "runner_fixture.h"
-#include "source_line_table.h"
-#include "state_stack.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "core/params/key_files.h"
+#include "core/seams/main_view.h"
+#include "job/load/conversion.h"
+#include "job/model/element_builder.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/job_runner_state.h"
+#include "job/runner/job_stream.h"
+#include "job/runner/source_line_table.h"
+#include "job/tests/runner_fixture.h"
 
 namespace {
 

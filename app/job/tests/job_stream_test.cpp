@@ -1,18 +1,18 @@
 // The 2-D and 3-D element streams.
 #include <gtest/gtest.h>
 
-#include "controller_caps.h"
-#include "conversion.h"
-#include "element_builder.h"
-#include "golden_file.h"
-#include "job_fixture.h"
-#include "job_extents.h"
-#include "job_lists.h"
-#include "job_loader.h"
-#include "job_origin.h"
-#include "job_stream.h"
-#include "param_table.h"
-#include "reply_parser.h"
+#include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "job/load/conversion.h"
+#include "job/load/job_loader.h"
+#include "job/load/job_origin.h"
+#include "job/model/element_builder.h"
+#include "job/model/job_extents.h"
+#include "job/model/job_lists.h"
+#include "job/runner/job_stream.h"
+#include "job/tests/golden_file.h"
+#include "job/tests/job_fixture.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <numbers>
 
-#include "job_runner.h"
-#include "job_runner_state.h"
-#include "param_table.h"
+#include "core/base/param_table.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/job_runner_state.h"
 
 namespace {
 

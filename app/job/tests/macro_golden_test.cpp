@@ -3,15 +3,15 @@
 // mode's commands, a wait for an input and macros cancelled from outside.
 #include <gtest/gtest.h>
 
-#include "controller_caps.h"
-#include "job_runner.h"
-#include "macro_executor.h"
-#include "macro_fixture.h"
-#include "macro_request.h"
-#include "main_view.h"
-#include "param_table.h"
-#include "reply_parser.h"
-#include "state_stack.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/commands/macro_request.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "core/seams/main_view.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/macros/macro_executor.h"
+#include "job/tests/macro_fixture.h"
 
 namespace {
 

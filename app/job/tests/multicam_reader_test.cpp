@@ -1,9 +1,9 @@
 // The MultiCAM reader: Z handling of moves, its own commands and its errors.
 #include <gtest/gtest.h>
 
-#include "conversion.h"
-#include "param_table.h"
-#include "reader_fixture.h"
+#include "core/base/param_table.h"
+#include "job/load/conversion.h"
+#include "job/tests/reader_fixture.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "conversion.h"
-#include "format_detection.h"
-#include "param_table.h"
-#include "reader_fixture.h"
+#include "core/base/param_table.h"
+#include "job/load/conversion.h"
+#include "job/load/format_detection.h"
+#include "job/tests/reader_fixture.h"
 
 namespace {
 

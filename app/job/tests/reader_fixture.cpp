@@ -1,12 +1,12 @@
 // Test fixture of the MultiCAM, PostScript and NCP readers.
-#include "reader_fixture.h"
+#include "job/tests/reader_fixture.h"
 
 #include <cstdio>
 
-#include "conversion.h"
-#include "format_detection.h"
-#include "job_loader.h"
-#include "postscript_paths.h"
+#include "job/load/conversion.h"
+#include "job/load/format_detection.h"
+#include "job/load/job_loader.h"
+#include "job/readers/postscript_paths.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 
 #include <filesystem>
 
-#include "conversion.h"
-#include "element_dump.h"
-#include "file_name_utils.h"
-#include "file_names.h"
-#include "format_detection.h"
-#include "golden_file.h"
-#include "job_fixture.h"
-#include "job_loader.h"
-#include "param_table.h"
-#include "postscript_paths.h"
+#include "core/base/file_name_utils.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "job/load/conversion.h"
+#include "job/load/format_detection.h"
+#include "job/load/job_loader.h"
+#include "job/model/element_dump.h"
+#include "job/readers/postscript_paths.h"
+#include "job/tests/golden_file.h"
+#include "job/tests/job_fixture.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // Fixture of the job runner tests.
-#include "runner_fixture.h"
+#include "job/tests/runner_fixture.h"
 
 #include <fstream>
 
-#include "element_pool.h"
-#include "file_names.h"
-#include "job_loader.h"
-#include "job_runner.h"
-#include "key_files.h"
-#include "param_files.h"
-#include "param_table.h"
-#include "reply_parser.h"
-#include "state_stack.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/link/reply_parser.h"
+#include "core/params/key_files.h"
+#include "core/params/param_files.h"
+#include "job/load/job_loader.h"
+#include "job/model/element_pool.h"
+#include "job/runner/job_runner.h"
 
 void JobRunnerTest::SetUp() {
   CommandTest::SetUp();

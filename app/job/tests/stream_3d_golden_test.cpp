@@ -2,14 +2,14 @@
 // tangential knife against the simulated controller.
 #include <gtest/gtest.h>
 
-#include "conversion.h"
-#include "controller_caps.h"
-#include "element_builder.h"
-#include "job_runner.h"
-#include "macro_fixture.h"
-#include "main_view.h"
-#include "param_table.h"
-#include "reply_parser.h"
+#include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "core/seams/main_view.h"
+#include "job/load/conversion.h"
+#include "job/model/element_builder.h"
+#include "job/runner/job_runner.h"
+#include "job/tests/macro_fixture.h"
 
 namespace {
 

@@ -12,17 +12,17 @@
 
 #include <memory>
 
-#include "core_hooks.h"
-#include "file_names.h"
-#include "main_window.h"
-#include "ms_clock.h"
-#include "param_numbers.h"
-#include "param_table.h"
+#include "core/base/file_names.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/program/core_hooks.h"
+#include "core/program/program_flags.h"
+#include "core/program/program_options.h"
+#include "core/program/registry_settings.h"
 #include "platform/serial_port.h"
-#include "program_flags.h"
-#include "program_options.h"
-#include "registry_settings.h"
-#include "startup_fixture.h"
+#include "testing/startup_fixture.h"
+#include "ui/main_window.h"
 
 namespace {
 

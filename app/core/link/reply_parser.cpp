@@ -1,0 +1,394 @@
+// Link supervision, receive ring and reply parser.
+#include "core/link/reply_parser.h"
+
+#include <cstring>
+
+#include "core/base/ext_messages.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/commands/command_number.h"
+#include "core/link/controller_caps.h"
+#include "core/link/serial_link.h"
+#include "core/program/core_hooks.h"
+#include "core/seams/main_view.h"
+#include "core/seams/ui_services.h"
+
+uint8_t gEvMoveDone = 0;
+uint8_t gEvJobSignal2 = 0;
+uint8_t gEvJobSignal3 = 0;
+uint8_t gEvHomingDone = 0;
+uint8_t gEvProbeTouched = 0;
+uint8_t gEvProbeReleased = 0;
+uint8_t gHoodOpen = 0;
+uint8_t gReplyArrived = 0;
+uint8_t gPositionArrived = 0;
+int32_t gMachinePos[4] = {};
+uint8_t gMachineMoving = 0;
+uint8_t gControllerBusy = 0;
+uint8_t gMachineReferenced = 0;
+int32_t gReportedElement = 0;
+int32_t gControllerError = 0;
+uint8_t gOffline = 1;
+int32_t gLastReplyTime = 0;
+int32_t gLastOfflinePoll = 0;
+uint8_t gResendHomingSetup = 0;
+uint8_t gResendManualSpeeds = 0;
+uint8_t gResendToolSpeeds[4] = {};
+uint8_t gJobFeaturesEnabled = 0;
+int32_t gLastKey = 0;
+
+namespace {
+
+// Link supervision times, in milliseconds of gMsClock.
+constexpr int32_t kKeepAliveAfterMs = 750;
+constexpr int32_t kOfflineAfterMs = 1500;
+constexpr int32_t kOfflinePollEveryMs = 2000;
+constexpr int32_t kReconnectAfterPollMs = 1000;
+
+constexpr uint8_t kCR = 13;
+constexpr std::size_t kLineBufferSize = 100;
+
+// Receive ring. writeIndex is the next free byte (written by the receive
+// step), scanIndex the next byte to parse; both advance modulo the size, and
+// equal indices mean nothing waits. The receive step reads only while fewer
+// than kRingSize - 1 bytes wait, so an unparsed byte is never overwritten;
+// what does not fit stays in the transport until the next tick. Single
+// thread: both steps run inside the system-timer tick.
+constexpr int32_t kRingSize = 512;
+uint8_t gRing[kRingSize];
+int32_t gWriteIndex = 0;
+int32_t gScanIndex = 0;
+
+// A line being collected. length counts every byte of the line, bytes beyond
+// the buffer included; only the first kLineBufferSize are kept.
+struct LineBuffer {
+  char text[kLineBufferSize + 1] = {};
+  int32_t length = 0;
+
+  void Append(uint8_t byte) {
+    if (length < static_cast<int32_t>(kLineBufferSize)) text[length] = static_cast<char>(byte);
+    ++length;
+  }
+  // The kept bytes as a NUL-terminated text.
+  const char* Terminated() {
+    text[Kept()] = '\0';
+    return text;
+  }
+  int32_t Kept() const { return length < static_cast<int32_t>(kLineBufferSize) ? length : kLineBufferSize; }
+  void Clear() { length = 0; }
+};
+
+LineBuffer gKeyLine;
+LineBuffer gPositionLine;
+// The reply line being received; its first 100 characters become the reply.
+LineBuffer gReplyLine;
+char gReplyBuffer[kLineBufferSize + 2] = "\r";
+
+// Key queue: a ring of codes, write and read index modulo its size, equal =
+// empty, so it holds at most kKeyQueueSize - 1 unread codes; a code arriving
+// while it is full is dropped. The push-back stack is read first, last in
+// first out.
+constexpr int32_t kKeyQueueSize = 100;
+int32_t gKeyQueue[kKeyQueueSize];
+int32_t gKeyWrite = 0;
+int32_t gKeyRead = 0;
+constexpr int32_t kPushBackSize = 9;
+int32_t gPushBack[kPushBackSize];
+int32_t gPushBackCount = 0;
+
+// Decimal number as the controller writes it: optional blanks, optional
+// sign, digits up to the first other character. Saturates at 32 bits.
+int32_t ParseNumber(const char* text, std::size_t maxLength = kLineBufferSize) {
+  std::size_t i = 0;
+  while (i < maxLength && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < maxLength && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < maxLength && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > INT32_MAX) value = int64_t{INT32_MAX} + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  if (value < INT32_MIN) value = INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+void QueueKey(int32_t code) {
+  const int32_t next = (gKeyWrite + 1) % kKeyQueueSize;
+  if (next == gKeyRead) return;
+  gKeyQueue[gKeyWrite] = code;
+  gKeyWrite = next;
+}
+
+// Error 100 takes the link offline; a send error must not.
+void Send(const char* line) { SendCommand(Link(), line); }
+
+void Supervise() {
+  if (!gOffline) {
+    if (MsSince(gLastSendTime) > kKeepAliveAfterMs) {
+      gReplyArrived = 0;
+      Send("@X\r");
+    }
+    if (MsSince(gLastReplyTime) > kOfflineAfterMs) GoOffline();
+    return;
+  }
+  if (MsSince(gLastOfflinePoll) > kOfflinePollEveryMs) {
+    gReplyArrived = 0;
+    Send("@M\r");
+    gLastOfflinePoll = gMsClock;
+  }
+  if (MsSince(gLastOfflinePoll) > kReconnectAfterPollMs && gReplyArrived) StartConnect();
+}
+
+void Receive() {
+  TSerial* link = Link();
+  if (link == nullptr) return;
+  auto waiting = [] { return (gWriteIndex - gScanIndex + kRingSize) % kRingSize; };
+  while (waiting() < kRingSize - 1 && link->Available()) {
+    const uint8_t byte = link->GetChar();
+    // One failed read is reported once; the rest waits for the next tick.
+    if (link->LastReadFailed()) return;
+    gRing[gWriteIndex] = byte;
+    gWriteIndex = (gWriteIndex + 1) % kRingSize;
+  }
+}
+
+void AbortOnHoodOpen() {
+  switch (StateStackOp(soGet)) {
+    case psJob: CallHook(gCoreHooks.CancelJob); break;
+    case psHoming: CallHook(gCoreHooks.AbortHoming); break;
+    case psManual: CallHook(gCoreHooks.StopManualOnHood); break;
+    case psSpecial:
+      if (gMachineMoving) CallHook(gCoreHooks.StopMotorTest);
+      break;
+    case psMacro: {
+      const int32_t served = StateStackOp(soPeek);
+      if (served == psJob) CallHook(gCoreHooks.CancelJob);
+      if (served == psToolChange) CallHook(gCoreHooks.AbortToolChange);
+      break;
+    }
+    case psPositionMove: CallHook(gCoreHooks.AbortPositionMove); break;
+    case psToolChange: CallHook(gCoreHooks.AbortToolChange); break;
+    case psDigitize: CallHook(gCoreHooks.AbortDigitize); break;
+    default: break;
+  }
+}
+
+void EndKeyLine() {
+  gKeyLine.Append(kCR);
+  char* text = gKeyLine.text;
+  const bool isKeyCode = gKeyLine.length == 5 && text[0] == '=' && text[4] == '\r' &&
+                         text[1] >= '0' && text[1] <= '9' && text[2] >= '0' && text[2] <= '9' &&
+                         text[3] >= '0' && text[3] <= '9';
+  if (isKeyCode) {
+    text[4] = '\0';
+    const int32_t code = ParseNumber(text + 1, 3);
+    if (code > 1 && code < 820) QueueKey(code);
+    if (gExtMessagesEnabled && code >= 481 && code <= 500) gExtMessages[code - 481].active = 1;
+    if (gExtMessagesEnabled && code >= 737 && code <= 756) gExtMessages[code - 737].active = 0;
+  }
+  ProtocolKeyLine(gKeyLine.Terminated());
+  gKeyLine.Clear();
+}
+
+void EndPositionLine() {
+  const char* text = gPositionLine.Terminated();
+  if (text[0] == '!' && text[1] != '\0') {
+    const char* axes = "XYZU";
+    const char* axis = std::strchr(axes, text[1]);
+    if (axis != nullptr && gPositionWindowOpen) {
+      UpdatePositionWindow(static_cast<int32_t>(axis - axes), ParseNumber(text + 2));
+    }
+  }
+  gPositionLine.Clear();
+}
+
+void InterpretReply(const char* reply, int32_t length) {
+  if (reply[0] == '@' && reply[1] == 'P' && length >= 3) {
+    gPositionArrived = 1;
+    const char* axes = "XYZU";
+    if (const char* axis = std::strchr(axes, reply[2]); axis != nullptr && reply[2] != '\0') {
+      gMachinePos[axis - axes] = ParseNumber(reply + 3);
+    }
+  } else if (reply[0] == '@' && reply[1] == 'X' && length >= 4) {
+    const uint8_t moving = reply[2] == '1' ? 1 : 0;
+    if (moving != gMachineMoving) ShowMotionStatus(moving);
+    gMachineMoving = moving;
+    const auto status = static_cast<uint8_t>(reply[3]);
+    gControllerBusy = status & 0x01;
+    gMachineReferenced = (status >> 2) & 0x01;
+  } else if (reply[0] == '@' && reply[1] == 'N') {
+    const int32_t element = ParseNumber(reply + 2);
+    const bool changed = element != gReportedElement;
+    gReportedElement = element;
+    if (changed) HighlightFileListLine(element);
+  } else if (reply[0] == '*') {
+    const int32_t error = ParseNumber(reply + 1, 19);
+    gControllerError = error == 21 ? 0 : error;
+  }
+}
+
+void EndReplyLine() {
+  gReplyArrived = 1;
+  gLastReplyTime = gMsClock;
+  const int32_t kept = gReplyLine.Kept();
+  std::memcpy(gReplyBuffer, gReplyLine.text, static_cast<std::size_t>(kept));
+  gReplyBuffer[kept] = '\0';
+  ProtocolReply(gReplyBuffer);
+  gReplyBuffer[kept] = '\r';
+  gReplyBuffer[kept + 1] = '\0';
+  gReplyLine.Clear();
+  InterpretReply(gReplyBuffer, kept);
+}
+
+void ParseByte(uint8_t byte) {
+  switch (byte) {
+    case 1: gEvMoveDone = 1; ProtocolEvent(byte); return;
+    case 2: gEvJobSignal2 = 1; ProtocolEvent(byte); return;
+    case 3: gEvJobSignal3 = 1; ProtocolEvent(byte); return;
+    case 4: gEvHomingDone = 1; ProtocolEvent(byte); return;
+    case 6: gEvProbeTouched = 1; ProtocolEvent(byte); return;
+    case 7: gEvProbeReleased = 1; ProtocolEvent(byte); return;
+    case 5:
+      if (gParamTable[param::REP5].value != 0 && Link() != nullptr) Link()->PutChar(5);
+      ProtocolEvent(byte);
+      return;
+    case 8:
+      ProtocolEvent(byte);
+      gHoodOpen = 1;
+      AbortOnHoodOpen();
+      return;
+    case 9:
+      ProtocolEvent(byte);
+      gHoodOpen = 0;
+      return;
+    case '!': gPositionLine.Append(byte); return;
+    case '=': gKeyLine.Append(byte); return;
+    case kCR:
+      if (gKeyLine.length != 0) {
+        EndKeyLine();
+      } else if (gPositionLine.length != 0) {
+        EndPositionLine();
+      } else {
+        EndReplyLine();
+      }
+      return;
+    default:
+      if (gKeyLine.length != 0) gKeyLine.Append(byte);
+      if (gPositionLine.length != 0) gPositionLine.Append(byte);
+      if (gKeyLine.length == 0 && gPositionLine.length == 0) gReplyLine.Append(byte);
+      return;
+  }
+}
+
+void Parse() {
+  while (gScanIndex != gWriteIndex) {
+    const uint8_t byte = gRing[gScanIndex];
+    gScanIndex = (gScanIndex + 1) % kRingSize;
+    ParseByte(byte);
+  }
+}
+
+void SetMenuItemsEnabled(std::initializer_list<const char*> names, bool enabled) {
+  for (const char* name : names) MainView().SetComponentEnabled(TViewForm::MainWindow, name, enabled);
+}
+
+}  // namespace
+
+void PollController() {
+  Supervise();
+  Receive();
+  Parse();
+}
+
+const char* LastReply() { return gReplyBuffer; }
+
+void StartConnect() {
+  gCommandNumber = 2;
+  StateStackOp(soPush, psCommand);
+}
+
+void ShowMotionStatus(int32_t moving) {
+  if (moving != 0 && moving != 1) return;
+  MainView().SetStatusPanelText(2, UiText(6, moving == 1 ? 29 : 28));
+}
+
+void GoOnline() {
+  gOffline = 0;
+  MainView().SetStatusPanelText(0, UiText(6, 21));
+  SetMenuItemsEnabled({"SIGNALTEST1", "Motortest1", "Steuerung1", "paramreset", "flaeche"}, true);
+  gResendHomingSetup = 1;
+  gResendManualSpeeds = 1;
+  for (uint8_t& flag : gResendToolSpeeds) flag = 1;
+  // Each of these is sent again by the next state that needs it.
+  for (int32_t n : {param::RRX, param::RRY, param::RRZ, param::OFFSETX, param::OFFSETY, param::OFFSETZ}) {
+    gParamTable[n].sentValue = -1;
+  }
+  for (int32_t n = param::GR1X; n <= param::GEZ; ++n) gParamTable[n].sentValue = -1;
+  for (int32_t tool = 0; tool < 10; ++tool) {
+    for (int32_t first : {param::WE1, param::WV1, param::WAU1, param::WBD1}) {
+      gParamTable[first + tool].sentValue = -1;
+    }
+  }
+  CallHook(gCoreHooks.ClearJobResumePoint);
+}
+
+void GoOffline() {
+  gOffline = 1;
+  MainView().SetStatusPanelText(0, UiText(6, 22));
+  SetMenuItemsEnabled({"SIGNALTEST1", "Motortest1", "Steuerung1", "rehoming", "paramreset", "flaeche"}, false);
+  for (const char* box : {"wartenaufstart", "wartenaufz", "wartenaufspindel", "wartenaufspannung"}) {
+    MainView().SetComponentEnabled(TViewForm::ParamDialog, box, false);
+  }
+  gJobFeaturesEnabled = 0;
+  CallHook(gCoreHooks.ClearJobResumePoint);
+}
+
+bool KeyAvailable() { return gPushBackCount > 0 || gKeyRead != gKeyWrite; }
+
+int32_t NextKey() {
+  if (gPushBackCount > 0) {
+    gLastKey = gPushBack[--gPushBackCount];
+  } else if (gKeyRead != gKeyWrite) {
+    gLastKey = gKeyQueue[gKeyRead];
+    gKeyRead = (gKeyRead + 1) % kKeyQueueSize;
+  } else {
+    gLastKey = 0;
+  }
+  return gLastKey;
+}
+
+void UngetKey(int32_t code) {
+  if (gPushBackCount < kPushBackSize) gPushBack[gPushBackCount++] = code;
+}
+
+void ClearKeys() {
+  gKeyRead = gKeyWrite;
+  gPushBackCount = 0;
+}
+
+void ResetReplyParser() {
+  gEvMoveDone = gEvJobSignal2 = gEvJobSignal3 = gEvHomingDone = 0;
+  gEvProbeTouched = gEvProbeReleased = gHoodOpen = 0;
+  gReplyArrived = gPositionArrived = 0;
+  for (int32_t& pos : gMachinePos) pos = 0;
+  gMachineMoving = gControllerBusy = gMachineReferenced = 0;
+  gReportedElement = gControllerError = 0;
+  gOffline = 1;
+  gLastReplyTime = gLastOfflinePoll = 0;
+  gResendHomingSetup = gResendManualSpeeds = 0;
+  for (uint8_t& flag : gResendToolSpeeds) flag = 0;
+  gJobFeaturesEnabled = 0;
+  gLastKey = 0;
+  gWriteIndex = gScanIndex = 0;
+  gKeyLine.Clear();
+  gPositionLine.Clear();
+  gReplyLine.Clear();
+  std::strcpy(gReplyBuffer, "\r");
+  gKeyWrite = gKeyRead = 0;
+  gPushBackCount = 0;
+}

@@ -1,0 +1,181 @@
+// The frame of the macro executor: the tick of psMacro, the start and end of
+// a macro, its cancelling, the watchdog and the helpers its sub-steps share.
+#include "job/runner/macros/macro_executor.h"
+
+#include <cstdio>
+
+#include "core/base/error_messages.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/commands/macro_request.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "core/link/serial_link.h"
+#include "core/program/core_hooks.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/job_runner_state.h"
+#include "job/runner/macros/macro_executor_steps.h"
+
+int32_t gMacroStep = 0;
+int32_t gMacroCmdStep = 0;
+TMacroNode* gMacroNode = nullptr;
+int32_t gMacroTime_ms = 0;
+int32_t gMacroOverrideKey = 0;
+int32_t gMacroSavedOutputs = 0;
+int32_t gProbeLiftZ = 0;
+uint8_t g4thAxisReferenced = 0;
+
+namespace {
+
+constexpr int32_t kLinkBrokenError = 100;
+constexpr int32_t kLastEvent = 26;
+constexpr int32_t kFirstToolEvent = 17;
+
+// Watchdog: the sub-step it saw last and when that sub-step began.
+int32_t gWatchStep = -1;
+int32_t gWatchTime_ms = 0;
+
+const char* const kEventTexts[] = {
+    "",
+    "Macro session start",
+    "Macro session end",
+    "Macro job start",
+    "Macro job end",
+    "Macro before homing",
+    "Macro after homing",
+    "Macro before PD",
+    "Macro after PD",
+    "Macro before PU",
+    "Macro after PU",
+    "Macro before tool change",
+    "Macro after tool change",
+    "Macro ATC release",
+    "Macro ATC grab",
+    "Macro before tool length check",
+    "Macro after tool length check",
+};
+
+void TraceEvent(int32_t event) {
+  if (event < 1 || event > kLastEvent) return;
+  if (event < kFirstToolEvent) {
+    MacroNote(kEventTexts[event]);
+    return;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "Macro tool %d", event - kFirstToolEvent + 1);
+  MacroNote(text);
+}
+
+bool HasCommands() { return FirstMacroNode() != nullptr; }
+
+void StartMacro() {
+  const int32_t event = gMacroNumber;
+  TraceEvent(event);
+  gMacroCmdStep = 0;
+  gMacroTime_ms = gMsClock;
+  switch (event) {
+    case 3: case 4: case 7: case 8: case 9: case 10:
+      gMacroStep = HasCommands() ? mssJobPoll : mssEnd;
+      return;
+    case 1: case 2: case 5: case 6:
+      gMacroStep = HasCommands() ? mssDirectPoll : mssEnd;
+      return;
+    default:
+      // The tool-change events first learn the controller's mode, even without commands.
+      gMacroStep = event >= 11 && event <= kLastEvent ? mssModeQuery : mssEnd;
+      return;
+  }
+}
+
+// Ends the macro and hands the tick back to the state it interrupted. A
+// cancel from outside may come when psMacro is no longer on top: nothing is popped then.
+void LeaveMacro() {
+  gMacroNumber = 0;
+  gMacroStep = 0;
+  gMacroCmdStep = 0;
+  if (StateStackOp(soGet) == psMacro) StateStackOp(soPop);
+}
+
+bool MacrosInactive() { return !gMacrosAvailable || gOffline || MacroParam(param::MAKIA) == 1; }
+
+}  // namespace
+
+TMacroNode* FirstMacroNode() {
+  const int32_t event = gMacroNumber;
+  return event >= kFirstMacro && event <= kLastMacro ? gMacroLists[event] : nullptr;
+}
+
+void MacroSend(const std::string& line) {
+  gReplyArrived = 0;
+  SendCommand(Link(), line.c_str());
+}
+
+void MacroSendWatched(const std::string& line) {
+  MacroSend(line);
+  CheckMacroTimeout(0);
+}
+
+bool MacroWaited(int32_t ms) { return MsSince(gMacroTime_ms) >= ms; }
+
+void MacroNote(const char* text) { ProtocolNote(text); }
+
+int32_t MacroParam(int32_t number) { return gParamTable[number].value; }
+
+void RunMacroStep() {
+  if (MacrosInactive()) {
+    MacroNote("Macro inactive");
+    LeaveMacro();
+  } else if (gMacroStep == 0) {
+    StartMacro();
+  } else if (gMacroStep == mssEnd) {
+    MacroNote("Macro finished");
+    LeaveMacro();
+  } else if (!RunJobModeStep(gMacroStep)) {
+    RunDirectModeStep(gMacroStep);
+  }
+  StepZCorrection();
+}
+
+void CancelMacro() {
+  if (!gMacrosAvailable || MacroParam(param::MAKIA) != 0) return;
+  const int32_t step = gMacroStep;
+  if (step >= 10 && step <= 20) {
+    MacroNote("Macro canceled");
+    LeaveMacro();
+  } else if (step >= mssDirectPoll && step <= mssDirectEnd) {
+    MacroNote("Macro canceled");
+    SendCommand(Link(), "@B\r");
+    LeaveMacro();
+  }
+}
+
+void CheckMacroTimeout(int32_t limit_ms) {
+  if (limit_ms <= 0 || gMacroStep != gWatchStep) {
+    gWatchStep = gMacroStep;
+    gWatchTime_ms = gMsClock;
+    return;
+  }
+  if (MsSince(gWatchTime_ms) > limit_ms) {
+    ShowError(kLinkBrokenError, 0, nullptr);
+    gWatchTime_ms = gMsClock;
+  }
+}
+
+void InstallMacroExecutor() {
+  RegisterStateStep(psMacro, RunMacroStep);
+  gJobRunnerLinks.CancelMacro = CancelMacro;
+  gCoreHooks.MacroDefined = [](int32_t number) {
+    return number >= kFirstMacro && number <= kLastMacro && gMacroLists[number] != nullptr;
+  };
+}
+
+void ResetMacroExecutor() {
+  gMacroStep = gMacroCmdStep = 0;
+  gMacroNode = nullptr;
+  gMacroTime_ms = gMacroOverrideKey = gMacroSavedOutputs = gProbeLiftZ = 0;
+  g4thAxisReferenced = 0;
+  gWatchStep = -1;
+  gWatchTime_ms = 0;
+}

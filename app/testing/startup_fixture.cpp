@@ -1,0 +1,74 @@
+// Fixture of the start-up tests.
+#include "testing/startup_fixture.h"
+
+#include <fstream>
+
+#include "core/base/file_names.h"
+#include "core/program/file_hand_over.h"
+#include "core/program/job_file_load.h"
+#include "core/program/program_flags.h"
+#include "core/program/program_options.h"
+#include "core/program/registry_settings.h"
+#include "core/program/system_tick.h"
+#include "core/program/window_timers.h"
+
+namespace {
+
+std::string KeyPath(const std::string& sub) {
+  return sub.empty() ? std::string(kSettingsKey) : std::string(kSettingsKey) + "\\" + sub;
+}
+
+}  // namespace
+
+void StartupTest::SetUp() {
+  CoreTest::SetUp();
+  registry_ = std::make_unique<platform::RegistryStore>(programDir_ + "windows");
+  platform::SetRegistry(registry_.get());
+  InitProgramFileNames();
+  gJobFile.clear();
+  gNoRegistry = 0;
+  gStartMinimized = 0;
+  gNoQuit = 0;
+  gParamsChanged = 0;
+  gViewMode = 0;
+  gTickBusy = 0;
+  gJobFileHooks = TJobFileHooks{};
+  gWindowCompanions = TWindowCompanions{};
+  ResetFileHandOver();
+}
+
+void StartupTest::TearDown() {
+  platform::SetRegistry(nullptr);
+  registry_.reset();
+  CoreTest::TearDown();
+}
+
+std::optional<uint32_t> StartupTest::RegDword(const std::string& name, const std::string& sub) const {
+  platform::RegValueData data;
+  if (registry_->QueryValue(platform::RegHive::CurrentUser, KeyPath(sub), name, data) != platform::RegResult::Ok) {
+    return std::nullopt;
+  }
+  return data.AsDword();
+}
+
+std::optional<std::string> StartupTest::RegString(const std::string& name, const std::string& sub) const {
+  platform::RegValueData data;
+  if (registry_->QueryValue(platform::RegHive::CurrentUser, KeyPath(sub), name, data) != platform::RegResult::Ok) {
+    return std::nullopt;
+  }
+  return data.AsString();
+}
+
+void StartupTest::SetRegDword(const std::string& name, uint32_t value, const std::string& sub) {
+  registry_->SetValue(platform::RegHive::CurrentUser, KeyPath(sub), name, platform::RegValueData::Dword(value));
+}
+
+void StartupTest::SetRegString(const std::string& name, const std::string& value, const std::string& sub) {
+  registry_->SetValue(platform::RegHive::CurrentUser, KeyPath(sub), name, platform::RegValueData::String(value));
+}
+
+std::string StartupTest::WriteProgramFile(const std::string& name, const std::string& bytes) const {
+  const std::string path = programDir_ + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
