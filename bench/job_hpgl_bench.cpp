@@ -18,6 +18,7 @@
 #include "job/model/element_pool.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -25,12 +26,7 @@ namespace {
 class TBenchFolder {
  public:
   TBenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvik-bench-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data()) != nullptr ? pattern + "/" : std::string();
-  }
-  ~TBenchFolder() {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    dir_ = folder_.path().string() + "/";
   }
   const std::string& Dir() const { return dir_; }
 
@@ -58,6 +54,7 @@ class TBenchFolder {
   }
 
  private:
+  torvik_test::TempFolder folder_{"torvik-bench"};
   std::string dir_;
   std::map<int64_t, std::string> files_;
 };

@@ -23,6 +23,7 @@
 #include "job/runner/job_runner.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -89,8 +90,7 @@ const TvCommApi kSinkApi = {SinkOne, SinkOne, SinkPutc, SinkPuts, SinkGetc, Sink
 class TBenchProgram {
  public:
   TBenchProgram() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvik-runner-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data()) != nullptr ? pattern + "/" : std::string();
+    dir_ = folder_.path().string() + "/";
     std::ofstream(dir_ + kTvLinkLibraryFile) << "";
     std::FILE* file = std::fopen((dir_ + "LARGE.PLT").c_str(), "wb");
     std::fputs("IN;SP1;\r\n", file);
@@ -107,13 +107,10 @@ class TBenchProgram {
     std::fputs("PU0,0;SP0;\r\n", file);
     std::fclose(file);
   }
-  ~TBenchProgram() {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-  }
   const std::string& Dir() const { return dir_; }
 
  private:
+  torvik_test::TempFolder folder_{"torvik-runner"};
   std::string dir_;
 };
 

@@ -13,6 +13,7 @@
 #include "core/params/param_files.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ namespace {
 class ProgramFolder {
  public:
   ProgramFolder() {
-    char dirTemplate[] = "/tmp/torvik-bench-XXXXXX";
-    dir_ = std::string(mkdtemp(dirTemplate)) + "/";
+    dir_ = folder_.path().string() + "/";
     platform::SetProgramPath(dir_ + "TORVIK");
     platform::SetMessageBoxService(&boxes_);
     InitProgramFileNames();
@@ -35,10 +35,10 @@ class ProgramFolder {
     ResetMacroFile();
     platform::SetMessageBoxService(nullptr);
     platform::SetProgramPath("");
-    std::filesystem::remove_all(dir_);
   }
 
  private:
+  torvik_test::TempFolder folder_{"torvik-bench"};
   std::string dir_;
   platform::ScriptedMessageBoxes boxes_;
 };

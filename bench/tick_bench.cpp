@@ -23,6 +23,7 @@
 #include "platform/program_files.h"
 #include "platform/registry.h"
 #include "platform/threaded_timer.h"
+#include "support/temp_folder.h"
 #include "ui/gui_thread_gate.h"
 
 namespace {
@@ -91,8 +92,7 @@ BENCHMARK(BM_TickPeriod)->Arg(5)->Arg(2)->Iterations(1)->Unit(benchmark::kMillis
 class TickWorld {
  public:
   TickWorld() {
-    char dirTemplate[] = "/tmp/torvik-tick-XXXXXX";
-    folder_ = mkdtemp(dirTemplate);
+    folder_ = temp_.path().string();
     platform::SetProgramPath(folder_ + "/TORVIK");
     InitProgramFileNames();
     registry_ = std::make_unique<platform::RegistryStore>(folder_ + "/windows");
@@ -108,12 +108,12 @@ class TickWorld {
     platform::SetRegistry(nullptr);
     registry_.reset();
     platform::SetProgramPath("");
-    std::filesystem::remove_all(folder_);
   }
   TickWorld(const TickWorld&) = delete;
   TickWorld& operator=(const TickWorld&) = delete;
 
  private:
+  torvik_test::TempFolder temp_{"torvik-tick"};
   std::string folder_;
   std::unique_ptr<platform::RegistryStore> registry_;
 };

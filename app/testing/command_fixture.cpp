@@ -137,16 +137,3 @@ bool CommandTest::ProgramParamsSaved() const { return platform::FileExistsNoCase
 bool CommandTest::TraceHas(const std::string& text) const {
   return ReadProgramFile("TORVIK.PRO").find(text) != std::string::npos;
 }
-
-void CommandTest::ExpectGolden(const std::string& name, const std::string& transcript) {
-  const char* data = std::getenv("TORVIK_TEST_DATA");
-  const std::string path = std::string(data != nullptr ? data : ".") + "/tests/golden/" + name;
-  if (std::getenv("TORVIK_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << transcript;
-    return;
-  }
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream golden;
-  golden << file.rdbuf();
-  EXPECT_EQ(transcript, golden.str()) << "golden transcript " << name;
-}

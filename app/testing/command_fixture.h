@@ -48,9 +48,6 @@ class CommandTest : public CoreTest {
   bool MacrosCleared() const;
   bool ProgramParamsSaved() const;
   bool TraceHas(const std::string& text) const;
-  // Compares a transcript with tests/golden/<name> of the test data folder;
-  // with TORVIK_UPDATE_GOLDEN set in the environment it rewrites the file.
-  static void ExpectGolden(const std::string& name, const std::string& transcript);
 
  private:
   int32_t sinceDisplay_ms_ = 0;

@@ -21,8 +21,8 @@
 #include "sim/fake_tvlink.h"
 
 void CoreTest::SetUp() {
-  char dirTemplate[] = "/tmp/torvik-core-XXXXXX";
-  programDir_ = std::string(mkdtemp(dirTemplate)) + "/";
+  programFolder_.emplace("torvik-core");
+  programDir_ = programFolder_->path().string() + "/";
   platform::SetProgramPath(programDir_ + "TORVIK");
   platform::SetMessageBoxService(&boxes_);
   CloseLink();
@@ -51,7 +51,7 @@ void CoreTest::TearDown() {
   platform::SetMessageBoxService(nullptr);
   platform::SetProgramPath("");
   StopProtocolTrace();
-  std::filesystem::remove_all(programDir_);
+  programFolder_.reset();
 }
 
 void CoreTest::Tick(int32_t ms) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/message_box.h"
+#include "support/temp_folder.h"
 
 class CoreTest : public ::testing::Test {
  protected:
@@ -22,6 +24,8 @@ class CoreTest : public ::testing::Test {
   // Puts the library file beside the program and binds the fake library.
   void UseFakeLibrary();
 
+  // The program folder, ending in a slash; a new one for every SetUp.
   std::string programDir_;
+  std::optional<torvik_test::TempFolder> programFolder_;
   platform::ScriptedMessageBoxes boxes_;
 };

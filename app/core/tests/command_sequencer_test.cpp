@@ -21,6 +21,8 @@
 #include "core/params/param_files.h"
 #include "core/seams/main_view.h"
 #include "sim/fake_tvlink.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 #include "testing/command_fixture.h"
 
 namespace {
@@ -154,7 +156,7 @@ TEST_F(CommandSequencerTest, CommandsSendTheirExactLines) {
     sim_->ClearLog();
     calls_.clear();
     RunCommand(c.command);
-    ExpectGolden(c.file, sim_->Transcript());
+    EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.file), sim_->Transcript());
     EXPECT_EQ(gCommandSubStep, 0);
     EXPECT_TRUE(boxes_.Shown().empty());
     c.check(*this);

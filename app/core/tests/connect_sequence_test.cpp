@@ -22,6 +22,8 @@
 #include "core/seams/main_view.h"
 #include "core/seams/ui_services.h"
 #include "sim/pty_controller.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 #include "testing/command_fixture.h"
 
 namespace {
@@ -55,7 +57,7 @@ TEST_F(ConnectTest, SendsItsQueriesInOrderAsTheTraceShows) {
   Connect();
   const std::vector<std::string> sent = TracedSentLines();
   EXPECT_EQ(sent, sim_->Lines());
-  ExpectGolden("connect_current.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/connect_current.txt"), sim_->Transcript());
   EXPECT_FALSE(gOffline);
   EXPECT_EQ(gProgramState, psIdle);
   EXPECT_EQ(gStateDepth, 0);

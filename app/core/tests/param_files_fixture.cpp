@@ -11,16 +11,8 @@
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
 #include "core/params/param_files.h"
+#include "support/test_data.h"
 #include "core/seams/ui_services.h"
-
-namespace {
-
-std::string TestDataDir() {
-  const char* dir = std::getenv("TORVIK_TEST_DATA");
-  return std::string(dir != nullptr ? dir : ".") + "/tests/";
-}
-
-}  // namespace
 
 void ParamFilesTest::SetUp() {
   CoreTest::SetUp();
@@ -39,7 +31,7 @@ void ParamFilesTest::TearDown() {
 }
 
 void ParamFilesTest::CopyFixture(const std::string& folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(TestDataDir() + "fixtures/" + folder)) {
+  for (const auto& entry : std::filesystem::directory_iterator(torvik_test::TestData("fixtures/" + folder))) {
     std::filesystem::copy_file(entry.path(), programDir_ + entry.path().filename().string(),
                                std::filesystem::copy_options::overwrite_existing);
   }
@@ -51,10 +43,6 @@ void ParamFilesTest::WriteProgramFile(const std::string& name, const std::string
 
 bool ParamFilesTest::ProgramFileExists(const std::string& name) const {
   return std::filesystem::exists(programDir_ + name);
-}
-
-std::string ParamFilesTest::Golden(const std::string& name) {
-  return ReadFile(TestDataDir() + "golden/" + name);
 }
 
 std::string ParamFilesTest::ReadFile(const std::string& path) {

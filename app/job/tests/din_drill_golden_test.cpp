@@ -10,8 +10,9 @@
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 #include "job/model/element_dump.h"
-#include "job/tests/golden_file.h"
 #include "job/tests/job_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class DinDrillGoldenTest : public JobTest, public ::testing::WithParamInterface<
 
 TEST_P(DinDrillGoldenTest, ConvertsToTheGoldenElements) {
   const TGoldenCase& c = GetParam();
-  const std::string fixture = ReadFile(JobTestDataDir() + "fixtures/" + c.fixture);
+  const std::string fixture = ReadFile(torvik_test::TestData("fixtures/") + c.fixture);
   ASSERT_FALSE(fixture.empty()) << c.fixture;
   InstallJobHooks();
   SetParameter(param::SP, c.format);
@@ -34,7 +35,7 @@ TEST_P(DinDrillGoldenTest, ConvertsToTheGoldenElements) {
 
   const std::string text = LoadedJobText(ReadFile(gNcfFile));
 
-  EXPECT_EQ(CompareWithGolden(c.golden, text), "");
+  EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.golden), text);
   EXPECT_TRUE(JobListLinksConsistent());
 }
 

@@ -8,6 +8,7 @@
 #include "job/load/conversion.h"
 #include "job/load/format_detection.h"
 #include "job/tests/job_fixture.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class FormatDetectionTest : public JobTest {
     gJobFile = path;
     DetectFileFormat();
   }
-  std::string Fixture(const char* name) { return JobTestDataDir() + "fixtures/detect/" + name; }
+  std::string Fixture(const char* name) { return torvik_test::TestData("fixtures/detect/") + name; }
 };
 
 TEST_F(FormatDetectionTest, EachFormatIsRecognised) {

@@ -25,8 +25,8 @@
 #include "platform/program_files.h"
 
 void JobTest::SetUp() {
-  char dirTemplate[] = "/tmp/torvik-job-XXXXXX";
-  programDir_ = std::string(mkdtemp(dirTemplate)) + "/";
+  programFolder_.emplace("torvik-job");
+  programDir_ = programFolder_->path().string() + "/";
   platform::SetProgramPath(programDir_ + "TORVIK");
   InitProgramFileNames();
   platform::SetMessageBoxService(&boxes_);
@@ -53,7 +53,7 @@ void JobTest::TearDown() {
   StopProtocolTrace();
   platform::SetMessageBoxService(nullptr);
   platform::SetProgramPath("");
-  std::filesystem::remove_all(programDir_);
+  programFolder_.reset();
 }
 
 void JobTest::SetParameter(int32_t number, int32_t value) { gParamTable[number].value = value; }
@@ -115,11 +115,6 @@ std::vector<std::string> JobTest::Messages() const {
   std::vector<std::string> texts;
   for (const auto& box : boxes_.Shown()) texts.push_back(box.text);
   return texts;
-}
-
-std::string JobTestDataDir() {
-  const char* dir = std::getenv("TORVIK_TEST_DATA");
-  return std::string(dir != nullptr ? dir : ".") + "/tests/";
 }
 
 void JobTest::StartTrace() { StartProtocolTrace(programDir_ + "TORVIK.PRO", "test"); }

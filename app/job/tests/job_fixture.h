@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "job/load/job_host.h"
 #include "job/model/job_element.h"
 #include "platform/message_box.h"
+#include "support/temp_folder.h"
 
 class TRecordingJobHost final : public TJobHost {
  public:
@@ -62,10 +64,9 @@ class JobTest : public ::testing::Test {
   void StartTrace();
   std::string ProtocolText() const;
 
+  // The program folder, ending in a slash.
   std::string programDir_;
+  std::optional<torvik_test::TempFolder> programFolder_;
   platform::ScriptedMessageBoxes boxes_;
   TRecordingJobHost host_;
 };
-
-// The directory of fixtures and golden files.
-std::string JobTestDataDir();

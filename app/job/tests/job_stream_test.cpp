@@ -11,8 +11,9 @@
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
 #include "job/runner/job_stream.h"
-#include "job/tests/golden_file.h"
 #include "job/tests/job_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(JobStreamTest, BookmarkGoesBackToTheElementBeforeTheCurrent) {
 TEST_F(JobStreamTest, CopiesAreSpacedByTheCopyDistance) {
   SetParameter(param::NUDIFFX, 50000);
   SetParameter(param::NUDIFFY, -20000);
-  LoadJob(WriteFile("copies.plt", ReadFile(JobTestDataDir() + "fixtures/copies.plt")));
+  LoadJob(WriteFile("copies.plt", ReadFile(torvik_test::TestData("fixtures/copies.plt"))));
   ASSERT_EQ(host_.fits, 1);
   LoadConvertStep();  // the watch computes the origin
   RewindJob();
@@ -156,7 +157,7 @@ TEST_F(JobStreamTest, CopiesAreSpacedByTheCopyDistance) {
     while (NextJobElement(e)) text += " " + Format(e, false) + "/t" + std::to_string(e.tool) + "/l" + std::to_string(e.line);
     text += "\n";
   }
-  EXPECT_EQ(CompareWithGolden("copies.txt", text), "");
+  EXPECT_GOLDEN(torvik_test::TestData("golden/copies.txt"), text);
 }
 
 TEST_F(JobStreamTest, TheThreeDStreamWalksModesCallsAndOffsets) {

@@ -12,8 +12,9 @@
 #include "job/load/job_loader.h"
 #include "job/model/element_dump.h"
 #include "job/readers/postscript_paths.h"
-#include "job/tests/golden_file.h"
 #include "job/tests/job_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class ReaderGoldenTest : public JobTest, public ::testing::WithParamInterface<TR
 
 TEST_P(ReaderGoldenTest, ConvertsToTheGoldenElements) {
   const TReaderCase& c = GetParam();
-  const std::string fixture = ReadFile(JobTestDataDir() + "fixtures/" + c.fixture);
+  const std::string fixture = ReadFile(torvik_test::TestData("fixtures/") + c.fixture);
   ASSERT_FALSE(fixture.empty()) << c.fixture;
   InstallJobHooks();
   ResetPostScriptColours();
@@ -43,7 +44,7 @@ TEST_P(ReaderGoldenTest, ConvertsToTheGoldenElements) {
   const std::string text =
       LoadedJobText(ReadFile(gNcfFile), "--- MA " + std::to_string(gParamTable[param::MA].value) + "\n");
 
-  EXPECT_EQ(CompareWithGolden(c.golden, text), "");
+  EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.golden), text);
   EXPECT_TRUE(JobListLinksConsistent());
   EXPECT_FALSE(std::filesystem::exists(ChangeExt(programDir_ + c.fixture, "$$$")));
 }

@@ -23,6 +23,7 @@
 #include "platform/serial_port.h"
 #include "sim/controller_sim.h"
 #include "sim/pty_controller.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -136,8 +137,8 @@ class ControllerOnPty {
 class ProgramStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dirTemplate[] = "/tmp/torvik-program-XXXXXX";
-    root_ = mkdtemp(dirTemplate);
+    folder_.emplace("torvik-program");
+    root_ = folder_->path();
     programDir_ = root_ / "prog";
     fs::create_directories(programDir_);
     fs::copy_file(TORVIK_PROGRAM, programDir_ / "torvik");
@@ -146,7 +147,7 @@ class ProgramStartTest : public ::testing::Test {
     std::ofstream(root_ / "tsan.supp") << "race:libQt6Core.so\nrace:libQt6Gui.so\n";
     std::ofstream(root_ / "lsan.supp") << "leak:libfontconfig.so\n";
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { folder_.reset(); }
 
   std::vector<std::string> Environment(const std::string& comDevice) const {
     return {"QT_QPA_PLATFORM=offscreen",
@@ -181,6 +182,7 @@ class ProgramStartTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  std::optional<torvik_test::TempFolder> folder_;
   fs::path root_;
   fs::path programDir_;
 };
