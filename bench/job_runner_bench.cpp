@@ -19,6 +19,8 @@
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/link/tv_comm_binding.h"
+#include "core/program/dispatcher.h"
+#include "job/job_install.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
 #include "platform/message_box.h"
@@ -133,9 +135,7 @@ void RunWholeJob(benchmark::State& state) {
   ResetStateStack();  // without the connect sequence: the link counts as online
   GoOnline();
   gControllerVersion = 16040;  // with element marks
-  InstallCommandSequencer();
-  InstallJobHooks();
-  InstallJobRunner();
+  InstallJob();
   gJobFile = program.Dir() + "LARGE.PLT";
   StateStackOp(soSet, psFileLoaded);
   gLoadSubState = 0;

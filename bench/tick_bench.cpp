@@ -16,9 +16,8 @@
 #include "core/base/file_names.h"
 #include "core/base/ms_clock.h"
 #include "core/base/state_stack.h"
-#include "core/program/core_hooks.h"
+#include "core/params/registry_settings.h"
 #include "core/program/file_hand_over.h"
-#include "core/program/registry_settings.h"
 #include "core/program/system_tick.h"
 #include "platform/program_files.h"
 #include "platform/registry.h"
@@ -98,13 +97,10 @@ class TickWorld {
     registry_ = std::make_unique<platform::RegistryStore>(folder_ + "/windows");
     platform::SetRegistry(registry_.get());
     ResetStateStack();
-    InstallRegistrySettings();
-    InstallFileHandOver();
     WriteSetting(setting::NewFile, 0, 0, kNoHandOver);
     gMsPerTick = kSystemTick_ms;
   }
   ~TickWorld() {
-    gCoreHooks = TCoreHooks{};
     platform::SetRegistry(nullptr);
     registry_.reset();
     platform::SetProgramPath("");

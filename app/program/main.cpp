@@ -12,13 +12,12 @@
 #include "core/base/file_names.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
-#include "core/commands/command_sequencer.h"
+#include "core/params/registry_settings.h"
 #include "core/program/file_hand_over.h"
 #include "core/program/job_file_load.h"
-#include "core/program/oem_mode.h"
 #include "core/program/program_options.h"
-#include "core/program/registry_settings.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
+#include "job/job_install.h"
 #include "platform/message_box.h"
 #include "program/job_bridge.h"
 #include "program/qt_message_box.h"
@@ -46,11 +45,7 @@ int RunAsSecondInstance(const TProgramOptions& options, TFirstInstance& firstIns
 }
 
 void InstallSubsystems() {
-  InstallRegistrySettings();
-  InstallFileHandOver();
-  InstallOEMMode();
-  InstallCommandSequencer();
-  InstallJobBridge();
+  InstallJob();
   BindLinkedTvLink();
 }
 

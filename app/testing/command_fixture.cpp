@@ -9,10 +9,10 @@
 #include "core/base/ext_messages.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/commands/command_progress.h"
 #include "core/commands/command_sequencer.h"
-#include "core/commands/macro_request.h"
 #include "core/commands/param_sync.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
@@ -20,65 +20,23 @@
 #include "core/link/signal_assignments.h"
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
-#include "core/program/core_hooks.h"
+#include "core/params/registry_settings.h"
 #include "platform/program_files.h"
-
-namespace {
-
-CommandTest* gTest = nullptr;
-
-void Record(const std::string& call) { gTest->calls_.push_back(call); }
-
-void InstallRecordingHooks() {
-  gCoreHooks.MacroDefined = [](int32_t number) { return number == 1 && gTest->startMacroDefined_; };
-  gCoreHooks.ReadSetting = [](int32_t number, int32_t* value, int32_t* resultValue, char*) {
-    auto found = gTest->settings_.find(number);
-    if (found == gTest->settings_.end()) return false;
-    *(number >= 21 && number <= 24 ? resultValue : value) = found->second;
-    return true;
-  };
-  gCoreHooks.WriteSetting = [](int32_t number, int32_t value, int32_t, const char*) {
-    gTest->settings_[number] = number >= 21 && number <= 24 ? gMachinePos[number - 21] : value;
-    Record("WriteSetting " + std::to_string(number));
-    return int32_t{1};
-  };
-  gCoreHooks.SetOEMMode = [] { Record("SetOEMMode"); };
-  gCoreHooks.ApplyProductName = [] { Record("ApplyProductName"); };
-  gCoreHooks.AskQuestion = [](const char*) { return gTest->questionAnswer_; };
-  gCoreHooks.ShowPositionWindow = [] { Record("ShowPositionWindow"); };
-  gCoreHooks.ClosePositionWindow = [] { Record("ClosePositionWindow"); };
-  gCoreHooks.DisableExtMessageControls = [](int32_t message) {
-    Record("DisableExtMessageControls " + std::to_string(message));
-  };
-  gCoreHooks.SetOutputBits = [](int32_t bits) { Record("SetOutputBits " + std::to_string(bits)); };
-  gCoreHooks.SetActiveTool = [](int32_t tool) { Record("SetActiveTool " + std::to_string(tool)); };
-  gCoreHooks.GetSpindleVoltagePercent = [] { return gTest->spindlePercent_; };
-}
-
-}  // namespace
 
 void CommandTest::SetUp() {
   CoreTest::SetUp();
-  gTest = this;
   // Case tables run SetUp again inside one test: nothing may carry over.
   boxes_.Clear();
-  calls_.clear();
-  settings_.clear();
-  startMacroDefined_ = false;
   gKeyBindingsLoaded = 0;
   // A macro that the connect sequence clears when the controller runs none.
   ClearMacroLists();
   AppendMacroNode(5, 1, 0, 0, 0);
-  questionAnswer_ = 0;
-  spindlePercent_ = -1;
   sinceDisplay_ms_ = 0;
   ResetCommandSequencer();
   ResetParamSync();
   ResetSignalAssignments();
   for (TExtMessage& message : gExtMessages) message.active = message.inputNumber = 0;
   gMacroNumber = 0;
-  InstallCommandSequencer();
-  InstallRecordingHooks();
   Windows().Clear();
   SetProgressWindows(nullptr);
   sim_ = std::make_unique<ControllerSim>();
@@ -89,7 +47,6 @@ void CommandTest::TearDown() {
   sim_.reset();
   ClearMacroLists();
   CoreTest::TearDown();
-  gTest = nullptr;
 }
 
 void CommandTest::Step(int32_t ms) {
@@ -126,8 +83,30 @@ void CommandTest::RunCommand(int32_t command) {
   ASSERT_TRUE(RunUntilCommandEnds());
 }
 
-bool CommandTest::Called(const std::string& call) const {
-  return std::find(calls_.begin(), calls_.end(), call) != calls_.end();
+bool CommandTest::Called(const std::string& call) const { return seams_.Called(call); }
+
+std::optional<int32_t> CommandTest::Setting(int32_t number) const {
+  int32_t value = 0;
+  int32_t position = 0;
+  if (!ReadSetting(number, &value, &position, nullptr)) return std::nullopt;
+  return IsPositionSetting(number) ? position : value;
+}
+
+void CommandTest::SetSetting(int32_t number, int32_t value) {
+  if (!IsPositionSetting(number)) {
+    WriteSetting(number, value, value, nullptr);
+    return;
+  }
+  // A position setting keeps the machine position of its axis.
+  int32_t& position = gMachinePos[number - setting::LastXPos];
+  const int32_t kept = position;
+  position = value;
+  WriteSetting(number, 0, 0, nullptr);
+  position = kept;
+}
+
+bool CommandTest::IsPositionSetting(int32_t number) {
+  return number >= setting::LastXPos && number <= setting::LastXPos + 3;
 }
 
 bool CommandTest::MacrosCleared() const { return gMacroLists[5] == nullptr; }

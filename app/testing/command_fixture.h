@@ -1,11 +1,11 @@
-// Fixture of the command sequencer tests: the core fixture with the sequencer
-// installed, a simulated controller on the fake library, the 100 ms display
-// timer that shows the progress windows, and hooks that record what the
-// sequences ask of the rest of the program.
+// Fixture of the tests that run the program against the controller
+// simulator: the core fixture with a simulated controller on the fake
+// library, the 100 ms display timer that shows the command progress windows,
+// and the registry settings by number.
 #pragma once
 
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,18 +31,16 @@ class CommandTest : public CoreTest {
   // Sets gCommandNumber, pushes psCommand and runs it to its end.
   void RunCommand(int32_t command);
 
-  // Calls of the hooks, "Name args", in order.
-  std::vector<std::string> calls_;
-  // Values ReadSetting finds; WriteSetting stores here too.
-  std::map<int32_t, int32_t> settings_;
-  bool startMacroDefined_ = false;
-  int32_t questionAnswer_ = 0;
-  int32_t spindlePercent_ = -1;
   // Made anew for every SetUp.
   std::unique_ptr<ControllerSim> sim_;
 
   TRecordingProgressWindows& Windows() { return RecordingProgressWindows(); }
+  // Whether the core made this call of a seam ("SetActiveTool 4").
   bool Called(const std::string& call) const;
+  // A registry setting as ReadSetting finds it (the position for 21 to 24);
+  // nothing when it was never kept. SetSetting keeps a value.
+  std::optional<int32_t> Setting(int32_t number) const;
+  void SetSetting(int32_t number, int32_t value);
   // Whether the macros were cleared, the program's parameter file was
   // written, and the protocol trace holds a text.
   bool MacrosCleared() const;
@@ -50,5 +48,7 @@ class CommandTest : public CoreTest {
   bool TraceHas(const std::string& text) const;
 
  private:
+  static bool IsPositionSetting(int32_t number);
+
   int32_t sinceDisplay_ms_ = 0;
 };

@@ -14,9 +14,10 @@
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
-#include "core/program/core_hooks.h"
+#include "core/params/registry_settings.h"
+#include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "platform/program_files.h"
 #include "sim/fake_tvlink.h"
 
@@ -25,18 +26,21 @@ void CoreTest::SetUp() {
   programDir_ = programFolder_->path().string() + "/";
   platform::SetProgramPath(programDir_ + "TORVIK");
   platform::SetMessageBoxService(&boxes_);
+  registry_ = std::make_unique<platform::RegistryStore>(programDir_ + "windows");
+  platform::SetRegistry(registry_.get());
+  gNoRegistry = 0;
   CloseLink();
   SetTvCommApi(nullptr);
   fake_tvlink::Reset();
   ResetStateStack();
+  ResetDispatcher();
   ResetReplyParser();
   ResetParamTable();
   ResetControllerCaps();
-  gCoreHooks = TCoreHooks{};
+  seams_.Install();
   RecordingView().Clear();
   SetMainView(nullptr);
   SetUiTextSource(nullptr);
-  SetUiWindows(nullptr);
   gPositionWindowOpen = 0;
   StopProtocolTrace();
   gSessionLogFile = programDir_ + "TORVIK.LOG";
@@ -49,6 +53,9 @@ void CoreTest::TearDown() {
   CloseLink();
   SetTvCommApi(nullptr);
   platform::SetMessageBoxService(nullptr);
+  TRecordingSeams::Uninstall();
+  platform::SetRegistry(nullptr);
+  registry_.reset();
   platform::SetProgramPath("");
   StopProtocolTrace();
   programFolder_.reset();

@@ -1,14 +1,18 @@
-// Test fixture of the core: a fresh program state, a program folder of its
-// own, scripted message boxes, and a tick driven by hand.
+// Test fixture of the core: a fresh program state, a program folder and a
+// registry of its own, scripted message boxes, recorders on the core's upward
+// seams, and a tick driven by hand.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/message_box.h"
+#include "platform/registry.h"
 #include "support/temp_folder.h"
+#include "testing/recording_seams.h"
 
 class CoreTest : public ::testing::Test {
  protected:
@@ -28,4 +32,11 @@ class CoreTest : public ::testing::Test {
   std::string programDir_;
   std::optional<torvik_test::TempFolder> programFolder_;
   platform::ScriptedMessageBoxes boxes_;
+  // The registry, kept in the program folder.
+  std::unique_ptr<platform::RegistryStore> registry_;
+
+ public:
+  // What the core asked of the job code, the machine modes and the windows;
+  // public so that the functions of case tables reach it.
+  TRecordingSeams seams_;
 };

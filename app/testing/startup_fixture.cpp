@@ -4,11 +4,11 @@
 #include <fstream>
 
 #include "core/base/file_names.h"
+#include "core/params/registry_settings.h"
 #include "core/program/file_hand_over.h"
 #include "core/program/job_file_load.h"
 #include "core/program/program_flags.h"
 #include "core/program/program_options.h"
-#include "core/program/registry_settings.h"
 #include "core/program/system_tick.h"
 #include "core/program/window_timers.h"
 
@@ -22,26 +22,17 @@ std::string KeyPath(const std::string& sub) {
 
 void StartupTest::SetUp() {
   CoreTest::SetUp();
-  registry_ = std::make_unique<platform::RegistryStore>(programDir_ + "windows");
-  platform::SetRegistry(registry_.get());
   InitProgramFileNames();
   gJobFile.clear();
-  gNoRegistry = 0;
   gStartMinimized = 0;
   gNoQuit = 0;
   gParamsChanged = 0;
   gViewMode = 0;
   gTickBusy = 0;
-  gJobFileHooks = TJobFileHooks{};
-  gWindowCompanions = TWindowCompanions{};
   ResetFileHandOver();
 }
 
-void StartupTest::TearDown() {
-  platform::SetRegistry(nullptr);
-  registry_.reset();
-  CoreTest::TearDown();
-}
+void StartupTest::TearDown() { CoreTest::TearDown(); }
 
 std::optional<uint32_t> StartupTest::RegDword(const std::string& name, const std::string& sub) const {
   platform::RegValueData data;

@@ -1,5 +1,5 @@
-// Fixture of the start-up tests: the core fixture with a registry of its own
-// in the test's folder, and the start-up units back at their first state.
+// Fixture of the start-up tests: the core fixture with the start-up units
+// back at their first state, and the registry's values by name.
 #pragma once
 
 #include <memory>
@@ -21,6 +21,4 @@ class StartupTest : public CoreTest {
   void SetRegString(const std::string& name, const std::string& value, const std::string& sub = "");
   // Writes a file into the program folder and gives its path.
   std::string WriteProgramFile(const std::string& name, const std::string& bytes) const;
-
-  std::unique_ptr<platform::RegistryStore> registry_;
 };

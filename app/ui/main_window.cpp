@@ -21,14 +21,14 @@
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
-#include "core/program/core_hooks.h"
+#include "core/params/registry_settings.h"
 #include "core/program/file_hand_over.h"
 #include "core/program/joystick_setup.h"
 #include "core/program/program_flags.h"
 #include "core/program/program_options.h"
-#include "core/program/registry_settings.h"
 #include "core/program/window_timers.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
+#include "core/seams/windows.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
 
@@ -74,16 +74,11 @@ TTorvik::TTorvik() : dialogView_(&RecordingView()) {
   BuildForm();
   gMainWindow = this;
   SetMainView(this);
-  gCoreHooks.CloseMainWindow = [] {
-    // Closed outside the tick that asked, like the operator's click.
-    if (gMainWindow != nullptr) QTimer::singleShot(0, gMainWindow, [] { gMainWindow->close(); });
-  };
   FormCreate();
 }
 
 TTorvik::~TTorvik() {
   FormDestroy();
-  gCoreHooks.CloseMainWindow = nullptr;
   SetMainView(nullptr);
   gMainWindow = nullptr;
 }
@@ -203,7 +198,8 @@ void TTorvik::closeEvent(QCloseEvent* event) {
 
 bool TTorvik::AskSaveChangedParameters() {
   const char* question = UiText(kStatusTable, kSaveQuestionText);
-  if (gCoreHooks.AskQuestion != nullptr) return gCoreHooks.AskQuestion(question) == 1;
+  const int32_t answer = Windows().AskQuestion(question);
+  if (answer != kNoQuestionWindow) return answer == 1;
   platform::MessageBoxRequest request;
   request.caption = UiText(kCaptionTable, kQuestionCaption);
   request.text = question;

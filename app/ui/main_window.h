@@ -62,6 +62,9 @@ class TTorvik final : public QMainWindow, public TMainView {
   void SetComponentChecked(TViewForm form, const char* name, bool checked) override;
   bool ComponentChecked(TViewForm form, const char* name) override;
   void RemoveComboItem(TViewForm form, const char* name, int32_t index) override;
+  // Closed outside the tick that asked, like the operator's click.
+  void CloseMainWindow() override;
+  bool IsApplicationActive() override;
 
  protected:
   // FormClose: refused with "-x"; asks to save changed parameters.

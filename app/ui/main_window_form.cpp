@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/program/window_timers.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
 

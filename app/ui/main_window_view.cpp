@@ -2,7 +2,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
@@ -94,3 +96,9 @@ void TTorvik::RemoveComboItem(TViewForm form, const char* name, int32_t index) {
     if (index >= 0 && index < combo->count()) combo->removeItem(index);
   }
 }
+
+void TTorvik::CloseMainWindow() {
+  QTimer::singleShot(0, this, [this] { close(); });
+}
+
+bool TTorvik::IsApplicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }

@@ -1,7 +1,7 @@
 // Text-table entries as Qt strings.
 #include "ui/qt_text.h"
 
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "platform/cp1252.h"
 
 QString FromCp1252(const char* text) {

@@ -9,8 +9,8 @@
 #include "core/base/session_log.h"
 #include "core/base/text_template.h"
 #include "core/link/reply_parser.h"
-#include "core/program/core_hooks.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/main_view.h"
+#include "core/seams/ui_texts.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -88,5 +88,5 @@ void ShowError(int32_t error, int32_t /*value*/, const char* text) {
   if (gParamTable[param::LOG].value != 0) SessionLog(line.c_str());
   ProtocolNote(line.c_str());
 
-  if (error == kOutOfMemory) CallHook(gCoreHooks.CloseMainWindow);
+  if (error == kOutOfMemory) MainView().CloseMainWindow();
 }

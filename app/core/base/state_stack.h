@@ -1,5 +1,5 @@
-// The program-state stack and the dispatcher that runs one step of the
-// current state on every system-timer tick.
+// The program-state stack: the state whose step the dispatcher runs on each
+// system-timer tick, and the states it returns to.
 #pragma once
 
 #include <cstdint>
@@ -32,22 +32,9 @@ extern int32_t gProgramState;
 extern int32_t gStateStack[kStateStackSize];  // index 0 is the oldest
 extern int32_t gStateDepth;                   // 0..256
 
-// Set when another instance was found at start: this one only hands over its file.
-extern uint8_t gOtherInstance;
-// Set by the Exit command when the session-end macro runs first.
-extern uint8_t gExitPending;
-
 // Push, pop, set, get or peek; the state argument is used by soPush and soSet.
 // A full push (error 3) or an empty pop (error 2) changes nothing.
 int32_t StateStackOp(int32_t op, int32_t state = 0);
 
-// Runs one step of the current program state.
-void RunStateStep();
-
-// The step function of a machine state. A state without one pops itself, so
-// an activity whose subsystem is not built yet ends at once.
-using TStepFunc = void (*)();
-void RegisterStateStep(int32_t state, TStepFunc step);
-
-// Back to psIdle with an empty stack and no registered steps; for tests and start.
+// Back to psIdle with an empty stack.
 void ResetStateStack();

@@ -6,7 +6,7 @@
 
 #include "core/base/ms_clock.h"
 #include "core/seams/progress_window.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "platform/program_files.h"
 
 uint8_t gCommandWindowRequest = 0;

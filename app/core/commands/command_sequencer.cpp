@@ -12,16 +12,15 @@
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/base/protocol_trace.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/commands/command_chain.h"
 #include "core/commands/command_progress.h"
-#include "core/commands/macro_request.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
-#include "core/program/core_hooks.h"
+#include "core/params/macro_file.h"
 #include "platform/program_files.h"
 
-int32_t gCommandNumber = 0;
 int32_t gCommandSubStep = 0;
 char gCommandLines[kCommandLineCount][kCommandLineSize] = {};
 int32_t gCommandLineIndex = 0;
@@ -115,7 +114,7 @@ void RunChainEnd(int32_t subStep) {
   switch (subStep) {
     case 12:
       if (gSplashShown) SetCommandWindowText("");
-      if (CallHookOr(gCoreHooks.MacroDefined, false, kSessionStartMacro) && !gOffline && !gStartMacroDone) {
+      if (MacroDefined(kSessionStartMacro) && !gOffline && !gStartMacroDone) {
         gMacroNumber = kSessionStartMacro;
         StateStackOp(soPush, psMacro);
         gStartMacroDone = 1;
@@ -228,8 +227,6 @@ void CommandStep() {
     }
   }
 }
-
-void InstallCommandSequencer() { RegisterStateStep(psCommand, CommandStep); }
 
 void ResetCommandSequencer() {
   gCommandNumber = 0;

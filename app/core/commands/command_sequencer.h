@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/commands/command_number.h"
+#include "core/base/state_requests.h"
 
 // The sequences, by gCommandNumber.
 enum TCommandSequence : int32_t {
@@ -53,15 +53,13 @@ extern int32_t gStartMacroDone;
 // Input number that command 31 queries; replaced by its state, 1 or 0.
 extern int32_t gInputQuery;
 
-// One sub-step of the current chain.
+// One sub-step of the current chain: the step of psCommand, which the dispatcher runs.
 void CommandStep();
 // Supervises the sub-step: after timeout_ms in the same sub-step, error 100
 // and the chain ends (sub-step 4 while a line list is sent, else 12).
 // 0 re-arms it for the current sub-step.
 void CommandWatchdog(int32_t timeout_ms);
 
-// Registers CommandStep as the step of psCommand; the program calls it at start.
-void InstallCommandSequencer();
 // Back to the state of a fresh program; for tests.
 void ResetCommandSequencer();
 

@@ -19,11 +19,13 @@
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
 #include "core/params/param_change_log.h"
+#include "core/params/registry_settings.h"
 #include "core/params/speed_limits.h"
 #include "core/params/units.h"
-#include "core/program/core_hooks.h"
+#include "core/seams/job_control.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
+#include "core/seams/windows.h"
 
 namespace {
 
@@ -35,7 +37,6 @@ constexpr int32_t kVersionWithPositionWindow = 16020;
 constexpr int32_t kRampLimitOfOldVersions = 700;
 
 constexpr int32_t kColletOutputBits = 7;
-constexpr int32_t kLastToolSetting = 1;
 
 // Signal query lines sent by FillSignalQueries (the list may not hold all).
 int32_t gInputQueriesSent = 0;
@@ -161,18 +162,18 @@ void TakeColletState() {
   const char clampedState = ParamValue(param::SZDZ) != 0 ? '0' : '1';
   if (state != nullptr && state[6] == clampedState) {
     gToolClamped = 1;
-    CallHook(gCoreHooks.SetOutputBits, kColletOutputBits);
+    JobControl().SetOutputBits(kColletOutputBits);
     int32_t tool = 0;
     int32_t unused = 0;
-    if (CallHookOr(gCoreHooks.ReadSetting, false, kLastToolSetting, &tool, &unused, static_cast<char*>(nullptr))) {
-      CallHook(gCoreHooks.SetActiveTool, tool);
+    if (ReadSetting(setting::LastTool, &tool, &unused, nullptr)) {
+      JobControl().SetActiveTool(tool);
       MainView().SetStatusPanelText(1, std::to_string(tool).c_str());
     }
     return;
   }
   gToolClamped = 0;
-  CallHook(gCoreHooks.SetOutputBits, -kColletOutputBits);
-  CallHook(gCoreHooks.SetActiveTool, 0);
+  JobControl().SetOutputBits(-kColletOutputBits);
+  JobControl().SetActiveTool(0);
 }
 
 void TakeProbeAndLengthSensor() {
@@ -286,7 +287,7 @@ void TakeExternalMessages() {
   }
   if (!gExtMessagesEnabled) return;
   for (int32_t k = 0; k < kExtMessageCount; ++k) {
-    if (gExtMessages[k].inputNumber == 0) CallHook(gCoreHooks.DisableExtMessageControls, k);
+    if (gExtMessages[k].inputNumber == 0) Windows().DisableExtMessageControls(k);
   }
 }
 
@@ -297,17 +298,17 @@ void TakeClockAndOutput218() {
 
 void TakePositionWindow() {
   if (gControllerVersion < kVersionWithPositionWindow) {
-    CallHook(gCoreHooks.ClosePositionWindow);
+    Windows().ClosePositionWindow();
     TakeControllerValue(param::POSANZ, 0);
     SetDialogEnabled("PosAnzeige", false);
     return;
   }
   if (ParamValue(param::POSANZ) == 0) return;
-  CallHook(gCoreHooks.ShowPositionWindow);
+  Windows().ShowPositionWindow();
   static constexpr char kFourthAxisLetters[] = {'U', 'V', 'W', 'A', 'B', 'C'};
   const int32_t letter = ParamValue(param::X4PROG);
   if (gHas4thAxis && letter >= 0 && letter < static_cast<int32_t>(sizeof kFourthAxisLetters)) {
-    UpdatePositionWindow(4, kFourthAxisLetters[letter]);
+    if (gPositionWindowOpen) Windows().UpdatePositionWindow(4, kFourthAxisLetters[letter]);
   }
 }
 

@@ -13,10 +13,10 @@
 #include "core/link/controller_caps.h"
 #include "core/link/reply_fields.h"
 #include "core/link/reply_parser.h"
+#include "core/params/oem_mode.h"
 #include "core/params/param_files.h"
-#include "core/program/core_hooks.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void SetParamFileCommandsEnabled(bool enabled) {
 }
 
 void NoControllerAnswered() {
-  CallHook(gCoreHooks.SetOEMMode);
+  SetOEMMode();
   GoOffline();
   if (ParamValue(param::OMAK) != 0) {
     SetDialogVisible("TSMakro", false);
@@ -200,7 +200,7 @@ void RunReadBackStep(int32_t subStep) {
       if (ParamValue(param::PCC) != 0 || gParamSetOrigin == 2) {
         GoTo(61);
       } else {
-        CallHook(gCoreHooks.SetOEMMode);
+        SetOEMMode();
         GoTo(12);
       }
       return;
@@ -215,7 +215,7 @@ void RunReadBackStep(int32_t subStep) {
       return;
     case 63: {
       if (gControllerError) {
-        CallHook(gCoreHooks.SetOEMMode);
+        SetOEMMode();
         gParamsOnController = 0;
         SetDialogEnabled("BitBtn4", true);
         gControllerError = 0;
@@ -232,7 +232,7 @@ void RunReadBackStep(int32_t subStep) {
         SetParamFileCommandsEnabled(false);
         GoTo(64);
       } else {
-        CallHook(gCoreHooks.SetOEMMode);
+        SetOEMMode();
         gParamsOnController = 0;
         SetParamFileCommandsEnabled(true);
         GoTo(12);
@@ -269,8 +269,8 @@ void RunReadBackStep(int32_t subStep) {
     case 68:
       if (!AwaitReply()) return;
       gParamTable[param::CC].value = gNotedComPort;
-      CallHook(gCoreHooks.SetOEMMode);
-      CallHook(gCoreHooks.ApplyProductName);
+      SetOEMMode();
+      MainView().ApplyProductName();
       WriteParamFiles();
       GoTo(12);
       return;

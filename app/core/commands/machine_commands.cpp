@@ -11,12 +11,12 @@
 #include "core/link/reply_fields.h"
 #include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
-#include "core/program/core_hooks.h"
+#include "core/params/registry_settings.h"
+#include "core/seams/job_control.h"
+#include "core/seams/mode_control.h"
 
 namespace {
 
-// Registry settings of the last machine positions X, Y, Z, 4th axis.
-constexpr int32_t kLastPositionSetting = 21;
 constexpr int32_t kAxisCount = 4;
 constexpr int32_t kZeroPointParams[kAxisCount] = {param::UX, param::UY, param::UZ, param::X4U};
 
@@ -27,20 +27,16 @@ constexpr int32_t kColletSensorInput = 219;
 int32_t ReadLastPosition(int32_t axis, int32_t fallback) {
   int32_t value = 0;
   int32_t position = 0;
-  const bool read = CallHookOr(gCoreHooks.ReadSetting, false, kLastPositionSetting + axis, &value, &position,
-                               static_cast<char*>(nullptr));
+  const bool read = ReadSetting(setting::LastXPos + axis, &value, &position, nullptr);
   return read ? position : fallback;
 }
 
-void KeepPosition(int32_t axis) {
-  CallHookOr(gCoreHooks.WriteSetting, int32_t{0}, kLastPositionSetting + axis, int32_t{0}, int32_t{0},
-             static_cast<const char*>(nullptr));
-}
+void KeepPosition(int32_t axis) { WriteSetting(setting::LastXPos + axis, 0, 0, nullptr); }
 
 // Spindle voltage byte of "$D": from the signal test's percentage, or from the
 // standard speed when manual jogging asked or the test set none.
 int32_t SpindleVoltageByte() {
-  const int32_t percent = CallHookOr(gCoreHooks.GetSpindleVoltagePercent, int32_t{-1});
+  const int32_t percent = ModeControl().SpindleVoltagePercent();
   int64_t value = 0;
   if (percent == -1 || StateStackOp(soPeek) == psManual) {
     // DREH is at least 100 by its limits; a broken value must not divide by 0.
@@ -185,11 +181,11 @@ void RunColletStep(int32_t subStep) {
       gToolClamped = gToolClamped ? 0 : 1;
       if (gToolClamped) {
         ClearAndSend(inverted ? "@Q248,0\r" : "@Q248,1\r");
-        CallHook(gCoreHooks.SetOutputBits, kColletOutputBits);
+        JobControl().SetOutputBits(kColletOutputBits);
       } else {
         ClearAndSend(inverted ? "@Q248,1\r" : "@Q248,0\r");
-        CallHook(gCoreHooks.SetOutputBits, -kColletOutputBits);
-        CallHook(gCoreHooks.SetActiveTool, 0);
+        JobControl().SetOutputBits(-kColletOutputBits);
+        JobControl().SetActiveTool(0);
       }
       GoTo(124);
       return;

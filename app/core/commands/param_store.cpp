@@ -11,9 +11,9 @@
 #include "core/link/reply_fields.h"
 #include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
-#include "core/program/core_hooks.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
+#include "core/seams/windows.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ void RunKeptParamStoreStep(int32_t subStep) {
 
 void RunRestoreDeliveryStep(int32_t subStep) {
   const char* question = UiText(4, subStep == 110 ? 68 : 69);
-  if (CallHookOr(gCoreHooks.AskQuestion, int32_t{0}, question) != kModalYes) {
+  if (Windows().AskQuestion(question) != kModalYes) {
     EndChain();
     return;
   }

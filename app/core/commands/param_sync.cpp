@@ -13,9 +13,9 @@
 #include "core/link/reply_parser.h"
 #include "core/link/signal_assignments.h"
 #include "core/params/speed_limits.h"
-#include "core/program/core_hooks.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
+#include "core/seams/windows.h"
 #include "platform/program_files.h"
 
 uint8_t gParamsToSync = 0;
@@ -65,6 +65,14 @@ void AppendAxisLines() {
   gParamTable[param::X4GE].value = ParamValue(param::X4GM);
   AppendIfChanged({"#YU,%d\r", param::X4F});
 }
+
+// The common speed limits of the path, for controllers that know no per-axis
+// speeds: micrometres per second and ramp units, as the parameters.
+struct TPathLimits {
+  int32_t maxSpeed;
+  int32_t ramp;
+  int32_t startSpeed;
+};
 
 void AppendSpeedLines(const TPathLimits& limits) {
   if (gControllerVersion >= kVersionWithAxisSpeeds) {

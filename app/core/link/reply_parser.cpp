@@ -8,13 +8,15 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
-#include "core/commands/command_number.h"
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
-#include "core/program/core_hooks.h"
+#include "core/seams/job_control.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/mode_control.h"
+#include "core/seams/ui_texts.h"
+#include "core/seams/windows.h"
 
 uint8_t gEvMoveDone = 0;
 uint8_t gEvJobSignal2 = 0;
@@ -159,21 +161,21 @@ void Receive() {
 
 void AbortOnHoodOpen() {
   switch (StateStackOp(soGet)) {
-    case psJob: CallHook(gCoreHooks.CancelJob); break;
-    case psHoming: CallHook(gCoreHooks.AbortHoming); break;
-    case psManual: CallHook(gCoreHooks.StopManualOnHood); break;
+    case psJob: JobControl().CancelJob(); break;
+    case psHoming: ModeControl().AbortHoming(); break;
+    case psManual: ModeControl().StopManualOnHood(); break;
     case psSpecial:
-      if (gMachineMoving) CallHook(gCoreHooks.StopMotorTest);
+      if (gMachineMoving) ModeControl().StopMotorTest();
       break;
     case psMacro: {
       const int32_t served = StateStackOp(soPeek);
-      if (served == psJob) CallHook(gCoreHooks.CancelJob);
-      if (served == psToolChange) CallHook(gCoreHooks.AbortToolChange);
+      if (served == psJob) JobControl().CancelJob();
+      if (served == psToolChange) ModeControl().AbortToolChange();
       break;
     }
-    case psPositionMove: CallHook(gCoreHooks.AbortPositionMove); break;
-    case psToolChange: CallHook(gCoreHooks.AbortToolChange); break;
-    case psDigitize: CallHook(gCoreHooks.AbortDigitize); break;
+    case psPositionMove: ModeControl().AbortPositionMove(); break;
+    case psToolChange: ModeControl().AbortToolChange(); break;
+    case psDigitize: ModeControl().AbortDigitize(); break;
     default: break;
   }
 }
@@ -201,7 +203,7 @@ void EndPositionLine() {
     const char* axes = "XYZU";
     const char* axis = std::strchr(axes, text[1]);
     if (axis != nullptr && gPositionWindowOpen) {
-      UpdatePositionWindow(static_cast<int32_t>(axis - axes), ParseNumber(text + 2));
+      Windows().UpdatePositionWindow(static_cast<int32_t>(axis - axes), ParseNumber(text + 2));
     }
   }
   gPositionLine.Clear();
@@ -225,7 +227,7 @@ void InterpretReply(const char* reply, int32_t length) {
     const int32_t element = ParseNumber(reply + 2);
     const bool changed = element != gReportedElement;
     gReportedElement = element;
-    if (changed) HighlightFileListLine(element);
+    if (changed) Windows().HighlightFileListLine(element);
   } else if (reply[0] == '*') {
     const int32_t error = ParseNumber(reply + 1, 19);
     gControllerError = error == 21 ? 0 : error;
@@ -334,7 +336,7 @@ void GoOnline() {
       gParamTable[first + tool].sentValue = -1;
     }
   }
-  CallHook(gCoreHooks.ClearJobResumePoint);
+  JobControl().ClearJobResumePoint();
 }
 
 void GoOffline() {
@@ -345,7 +347,7 @@ void GoOffline() {
     MainView().SetComponentEnabled(TViewForm::ParamDialog, box, false);
   }
   gJobFeaturesEnabled = 0;
-  CallHook(gCoreHooks.ClearJobResumePoint);
+  JobControl().ClearJobResumePoint();
 }
 
 bool KeyAvailable() { return gPushBackCount > 0 || gKeyRead != gKeyWrite; }

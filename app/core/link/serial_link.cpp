@@ -11,7 +11,7 @@
 #include "core/base/protocol_trace.h"
 #include "core/link/reply_parser.h"
 #include "core/link/tv_comm_binding.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "platform/message_box.h"
 #include "platform/serial_port.h"
 

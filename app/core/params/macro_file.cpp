@@ -63,6 +63,10 @@ int32_t ReadMacroLine(std::string_view line, int32_t current) {
 
 }  // namespace
 
+bool MacroDefined(int32_t number) {
+  return number >= kFirstMacro && number <= kLastMacro && gMacroLists[number] != nullptr;
+}
+
 void AppendMacroNode(int32_t list, int32_t opcode, int32_t a, int32_t b, int32_t c) {
   if (list < 0 || list >= kMacroListCount) return;
   TMacroNode** tail = &gMacroLists[list];

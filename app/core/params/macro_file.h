@@ -26,6 +26,9 @@ extern std::string gMacroFile;
 // Set by the macro page when it changes a list; cleared by reading and writing.
 extern int32_t gMacrosChanged;
 
+// Whether macro n (1..99) has commands.
+bool MacroDefined(int32_t number);
+
 // Appends a command at the tail of a list (0..99; other lists are ignored).
 void AppendMacroNode(int32_t list, int32_t opcode, int32_t a, int32_t b, int32_t c);
 // Releases the nodes of one list, respectively of all lists.

@@ -13,7 +13,7 @@
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
 #include "core/params/speed_limits.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 
 std::string gParamFile;
 std::string gToolFile;

@@ -10,9 +10,9 @@
 #include "core/base/file_names.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
-#include "core/program/core_hooks.h"
+#include "core/params/registry_settings.h"
+#include "core/program/dispatcher.h"
 #include "core/program/job_file_load.h"
-#include "core/program/registry_settings.h"
 #include "core/seams/main_view.h"
 #include "platform/program_files.h"
 
@@ -52,7 +52,7 @@ void ClearHandOverMailbox() {
 }
 
 void PollFileHandOver() {
-  if (!ApplicationIsActive()) return;
+  if (!MainView().IsApplicationActive()) return;
   char handed[kSettingTextSize] = {};
   if (!ReadSetting(setting::NewFile, nullptr, nullptr, handed)) return;
   if (std::strcmp(handed, kNoHandOver) == 0) return;
@@ -79,7 +79,7 @@ void PollTransferFile() {
   const auto found = platform::FindFileNoCase(gTmpFile);
   const std::string transferFile = found ? *found : gTmpFile;
   const int32_t age = gTmpFile.empty() ? -1 : FileAgeStamp(transferFile);
-  if (age != -1 && age != gLastTransferAge && ApplicationIsActive()) {
+  if (age != -1 && age != gLastTransferAge && MainView().IsApplicationActive()) {
     if (FileExists(transferFile)) {
       ProtocolNote(kTransferNote);
       LoadJobFile(transferFile, kTransferNote);
@@ -89,11 +89,6 @@ void PollTransferFile() {
     gLastTransferAge = age;
   }
   SetEditorEnabled(!(age != -1 && gJobFile.find(".TMP") != std::string::npos));
-}
-
-void InstallFileHandOver() {
-  gCoreHooks.PollFileHandOver = PollFileHandOver;
-  gCoreHooks.PollTransferFile = PollTransferFile;
 }
 
 void ResetFileHandOver() {

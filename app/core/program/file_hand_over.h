@@ -31,7 +31,5 @@ void PollTransferFile();
 // -1 when it does not exist.
 int32_t FileAgeStamp(const std::string& path);
 
-// Installs both polls as the idle duties of the core.
-void InstallFileHandOver();
 // Back to the start: no transfer file seen, the editor enabled.
 void ResetFileHandOver();

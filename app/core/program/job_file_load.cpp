@@ -7,12 +7,11 @@
 #include "core/base/session_log.h"
 #include "core/base/state_stack.h"
 #include "core/params/param_files.h"
-#include "core/program/core_hooks.h"
+#include "core/params/registry_settings.h"
 #include "core/program/program_flags.h"
-#include "core/program/registry_settings.h"
+#include "core/seams/job_control.h"
 #include "core/seams/main_view.h"
 
-TJobFileHooks gJobFileHooks;
 
 namespace {
 
@@ -44,19 +43,17 @@ void EnterFileLoadedState() {
 
 }  // namespace
 
-bool ApplicationIsActive() { return CallHookOr(gJobFileHooks.IsApplicationActive, true); }
-
 void LoadJobFile(const std::string& path, const char* sessionLogText) {
-  CallHook(gJobFileHooks.MarkJobNotConverted);
+  JobControl().MarkJobNotConverted();
   gJobFile = path;
   SessionLog(sessionLogText);
-  CallHook(gJobFileHooks.DetectFileFormat);
-  CallHook(gJobFileHooks.RequestNewFileLoad);
+  JobControl().DetectFileFormat();
+  JobControl().RequestNewFileLoad();
   StateStackOp(soSet, psFileLoaded);
   EnableStartControls();
   gParamsChanged = 0;
-  CallHook(gCoreHooks.ClearJobResumePoint);
-  CallHook(gJobFileHooks.MarkNewJobLoaded);
+  JobControl().ClearJobResumePoint();
+  JobControl().MarkNewJobLoaded();
   TraceLoad(path);
   MainView().SetStatusPanelText(kScalePanel, "0:0");
 }
@@ -67,17 +64,17 @@ void LoadStartupFile() {
     gJobFile.clear();
     return;
   }
-  CallHook(gJobFileHooks.MarkJobNotConverted);
+  JobControl().MarkJobNotConverted();
   SessionLog(gJobFile.c_str());
   GetParameters(gJobFile);
-  CallHook(gJobFileHooks.RequestNewFileLoad);
+  JobControl().RequestNewFileLoad();
   EnterFileLoadedState();
 
   EnableStartControls();
-  CallHook(gJobFileHooks.DetectFileFormat);
+  JobControl().DetectFileFormat();
   gParamsChanged = 0;
-  CallHook(gCoreHooks.ClearJobResumePoint);
+  JobControl().ClearJobResumePoint();
   WriteSetting(setting::LastDir, 0, 0, gJobFile.c_str());
-  CallHook(gJobFileHooks.MarkNewJobLoaded);
+  JobControl().MarkNewJobLoaded();
   TraceLoad(gJobFile);
 }

@@ -4,24 +4,6 @@
 
 #include <string>
 
-// What loading a job needs of the job code and of the application; the
-// program installs them at start. An empty entry does nothing.
-struct TJobFileHooks {
-  // The job counts as not converted yet.
-  void (*MarkJobNotConverted)() = nullptr;
-  // The loaded-job state converts the new file on its next step.
-  void (*RequestNewFileLoad)() = nullptr;
-  // Detects the data format of gJobFile.
-  void (*DetectFileFormat)() = nullptr;
-  // A new job was loaded: the job runner forgets what it knew of the old one.
-  void (*MarkNewJobLoaded)() = nullptr;
-  // Whether the program is the active application; true when not installed.
-  bool (*IsApplicationActive)() = nullptr;
-};
-extern TJobFileHooks gJobFileHooks;
-
-bool ApplicationIsActive();
-
 // The common steps: the job file becomes path and the loaded-job state
 // converts it; sessionLogText goes to the session log. The job's own
 // parameter files are not read here.

@@ -4,8 +4,8 @@
 #include "core/base/file_name_utils.h"
 #include "core/base/file_names.h"
 #include "core/base/protocol_trace.h"
-#include "core/program/registry_settings.h"
-#include "core/seams/ui_services.h"
+#include "core/params/registry_settings.h"
+#include "core/seams/ui_texts.h"
 
 int32_t gStartMinimized = 0;
 int32_t gNoQuit = 0;

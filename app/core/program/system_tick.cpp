@@ -7,6 +7,7 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
 #include "core/link/reply_parser.h"
+#include "core/program/dispatcher.h"
 
 int32_t gTickBusy = 0;
 

@@ -4,27 +4,29 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/commands/command_progress.h"
-#include "core/program/core_hooks.h"
-
-TWindowCompanions gWindowCompanions;
+#include "core/seams/job_control.h"
+#include "core/seams/mode_control.h"
+#include "core/seams/windows.h"
 
 void ShowTimerW1Timer() {
-  CallHook(gWindowCompanions.ShowToolChangeProgress);
-  CallHook(gWindowCompanions.ShowPendingMoveMessage);
+  ModeControl().ShowToolChangeProgress();
+  JobControl().ShowPendingMoveMessage();
 }
 
 void ShowTimerW2Timer() {
   ShowCommandProgress();
-  CallHook(gWindowCompanions.ShowHomingProgress);
-  CallHook(gWindowCompanions.ShowPositionMoveProgress);
-  CallHook(gWindowCompanions.ShowPendingJobDialog);
-  CallHook(gWindowCompanions.ShowSpecialForms);
-  CallHook(gWindowCompanions.ShowJoystickCalibration);
-  CallHook(gWindowCompanions.ShowJoystickPanel);
+  ModeControl().ShowHomingProgress();
+  ModeControl().ShowPositionMoveProgress();
+  JobControl().ShowPendingJobDialog();
+  ModeControl().ShowSpecialForms();
+  ModeControl().ShowJoystickCalibration();
+  ModeControl().ShowJoystickPanel();
 }
 
-void KeyTimerTimer() { CallHook(gWindowCompanions.KeyTimerTimer); }
+// The keypad's codes become actions of the machine modes, the job and the
+// start and reference keys; until those are built the timer takes no code.
+void KeyTimerTimer() {}
 
 void ShowStopwatchAtStart() {
-  if (gParamTable[param::STOPUHR].value != 0) CallHook(gWindowCompanions.ShowStopwatch);
+  if (gParamTable[param::STOPUHR].value != 0) Windows().ShowStopwatch();
 }

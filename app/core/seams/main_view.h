@@ -1,6 +1,11 @@
 // The main window and parameter dialog as the core sees them: status-bar
-// panels and components switched on and off by name. The Qt windows implement
-// it; without them a recording view keeps the state, which tests read.
+// panels and components switched on and off by name, and the main window's
+// own actions.
+//
+// Seam: called throughout the core and the job code; implemented by the main
+// window (ui/main_window.h), which installs itself. Without it a recording
+// view keeps the state, which the program reads back (the parameter dialog's
+// check boxes until the dialog exists) and tests inspect.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +28,15 @@ class TMainView {
   virtual bool ComponentChecked(TViewForm /*form*/, const char* /*name*/) { return false; }
   // Removes the item at index (from 0) of a combo box; no such item: nothing.
   virtual void RemoveComboItem(TViewForm /*form*/, const char* /*name*/, int32_t /*index*/) {}
+
+  // Ends the program through the main window's normal close, after the
+  // calling tick has returned.
+  virtual void CloseMainWindow() {}
+  // Puts the product name into the window texts.
+  virtual void ApplyProductName() {}
+  // Whether the program is the active application (the file polls and the
+  // job file's watch act only then).
+  virtual bool IsApplicationActive() { return true; }
 };
 
 // Remembers the last text of each panel and the enabled, visible and checked
@@ -43,6 +57,12 @@ class TRecordingView final : public TMainView {
   void RemoveComboItem(TViewForm form, const char* name, int32_t index) override {
     removedItems_[{form, name}].push_back(index);
   }
+  void CloseMainWindow() override { ++closeRequests_; }
+  void ApplyProductName() override { ++productNameApplied_; }
+  bool IsApplicationActive() override { return applicationActive; }
+
+  // What the operator does: whether the program is the active application.
+  bool applicationActive = true;
   std::string PanelText(int32_t panel) const;
   // -1 never set, else 0 or 1.
   int32_t Enabled(TViewForm form, const std::string& name) const;
@@ -50,12 +70,17 @@ class TRecordingView final : public TMainView {
   int32_t Checked(TViewForm form, const std::string& name) const;
   // Indices removed from a combo box, in order.
   std::vector<int32_t> RemovedComboItems(TViewForm form, const std::string& name) const;
+  int32_t CloseRequests() const { return closeRequests_; }
+  int32_t ProductNameApplied() const { return productNameApplied_; }
   void Clear() {
     panels_.clear();
     enabled_.clear();
     visible_.clear();
     checked_.clear();
     removedItems_.clear();
+    closeRequests_ = 0;
+    productNameApplied_ = 0;
+    applicationActive = true;
   }
 
  private:
@@ -67,6 +92,8 @@ class TRecordingView final : public TMainView {
   std::map<Key, bool> visible_;
   std::map<Key, bool> checked_;
   std::map<Key, std::vector<int32_t>> removedItems_;
+  int32_t closeRequests_ = 0;
+  int32_t productNameApplied_ = 0;
 };
 
 // The view in use: the installed one, else a process-wide recording view.

@@ -9,16 +9,19 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/commands/command_progress.h"
 #include "core/commands/command_sequencer.h"
-#include "core/commands/macro_request.h"
 #include "core/commands/param_sync.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/link/signal_assignments.h"
+#include "core/params/macro_file.h"
 #include "core/params/param_files.h"
+#include "core/params/registry_settings.h"
+#include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
 #include "sim/fake_tvlink.h"
 #include "support/golden_file.h"
@@ -70,7 +73,7 @@ TEST_F(CommandSequencerTest, CommandsSendTheirExactLines) {
          t.sim_->mode = 1;
          gSpindleOn = 1;
          gCoolantOn = 0;
-         t.spindlePercent_ = 40;  // 40 % of 255
+         t.seams_.modes.spindlePercent = 40;  // 40 % of 255
        },
        [](CommandSequencerTest& t) { EXPECT_TRUE(t.sim_->outputStates[242]); }},
       {"command_13.txt", cmdReadAllPositions,
@@ -81,10 +84,10 @@ TEST_F(CommandSequencerTest, CommandsSendTheirExactLines) {
          t.sim_->positions[3] = 7;
        },
        [](CommandSequencerTest& t) {
-         EXPECT_EQ(t.settings_[21], 12000);
-         EXPECT_EQ(t.settings_[22], -3400);
-         EXPECT_EQ(t.settings_[23], 500);
-         EXPECT_EQ(t.settings_[24], 7);
+         EXPECT_EQ(t.Setting(21), 12000);
+         EXPECT_EQ(t.Setting(22), -3400);
+         EXPECT_EQ(t.Setting(23), 500);
+         EXPECT_EQ(t.Setting(24), 7);
          EXPECT_FALSE(gReadAllPositions);
        }},
       {"command_20.txt", cmdStoreParams,
@@ -154,7 +157,7 @@ TEST_F(CommandSequencerTest, CommandsSendTheirExactLines) {
     Connect();
     c.setup(*this);
     sim_->ClearLog();
-    calls_.clear();
+    seams_.calls.clear();
     RunCommand(c.command);
     EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.file), sim_->Transcript());
     EXPECT_EQ(gCommandSubStep, 0);
@@ -169,7 +172,7 @@ TEST_F(CommandSequencerTest, TakeOverPositionsOfflineSetsPositionsButSendsNothin
   SetParam(param::UY, 20);
   SetParam(param::UZ, 30);
   SetParam(param::X4U, 40);
-  settings_[21] = 111;  // Y, Z, 4th axis were never kept: their zero points serve
+  SetSetting(setting::LastXPos, 111);  // Y, Z, 4th axis were never kept: their zero points serve
   UseFakeLibrary();
   RunCommand(cmdTakeOverPositions);
   EXPECT_EQ((std::vector<int32_t>{gMachinePos[0], gMachinePos[1], gMachinePos[2], gMachinePos[3]}),
@@ -181,7 +184,7 @@ TEST_F(CommandSequencerTest, TakeOverPositionsOfflineSetsPositionsButSendsNothin
 
 TEST_F(CommandSequencerTest, KeptPositionsWithoutPositionStoreTakeTheZeroPoint) {
   SetParam(param::UX, 10);
-  settings_[21] = 111;
+  SetSetting(setting::LastXPos, 111);
   UseFakeLibrary();
   RunCommand(cmdTakeOverPositions);
   EXPECT_EQ(gMachinePos[0], 10);
@@ -208,7 +211,7 @@ TEST_F(CommandSequencerTest, SpindleVoltageByte) {
     SetUp();
     Connect();
     if (c.underManual) StateStackOp(soPush, psManual);
-    spindlePercent_ = c.percent;
+    seams_.modes.spindlePercent = c.percent;
     SetParam(param::SDREH, c.standardSpeed);
     SetParam(param::DREH, c.maxSpeed);
     gSpindleOn = 1;
@@ -269,11 +272,11 @@ TEST_F(CommandSequencerTest, ColletCloseInvertedBySZDZ) {
 TEST_F(CommandSequencerTest, RestoreDeliveryStateAsksTwiceThenReadsBack) {
   Connect();
   sim_->ClearLog();
-  questionAnswer_ = 2;  // "no"
+  seams_.windows.questionAnswer = 2;  // "no"
   RunCommand(cmdRestoreDelivery);
   EXPECT_TRUE(sim_->Lines().empty());
 
-  questionAnswer_ = 1;
+  seams_.windows.questionAnswer = 1;
   sim_->keepsParameters = true;
   sim_->parameters[22] = 0;  // the controller keeps no parameters
   RunCommand(cmdRestoreDelivery);
@@ -432,7 +435,7 @@ TEST_F(CommandSequencerTest, ReconnectPushedOnAWaitingChainStartsAFreshConnect) 
   EXPECT_EQ(gStateDepth, 0);
   EXPECT_EQ(gCommandNumber, 0);
   EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_EQ(settings_.count(21), 0u);  // the old chain never took a position
+  EXPECT_FALSE(Setting(setting::LastXPos).has_value());  // the old chain never took a position
   ASSERT_GE(sim_->Lines().size(), 3u);
   EXPECT_EQ(sim_->Lines()[0], "@M");  // the offline poll that was answered
   EXPECT_EQ(sim_->Lines()[1], "@M");  // the connect's own check, then its stop
@@ -441,7 +444,8 @@ TEST_F(CommandSequencerTest, ReconnectPushedOnAWaitingChainStartsAFreshConnect) 
 }
 
 TEST_F(CommandSequencerTest, SessionStartMacroRunsOnceAfterTheFirstConnect) {
-  startMacroDefined_ = true;
+  AppendMacroNode(1, 1, 0, 0, 0);  // the session-start macro
+  sim_->config[492] = 1;          // a controller that runs macros
   std::vector<int32_t> macros;
   static std::vector<int32_t>* seen = nullptr;
   seen = &macros;

@@ -18,9 +18,10 @@
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/link/signal_assignments.h"
-#include "core/program/core_hooks.h"
+#include "core/params/registry_settings.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
+#include "core/seams/windows.h"
 #include "sim/pty_controller.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
@@ -269,7 +270,8 @@ TEST_F(ConnectTest, ColletStateFollowsSZDZ) {
     SetUp();
     gParamTable[param::SZDZ].value = c.szdz;
     sim_->outputStates[248] = c.outputOn;
-    settings_[1] = 4;  // the last tool
+    gControllerNumber = 1;  // the key of the controller the simulator plays
+    SetSetting(setting::LastTool, 4);
     Connect();
     EXPECT_EQ(gToolClamped != 0, c.clamped);
     EXPECT_TRUE(Called(c.clamped ? "SetActiveTool 4" : "SetActiveTool 0"));
@@ -340,7 +342,7 @@ TEST_F(ConnectTest, ReadsBackAll427ValuesWhenTheControllerKeepsThem) {
   EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "ParamSichern"), 0);
   EXPECT_EQ(sim_->config[488], 1);
   EXPECT_EQ(sim_->StoreCount(), 1);
-  EXPECT_TRUE(Called("ApplyProductName"));
+  EXPECT_EQ(RecordingView().ProductNameApplied(), 1);
   EXPECT_TRUE(ProgramParamsSaved());
 }
 
@@ -360,7 +362,7 @@ TEST_F(ConnectTest, NoControllerLeavesTheLinkOfflineWithoutAnError) {
   Connect();
   EXPECT_TRUE(gOffline);
   EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_TRUE(Called("SetOEMMode"));
+  EXPECT_EQ(RecordingView().Visible(TViewForm::MainWindow, "Maschine1"), 0);  // SetOEMMode ran (OEM 1)
   EXPECT_TRUE(gRotaryEngraving);
   EXPECT_TRUE(gTangentialKnife);
   EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"@M"});
@@ -477,18 +479,15 @@ TEST_F(ConnectTest, PositionWindowWithItsFourthAxisLetter) {
   gParamTable[param::POSANZ].value = 1;
   gParamTable[param::X4PROG].value = 3;
   sim_->config[489] = 1;
-  std::vector<std::pair<int32_t, int32_t>> updates;
-  struct PositionWindows final : TUiWindows {
-    std::vector<std::pair<int32_t, int32_t>>* seen;
-    void HighlightFileListLine(int32_t) override {}
-    void UpdatePositionWindow(int32_t axis, int32_t value) override { seen->push_back({axis, value}); }
-  } windows;
-  windows.seen = &updates;
-  SetUiWindows(&windows);
-  gCoreHooks.ShowPositionWindow = [] { gPositionWindowOpen = 1; };
+  // The window is open once it was shown.
+  struct PositionWindow final : TWindows {
+    void ShowPositionWindow() override { gPositionWindowOpen = 1; }
+    void UpdatePositionWindow(int32_t axis, int32_t value) override { updates.push_back({axis, value}); }
+    std::vector<std::pair<int32_t, int32_t>> updates;
+  } window;
+  SetWindows(&window);
   Connect();
-  SetUiWindows(nullptr);
-  EXPECT_EQ(updates, (std::vector<std::pair<int32_t, int32_t>>{{4, 'A'}}));
+  EXPECT_EQ(window.updates, (std::vector<std::pair<int32_t, int32_t>>{{4, 'A'}}));
 }
 
 TEST_F(ConnectTest, OverAPseudoTerminal) {

@@ -7,8 +7,8 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/session_log.h"
 #include "core/link/reply_parser.h"
-#include "core/program/core_hooks.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/main_view.h"
+#include "core/seams/ui_texts.h"
 #include "testing/core_fixture.h"
 
 namespace {
@@ -92,11 +92,8 @@ TEST_F(ErrorMessagesTest, MachineErrorsClearReferenced) {
 }
 
 TEST_F(ErrorMessagesTest, OutOfMemoryClosesTheMainWindowAfterTheBox) {
-  static int closes = 0;
-  closes = 0;
-  gCoreHooks.CloseMainWindow = [] { ++closes; };
   ShowError(14, 0, nullptr);
-  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(RecordingView().CloseRequests(), 1);
   EXPECT_EQ(boxes_.Shown().back().text, "Speicher zu klein");
 }
 

@@ -6,8 +6,8 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
+#include "core/params/oem_mode.h"
 #include "core/program/joystick_setup.h"
-#include "core/program/oem_mode.h"
 #include "core/program/window_timers.h"
 #include "core/seams/main_view.h"
 #include "testing/startup_fixture.h"
@@ -16,7 +16,6 @@ namespace {
 
 using MainWindowLogicTest = StartupTest;
 
-std::vector<std::string> gCalls;
 TJoystickSetup gConfigured;
 
 int32_t MainEnabled(const char* name) { return RecordingView().Enabled(TViewForm::MainWindow, name); }
@@ -94,20 +93,15 @@ TEST_F(MainWindowLogicTest, TheVariantsOfferTheirFunctions) {
 }
 
 TEST_F(MainWindowLogicTest, TheDisplayTimersRunTheirCompanionsInOrder) {
-  gCalls.clear();
-  gWindowCompanions.ShowToolChangeProgress = [] { gCalls.push_back("tool change"); };
-  gWindowCompanions.ShowPendingMoveMessage = [] { gCalls.push_back("move message"); };
-  gWindowCompanions.ShowHomingProgress = [] { gCalls.push_back("homing"); };
-  gWindowCompanions.ShowJoystickPanel = [] { gCalls.push_back("joystick panel"); };
-  gWindowCompanions.ShowStopwatch = [] { gCalls.push_back("stopwatch"); };
   ShowTimerW1Timer();
   ShowTimerW2Timer();
   KeyTimerTimer();
   ShowStopwatchAtStart();
   gParamTable[param::STOPUHR].value = 1;
   ShowStopwatchAtStart();
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"tool change", "move message", "homing", "joystick panel",
-                                              "stopwatch"}));
+  EXPECT_EQ(seams_.calls, (TCallLog{"ShowToolChangeProgress", "ShowPendingMoveMessage", "ShowHomingProgress",
+                                    "ShowPositionMoveProgress", "ShowPendingJobDialog", "ShowSpecialForms",
+                                    "ShowJoystickCalibration", "ShowJoystickPanel", "ShowStopwatch"}));
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
 #include "core/params/param_files.h"
+#include "core/seams/ui_texts.h"
 #include "support/test_data.h"
-#include "core/seams/ui_services.h"
 
 void ParamFilesTest::SetUp() {
   CoreTest::SetUp();

@@ -19,7 +19,7 @@
 #include "core/params/macro_file.h"
 #include "core/params/param_files.h"
 #include "core/params/speed_limits.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "core/tests/param_files_fixture.h"
 
 namespace {

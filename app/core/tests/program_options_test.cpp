@@ -5,8 +5,8 @@
 
 #include "core/base/file_names.h"
 #include "core/base/protocol_trace.h"
+#include "core/params/registry_settings.h"
 #include "core/program/program_options.h"
-#include "core/program/registry_settings.h"
 #include "testing/startup_fixture.h"
 
 namespace {

@@ -5,8 +5,7 @@
 
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
-#include "core/program/core_hooks.h"
-#include "core/program/registry_settings.h"
+#include "core/params/registry_settings.h"
 #include "testing/startup_fixture.h"
 
 namespace {
@@ -147,14 +146,6 @@ TEST_F(RegistrySettingsTest, StringsAreCopiedAndCutToTheBuffer) {
   std::strcpy(text, "kept");
   EXPECT_FALSE(ReadSetting(setting::LastDir, nullptr, nullptr, text));
   EXPECT_STREQ(text, "kept");
-}
-
-TEST_F(RegistrySettingsTest, InstallsItselfAsTheCoreHooks) {
-  InstallRegistrySettings();
-  EXPECT_EQ(gCoreHooks.WriteSetting(setting::MainTop, 42, 0, nullptr), 1);
-  int32_t value = 0;
-  EXPECT_TRUE(gCoreHooks.ReadSetting(setting::MainTop, &value, nullptr, nullptr));
-  EXPECT_EQ(value, 42);
 }
 
 }  // namespace

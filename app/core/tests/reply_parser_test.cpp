@@ -7,44 +7,28 @@
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
-#include "core/commands/command_number.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
-#include "core/program/core_hooks.h"
+#include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "sim/fake_tvlink.h"
 #include "sim/pty_controller.h"
 #include "testing/core_fixture.h"
 
 namespace {
 
-std::vector<std::string> gCalls;
-
-class RecordingWindows final : public TUiWindows {
- public:
-  void HighlightFileListLine(int32_t element) override { highlighted.push_back(element); }
-  void UpdatePositionWindow(int32_t axis, int32_t value) override { positions.push_back({axis, value}); }
-  std::vector<int32_t> highlighted;
-  std::vector<std::pair<int32_t, int32_t>> positions;
-};
-
 class ReplyParserTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    gCalls.clear();
     UseFakeLibrary();
     InitCOMPort();
     StateStackOp(soPop);  // leave the connect sequence out of these tests
     fake_tvlink::TakeSent();
-    SetUiWindows(&windows_);
-  }
-  void TearDown() override {
-    SetUiWindows(nullptr);
-    CoreTest::TearDown();
   }
   // The controller sends bytes; one poll takes and parses them.
   void Receive(std::string_view bytes) {
@@ -63,7 +47,6 @@ class ReplyParserTest : public CoreTest {
     return keys;
   }
 
-  RecordingWindows windows_;
 };
 
 TEST_F(ReplyParserTest, KeepAliveAfter750msWithoutSending) {
@@ -162,13 +145,6 @@ TEST_F(ReplyParserTest, Byte5IsEchoedOnlyWithRep5) {
 }
 
 TEST_F(ReplyParserTest, HoodOpenAbortsTheRunningActivity) {
-  gCoreHooks.CancelJob = [] { gCalls.push_back("CancelJob"); };
-  gCoreHooks.AbortHoming = [] { gCalls.push_back("AbortHoming"); };
-  gCoreHooks.StopManualOnHood = [] { gCalls.push_back("StopManual"); };
-  gCoreHooks.StopMotorTest = [] { gCalls.push_back("StopMotorTest"); };
-  gCoreHooks.AbortPositionMove = [] { gCalls.push_back("AbortPositionMove"); };
-  gCoreHooks.AbortToolChange = [] { gCalls.push_back("AbortToolChange"); };
-  gCoreHooks.AbortDigitize = [] { gCalls.push_back("AbortDigitize"); };
   struct Case {
     std::vector<int32_t> states;  // pushed in order on top of psIdle
     bool moving;
@@ -177,7 +153,7 @@ TEST_F(ReplyParserTest, HoodOpenAbortsTheRunningActivity) {
   const Case cases[] = {
       {{psJob}, false, "CancelJob"},
       {{psHoming}, false, "AbortHoming"},
-      {{psManual}, false, "StopManual"},
+      {{psManual}, false, "StopManualOnHood"},
       {{psSpecial}, false, ""},
       {{psSpecial}, true, "StopMotorTest"},
       {{psJob, psMacro}, false, "CancelJob"},
@@ -193,10 +169,10 @@ TEST_F(ReplyParserTest, HoodOpenAbortsTheRunningActivity) {
     ResetStateStack();
     for (int32_t state : c.states) StateStackOp(soPush, state);
     gMachineMoving = c.moving;
-    gCalls.clear();
+    seams_.calls.clear();
     Receive("\x08");
-    EXPECT_EQ(gCalls.empty() ? "" : gCalls.front(), c.expected) << "top state " << gProgramState;
-    EXPECT_LE(gCalls.size(), 1u);
+    EXPECT_EQ(seams_.calls.empty() ? "" : seams_.calls.front(), c.expected) << "top state " << gProgramState;
+    EXPECT_LE(seams_.calls.size(), 1u);
     EXPECT_TRUE(gHoodOpen);
   }
 }
@@ -300,7 +276,7 @@ TEST_F(ReplyParserTest, PositionReplies) {
 TEST_F(ReplyParserTest, ElementAndErrorReplies) {
   Receive("@N17\r@N17\r@N18\r");
   EXPECT_EQ(gReportedElement, 18);
-  EXPECT_EQ(windows_.highlighted, (std::vector<int32_t>{17, 18}));
+  EXPECT_EQ(seams_.calls, (TCallLog{"HighlightFileListLine 17", "HighlightFileListLine 18"}));
 
   Receive("*5\r");
   EXPECT_EQ(gControllerError, 5);
@@ -310,11 +286,12 @@ TEST_F(ReplyParserTest, ElementAndErrorReplies) {
 
 TEST_F(ReplyParserTest, PositionLinesUpdateTheOpenPositionWindow) {
   Receive("!X1234\r");
-  EXPECT_TRUE(windows_.positions.empty());
+  EXPECT_TRUE(seams_.CallsStartingWith("UpdatePositionWindow").empty());
   EXPECT_FALSE(gReplyArrived);
   gPositionWindowOpen = 1;
   Receive("!X1234\r!U-5\r!Q7\r");
-  EXPECT_EQ(windows_.positions, (std::vector<std::pair<int32_t, int32_t>>{{0, 1234}, {3, -5}}));
+  EXPECT_EQ(seams_.CallsStartingWith("UpdatePositionWindow"),
+            (TCallLog{"UpdatePositionWindow 0 1234", "UpdatePositionWindow 3 -5"}));
   Receive("@X05\r");
   EXPECT_STREQ(LastReply(), "@X05\r");
 }
@@ -336,17 +313,13 @@ TEST_F(ReplyParserTest, BurstLargerThanTheRingLosesNothing) {
   }
   fake_tvlink::QueueReply(burst);
   PollController();
-  EXPECT_LT(windows_.highlighted.size(), 200u);  // one tick takes at most a ring full
+  EXPECT_LT(seams_.calls.size(), 200u);  // one tick takes at most a ring full
   for (int i = 0; i < 5; ++i) PollController();
-  ASSERT_EQ(windows_.highlighted.size(), 200u);
-  for (int32_t n = 1; n <= 200; ++n) EXPECT_EQ(windows_.highlighted[n - 1], n);
+  ASSERT_EQ(seams_.calls.size(), 200u);
+  for (int32_t n = 1; n <= 200; ++n) EXPECT_EQ(seams_.calls[n - 1], "HighlightFileListLine " + std::to_string(n));
 }
 
 TEST_F(ReplyParserTest, GoingOnlineAsksForEverySettingAgain) {
-  int resumeCleared = 0;
-  static int* counter = nullptr;
-  counter = &resumeCleared;
-  gCoreHooks.ClearJobResumePoint = [] { ++*counter; };
   GoOnline();
   EXPECT_FALSE(gOffline);
   EXPECT_EQ(RecordingView().PanelText(0), "online");
@@ -358,26 +331,20 @@ TEST_F(ReplyParserTest, GoingOnlineAsksForEverySettingAgain) {
     EXPECT_EQ(gParamTable[FindParam(key)].sentValue, -1) << key;
   }
   EXPECT_EQ(gParamTable[param::CB].sentValue, 0);
-  EXPECT_EQ(resumeCleared, 1);
+  EXPECT_EQ(seams_.CallsStartingWith("ClearJobResumePoint").size(), 1u);
   gJobFeaturesEnabled = 1;
   GoOffline();
   EXPECT_FALSE(gJobFeaturesEnabled);
-  EXPECT_EQ(resumeCleared, 2);
+  EXPECT_EQ(seams_.CallsStartingWith("ClearJobResumePoint").size(), 2u);
 }
 
 // The whole receive road over a real serial line: a pty plays the controller.
 TEST_F(CoreTest, PtyControllerConversation) {
-  static int connects = 0;
-  connects = 0;
-  RegisterStateStep(psCommand, [] {  // stands in for the connect sequence
-    ++connects;
-    gReplyArrived = 0;
-    StateStackOp(soPop);
-  });
   PtyController controller(1);
   InitCOMPort();
-  Tick();
-  EXPECT_EQ(connects, 1);
+  EXPECT_EQ(gProgramState, psCommand);  // the connect sequence, left out here
+  EXPECT_EQ(gCommandNumber, 2);
+  StateStackOp(soPop);
   GoOnline();
   gLastReplyTime = gMsClock;
   gLastSendTime = gMsClock;
@@ -395,8 +362,10 @@ TEST_F(CoreTest, PtyControllerConversation) {
   const std::string sent = controller.Received(200);
   EXPECT_EQ(sent.substr(sent.size() - 3), "@M\r");
   controller.Send("\r");
-  RunFor(1100);
-  EXPECT_EQ(connects, 2);
+  gCommandNumber = 0;
+  for (int32_t ms = 0; ms < 1100 && gProgramState != psCommand; ms += 5) Tick();
+  EXPECT_EQ(gProgramState, psCommand);  // the answer starts the connect sequence again
+  EXPECT_EQ(gCommandNumber, 2);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
-// What the job code needs of the main window, the file-list window and the
-// toolpath preview beyond the core's main view, which are built elsewhere. Each is installed by its owner; the defaults do nothing
-// (IsApplicationActive: true; PreviewSize: false).
+// What the job code needs of the windows beyond the core's seams: the main
+// window's caption and cursor, the NC-file line list and the toolpath preview.
+//
+// Seam: called by the job loader; implemented by the windows, which install
+// it at start (the program's job bridge for the caption). The defaults do
+// nothing (PreviewSize: false). Tests install a recording host
+// (job/tests/job_fixture.h).
 #pragma once
 
 #include <cstdint>
@@ -13,8 +17,6 @@ class TJobHost {
   virtual void SetMainCaption(const char* /*text*/) {}
   // Back to the default mouse cursor after loading.
   virtual void RestoreDefaultCursor() {}
-  // Whether the program is the active application (the watch reloads only then).
-  virtual bool IsApplicationActive() { return true; }
 
   // NC-file line list window.
   virtual void ShowFileList() {}

@@ -13,9 +13,8 @@
 #include "core/base/state_stack.h"
 #include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
-#include "core/program/core_hooks.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "job/load/conversion.h"
 #include "job/load/job_host.h"
 #include "job/load/job_origin.h"
@@ -228,7 +227,7 @@ void Watch() {
   }
   if (gReloadPending) gLoadSubState = 2;
   if (!OnFloppyDrive(gJobFile) && FileStamp(gJobFile) != gLoader.fileStamp && Param(param::AL) != 0 &&
-      JobHost().IsApplicationActive()) {
+      MainView().IsApplicationActive()) {
     gLoadSubState = 2;
   }
   int32_t width = 0;
@@ -268,16 +267,6 @@ void CheckFileAge() {
 void FitPreviewView() {
   UpdateJobScales();
   JobHost().FitPreviewView();
-}
-
-void InstallJobHooks() {
-  gCoreHooks.LoadConvertStep = LoadConvertStep;
-  InstallJobRunner();
-  RegisterMultiCamReader();
-  RegisterPostScriptReader();
-  RegisterNcpReader();
-  InstallDinReader();
-  InstallDrillReaders();
 }
 
 void ResetJobLoader() {

@@ -34,8 +34,5 @@ void CheckFileAge();
 // preview's own fit.
 void FitPreviewView();
 
-// Installs the job code's entry points into the core: the loaded-job step
-// and the job runner (InstallJobRunner).
-void InstallJobHooks();
 // The loader as at program start: no job, no file, no flags.
 void ResetJobLoader();

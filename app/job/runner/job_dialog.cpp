@@ -4,7 +4,7 @@
 
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"

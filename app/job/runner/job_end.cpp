@@ -10,8 +10,8 @@
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
-#include "core/program/core_hooks.h"
-#include "core/seams/ui_services.h"
+#include "core/params/registry_settings.h"
+#include "core/seams/ui_texts.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kHoodOpenError = 12;
 constexpr int32_t kControllerErrorBase = 200;
-constexpr int32_t kLastToolSetting = 1;
 constexpr int32_t kJobEndMacro = 4;
 constexpr int32_t kStandstillPoll_ms = 200;
 constexpr int32_t kErrorStandstillPoll_ms = 50;
@@ -38,8 +37,7 @@ constexpr int32_t kCollet = 7;
 void SaveLastTool() {
   const int32_t mode = Param(param::WW);
   if (mode != 0 && mode != 3) return;
-  CallHookOr(gCoreHooks.WriteSetting, int32_t{0}, kLastToolSetting, gActiveTool, int32_t{0},
-             static_cast<const char*>(nullptr));
+  WriteSetting(setting::LastTool, gActiveTool, 0, nullptr);
 }
 
 // What every end shares: the job state, the program state, the zero points.

@@ -5,10 +5,11 @@
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/params/key_files.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
+#include "job/runner/macros/macro_executor.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -27,10 +28,6 @@ bool Bound(int32_t slot, int32_t code) { return gKeyBindings[slot] != 0 && gKeyB
 bool ChangingTool(int32_t state) {
   return (state >= 47 && state <= 52) || state == 401 || state == 402 || state == 405 || state == 406 ||
          state == 408 || state == 409 || (state >= jsStandstill && state <= 763);
-}
-
-void CancelMacro() {
-  if (gJobRunnerLinks.CancelMacro != nullptr) gJobRunnerLinks.CancelMacro();
 }
 
 void StopByKey() {

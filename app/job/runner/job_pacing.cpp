@@ -5,7 +5,8 @@
 #include "core/commands/command_sequencer.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
+#include "core/seams/windows.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 
@@ -155,7 +156,7 @@ bool RunPacingState(int32_t state) {
     case 51:
       if (!ReplyArrived()) return true;
       ShowProgress();
-      HighlightFileListLine(gReportedElement);
+      Windows().HighlightFileListLine(gReportedElement);
       StartWait();
       gJobState = 52;
       return true;

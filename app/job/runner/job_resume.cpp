@@ -9,7 +9,7 @@
 #include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
 #include "core/params/units.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"

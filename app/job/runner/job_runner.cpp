@@ -11,15 +11,13 @@
 #include "core/base/ms_clock.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/session_log.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
-#include "core/commands/command_number.h"
-#include "core/commands/macro_request.h"
-#include "core/commands/mode_requests.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/params/macro_file.h"
-#include "core/program/core_hooks.h"
+#include "core/program/dispatcher.h"
 #include "core/program/job_file_load.h"
 #include "core/program/window_timers.h"
 #include "core/seams/main_view.h"
@@ -39,7 +37,6 @@ int32_t gJobStartValue = 0;
 int32_t gMacroOffset[4] = {};
 int32_t gZeroZBeforeProbe = 0;
 TJobRunner gRunner;
-TJobRunnerLinks gJobRunnerLinks;
 
 namespace {
 
@@ -196,18 +193,6 @@ void Stopwatch(int32_t command) {
 }
 
 bool DialogBoxEnabled(const char* name) { return JobWindows().DialogBoxEnabled(name); }
-
-void InstallJobRunner() {
-  RegisterStateStep(psJob, RunJobStep);
-  gCoreHooks.CancelJob = CancelJob;
-  gCoreHooks.ClearJobResumePoint = ClearJobResumePoint;
-  gCoreHooks.SetOutputBits = [](int32_t bits) { SetOutputBits(bits, 0, false); };
-  gCoreHooks.SetActiveTool = SetActiveTool;
-  gWindowCompanions.ShowPendingJobDialog = ShowPendingJobDialog;
-  gWindowCompanions.ShowPendingMoveMessage = ShowPendingMoveMessage;
-  gJobFileHooks.MarkNewJobLoaded = MarkNewJobLoaded;
-  InstallMacroExecutor();
-}
 
 void ResetJobRunner() {
   gRunner = TJobRunner{};

@@ -33,13 +33,6 @@ extern int32_t gMacroOffset[4];
 // takes it over (0 = none).
 extern int32_t gZeroZBeforeProbe;
 
-// What the runner calls of the macro executor, which installs it; an empty
-// entry does nothing.
-struct TJobRunnerLinks {
-  void (*CancelMacro)() = nullptr;
-};
-extern TJobRunnerLinks gJobRunnerLinks;
-
 // One tick of the job state machine.
 void RunJobStep();
 // The watchdog of the reply waits: timeout_ms 0 (re)arms it for the current
@@ -98,8 +91,5 @@ void RequestJobRestart();
 // A new job file was loaded (OVRRESET 2 resets the overrides at its first start).
 void MarkNewJobLoaded();
 
-// Registers RunJobStep for psJob and installs the runner's entry points
-// into the core's hooks and the display timer's companions.
-void InstallJobRunner();
 // The runner as at program start; for tests.
 void ResetJobRunner();

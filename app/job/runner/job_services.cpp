@@ -8,7 +8,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/params/macro_file.h"
-#include "core/program/core_hooks.h"
+#include "core/params/registry_settings.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
@@ -18,7 +18,6 @@ namespace {
 constexpr uint8_t kColletBit = 0x40;
 constexpr int32_t kColletCode = 7;
 constexpr int32_t kKeepColletCode = 1000;
-constexpr int32_t kLastToolSetting = 1;
 constexpr int32_t kChangerMacros[] = {11, 12};  // before and after a tool change
 constexpr int32_t kWaitOpcode = 30;
 constexpr int32_t kChangerMacroWait_ms = 10;
@@ -28,8 +27,7 @@ void TakeTool(int32_t tool, bool active) {
   tool %= 11;
   if (active) gActiveTool = tool;
   gDisplayedTool = tool;
-  CallHookOr(gCoreHooks.WriteSetting, int32_t{0}, kLastToolSetting, tool, int32_t{0},
-             static_cast<const char*>(nullptr));
+  WriteSetting(setting::LastTool, tool, 0, nullptr);
   ShowStatusTool(tool);
   char note[32];
   std::snprintf(note, sizeof note, "New tool %d", tool);

@@ -7,14 +7,15 @@
 #include <numbers>
 
 #include "core/base/protocol_trace.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
-#include "core/commands/macro_request.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/params/units.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
+#include "core/seams/windows.h"
 #include "job/load/conversion.h"
 #include "job/model/element_builder.h"
 #include "job/runner/job_runner.h"
@@ -316,7 +317,7 @@ void OfferResume() {
   char text[16];
   std::snprintf(text, sizeof text, "%d%%", static_cast<int32_t>(percent));
   windows.SetJobDialogText("Label2", text);
-  HighlightFileListLine(gJobResumeElement);
+  Windows().HighlightFileListLine(gJobResumeElement);
   windows.SetJobDialogText("Label7", UiText(kStatusTexts, 64));
   windows.SetJobDialogText("StopBtn", UiText(kButtonTexts, 3));
   windows.SetJobDialogEnabled("WeiterBtn", true);

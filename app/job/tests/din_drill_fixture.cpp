@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "job/job_install.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 
@@ -51,6 +52,6 @@ std::string DescribeElements(const std::vector<TJobElement>& list) {
 }
 
 std::vector<TJobElement> ReaderTest::Read(const std::string& text, int32_t format) {
-  InstallJobHooks();
+  InstallJob();
   return ReadWithReaderAlone(format, text);
 }

@@ -13,6 +13,7 @@
 #include "job/tests/job_fixture.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
+#include "job/job_install.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST_P(DinDrillGoldenTest, ConvertsToTheGoldenElements) {
   const TGoldenCase& c = GetParam();
   const std::string fixture = ReadFile(torvik_test::TestData("fixtures/") + c.fixture);
   ASSERT_FALSE(fixture.empty()) << c.fixture;
-  InstallJobHooks();
+  InstallJob();
   SetParameter(param::SP, c.format);
   SetParameter(param::NCFENSTER, 1);
   LoadJob(WriteFile(c.fixture, fixture));

@@ -13,9 +13,10 @@
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
-#include "core/program/core_hooks.h"
+#include "core/program/dispatcher.h"
+#include "core/seams/job_control.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_services.h"
+#include "core/seams/ui_texts.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 #include "job/model/element_dump.h"
@@ -30,12 +31,15 @@ void JobTest::SetUp() {
   platform::SetProgramPath(programDir_ + "TORVIK");
   InitProgramFileNames();
   platform::SetMessageBoxService(&boxes_);
+  registry_ = std::make_unique<platform::RegistryStore>(programDir_ + "windows");
+  platform::SetRegistry(registry_.get());
   ResetStateStack();
+  ResetDispatcher();
   ResetReplyParser();
   ResetParamTable();
   ResetParamFiles();
   ResetControllerCaps();
-  gCoreHooks = TCoreHooks{};
+  SetJobControl(nullptr);
   RecordingView().Clear();
   SetMainView(nullptr);
   SetUiTextSource(nullptr);
@@ -52,6 +56,9 @@ void JobTest::TearDown() {
   SetJobHost(nullptr);
   StopProtocolTrace();
   platform::SetMessageBoxService(nullptr);
+  SetJobControl(nullptr);
+  platform::SetRegistry(nullptr);
+  registry_.reset();
   platform::SetProgramPath("");
   programFolder_.reset();
 }

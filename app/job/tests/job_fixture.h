@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,12 +13,12 @@
 #include "job/load/job_host.h"
 #include "job/model/job_element.h"
 #include "platform/message_box.h"
+#include "platform/registry.h"
 #include "support/temp_folder.h"
 
 class TRecordingJobHost final : public TJobHost {
  public:
   void SetMainCaption(const char* text) override { caption = text; }
-  bool IsApplicationActive() override { return active; }
   void ShowFileList() override { ++fileListShown; }
   void CloseFileList() override { ++fileListClosed; }
   void FitPreviewView() override { ++fits; }
@@ -28,7 +29,6 @@ class TRecordingJobHost final : public TJobHost {
     return true;
   }
   std::string caption;
-  bool active = true;
   int32_t fileListShown = 0;
   int32_t fileListClosed = 0;
   int32_t fits = 0;
@@ -68,5 +68,6 @@ class JobTest : public ::testing::Test {
   std::string programDir_;
   std::optional<torvik_test::TempFolder> programFolder_;
   platform::ScriptedMessageBoxes boxes_;
+  std::unique_ptr<platform::RegistryStore> registry_;
   TRecordingJobHost host_;
 };

@@ -10,7 +10,9 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
 #include "core/link/reply_parser.h"
+#include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
+#include "job/job_install.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 #include "job/model/element_builder.h"
@@ -128,10 +130,10 @@ TEST_F(JobLoaderTest, NoReloadWithoutAutoReloadOrWhileInactive) {
   LoadConvertStep();
   EXPECT_EQ(gLoadSubState, 1);
   SetParameter(param::AL, 1);
-  host_.active = false;
+  RecordingView().applicationActive = false;
   LoadConvertStep();
   EXPECT_EQ(gLoadSubState, 1);
-  host_.active = true;
+  RecordingView().applicationActive = true;
   LoadConvertStep();
   EXPECT_EQ(gLoadSubState, 2);
 }
@@ -283,8 +285,8 @@ TEST_F(JobLoaderTest, TheListingWindowOpensWithTheListing) {
   EXPECT_GT(gSourceLine, 0);
 }
 
-TEST_F(JobLoaderTest, InstalledHookRunsInTheLoadedState) {
-  InstallJobHooks();
+TEST_F(JobLoaderTest, TheInstalledJobCodeRunsInTheLoadedState) {
+  InstallJob();
   gJobFile = WriteFile("job.plt", kDrawing);
   StateStackOp(soSet, psFileLoaded);
   RunStateStep();

@@ -14,6 +14,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/params/key_files.h"
+#include "core/params/registry_settings.h"
 #include "core/seams/main_view.h"
 #include "job/load/conversion.h"
 #include "job/model/element_builder.h"
@@ -347,7 +348,7 @@ TEST_F(JobRunnerServiceTest, ToolServices) {
   EXPECT_EQ(GetActiveTool(), 2);
   EXPECT_EQ(GetDisplayedTool(), 2);
   EXPECT_EQ(RecordingView().PanelText(1), "2");
-  EXPECT_EQ(settings_[1], 2);
+  EXPECT_EQ(Setting(setting::LastTool), 2);
   SetDisplayedTool(5);
   EXPECT_EQ(GetActiveTool(), 2);
   EXPECT_EQ(GetDisplayedTool(), 5);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/base/param_table.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
-#include "core/commands/macro_request.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/seams/main_view.h"

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "job/job_install.h"
 #include "job/load/conversion.h"
 #include "job/load/format_detection.h"
 #include "job/load/job_loader.h"
@@ -57,7 +58,7 @@ std::string DescribeElements(const std::vector<TJobElement>& list) {
 
 void ReaderTest::SetUp() {
   JobTest::SetUp();
-  InstallJobHooks();
+  InstallJob();
   ResetPostScriptColours();
   gNcpLengthFactor = 1.0;
   gNcpSpeedFactor = 3.6;

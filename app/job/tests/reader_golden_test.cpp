@@ -15,6 +15,7 @@
 #include "job/tests/job_fixture.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
+#include "job/job_install.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_P(ReaderGoldenTest, ConvertsToTheGoldenElements) {
   const TReaderCase& c = GetParam();
   const std::string fixture = ReadFile(torvik_test::TestData("fixtures/") + c.fixture);
   ASSERT_FALSE(fixture.empty()) << c.fixture;
-  InstallJobHooks();
+  InstallJob();
   ResetPostScriptColours();
   gNcpLengthFactor = c.ncpLengthFactor;
   gNcpSpeedFactor = c.ncpLengthFactor == 1.0 ? 3.6 : 3600.0;

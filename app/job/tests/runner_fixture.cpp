@@ -9,6 +9,7 @@
 #include "core/link/reply_parser.h"
 #include "core/params/key_files.h"
 #include "core/params/param_files.h"
+#include "job/job_install.h"
 #include "job/load/job_loader.h"
 #include "job/model/element_pool.h"
 #include "job/runner/job_runner.h"
@@ -23,7 +24,7 @@ void JobRunnerTest::SetUp() {
   ResetJobRunner();
   SetJobWindows(nullptr);
   RecordingJobWindows().Clear();
-  InstallJobHooks();
+  InstallJob();
   sinceCompanions_ms_ = 0;
 }
 

@@ -2,7 +2,7 @@
 // steps both ways of running share.
 #include <cstring>
 
-#include "core/commands/macro_request.h"
+#include "core/base/state_requests.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/params/param_change_log.h"

@@ -8,12 +8,12 @@
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
-#include "core/commands/macro_request.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
-#include "core/program/core_hooks.h"
+#include "core/program/dispatcher.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 #include "job/runner/macros/macro_executor_steps.h"
@@ -161,14 +161,6 @@ void CheckMacroTimeout(int32_t limit_ms) {
     ShowError(kLinkBrokenError, 0, nullptr);
     gWatchTime_ms = gMsClock;
   }
-}
-
-void InstallMacroExecutor() {
-  RegisterStateStep(psMacro, RunMacroStep);
-  gJobRunnerLinks.CancelMacro = CancelMacro;
-  gCoreHooks.MacroDefined = [](int32_t number) {
-    return number >= kFirstMacro && number <= kLastMacro && gMacroLists[number] != nullptr;
-  };
 }
 
 void ResetMacroExecutor() {

@@ -32,7 +32,5 @@ void CancelMacro();
 // sub-step unchanged for longer gives error 100 (the link goes offline).
 void CheckMacroTimeout(int32_t limit_ms);
 
-// Registers RunMacroStep for psMacro and installs CancelMacro and MacroDefined.
-void InstallMacroExecutor();
 // No macro running; for tests and start.
 void ResetMacroExecutor();

@@ -3,9 +3,8 @@
 // keeps the job's progress display and override keys alive meanwhile.
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
-#include "core/commands/macro_request.h"
-#include "core/commands/mode_requests.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"

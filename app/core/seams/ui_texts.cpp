@@ -1,5 +1,5 @@
-// Built-in texts of the core and the forwarding to the installed UI.
-#include "core/seams/ui_services.h"
+// Built-in texts of the core and the text source in use.
+#include "core/seams/ui_texts.h"
 
 #include <map>
 #include <string>
@@ -8,8 +8,6 @@
 #include "platform/cp1252.h"
 
 int32_t gLanguageIndex = 0;
-uint8_t gPositionWindowOpen = 0;
-uint8_t gFileListShown = 0;
 
 namespace {
 
@@ -166,7 +164,6 @@ class BuiltInTexts final : public TUiTextSource {
 };
 
 TUiTextSource* gTextSource = nullptr;
-TUiWindows* gWindows = nullptr;
 
 }  // namespace
 
@@ -182,12 +179,3 @@ const char* UiText(int32_t table, int32_t entry) {
 }
 
 void SetUiTextSource(TUiTextSource* source) { gTextSource = source; }
-void SetUiWindows(TUiWindows* windows) { gWindows = windows; }
-
-void HighlightFileListLine(int32_t element) {
-  if (gWindows != nullptr) gWindows->HighlightFileListLine(element);
-}
-
-void UpdatePositionWindow(int32_t axis, int32_t value) {
-  if (gWindows != nullptr && gPositionWindowOpen) gWindows->UpdatePositionWindow(axis, value);
-}

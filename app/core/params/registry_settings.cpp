@@ -1,6 +1,6 @@
 // The registry settings: one table row per setting number, read and written
 // through the platform's registry, with no key kept open between calls.
-#include "core/program/registry_settings.h"
+#include "core/params/registry_settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,6 @@
 
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
-#include "core/program/core_hooks.h"
 #include "platform/registry.h"
 
 int32_t gNoRegistry = 0;
@@ -185,9 +184,4 @@ bool ReadSetting(int32_t number, int32_t* value, int32_t* resultValue, char* tex
     case TCarrier::Value: return ReadNumber(path, *row, value);
     default: return ReadNumber(path, *row, resultValue);
   }
-}
-
-void InstallRegistrySettings() {
-  gCoreHooks.ReadSetting = ReadSetting;
-  gCoreHooks.WriteSetting = WriteSetting;
 }

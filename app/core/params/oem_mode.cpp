@@ -1,11 +1,10 @@
 // Functions shown or hidden by the product variant.
-#include "core/program/oem_mode.h"
+#include "core/params/oem_mode.h"
 
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/controller_caps.h"
-#include "core/program/core_hooks.h"
 #include "core/seams/main_view.h"
 
 const char* gParamDialogStartPage = nullptr;
@@ -91,4 +90,3 @@ void SetOEMMode() {
   }
 }
 
-void InstallOEMMode() { gCoreHooks.SetOEMMode = SetOEMMode; }

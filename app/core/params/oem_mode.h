@@ -9,5 +9,3 @@ extern const char* gParamDialogStartPage;
 // Shows, hides, enables and disables by parameter OEM; called after the
 // controller check of the connect sequence.
 void SetOEMMode();
-// Installs SetOEMMode as the core's hook.
-void InstallOEMMode();
