@@ -19,6 +19,8 @@
 #include "platform/message_box.h"
 #include "platform/program_files.h"
 #include "support/temp_folder.h"
+#include "core/program/core_reset.h"
+#include "job/job_reset.h"
 
 namespace {
 
@@ -90,13 +92,12 @@ void LoadLargeFile(const std::string& path) {
 // elements land in pages the process never touched; otherwise a reload,
 // built in the memory of the job before it.
 void ConvertLargeHpgl(benchmark::State& state, bool freshMemory) {
+  ResetCoreState();
+  ResetJobState();
   platform::ScriptedMessageBoxes boxes;
   platform::SetMessageBoxService(&boxes);
   platform::SetProgramPath(Folder().Dir() + "TORVIK");
   InitProgramFileNames();
-  ResetParamTable();
-  ResetStateStack();
-  ResetJobLoader();
   const std::string& path = Folder().HpglFile(state.range(0));
   const int64_t baselineRss = StatusBytes("VmRSS");
   if (!freshMemory) LoadLargeFile(path);
@@ -120,7 +121,8 @@ void ConvertLargeHpgl(benchmark::State& state, bool freshMemory) {
       static_cast<double>(StatusBytes("VmHWM") - baselineRss) / elements;
   if (gLoadSubState != 1 || !boxes.Shown().empty()) state.SkipWithError("the file did not load");
 
-  ResetJobLoader();
+  ResetJobState();
+  ResetCoreState();
   platform::SetMessageBoxService(nullptr);
 }
 

@@ -26,6 +26,10 @@
 #include "platform/message_box.h"
 #include "platform/program_files.h"
 #include "support/temp_folder.h"
+#include "core/base/controller_status.h"
+#include "core/program/core_reset.h"
+#include "job/job_reset.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -121,15 +125,14 @@ constexpr int64_t kMaxTicks = 50000000;
 
 void RunWholeJob(benchmark::State& state) {
   static TBenchProgram program;
+  ResetCoreState();
+  ResetJobState();
   platform::ScriptedMessageBoxes boxes;
   platform::SetMessageBoxService(&boxes);
   platform::SetProgramPath(program.Dir() + "TORVIK");
+  platform::RegistryStore registry(program.Dir() + "windows");
+  platform::SetRegistry(&registry);
   InitProgramFileNames();
-  ResetParamTable();
-  ResetStateStack();
-  ResetReplyParser();
-  ResetJobLoader();
-  ResetJobRunner();
   SetTvCommApi(&kSinkApi);
   InitCOMPort();
   ResetStateStack();  // without the connect sequence: the link counts as online
@@ -164,10 +167,9 @@ void RunWholeJob(benchmark::State& state) {
   if (!boxes.Shown().empty()) state.SkipWithError(boxes.Shown()[0].text.c_str());
   if (ticks >= kMaxTicks) state.SkipWithError("the job did not end");
 
-  CloseLink();
-  SetTvCommApi(nullptr);
-  ResetJobLoader();
-  ResetJobRunner();
+  ResetJobState();
+  ResetCoreState();
+  platform::SetRegistry(nullptr);
   platform::SetMessageBoxService(nullptr);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/threaded_timer.h"
 #include "support/temp_folder.h"
 #include "ui/gui_thread_gate.h"
+#include "core/program/core_reset.h"
 
 namespace {
 
@@ -91,12 +92,12 @@ BENCHMARK(BM_TickPeriod)->Arg(5)->Arg(2)->Iterations(1)->Unit(benchmark::kMillis
 class TickWorld {
  public:
   TickWorld() {
+    ResetCoreState();
     folder_ = temp_.path().string();
     platform::SetProgramPath(folder_ + "/TORVIK");
     InitProgramFileNames();
     registry_ = std::make_unique<platform::RegistryStore>(folder_ + "/windows");
     platform::SetRegistry(registry_.get());
-    ResetStateStack();
     WriteSetting(setting::NewFile, 0, 0, kNoHandOver);
     gMsPerTick = kSystemTick_ms;
   }

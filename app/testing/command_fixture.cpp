@@ -15,37 +15,27 @@
 #include "core/commands/command_sequencer.h"
 #include "core/commands/param_sync.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/link/signal_assignments.h"
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
 #include "core/params/registry_settings.h"
 #include "platform/program_files.h"
+#include "core/base/controller_status.h"
 
 void CommandTest::SetUp() {
   CoreTest::SetUp();
   // Case tables run SetUp again inside one test: nothing may carry over.
   boxes_.Clear();
-  gKeyBindingsLoaded = 0;
   // A macro that the connect sequence clears when the controller runs none.
-  ClearMacroLists();
   AppendMacroNode(5, 1, 0, 0, 0);
   sinceDisplay_ms_ = 0;
-  ResetCommandSequencer();
-  ResetParamSync();
-  ResetSignalAssignments();
-  for (TExtMessage& message : gExtMessages) message.active = message.inputNumber = 0;
-  gMacroNumber = 0;
-  Windows().Clear();
-  SetProgressWindows(nullptr);
   sim_ = std::make_unique<ControllerSim>();
   sim_->AttachToFakeLibrary();
 }
 
 void CommandTest::TearDown() {
   sim_.reset();
-  ClearMacroLists();
   CoreTest::TearDown();
 }
 

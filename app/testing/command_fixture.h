@@ -34,7 +34,7 @@ class CommandTest : public CoreTest {
   // Made anew for every SetUp.
   std::unique_ptr<ControllerSim> sim_;
 
-  TRecordingProgressWindows& Windows() { return RecordingProgressWindows(); }
+  TRecordingProgressWindows& ProgressLog() { return RecordingProgressWindows(); }
   // Whether the core made this call of a seam ("SetActiveTool 4").
   bool Called(const std::string& call) const;
   // A registry setting as ReadSetting finds it (the position for 21 to 24);

@@ -6,6 +6,7 @@
 void TRecordingSeams::Install() {
   calls.clear();
   modes.spindlePercent = -1;
+  modes.joystick = TJoystickSetup{};
   windows.questionAnswer = kNoQuestionWindow;
   SetJobControl(&job);
   SetModeControl(&modes);

@@ -45,6 +45,10 @@ class TRecordingModeControl final : public TModeControl {
   void AbortToolChange() override { log_.push_back("AbortToolChange"); }
   void AbortDigitize() override { log_.push_back("AbortDigitize"); }
   int32_t SpindleVoltagePercent() override { return spindlePercent; }
+  void ConfigureJoystick(const TJoystickSetup& setup) override {
+    log_.push_back("ConfigureJoystick");
+    joystick = setup;
+  }
   void ShowToolChangeProgress() override { log_.push_back("ShowToolChangeProgress"); }
   void ShowHomingProgress() override { log_.push_back("ShowHomingProgress"); }
   void ShowPositionMoveProgress() override { log_.push_back("ShowPositionMoveProgress"); }
@@ -54,6 +58,8 @@ class TRecordingModeControl final : public TModeControl {
 
   // What the signal test has set; -1 none.
   int32_t spindlePercent = -1;
+  // The joystick set-up taken last.
+  TJoystickSetup joystick;
 
  private:
   TCallLog& log_;

@@ -23,13 +23,6 @@ std::string KeyPath(const std::string& sub) {
 void StartupTest::SetUp() {
   CoreTest::SetUp();
   InitProgramFileNames();
-  gJobFile.clear();
-  gStartMinimized = 0;
-  gNoQuit = 0;
-  gParamsChanged = 0;
-  gViewMode = 0;
-  gTickBusy = 0;
-  ResetFileHandOver();
 }
 
 void StartupTest::TearDown() { CoreTest::TearDown(); }

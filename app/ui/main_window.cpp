@@ -18,7 +18,6 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/session_log.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
 #include "core/params/registry_settings.h"
@@ -31,6 +30,7 @@
 #include "core/seams/windows.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

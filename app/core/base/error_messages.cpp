@@ -8,10 +8,10 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/session_log.h"
 #include "core/base/text_template.h"
-#include "core/link/reply_parser.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "platform/message_box.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -36,3 +36,8 @@ void ResetExtMessageParams() {
     message.acknowledge = 0;
   }
 }
+
+void ResetExtMessages() {
+  for (TExtMessage& message : gExtMessages) message = TExtMessage{};
+  ResetExtMessageParams();
+}

@@ -22,6 +22,8 @@ struct TExtMessage {
 
 extern TExtMessage gExtMessages[kExtMessageCount];
 
+// Every record as at start: no message active, none assigned to an input.
+void ResetExtMessages();
 // The parameter fields (text "---", no picture, stop and acknowledge off) of
 // records 1..10 back to their defaults; active flags and inputs are kept.
 void ResetExtMessageParams();

@@ -1,6 +1,8 @@
 // The program's own file names, derived from its path.
 #include "core/base/file_names.h"
 
+#include <initializer_list>
+
 #include "core/base/file_name_utils.h"
 #include "platform/program_files.h"
 
@@ -15,4 +17,8 @@ void InitProgramFileNames() {
   gProgramPath = platform::ProgramPath();
   gNcfFile = ChangeExt(gProgramPath, "NCF");
   gTmpFile = ChangeExt(gProgramPath, "TMP");
+}
+
+void ResetProgramFileNames() {
+  for (std::string* name : {&gProgramPath, &gNcfFile, &gTmpFile, &gHelpFile, &gPdfFile, &gJobFile}) name->clear();
 }

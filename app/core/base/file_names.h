@@ -14,3 +14,5 @@ extern std::string gJobFile;   // current job file; empty = none
 
 // Sets gProgramPath from the platform and derives gNcfFile and gTmpFile.
 void InitProgramFileNames();
+// Every name empty, no job file.
+void ResetProgramFileNames();

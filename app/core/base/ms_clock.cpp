@@ -3,3 +3,8 @@
 
 int32_t gMsClock = 0;
 int32_t gMsPerTick = 5;
+
+void ResetMsClock() {
+  gMsClock = 0;
+  gMsPerTick = 5;
+}

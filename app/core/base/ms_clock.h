@@ -10,6 +10,9 @@ extern int32_t gMsClock;
 // Milliseconds one system-timer tick adds to gMsClock.
 extern int32_t gMsPerTick;
 
+// The clock at 0, ticking by the default interval of 5 ms.
+void ResetMsClock();
+
 // Milliseconds from stamp to gMsClock, correct across the wrap of the counter.
 inline int32_t MsSince(int32_t stamp) {
   return static_cast<int32_t>(static_cast<uint32_t>(gMsClock) - static_cast<uint32_t>(stamp));

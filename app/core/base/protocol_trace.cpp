@@ -83,3 +83,9 @@ void ProtocolKeyLine(const char* keyLine) {
   char record[kLineRecordSize + 30];
   AppendRecord(record, "%5d : % 8d :    %s\n", keyLine);
 }
+
+void ResetProtocolTrace() {
+  StopProtocolTrace();
+  gProtocolLineNumber = 0;
+  gSentElementCount = 0;
+}

@@ -17,6 +17,8 @@ extern int32_t gSentElementCount;
 void StartProtocolTrace(const std::string& path, const char* versionText);
 // Switches the trace off.
 void StopProtocolTrace();
+// Off, no records written, no elements counted.
+void ResetProtocolTrace();
 
 void ProtocolNote(const char* text);
 void ProtocolEvent(int32_t eventByte);

@@ -43,3 +43,5 @@ int32_t SessionLog(const char* text) {
   std::fclose(file);
   return 0;
 }
+
+void ResetSessionLog() { gSessionLogFile.clear(); }

@@ -12,3 +12,6 @@ extern std::string gSessionLogFile;
 // With nullptr: the size of the log file in bytes when LOG is on (-1 when it
 // cannot be opened), else 0; writes nothing.
 int32_t SessionLog(const char* text);
+
+// No log file named yet.
+void ResetSessionLog();

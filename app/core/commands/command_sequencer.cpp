@@ -16,10 +16,11 @@
 #include "core/base/state_stack.h"
 #include "core/commands/command_chain.h"
 #include "core/commands/command_progress.h"
-#include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/params/macro_file.h"
 #include "platform/program_files.h"
+#include "core/base/controller_status.h"
+#include "core/link/key_queue.h"
 
 int32_t gCommandSubStep = 0;
 char gCommandLines[kCommandLineCount][kCommandLineSize] = {};

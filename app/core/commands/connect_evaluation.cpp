@@ -14,7 +14,6 @@
 #include "core/commands/connect_queries.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_fields.h"
-#include "core/link/reply_parser.h"
 #include "core/link/signal_assignments.h"
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
@@ -26,6 +25,7 @@
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

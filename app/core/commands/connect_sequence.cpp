@@ -17,6 +17,7 @@
 #include "core/params/param_files.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "core/params/registry_settings.h"
 #include "core/seams/job_control.h"
 #include "core/seams/mode_control.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

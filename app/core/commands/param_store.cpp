@@ -14,6 +14,8 @@
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
+#include "core/base/controller_status.h"
+#include "core/link/key_queue.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "core/commands/command_progress.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/link/signal_assignments.h"
 #include "core/params/speed_limits.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
 #include "platform/program_files.h"
+#include "core/base/controller_status.h"
 
 uint8_t gParamsToSync = 0;
 uint8_t gOptionsToSync = 0;

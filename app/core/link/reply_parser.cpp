@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
@@ -11,36 +12,12 @@
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
 #include "core/link/serial_link.h"
-#include "core/seams/job_control.h"
-#include "core/seams/main_view.h"
-#include "core/seams/mode_control.h"
-#include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
 
-uint8_t gEvMoveDone = 0;
-uint8_t gEvJobSignal2 = 0;
-uint8_t gEvJobSignal3 = 0;
-uint8_t gEvHomingDone = 0;
-uint8_t gEvProbeTouched = 0;
-uint8_t gEvProbeReleased = 0;
-uint8_t gHoodOpen = 0;
-uint8_t gReplyArrived = 0;
-uint8_t gPositionArrived = 0;
-int32_t gMachinePos[4] = {};
-uint8_t gMachineMoving = 0;
-uint8_t gControllerBusy = 0;
-uint8_t gMachineReferenced = 0;
-int32_t gReportedElement = 0;
-int32_t gControllerError = 0;
-uint8_t gOffline = 1;
 int32_t gLastReplyTime = 0;
 int32_t gLastOfflinePoll = 0;
-uint8_t gResendHomingSetup = 0;
-uint8_t gResendManualSpeeds = 0;
-uint8_t gResendToolSpeeds[4] = {};
-uint8_t gJobFeaturesEnabled = 0;
-int32_t gLastKey = 0;
 
 namespace {
 
@@ -89,18 +66,6 @@ LineBuffer gPositionLine;
 LineBuffer gReplyLine;
 char gReplyBuffer[kLineBufferSize + 2] = "\r";
 
-// Key queue: a ring of codes, write and read index modulo its size, equal =
-// empty, so it holds at most kKeyQueueSize - 1 unread codes; a code arriving
-// while it is full is dropped. The push-back stack is read first, last in
-// first out.
-constexpr int32_t kKeyQueueSize = 100;
-int32_t gKeyQueue[kKeyQueueSize];
-int32_t gKeyWrite = 0;
-int32_t gKeyRead = 0;
-constexpr int32_t kPushBackSize = 9;
-int32_t gPushBack[kPushBackSize];
-int32_t gPushBackCount = 0;
-
 // Decimal number as the controller writes it: optional blanks, optional
 // sign, digits up to the first other character. Saturates at 32 bits.
 int32_t ParseNumber(const char* text, std::size_t maxLength = kLineBufferSize) {
@@ -117,13 +82,6 @@ int32_t ParseNumber(const char* text, std::size_t maxLength = kLineBufferSize) {
   if (value > INT32_MAX) value = INT32_MAX;
   if (value < INT32_MIN) value = INT32_MIN;
   return static_cast<int32_t>(value);
-}
-
-void QueueKey(int32_t code) {
-  const int32_t next = (gKeyWrite + 1) % kKeyQueueSize;
-  if (next == gKeyRead) return;
-  gKeyQueue[gKeyWrite] = code;
-  gKeyWrite = next;
 }
 
 // Error 100 takes the link offline; a send error must not.
@@ -156,27 +114,6 @@ void Receive() {
     if (link->LastReadFailed()) return;
     gRing[gWriteIndex] = byte;
     gWriteIndex = (gWriteIndex + 1) % kRingSize;
-  }
-}
-
-void AbortOnHoodOpen() {
-  switch (StateStackOp(soGet)) {
-    case psJob: JobControl().CancelJob(); break;
-    case psHoming: ModeControl().AbortHoming(); break;
-    case psManual: ModeControl().StopManualOnHood(); break;
-    case psSpecial:
-      if (gMachineMoving) ModeControl().StopMotorTest();
-      break;
-    case psMacro: {
-      const int32_t served = StateStackOp(soPeek);
-      if (served == psJob) JobControl().CancelJob();
-      if (served == psToolChange) ModeControl().AbortToolChange();
-      break;
-    }
-    case psPositionMove: ModeControl().AbortPositionMove(); break;
-    case psToolChange: ModeControl().AbortToolChange(); break;
-    case psDigitize: ModeControl().AbortDigitize(); break;
-    default: break;
   }
 }
 
@@ -262,7 +199,7 @@ void ParseByte(uint8_t byte) {
     case 8:
       ProtocolEvent(byte);
       gHoodOpen = 1;
-      AbortOnHoodOpen();
+      LatchHoodOpened();
       return;
     case 9:
       ProtocolEvent(byte);
@@ -295,10 +232,6 @@ void Parse() {
   }
 }
 
-void SetMenuItemsEnabled(std::initializer_list<const char*> names, bool enabled) {
-  for (const char* name : names) MainView().SetComponentEnabled(TViewForm::MainWindow, name, enabled);
-}
-
 }  // namespace
 
 void PollController() {
@@ -314,83 +247,11 @@ void StartConnect() {
   StateStackOp(soPush, psCommand);
 }
 
-void ShowMotionStatus(int32_t moving) {
-  if (moving != 0 && moving != 1) return;
-  MainView().SetStatusPanelText(2, UiText(6, moving == 1 ? 29 : 28));
-}
-
-void GoOnline() {
-  gOffline = 0;
-  MainView().SetStatusPanelText(0, UiText(6, 21));
-  SetMenuItemsEnabled({"SIGNALTEST1", "Motortest1", "Steuerung1", "paramreset", "flaeche"}, true);
-  gResendHomingSetup = 1;
-  gResendManualSpeeds = 1;
-  for (uint8_t& flag : gResendToolSpeeds) flag = 1;
-  // Each of these is sent again by the next state that needs it.
-  for (int32_t n : {param::RRX, param::RRY, param::RRZ, param::OFFSETX, param::OFFSETY, param::OFFSETZ}) {
-    gParamTable[n].sentValue = -1;
-  }
-  for (int32_t n = param::GR1X; n <= param::GEZ; ++n) gParamTable[n].sentValue = -1;
-  for (int32_t tool = 0; tool < 10; ++tool) {
-    for (int32_t first : {param::WE1, param::WV1, param::WAU1, param::WBD1}) {
-      gParamTable[first + tool].sentValue = -1;
-    }
-  }
-  JobControl().ClearJobResumePoint();
-}
-
-void GoOffline() {
-  gOffline = 1;
-  MainView().SetStatusPanelText(0, UiText(6, 22));
-  SetMenuItemsEnabled({"SIGNALTEST1", "Motortest1", "Steuerung1", "rehoming", "paramreset", "flaeche"}, false);
-  for (const char* box : {"wartenaufstart", "wartenaufz", "wartenaufspindel", "wartenaufspannung"}) {
-    MainView().SetComponentEnabled(TViewForm::ParamDialog, box, false);
-  }
-  gJobFeaturesEnabled = 0;
-  JobControl().ClearJobResumePoint();
-}
-
-bool KeyAvailable() { return gPushBackCount > 0 || gKeyRead != gKeyWrite; }
-
-int32_t NextKey() {
-  if (gPushBackCount > 0) {
-    gLastKey = gPushBack[--gPushBackCount];
-  } else if (gKeyRead != gKeyWrite) {
-    gLastKey = gKeyQueue[gKeyRead];
-    gKeyRead = (gKeyRead + 1) % kKeyQueueSize;
-  } else {
-    gLastKey = 0;
-  }
-  return gLastKey;
-}
-
-void UngetKey(int32_t code) {
-  if (gPushBackCount < kPushBackSize) gPushBack[gPushBackCount++] = code;
-}
-
-void ClearKeys() {
-  gKeyRead = gKeyWrite;
-  gPushBackCount = 0;
-}
-
 void ResetReplyParser() {
-  gEvMoveDone = gEvJobSignal2 = gEvJobSignal3 = gEvHomingDone = 0;
-  gEvProbeTouched = gEvProbeReleased = gHoodOpen = 0;
-  gReplyArrived = gPositionArrived = 0;
-  for (int32_t& pos : gMachinePos) pos = 0;
-  gMachineMoving = gControllerBusy = gMachineReferenced = 0;
-  gReportedElement = gControllerError = 0;
-  gOffline = 1;
   gLastReplyTime = gLastOfflinePoll = 0;
-  gResendHomingSetup = gResendManualSpeeds = 0;
-  for (uint8_t& flag : gResendToolSpeeds) flag = 0;
-  gJobFeaturesEnabled = 0;
-  gLastKey = 0;
   gWriteIndex = gScanIndex = 0;
   gKeyLine.Clear();
   gPositionLine.Clear();
   gReplyLine.Clear();
   std::strcpy(gReplyBuffer, "\r");
-  gKeyWrite = gKeyRead = 0;
-  gPushBackCount = 0;
 }

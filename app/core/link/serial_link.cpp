@@ -133,3 +133,10 @@ bool SendCommand(TSerial* link, const char* line) {
   gLastSendTime = gMsClock;
   return sent;
 }
+
+void ResetSerialLink() {
+  CloseLink();
+  SetTvCommApi(nullptr);
+  gLinkViaLibrary = 0;
+  gLastSendTime = 0;
+}

@@ -56,6 +56,8 @@ TSerial* Link();
 void InitCOMPort();
 // Closes and deletes the link object (program end).
 void CloseLink();
+// No link object, no library bound, nothing sent yet.
+void ResetSerialLink();
 // The baud rate that parameter CB selects.
 int32_t BaudRateFromIndex(int32_t index);
 

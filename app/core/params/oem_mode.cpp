@@ -90,3 +90,4 @@ void SetOEMMode() {
   }
 }
 
+void ResetOEMMode() { gParamDialogStartPage = nullptr; }

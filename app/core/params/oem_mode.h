@@ -9,3 +9,5 @@ extern const char* gParamDialogStartPage;
 // Shows, hides, enables and disables by parameter OEM; called after the
 // controller check of the connect sequence.
 void SetOEMMode();
+// No start page fixed.
+void ResetOEMMode();

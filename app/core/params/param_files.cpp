@@ -9,11 +9,11 @@
 #include "core/base/session_log.h"
 #include "core/base/text_file_io.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
 #include "core/params/speed_limits.h"
 #include "core/seams/ui_texts.h"
+#include "core/base/controller_status.h"
 
 std::string gParamFile;
 std::string gToolFile;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "platform/registry.h"
+#include "core/base/controller_status.h"
 
 int32_t gNoRegistry = 0;
 
@@ -185,3 +185,5 @@ bool ReadSetting(int32_t number, int32_t* value, int32_t* resultValue, char* tex
     default: return ReadNumber(path, *row, resultValue);
   }
 }
+
+void ResetRegistrySettings() { gNoRegistry = 0; }

@@ -63,3 +63,6 @@ int32_t WriteSetting(int32_t number, int32_t value, int32_t secondValue, const c
 // "-reg" or when the key cannot be opened, and nothing is stored then. A null
 // place is skipped.
 bool ReadSetting(int32_t number, int32_t* value, int32_t* resultValue, char* text);
+
+// The registry in use again ("-reg" off).
+void ResetRegistrySettings();

@@ -60,3 +60,5 @@ void LimitSpeeds() {
     gPathStartSpeed = std::min({Value(param::GSX), Value(param::GSY), Value(param::GSZ)});
   }
 }
+
+void ResetSpeedLimits() { gPathMaxSpeed = gPathRamp = gPathStartSpeed = 0; }

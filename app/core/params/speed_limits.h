@@ -18,3 +18,5 @@ void ClampToolSpeeds();
 // The common limits: those of X, or, below firmware 16000, the largest
 // highest speed and ramp and the smallest start speed of X, Y and Z.
 void LimitSpeeds();
+// The path limits at 0, as before the first parameter load.
+void ResetSpeedLimits();

@@ -7,7 +7,7 @@
 
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
+#include "core/base/controller_status.h"
 
 int32_t gToolLengthBase = 0;
 int32_t gRotaryFactor = 0;
@@ -149,3 +149,5 @@ int32_t HexToInt(const char* text) {
   }
   return static_cast<int32_t>(result);
 }
+
+void ResetUnits() { gToolLengthBase = gRotaryFactor = 0; }

@@ -48,6 +48,8 @@ int32_t CorrectZForCurrentTool(int32_t z_um);
 // With the rotary axis on (RAENA): gRotaryFactor from the radius RARAD and the
 // 4th-axis units per turn X4AN; a factor of 0 becomes 1000.
 void SpindleSurfaceSpeed();
+// The tool-length base and the rotary factor at 0.
+void ResetUnits();
 
 // Hexadecimal text to integer: each character shifts the result by 4 bits;
 // characters other than 0-9, A-F, a-f add nothing. Null or "" gives 0.

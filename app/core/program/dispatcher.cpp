@@ -1,11 +1,13 @@
 // The dispatcher of the program states.
 #include "core/program/dispatcher.h"
 
+#include "core/base/controller_status.h"
 #include "core/base/state_stack.h"
 #include "core/commands/command_sequencer.h"
 #include "core/program/file_hand_over.h"
 #include "core/seams/job_control.h"
 #include "core/seams/main_view.h"
+#include "core/seams/mode_control.h"
 #include "core/seams/windows.h"
 
 uint8_t gOtherInstance = 0;
@@ -27,6 +29,29 @@ bool HasStepFunction(int32_t state) {
   }
 }
 
+// What an opened protective hood stops, by the running program state: a macro
+// stops what it serves.
+void AbortOnHoodOpen() {
+  switch (StateStackOp(soGet)) {
+    case psJob: JobControl().CancelJob(); break;
+    case psHoming: ModeControl().AbortHoming(); break;
+    case psManual: ModeControl().StopManualOnHood(); break;
+    case psSpecial:
+      if (gMachineMoving) ModeControl().StopMotorTest();
+      break;
+    case psMacro: {
+      const int32_t served = StateStackOp(soPeek);
+      if (served == psJob) JobControl().CancelJob();
+      if (served == psToolChange) ModeControl().AbortToolChange();
+      break;
+    }
+    case psPositionMove: ModeControl().AbortPositionMove(); break;
+    case psToolChange: ModeControl().AbortToolChange(); break;
+    case psDigitize: ModeControl().AbortDigitize(); break;
+    default: break;
+  }
+}
+
 void RunIdleDuties() {
   PollTransferFile();
   PollFileHandOver();
@@ -36,6 +61,8 @@ void RunIdleDuties() {
 }  // namespace
 
 void RunStateStep() {
+  // The hood opened during this tick's poll: stopped before any step runs.
+  if (TakeHoodOpened()) AbortOnHoodOpen();
   if (gOtherInstance) return;
   const int32_t state = gProgramState;
   if (state < 0 || state > kHighestProgramState) return;

@@ -1,7 +1,8 @@
 // The dispatcher: runs one step of the current program state on every
-// system-timer tick. Idle and the loaded job run the idle duties; the command
-// sequences are the core's own; every other machine state runs the step its
-// subsystem registered.
+// system-timer tick, after the link poll. First it stops what runs when the
+// poll saw the protective hood open; then idle and the loaded job run the
+// idle duties, the command sequences are the core's own, and every other
+// machine state runs the step its subsystem registered.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,6 @@
 #include "core/base/param_table.h"
 #include "core/seams/main_view.h"
 
-void (*gConfigureJoystick)(const TJoystickSetup& setup) = nullptr;
-
 namespace {
 
 int32_t Param(int32_t number) { return gParamTable[number].value; }
@@ -30,7 +28,7 @@ TJoystickSetup JoystickSetupFromParams() {
 
 void InitJoystick() {
   const TJoystickSetup setup = JoystickSetupFromParams();
-  if (gConfigureJoystick != nullptr) gConfigureJoystick(setup);
+  ModeControl().ConfigureJoystick(setup);
   const bool usable = setup.port != TGamePort::None;
   for (const char* name : {"joycal1", "JoystickFahren1", "joystickbtn"}) SetMainEnabled(name, usable);
 }

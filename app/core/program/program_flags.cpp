@@ -3,3 +3,8 @@
 
 uint8_t gParamsChanged = 0;
 int32_t gViewMode = 0;
+
+void ResetProgramFlags() {
+  gParamsChanged = 0;
+  gViewMode = 0;
+}

@@ -8,3 +8,6 @@
 extern uint8_t gParamsChanged;
 // The toolpath preview's view mode, kept in the registry between runs.
 extern int32_t gViewMode;
+
+// Nothing changed, the first view mode.
+void ResetProgramFlags();

@@ -80,3 +80,5 @@ void ApplyProgramOptions(const TProgramOptions& options) {
 
   gJobFile = options.jobFile;
 }
+
+void ResetProgramOptions() { gStartMinimized = gNoQuit = 0; }

@@ -35,3 +35,5 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 // their trace notes, stores the program path in the registry unless "-reg",
 // and makes the job file gJobFile. gProgramPath must be set.
 void ApplyProgramOptions(const TProgramOptions& options);
+// The start options off.
+void ResetProgramOptions();

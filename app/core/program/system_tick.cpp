@@ -42,3 +42,5 @@ bool TClockCalibration::OnTimer(int32_t tickInterval_ms, int32_t period_ms) {
   ProtocolNote(note);
   return true;
 }
+
+void ResetSystemTick() { gTickBusy = 0; }

@@ -15,6 +15,8 @@ inline constexpr int32_t kLibrarySystemTick_ms = 2;
 // One tick: gMsClock += gMsPerTick, then, unless a tick is already at work,
 // poll the controller link and run one step of the current program state.
 void SystemTick();
+// No tick at work.
+void ResetSystemTick();
 
 // gMsPerTick from what the clock counted while real time went by: interval ×
 // realTime / counted, truncated. A clock that did not move keeps the

@@ -15,7 +15,6 @@
 #include "core/commands/command_sequencer.h"
 #include "core/commands/param_sync.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/link/signal_assignments.h"
 #include "core/params/macro_file.h"
@@ -27,6 +26,7 @@
 #include "support/golden_file.h"
 #include "support/test_data.h"
 #include "testing/command_fixture.h"
+#include "core/base/controller_status.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST_F(CommandSequencerTest, CommandsSendTheirExactLines) {
          EXPECT_FALSE(gParamTable[param::AZX].changed);
          EXPECT_TRUE(gParamsOnController);
          EXPECT_TRUE(t.ProgramParamsSaved());
-         EXPECT_FALSE(t.Windows().Exists());
+         EXPECT_FALSE(t.ProgressLog().Exists());
        }},
       {"command_25.txt", cmdStoreKeptParams,
        [](CommandSequencerTest& t) {
@@ -288,7 +288,7 @@ TEST_F(CommandSequencerTest, StoreEndsOnAControllerErrorWithItsWindowNeverShown)
   Connect();
   sim_->keepsParameters = true;
   sim_->errorReplies["&V0"] = 5;
-  Windows().Clear();
+  ProgressLog().Clear();
   gCommandNumber = cmdStoreParams;
   StateStackOp(soPush, psCommand);
   // Faster than the display timer: the chain ends before its window was shown.
@@ -298,7 +298,7 @@ TEST_F(CommandSequencerTest, StoreEndsOnAControllerErrorWithItsWindowNeverShown)
   }
   ShowCommandProgress();
   EXPECT_EQ(gProgramState, psIdle);
-  EXPECT_EQ(Windows().Events(), (std::vector<std::string>{"message Parameter abgleichen...", "close"}));
+  EXPECT_EQ(ProgressLog().Events(), (std::vector<std::string>{"message Parameter abgleichen...", "close"}));
   EXPECT_FALSE(gParamsOnController);
   EXPECT_EQ(RecordingView().Enabled(TViewForm::ParamDialog, "BitBtn4"), 1);
 }
@@ -315,7 +315,7 @@ TEST_F(CommandSequencerTest, SplashWindowSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
-    Windows().Clear();
+    ProgressLog().Clear();
     unsigned char header[54] = {'B', 'M'};
     header[18] = static_cast<unsigned char>(c.width & 0xFF);
     header[19] = static_cast<unsigned char>(c.width >> 8);
@@ -324,9 +324,9 @@ TEST_F(CommandSequencerTest, SplashWindowSize) {
     std::ofstream(programDir_ + "winlogo.bmp", std::ios::binary).write(reinterpret_cast<char*>(header), sizeof header);
     gMsClock = 777;
     ShowSplash();
-    ASSERT_EQ(Windows().Events().size(), 1u);
-    EXPECT_EQ(Windows().Events()[0], std::string(c.event) + " " + programDir_ + "winlogo.bmp");
-    EXPECT_EQ(Windows().Text(), "Steuerung pr\xFC" "fen...");
+    ASSERT_EQ(ProgressLog().Events().size(), 1u);
+    EXPECT_EQ(ProgressLog().Events()[0], std::string(c.event) + " " + programDir_ + "winlogo.bmp");
+    EXPECT_EQ(ProgressLog().Text(), "Steuerung pr\xFC" "fen...");
     EXPECT_EQ(gSplashShown, 1);
     EXPECT_EQ(gSplashStart, 777);
     CloseCommandWindow();
@@ -339,7 +339,7 @@ TEST_F(CommandSequencerTest, NoSplashWithoutAReadablePicture) {
   std::ofstream(programDir_ + "WINLOGO.BMP", std::ios::binary) << "BM12";  // too short for a size
   ShowSplash();
   EXPECT_EQ(gSplashShown, 0);
-  EXPECT_TRUE(Windows().Events().empty());
+  EXPECT_TRUE(ProgressLog().Events().empty());
 }
 
 TEST_F(CommandSequencerTest, ConnectShowsTheSplashAtLeastFiveSecondsUnlessClicked) {
@@ -355,11 +355,11 @@ TEST_F(CommandSequencerTest, ConnectShowsTheSplashAtLeastFiveSecondsUnlessClicke
     InitCOMPort();
     Run(1000);
     ASSERT_EQ(gProgramState, psCommand);
-    EXPECT_TRUE(Windows().Shown());
+    EXPECT_TRUE(ProgressLog().Shown());
     if (clicked) ShortenSplash();
     ASSERT_TRUE(RunUntilCommandEnds());
     EXPECT_EQ(gMsClock >= 5000, !clicked);
-    EXPECT_EQ(Windows().Events(),
+    EXPECT_EQ(ProgressLog().Events(),
               (std::vector<std::string>{"splash 108x96 " + programDir_ + "WINLOGO.BMP", "show",
                                         "text Parameter auslesen...", "text ", "close"}));
     EXPECT_EQ(gSplashShown, 0);

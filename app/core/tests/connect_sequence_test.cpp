@@ -15,7 +15,6 @@
 #include "core/commands/connect_evaluation.h"
 #include "core/commands/connect_queries.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/link/signal_assignments.h"
 #include "core/params/registry_settings.h"
@@ -26,6 +25,7 @@
 #include "support/golden_file.h"
 #include "support/test_data.h"
 #include "testing/command_fixture.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/session_log.h"
-#include "core/link/reply_parser.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "testing/core_fixture.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -16,7 +16,6 @@ namespace {
 
 using MainWindowLogicTest = StartupTest;
 
-TJoystickSetup gConfigured;
 
 int32_t MainEnabled(const char* name) { return RecordingView().Enabled(TViewForm::MainWindow, name); }
 int32_t MainVisible(const char* name) { return RecordingView().Visible(TViewForm::MainWindow, name); }
@@ -34,7 +33,6 @@ TEST_F(MainWindowLogicTest, TheJoystickPortAndCalibrationComeFromTheParameters) 
       {0, TGamePort::None, 1, 2, false}, {1, TGamePort::One, 5, 5, false},
       {2, TGamePort::Two, 100, 200, true}, {3, TGamePort::One, 100, 200, true},
   };
-  gConfigureJoystick = [](const TJoystickSetup& setup) { gConfigured = setup; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.jstck);
     gParamTable[param::JSTCK].value = c.jstck;
@@ -43,16 +41,16 @@ TEST_F(MainWindowLogicTest, TheJoystickPortAndCalibrationComeFromTheParameters) 
     gParamTable[param::JCX].value = c.jcx;
     gParamTable[param::JCY].value = c.jcy;
     gParamTable[param::DNY].value = 66;
-    gConfigured = TJoystickSetup{};
+    seams_.modes.joystick = TJoystickSetup{};
     InitJoystick();
-    EXPECT_EQ(gConfigured.port, c.port);
-    EXPECT_EQ(gConfigured.calibrated, c.calibrated);
-    EXPECT_EQ(gConfigured.pollRate, c.port == TGamePort::None ? 0 : 30);
-    EXPECT_EQ(gConfigured.calibration[5], c.calibrated ? 66 : 0);
+    const TJoystickSetup& configured = seams_.modes.joystick;
+    EXPECT_EQ(configured.port, c.port);
+    EXPECT_EQ(configured.calibrated, c.calibrated);
+    EXPECT_EQ(configured.pollRate, c.port == TGamePort::None ? 0 : 30);
+    EXPECT_EQ(configured.calibration[5], c.calibrated ? 66 : 0);
     const int32_t enabled = c.port == TGamePort::None ? 0 : 1;
     for (const char* name : {"joycal1", "JoystickFahren1", "joystickbtn"}) EXPECT_EQ(MainEnabled(name), enabled);
   }
-  gConfigureJoystick = nullptr;
 }
 
 TEST_F(MainWindowLogicTest, TheVariantsOfferTheirFunctions) {

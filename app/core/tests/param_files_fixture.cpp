@@ -17,18 +17,9 @@
 void ParamFilesTest::SetUp() {
   CoreTest::SetUp();
   InitProgramFileNames();
-  gJobFile.clear();
-  ResetParamFiles();
-  ResetKeyBindings();
-  ResetMacroFile();
-  gLanguageIndex = 0;
 }
 
-void ParamFilesTest::TearDown() {
-  ResetMacroFile();
-  CoreTest::TearDown();
-  gProgramPath.clear();
-}
+void ParamFilesTest::TearDown() { CoreTest::TearDown(); }
 
 void ParamFilesTest::CopyFixture(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(torvik_test::TestData("fixtures/" + folder))) {

@@ -14,13 +14,13 @@
 #include "core/base/param_table.h"
 #include "core/base/session_log.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
 #include "core/params/param_files.h"
 #include "core/params/speed_limits.h"
 #include "core/seams/ui_texts.h"
 #include "core/tests/param_files_fixture.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

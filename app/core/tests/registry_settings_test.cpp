@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/registry_settings.h"
 #include "testing/startup_fixture.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

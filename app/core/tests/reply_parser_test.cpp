@@ -18,6 +18,8 @@
 #include "sim/fake_tvlink.h"
 #include "sim/pty_controller.h"
 #include "testing/core_fixture.h"
+#include "core/base/controller_status.h"
+#include "core/link/key_queue.h"
 
 namespace {
 
@@ -144,7 +146,9 @@ TEST_F(ReplyParserTest, Byte5IsEchoedOnlyWithRep5) {
   EXPECT_EQ(fake_tvlink::TakeSent(), "\x05");
 }
 
-TEST_F(ReplyParserTest, HoodOpenAbortsTheRunningActivity) {
+// The parser only latches the opened hood; the dispatcher's next step stops
+// what runs, before the running state's own step.
+TEST_F(ReplyParserTest, HoodOpenIsLatchedAndTheDispatcherStopsTheRunningActivity) {
   struct Case {
     std::vector<int32_t> states;  // pushed in order on top of psIdle
     bool moving;
@@ -171,9 +175,17 @@ TEST_F(ReplyParserTest, HoodOpenAbortsTheRunningActivity) {
     gMachineMoving = c.moving;
     seams_.calls.clear();
     Receive("\x08");
-    EXPECT_EQ(seams_.calls.empty() ? "" : seams_.calls.front(), c.expected) << "top state " << gProgramState;
-    EXPECT_LE(seams_.calls.size(), 1u);
     EXPECT_TRUE(gHoodOpen);
+    EXPECT_TRUE(seams_.calls.empty());
+    const int32_t top = gProgramState;
+    RunStateStep();
+    TCallLog aborts = seams_.calls;
+    std::erase(aborts, "RefreshPositionWindow");  // the idle duty
+    EXPECT_EQ(aborts.empty() ? "" : aborts.front(), c.expected) << "top state " << top;
+    EXPECT_LE(aborts.size(), 1u);
+    seams_.calls.clear();
+    RunStateStep();  // taken once
+    EXPECT_TRUE(seams_.CallsStartingWith(c.expected.empty() ? "-" : c.expected).empty());
   }
 }
 

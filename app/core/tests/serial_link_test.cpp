@@ -12,6 +12,7 @@
 #include "sim/fake_tvlink.h"
 #include "sim/pty_controller.h"
 #include "testing/core_fixture.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

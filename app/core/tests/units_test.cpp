@@ -7,8 +7,8 @@
 
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/units.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

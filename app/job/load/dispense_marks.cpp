@@ -5,10 +5,10 @@
 
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
-#include "core/link/reply_parser.h"
 #include "job/load/post_passes.h"
 #include "job/model/file_units.h"
 #include "job/model/job_lists.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

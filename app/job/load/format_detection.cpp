@@ -137,8 +137,7 @@ TScores ScoreFile(std::FILE* file) {
 
 // Coordinate words with a decimal point mean millimetres.
 void DetectNcpUnits(std::FILE* file) {
-  gNcpLengthFactor = 1.0;
-  gNcpSpeedFactor = 3.6;
+  ResetNcpUnits();
   std::rewind(file);
   TLineSource lines(file);
   std::string line;
@@ -215,4 +214,9 @@ void DetectFileFormat() {
     SetDataFormat(DetectDrillDialect(file));
   }
   std::fclose(file);
+}
+
+void ResetNcpUnits() {
+  gNcpLengthFactor = 1.0;
+  gNcpSpeedFactor = 3.6;
 }

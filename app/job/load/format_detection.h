@@ -17,3 +17,5 @@ void DetectFileFormat();
 // view, which ignores it while the dialog does not exist) and, for 0..8, sets
 // SP through the parameter-change log.
 void SetDataFormat(int32_t format);
+// The NCP unit factors of whole micrometre words.
+void ResetNcpUnits();

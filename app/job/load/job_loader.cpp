@@ -11,7 +11,6 @@
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
-#include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
@@ -31,6 +30,7 @@
 #include "job/readers/reader_input.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_stream.h"
+#include "core/base/controller_status.h"
 
 int32_t gLoadSubState = 0;
 uint8_t gReconvertJob = 0;

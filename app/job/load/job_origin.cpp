@@ -45,3 +45,5 @@ void ComputeJobOrigin() {
   gDisplayOriginY = mode == 1 ? 0.0 : LengthToDisplay(gJobOriginY);
   ResetJobWalk();
 }
+
+void ResetJobOrigin() { gJobOriginX = gJobOriginY = gDisplayOriginX = gDisplayOriginY = 0.0; }

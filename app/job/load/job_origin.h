@@ -10,3 +10,5 @@ extern double gDisplayOriginY;
 // Origin from the extents by NP: 0 lower left, 1 the file's origin, 2 centre,
 // 3 lower right, 4 right middle, 5 upper left. Resets the walk position.
 void ComputeJobOrigin();
+// The origin at (0, 0).
+void ResetJobOrigin();

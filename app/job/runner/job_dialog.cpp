@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/seams/ui_texts.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

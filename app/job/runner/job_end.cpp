@@ -8,7 +8,6 @@
 #include "core/base/state_stack.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
 #include "core/params/registry_settings.h"
 #include "core/seams/ui_texts.h"
@@ -16,6 +15,7 @@
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

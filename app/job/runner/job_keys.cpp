@@ -3,7 +3,6 @@
 // (states 740 to 744).
 #include "core/base/ms_clock.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/key_files.h"
 #include "core/seams/ui_texts.h"
 #include "job/runner/job_runner.h"
@@ -11,6 +10,8 @@
 #include "job/runner/job_windows.h"
 #include "job/runner/macros/macro_executor.h"
 #include "platform/message_box.h"
+#include "core/base/controller_status.h"
+#include "core/link/key_queue.h"
 
 namespace {
 

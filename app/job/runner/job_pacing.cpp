@@ -3,12 +3,12 @@
 // (states 46 to 52: wait until the controller has run every line).
 #include "core/base/ms_clock.h"
 #include "core/commands/command_sequencer.h"
-#include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include "core/base/ms_clock.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
 #include "core/params/units.h"
 #include "core/seams/ui_texts.h"
@@ -16,6 +15,7 @@
 #include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
 #include "job/runner/source_line_table.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/params/macro_file.h"
 #include "core/program/dispatcher.h"
@@ -25,6 +24,7 @@
 #include "job/runner/job_windows.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/runner/source_line_table.h"
+#include "core/base/controller_status.h"
 
 int32_t gJobState = 0;
 bool gJobStopFlag = false;

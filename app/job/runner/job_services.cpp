@@ -6,12 +6,12 @@
 
 #include "core/base/protocol_trace.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/macro_file.h"
 #include "core/params/registry_settings.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
 #include "job/runner/source_line_table.h"
+#include "core/base/controller_status.h"
+#include "core/link/key_queue.h"
 
 namespace {
 

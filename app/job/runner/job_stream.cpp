@@ -4,7 +4,6 @@
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/units.h"
 #include "job/load/conversion.h"
 #include "job/load/job_origin.h"
@@ -12,6 +11,7 @@
 #include "job/model/file_units.h"
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
+#include "core/base/controller_status.h"
 
 int32_t gCopyIndexX = 0;
 int32_t gCopyIndexY = 0;

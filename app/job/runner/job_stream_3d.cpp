@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/units.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 #include "job/runner/stream_3d_steps.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/units.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/runner/stream_3d_steps.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "core/base/state_stack.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/units.h"
 #include "core/seams/ui_texts.h"
 #include "job/load/conversion.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "core/base/protocol_trace.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

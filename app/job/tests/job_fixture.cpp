@@ -24,8 +24,12 @@
 #include "job/model/job_lists.h"
 #include "job/readers/reader_input.h"
 #include "platform/program_files.h"
+#include "job/job_reset.h"
+#include "core/program/core_reset.h"
 
 void JobTest::SetUp() {
+  ResetCoreState();
+  ResetJobState();
   programFolder_.emplace("torvik-job");
   programDir_ = programFolder_->path().string() + "/";
   platform::SetProgramPath(programDir_ + "TORVIK");
@@ -33,30 +37,13 @@ void JobTest::SetUp() {
   platform::SetMessageBoxService(&boxes_);
   registry_ = std::make_unique<platform::RegistryStore>(programDir_ + "windows");
   platform::SetRegistry(registry_.get());
-  ResetStateStack();
-  ResetDispatcher();
-  ResetReplyParser();
-  ResetParamTable();
-  ResetParamFiles();
-  ResetControllerCaps();
-  SetJobControl(nullptr);
-  RecordingView().Clear();
-  SetMainView(nullptr);
-  SetUiTextSource(nullptr);
-  StopProtocolTrace();
   SetJobHost(&host_);
-  JobElementPool().SetLimit(0);
-  ResetJobLoader();
-  gJobFile.clear();
 }
 
 void JobTest::TearDown() {
-  ResetJobLoader();
-  JobElementPool().SetLimit(0);
-  SetJobHost(nullptr);
-  StopProtocolTrace();
+  ResetJobState();
+  ResetCoreState();
   platform::SetMessageBoxService(nullptr);
-  SetJobControl(nullptr);
   platform::SetRegistry(nullptr);
   registry_.reset();
   platform::SetProgramPath("");

@@ -9,7 +9,6 @@
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
-#include "core/link/reply_parser.h"
 #include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
 #include "job/job_install.h"

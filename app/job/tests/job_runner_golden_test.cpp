@@ -7,12 +7,12 @@
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "job/runner/job_runner.h"
 #include "job/tests/runner_fixture.h"
 #include "platform/cp1252.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/params/key_files.h"
 #include "core/params/registry_settings.h"
 #include "core/seams/main_view.h"
@@ -23,6 +22,8 @@
 #include "job/runner/job_stream.h"
 #include "job/runner/source_line_table.h"
 #include "job/tests/runner_fixture.h"
+#include "core/base/controller_status.h"
+#include "core/link/key_queue.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 #include "job/load/job_origin.h"

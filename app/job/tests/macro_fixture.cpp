@@ -32,14 +32,11 @@ int32_t BuiltJobNext() {
 void MacroTest::SetUp() {
   JobRunnerTest::SetUp();
   sim_->config[kMacroOption] = 1;  // the controller offers macros
-  ClearMacroLists();
-  ResetMacroExecutor();
+  ClearMacroLists();  // no macro but the test's own
   StartProtocolTrace(programDir_ + "TORVIK.PRO", "test");
 }
 
 void MacroTest::TearDown() {
-  ClearMacroLists();
-  ResetMacroExecutor();
   gBuild = nullptr;
   JobRunnerTest::TearDown();
 }

@@ -7,13 +7,13 @@
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/seams/main_view.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/tests/macro_fixture.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -59,9 +59,6 @@ std::string DescribeElements(const std::vector<TJobElement>& list) {
 void ReaderTest::SetUp() {
   JobTest::SetUp();
   InstallJob();
-  ResetPostScriptColours();
-  gNcpLengthFactor = 1.0;
-  gNcpSpeedFactor = 3.6;
 }
 
 std::vector<TJobElement> ReaderTest::Read(int32_t format, const std::string& text) {

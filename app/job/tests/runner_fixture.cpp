@@ -6,31 +6,24 @@
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
-#include "core/link/reply_parser.h"
 #include "core/params/key_files.h"
 #include "core/params/param_files.h"
 #include "job/job_install.h"
 #include "job/load/job_loader.h"
 #include "job/model/element_pool.h"
 #include "job/runner/job_runner.h"
+#include "job/job_reset.h"
 
 void JobRunnerTest::SetUp() {
   CommandTest::SetUp();
+  ResetJobState();
   InitProgramFileNames();
-  ResetParamFiles();
-  ResetKeyBindings();
-  JobElementPool().SetLimit(0);
-  ResetJobLoader();
-  ResetJobRunner();
-  SetJobWindows(nullptr);
-  RecordingJobWindows().Clear();
   InstallJob();
   sinceCompanions_ms_ = 0;
 }
 
 void JobRunnerTest::TearDown() {
-  ResetJobLoader();
-  ResetJobRunner();
+  ResetJobState();
   CommandTest::TearDown();
 }
 

@@ -4,7 +4,6 @@
 
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/seams/main_view.h"
 #include "job/load/conversion.h"
 #include "job/model/element_builder.h"

@@ -10,6 +10,7 @@
 #include "job/runner/job_runner_state.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/runner/macros/macro_executor_steps.h"
+#include "core/base/controller_status.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
-#include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/program/dispatcher.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_runner_state.h"
 #include "job/runner/macros/macro_executor_steps.h"
+#include "core/base/controller_status.h"
 
 int32_t gMacroStep = 0;
 int32_t gMacroCmdStep = 0;
