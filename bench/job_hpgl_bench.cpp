@@ -12,15 +12,14 @@
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
-#include "job/load/conversion.h"
+#include "core/program/core_reset.h"
+#include "job/job_reset.h"
 #include "job/load/job_loader.h"
 #include "job/model/element_builder.h"
 #include "job/model/element_pool.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
 #include "support/temp_folder.h"
-#include "core/program/core_reset.h"
-#include "job/job_reset.h"
 
 namespace {
 

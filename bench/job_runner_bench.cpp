@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/controller_status.h"
 #include "core/base/file_names.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
@@ -19,17 +20,16 @@
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/link/tv_comm_binding.h"
+#include "core/program/core_reset.h"
 #include "core/program/dispatcher.h"
 #include "job/job_install.h"
+#include "job/job_reset.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
-#include "support/temp_folder.h"
-#include "core/base/controller_status.h"
-#include "core/program/core_reset.h"
-#include "job/job_reset.h"
 #include "platform/registry.h"
+#include "support/temp_folder.h"
 
 namespace {
 

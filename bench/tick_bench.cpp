@@ -17,6 +17,7 @@
 #include "core/base/ms_clock.h"
 #include "core/base/state_stack.h"
 #include "core/params/registry_settings.h"
+#include "core/program/core_reset.h"
 #include "core/program/file_hand_over.h"
 #include "core/program/system_tick.h"
 #include "platform/program_files.h"
@@ -24,7 +25,6 @@
 #include "platform/threaded_timer.h"
 #include "support/temp_folder.h"
 #include "ui/gui_thread_gate.h"
-#include "core/program/core_reset.h"
 
 namespace {
 

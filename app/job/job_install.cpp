@@ -4,8 +4,10 @@
 #include "core/base/state_stack.h"
 #include "core/program/dispatcher.h"
 #include "core/seams/job_control.h"
+#include "job/load/conversion.h"
 #include "job/load/format_detection.h"
 #include "job/load/job_loader.h"
+#include "job/model/data_format.h"
 #include "job/readers/din_reader.h"
 #include "job/readers/drill_reader.h"
 #include "job/readers/multicam_reader.h"
@@ -35,11 +37,13 @@ class TJobCode final : public TJobControl {
 
 void InstallJob() {
   // HP-GL (formats 0 and from 8 on) is the conversion's own reader.
-  RegisterMultiCamReader();
-  RegisterPostScriptReader();
-  RegisterNcpReader();
-  InstallDinReader();
-  InstallDrillReaders();
+  RegisterFileReader(dfDrill1, DrillInit, DrillNext);
+  RegisterFileReader(dfDrill2, DrillInit, DrillNext);
+  RegisterFileReader(dfDinIso, DinInit, DinNext);
+  RegisterFileReader(dfMultiCam3D, MultiCamInit, MultiCamNext);
+  RegisterFileReader(dfMultiCam2D, MultiCamInit, MultiCamNext);
+  RegisterFileReader(dfIselNcp, NcpInit, NcpNext);
+  RegisterFileReader(dfPostScript, PostScriptInit, PostScriptNext);
   RegisterStateStep(psJob, RunJobStep);
   RegisterStateStep(psMacro, RunMacroStep);
   static TJobCode jobCode;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
@@ -21,7 +22,6 @@
 #include "core/params/macro_file.h"
 #include "core/params/registry_settings.h"
 #include "platform/program_files.h"
-#include "core/base/controller_status.h"
 
 void CommandTest::SetUp() {
   CoreTest::SetUp();

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "core/base/controller_status.h"
 #include "core/base/file_name_utils.h"
 #include "core/base/file_names.h"
 #include "core/base/ms_clock.h"
@@ -30,7 +31,6 @@
 #include "core/seams/windows.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
@@ -11,7 +12,6 @@
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "platform/message_box.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

@@ -27,6 +27,9 @@ constexpr int32_t kParamCount = 427;
 // last parameter has a null name and ends every loop over the table.
 extern TParamEntry gParamTable[kParamCount + 1];
 
+// The value of a parameter: Param(param::LOG).
+inline int32_t Param(int32_t number) { return gParamTable[number].value; }
+
 // Text parameters keep value 0 in the table; their texts live here.
 constexpr int32_t kToolCount = 10;
 constexpr int32_t kToolNameSize = 20;         // 19 characters and the NUL

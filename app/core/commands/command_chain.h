@@ -25,7 +25,6 @@ void EndChain();
 // gCommandSubStep := 0, pop; gCommandNumber stays as it is.
 void EndChainKeepingNumber();
 
-inline int32_t ParamValue(int32_t number) { return gParamTable[number].value; }
 
 // Sub-steps where the chains of each group continue; see the sequencer's table.
 void RunTakeOverPositionsStep(int32_t subStep);  // command 1

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/base/file_name_utils.h"
 #include "core/base/ms_clock.h"
@@ -16,11 +17,10 @@
 #include "core/base/state_stack.h"
 #include "core/commands/command_chain.h"
 #include "core/commands/command_progress.h"
+#include "core/link/key_queue.h"
 #include "core/link/serial_link.h"
 #include "core/params/macro_file.h"
 #include "platform/program_files.h"
-#include "core/base/controller_status.h"
-#include "core/link/key_queue.h"
 
 int32_t gCommandSubStep = 0;
 char gCommandLines[kCommandLineCount][kCommandLineSize] = {};
@@ -178,13 +178,13 @@ std::string CommandLine(const char* format, ...) {
 
 bool AwaitReply() {
   if (gReplyArrived) return true;
-  CommandWatchdog(ParamValue(param::TOP));
+  CommandWatchdog(Param(param::TOP));
   return false;
 }
 
 bool AwaitPosition() {
   if (gPositionArrived) return true;
-  CommandWatchdog(ParamValue(param::TOP));
+  CommandWatchdog(Param(param::TOP));
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
 #include "core/base/param_numbers.h"
 #include "core/commands/command_chain.h"
@@ -25,7 +26,6 @@
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
-#include "core/base/controller_status.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ void TakeMacrosAndKeypad() {
     HideMacros();
     SetDialogChecked("CBMMakro", false);
   }
-  if (ParamValue(param::OMAK) != 0) HideMacros();
+  if (Param(param::OMAK) != 0) HideMacros();
   gKeypadActive = Value("&C36") > '0' && gKeyBindingsLoaded != 0 ? 1 : 0;
 }
 
@@ -159,7 +159,7 @@ void TakeColletSignals() {
 void TakeColletState() {
   // "@Q248,1": the character after the number and its comma.
   const char* state = std::strstr(Reply("@Q248"), "@Q248,");
-  const char clampedState = ParamValue(param::SZDZ) != 0 ? '0' : '1';
+  const char clampedState = Param(param::SZDZ) != 0 ? '0' : '1';
   if (state != nullptr && state[6] == clampedState) {
     gToolClamped = 1;
     JobControl().SetOutputBits(kColletOutputBits);
@@ -303,10 +303,10 @@ void TakePositionWindow() {
     SetDialogEnabled("PosAnzeige", false);
     return;
   }
-  if (ParamValue(param::POSANZ) == 0) return;
+  if (Param(param::POSANZ) == 0) return;
   Windows().ShowPositionWindow();
   static constexpr char kFourthAxisLetters[] = {'U', 'V', 'W', 'A', 'B', 'C'};
-  const int32_t letter = ParamValue(param::X4PROG);
+  const int32_t letter = Param(param::X4PROG);
   if (gHas4thAxis && letter >= 0 && letter < static_cast<int32_t>(sizeof kFourthAxisLetters)) {
     if (gPositionWindowOpen) Windows().UpdatePositionWindow(4, kFourthAxisLetters[letter]);
   }

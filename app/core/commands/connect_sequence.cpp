@@ -3,6 +3,7 @@
 // back; and the read-back of all parameters that it shares with command 21.
 #include <cstdio>
 
+#include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/commands/command_chain.h"
@@ -17,7 +18,6 @@
 #include "core/params/param_files.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
-#include "core/base/controller_status.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void SetParamFileCommandsEnabled(bool enabled) {
 void NoControllerAnswered() {
   SetOEMMode();
   GoOffline();
-  if (ParamValue(param::OMAK) != 0) {
+  if (Param(param::OMAK) != 0) {
     SetDialogVisible("TSMakro", false);
     SetMainVisible("Makro1", false);
   }
@@ -94,7 +94,7 @@ void RunConnectStep(int32_t subStep) {
     case 7:
       if (gReplyArrived) {
         GoOnline();
-        ClearAndSend(ParamValue(param::NOSTOP) == 0 ? "@S\r" : "@B\r");
+        ClearAndSend(Param(param::NOSTOP) == 0 ? "@S\r" : "@B\r");
         GoTo(8);
       } else if (MsSince(gFirstPollTime) > kFirstAnswer_ms) {
         NoControllerAnswered();
@@ -151,7 +151,7 @@ void RunConnectStep(int32_t subStep) {
       GoTo(20);
       return;
     case 20:
-      if (ParamValue(param::OVRRESET) == 1) {
+      if (Param(param::OVRRESET) == 1) {
         gSpindleOverride = 100;
         ClearAndSend("@C0\r");
         GoTo(21);
@@ -198,7 +198,7 @@ void RunReadBackStep(int32_t subStep) {
   switch (subStep) {
     case 60:
       ClearAndSend("@M0\r");
-      if (ParamValue(param::PCC) != 0 || gParamSetOrigin == 2) {
+      if (Param(param::PCC) != 0 || gParamSetOrigin == 2) {
         GoTo(61);
       } else {
         SetOEMMode();
@@ -227,7 +227,7 @@ void RunReadBackStep(int32_t subStep) {
       int32_t value = 0;
       NumberAfter(LastReply(), ',', value);
       if (value >= 1) {
-        gNotedComPort = ParamValue(param::CC);
+        gNotedComPort = Param(param::CC);
         gCommandLineIndex = 0;
         gParamsOnController = 1;
         SetParamFileCommandsEnabled(false);

@@ -3,6 +3,7 @@
 // and input query (31).
 #include <cstring>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_numbers.h"
 #include "core/base/state_stack.h"
 #include "core/commands/command_chain.h"
@@ -14,7 +15,6 @@
 #include "core/params/registry_settings.h"
 #include "core/seams/job_control.h"
 #include "core/seams/mode_control.h"
-#include "core/base/controller_status.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ int32_t SpindleVoltageByte() {
   int64_t value = 0;
   if (percent == -1 || StateStackOp(soPeek) == psManual) {
     // DREH is at least 100 by its limits; a broken value must not divide by 0.
-    const int32_t maxSpeed = ParamValue(param::DREH) > 0 ? ParamValue(param::DREH) : 1;
-    value = int64_t{ParamValue(param::SDREH)} * 255 / maxSpeed;
+    const int32_t maxSpeed = Param(param::DREH) > 0 ? Param(param::DREH) : 1;
+    value = int64_t{Param(param::SDREH)} * 255 / maxSpeed;
   } else {
     value = int64_t{percent} * 255 / 100;
   }
@@ -55,9 +55,9 @@ int32_t SpindleVoltageByte() {
 
 void RunTakeOverPositionsStep(int32_t /*subStep*/) {
   gMachineReferenced = 1;
-  const bool keepPositions = ParamValue(param::POSSPEICH) != 0;
+  const bool keepPositions = Param(param::POSSPEICH) != 0;
   for (int32_t axis = 0; axis < kAxisCount; ++axis) {
-    const int32_t zeroPoint = ParamValue(kZeroPointParams[axis]);
+    const int32_t zeroPoint = Param(kZeroPointParams[axis]);
     gMachinePos[axis] = keepPositions ? ReadLastPosition(axis, zeroPoint) : zeroPoint;
   }
   ClearCommandLines();
@@ -144,8 +144,8 @@ void RunZeroPointStep(int32_t subStep) {
       return;
     case 142:
       if (!AwaitReply()) return;
-      ClearAndSend(CommandLine("#C477,%d,%d,%d,%d\r", ParamValue(param::UX), ParamValue(param::UY),
-                               ParamValue(param::UZ), ParamValue(param::X4U)));
+      ClearAndSend(CommandLine("#C477,%d,%d,%d,%d\r", Param(param::UX), Param(param::UY),
+                               Param(param::UZ), Param(param::X4U)));
       GoTo(143);
       return;
     case 143:
@@ -162,7 +162,7 @@ void RunZeroPointStep(int32_t subStep) {
 }
 
 void RunColletStep(int32_t subStep) {
-  const bool inverted = ParamValue(param::SZDZ) != 0;
+  const bool inverted = Param(param::SZDZ) != 0;
   switch (subStep) {
     case 120:
       GoTo(gToolClamped && gClampSensorAssigned ? 121 : 123);

@@ -3,19 +3,19 @@
 // delivery state (26).
 #include <cstdio>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_numbers.h"
 #include "core/commands/command_chain.h"
 #include "core/commands/command_progress.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
 #include "core/link/reply_fields.h"
 #include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
-#include "core/base/controller_status.h"
-#include "core/link/key_queue.h"
 
 namespace {
 

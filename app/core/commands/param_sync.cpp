@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_numbers.h"
 #include "core/base/protocol_trace.h"
 #include "core/commands/command_chain.h"
@@ -16,7 +17,6 @@
 #include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
 #include "platform/program_files.h"
-#include "core/base/controller_status.h"
 
 uint8_t gParamsToSync = 0;
 uint8_t gOptionsToSync = 0;
@@ -43,7 +43,7 @@ struct ParamLine {
 bool Differs(int32_t number) { return gParamTable[number].value != gParamTable[number].sentValue; }
 
 void AppendIfChanged(const ParamLine& line) {
-  if (Differs(line.param)) AppendCommandLine(CommandLine(line.format, ParamValue(line.param)).c_str());
+  if (Differs(line.param)) AppendCommandLine(CommandLine(line.format, Param(line.param)).c_str());
 }
 
 void MarkSent(std::initializer_list<int32_t> numbers) {
@@ -58,11 +58,11 @@ void AppendAxisLines() {
       {"#UX,%d\r", param::SPIELX}, {"#UY,%d\r", param::SPIELY}, {"#UZ,%d\r", param::SPIELZ},
   };
   for (const ParamLine& line : kAxisLines) AppendIfChanged(line);
-  if (Differs(param::TAKTLAENGE)) AppendCommandLine(CommandLine("#C23,%d\r", ParamValue(param::TAKTLAENGE) * 10).c_str());
-  if (Differs(param::TAKTINV)) AppendCommandLine(CommandLine("#C45,%d\r", ParamValue(param::TAKTINV) != 0 ? 1 : 0).c_str());
+  if (Differs(param::TAKTLAENGE)) AppendCommandLine(CommandLine("#C23,%d\r", Param(param::TAKTLAENGE) * 10).c_str());
+  if (Differs(param::TAKTINV)) AppendCommandLine(CommandLine("#C45,%d\r", Param(param::TAKTINV) != 0 ? 1 : 0).c_str());
   AppendIfChanged({"#ZU,%d\r", param::X4AZ});
   AppendIfChanged({"#NU,%d\r", param::X4AN});
-  gParamTable[param::X4GE].value = ParamValue(param::X4GM);
+  gParamTable[param::X4GE].value = Param(param::X4GM);
   AppendIfChanged({"#YU,%d\r", param::X4F});
 }
 
@@ -96,10 +96,10 @@ void AppendSpeedLines(const TPathLimits& limits) {
 
 void AppendDisplayAndKeypadLines() {
   if (gControllerVersion >= kVersionWithPositionDelay) {
-    const bool delayed = ParamValue(param::POSANZ) != 0 && gPositionWindowOpen;
-    AppendCommandLine(CommandLine("#C52,%d\r", delayed ? ParamValue(param::POSANZDEL) : 0).c_str());
+    const bool delayed = Param(param::POSANZ) != 0 && gPositionWindowOpen;
+    AppendCommandLine(CommandLine("#C52,%d\r", delayed ? Param(param::POSANZDEL) : 0).c_str());
   }
-  if (ParamValue(param::SS) == 0) {
+  if (Param(param::SS) == 0) {
     AppendCommandLine("#C36,0\r");
     gKeypadActive = 0;
   } else {
@@ -204,7 +204,7 @@ void TakeReferenceSwitches() {
 }
 
 bool ContinuesWithStore() {
-  return ParamValue(param::PCC) != 0 && gControllerVersion >= kVersionKeepingParams;
+  return Param(param::PCC) != 0 && gControllerVersion >= kVersionKeepingParams;
 }
 
 }  // namespace
@@ -264,7 +264,7 @@ void RunParamSyncStep(int32_t subStep) {
       if (CommandLineCount() > 1) {
         GoTo(30);
       } else {
-        GoTo(ParamValue(param::PCC) != 0 ? 82 : 12);
+        GoTo(Param(param::PCC) != 0 ? 82 : 12);
       }
       return;
     case 30:

@@ -2,6 +2,7 @@
 // read, in which order, and what a load sets for the rest of the program.
 #include "core/params/param_files.h"
 
+#include "core/base/controller_status.h"
 #include "core/base/file_name_utils.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
@@ -13,7 +14,6 @@
 #include "core/params/macro_file.h"
 #include "core/params/speed_limits.h"
 #include "core/seams/ui_texts.h"
-#include "core/base/controller_status.h"
 
 std::string gParamFile;
 std::string gToolFile;

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "core/base/controller_status.h"
 #include "core/link/controller_caps.h"
 #include "platform/registry.h"
-#include "core/base/controller_status.h"
 
 int32_t gNoRegistry = 0;
 

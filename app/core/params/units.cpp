@@ -5,9 +5,9 @@
 #include <limits>
 #include <numbers>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
-#include "core/base/controller_status.h"
 
 int32_t gToolLengthBase = 0;
 int32_t gRotaryFactor = 0;
@@ -22,7 +22,6 @@ constexpr double kInchSpeedToDisplay = 2.3622;
 constexpr double kInchSpeedFromDisplay = 0.4233341800016933;
 constexpr double kMmPerInch = 25.4;
 
-int32_t Param(int32_t number) { return gParamTable[number].value; }
 
 int32_t DisplayUnits() { return Param(param::EINH); }
 

@@ -7,7 +7,6 @@
 
 namespace {
 
-int32_t Param(int32_t number) { return gParamTable[number].value; }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
@@ -26,7 +27,6 @@
 #include "support/golden_file.h"
 #include "support/test_data.h"
 #include "testing/command_fixture.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
@@ -25,7 +26,6 @@
 #include "support/golden_file.h"
 #include "support/test_data.h"
 #include "testing/command_fixture.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Error messages: texts, boxes, side effects and log lines.
 #include <string>
 
+#include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
@@ -9,7 +10,6 @@
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "testing/core_fixture.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
 #include "core/base/file_names.h"
 #include "core/base/param_numbers.h"
@@ -20,7 +21,6 @@
 #include "core/params/speed_limits.h"
 #include "core/seams/ui_texts.h"
 #include "core/tests/param_files_fixture.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

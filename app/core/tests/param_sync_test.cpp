@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
@@ -16,7 +17,6 @@
 #include "core/link/signal_assignments.h"
 #include "core/seams/main_view.h"
 #include "testing/command_fixture.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/controller_status.h"
 #include "core/link/controller_caps.h"
 #include "core/params/registry_settings.h"
 #include "testing/startup_fixture.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

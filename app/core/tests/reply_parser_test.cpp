@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
@@ -10,6 +11,7 @@
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/program/dispatcher.h"
@@ -18,8 +20,6 @@
 #include "sim/fake_tvlink.h"
 #include "sim/pty_controller.h"
 #include "testing/core_fixture.h"
-#include "core/base/controller_status.h"
-#include "core/link/key_queue.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Controller link: transport choice, COM settings, sending and tracing.
 #include <sys/ioctl.h>
 
+#include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
@@ -12,7 +13,6 @@
 #include "sim/fake_tvlink.h"
 #include "sim/pty_controller.h"
 #include "testing/core_fixture.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

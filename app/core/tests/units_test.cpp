@@ -5,10 +5,10 @@
 #include <limits>
 #include <numbers>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/params/units.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

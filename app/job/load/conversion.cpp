@@ -5,6 +5,8 @@
 #include "core/params/units.h"
 #include "job/load/job_loader.h"
 #include "job/load/param_change.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/model/file_units.h"
 #include "job/model/job_extents.h"
@@ -15,10 +17,6 @@
 
 TReaderInit gReaderInit = nullptr;
 TReaderNext gReaderNext = nullptr;
-uint8_t gConvertAbort = 0;
-uint8_t gReaderAtEnd = 0;
-int32_t gSourceLine = 0;
-double gArcChord = 0.0;
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/base/controller_status.h"
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "job/load/post_passes.h"
 #include "job/model/file_units.h"
 #include "job/model/job_lists.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

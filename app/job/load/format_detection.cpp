@@ -9,11 +9,10 @@
 #include "core/base/param_table.h"
 #include "core/params/param_files.h"
 #include "core/seams/main_view.h"
-#include "job/load/conversion.h"
 #include "job/load/param_change.h"
+#include "job/model/data_format.h"
+#include "job/readers/ncp_reader.h"
 
-double gNcpLengthFactor = 1.0;
-double gNcpSpeedFactor = 3.6;
 
 namespace {
 
@@ -214,9 +213,4 @@ void DetectFileFormat() {
     SetDataFormat(DetectDrillDialect(file));
   }
   std::fclose(file);
-}
-
-void ResetNcpUnits() {
-  gNcpLengthFactor = 1.0;
-  gNcpSpeedFactor = 3.6;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
@@ -17,7 +18,10 @@
 #include "job/load/conversion.h"
 #include "job/load/job_host.h"
 #include "job/load/job_origin.h"
+#include "job/load/job_stream.h"
 #include "job/load/post_passes.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
 #include "job/model/element_pool.h"
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
@@ -28,9 +32,6 @@
 #include "job/readers/ncp_reader.h"
 #include "job/readers/postscript_reader.h"
 #include "job/readers/reader_input.h"
-#include "job/runner/job_runner.h"
-#include "job/runner/job_stream.h"
-#include "core/base/controller_status.h"
 
 int32_t gLoadSubState = 0;
 uint8_t gReconvertJob = 0;
@@ -59,7 +60,6 @@ struct TLoaderState {
 };
 TLoaderState gLoader;
 
-int32_t Param(int32_t number) { return gParamTable[number].value; }
 
 int64_t FileStamp(const std::string& path) {
   std::error_code ec;
@@ -280,8 +280,7 @@ void ResetJobLoader() {
   gLoadSubState = 0;
   gReconvertJob = gReloadPending = gRedrawPreview = gDispensePending = gRedrawRequest = 0;
   gLargeFileLevel = 0;
-  gConvertAbort = gReaderAtEnd = 0;
-  gSourceLine = 0;
+  ResetConversionState();
   gLoader = TLoaderState{};
   ResetJobStream();
 }

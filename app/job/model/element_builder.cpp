@@ -14,7 +14,6 @@ namespace {
 
 constexpr int32_t kDinIsoFormat = 3;
 
-int32_t Param(int32_t number) { return gParamTable[number].value; }
 
 bool IsAtStart() {
   return gBuilder.pos[0] == gBuilder.start[0] && gBuilder.pos[1] == gBuilder.start[1] &&

@@ -2,7 +2,7 @@
 #include "job/model/job_lists.h"
 
 #include "core/base/error_messages.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
 #include "job/model/element_pool.h"
 
 int32_t gCurrentList = kMainList;

@@ -7,7 +7,7 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/params/units.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/readers/arc_segments.h"
 #include "job/readers/din_reader_state.h"
@@ -23,7 +23,6 @@ constexpr double kMinChord_um = 0.1;
 constexpr double kSweepNoTurn = 0.0001;       // an arc back to its start that is no full circle
 constexpr double kInchSweepZero = 0.0002;
 
-int32_t Param(int32_t number) { return gParamTable[number].value; }
 
 struct TPlaneAxes {
   int32_t a, b, c;     // arc axes and the linear axis

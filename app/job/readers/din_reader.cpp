@@ -8,7 +8,7 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/params/param_change_log.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/model/job_extents.h"
 #include "job/readers/din_reader_state.h"
@@ -236,5 +236,3 @@ int32_t DinNext() {
   if (gConvertAbort) CloseNcListing();
   return 1;
 }
-
-void InstallDinReader() { RegisterFileReader(dfDinIso, DinInit, DinNext); }

@@ -8,5 +8,3 @@ void DinInit();
 // 1 while there is more to read (also after an abort, which sets
 // gConvertAbort), 0 at the end of the input.
 int32_t DinNext();
-// Installs DinInit/DinNext as the reader of data format 3.
-void InstallDinReader();

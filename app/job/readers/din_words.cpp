@@ -9,7 +9,7 @@
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/params/units.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/readers/din_reader_state.h"
 #include "job/readers/nc_listing.h"
@@ -25,7 +25,6 @@ constexpr std::size_t kValueChars = 19;
 constexpr char kFourthAxisLetters[] = "UVWABC";  // by X4PROG
 constexpr int32_t kOffForms[][2] = {{70, 77}, {80, 87}};
 
-int32_t Param(int32_t number) { return gParamTable[number].value; }
 
 bool IsValueChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ','; }
 

@@ -7,7 +7,8 @@
 
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/readers/nc_listing.h"
 #include "job/readers/reader_input.h"
@@ -157,9 +158,4 @@ int32_t DrillNext() {
   }
   ExecuteBodyLine(token);
   return 1;
-}
-
-void InstallDrillReaders() {
-  RegisterFileReader(dfDrill1, DrillInit, DrillNext);
-  RegisterFileReader(dfDrill2, DrillInit, DrillNext);
 }

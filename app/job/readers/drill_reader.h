@@ -7,5 +7,3 @@
 void DrillInit();
 // 1 while there is more to read, 0 at the end of the input.
 int32_t DrillNext();
-// Installs DrillInit/DrillNext as the reader of data formats 1 and 2.
-void InstallDrillReaders();

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "core/base/geometry.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
 #include "job/readers/arc_segments.h"
 
 inline constexpr double kHpglPi = std::numbers::pi;

@@ -8,7 +8,7 @@
 #include "core/base/error_messages.h"
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/model/file_units.h"
 #include "job/readers/nc_listing.h"

@@ -3,7 +3,6 @@
 
 #include <iterator>
 
-#include "job/load/conversion.h"
 #include "job/model/element_builder.h"
 #include "job/readers/hpgl_commands.h"
 #include "job/readers/hpgl_reader_state.h"

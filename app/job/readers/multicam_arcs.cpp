@@ -1,7 +1,6 @@
 // The MultiCAM circle and arc commands CI, AA and AR: like the HPGL ones, but
 // each point is a three-coordinate move, and a circle plunges at its start and
 // retracts at its end.
-#include "job/load/conversion.h"
 #include "job/model/element_builder.h"
 #include "job/readers/hpgl_arc_points.h"
 #include "job/readers/hpgl_commands.h"

@@ -6,7 +6,7 @@
 
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
-#include "job/load/conversion.h"
+#include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/model/file_units.h"
 #include "job/readers/hpgl_commands.h"
@@ -266,8 +266,3 @@ void MultiCamInit() {
 }
 
 int32_t MultiCamNext() { return HpglReadStep(gMultiCam.tokenizer, gMultiCam.lastCommand, TakesNoNumbers, Execute); }
-
-void RegisterMultiCamReader() {
-  RegisterFileReader(dfMultiCam3D, MultiCamInit, MultiCamNext);
-  RegisterFileReader(dfMultiCam2D, MultiCamInit, MultiCamNext);
-}

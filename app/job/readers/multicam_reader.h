@@ -10,5 +10,3 @@ void MultiCamInit();
 // gConvertAbort), 0 at the end of the input.
 int32_t MultiCamNext();
 
-// Installs the reader for data formats 4 and 5.
-void RegisterMultiCamReader();

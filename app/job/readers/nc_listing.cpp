@@ -6,7 +6,7 @@
 
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
 #include "platform/program_files.h"
 #include "platform/text_mode.h"
 

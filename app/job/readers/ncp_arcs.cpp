@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/readers/arc_segments.h"
 #include "job/readers/ncp_reader_state.h"

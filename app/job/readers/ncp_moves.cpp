@@ -5,8 +5,8 @@
 
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
-#include "job/load/format_detection.h"
 #include "job/model/element_builder.h"
+#include "job/readers/ncp_reader.h"
 #include "job/readers/ncp_reader_state.h"
 
 namespace {

@@ -6,12 +6,15 @@
 
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/readers/forced_resolution.h"
 #include "job/readers/nc_listing.h"
 #include "job/readers/ncp_reader_state.h"
 #include "job/readers/reader_input.h"
+
+double gNcpLengthFactor = 1.0;
+double gNcpSpeedFactor = 3.6;
 
 namespace {
 
@@ -255,4 +258,7 @@ int32_t NcpNext() {
   return 1;
 }
 
-void RegisterNcpReader() { RegisterFileReader(dfIselNcp, NcpInit, NcpNext); }
+void ResetNcpUnits() {
+  gNcpLengthFactor = 1.0;
+  gNcpSpeedFactor = 3.6;
+}

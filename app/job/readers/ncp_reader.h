@@ -8,5 +8,9 @@ void NcpInit();
 // 1 while there is more to read, 0 at the end of the input.
 int32_t NcpNext();
 
-// Installs the reader for data format 6.
-void RegisterNcpReader();
+// Unit factors of the NCP words, set by the format detection: 1.0 and 3.6
+// for whole micrometre words, 1000.0 and 3600.0 for words with a decimal point.
+extern double gNcpLengthFactor;
+extern double gNcpSpeedFactor;
+// The factors of whole micrometre words.
+void ResetNcpUnits();

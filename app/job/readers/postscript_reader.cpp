@@ -8,7 +8,7 @@
 
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/readers/forced_resolution.h"
 #include "job/readers/postscript_paths.h"
@@ -197,5 +197,3 @@ int32_t PostScriptNext() {
   }
   return 1;
 }
-
-void RegisterPostScriptReader() { RegisterFileReader(dfPostScript, PostScriptInit, PostScriptNext); }

@@ -8,5 +8,3 @@ void PostScriptInit();
 // 1 while there is more to read, 0 at the end of the input.
 int32_t PostScriptNext();
 
-// Installs the reader for data format 7.
-void RegisterPostScriptReader();

@@ -2,12 +2,13 @@
 // the dialog, the progress display, and the display timer's companions.
 #include <cstdio>
 
+#include "core/base/controller_status.h"
 #include "core/link/controller_caps.h"
 #include "core/seams/ui_texts.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
-#include "core/base/controller_status.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/shared_steps.h"
 
 namespace {
 

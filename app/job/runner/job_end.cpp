@@ -3,6 +3,7 @@
 // sequence (450 to 461) and the offline simulation (500 to 503).
 #include <cstdint>
 
+#include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
@@ -13,9 +14,13 @@
 #include "core/seams/ui_texts.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
-#include "core/base/controller_status.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/shared_steps.h"
+#include "job/runner/job_states.h"
+#include "core/base/param_table.h"
 
 namespace {
 
@@ -173,33 +178,6 @@ void OfflineStep() {
   }
 }
 
-bool RunErrorState(int32_t state) {
-  if (state < jsControllerError || state > 461) return false;
-  if (state == jsControllerError) {
-    SendAwaited("@B\r");
-    gJobState = 451;
-    return true;
-  }
-  if (!ReplyArrived()) return true;
-  if (state <= 458) {
-    SendAwaited(Format("@Q%d,0\r", 100 + state - 451).c_str());
-    gJobState = state + 1;
-  } else if (state == 459) {
-    SendAwaited("@X\r");
-    StartWait();
-    gJobState = 460;
-  } else if (state == 460) {
-    if (!gMachineMoving) {
-      SendAwaited("@M1\r");
-      gJobState = 461;
-    } else if (WaitedLongerThan(kErrorStandstillPoll_ms)) {
-      gJobState = 459;
-    }
-  } else {
-    ShowControllerError();
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -294,6 +272,34 @@ bool RunEndState(int32_t state) {
       }
       return true;
     default:
-      return RunErrorState(state);
+      return false;
   }
+}
+
+bool RunErrorState(int32_t state) {
+  if (state < jsControllerError || state > 461) return false;
+  if (state == jsControllerError) {
+    SendAwaited("@B\r");
+    gJobState = 451;
+    return true;
+  }
+  if (!ReplyArrived()) return true;
+  if (state <= 458) {
+    SendAwaited(Format("@Q%d,0\r", 100 + state - 451).c_str());
+    gJobState = state + 1;
+  } else if (state == 459) {
+    SendAwaited("@X\r");
+    StartWait();
+    gJobState = 460;
+  } else if (state == 460) {
+    if (!gMachineMoving) {
+      SendAwaited("@M1\r");
+      gJobState = 461;
+    } else if (WaitedLongerThan(kErrorStandstillPoll_ms)) {
+      gJobState = 459;
+    }
+  } else {
+    ShowControllerError();
+  }
+  return true;
 }

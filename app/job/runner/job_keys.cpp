@@ -1,17 +1,22 @@
 // What the operator does to a running job: the stop request, the controller
 // keypad, the override requests (states 700, 701) and the program pause
 // (states 740 to 744).
+#include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
 #include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
 #include "core/params/key_files.h"
 #include "core/seams/ui_texts.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
 #include "job/runner/macros/macro_executor.h"
 #include "platform/message_box.h"
-#include "core/base/controller_status.h"
-#include "core/link/key_queue.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/shared_steps.h"
+#include "job/runner/job_states.h"
+#include "core/base/param_table.h"
 
 namespace {
 
@@ -19,6 +24,7 @@ constexpr int32_t kKeyRelease = 128;
 constexpr int32_t kAltHeld = 1000;
 constexpr int32_t kShiftHeld = 2000;
 constexpr int32_t kPauseWait_ms = 150;
+constexpr int32_t kZCorrectionEvery_ms = 50;
 constexpr int32_t kMinOverride = 10;
 constexpr int32_t kMaxOverride = 200;
 constexpr int32_t kOverrideStep = 5;
@@ -239,4 +245,13 @@ bool RunOverrideState(int32_t state) {
       return true;
     default: return false;
   }
+}
+
+void StepZCorrection() {
+  TJobRunner& r = gRunner;
+  const bool active = r.zDirection != 0 || (r.zDirectionHandled != 0 && Param(param::OLZKORR) != 0);
+  if (!active || MsSince(r.zStepTime_ms) <= kZCorrectionEvery_ms) return;
+  r.zDirectionHandled = r.zDirection;
+  gJobOverrideStep = r.zDirection == 0 ? 10 : (r.zDirection > 0 ? 3 : -3);
+  r.zStepTime_ms = gMsClock;
 }

@@ -4,18 +4,23 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
 #include "core/link/controller_caps.h"
 #include "core/params/param_files.h"
 #include "core/params/units.h"
 #include "core/seams/ui_texts.h"
-#include "job/load/conversion.h"
 #include "job/load/job_loader.h"
+#include "job/model/data_format.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
 #include "job/runner/source_line_table.h"
-#include "core/base/controller_status.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/shared_steps.h"
+#include "job/runner/job_states.h"
+#include "core/base/param_table.h"
 
 namespace {
 

@@ -1,42 +1,15 @@
-// The frame of the job runner: the tick loop over the job states, the
-// watchdog, the take-over of controller errors and the sending and waiting
-// conventions every state uses.
+// The tick loop of the job runner: one tick runs the current job state, the
+// element streams up to 30 states, then takes over a controller error and a
+// stopping external message.
 #include "job/runner/job_runner.h"
 
-#include <cstdarg>
-#include <cstdio>
-
-#include "core/base/error_messages.h"
-#include "core/base/ext_messages.h"
-#include "core/base/ms_clock.h"
-#include "core/base/protocol_trace.h"
-#include "core/base/session_log.h"
-#include "core/base/state_requests.h"
-#include "core/base/state_stack.h"
-#include "core/link/controller_caps.h"
-#include "core/link/serial_link.h"
-#include "core/params/macro_file.h"
-#include "core/program/dispatcher.h"
-#include "core/program/job_file_load.h"
-#include "core/program/window_timers.h"
-#include "core/seams/main_view.h"
-#include "job/runner/job_runner_state.h"
-#include "job/runner/job_windows.h"
-#include "job/runner/macros/macro_executor.h"
-#include "job/runner/source_line_table.h"
 #include "core/base/controller_status.h"
-
-int32_t gJobState = 0;
-bool gJobStopFlag = false;
-int32_t gJobResumeElement = 0;
-int32_t gJobResumeChoice = 0;
-int32_t gJobOverrideStep = 0;
-int32_t gJobCopies = 0;
-int32_t gJobStartMode = 0;
-int32_t gJobStartValue = 0;
-int32_t gMacroOffset[4] = {};
-int32_t gZeroZBeforeProbe = 0;
-TJobRunner gRunner;
+#include "core/base/ext_messages.h"
+#include "core/base/state_requests.h"
+#include "core/link/controller_caps.h"
+#include "job/runner/job_states.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/shared_steps.h"
 
 namespace {
 
@@ -44,18 +17,32 @@ namespace {
 constexpr int32_t kStreamStatesPerTick = 30;
 constexpr int32_t kFirstStreamState = 100;
 constexpr int32_t kLastStreamState = 311;
-constexpr int32_t kLinkBrokenError = 100;
-constexpr int32_t kZCorrectionEvery_ms = 50;
-constexpr int32_t kLineSize = 100;
 
-bool RunState(int32_t state) {
-  return RunStartState(state) || RunResumeState(state) || RunPacingState(state) || RunStream2DState(state) ||
-         RunEndState(state) || RunToolState(state) || RunOverrideState(state) || RunStream3DState(state) ||
-         RunStreamDinState(state);
-}
+// The states of each group by range; a state outside every range, or one a
+// group does not have, ends the job (state 0).
+struct TStateRange {
+  int32_t first;
+  int32_t last;
+  bool (*run)(int32_t state);
+};
+constexpr TStateRange kStateRanges[] = {
+    {0, 5, RunStartState},          {20, 23, RunPacingState},        {40, 45, RunEndState},
+    {46, 52, RunPacingState},       {80, 86, RunResumeState},        {100, 111, RunStream2DState},
+    {200, 211, RunStream3DState},   {300, 311, RunStreamDinState},   {400, 410, RunManualChangeState},
+    {450, 461, RunErrorState},      {500, 503, RunEndState},         {600, 606, RunEndState},
+    {650, 666, RunChangerState},    {700, 701, RunOverrideState},    {740, 744, RunOverrideState},
+    {760, 763, RunStandstillState},
+};
 
 void RunCurrentState() {
-  if (!RunState(gJobState)) gJobState = 0;
+  const int32_t state = gJobState;
+  for (const TStateRange& range : kStateRanges) {
+    if (state >= range.first && state <= range.last) {
+      if (!range.run(state)) gJobState = 0;
+      return;
+    }
+  }
+  gJobState = 0;
 }
 
 bool IsStreamState(int32_t state) { return state >= kFirstStreamState && state <= kLastStreamState; }
@@ -79,15 +66,6 @@ void TakeControllerError() {
 
 }  // namespace
 
-void StepZCorrection() {
-  TJobRunner& r = gRunner;
-  const bool active = r.zDirection != 0 || (r.zDirectionHandled != 0 && Param(param::OLZKORR) != 0);
-  if (!active || MsSince(r.zStepTime_ms) <= kZCorrectionEvery_ms) return;
-  r.zDirectionHandled = r.zDirection;
-  gJobOverrideStep = r.zDirection == 0 ? 10 : (r.zDirection > 0 ? 3 : -3);
-  r.zStepTime_ms = gMsClock;
-}
-
 void RunJobStep() {
   gRunner.endTickLoop = false;
   RunCurrentState();
@@ -100,111 +78,4 @@ void RunJobStep() {
   if (gControllerError != 0 && gJobState != 0) TakeControllerError();
   if (!gJobStopFlag && gJobState != 0 && ExtMessageStopsJob()) CancelJob();
   StepZCorrection();
-}
-
-void CheckJobStateTimeout(int32_t timeout_ms) {
-  TJobRunner& r = gRunner;
-  if (timeout_ms <= 0 || gJobState != r.watchState) {
-    r.watchState = gJobState;
-    r.watchTime_ms = gMsClock;
-    return;
-  }
-  if (MsSince(r.watchTime_ms) > timeout_ms) {
-    ShowError(kLinkBrokenError, 0, nullptr);
-    r.stateTime_ms = gMsClock;
-    gJobState = jsProgressQuery;
-  }
-}
-
-int32_t ReduceTool(int32_t tool) {
-  while (tool > 10) tool -= 10;
-  return tool;
-}
-
-std::string Format(const char* format, ...) {
-  char text[kLineSize];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
-void SendLine(const char* format, ...) {
-  char line[kLineSize];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  SendCommand(Link(), line);
-}
-
-void SendAwaited(const char* line) {
-  gReplyArrived = 0;
-  SendCommand(Link(), line);
-  CheckJobStateTimeout(0);
-}
-
-bool ReplyArrived(int32_t timeout_ms) {
-  if (gReplyArrived) return true;
-  CheckJobStateTimeout(timeout_ms);
-  return false;
-}
-
-bool ReplyArrived() { return ReplyArrived(Param(param::TOP)); }
-
-void StartWait() { gRunner.stateTime_ms = gMsClock; }
-
-bool WaitedLongerThan(int32_t ms) { return MsSince(gRunner.stateTime_ms) > ms; }
-
-bool OverrideCheck(int32_t selector) {
-  if (gJobOverrideStep == 0) return false;
-  gRunner.overrideReturn = selector;
-  gJobState = jsOverride;
-  return true;
-}
-
-bool RunMacroIfDefined(int32_t n) {
-  if (n < kFirstMacro || n > kLastMacro || gMacroLists[n] == nullptr) return false;
-  gMacroNumber = n;
-  StateStackOp(soPush, psMacro);
-  return true;
-}
-
-void PushCommand(int32_t command) {
-  gCommandNumber = command;
-  StateStackOp(soPush, psCommand);
-}
-
-void PushParkMove() {
-  gPositionMoveRequest = 0;
-  StateStackOp(soPush, psPositionMove);
-}
-
-void JobNote(const char* text) {
-  ProtocolNote(text);
-  SessionLog(text);
-}
-
-void ShowStatusTool(int32_t tool) { MainView().SetStatusPanelText(1, std::to_string(tool).c_str()); }
-
-void Stopwatch(int32_t command) {
-  if (JobWindows().StopwatchOpen()) JobWindows().ControlStopwatch(command);
-}
-
-bool DialogBoxEnabled(const char* name) { return JobWindows().DialogBoxEnabled(name); }
-
-void ResetJobRunner() {
-  gRunner = TJobRunner{};
-  gJobState = 0;
-  gJobStopFlag = false;
-  gJobResumeElement = 0;
-  gJobResumeChoice = 0;
-  gJobOverrideStep = 0;
-  gJobCopies = gJobStartMode = gJobStartValue = 0;
-  for (int32_t& offset : gMacroOffset) offset = 0;
-  gZeroZBeforeProbe = 0;
-  gSentElementCount = 0;
-  ResetSourceLineTable();
-  ResetMacroExecutor();
 }

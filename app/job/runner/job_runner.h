@@ -35,9 +35,6 @@ extern int32_t gZeroZBeforeProbe;
 
 // One tick of the job state machine.
 void RunJobStep();
-// The watchdog of the reply waits: timeout_ms 0 (re)arms it for the current
-// state; above 0, a state unchanged for longer gives error 100 and state 20.
-void CheckJobStateTimeout(int32_t timeout_ms);
 
 // The job's output byte: bit 0 spindle, 1 coolant, 2 dosing, 3 blow-out, 4 job
 // running, 5 job end, 6 collet (sense by SZDZ), 7 the eighth output. Code +n

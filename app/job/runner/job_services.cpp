@@ -4,14 +4,18 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "core/base/controller_status.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/controller_caps.h"
 #include "core/params/macro_file.h"
 #include "core/params/registry_settings.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
-#include "core/base/controller_status.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/shared_steps.h"
+#include "core/base/param_table.h"
 
 namespace {
 

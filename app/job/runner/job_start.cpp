@@ -6,24 +6,30 @@
 #include <cstring>
 #include <numbers>
 
+#include "core/base/controller_status.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/params/units.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
 #include "job/runner/source_line_table.h"
-#include "core/base/controller_status.h"
-#include "core/link/key_queue.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/shared_steps.h"
+#include "job/runner/job_states.h"
+#include "core/base/param_table.h"
 
 namespace {
 

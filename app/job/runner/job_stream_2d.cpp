@@ -2,12 +2,17 @@
 // into the pen-up and pen-down sequences, the tool decision and the move line.
 #include <cstdlib>
 
+#include "core/base/controller_status.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/controller_caps.h"
 #include "core/params/units.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
-#include "core/base/controller_status.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/shared_steps.h"
+#include "job/runner/job_states.h"
+#include "core/base/param_table.h"
 
 namespace {
 

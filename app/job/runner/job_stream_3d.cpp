@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/base/controller_status.h"
 #include "core/link/controller_caps.h"
 #include "core/params/units.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/stream_3d_steps.h"
-#include "core/base/controller_status.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/shared_steps.h"
+#include "job/runner/job_states.h"
+#include "core/base/param_table.h"
 
 namespace {
 

@@ -1,11 +1,23 @@
-// Terms the job states share: the stream of the data format, the safe
-// height, the spindle value and its start group, the rapid move.
+// Terms and small services the job states share: the stream of the data
+// format, the safe height, the spindle, the rapid move, and the requests to
+// the macro executor, the command sequences, the trace and the windows.
+#include "job/runner/job_terms.h"
+
 #include <cstdlib>
 
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/session_log.h"
+#include "core/base/state_requests.h"
+#include "core/base/state_stack.h"
+#include "core/params/macro_file.h"
 #include "core/params/units.h"
-#include "job/load/conversion.h"
+#include "core/seams/main_view.h"
+#include "job/model/data_format.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
+#include "job/runner/job_windows.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
 
 namespace {
 
@@ -53,3 +65,38 @@ void SendRapidXY(int32_t fromX, int32_t fromY, int32_t x, int32_t y) {
   const int64_t dy = std::llabs(int64_t{y} - fromY);
   SendLine(dy < dx ? "V1,X%d,Y%d\r" : "V2,X%d,Y%d\r", x, y);
 }
+
+int32_t ReduceTool(int32_t tool) {
+  while (tool > 10) tool -= 10;
+  return tool;
+}
+
+bool RunMacroIfDefined(int32_t n) {
+  if (!MacroDefined(n)) return false;
+  gMacroNumber = n;
+  StateStackOp(soPush, psMacro);
+  return true;
+}
+
+void PushCommand(int32_t command) {
+  gCommandNumber = command;
+  StateStackOp(soPush, psCommand);
+}
+
+void PushParkMove() {
+  gPositionMoveRequest = 0;
+  StateStackOp(soPush, psPositionMove);
+}
+
+void JobNote(const char* text) {
+  ProtocolNote(text);
+  SessionLog(text);
+}
+
+void ShowStatusTool(int32_t tool) { MainView().SetStatusPanelText(1, std::to_string(tool).c_str()); }
+
+void Stopwatch(int32_t command) {
+  if (JobWindows().StopwatchOpen()) JobWindows().ControlStopwatch(command);
+}
+
+bool DialogBoxEnabled(const char* name) { return JobWindows().DialogBoxEnabled(name); }

@@ -1,6 +1,7 @@
 // Tool changes inside a job: the manual change with its message (states 400
 // to 410), the automatic changer (650 to 666) and the wait for standstill
 // before new tool values (760 to 763).
+#include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
@@ -9,11 +10,15 @@
 #include "core/link/controller_caps.h"
 #include "core/params/units.h"
 #include "core/seams/ui_texts.h"
-#include "job/load/conversion.h"
+#include "job/model/data_format.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
-#include "core/base/controller_status.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/shared_steps.h"
+#include "job/runner/job_states.h"
+#include "core/base/param_table.h"
 
 namespace {
 
@@ -273,6 +278,8 @@ void ChangerBack() {
   gJobState = 664;
 }
 
+}  // namespace
+
 bool RunManualChangeState(int32_t state) {
   switch (state) {
     case jsManualChange: LeaveForChange(); return true;
@@ -403,10 +410,4 @@ bool RunStandstillState(int32_t state) {
     case 763: ProgressReply(jsStandstill); return true;
     default: return false;
   }
-}
-
-}  // namespace
-
-bool RunToolState(int32_t state) {
-  return RunManualChangeState(state) || RunChangerState(state) || RunStandstillState(state);
 }

@@ -8,7 +8,11 @@
 #include "core/link/controller_caps.h"
 #include "core/params/units.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/shared_steps.h"
+#include "core/base/param_table.h"
 
 namespace {
 

@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "core/params/units.h"
-#include "job/load/conversion.h"
+#include "job/load/job_stream.h"
+#include "job/model/data_format.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
-#include "job/runner/job_stream.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/job_terms.h"
+#include "core/base/param_table.h"
 
 namespace {
 

@@ -3,11 +3,14 @@
 
 #include <cstdlib>
 
+#include "core/base/controller_status.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/controller_caps.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
-#include "core/base/controller_status.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "core/base/param_table.h"
 
 namespace {
 

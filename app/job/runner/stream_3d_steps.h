@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "job/runner/job_stream.h"
+#include "job/load/job_stream.h"
 
 // The element becomes the current one, its tool reduced to 1..10.
 void TakeStreamElement(const TStreamElement& e);

@@ -8,7 +8,8 @@
 
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
 #include "job/model/job_lists.h"
 #include "job/readers/arc_segments.h"
 #include "job/tests/din_drill_fixture.h"

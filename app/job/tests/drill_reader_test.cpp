@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "job/load/conversion.h"
+#include "job/model/data_format.h"
 #include "job/tests/din_drill_fixture.h"
 
 namespace {

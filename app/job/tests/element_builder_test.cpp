@@ -6,6 +6,8 @@
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/model/element_dump.h"
 #include "job/model/element_pool.h"

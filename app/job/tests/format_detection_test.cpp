@@ -5,8 +5,9 @@
 #include "core/base/param_table.h"
 #include "core/params/param_files.h"
 #include "core/seams/main_view.h"
-#include "job/load/conversion.h"
 #include "job/load/format_detection.h"
+#include "job/model/data_format.h"
+#include "job/readers/ncp_reader.h"
 #include "job/tests/job_fixture.h"
 #include "support/test_data.h"
 

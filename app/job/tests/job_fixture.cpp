@@ -13,19 +13,20 @@
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
+#include "core/program/core_reset.h"
 #include "core/program/dispatcher.h"
 #include "core/seams/job_control.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
+#include "job/job_reset.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
+#include "job/model/conversion_state.h"
 #include "job/model/element_dump.h"
 #include "job/model/element_pool.h"
 #include "job/model/job_lists.h"
 #include "job/readers/reader_input.h"
 #include "platform/program_files.h"
-#include "job/job_reset.h"
-#include "core/program/core_reset.h"
 
 void JobTest::SetUp() {
   ResetCoreState();

@@ -12,15 +12,16 @@
 #include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
 #include "job/job_install.h"
-#include "job/load/conversion.h"
 #include "job/load/job_loader.h"
+#include "job/load/job_stream.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/model/element_dump.h"
 #include "job/model/element_pool.h"
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
 #include "job/readers/reader_input.h"
-#include "job/runner/job_stream.h"
 #include "job/tests/job_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
@@ -12,7 +13,6 @@
 #include "platform/cp1252.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

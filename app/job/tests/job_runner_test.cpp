@@ -9,21 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
 #include "core/params/key_files.h"
 #include "core/params/registry_settings.h"
 #include "core/seams/main_view.h"
 #include "job/load/conversion.h"
+#include "job/load/job_stream.h"
+#include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
-#include "job/runner/job_stream.h"
 #include "job/runner/source_line_table.h"
 #include "job/tests/runner_fixture.h"
-#include "core/base/controller_status.h"
-#include "core/link/key_queue.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/shared_steps.h"
 
 namespace {
 

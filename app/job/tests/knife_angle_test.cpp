@@ -5,7 +5,8 @@
 
 #include "core/base/param_table.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/shared_steps.h"
 
 namespace {
 

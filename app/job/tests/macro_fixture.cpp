@@ -11,6 +11,7 @@
 #include "core/params/macro_file.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
+#include "job/model/conversion_state.h"
 #include "job/runner/macros/macro_executor.h"
 
 namespace {

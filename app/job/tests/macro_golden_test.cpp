@@ -3,6 +3,7 @@
 // mode's commands, a wait for an input and macros cancelled from outside.
 #include <gtest/gtest.h>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_table.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
@@ -13,7 +14,6 @@
 #include "job/tests/macro_fixture.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

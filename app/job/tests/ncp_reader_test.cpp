@@ -5,8 +5,9 @@
 #include <numbers>
 
 #include "core/base/param_table.h"
-#include "job/load/conversion.h"
-#include "job/load/format_detection.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
+#include "job/readers/ncp_reader.h"
 #include "job/tests/reader_fixture.h"
 
 namespace {

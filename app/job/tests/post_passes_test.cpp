@@ -1,6 +1,7 @@
 // The passes over the main list after a conversion.
 #include <gtest/gtest.h>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_table.h"
 #include "job/load/conversion.h"
 #include "job/load/post_passes.h"
@@ -8,7 +9,6 @@
 #include "job/model/element_dump.h"
 #include "job/model/job_lists.h"
 #include "job/tests/job_fixture.h"
-#include "core/base/controller_status.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/base/param_table.h"
-#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
 #include "job/tests/reader_fixture.h"
 
 namespace {

@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #include "job/job_install.h"
-#include "job/load/conversion.h"
-#include "job/load/format_detection.h"
 #include "job/load/job_loader.h"
 #include "job/readers/postscript_paths.h"
 

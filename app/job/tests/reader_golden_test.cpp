@@ -7,15 +7,15 @@
 #include "core/base/file_name_utils.h"
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
-#include "job/load/conversion.h"
-#include "job/load/format_detection.h"
+#include "job/job_install.h"
 #include "job/load/job_loader.h"
+#include "job/model/data_format.h"
 #include "job/model/element_dump.h"
+#include "job/readers/ncp_reader.h"
 #include "job/readers/postscript_paths.h"
 #include "job/tests/job_fixture.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
-#include "job/job_install.h"
 
 namespace {
 

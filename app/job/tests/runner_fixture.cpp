@@ -9,10 +9,10 @@
 #include "core/params/key_files.h"
 #include "core/params/param_files.h"
 #include "job/job_install.h"
+#include "job/job_reset.h"
 #include "job/load/job_loader.h"
 #include "job/model/element_pool.h"
 #include "job/runner/job_runner.h"
-#include "job/job_reset.h"
 
 void JobRunnerTest::SetUp() {
   CommandTest::SetUp();

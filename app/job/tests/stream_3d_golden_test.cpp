@@ -5,7 +5,7 @@
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/seams/main_view.h"
-#include "job/load/conversion.h"
+#include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/runner/job_runner.h"
 #include "job/tests/macro_fixture.h"

@@ -2,16 +2,17 @@
 // steps both ways of running share.
 #include <cstring>
 
+#include "core/base/controller_status.h"
 #include "core/base/state_requests.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
 #include "core/params/param_change_log.h"
 #include "core/params/param_files.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/runner/macros/macro_executor_steps.h"
-#include "core/base/controller_status.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ bool ProbeReplyArrived(bool& touched) {
 void TakeProbedZeroPoint(bool jobMode) {
   TParamEntry& zero = gParamTable[param::UZ];
   const int32_t before = zero.value;
-  const int32_t probed = Saturate32(int64_t{gMachinePos[kZ]} + MacroParam(param::SURBL));
+  const int32_t probed = Saturate32(int64_t{gMachinePos[kZ]} + Param(param::SURBL));
   zero.dialogValue = probed;
   zero.changed = 1;
   gPositionChanged = 1;
   LogParamChange(param::UZ, before, probed);
   if (jobMode) {
     gZeroZBeforeProbe = gMacroNumber == kJobStartEvent || gMacroNumber == kJobEndEvent ? 0 : before;
-    gProbeLiftZ = Saturate32(int64_t{gMachinePos[kZ]} - MacroParam(param::TLIFT));
+    gProbeLiftZ = Saturate32(int64_t{gMachinePos[kZ]} - Param(param::TLIFT));
   }
   zero.value = probed;
 }
@@ -57,7 +58,7 @@ void TakeProbedZeroPoint(bool jobMode) {
 }  // namespace
 
 bool SkipsHoming(int32_t opcode) {
-  return opcode == moHome4 && gDoubleHead && gTangentialKnife && MacroParam(param::SCHNENA) == 0;
+  return opcode == moHome4 && gDoubleHead && gTangentialKnife && Param(param::SCHNENA) == 0;
 }
 
 void SendHomingLine(int32_t opcode) {
@@ -69,7 +70,7 @@ void SendHomingLine(int32_t opcode) {
 
 void SendReferencePosition(int32_t opcode) {
   const int32_t axis = opcode - moHomeX;
-  const int32_t position = axis < 3 ? MacroParam(kReferencePositions[axis]) : 0;
+  const int32_t position = axis < 3 ? Param(kReferencePositions[axis]) : 0;
   if (position == 0) {
     gReplyArrived = 1;
     return;
@@ -121,7 +122,7 @@ int32_t ProbeStep(int32_t step, bool jobMode) {
       return 14;
     case 14:
       gEvMoveDone = 0;
-      MacroSend(Format("$E82,z-%d\r", MacroParam(param::TLIFT)));
+      MacroSend(Format("$E82,z-%d\r", Param(param::TLIFT)));
       return 15;
     case 15:
       return gReplyArrived ? 16 : 15;

@@ -3,14 +3,14 @@
 // awaited before the next command.
 #include <cstring>
 
+#include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/runner/macros/macro_executor_steps.h"
-#include "core/base/controller_status.h"
+#include "job/runner/send_and_wait.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void Poll() {
 
 void StartWhenStanding() {
   if (!gReplyArrived) {
-    CheckMacroTimeout(MacroParam(param::TOP));
+    CheckMacroTimeout(Param(param::TOP));
     return;
   }
   if (gMachineMoving) {
@@ -70,7 +70,7 @@ void SetUpSpeeds(int32_t step) {
   switch (step) {
     case 32: case 33: case 34: case 35: {
       const int32_t row = step - 32;
-      MacroSend(Format(kSpeedLines[row], MacroParam(kRapidSpeeds[row]) / kRapidDivisor));
+      MacroSend(Format(kSpeedLines[row], Param(kRapidSpeeds[row]) / kRapidDivisor));
       break;
     }
     case 36: SendChangedSpeed(param::GM1Z, "#G82,%d\r"); break;

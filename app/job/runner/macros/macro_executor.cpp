@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
@@ -14,9 +15,8 @@
 #include "core/link/serial_link.h"
 #include "core/program/dispatcher.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/macros/macro_executor_steps.h"
-#include "core/base/controller_status.h"
+#include "job/runner/shared_steps.h"
 
 int32_t gMacroStep = 0;
 int32_t gMacroCmdStep = 0;
@@ -98,7 +98,7 @@ void LeaveMacro() {
   if (StateStackOp(soGet) == psMacro) StateStackOp(soPop);
 }
 
-bool MacrosInactive() { return !gMacrosAvailable || gOffline || MacroParam(param::MAKIA) == 1; }
+bool MacrosInactive() { return !gMacrosAvailable || gOffline || Param(param::MAKIA) == 1; }
 
 }  // namespace
 
@@ -121,8 +121,6 @@ bool MacroWaited(int32_t ms) { return MsSince(gMacroTime_ms) >= ms; }
 
 void MacroNote(const char* text) { ProtocolNote(text); }
 
-int32_t MacroParam(int32_t number) { return gParamTable[number].value; }
-
 void RunMacroStep() {
   if (MacrosInactive()) {
     MacroNote("Macro inactive");
@@ -139,7 +137,7 @@ void RunMacroStep() {
 }
 
 void CancelMacro() {
-  if (!gMacrosAvailable || MacroParam(param::MAKIA) != 0) return;
+  if (!gMacrosAvailable || Param(param::MAKIA) != 0) return;
   const int32_t step = gMacroStep;
   if (step >= 10 && step <= 20) {
     MacroNote("Macro canceled");

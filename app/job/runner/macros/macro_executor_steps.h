@@ -50,7 +50,6 @@ void MacroSend(const std::string& line);
 void MacroSendWatched(const std::string& line);
 bool MacroWaited(int32_t ms);  // ms or more since gMacroTime_ms
 void MacroNote(const char* text);
-int32_t MacroParam(int32_t number);
 
 // The job-mode line of a command ("" for none) and the direct-mode line of
 // a move opcode (1..10, 18, 19; "" for others).

@@ -1,6 +1,7 @@
 // The macro executor inside a running job or tool change: the controller's
 // job mode takes the command lines, the executor waits for standstill and
 // keeps the job's progress display and override keys alive meanwhile.
+#include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/base/state_requests.h"
@@ -8,11 +9,11 @@
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/job_runner_state.h"
 #include "job/runner/job_windows.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/runner/macros/macro_executor_steps.h"
-#include "core/base/controller_status.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/shared_steps.h"
 
 namespace {
 
@@ -181,10 +182,10 @@ void ApplyOverrideKey(int32_t key) {
       MacroSend("@GZ0\r");
       break;
     case 3:
-      MacroSend(Format("@GZ%d\r", MacroParam(param::OLZKORR)));
+      MacroSend(Format("@GZ%d\r", Param(param::OLZKORR)));
       break;
     case -3:
-      MacroSend(Format("@GZ-%d\r", MacroParam(param::OLZKORR)));
+      MacroSend(Format("@GZ-%d\r", Param(param::OLZKORR)));
       break;
     default:
       return;  // nothing sent: the reply flag of the progress query still stands
@@ -195,7 +196,7 @@ void ApplyOverrideKey(int32_t key) {
 // The reply to "@X" of sub-step 11: the macro's commands start once the machine stands.
 void StartWhenStanding() {
   if (!gReplyArrived) {
-    CheckMacroTimeout(MacroParam(param::TOP));
+    CheckMacroTimeout(Param(param::TOP));
     return;
   }
   Now();
@@ -211,7 +212,7 @@ void StartWhenStanding() {
 // The reply to "@X" of sub-step 20: the next command, or the end once none is left.
 void ContinueWhenStanding() {
   if (!gReplyArrived) {
-    CheckMacroTimeout(MacroParam(param::TOP));
+    CheckMacroTimeout(Param(param::TOP));
     return;
   }
   if (gMachineMoving) {

@@ -2,8 +2,8 @@
 // and the direct-mode move lines, with the choice of the speed set.
 #include <string>
 
-#include "job/runner/job_runner_state.h"
 #include "job/runner/macros/macro_executor_steps.h"
+#include "job/runner/send_and_wait.h"
 
 namespace {
 

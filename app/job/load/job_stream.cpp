@@ -1,6 +1,7 @@
 // The 2-D and 3-D job element streams.
-#include "job/runner/job_stream.h"
+#include "job/load/job_stream.h"
 
+#include "core/base/controller_status.h"
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
@@ -11,7 +12,6 @@
 #include "job/model/file_units.h"
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
-#include "core/base/controller_status.h"
 
 int32_t gCopyIndexX = 0;
 int32_t gCopyIndexY = 0;
@@ -39,7 +39,6 @@ struct TStreamState {
 };
 TStreamState gStream;
 
-int32_t Param(int32_t number) { return gParamTable[number].value; }
 
 bool ToolSwitchedOff(const TJobElement& e) {
   return e.tool >= 1 && e.tool <= kMaxTool && Param(param::WA1 + e.tool - 1) == 0;
