@@ -18,10 +18,6 @@ namespace {
 constexpr int32_t kErrorTable = 2;     // text table of the error messages
 constexpr int32_t kCaptionEntry = 0;   // "Fehler"
 constexpr int32_t kDefaultEntry = 17;  // "Fehler %d von Steuerung"
-constexpr int32_t kHpglSyntaxError = 8;
-constexpr int32_t kOutOfMemory = 14;
-constexpr int32_t kCannotCreateFile = 41;
-constexpr int32_t kLinkBroken = 100;
 // Messages are formatted into a buffer of this size, as they always were.
 constexpr std::size_t kMessageSize = 100;
 
@@ -80,13 +76,13 @@ void ShowError(int32_t error, int32_t /*value*/, const char* text) {
   box.taskModal = true;
   platform::ShowMessageBox(box);
 
-  if (error == 4 || error == 214) gMachineReferenced = 0;
-  if (error == kLinkBroken) GoOffline();
+  if (error == kMachineNotOn || error == kMachineNotReadyError) gMachineReferenced = 0;
+  if (error == kLinkBrokenError) GoOffline();
 
   const std::string logged = entry.logEntry == entry.boxEntry ? message : FormatMessage(error, entry.logEntry, text);
   const std::string line = "*** ERROR *** " + logged;
   if (gParamTable[param::LOG].value != 0) SessionLog(line.c_str());
   ProtocolNote(line.c_str());
 
-  if (error == kOutOfMemory) MainView().CloseMainWindow();
+  if (error == kOutOfMemoryError) MainView().CloseMainWindow();
 }

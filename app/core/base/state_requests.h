@@ -12,8 +12,10 @@ extern int32_t gCommandNumber;
 extern int32_t gMacroNumber;
 // psPositionMove: 0 the park position; further codes belong to the position moves.
 extern int32_t gPositionMoveRequest;
-// psToolChange: the tool to change to; 41..50 measure tool 1..10 inside a job.
+// psToolChange: the tool to change to; kMeasureToolRequest + t (41..50)
+// measures tool t inside a job.
 extern int32_t gToolChangeRequest;
+inline constexpr int32_t kMeasureToolRequest = 40;
 
 // No request pending.
 void ResetStateRequests();

@@ -11,7 +11,7 @@ int32_t StateStackOp(int32_t op, int32_t state) {
   switch (op) {
     case soPush:
       if (gStateDepth >= kStateStackSize) {
-        ShowError(3, 0, nullptr);
+        ShowError(kStateStackFull, 0, nullptr);
         return gProgramState;
       }
       gStateStack[gStateDepth++] = gProgramState;
@@ -19,7 +19,7 @@ int32_t StateStackOp(int32_t op, int32_t state) {
       return gProgramState;
     case soPop:
       if (gStateDepth <= 0) {
-        ShowError(2, 0, nullptr);
+        ShowError(kStateStackEmpty, 0, nullptr);
         return gProgramState;
       }
       gProgramState = gStateStack[--gStateDepth];

@@ -33,8 +33,6 @@ int32_t gInputQuery = 0;
 
 namespace {
 
-constexpr int32_t kLinkBroken = 100;  // error "Verbindung abgebrochen"
-constexpr int32_t kSessionStartMacro = 1;
 
 // Watchdog record: the sub-step seen last and when it was first seen.
 int32_t gWatchedSubStep = -1;
@@ -205,7 +203,7 @@ void EndChainKeepingNumber() {
 void CommandWatchdog(int32_t timeout_ms) {
   if (gCommandSubStep == gWatchedSubStep && timeout_ms > 0) {
     if (MsSince(gWatchedSince) > timeout_ms) {
-      ShowError(kLinkBroken, 0, nullptr);
+      ShowError(kLinkBrokenError, 0, nullptr);
       gCommandSubStep = gCommandSubStep == 3 ? 4 : 12;
     }
     return;

@@ -26,6 +26,7 @@
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ constexpr int32_t kVersionWithRehoming = 12000;
 constexpr int32_t kVersionWithPositionWindow = 16020;
 constexpr int32_t kRampLimitOfOldVersions = 700;
 
-constexpr int32_t kColletOutputBits = 7;
 
 // Signal query lines sent by FillSignalQueries (the list may not hold all).
 int32_t gInputQueriesSent = 0;
@@ -162,7 +162,7 @@ void TakeColletState() {
   const char clampedState = Param(param::SZDZ) != 0 ? '0' : '1';
   if (state != nullptr && state[6] == clampedState) {
     gToolClamped = 1;
-    JobControl().SetOutputBits(kColletOutputBits);
+    JobControl().SetOutputBits(kCollet);
     int32_t tool = 0;
     int32_t unused = 0;
     if (ReadSetting(setting::LastTool, &tool, &unused, nullptr)) {
@@ -172,7 +172,7 @@ void TakeColletState() {
     return;
   }
   gToolClamped = 0;
-  JobControl().SetOutputBits(-kColletOutputBits);
+  JobControl().SetOutputBits(-kCollet);
   JobControl().SetActiveTool(0);
 }
 

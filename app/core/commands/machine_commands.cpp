@@ -15,6 +15,7 @@
 #include "core/params/registry_settings.h"
 #include "core/seams/job_control.h"
 #include "core/seams/mode_control.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr int32_t kAxisCount = 4;
 constexpr int32_t kZeroPointParams[kAxisCount] = {param::UX, param::UY, param::UZ, param::X4U};
 
 // Output bits of the collet in the job's output byte: set when clamped.
-constexpr int32_t kColletOutputBits = 7;
 constexpr int32_t kColletSensorInput = 219;
 
 int32_t ReadLastPosition(int32_t axis, int32_t fallback) {
@@ -42,11 +42,11 @@ int32_t SpindleVoltageByte() {
   if (percent == -1 || StateStackOp(soPeek) == psManual) {
     // DREH is at least 100 by its limits; a broken value must not divide by 0.
     const int32_t maxSpeed = Param(param::DREH) > 0 ? Param(param::DREH) : 1;
-    value = int64_t{Param(param::SDREH)} * 255 / maxSpeed;
+    value = int64_t{Param(param::SDREH)} * kMaxSpindleValue / maxSpeed;
   } else {
-    value = int64_t{percent} * 255 / 100;
+    value = int64_t{percent} * kMaxSpindleValue / 100;
   }
-  if (value > 255) value = 255;
+  if (value > kMaxSpindleValue) value = kMaxSpindleValue;
   if (value < 0) value = 0;
   return static_cast<int32_t>(value);
 }
@@ -182,10 +182,10 @@ void RunColletStep(int32_t subStep) {
       gToolClamped = gToolClamped ? 0 : 1;
       if (gToolClamped) {
         ClearAndSend(inverted ? "@Q248,0\r" : "@Q248,1\r");
-        JobControl().SetOutputBits(kColletOutputBits);
+        JobControl().SetOutputBits(kCollet);
       } else {
         ClearAndSend(inverted ? "@Q248,1\r" : "@Q248,0\r");
-        JobControl().SetOutputBits(-kColletOutputBits);
+        JobControl().SetOutputBits(-kCollet);
         JobControl().SetActiveTool(0);
       }
       GoTo(124);

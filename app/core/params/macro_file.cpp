@@ -19,7 +19,6 @@ int32_t gMacrosChanged = 0;
 
 namespace {
 
-constexpr int32_t kCannotCreateFile = 41;
 constexpr std::string_view kMacroDelimiters = " =\t,";
 
 std::string MacroFileName(bool jobMayHaveOne) {

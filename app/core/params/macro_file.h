@@ -14,6 +14,29 @@ struct TMacroNode {
   TMacroNode* next;  // next command of the same macro; null at its end
 };
 
+// The events that run a macro: event n runs macro n (gMacroNumber := n).
+enum TMacroEvent : int32_t {
+  kSessionStartMacro = 1,
+  kSessionEndMacro = 2,
+  kJobStartMacro = 3,
+  kJobEndMacro = 4,
+  kBeforeHomingMacro = 5,
+  kAfterHomingMacro = 6,
+  kBeforePenDownMacro = 7,
+  kAfterPenDownMacro = 8,
+  kBeforePenUpMacro = 9,
+  kAfterPenUpMacro = 10,
+  kBeforeToolChangeMacro = 11,
+  kAfterToolChangeMacro = 12,
+  kChangerPutAwayMacro = 13,
+  kChangerTakeUpMacro = 14,
+  kBeforeToolLengthMacro = 15,
+  kAfterToolLengthMacro = 16,
+  kLastMacroEvent = 26,  // 17..26: the macros of tools 1..10
+};
+// The macro of tool 1..10.
+constexpr int32_t ToolMacro(int32_t tool) { return kAfterToolLengthMacro + tool; }
+
 constexpr int32_t kMacroListCount = 100;
 constexpr int32_t kFirstMacro = 1;
 constexpr int32_t kLastMacro = 99;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kBadParameter = 7;
 constexpr std::string_view kKeyDelimiters = " =\t";
 constexpr char kNoText[] = "---";
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t kCannotCreateFile = 41;
 // Controllers from this firmware on can store the parameters themselves.
 constexpr int32_t kStoresParamsVersion = 10010;
 constexpr int32_t kStoreParamsCommand = 20;

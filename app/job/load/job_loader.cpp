@@ -43,7 +43,6 @@ int32_t gLargeFileLevel = 0;
 namespace {
 
 constexpr char kApplicationTitle[] = "Torvik";
-constexpr int32_t kNoDataError = 10;
 constexpr int32_t kLoadingPanel = 6;
 constexpr int32_t kScalePanel = 5;
 constexpr int32_t kStatusTable = 6;

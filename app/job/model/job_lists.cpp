@@ -10,7 +10,6 @@ int32_t gElementCount = 0;
 
 namespace {
 
-constexpr int32_t kOutOfMemoryError = 14;
 
 // Slot 0 is the main list; each list keeps its own tail, so the main list
 // goes on where it stopped after a subprogram was built.

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr int32_t kArcError = 15;
 constexpr double kRadiusSnap = 1.01;         // a radius within 1 % of half the chord is taken as half the chord
 constexpr double kRadiusTolerance = 0.000001;
 constexpr double kNoAxis = -1.0;              // arc-block value of the axis outside the plane
@@ -56,7 +55,7 @@ double Sweep(double start, double end, bool clockwise) {
 }
 
 void ArcError() {
-  ShowError(kArcError, 0, nullptr);
+  ShowError(kDinArcError, 0, nullptr);
   gConvertAbort = 1;
 }
 

@@ -13,19 +13,17 @@
 #include "job/model/job_extents.h"
 #include "job/readers/din_reader_state.h"
 #include "job/readers/nc_listing.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
 constexpr int32_t kDinResolution = 3;  // MA "1/1000 mm"
-constexpr int32_t kDinSyntaxError = 45;
 constexpr int32_t kMaxInputNumber = 255;
 constexpr int32_t kFirstZeroPointCode = 54;
 constexpr int32_t kZeroPointSlots = 6;
 constexpr double kNoOffset = -1.0;  // an axis without a word in a zero-point definition
 
 // Output numbers of the M codes.
-constexpr int32_t kCoolant = 2;
-constexpr int32_t kSpindle = 1;
 constexpr int32_t kSpindleDirection = 8;
 constexpr int32_t kFirstM70Output = 100;
 constexpr int32_t kFirstM80Output = 108;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kHpglSyntaxError = 8;
 constexpr int32_t kMaxDwell_ms = 32000;
 constexpr int32_t kMaxSignal = 127;
 constexpr int32_t kEscapeSkipLetters[] = {'@', 'H', 'I', 'M', 'N', 'P'};

@@ -21,23 +21,16 @@
 #include "job/runner/shared_steps.h"
 #include "job/runner/job_states.h"
 #include "core/base/param_table.h"
+#include "core/params/macro_file.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
-constexpr int32_t kHoodOpenError = 12;
-constexpr int32_t kControllerErrorBase = 200;
-constexpr int32_t kJobEndMacro = 4;
 constexpr int32_t kStandstillPoll_ms = 200;
 constexpr int32_t kErrorStandstillPoll_ms = 50;
 constexpr int32_t kOfflineStep_ms = 500;
 constexpr int32_t kOfflineDone = 100;
 // Output codes of SetOutputBits: +n sets bit n-1.
-constexpr int32_t kSpindle = 1;
-constexpr int32_t kCoolant = 2;
-constexpr int32_t kDosing = 3;
-constexpr int32_t kJobRunning = 5;
-constexpr int32_t kJobEnd = 6;
-constexpr int32_t kCollet = 7;
 
 void SaveLastTool() {
   const int32_t mode = Param(param::WW);

@@ -25,9 +25,6 @@ constexpr int32_t kAltHeld = 1000;
 constexpr int32_t kShiftHeld = 2000;
 constexpr int32_t kPauseWait_ms = 150;
 constexpr int32_t kZCorrectionEvery_ms = 50;
-constexpr int32_t kMinOverride = 10;
-constexpr int32_t kMaxOverride = 200;
-constexpr int32_t kOverrideStep = 5;
 
 bool Bound(int32_t slot, int32_t code) { return gKeyBindings[slot] != 0 && gKeyBindings[slot] == code; }
 
@@ -77,12 +74,6 @@ void JobKey(int32_t code) {
   }
 }
 
-int32_t Stepped(int32_t percent, int32_t direction) {
-  if (direction > 0 && percent < kMaxOverride) return percent + kOverrideStep;
-  if (direction < 0 && percent > kMinOverride) return percent - kOverrideStep;
-  return percent;
-}
-
 // 100 % is sent as 0.
 std::string OverrideLine(char command, int32_t percent) {
   return percent == 100 ? Format("@%c0\r", command) : Format("@%c%d\r", command, percent);
@@ -108,13 +99,13 @@ void SendOverride() {
   switch (gJobOverrideStep) {
     case 1:
     case -1:
-      gFeedOverride = Stepped(gFeedOverride, gJobOverrideStep);
+      gFeedOverride = SteppedOverride(gFeedOverride, gJobOverrideStep);
       line = OverrideLine('O', gFeedOverride);
       JobWindows().SetJobDialogText("Label4", Format("%d%%", gFeedOverride).c_str());
       break;
     case 2:
     case -2:
-      gSpindleOverride = Stepped(gSpindleOverride, gJobOverrideStep);
+      gSpindleOverride = SteppedOverride(gSpindleOverride, gJobOverrideStep);
       line = OverrideLine('C', gSpindleOverride);
       JobWindows().SetJobDialogText("Label6", Format("%d%%", gSpindleOverride).c_str());
       break;

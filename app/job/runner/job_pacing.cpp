@@ -14,6 +14,7 @@
 #include "job/runner/shared_steps.h"
 #include "job/runner/job_states.h"
 #include "core/base/param_table.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void EndOfStream(int32_t streamState) {
   }
   SendLine("D0\r");
   r.spindleValue = 0;
-  SetOutputBits(-1, 0, true);
+  SetOutputBits(-kSpindle, 0, true);
   gCopyIndexX = gCopyIndexY = 0;
   gJobState = jsEndOfStream;
 }

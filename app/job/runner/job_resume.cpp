@@ -21,14 +21,13 @@
 #include "job/runner/shared_steps.h"
 #include "job/runner/job_states.h"
 #include "core/base/param_table.h"
+#include "core/params/macro_file.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
 constexpr int32_t kStatusTexts = 6;
 constexpr int32_t kButtonTexts = 3;
-constexpr int32_t kJobStartMacro = 3;
-constexpr int32_t kBeforeToolChangeMacro = 11;
-constexpr int32_t kFirstToolMacro = 16;  // macro 16 + tool: the tool's own macro
 constexpr int32_t kRestart = 3;
 constexpr int32_t kResume = 2;
 constexpr int32_t kWalk2D = 1;
@@ -136,7 +135,7 @@ void ChooseStart() {
 }
 
 void RunToolMacro(int32_t tool) {
-  if (tool >= 1 && tool <= kToolCount) RunMacroIfDefined(kFirstToolMacro + tool);
+  if (tool >= 1 && tool <= kToolCount) RunMacroIfDefined(ToolMacro(tool));
 }
 
 int32_t MachineZ() { return gMachinePos[2]; }
@@ -173,11 +172,11 @@ void ApproachResumePoint() {
     SendLine("V3,Z%d\r", MachineZ());
   }
   if (DinStream()) {
-    SetOutputBits(1, 0, false);
-    SetOutputBits(5, 0, true);
+    SetOutputBits(kSpindle, 0, false);
+    SetOutputBits(kJobRunning, 0, true);
   } else {
-    SetOutputBits(5, 0, false);
-    SetOutputBits(1, 0, true);
+    SetOutputBits(kJobRunning, 0, false);
+    SetOutputBits(kSpindle, 0, true);
   }
   if (r.spindleValue == 0) r.spindleValue = ToolSpindleValue(r.resumeTool);
   SendSpindleStart(r.spindleValue);
@@ -189,7 +188,7 @@ void ApproachResumePoint() {
     SendLine("V7,U%d\r", saved.u);
   }
   if (!r.current.penUp) {
-    SetOutputBits(2, 0, true);
+    SetOutputBits(kCoolant, 0, true);
     if (IsKnifeTool(saved.tool)) {
       ApproachWithKnife(saved.tool);
     } else if (!KeepsZ()) {
@@ -199,7 +198,7 @@ void ApproachResumePoint() {
       SendLine("V%d,Z%d\r", gActiveTool + (lowerRow ? 10 : 20), saved.z);
     }
     if (gJobFeaturesEnabled) {
-      SetOutputBits(3, 0, true);
+      SetOutputBits(kDosing, 0, true);
       if (Param(param::DSEIN) != 0) SendLine("W%d\r", Param(param::DSEIN));
     }
   }
@@ -238,13 +237,13 @@ void StartStream() {
     r.spindleValue = ToolSpindleValue(tool);
     SendLine("D%d\r", r.spindleValue);
   }
-  SetOutputBits(-6, 0, false);
-  SetOutputBits(5, 0, true);
+  SetOutputBits(-kJobEnd, 0, false);
+  SetOutputBits(kJobRunning, 0, true);
   const bool changeFirst = (Param(param::WW) == 1 || Param(param::WW) == 2 || Param(param::WW) == 4) &&
                            r.resumeTool != gDisplayedTool;
   if (!(DinStream() && Param(param::NOAO) != 0) && !changeFirst && (r.outputByte & 0x01) == 0) {
-    SetOutputBits(7, 0, false);
-    SetOutputBits(1, 0, true);
+    SetOutputBits(kCollet, 0, false);
+    SetOutputBits(kSpindle, 0, true);
     if (r.spindleValue != 0) SendLine("D%d\r", r.spindleValue);
     if (Param(param::SZEIT) != 0) SendLine("W%d\r", Param(param::SZEIT));
     if (Param(param::WSP) != 0 && DialogBoxEnabled("wartenaufspindel")) SendLine("I228\r");

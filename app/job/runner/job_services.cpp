@@ -16,12 +16,11 @@
 #include "job/runner/job_terms.h"
 #include "job/runner/shared_steps.h"
 #include "core/base/param_table.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
 constexpr uint8_t kColletBit = 0x40;
-constexpr int32_t kColletCode = 7;
-constexpr int32_t kKeepColletCode = 1000;
 constexpr int32_t kChangerMacros[] = {11, 12};  // before and after a tool change
 constexpr int32_t kWaitOpcode = 30;
 constexpr int32_t kChangerMacroWait_ms = 10;
@@ -46,17 +45,17 @@ int32_t SetOutputBits(int32_t code, int32_t /*unused*/, bool send) {
   uint8_t& byte = gRunner.outputByte;
   if (Param(param::IGSIG) != 0) return byte;
   const uint8_t before = byte;
-  if (code == kColletCode || code == -kColletCode) {
-    const bool setBit = (code == kColletCode) == (Param(param::SZDZ) == 0);
+  if (code == kCollet || code == -kCollet) {
+    const bool setBit = (code == kCollet) == (Param(param::SZDZ) == 0);
     byte = static_cast<uint8_t>(setBit ? byte | kColletBit : byte & ~kColletBit);
-    gToolClamped = code == kColletCode ? 1 : 0;
+    gToolClamped = code == kCollet ? 1 : 0;
   } else if (code >= 1 && code <= 8) {
     byte = static_cast<uint8_t>(byte | (1u << (code - 1)));
   } else if (code >= -8 && code <= -1) {
     byte = static_cast<uint8_t>(byte & ~(1u << (-code - 1)));
   } else if (code == 0) {
     byte = 0;
-  } else if (code == kKeepColletCode) {
+  } else if (code == kKeepOnlyCollet) {
     byte &= kColletBit;
   }
   if (send && byte != before) SendLine("A%02X\r", byte);

@@ -13,6 +13,7 @@
 #include "job/runner/shared_steps.h"
 #include "job/runner/job_states.h"
 #include "core/base/param_table.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ constexpr int32_t kBeforeToolChangeMacro = 11;
 constexpr int32_t kAfterToolChangeMacro = 12;
 constexpr int32_t kFirstToolMacro = 16;
 // Output codes of SetOutputBits: +n sets bit n-1.
-constexpr int32_t kSpindle = 1;
-constexpr int32_t kCoolant = 2;
-constexpr int32_t kDosing = 3;
-constexpr int32_t kBlowOut = 4;
 
 TRunnerElement& Current() { return gRunner.current; }
 

@@ -14,14 +14,13 @@
 #include "job/runner/shared_steps.h"
 #include "job/runner/job_states.h"
 #include "core/base/param_table.h"
+#include "core/params/macro_file.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
 constexpr int32_t kMaxDwell_ms = 30000;
 constexpr int32_t kToolRapidGroup = 1;  // the WV/WBD group of the tool speeds
-constexpr int32_t kAfterToolChangeMacro = 12;
-constexpr int32_t kBeforePenUpMacro = 9;
-constexpr int32_t kDosing = 3;
 constexpr int32_t kZ = 2;
 
 TRunnerElement& Current() { return gRunner.current; }

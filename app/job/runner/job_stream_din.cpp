@@ -19,17 +19,13 @@
 #include "job/runner/shared_steps.h"
 #include "job/runner/job_states.h"
 #include "core/base/param_table.h"
+#include "core/params/macro_file.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
 constexpr int32_t kMaxDwell_ms = 1000000;
-constexpr int32_t kMaxSpindleValue = 255;
 constexpr int32_t kToolRapidGroup = 1;  // the WV/WBD group of the tool speeds
-constexpr int32_t kBeforePenUpMacro = 9;
-constexpr int32_t kAfterToolChangeMacro = 12;
-constexpr int32_t kSpindle = 1;
-constexpr int32_t kCollet = 7;
-constexpr int32_t kLastByteOutput = 8;
 constexpr int32_t kFirstLineOutput = 9;
 constexpr int32_t kLastLineOutput = 127;
 constexpr int32_t kStartInput = 255;
@@ -127,7 +123,7 @@ void TakeFeed(int32_t value) {
 }
 
 void SwitchOutput(int32_t value) {
-  if (value >= -kLastByteOutput && value <= kLastByteOutput) {
+  if (value >= -kEighthOutput && value <= kEighthOutput) {
     SetOutputBits(value, 0, true);
     if (value == kSpindle) SendSpindleStartGroupWaits();
     return;

@@ -18,10 +18,10 @@
 #include "job/runner/job_windows.h"
 #include "job/runner/runner_state.h"
 #include "job/runner/send_and_wait.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
-constexpr int32_t kMaxSpindleValue = 255;
 
 }  // namespace
 
@@ -100,3 +100,12 @@ void Stopwatch(int32_t command) {
 }
 
 bool DialogBoxEnabled(const char* name) { return JobWindows().DialogBoxEnabled(name); }
+
+int32_t SteppedOverride(int32_t percent, int32_t direction) {
+  constexpr int32_t kMinOverride = 10;
+  constexpr int32_t kMaxOverride = 200;
+  constexpr int32_t kOverrideStep = 5;
+  if (direction > 0 && percent < kMaxOverride) return percent + kOverrideStep;
+  if (direction < 0 && percent > kMinOverride) return percent - kOverrideStep;
+  return percent;
+}

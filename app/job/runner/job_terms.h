@@ -25,6 +25,9 @@ inline int32_t Saturate32(int64_t value) {
 }
 // A tool number above 10 reduced by 10 until it is 10 or less.
 int32_t ReduceTool(int32_t tool);
+// A feed or spindle override (percent) one step of 5 up (direction > 0) or
+// down (< 0), within 10..200.
+int32_t SteppedOverride(int32_t percent, int32_t direction);
 
 int32_t StreamState();  // 100, 200 or 300 by the data format
 bool DinStream();       // data formats 3 and 6

@@ -19,20 +19,14 @@
 #include "job/runner/shared_steps.h"
 #include "job/runner/job_states.h"
 #include "core/base/param_table.h"
+#include "core/params/macro_file.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
 constexpr int32_t kStandstillPoll_ms = 150;
 constexpr int32_t kNewValuesPoll_ms = 50;
-constexpr int32_t kMeasureRequestBase = 40;  // request 40 + t measures tool t
 constexpr int32_t kSlotSensorInputBase = 200;
-constexpr int32_t kSlotFullError = 101;
-constexpr int32_t kSlotEmptyError = 102;
-constexpr int32_t kAfterToolChangeMacro = 12;
-constexpr int32_t kChangerPutAwayMacro = 13;
-constexpr int32_t kChangerTakeUpMacro = 14;
-constexpr int32_t kSpindle = 1;
-constexpr int32_t kCollet = 7;
 
 bool NoAutoOutputs() { return DinStream() && Param(param::NOAO) != 0; }
 
@@ -40,7 +34,7 @@ bool MeasureNewTool() { return Param(param::LAUTOMESS) != 0 && gToolSensorAvaila
 
 // The tool is measured in psToolChange before the job goes on.
 void PushMeasuring(int32_t tool) {
-  gToolChangeRequest = tool + kMeasureRequestBase;
+  gToolChangeRequest = tool + kMeasureToolRequest;
   StateStackOp(soPush, psToolChange);
   gRunner.endTickLoop = true;
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kLinkBrokenError = 100;
 constexpr int32_t kLineSize = 100;
 
 }  // namespace

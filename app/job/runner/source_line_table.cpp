@@ -10,12 +10,12 @@
 #include "job/runner/runner_state.h"
 #include "job/runner/job_terms.h"
 #include "core/base/param_table.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
 constexpr int32_t kWalk2D = 1;
 constexpr int32_t kWalkDin = 3;
-constexpr int32_t kMaxSpindleValue = 255;
 
 struct TSourceLines {
   int32_t line[kSourceLineTableSize] = {};
@@ -123,7 +123,7 @@ int32_t FindStartElement(int32_t target, int32_t kind, bool replay) {
   RewindJob();
   MarkJobElement(0);
   if (kind == kWalkDin) {
-    SetOutputBits(1000, 0, false);
+    SetOutputBits(kKeepOnlyCollet, 0, false);
     ComputeStartPosition();
   }
   const int32_t format = Param(param::SP);

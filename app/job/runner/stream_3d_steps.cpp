@@ -11,20 +11,13 @@
 #include "job/runner/send_and_wait.h"
 #include "job/runner/job_terms.h"
 #include "core/base/param_table.h"
+#include "core/params/macro_file.h"
+#include "core/base/job_outputs.h"
 
 namespace {
 
 constexpr int32_t kOutputVersion = 12004;  // first controller with "Q" lines in jobs
 constexpr int32_t kMaxInput = 255;
-constexpr int32_t kMaxSpindleValue = 255;
-constexpr int32_t kBeforePenDownMacro = 7;
-constexpr int32_t kAfterPenDownMacro = 8;
-constexpr int32_t kAfterPenUpMacro = 10;
-constexpr int32_t kBeforeToolChangeMacro = 11;
-constexpr int32_t kFirstToolMacro = 16;
-constexpr int32_t kCoolant = 2;
-constexpr int32_t kDosing = 3;
-constexpr int32_t kBlowOut = 4;
 
 }  // namespace
 
@@ -79,7 +72,7 @@ void BeforeToolChangeMacro() {
 void ToolEventMacro() {
   const int32_t a = gActiveTool;
   if (a != gDisplayedTool && Param(param::WW) != 0 && a >= 1 && a <= kToolCount) {
-    RunMacroIfDefined(kFirstToolMacro + a);
+    RunMacroIfDefined(ToolMacro(a));
   }
 }
 

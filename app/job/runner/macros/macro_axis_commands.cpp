@@ -13,6 +13,7 @@
 #include "job/runner/macros/macro_executor_steps.h"
 #include "job/runner/send_and_wait.h"
 #include "job/runner/job_terms.h"
+#include "core/params/macro_file.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ constexpr char kProbeUp[] = "$E86,z999999\r";
 constexpr char kProbeDown[] = "$E82,z-999999\r";
 constexpr int32_t kZ = 2;
 // Job start and job end keep no Z note: their jobs do not continue on it.
-constexpr int32_t kJobStartEvent = 3;
-constexpr int32_t kJobEndEvent = 4;
 
 // The probe's input state from the reply to "@I221": true while it is touched;
 // false with the reply not yet there.
@@ -49,7 +48,7 @@ void TakeProbedZeroPoint(bool jobMode) {
   gPositionChanged = 1;
   LogParamChange(param::UZ, before, probed);
   if (jobMode) {
-    gZeroZBeforeProbe = gMacroNumber == kJobStartEvent || gMacroNumber == kJobEndEvent ? 0 : before;
+    gZeroZBeforeProbe = gMacroNumber == kJobStartMacro || gMacroNumber == kJobEndMacro ? 0 : before;
     gProbeLiftZ = Saturate32(int64_t{gMachinePos[kZ]} - Param(param::TLIFT));
   }
   zero.value = probed;

@@ -29,9 +29,6 @@ uint8_t g4thAxisReferenced = 0;
 
 namespace {
 
-constexpr int32_t kLinkBrokenError = 100;
-constexpr int32_t kLastEvent = 26;
-constexpr int32_t kFirstToolEvent = 17;
 
 // Watchdog: the sub-step it saw last and when that sub-step began.
 int32_t gWatchStep = -1;
@@ -58,13 +55,13 @@ const char* const kEventTexts[] = {
 };
 
 void TraceEvent(int32_t event) {
-  if (event < 1 || event > kLastEvent) return;
-  if (event < kFirstToolEvent) {
+  if (event < kSessionStartMacro || event > kLastMacroEvent) return;
+  if (event <= kAfterToolLengthMacro) {
     MacroNote(kEventTexts[event]);
     return;
   }
   char text[32];
-  std::snprintf(text, sizeof text, "Macro tool %d", event - kFirstToolEvent + 1);
+  std::snprintf(text, sizeof text, "Macro tool %d", event - ToolMacro(0));
   MacroNote(text);
 }
 
@@ -76,15 +73,16 @@ void StartMacro() {
   gMacroCmdStep = 0;
   gMacroTime_ms = gMsClock;
   switch (event) {
-    case 3: case 4: case 7: case 8: case 9: case 10:
+    case kJobStartMacro: case kJobEndMacro: case kBeforePenDownMacro: case kAfterPenDownMacro:
+    case kBeforePenUpMacro: case kAfterPenUpMacro:
       gMacroStep = HasCommands() ? mssJobPoll : mssEnd;
       return;
-    case 1: case 2: case 5: case 6:
+    case kSessionStartMacro: case kSessionEndMacro: case kBeforeHomingMacro: case kAfterHomingMacro:
       gMacroStep = HasCommands() ? mssDirectPoll : mssEnd;
       return;
     default:
       // The tool-change events first learn the controller's mode, even without commands.
-      gMacroStep = event >= 11 && event <= kLastEvent ? mssModeQuery : mssEnd;
+      gMacroStep = event >= kBeforeToolChangeMacro && event <= kLastMacroEvent ? mssModeQuery : mssEnd;
       return;
   }
 }

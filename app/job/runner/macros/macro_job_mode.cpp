@@ -14,25 +14,17 @@
 #include "job/runner/macros/macro_executor_steps.h"
 #include "job/runner/send_and_wait.h"
 #include "job/runner/shared_steps.h"
+#include "core/base/job_outputs.h"
+#include "job/runner/job_terms.h"
 
 namespace {
 
-constexpr int32_t kBeforeToolChangeEvent = 11;
-constexpr int32_t kAfterToolChangeEvent = 12;
-constexpr int32_t kChangerReleaseEvent = 13;
-constexpr int32_t kChangerGrabEvent = 14;
-constexpr int32_t kAfterPenDownEvent = 8;
 // The named outputs 242..249 are the job's outputs 1..8; 7 is the collet.
 constexpr int32_t kFirstNamedOutput = 242;
 constexpr int32_t kLastNamedOutput = 249;
 constexpr int32_t kNamedOutputBase = 241;
-constexpr int32_t kColletOutput = 7;
 // A code of SetOutputBits that changes nothing: it only reads the byte.
 constexpr int32_t kReadOutputs = 999;
-constexpr int32_t kMeasureRequestBase = 40;
-constexpr int32_t kMinOverride = 10;
-constexpr int32_t kMaxOverride = 200;
-constexpr int32_t kOverrideStep = 5;
 
 int32_t Served() { return StateStackOp(soPeek); }
 
@@ -41,7 +33,7 @@ void Now() { gMacroTime_ms = gMsClock; }
 // The tool the running tool change brings (41..50 measure tools 1..10).
 int32_t CurrentChangeTool() {
   const int32_t request = gToolChangeRequest;
-  return request > kMeasureRequestBase ? request - kMeasureRequestBase : request;
+  return request > kMeasureToolRequest ? request - kMeasureToolRequest : request;
 }
 
 void SwitchNamedOutput(int32_t opcode, int32_t output) {
@@ -51,11 +43,11 @@ void SwitchNamedOutput(int32_t opcode, int32_t output) {
   ignoreSignals.value = 0;
   SetOutputBits(on ? output : -output, 0, true);
   ignoreSignals.value = saved;
-  if (output != kColletOutput) return;
+  if (output != kCollet) return;
   gToolClamped = on ? 1 : 0;
-  if (on && gMacroNumber == kChangerGrabEvent) {
+  if (on && gMacroNumber == kChangerTakeUpMacro) {
     SetDisplayedTool(gToolChangeRequest > 0 ? CurrentChangeTool() : GetActiveTool());
-  } else if (!on && gMacroNumber == kChangerReleaseEvent) {
+  } else if (!on && gMacroNumber == kChangerPutAwayMacro) {
     SetDisplayedTool(0);
   }
 }
@@ -146,7 +138,7 @@ void ProbeZeroZ() {
       for (int32_t output = 1; output <= 8; ++output) {
         if (gMacroSavedOutputs & (1 << (output - 1))) SetOutputBits(output, 0, true);
       }
-      MacroSend(gMacroNumber == kAfterPenDownEvent ? "C08\r" : "C10\r");
+      MacroSend(gMacroNumber == kAfterPenDownMacro ? "C08\r" : "C10\r");
       step = 18;
       return;
     case 18:
@@ -158,23 +150,17 @@ void ProbeZeroZ() {
   }
 }
 
-int32_t Stepped(int32_t percent, int32_t direction) {
-  if (direction > 0 && percent < kMaxOverride) return percent + kOverrideStep;
-  if (direction < 0 && percent > kMinOverride) return percent - kOverrideStep;
-  return percent;
-}
-
 void ApplyOverrideKey(int32_t key) {
   switch (key) {
     case 1:
     case -1:
-      gFeedOverride = Stepped(gFeedOverride, key);
+      gFeedOverride = SteppedOverride(gFeedOverride, key);
       MacroSend(gFeedOverride == 100 ? std::string("@O0\r") : Format("@O%d\r", gFeedOverride));
       JobWindows().SetJobDialogText("Label4", Format("%d%%", gFeedOverride).c_str());
       break;
     case 2:
     case -2:
-      gSpindleOverride = Stepped(gSpindleOverride, key);
+      gSpindleOverride = SteppedOverride(gSpindleOverride, key);
       MacroSend(gSpindleOverride == 100 ? std::string("@C0\r") : Format("@C%d\r", gSpindleOverride));
       JobWindows().SetJobDialogText("Label6", Format("%d%%", gSpindleOverride).c_str());
       break;
@@ -202,7 +188,7 @@ void StartWhenStanding() {
   Now();
   if (!gMachineMoving) {
     gMacroNode = FirstMacroNode();
-    if (gMacroNumber == kBeforeToolChangeEvent && Served() == psJob) EnableJobStopButton(false);
+    if (gMacroNumber == kBeforeToolChangeMacro && Served() == psJob) EnableJobStopButton(false);
     gMacroStep = mssJobCommand;
   } else {
     gMacroStep = Served() == psToolChange ? mssJobPoll : 14;
@@ -221,7 +207,7 @@ void ContinueWhenStanding() {
   } else if (gMacroNode != nullptr) {
     gMacroStep = mssJobCommand;
   } else {
-    if (gMacroNumber == kAfterToolChangeEvent && Served() == psJob) EnableJobStopButton(true);
+    if (gMacroNumber == kAfterToolChangeMacro && Served() == psJob) EnableJobStopButton(true);
     gMacroStep = mssEnd;
   }
 }
