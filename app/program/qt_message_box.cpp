@@ -4,11 +4,9 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "platform/cp1252.h"
+#include "ui/qt_text.h"
 
 namespace {
-
-QString FromCp1252(const std::string& bytes) { return QString::fromStdString(platform::Cp1252ToUtf8(bytes)); }
 
 QMessageBox::Icon IconOf(platform::MbIcon icon) {
   switch (icon) {

@@ -6,12 +6,11 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 double Direction(double dx, double dy) {
   if (dx == 0 && dy == 0) return 0;
-  if (dy == 0) return dx > 0 ? 0 : kPi;
-  if (dx == 0) return dy > 0 ? kPi / 2 : -kPi / 2;
+  if (dy == 0) return dx > 0 ? 0 : std::numbers::pi;
+  if (dx == 0) return dy > 0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
   return std::atan2(dy, dx);
 }
 
@@ -26,7 +25,7 @@ double SweepFromPartialAngles(double s, double t) {
   if ((s >= 0 && t >= 0) || (s <= 0 && t <= 0)) return -(s + t);
   const double shorter = std::fabs(s) < std::fabs(t) ? s : t;
   const double longer = std::fabs(s) < std::fabs(t) ? t : s;
-  const double magnitude = 2 * kPi - (std::fabs(longer) - std::fabs(shorter));
+  const double magnitude = 2 * std::numbers::pi - (std::fabs(longer) - std::fabs(shorter));
   return shorter < 0 ? magnitude : -magnitude;
 }
 
@@ -34,8 +33,8 @@ double SweepFromPartialAngles(double s, double t) {
 
 double AngleBetween(TPointD p, TPointD q, TPointD r) {
   double angle = Direction(p.x - q.x, p.y - q.y) - Direction(r.x - q.x, r.y - q.y);
-  if (angle > kPi) angle -= 2 * kPi;
-  if (angle < -kPi) angle += 2 * kPi;
+  if (angle > std::numbers::pi) angle -= 2 * std::numbers::pi;
+  if (angle < -std::numbers::pi) angle += 2 * std::numbers::pi;
   return angle;
 }
 

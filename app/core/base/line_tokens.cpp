@@ -1,7 +1,7 @@
 // Token cursor and number conversion of the text file readers.
 #include "core/base/line_tokens.h"
 
-#include <limits>
+#include "core/base/number_text.h"
 
 std::string_view TTokenCursor::Next(std::string_view delimiters) {
   const std::size_t start = line.find_first_not_of(delimiters, pos);
@@ -17,20 +17,8 @@ std::string_view TTokenCursor::Next(std::string_view delimiters) {
 
 int32_t AtolInt32(std::string_view text) {
   std::size_t i = 0;
-  auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (i < text.size() && isSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  // Accumulated as a magnitude that stops growing once it passes 32 bits.
-  constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  int64_t magnitude = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > kCap) magnitude = kCap;
-  }
-  const int64_t value = negative ? -magnitude : magnitude;
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(value);  // -kCap is exactly the 32-bit minimum
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  return ParseInteger(text.substr(i));
 }
 
 std::string UpperAscii(std::string_view text) {

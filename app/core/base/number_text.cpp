@@ -1,4 +1,4 @@
-// Locale-independent number reading for the job-file readers.
+// Locale-independent number reading.
 #include "core/base/number_text.h"
 
 #include <charconv>
@@ -16,8 +16,6 @@ std::string_view TakeSign(std::string_view text, bool& negative) {
   }
   return text;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 

@@ -1,8 +1,13 @@
-// Numbers of job-file text, read the same in every locale.
+// Numbers of text (job files, the program's own files, controller replies),
+// read the same in every locale.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+// A character of a number token: a digit, a sign or the decimal point.
+constexpr bool IsNumberChar(int c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
 
 // The leading real number of text as the C library's atof reads the digits of
 // a reader's number token: optional sign, digits, optional point and digits;

@@ -2,10 +2,12 @@
 #include "core/link/reply_parser.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
 #include "core/base/ms_clock.h"
+#include "core/base/number_text.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
@@ -69,19 +71,9 @@ char gReplyBuffer[kLineBufferSize + 2] = "\r";
 // Decimal number as the controller writes it: optional blanks, optional
 // sign, digits up to the first other character. Saturates at 32 bits.
 int32_t ParseNumber(const char* text, std::size_t maxLength = kLineBufferSize) {
-  std::size_t i = 0;
-  while (i < maxLength && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < maxLength && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  int64_t value = 0;
-  for (; i < maxLength && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > INT32_MAX) value = int64_t{INT32_MAX} + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX) value = INT32_MAX;
-  if (value < INT32_MIN) value = INT32_MIN;
-  return static_cast<int32_t>(value);
+  std::string_view number(text, strnlen(text, maxLength));
+  while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) number.remove_prefix(1);
+  return ParseInteger(number);
 }
 
 // Error 100 takes the link offline; a send error must not.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/base/file_names.h"
+#include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "core/params/param_files.h"
 #include "core/seams/main_view.h"
@@ -155,8 +156,6 @@ void DetectNcpUnits(std::FILE* file) {
     }
   }
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "0" and a digit, or "-", "0" and a digit, right after position at.
 bool LeadingZeroAfter(std::string_view line, std::size_t at) {

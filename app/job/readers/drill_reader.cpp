@@ -30,7 +30,6 @@ struct TDrillReader {
 };
 TDrillReader gDrill;
 
-bool IsNumberChar(int32_t c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
 bool IsAsciiLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 void AppendListing(int32_t c) {

@@ -10,17 +10,16 @@
 #include "job/model/conversion_state.h"
 #include "job/readers/arc_segments.h"
 
-inline constexpr double kHpglPi = std::numbers::pi;
 inline constexpr double kHpglFullTurn = 6.283185;  // the sweep a circle's arc block carries
 inline constexpr int32_t kHpglMinCircleSegments = 8;
 
 // Direction of the current point as seen from the centre at offset d from it.
 inline double HpglArcStartAngle(double dx, double dy) {
-  if (dx == 0.0 && dy > 0.0) return 3.0 * kHpglPi / 2.0;
-  if (dx == 0.0 && dy < 0.0) return kHpglPi / 2.0;
-  if (dy == 0.0 && dx > 0.0) return kHpglPi;
+  if (dx == 0.0 && dy > 0.0) return 3.0 * std::numbers::pi / 2.0;
+  if (dx == 0.0 && dy < 0.0) return std::numbers::pi / 2.0;
+  if (dy == 0.0 && dx > 0.0) return std::numbers::pi;
   if (dy == 0.0 && dx < 0.0) return 0.0;
-  return std::atan2(dy, dx) + kHpglPi;
+  return std::atan2(dy, dx) + std::numbers::pi;
 }
 
 // The points of an arc around the centre at user offset (dx, dy) from the
@@ -31,7 +30,7 @@ template <typename SegmentTo>
 void ForEachHpglArcPoint(double dx, double dy, double angle, SegmentTo segmentTo) {
   const double radius = std::sqrt(dx * dx + dy * dy);
   const double start = HpglArcStartAngle(dx, dy);
-  const double sweep = angle * kHpglPi / 180.0;
+  const double sweep = angle * std::numbers::pi / 180.0;
   const int32_t n = ArcSegmentCount(sweep, radius, gArcChord, 1);
   const double step = sweep / n;
   TPointD previous{-dx, -dy};
@@ -50,9 +49,9 @@ void ForEachHpglArcPoint(double dx, double dy, double angle, SegmentTo segmentTo
 template <typename SegmentTo>
 void ForEachHpglCirclePoint(double radius, double plotterRadius, SegmentTo segmentTo) {
   const bool counterClockwise = radius >= 0.0;
-  const int32_t n = ArcSegmentCount(2.0 * kHpglPi, plotterRadius, gArcChord, kHpglMinCircleSegments);
-  const double start = counterClockwise ? 0.0 : kHpglPi;
-  const double step = (counterClockwise ? 2.0 : -2.0) * kHpglPi / n;
+  const int32_t n = ArcSegmentCount(2.0 * std::numbers::pi, plotterRadius, gArcChord, kHpglMinCircleSegments);
+  const double start = counterClockwise ? 0.0 : std::numbers::pi;
+  const double step = (counterClockwise ? 2.0 : -2.0) * std::numbers::pi / n;
   const double userRadius = std::fabs(radius);
   TPointD previous{radius, 0.0};
   for (int32_t i = 1; i <= n && !gConvertAbort; ++i) {

@@ -84,7 +84,7 @@ void HpglArcByCentre(bool absoluteCentre) {
   const bool savedMode = r.map.absolute;
   r.map.absolute = false;
   if ((dx != 0.0 || dy != 0.0) && angle != 0.0) {
-    ArcBlockBegin(dx, dy, angle * kHpglPi / 180.0);
+    ArcBlockBegin(dx, dy, angle * std::numbers::pi / 180.0);
     ArcSegments(dx, dy, angle);
     ArcBlockEnd();
   }
@@ -112,13 +112,13 @@ void HpglArcThreePoints() {
     bool isCircle = true;
     if (start == end) {
       centre = {(start.x + through.x) / 2.0, (start.y + through.y) / 2.0};
-      sweep = 2.0 * kHpglPi;
+      sweep = 2.0 * std::numbers::pi;
     } else {
       isCircle = CircleCentre(start, through, end, centre, sweep);
     }
     const double dx = centre.x - r.map.user.x;
     const double dy = centre.y - r.map.user.y;
-    const double angle = sweep * 180.0 / kHpglPi;
+    const double angle = sweep * 180.0 / std::numbers::pi;
     if (isCircle && (dx != 0.0 || dy != 0.0) && angle != 0.0) {
       r.map.absolute = false;
       ArcBlockBegin(dx, dy, sweep);

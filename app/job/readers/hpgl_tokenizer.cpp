@@ -14,8 +14,6 @@ constexpr int32_t kEscape = 27;
 bool IsAsciiLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // Carriage return and tab are no separators.
 bool IsSeparator(int32_t c) { return c == ' ' || c == ',' || c == ';' || c == '\n'; }
-bool IsNumberChar(int32_t c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
-
 }  // namespace
 
 void THpglTokenizer::Reset() {

@@ -61,7 +61,7 @@ void MultiCamArcByCentre(bool absoluteCentre) {
   // segment of zero length inside its arc block.
   if (dx != 0.0 || dy != 0.0) {
     const double z = MultiCamMoveZ(r.lastZ);
-    AddArcBlock(r.map.ScaleLengthX(dx), r.map.ScaleLengthY(dy), 0.0, angle * kHpglPi / 180.0, true);
+    AddArcBlock(r.map.ScaleLengthX(dx), r.map.ScaleLengthY(dy), 0.0, angle * std::numbers::pi / 180.0, true);
     const double arcStartX = r.lastX;
     const double arcStartY = r.lastY;
     ForEachHpglArcPoint(dx, dy, angle, [&](TPointD offset, TPointD increment) {

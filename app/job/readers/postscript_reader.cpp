@@ -38,9 +38,6 @@ struct TOperands {
   double Value(int32_t i) const { return i < count ? ParseReal(text[static_cast<std::size_t>(i)]) : 0.0; }
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsNumberChar(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
-
 TOperands SplitOperands(std::string_view text, std::string_view separators) {
   TOperands operands;
   std::size_t at = 0;

@@ -5,24 +5,24 @@
 #include <numbers>
 
 #include "core/base/controller_status.h"
+#include "core/base/job_outputs.h"
 #include "core/base/ms_clock.h"
+#include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
+#include "core/params/macro_file.h"
 #include "core/params/param_files.h"
 #include "core/params/units.h"
 #include "core/seams/ui_texts.h"
 #include "job/load/job_loader.h"
 #include "job/model/data_format.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/job_states.h"
+#include "job/runner/job_terms.h"
 #include "job/runner/job_windows.h"
-#include "job/runner/source_line_table.h"
 #include "job/runner/runner_state.h"
 #include "job/runner/send_and_wait.h"
-#include "job/runner/job_terms.h"
 #include "job/runner/shared_steps.h"
-#include "job/runner/job_states.h"
-#include "core/base/param_table.h"
-#include "core/params/macro_file.h"
-#include "core/base/job_outputs.h"
+#include "job/runner/source_line_table.h"
 
 namespace {
 
@@ -30,8 +30,6 @@ constexpr int32_t kStatusTexts = 6;
 constexpr int32_t kButtonTexts = 3;
 constexpr int32_t kRestart = 3;
 constexpr int32_t kResume = 2;
-constexpr int32_t kWalk2D = 1;
-constexpr int32_t kWalkDin = 3;
 
 void ClearMacroOffsets() {
   for (int32_t& offset : gMacroOffset) offset = 0;
@@ -68,8 +66,6 @@ void Restart() {
   if (ToolChangeMode()) gDisplayedTool = gRunner.resumeRecord.tool;
 }
 
-bool ReadElement(int32_t kind, TStreamElement& e) { return kind == kWalkDin ? NextJobElement3D(e) : NextJobElement(e); }
-
 void Resume() {
   TJobRunner& r = gRunner;
   // Without the size of one copy (the file was not read to its end) the
@@ -86,7 +82,7 @@ void Resume() {
   const int32_t n = gJobResumeElement % r.copyElements - 1;
   FindStartElement(n, kind, false);
   TStreamElement e{};
-  if (!ReadElement(kind, e)) e = TStreamElement{};
+  if (!NextWalkElement(kind, e)) e = TStreamElement{};
   r.current.e = e;
   r.current.penUp = e.penUp != 0;
   r.resumeTool = ReduceTool(e.tool);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/base/controller_status.h"
+#include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
@@ -22,14 +23,13 @@
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/job_states.h"
+#include "job/runner/job_terms.h"
 #include "job/runner/job_windows.h"
-#include "job/runner/source_line_table.h"
 #include "job/runner/runner_state.h"
 #include "job/runner/send_and_wait.h"
-#include "job/runner/job_terms.h"
 #include "job/runner/shared_steps.h"
-#include "job/runner/job_states.h"
-#include "core/base/param_table.h"
+#include "job/runner/source_line_table.h"
 
 namespace {
 
@@ -81,9 +81,8 @@ void StartState1() {
 }
 
 double WrapAngle(double angle) {
-  constexpr double kPi = std::numbers::pi;
-  while (angle > kPi) angle -= 2 * kPi;
-  while (angle <= -kPi) angle += 2 * kPi;
+  while (angle > std::numbers::pi) angle -= 2 * std::numbers::pi;
+  while (angle <= -std::numbers::pi) angle += 2 * std::numbers::pi;
   return angle;
 }
 

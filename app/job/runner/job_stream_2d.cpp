@@ -3,17 +3,19 @@
 #include <cstdlib>
 
 #include "core/base/controller_status.h"
+#include "core/base/job_outputs.h"
+#include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/controller_caps.h"
+#include "core/params/macro_file.h"
 #include "core/params/units.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/job_states.h"
+#include "job/runner/job_terms.h"
 #include "job/runner/runner_state.h"
 #include "job/runner/send_and_wait.h"
-#include "job/runner/job_terms.h"
 #include "job/runner/shared_steps.h"
-#include "job/runner/job_states.h"
-#include "core/base/param_table.h"
-#include "core/base/job_outputs.h"
+#include "job/runner/stream_tool_decision.h"
 
 namespace {
 
@@ -21,13 +23,6 @@ constexpr int32_t kOutputVersion = 12004;  // first controller with "Q" lines in
 constexpr int32_t kMaxInput = 255;
 constexpr int32_t kMaxDwell_ms = 30000;
 // Macros of the events around the pen and the tool.
-constexpr int32_t kBeforePenDownMacro = 7;
-constexpr int32_t kAfterPenDownMacro = 8;
-constexpr int32_t kBeforePenUpMacro = 9;
-constexpr int32_t kAfterPenUpMacro = 10;
-constexpr int32_t kBeforeToolChangeMacro = 11;
-constexpr int32_t kAfterToolChangeMacro = 12;
-constexpr int32_t kFirstToolMacro = 16;
 // Output codes of SetOutputBits: +n sets bit n-1.
 
 TRunnerElement& Current() { return gRunner.current; }
@@ -134,61 +129,11 @@ void BeforeToolChange() {
   }
 }
 
-void DecideTool() {
-  TJobRunner& r = gRunner;
-  const TRunnerElement& c = r.current;
-  const int32_t mode = Param(param::WW);
-  if (gActiveTool == gDisplayedTool || !c.HasTarget()) {
-    gJobState = c.e.type == etSpindle ? jsStream2D : jsToolState2D;
-    return;
-  }
-  if (gActiveTool < 1) {
-    if (mode == 4 && r.moved) {
-      gJobState = jsChanger;  // the changer puts the tool away
-      r.fullMove = true;
-    } else {
-      gJobState = c.penUp && c.e.type != etSpindle ? jsToolState2D : jsStream2D;
-    }
-    return;
-  }
-  switch (mode) {
-    case 1:
-    case 2:
-      gJobState = jsManualChange;
-      break;
-    case 3:
-      r.returnState = jsToolState2D;
-      gJobState = jsStandstill;
-      break;
-    case 4:
-      if (gToolChangerPresent) {
-        gJobState = jsChanger;
-        break;
-      }
-      [[fallthrough]];
-    default:
-      gActiveTool = gDisplayedTool != 0 ? gDisplayedTool : 1;
-      gJobState = jsToolState2D;
-      break;
-  }
-  r.fullMove = true;
-  if (!ToolChangeMode() && ToolParam(param::WD1, gActiveTool) != 0) {
-    const int32_t value = ToolSpindleValue(gActiveTool);
-    if (value != r.spindleValue) {
-      r.spindleValue = value;
-      SendSpindleStart(value);
-    }
-  }
-  r.passIndex = 0;
-  MarkJobElement(0);
-  if (!ToolChangeMode()) RunMacroIfDefined(kAfterToolChangeMacro);
-}
-
-void ToolMacro() {
+void RunToolsOwnMacro() {
   const TRunnerElement& c = Current();
   gJobState = jsPenDown2D;
   if (gActiveTool != gDisplayedTool && c.HasTarget() && Param(param::WW) != 0) {
-    if (gActiveTool >= 1 && gActiveTool <= kToolCount) RunMacroIfDefined(kFirstToolMacro + gActiveTool);
+    if (gActiveTool >= 1 && gActiveTool <= kToolCount) RunMacroIfDefined(ToolMacro(gActiveTool));
     TakeKnifeFromMachine(gActiveTool);
   }
 }
@@ -395,8 +340,8 @@ bool RunStream2DState(int32_t state) {
     }
     case 103: PenUp(); return true;
     case 104: BeforeToolChange(); return true;
-    case 105: DecideTool(); return true;
-    case jsToolState2D: ToolMacro(); return true;
+    case 105: DecideTool(kStream2D); return true;
+    case jsToolState2D: RunToolsOwnMacro(); return true;
     case jsPenDown2D: AddMacroOffset(); return true;
     case 108: ToolAndPen(); return true;
     case 109: Move(); return true;

@@ -4,18 +4,19 @@
 #include <cstdlib>
 
 #include "core/base/controller_status.h"
+#include "core/base/job_outputs.h"
+#include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
+#include "core/params/macro_file.h"
 #include "core/params/units.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/stream_3d_steps.h"
+#include "job/runner/job_states.h"
+#include "job/runner/job_terms.h"
 #include "job/runner/runner_state.h"
 #include "job/runner/send_and_wait.h"
-#include "job/runner/job_terms.h"
 #include "job/runner/shared_steps.h"
-#include "job/runner/job_states.h"
-#include "core/base/param_table.h"
-#include "core/params/macro_file.h"
-#include "core/base/job_outputs.h"
+#include "job/runner/stream_3d_steps.h"
+#include "job/runner/stream_tool_decision.h"
 
 namespace {
 
@@ -67,49 +68,6 @@ void ReadElement() {
 
 // State 205: as the 2-D tool decision, but a wait mode (WW 3) does not wait,
 // the spindle follows the tool only with DI, and passes and bookmark stay.
-void DecideTool() {
-  TJobRunner& r = gRunner;
-  const TRunnerElement& c = r.current;
-  const int32_t mode = Param(param::WW);
-  if (gActiveTool == gDisplayedTool || !c.HasTarget()) {
-    gJobState = c.e.type == etSpindle ? jsStream3D : jsToolState3D;
-    return;
-  }
-  if (gActiveTool < 1) {
-    if (mode == 4 && r.moved) {
-      gJobState = jsChanger;
-      r.fullMove = true;
-    } else {
-      gJobState = c.penUp && c.e.type != etSpindle ? jsToolState3D : jsStream3D;
-    }
-    return;
-  }
-  switch (mode) {
-    case 1:
-    case 2: gJobState = jsManualChange; break;
-    case 3: gJobState = jsToolState3D; break;
-    case 4:
-      if (gToolChangerPresent) {
-        gJobState = jsChanger;
-        break;
-      }
-      [[fallthrough]];
-    default:
-      gActiveTool = gDisplayedTool != 0 ? gDisplayedTool : 1;
-      gJobState = jsToolState3D;
-      break;
-  }
-  r.fullMove = true;
-  if (!ToolChangeMode() && ToolParam(param::WD1, gActiveTool) != 0 && Param(param::DI) == 1) {
-    const int32_t value = ToolSpindleValue(gActiveTool);
-    if (value != r.spindleValue) {
-      r.spindleValue = value;
-      SendSpindleStart(value);
-    }
-  }
-  if (!ToolChangeMode()) RunMacroIfDefined(kAfterToolChangeMacro);
-}
-
 void LastPosition(int32_t x, int32_t y, int32_t z) {
   TJobRunner& r = gRunner;
   r.lastPos[0] = x;
@@ -270,7 +228,7 @@ bool RunStream3DState(int32_t state) {
       gJobState = 205;
       BeforeToolChangeMacro();
       return true;
-    case 205: DecideTool(); return true;
+    case 205: DecideTool(kStream3D); return true;
     case jsToolState3D:
       gJobState = 207;
       ToolEventMacro();

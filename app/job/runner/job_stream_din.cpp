@@ -8,19 +8,20 @@
 #include <string>
 
 #include "core/base/controller_status.h"
+#include "core/base/job_outputs.h"
+#include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
+#include "core/params/macro_file.h"
 #include "core/params/units.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/job_states.h"
+#include "job/runner/job_terms.h"
 #include "job/runner/macros/macro_executor.h"
-#include "job/runner/stream_3d_steps.h"
 #include "job/runner/runner_state.h"
 #include "job/runner/send_and_wait.h"
-#include "job/runner/job_terms.h"
 #include "job/runner/shared_steps.h"
-#include "job/runner/job_states.h"
-#include "core/base/param_table.h"
-#include "core/params/macro_file.h"
-#include "core/base/job_outputs.h"
+#include "job/runner/stream_3d_steps.h"
+#include "job/runner/stream_tool_decision.h"
 
 namespace {
 
@@ -158,36 +159,6 @@ void TakeElement() {
       return;
     default: return;
   }
-}
-
-void DecideTool() {
-  TJobRunner& r = gRunner;
-  const TRunnerElement& c = r.current;
-  gJobState = jsToolStateDin;
-  if (gActiveTool == gDisplayedTool || gActiveTool < 1 || !c.HasTarget()) return;
-  const int32_t mode = Param(param::WW);
-  switch (mode) {
-    case 1:
-    case 2: gJobState = jsManualChange; break;
-    case 3: break;
-    case 4:
-      if (gToolChangerPresent) {
-        gJobState = jsChanger;
-        break;
-      }
-      [[fallthrough]];
-    default: gActiveTool = gDisplayedTool != 0 ? gDisplayedTool : 1; break;
-  }
-  r.fullMove = true;
-  if (ToolChangeMode()) return;
-  if (ToolParam(param::WD1, gActiveTool) != 0 && Param(param::DI) == 1) {
-    const int32_t value = ToolSpindleValue(gActiveTool);
-    if (value != r.spindleValue) {
-      r.spindleValue = value;
-      SendSpindleStart(value);
-    }
-  }
-  RunMacroIfDefined(kAfterToolChangeMacro);
 }
 
 // Type 13 (a move without axes) only takes the tool over.
@@ -424,7 +395,7 @@ bool RunStreamDinState(int32_t state) {
       gJobState = 305;
       BeforeToolChangeMacro();
       return true;
-    case 305: DecideTool(); return true;
+    case 305: DecideTool(kStreamDin); return true;
     case jsToolStateDin:
       gJobState = 307;
       ToolEventMacro();

@@ -5,18 +5,17 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/params/units.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/job_terms.h"
 #include "job/runner/runner_state.h"
 #include "job/runner/send_and_wait.h"
-#include "job/runner/job_terms.h"
 #include "job/runner/shared_steps.h"
-#include "core/base/param_table.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int32_t kFourthAxis = 3;
 constexpr int32_t kKnifeSmall = 0;
 constexpr int32_t kKnifeMedium = 1;
@@ -26,10 +25,10 @@ constexpr int32_t kKnifeLiftDone = 4;
 
 double Direction(int32_t dx, int32_t dy) {
   if (dx == 0 && dy == 0) return gRunner.knifeAngle;
-  if (dx == 0) return dy < 1 ? -kPi / 2 : kPi / 2;
-  if (dy == 0) return dx < 1 ? kPi : 0.0;
-  if (dx == dy) return dy < 1 ? -3 * kPi / 4 : kPi / 4;
-  if (dx == -dy) return dy < 1 ? -kPi / 4 : 3 * kPi / 4;
+  if (dx == 0) return dy < 1 ? -std::numbers::pi / 2 : std::numbers::pi / 2;
+  if (dy == 0) return dx < 1 ? std::numbers::pi : 0.0;
+  if (dx == dy) return dy < 1 ? -3 * std::numbers::pi / 4 : std::numbers::pi / 4;
+  if (dx == -dy) return dy < 1 ? -std::numbers::pi / 4 : 3 * std::numbers::pi / 4;
   return std::atan2(static_cast<double>(dy), static_cast<double>(dx));
 }
 
@@ -142,22 +141,22 @@ int32_t TangentialAngle(int32_t dx_um, int32_t dy_um) {
   double a = Direction(dx_um, dy_um);
   double change = 0.0;
   if (fullTurns) {
-    if (a > r.knifeLimit[1]) a -= 2 * kPi;
-    if (a < r.knifeLimit[0]) a += 2 * kPi;
+    if (a > r.knifeLimit[1]) a -= 2 * std::numbers::pi;
+    if (a < r.knifeLimit[0]) a += 2 * std::numbers::pi;
     change = r.knifeAngle - a;
   } else {
     change = r.knifeAngle - a;
-    if (change > kPi) {
-      change -= 2 * kPi;
-    } else if (change < -kPi) {
-      change += 2 * kPi;
+    if (change > std::numbers::pi) {
+      change -= 2 * std::numbers::pi;
+    } else if (change < -std::numbers::pi) {
+      change += 2 * std::numbers::pi;
     }
   }
   const double magnitude = std::fabs(change);
   r.knifeState = magnitude > r.knifeThreshold[1] ? kKnifeLarge : (magnitude > r.knifeThreshold[0] ? kKnifeMedium : kKnifeSmall);
   r.knifeAngle = a;
   const int64_t unitsPerTurn = Param(param::X4AN);
-  const int64_t u = static_cast<int64_t>(std::trunc(a * static_cast<double>(unitsPerTurn) / (2 * kPi)));
+  const int64_t u = static_cast<int64_t>(std::trunc(a * static_cast<double>(unitsPerTurn) / (2 * std::numbers::pi)));
   if (fullTurns) return Saturate32(u);
   r.knifePosition = Saturate32(NearestTurn(u, r.knifePosition, unitsPerTurn));
   return r.knifePosition;

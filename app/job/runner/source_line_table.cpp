@@ -3,19 +3,17 @@
 
 #include <algorithm>
 
+#include "core/base/job_outputs.h"
+#include "core/base/param_table.h"
 #include "core/params/units.h"
 #include "job/load/job_stream.h"
 #include "job/model/data_format.h"
 #include "job/runner/job_runner.h"
-#include "job/runner/runner_state.h"
 #include "job/runner/job_terms.h"
-#include "core/base/param_table.h"
-#include "core/base/job_outputs.h"
+#include "job/runner/runner_state.h"
 
 namespace {
 
-constexpr int32_t kWalk2D = 1;
-constexpr int32_t kWalkDin = 3;
 
 struct TSourceLines {
   int32_t line[kSourceLineTableSize] = {};
@@ -36,8 +34,6 @@ void Record(int32_t index, int32_t sourceLine) {
 }
 
 bool IsMove(int32_t type) { return type == etMoveXY || type == etAxisMove || type == etArcBegin || type == etArcEnd; }
-
-bool ReadElement(int32_t kind, TStreamElement& e) { return kind == kWalkDin ? NextJobElement3D(e) : NextJobElement(e); }
 
 void NoteWalkPosition(const TStreamElement& e) {
   if ((e.type != etMoveXY && e.type != etAxisMove) || (e.x == -1 && e.y == -1)) return;
@@ -133,11 +129,11 @@ int32_t FindStartElement(int32_t target, int32_t kind, bool replay) {
   int32_t count = 0;
   TStreamElement e{};
   while (target == -1 || count < target) {
-    if (!ReadElement(kind, e)) break;
+    if (!NextWalkElement(kind, e)) break;
     Record(++count, e.line);
     if (e.type == etArcBegin && wholeArcs) {
       // The controller counts an arc as one element.
-      while (ReadElement(kind, e) && e.type != etArcEnd) NoteWalkPosition(e);
+      while (NextWalkElement(kind, e) && e.type != etArcEnd) NoteWalkPosition(e);
       if (e.type != etArcEnd) break;
     }
     NoteWalkPosition(e);
@@ -181,4 +177,8 @@ void ResetSourceLineTable() {
   gLines.recorded = 0;
   gLines.valid = false;
   gLines.walkEndKnown = false;
+}
+
+bool NextWalkElement(int32_t kind, TStreamElement& e) {
+  return kind == kWalkDin ? NextJobElement3D(e) : NextJobElement(e);
 }

@@ -5,8 +5,16 @@
 
 #include <cstdint>
 
+#include "job/load/job_stream.h"
+
 // Elements 1..199999 have an entry.
 inline constexpr int32_t kSourceLineTableSize = 200000;
+
+// The stream a walk reads: the 2-D stream, or the DIN/NCP stream.
+inline constexpr int32_t kWalk2D = 1;
+inline constexpr int32_t kWalkDin = 3;
+// The next element of the stream of that kind; false at its end.
+bool NextWalkElement(int32_t kind, TStreamElement& e);
 
 // Walks the element stream from its start (kind 1: the 2-D stream, 3: the
 // DIN/NCP stream) up to and including element target, or to its end for -1,
