@@ -19,12 +19,8 @@
 
 void CoreTest::SetUp() {
   ResetCoreState();
-  programFolder_.emplace("torvik-core");
-  programDir_ = programFolder_->path().string() + "/";
-  platform::SetProgramPath(programDir_ + "TORVIK");
-  platform::SetMessageBoxService(&boxes_);
-  registry_ = std::make_unique<platform::RegistryStore>(programDir_ + "windows");
-  platform::SetRegistry(registry_.get());
+  program_.emplace("torvik-core", boxes_);
+  programDir_ = program_->Dir();
   fake_tvlink::Reset();
   seams_.Install();
   gSessionLogFile = programDir_ + "TORVIK.LOG";
@@ -32,11 +28,7 @@ void CoreTest::SetUp() {
 
 void CoreTest::TearDown() {
   ResetCoreState();
-  platform::SetMessageBoxService(nullptr);
-  platform::SetRegistry(nullptr);
-  registry_.reset();
-  platform::SetProgramPath("");
-  programFolder_.reset();
+  program_.reset();
 }
 
 void CoreTest::Tick(int32_t ms) {

@@ -5,14 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/message_box.h"
-#include "platform/registry.h"
-#include "support/temp_folder.h"
 #include "testing/recording_seams.h"
+#include "testing/test_program.h"
 
 class CoreTest : public ::testing::Test {
  protected:
@@ -28,12 +26,11 @@ class CoreTest : public ::testing::Test {
   // Puts the library file beside the program and binds the fake library.
   void UseFakeLibrary();
 
-  // The program folder, ending in a slash; a new one for every SetUp.
-  std::string programDir_;
-  std::optional<torvik_test::TempFolder> programFolder_;
   platform::ScriptedMessageBoxes boxes_;
-  // The registry, kept in the program folder.
-  std::unique_ptr<platform::RegistryStore> registry_;
+  // The program with its folder and registry; a new one for every SetUp.
+  std::optional<TTestProgram> program_;
+  // The program folder, ending in a slash.
+  std::string programDir_;
 
  public:
   // What the core asked of the job code, the machine modes and the windows;

@@ -29,7 +29,7 @@ void StartupTest::TearDown() { CoreTest::TearDown(); }
 
 std::optional<uint32_t> StartupTest::RegDword(const std::string& name, const std::string& sub) const {
   platform::RegValueData data;
-  if (registry_->QueryValue(platform::RegHive::CurrentUser, KeyPath(sub), name, data) != platform::RegResult::Ok) {
+  if (program_->Registry().QueryValue(platform::RegHive::CurrentUser, KeyPath(sub), name, data) != platform::RegResult::Ok) {
     return std::nullopt;
   }
   return data.AsDword();
@@ -37,18 +37,18 @@ std::optional<uint32_t> StartupTest::RegDword(const std::string& name, const std
 
 std::optional<std::string> StartupTest::RegString(const std::string& name, const std::string& sub) const {
   platform::RegValueData data;
-  if (registry_->QueryValue(platform::RegHive::CurrentUser, KeyPath(sub), name, data) != platform::RegResult::Ok) {
+  if (program_->Registry().QueryValue(platform::RegHive::CurrentUser, KeyPath(sub), name, data) != platform::RegResult::Ok) {
     return std::nullopt;
   }
   return data.AsString();
 }
 
 void StartupTest::SetRegDword(const std::string& name, uint32_t value, const std::string& sub) {
-  registry_->SetValue(platform::RegHive::CurrentUser, KeyPath(sub), name, platform::RegValueData::Dword(value));
+  program_->Registry().SetValue(platform::RegHive::CurrentUser, KeyPath(sub), name, platform::RegValueData::Dword(value));
 }
 
 void StartupTest::SetRegString(const std::string& name, const std::string& value, const std::string& sub) {
-  registry_->SetValue(platform::RegHive::CurrentUser, KeyPath(sub), name, platform::RegValueData::String(value));
+  program_->Registry().SetValue(platform::RegHive::CurrentUser, KeyPath(sub), name, platform::RegValueData::String(value));
 }
 
 std::string StartupTest::WriteProgramFile(const std::string& name, const std::string& bytes) const {

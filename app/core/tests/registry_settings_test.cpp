@@ -61,7 +61,7 @@ TEST_F(RegistrySettingsTest, AMissingMainKeyStoresNothing) {
   EXPECT_FALSE(ReadSetting(setting::LastDir, nullptr, nullptr, text));
   EXPECT_EQ(value, kUntouched);
   EXPECT_STREQ(text, "kept");
-  EXPECT_EQ(registry_->OpenKey(platform::RegHive::CurrentUser, kSettingsKey), platform::RegResult::NotFound);
+  EXPECT_EQ(program_->Registry().OpenKey(platform::RegHive::CurrentUser, kSettingsKey), platform::RegResult::NotFound);
 }
 
 TEST_F(RegistrySettingsTest, NoRegistryWritesNothingAndReadsNothing) {
@@ -95,7 +95,7 @@ TEST_F(RegistrySettingsTest, NumbersWithoutASettingWriteNothingButSucceed) {
   EXPECT_TRUE(ReadSetting(77, &value, &value, nullptr));
   EXPECT_EQ(value, kUntouched);
   platform::RegKeyInfo info;
-  registry_->QueryKeyInfo(platform::RegHive::CurrentUser, kSettingsKey, info);
+  program_->Registry().QueryKeyInfo(platform::RegHive::CurrentUser, kSettingsKey, info);
   EXPECT_EQ(info.value_count, 0u);
 }
 
@@ -104,7 +104,7 @@ TEST_F(RegistrySettingsTest, LastPositionsAndToolAreKeptPerController) {
   int32_t position = kUntouched;
   EXPECT_FALSE(ReadSetting(setting::LastXPos, nullptr, &position, nullptr));
   EXPECT_EQ(position, 0);
-  EXPECT_EQ(registry_->OpenKey(platform::RegHive::CurrentUser, std::string(kSettingsKey) + "\\0"),
+  EXPECT_EQ(program_->Registry().OpenKey(platform::RegHive::CurrentUser, std::string(kSettingsKey) + "\\0"),
             platform::RegResult::Ok);
 
   gControllerNumber = 7;

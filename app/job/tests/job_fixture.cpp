@@ -31,24 +31,16 @@
 void JobTest::SetUp() {
   ResetCoreState();
   ResetJobState();
-  programFolder_.emplace("torvik-job");
-  programDir_ = programFolder_->path().string() + "/";
-  platform::SetProgramPath(programDir_ + "TORVIK");
+  program_.emplace("torvik-job", boxes_);
+  programDir_ = program_->Dir();
   InitProgramFileNames();
-  platform::SetMessageBoxService(&boxes_);
-  registry_ = std::make_unique<platform::RegistryStore>(programDir_ + "windows");
-  platform::SetRegistry(registry_.get());
   SetJobHost(&host_);
 }
 
 void JobTest::TearDown() {
   ResetJobState();
   ResetCoreState();
-  platform::SetMessageBoxService(nullptr);
-  platform::SetRegistry(nullptr);
-  registry_.reset();
-  platform::SetProgramPath("");
-  programFolder_.reset();
+  program_.reset();
 }
 
 void JobTest::SetParameter(int32_t number, int32_t value) { gParamTable[number].value = value; }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +12,7 @@
 #include "job/load/job_host.h"
 #include "job/model/job_element.h"
 #include "platform/message_box.h"
-#include "platform/registry.h"
-#include "support/temp_folder.h"
+#include "testing/test_program.h"
 
 class TRecordingJobHost final : public TJobHost {
  public:
@@ -64,10 +62,9 @@ class JobTest : public ::testing::Test {
   void StartTrace();
   std::string ProtocolText() const;
 
+  platform::ScriptedMessageBoxes boxes_;
+  std::optional<TTestProgram> program_;
   // The program folder, ending in a slash.
   std::string programDir_;
-  std::optional<torvik_test::TempFolder> programFolder_;
-  platform::ScriptedMessageBoxes boxes_;
-  std::unique_ptr<platform::RegistryStore> registry_;
   TRecordingJobHost host_;
 };
