@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kErrorTable = 2;     // text table of the error messages
 constexpr int32_t kCaptionEntry = 0;   // "Fehler"
 constexpr int32_t kDefaultEntry = 17;  // "Fehler %d von Steuerung"
-// Messages are formatted into a buffer of this size, as they always were.
+// Messages are formatted into a buffer of this size.
 constexpr std::size_t kMessageSize = 100;
 
 struct ErrorRow {
@@ -51,7 +51,7 @@ std::string FormatMessage(int32_t error, int32_t entry, const char* text) {
   } else {
     return pattern;
   }
-  // The message buffer always held 99 characters at most.
+  // The message buffer holds 99 characters and the NUL.
   if (message.size() > kMessageSize - 1) message.resize(kMessageSize - 1);
   return message;
 }

@@ -31,7 +31,7 @@ constexpr const char* kKeySlotNames[kKeySlotsUsed] = {
 bool OpensSection(const std::string& line) { return !line.empty() && line.front() == '['; }
 
 // "name=code", "name code" or "name<tab>code". The code token is delimited by
-// blanks only, so in "start = 13" it is "=" and binds 0, as it always did.
+// blanks only, so in "start = 13" it is "=" and binds 0.
 void ReadBindingLine(std::string_view line) {
   TTokenCursor cursor(line);
   const std::string_view name = cursor.Next(" =\t");

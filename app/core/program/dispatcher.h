@@ -17,7 +17,7 @@ void RunStateStep();
 
 // The step function of a machine state of a subsystem above the core (job
 // runner, macro executor, machine modes). A state without one pops itself,
-// so an activity whose subsystem is not built yet ends at once.
+// so an activity whose subsystem is not installed ends at once.
 using TStepFunc = void (*)();
 void RegisterStateStep(int32_t state, TStepFunc step);
 

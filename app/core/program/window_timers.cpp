@@ -23,8 +23,7 @@ void ShowTimerW2Timer() {
   ModeControl().ShowJoystickPanel();
 }
 
-// The keypad's codes become actions of the machine modes, the job and the
-// start and reference keys; until those are built the timer takes no code.
+// KeyTimerW's handler; it takes no key code.
 void KeyTimerTimer() {}
 
 void ShowStopwatchAtStart() {

@@ -23,8 +23,6 @@ constexpr char kSpeedLines[4][10] = {"#G4,%d\r", "#G5,%d\r", "#G6,%d\r", "#G8,%d
 constexpr int32_t kRapidSpeeds[4] = {param::GEX, param::GEY, param::GEZ, param::X4GE};
 constexpr int32_t kRapidDivisor = 5;
 
-void Now() { gMacroTime_ms = gMsClock; }
-
 const TMacroNode& Node() { return *gMacroNode; }
 
 // Sends the Z speed line when its parameter changed since it was sent last.
@@ -54,13 +52,13 @@ void StartWhenStanding() {
     return;
   }
   if (gMachineMoving) {
-    Now();  // ask again in 50 ms, not on every tick
+    StartMacroWait();  // ask again in 50 ms, not on every tick
     gMacroStep = mssDirectPoll;
     return;
   }
   gMacroNode = FirstMacroNode();
   MacroSendWatched("@M0\r");
-  Now();
+  StartMacroWait();
   gMacroStep = 32;
 }
 
@@ -85,7 +83,7 @@ void NextCommand() {
   if (gMacroNode != nullptr) {
     gMacroStep = 41;
   } else {
-    Now();
+    StartMacroWait();
     gMacroStep = mssDirectEnd;
   }
 }
@@ -104,7 +102,7 @@ void Dispatch(int32_t step) {
       gMacroStep = 42;
       return;
     case 44:
-      if (opcode == moWait) Now();
+      if (opcode == moWait) StartMacroWait();
       gMacroStep = opcode == moWait ? 45 : 46;
       return;
     case 46:
@@ -113,7 +111,7 @@ void Dispatch(int32_t step) {
         return;
       }
       MacroSendWatched("@M0\r");
-      Now();
+      StartMacroWait();
       gMacroStep = 47;
       return;
     case 53:

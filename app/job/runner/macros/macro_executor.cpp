@@ -117,6 +117,8 @@ void MacroSendWatched(const std::string& line) {
 
 bool MacroWaited(int32_t ms) { return MsSince(gMacroTime_ms) >= ms; }
 
+void StartMacroWait() { gMacroTime_ms = gMsClock; }
+
 void MacroNote(const char* text) { ProtocolNote(text); }
 
 void RunMacroStep() {

@@ -49,6 +49,7 @@ void MacroSend(const std::string& line);
 // Like MacroSend, then re-arms the watchdog.
 void MacroSendWatched(const std::string& line);
 bool MacroWaited(int32_t ms);  // ms or more since gMacroTime_ms
+void StartMacroWait();         // gMacroTime_ms := now
 void MacroNote(const char* text);
 
 // The job-mode line of a command ("" for none) and the direct-mode line of

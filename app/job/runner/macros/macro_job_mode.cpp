@@ -28,8 +28,6 @@ constexpr int32_t kReadOutputs = 999;
 
 int32_t Served() { return StateStackOp(soPeek); }
 
-void Now() { gMacroTime_ms = gMsClock; }
-
 // The tool the running tool change brings (41..50 measure tools 1..10).
 int32_t CurrentChangeTool() {
   const int32_t request = gToolChangeRequest;
@@ -185,7 +183,7 @@ void StartWhenStanding() {
     CheckMacroTimeout(Param(param::TOP));
     return;
   }
-  Now();
+  StartMacroWait();
   if (!gMachineMoving) {
     gMacroNode = FirstMacroNode();
     if (gMacroNumber == kBeforeToolChangeMacro && Served() == psJob) EnableJobStopButton(false);
@@ -202,7 +200,7 @@ void ContinueWhenStanding() {
     return;
   }
   if (gMachineMoving) {
-    Now();
+    StartMacroWait();
     gMacroStep = mssJobStandstill;
   } else if (gMacroNode != nullptr) {
     gMacroStep = mssJobCommand;
@@ -217,7 +215,7 @@ void ContinueWhenStanding() {
 void RunJobCommand() {
   TMacroNode* node = gMacroNode;
   if (node == nullptr) {
-    Now();
+    StartMacroWait();
     gMacroStep = mssJobStandstill;
     return;
   }
@@ -240,7 +238,7 @@ void RunJobCommand() {
   }
   if (!line.empty()) SendCommand(Link(), line.c_str());
   if (IsRelativeMove(opcode)) {
-    Now();
+    StartMacroWait();
     gMacroStep = mssJobStandstill;
   }
   if (gMacroCmdStep == 0) gMacroNode = node->next;
@@ -267,13 +265,13 @@ bool RunJobModeStep(int32_t step) {
     case 14:
       if (!MacroWaited(kMacroPoll_ms)) return true;
       MacroSendWatched("@N\r");
-      Now();
+      StartMacroWait();
       gMacroStep = 15;
       return true;
     case 15:
       if (!gReplyArrived) return true;
       ShowProgress();
-      Now();
+      StartMacroWait();
       gMacroStep = 16;
       return true;
     case 16:
@@ -283,7 +281,7 @@ bool RunJobModeStep(int32_t step) {
     case 17:
       ApplyOverrideKey(gMacroOverrideKey);
       CheckMacroTimeout(0);
-      Now();
+      StartMacroWait();
       gMacroStep = 18;
       return true;
     case 18:
