@@ -1,15 +1,16 @@
 // The installed job code.
 #include "core/seams/job_control.h"
 
+#include "core/seams/seam.h"
+
 namespace {
 
-TJobControl* gInstalled = nullptr;
+TSeam<TJobControl>& Seam() {
+  static TSeam<TJobControl> seam;
+  return seam;
+}
 
 }  // namespace
 
-TJobControl& JobControl() {
-  static TJobControl nothing;
-  return gInstalled != nullptr ? *gInstalled : nothing;
-}
-
-void SetJobControl(TJobControl* control) { gInstalled = control; }
+TJobControl& JobControl() { return Seam().Get(); }
+void SetJobControl(TJobControl* control) { Seam().Install(control); }

@@ -1,9 +1,16 @@
 // The view of the main window in use, and the recording view.
 #include "core/seams/main_view.h"
 
+#include "core/seams/seam.h"
+
 namespace {
-TMainView* gView = nullptr;
+
+TSeam<TMainView, TRecordingView>& Seam() {
+  static TSeam<TMainView, TRecordingView> seam;
+  return seam;
 }
+
+}  // namespace
 
 std::string TRecordingView::PanelText(int32_t panel) const {
   auto found = panels_.find(panel);
@@ -32,10 +39,6 @@ std::vector<int32_t> TRecordingView::RemovedComboItems(TViewForm form, const std
   return found == removedItems_.end() ? std::vector<int32_t>() : found->second;
 }
 
-TRecordingView& RecordingView() {
-  static TRecordingView view;
-  return view;
-}
-
-TMainView& MainView() { return gView != nullptr ? *gView : RecordingView(); }
-void SetMainView(TMainView* view) { gView = view; }
+TRecordingView& RecordingView() { return Seam().Fallback(); }
+TMainView& MainView() { return Seam().Get(); }
+void SetMainView(TMainView* view) { Seam().Install(view); }

@@ -1,15 +1,16 @@
 // The installed machine modes.
 #include "core/seams/mode_control.h"
 
+#include "core/seams/seam.h"
+
 namespace {
 
-TModeControl* gInstalled = nullptr;
+TSeam<TModeControl>& Seam() {
+  static TSeam<TModeControl> seam;
+  return seam;
+}
 
 }  // namespace
 
-TModeControl& ModeControl() {
-  static TModeControl nothing;
-  return gInstalled != nullptr ? *gInstalled : nothing;
-}
-
-void SetModeControl(TModeControl* control) { gInstalled = control; }
+TModeControl& ModeControl() { return Seam().Get(); }
+void SetModeControl(TModeControl* control) { Seam().Install(control); }

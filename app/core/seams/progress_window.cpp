@@ -1,9 +1,16 @@
 // The progress windows in use, and the recording stand-in.
 #include "core/seams/progress_window.h"
 
+#include "core/seams/seam.h"
+
 namespace {
-TProgressWindows* gWindows = nullptr;
+
+TSeam<TProgressWindows, TRecordingProgressWindows>& Seam() {
+  static TSeam<TProgressWindows, TRecordingProgressWindows> seam;
+  return seam;
 }
+
+}  // namespace
 
 void TRecordingProgressWindows::MakeSplash(const std::string& picturePath, int32_t width, int32_t height,
                                            const char* status) {
@@ -42,10 +49,6 @@ void TRecordingProgressWindows::Clear() {
   text_.clear();
 }
 
-TRecordingProgressWindows& RecordingProgressWindows() {
-  static TRecordingProgressWindows windows;
-  return windows;
-}
-
-TProgressWindows& ProgressWindows() { return gWindows != nullptr ? *gWindows : RecordingProgressWindows(); }
-void SetProgressWindows(TProgressWindows* windows) { gWindows = windows; }
+TRecordingProgressWindows& RecordingProgressWindows() { return Seam().Fallback(); }
+TProgressWindows& ProgressWindows() { return Seam().Get(); }
+void SetProgressWindows(TProgressWindows* windows) { Seam().Install(windows); }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/cp1252.h"
+#include "core/seams/seam.h"
 
 int32_t gLanguageIndex = 0;
 
@@ -163,19 +164,18 @@ class BuiltInTexts final : public TUiTextSource {
   std::map<std::pair<int32_t, int32_t>, std::string> texts_;
 };
 
-TUiTextSource* gTextSource = nullptr;
+TSeam<TUiTextSource, BuiltInTexts>& Seam() {
+  static TSeam<TUiTextSource, BuiltInTexts> seam;
+  return seam;
+}
 
 }  // namespace
 
-TUiTextSource& BuiltInUiTexts() {
-  static BuiltInTexts builtIn;
-  return builtIn;
-}
+TUiTextSource& BuiltInUiTexts() { return Seam().Fallback(); }
 
 const char* UiText(int32_t table, int32_t entry) {
-  TUiTextSource& source = gTextSource != nullptr ? *gTextSource : BuiltInUiTexts();
-  const char* text = source.Text(table, entry);
+  const char* text = Seam().Get().Text(table, entry);
   return text != nullptr ? text : "";
 }
 
-void SetUiTextSource(TUiTextSource* source) { gTextSource = source; }
+void SetUiTextSource(TUiTextSource* source) { Seam().Install(source); }

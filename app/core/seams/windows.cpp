@@ -1,18 +1,19 @@
 // The installed small windows.
 #include "core/seams/windows.h"
 
+#include "core/seams/seam.h"
+
 uint8_t gPositionWindowOpen = 0;
 uint8_t gFileListShown = 0;
 
 namespace {
 
-TWindows* gInstalled = nullptr;
+TSeam<TWindows>& Seam() {
+  static TSeam<TWindows> seam;
+  return seam;
+}
 
 }  // namespace
 
-TWindows& Windows() {
-  static TWindows nothing;
-  return gInstalled != nullptr ? *gInstalled : nothing;
-}
-
-void SetWindows(TWindows* windows) { gInstalled = windows; }
+TWindows& Windows() { return Seam().Get(); }
+void SetWindows(TWindows* windows) { Seam().Install(windows); }

@@ -1,13 +1,16 @@
 // The installed job host.
 #include "job/load/job_host.h"
 
+#include "core/seams/seam.h"
+
 namespace {
-TJobHost* gHost = nullptr;
+
+TSeam<TJobHost>& Seam() {
+  static TSeam<TJobHost> seam;
+  return seam;
 }
 
-TJobHost& JobHost() {
-  static TJobHost defaultHost;
-  return gHost != nullptr ? *gHost : defaultHost;
-}
+}  // namespace
 
-void SetJobHost(TJobHost* host) { gHost = host; }
+TJobHost& JobHost() { return Seam().Get(); }
+void SetJobHost(TJobHost* host) { Seam().Install(host); }

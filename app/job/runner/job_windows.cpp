@@ -2,10 +2,16 @@
 #include "job/runner/job_windows.h"
 
 #include "core/seams/main_view.h"
+#include "core/seams/seam.h"
 
 namespace {
-TJobWindows* gWindows = nullptr;
+
+TSeam<TJobWindows, TRecordingJobWindows>& Seam() {
+  static TSeam<TJobWindows, TRecordingJobWindows> seam;
+  return seam;
 }
+
+}  // namespace
 
 void TRecordingJobWindows::MakeJobDialog() {
   dialogExists_ = true;
@@ -100,10 +106,6 @@ int32_t TRecordingJobWindows::DialogEnabled(const std::string& component) const 
 
 void TRecordingJobWindows::Clear() { *this = TRecordingJobWindows(); }
 
-TRecordingJobWindows& RecordingJobWindows() {
-  static TRecordingJobWindows windows;
-  return windows;
-}
-
-TJobWindows& JobWindows() { return gWindows != nullptr ? *gWindows : RecordingJobWindows(); }
-void SetJobWindows(TJobWindows* windows) { gWindows = windows; }
+TRecordingJobWindows& RecordingJobWindows() { return Seam().Fallback(); }
+TJobWindows& JobWindows() { return Seam().Get(); }
+void SetJobWindows(TJobWindows* windows) { Seam().Install(windows); }
