@@ -11,12 +11,10 @@
 
 #include "core/base/file_names.h"
 #include "core/base/protocol_trace.h"
-#include "core/base/state_stack.h"
 #include "core/params/registry_settings.h"
 #include "core/program/file_hand_over.h"
 #include "core/program/job_file_load.h"
 #include "core/program/program_options.h"
-#include "core/seams/ui_texts.h"
 #include "job/job_install.h"
 #include "platform/message_box.h"
 #include "program/job_bridge.h"

@@ -8,9 +8,7 @@
 
 #include "core/base/ms_clock.h"
 #include "core/base/session_log.h"
-#include "core/base/state_stack.h"
 #include "core/link/reply_parser.h"
-#include "core/link/serial_link.h"
 #include "core/link/tv_comm_binding.h"
 #include "core/program/core_reset.h"
 #include "core/program/dispatcher.h"

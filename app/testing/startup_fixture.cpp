@@ -5,12 +5,6 @@
 
 #include "core/base/file_names.h"
 #include "core/params/registry_settings.h"
-#include "core/program/file_hand_over.h"
-#include "core/program/job_file_load.h"
-#include "core/program/program_flags.h"
-#include "core/program/program_options.h"
-#include "core/program/system_tick.h"
-#include "core/program/window_timers.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "core/program/window_timers.h"
-#include "core/seams/ui_texts.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
 

@@ -9,6 +9,7 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
+#include "core/base/job_outputs.h"
 #include "core/base/param_numbers.h"
 #include "core/commands/command_chain.h"
 #include "core/commands/command_sequencer.h"
@@ -24,9 +25,7 @@
 #include "core/params/units.h"
 #include "core/seams/job_control.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
-#include "core/base/job_outputs.h"
 
 namespace {
 
@@ -36,7 +35,6 @@ constexpr int32_t kVersionWithAxisSpeeds = 16000;
 constexpr int32_t kVersionWithRehoming = 12000;
 constexpr int32_t kVersionWithPositionWindow = 16020;
 constexpr int32_t kRampLimitOfOldVersions = 700;
-
 
 // Signal query lines sent by FillSignalQueries (the list may not hold all).
 int32_t gInputQueriesSent = 0;

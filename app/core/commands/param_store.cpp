@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/base/controller_status.h"
-#include "core/base/param_numbers.h"
 #include "core/commands/command_chain.h"
 #include "core/commands/command_progress.h"
 #include "core/commands/command_sequencer.h"

@@ -9,7 +9,6 @@
 #include "core/base/file_name_utils.h"
 #include "core/base/file_names.h"
 #include "core/base/protocol_trace.h"
-#include "core/base/state_stack.h"
 #include "core/params/registry_settings.h"
 #include "core/program/dispatcher.h"
 #include "core/program/job_file_load.h"

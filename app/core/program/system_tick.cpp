@@ -5,7 +5,6 @@
 
 #include "core/base/ms_clock.h"
 #include "core/base/protocol_trace.h"
-#include "core/base/state_stack.h"
 #include "core/link/reply_parser.h"
 #include "core/program/dispatcher.h"
 

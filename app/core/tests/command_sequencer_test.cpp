@@ -23,7 +23,6 @@
 #include "core/params/registry_settings.h"
 #include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
-#include "sim/fake_tvlink.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
 #include "testing/command_fixture.h"

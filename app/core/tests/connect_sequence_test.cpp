@@ -20,7 +20,6 @@
 #include "core/link/signal_assignments.h"
 #include "core/params/registry_settings.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
 #include "sim/pty_controller.h"
 #include "support/golden_file.h"

@@ -6,7 +6,6 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
-#include "core/base/session_log.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "testing/core_fixture.h"

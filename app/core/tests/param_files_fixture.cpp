@@ -8,10 +8,8 @@
 
 #include "core/base/file_names.h"
 #include "core/base/protocol_trace.h"
-#include "core/params/key_files.h"
 #include "core/params/macro_file.h"
 #include "core/params/param_files.h"
-#include "core/seams/ui_texts.h"
 #include "support/test_data.h"
 
 void ParamFilesTest::SetUp() {

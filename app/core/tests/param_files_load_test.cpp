@@ -10,7 +10,6 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
-#include "core/base/file_names.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/session_log.h"

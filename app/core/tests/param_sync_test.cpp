@@ -10,7 +10,6 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
-#include "core/base/state_stack.h"
 #include "core/commands/command_sequencer.h"
 #include "core/commands/param_sync.h"
 #include "core/link/controller_caps.h"

@@ -16,7 +16,6 @@
 #include "core/link/serial_link.h"
 #include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
-#include "core/seams/ui_texts.h"
 #include "sim/fake_tvlink.h"
 #include "sim/pty_controller.h"
 #include "testing/core_fixture.h"

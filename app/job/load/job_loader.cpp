@@ -25,12 +25,7 @@
 #include "job/model/element_pool.h"
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
-#include "job/readers/din_reader.h"
-#include "job/readers/drill_reader.h"
-#include "job/readers/multicam_reader.h"
 #include "job/readers/nc_listing.h"
-#include "job/readers/ncp_reader.h"
-#include "job/readers/postscript_reader.h"
 #include "job/readers/reader_input.h"
 
 int32_t gLoadSubState = 0;
@@ -58,7 +53,6 @@ struct TLoaderState {
   int32_t progressThreshold = 0;
 };
 TLoaderState gLoader;
-
 
 int64_t FileStamp(const std::string& path) {
   std::error_code ec;

@@ -1,7 +1,6 @@
 // The HPGL circle and arc commands CI, AA, AR and AT: an arc block around the
 // straight segments that approximate the arc in chords of gArcChord.
 #include "job/model/element_builder.h"
-#include "job/readers/arc_segments.h"
 #include "job/readers/hpgl_arc_points.h"
 #include "job/readers/hpgl_commands.h"
 #include "job/readers/hpgl_reader_state.h"

@@ -2,19 +2,17 @@
 // pause while the controller's buffer is full) and the end of the stream
 // (states 46 to 52: wait until the controller has run every line).
 #include "core/base/controller_status.h"
+#include "core/base/job_outputs.h"
 #include "core/base/ms_clock.h"
+#include "core/base/param_table.h"
 #include "core/commands/command_sequencer.h"
-#include "core/link/serial_link.h"
-#include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/job_states.h"
+#include "job/runner/job_terms.h"
 #include "job/runner/runner_state.h"
 #include "job/runner/send_and_wait.h"
-#include "job/runner/job_terms.h"
 #include "job/runner/shared_steps.h"
-#include "job/runner/job_states.h"
-#include "core/base/param_table.h"
-#include "core/base/job_outputs.h"
 
 namespace {
 

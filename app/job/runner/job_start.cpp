@@ -14,7 +14,6 @@
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
 #include "core/link/reply_parser.h"
-#include "core/link/serial_link.h"
 #include "core/params/units.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "job/job_install.h"
-#include "job/load/job_loader.h"
 
 namespace {
 

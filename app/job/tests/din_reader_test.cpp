@@ -6,7 +6,6 @@
 #include <numbers>
 #include <string>
 
-#include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "job/model/conversion_state.h"
 #include "job/model/data_format.h"
@@ -15,7 +14,6 @@
 #include "job/tests/din_drill_fixture.h"
 
 namespace {
-
 
 class DinReaderTest : public ReaderTest {
  protected:

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "job/load/conversion.h"
 #include "job/model/conversion_state.h"
@@ -14,6 +13,8 @@
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
 #include "job/tests/job_fixture.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
 
 namespace {
 

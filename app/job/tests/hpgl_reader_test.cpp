@@ -5,11 +5,9 @@
 
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
-#include "core/base/state_stack.h"
 #include "job/load/conversion.h"
 #include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
-#include "job/model/job_lists.h"
 #include "job/readers/hpgl_reader.h"
 #include "job/readers/hpgl_reader_state.h"
 #include "job/readers/reader_input.h"

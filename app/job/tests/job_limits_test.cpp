@@ -7,7 +7,6 @@
 #include "core/link/controller_caps.h"
 #include "core/params/param_files.h"
 #include "job/load/job_origin.h"
-#include "job/model/element_builder.h"
 #include "job/model/job_extents.h"
 #include "job/runner/job_limits.h"
 #include "job/tests/job_fixture.h"

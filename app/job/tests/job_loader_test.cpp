@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "core/base/file_name_utils.h"
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
@@ -20,7 +19,6 @@
 #include "job/model/element_dump.h"
 #include "job/model/element_pool.h"
 #include "job/model/job_extents.h"
-#include "job/model/job_lists.h"
 #include "job/readers/reader_input.h"
 #include "job/tests/job_fixture.h"
 

@@ -1,7 +1,6 @@
 // The 2-D and 3-D element streams.
 #include <gtest/gtest.h>
 
-#include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"

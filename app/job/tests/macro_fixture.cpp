@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "core/base/file_names.h"
-#include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
@@ -12,7 +11,6 @@
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 #include "job/model/conversion_state.h"
-#include "job/runner/macros/macro_executor.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The MultiCAM reader: Z handling of moves, its own commands and its errors.
 #include <gtest/gtest.h>
 
-#include "core/base/param_table.h"
 #include "job/model/conversion_state.h"
 #include "job/model/data_format.h"
 #include "job/tests/reader_fixture.h"

@@ -2,12 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "core/base/controller_status.h"
-#include "core/base/param_table.h"
 #include "job/load/conversion.h"
 #include "job/load/post_passes.h"
 #include "job/model/element_builder.h"
 #include "job/model/element_dump.h"
-#include "job/model/job_lists.h"
 #include "job/tests/job_fixture.h"
 
 namespace {

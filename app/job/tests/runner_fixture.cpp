@@ -6,12 +6,10 @@
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
-#include "core/params/key_files.h"
 #include "core/params/param_files.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
 #include "job/load/job_loader.h"
-#include "job/model/element_pool.h"
 #include "job/runner/job_runner.h"
 
 void JobRunnerTest::SetUp() {

@@ -12,7 +12,6 @@
 
 #include <memory>
 
-#include "core/base/file_names.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/base/controller_status.h"
-#include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"

@@ -13,8 +13,6 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
-#include "core/program/dispatcher.h"
-#include "job/runner/job_runner.h"
 #include "job/runner/macros/macro_executor_steps.h"
 #include "job/runner/shared_steps.h"
 
@@ -28,7 +26,6 @@ int32_t gProbeLiftZ = 0;
 uint8_t g4thAxisReferenced = 0;
 
 namespace {
-
 
 // Watchdog: the sub-step it saw last and when that sub-step began.
 int32_t gWatchStep = -1;

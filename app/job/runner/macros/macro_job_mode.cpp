@@ -2,20 +2,19 @@
 // job mode takes the command lines, the executor waits for standstill and
 // keeps the job's progress display and override keys alive meanwhile.
 #include "core/base/controller_status.h"
-#include "core/base/ms_clock.h"
+#include "core/base/job_outputs.h"
 #include "core/base/param_table.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/job_terms.h"
 #include "job/runner/job_windows.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/runner/macros/macro_executor_steps.h"
 #include "job/runner/send_and_wait.h"
 #include "job/runner/shared_steps.h"
-#include "core/base/job_outputs.h"
-#include "job/runner/job_terms.h"
 
 namespace {
 
