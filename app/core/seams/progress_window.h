@@ -1,8 +1,11 @@
 // The progress windows of the command sequences as the core sees them: the
 // splash window with the program's picture and the movement window
-// TFahrMeldung with one message. One such window exists at a time. The Qt
-// windows implement it; without them a recording stand-in keeps what was asked,
-// which tests read.
+// TFahrMeldung with one message. One such window exists at a time.
+//
+// Seam: called by the command progress (core/commands/command_progress);
+// implemented by the Qt windows, which install it at start. Without them the
+// recording stand-in TRecordingProgressWindows keeps what was asked, which
+// tests read.
 #pragma once
 
 #include <cstdint>

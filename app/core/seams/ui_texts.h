@@ -1,6 +1,9 @@
 // The text tables of the user interface: every text the program shows comes
-// from here. The language files install their source at start; until then
-// the built-in German texts that the core itself shows serve.
+// from here.
+//
+// Seam: read throughout; the language files install their source at start.
+// Without one the built-in German texts that the core itself shows serve;
+// tests install their own sources.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,12 @@
 // The windows of the job runner as the runner sees them: the job progress
 // dialog TPlottenPanel, the tool-change message TFahrMeldung, the tool-length
 // question, the stopwatch, and the few controls of the main window and the
-// parameter dialog whose state the runner reads. The Qt windows implement it;
-// without them a recording stand-in keeps what was asked, which tests read.
+// parameter dialog whose state the runner reads.
+//
+// Seam: called by the job runner's states; implemented by the Qt windows,
+// which install it at start. Without them the recording stand-in
+// TRecordingJobWindows keeps what was asked (the program reads the dialog
+// boxes' state back from it), which tests read.
 #pragma once
 
 #include <cstdint>
