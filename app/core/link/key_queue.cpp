@@ -9,30 +9,33 @@ namespace {
 // holds at most kKeyQueueSize - 1 unread codes. The push-back stack is read
 // first, last in first out.
 constexpr int32_t kKeyQueueSize = 100;
-int32_t gKeyQueue[kKeyQueueSize];
-int32_t gKeyWrite = 0;
-int32_t gKeyRead = 0;
 constexpr int32_t kPushBackSize = 9;
-int32_t gPushBack[kPushBackSize];
-int32_t gPushBackCount = 0;
+struct TKeyQueue {
+  int32_t codes[kKeyQueueSize] = {};
+  int32_t write = 0;
+  int32_t read = 0;
+  int32_t pushBack[kPushBackSize] = {};
+  int32_t pushBackCount = 0;
+};
+TKeyQueue gKeys;
 
 }  // namespace
 
 void QueueKey(int32_t code) {
-  const int32_t next = (gKeyWrite + 1) % kKeyQueueSize;
-  if (next == gKeyRead) return;
-  gKeyQueue[gKeyWrite] = code;
-  gKeyWrite = next;
+  const int32_t next = (gKeys.write + 1) % kKeyQueueSize;
+  if (next == gKeys.read) return;
+  gKeys.codes[gKeys.write] = code;
+  gKeys.write = next;
 }
 
-bool KeyAvailable() { return gPushBackCount > 0 || gKeyRead != gKeyWrite; }
+bool KeyAvailable() { return gKeys.pushBackCount > 0 || gKeys.read != gKeys.write; }
 
 int32_t NextKey() {
-  if (gPushBackCount > 0) {
-    gLastKey = gPushBack[--gPushBackCount];
-  } else if (gKeyRead != gKeyWrite) {
-    gLastKey = gKeyQueue[gKeyRead];
-    gKeyRead = (gKeyRead + 1) % kKeyQueueSize;
+  if (gKeys.pushBackCount > 0) {
+    gLastKey = gKeys.pushBack[--gKeys.pushBackCount];
+  } else if (gKeys.read != gKeys.write) {
+    gLastKey = gKeys.codes[gKeys.read];
+    gKeys.read = (gKeys.read + 1) % kKeyQueueSize;
   } else {
     gLastKey = 0;
   }
@@ -40,16 +43,15 @@ int32_t NextKey() {
 }
 
 void UngetKey(int32_t code) {
-  if (gPushBackCount < kPushBackSize) gPushBack[gPushBackCount++] = code;
+  if (gKeys.pushBackCount < kPushBackSize) gKeys.pushBack[gKeys.pushBackCount++] = code;
 }
 
 void ClearKeys() {
-  gKeyRead = gKeyWrite;
-  gPushBackCount = 0;
+  gKeys.read = gKeys.write;
+  gKeys.pushBackCount = 0;
 }
 
 void ResetKeyQueue() {
   gLastKey = 0;
-  gKeyWrite = gKeyRead = 0;
-  gPushBackCount = 0;
+  gKeys = TKeyQueue{};
 }

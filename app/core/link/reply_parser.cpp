@@ -39,9 +39,6 @@ constexpr std::size_t kLineBufferSize = 100;
 // what does not fit stays in the transport until the next tick. Single
 // thread: both steps run inside the system-timer tick.
 constexpr int32_t kRingSize = 512;
-uint8_t gRing[kRingSize];
-int32_t gWriteIndex = 0;
-int32_t gScanIndex = 0;
 
 // A line being collected. length counts every byte of the line, bytes beyond
 // the buffer included; only the first kLineBufferSize are kept.
@@ -62,11 +59,18 @@ struct LineBuffer {
   void Clear() { length = 0; }
 };
 
-LineBuffer gKeyLine;
-LineBuffer gPositionLine;
-// The reply line being received; its first 100 characters become the reply.
-LineBuffer gReplyLine;
-char gReplyBuffer[kLineBufferSize + 2] = "\r";
+// Everything the receive side keeps between ticks.
+struct TReceiveState {
+  uint8_t ring[kRingSize] = {};
+  int32_t writeIndex = 0;
+  int32_t scanIndex = 0;
+  LineBuffer keyLine;
+  LineBuffer positionLine;
+  // The reply line being received; its first 100 characters become the reply.
+  LineBuffer replyLine;
+  char replyBuffer[kLineBufferSize + 2] = "\r";
+};
+TReceiveState gReceive;
 
 // Decimal number as the controller writes it: optional blanks, optional
 // sign, digits up to the first other character. Saturates at 32 bits.
@@ -99,20 +103,20 @@ void Supervise() {
 void Receive() {
   TSerial* link = Link();
   if (link == nullptr) return;
-  auto waiting = [] { return (gWriteIndex - gScanIndex + kRingSize) % kRingSize; };
+  auto waiting = [] { return (gReceive.writeIndex - gReceive.scanIndex + kRingSize) % kRingSize; };
   while (waiting() < kRingSize - 1 && link->Available()) {
     const uint8_t byte = link->GetChar();
     // One failed read is reported once; the rest waits for the next tick.
     if (link->LastReadFailed()) return;
-    gRing[gWriteIndex] = byte;
-    gWriteIndex = (gWriteIndex + 1) % kRingSize;
+    gReceive.ring[gReceive.writeIndex] = byte;
+    gReceive.writeIndex = (gReceive.writeIndex + 1) % kRingSize;
   }
 }
 
 void EndKeyLine() {
-  gKeyLine.Append(kCR);
-  char* text = gKeyLine.text;
-  const bool isKeyCode = gKeyLine.length == 5 && text[0] == '=' && text[4] == '\r' &&
+  gReceive.keyLine.Append(kCR);
+  char* text = gReceive.keyLine.text;
+  const bool isKeyCode = gReceive.keyLine.length == 5 && text[0] == '=' && text[4] == '\r' &&
                          text[1] >= '0' && text[1] <= '9' && text[2] >= '0' && text[2] <= '9' &&
                          text[3] >= '0' && text[3] <= '9';
   if (isKeyCode) {
@@ -122,12 +126,12 @@ void EndKeyLine() {
     if (gExtMessagesEnabled && code >= 481 && code <= 500) gExtMessages[code - 481].active = 1;
     if (gExtMessagesEnabled && code >= 737 && code <= 756) gExtMessages[code - 737].active = 0;
   }
-  ProtocolKeyLine(gKeyLine.Terminated());
-  gKeyLine.Clear();
+  ProtocolKeyLine(gReceive.keyLine.Terminated());
+  gReceive.keyLine.Clear();
 }
 
 void EndPositionLine() {
-  const char* text = gPositionLine.Terminated();
+  const char* text = gReceive.positionLine.Terminated();
   if (text[0] == '!' && text[1] != '\0') {
     const char* axes = "XYZU";
     const char* axis = std::strchr(axes, text[1]);
@@ -135,7 +139,7 @@ void EndPositionLine() {
       Windows().UpdatePositionWindow(static_cast<int32_t>(axis - axes), ParseNumber(text + 2));
     }
   }
-  gPositionLine.Clear();
+  gReceive.positionLine.Clear();
 }
 
 void InterpretReply(const char* reply, int32_t length) {
@@ -166,14 +170,14 @@ void InterpretReply(const char* reply, int32_t length) {
 void EndReplyLine() {
   gReplyArrived = 1;
   gLastReplyTime = gMsClock;
-  const int32_t kept = gReplyLine.Kept();
-  std::memcpy(gReplyBuffer, gReplyLine.text, static_cast<std::size_t>(kept));
-  gReplyBuffer[kept] = '\0';
-  ProtocolReply(gReplyBuffer);
-  gReplyBuffer[kept] = '\r';
-  gReplyBuffer[kept + 1] = '\0';
-  gReplyLine.Clear();
-  InterpretReply(gReplyBuffer, kept);
+  const int32_t kept = gReceive.replyLine.Kept();
+  std::memcpy(gReceive.replyBuffer, gReceive.replyLine.text, static_cast<std::size_t>(kept));
+  gReceive.replyBuffer[kept] = '\0';
+  ProtocolReply(gReceive.replyBuffer);
+  gReceive.replyBuffer[kept] = '\r';
+  gReceive.replyBuffer[kept + 1] = '\0';
+  gReceive.replyLine.Clear();
+  InterpretReply(gReceive.replyBuffer, kept);
 }
 
 void ParseByte(uint8_t byte) {
@@ -197,29 +201,29 @@ void ParseByte(uint8_t byte) {
       ProtocolEvent(byte);
       gHoodOpen = 0;
       return;
-    case '!': gPositionLine.Append(byte); return;
-    case '=': gKeyLine.Append(byte); return;
+    case '!': gReceive.positionLine.Append(byte); return;
+    case '=': gReceive.keyLine.Append(byte); return;
     case kCR:
-      if (gKeyLine.length != 0) {
+      if (gReceive.keyLine.length != 0) {
         EndKeyLine();
-      } else if (gPositionLine.length != 0) {
+      } else if (gReceive.positionLine.length != 0) {
         EndPositionLine();
       } else {
         EndReplyLine();
       }
       return;
     default:
-      if (gKeyLine.length != 0) gKeyLine.Append(byte);
-      if (gPositionLine.length != 0) gPositionLine.Append(byte);
-      if (gKeyLine.length == 0 && gPositionLine.length == 0) gReplyLine.Append(byte);
+      if (gReceive.keyLine.length != 0) gReceive.keyLine.Append(byte);
+      if (gReceive.positionLine.length != 0) gReceive.positionLine.Append(byte);
+      if (gReceive.keyLine.length == 0 && gReceive.positionLine.length == 0) gReceive.replyLine.Append(byte);
       return;
   }
 }
 
 void Parse() {
-  while (gScanIndex != gWriteIndex) {
-    const uint8_t byte = gRing[gScanIndex];
-    gScanIndex = (gScanIndex + 1) % kRingSize;
+  while (gReceive.scanIndex != gReceive.writeIndex) {
+    const uint8_t byte = gReceive.ring[gReceive.scanIndex];
+    gReceive.scanIndex = (gReceive.scanIndex + 1) % kRingSize;
     ParseByte(byte);
   }
 }
@@ -232,7 +236,7 @@ void PollController() {
   Parse();
 }
 
-const char* LastReply() { return gReplyBuffer; }
+const char* LastReply() { return gReceive.replyBuffer; }
 
 void StartConnect() {
   gCommandNumber = 2;
@@ -241,9 +245,5 @@ void StartConnect() {
 
 void ResetReplyParser() {
   gLastReplyTime = gLastOfflinePoll = 0;
-  gWriteIndex = gScanIndex = 0;
-  gKeyLine.Clear();
-  gPositionLine.Clear();
-  gReplyLine.Clear();
-  std::strcpy(gReplyBuffer, "\r");
+  gReceive = TReceiveState{};
 }

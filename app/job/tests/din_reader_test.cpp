@@ -12,6 +12,7 @@
 #include "job/model/job_lists.h"
 #include "job/readers/arc_segments.h"
 #include "job/tests/din_drill_fixture.h"
+#include "core/base/param_numbers.h"
 
 namespace {
 

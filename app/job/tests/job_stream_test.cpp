@@ -12,6 +12,7 @@
 #include "job/tests/job_fixture.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
+#include "core/base/param_numbers.h"
 
 namespace {
 

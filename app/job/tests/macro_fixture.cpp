@@ -11,6 +11,7 @@
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 #include "job/model/conversion_state.h"
+#include "core/base/param_numbers.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "job/model/conversion_state.h"
 #include "job/model/data_format.h"
 #include "job/tests/reader_fixture.h"
+#include "core/base/param_numbers.h"
 
 namespace {
 

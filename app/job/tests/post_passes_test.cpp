@@ -7,6 +7,7 @@
 #include "job/model/element_builder.h"
 #include "job/model/element_dump.h"
 #include "job/tests/job_fixture.h"
+#include "core/base/param_numbers.h"
 
 namespace {
 
