@@ -8,7 +8,6 @@
 
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
-#include "core/params/key_files.h"
 #include "core/params/macro_file.h"
 #include "core/params/param_files.h"
 #include "platform/message_box.h"
