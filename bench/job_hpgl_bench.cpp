@@ -9,15 +9,17 @@
 #include <map>
 #include <string>
 
-#include "conversion.h"
-#include "element_builder.h"
-#include "element_pool.h"
-#include "file_names.h"
-#include "job_loader.h"
-#include "param_table.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/program/core_reset.h"
+#include "job/job_reset.h"
+#include "job/load/job_loader.h"
+#include "job/model/element_builder.h"
+#include "job/model/element_pool.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
-#include "state_stack.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -25,12 +27,7 @@ namespace {
 class TBenchFolder {
  public:
   TBenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvik-bench-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data()) != nullptr ? pattern + "/" : std::string();
-  }
-  ~TBenchFolder() {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    dir_ = folder_.path().string() + "/";
   }
   const std::string& Dir() const { return dir_; }
 
@@ -58,6 +55,7 @@ class TBenchFolder {
   }
 
  private:
+  torvik_test::TempFolder folder_{"torvik-bench"};
   std::string dir_;
   std::map<int64_t, std::string> files_;
 };
@@ -93,13 +91,12 @@ void LoadLargeFile(const std::string& path) {
 // elements land in pages the process never touched; otherwise a reload,
 // built in the memory of the job before it.
 void ConvertLargeHpgl(benchmark::State& state, bool freshMemory) {
+  ResetCoreState();
+  ResetJobState();
   platform::ScriptedMessageBoxes boxes;
   platform::SetMessageBoxService(&boxes);
   platform::SetProgramPath(Folder().Dir() + "TORVIK");
   InitProgramFileNames();
-  ResetParamTable();
-  ResetStateStack();
-  ResetJobLoader();
   const std::string& path = Folder().HpglFile(state.range(0));
   const int64_t baselineRss = StatusBytes("VmRSS");
   if (!freshMemory) LoadLargeFile(path);
@@ -123,7 +120,8 @@ void ConvertLargeHpgl(benchmark::State& state, bool freshMemory) {
       static_cast<double>(StatusBytes("VmHWM") - baselineRss) / elements;
   if (gLoadSubState != 1 || !boxes.Shown().empty()) state.SkipWithError("the file did not load");
 
-  ResetJobLoader();
+  ResetJobState();
+  ResetCoreState();
   platform::SetMessageBoxService(nullptr);
 }
 

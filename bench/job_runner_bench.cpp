@@ -10,19 +10,23 @@
 #include <string>
 #include <string_view>
 
-#include "command_sequencer.h"
-#include "controller_caps.h"
-#include "file_names.h"
-#include "job_loader.h"
-#include "job_runner.h"
-#include "ms_clock.h"
-#include "param_table.h"
+#include "core/base/controller_status.h"
+#include "core/base/file_names.h"
+#include "core/base/ms_clock.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/link/reply_parser.h"
+#include "core/link/serial_link.h"
+#include "core/link/tv_comm_binding.h"
+#include "core/program/core_reset.h"
+#include "core/program/dispatcher.h"
+#include "job/job_install.h"
+#include "job/job_reset.h"
+#include "job/load/job_loader.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
-#include "reply_parser.h"
-#include "serial_link.h"
-#include "state_stack.h"
-#include "tv_comm_binding.h"
+#include "platform/registry.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -89,8 +93,7 @@ const TvCommApi kSinkApi = {SinkOne, SinkOne, SinkPutc, SinkPuts, SinkGetc, Sink
 class TBenchProgram {
  public:
   TBenchProgram() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvik-runner-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data()) != nullptr ? pattern + "/" : std::string();
+    dir_ = folder_.path().string() + "/";
     std::ofstream(dir_ + kTvLinkLibraryFile) << "";
     std::FILE* file = std::fopen((dir_ + "LARGE.PLT").c_str(), "wb");
     std::fputs("IN;SP1;\r\n", file);
@@ -107,13 +110,10 @@ class TBenchProgram {
     std::fputs("PU0,0;SP0;\r\n", file);
     std::fclose(file);
   }
-  ~TBenchProgram() {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-  }
   const std::string& Dir() const { return dir_; }
 
  private:
+  torvik_test::TempFolder folder_{"torvik-runner"};
   std::string dir_;
 };
 
@@ -122,23 +122,20 @@ constexpr int64_t kMaxTicks = 50000000;
 
 void RunWholeJob(benchmark::State& state) {
   static TBenchProgram program;
+  ResetCoreState();
+  ResetJobState();
   platform::ScriptedMessageBoxes boxes;
   platform::SetMessageBoxService(&boxes);
   platform::SetProgramPath(program.Dir() + "TORVIK");
+  platform::RegistryStore registry(program.Dir() + "windows");
+  platform::SetRegistry(&registry);
   InitProgramFileNames();
-  ResetParamTable();
-  ResetStateStack();
-  ResetReplyParser();
-  ResetJobLoader();
-  ResetJobRunner();
   SetTvCommApi(&kSinkApi);
   InitCOMPort();
   ResetStateStack();  // without the connect sequence: the link counts as online
   GoOnline();
   gControllerVersion = 16040;  // with element marks
-  InstallCommandSequencer();
-  InstallJobHooks();
-  InstallJobRunner();
+  InstallJob();
   gJobFile = program.Dir() + "LARGE.PLT";
   StateStackOp(soSet, psFileLoaded);
   gLoadSubState = 0;
@@ -167,10 +164,9 @@ void RunWholeJob(benchmark::State& state) {
   if (!boxes.Shown().empty()) state.SkipWithError(boxes.Shown()[0].text.c_str());
   if (ticks >= kMaxTicks) state.SkipWithError("the job did not end");
 
-  CloseLink();
-  SetTvCommApi(nullptr);
-  ResetJobLoader();
-  ResetJobRunner();
+  ResetJobState();
+  ResetCoreState();
+  platform::SetRegistry(nullptr);
   platform::SetMessageBoxService(nullptr);
 }
 

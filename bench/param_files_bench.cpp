@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "file_names.h"
-#include "key_files.h"
-#include "macro_file.h"
-#include "param_files.h"
-#include "param_table.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/params/macro_file.h"
+#include "core/params/param_files.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ namespace {
 class ProgramFolder {
  public:
   ProgramFolder() {
-    char dirTemplate[] = "/tmp/torvik-bench-XXXXXX";
-    dir_ = std::string(mkdtemp(dirTemplate)) + "/";
+    dir_ = folder_.path().string() + "/";
     platform::SetProgramPath(dir_ + "TORVIK");
     platform::SetMessageBoxService(&boxes_);
     InitProgramFileNames();
@@ -35,10 +34,10 @@ class ProgramFolder {
     ResetMacroFile();
     platform::SetMessageBoxService(nullptr);
     platform::SetProgramPath("");
-    std::filesystem::remove_all(dir_);
   }
 
  private:
+  torvik_test::TempFolder folder_{"torvik-bench"};
   std::string dir_;
   platform::ScriptedMessageBoxes boxes_;
 };

@@ -13,17 +13,18 @@
 #include <filesystem>
 #include <vector>
 
-#include "core_hooks.h"
-#include "file_hand_over.h"
-#include "file_names.h"
-#include "gui_thread_gate.h"
-#include "ms_clock.h"
+#include "core/base/file_names.h"
+#include "core/base/ms_clock.h"
+#include "core/base/state_stack.h"
+#include "core/params/registry_settings.h"
+#include "core/program/core_reset.h"
+#include "core/program/file_hand_over.h"
+#include "core/program/system_tick.h"
 #include "platform/program_files.h"
 #include "platform/registry.h"
 #include "platform/threaded_timer.h"
-#include "registry_settings.h"
-#include "state_stack.h"
-#include "system_tick.h"
+#include "support/temp_folder.h"
+#include "ui/gui_thread_gate.h"
 
 namespace {
 
@@ -91,29 +92,25 @@ BENCHMARK(BM_TickPeriod)->Arg(5)->Arg(2)->Iterations(1)->Unit(benchmark::kMillis
 class TickWorld {
  public:
   TickWorld() {
-    char dirTemplate[] = "/tmp/torvik-tick-XXXXXX";
-    folder_ = mkdtemp(dirTemplate);
+    ResetCoreState();
+    folder_ = temp_.path().string();
     platform::SetProgramPath(folder_ + "/TORVIK");
     InitProgramFileNames();
     registry_ = std::make_unique<platform::RegistryStore>(folder_ + "/windows");
     platform::SetRegistry(registry_.get());
-    ResetStateStack();
-    InstallRegistrySettings();
-    InstallFileHandOver();
     WriteSetting(setting::NewFile, 0, 0, kNoHandOver);
     gMsPerTick = kSystemTick_ms;
   }
   ~TickWorld() {
-    gCoreHooks = TCoreHooks{};
     platform::SetRegistry(nullptr);
     registry_.reset();
     platform::SetProgramPath("");
-    std::filesystem::remove_all(folder_);
   }
   TickWorld(const TickWorld&) = delete;
   TickWorld& operator=(const TickWorld&) = delete;
 
  private:
+  torvik_test::TempFolder temp_{"torvik-tick"};
   std::string folder_;
   std::unique_ptr<platform::RegistryStore> registry_;
 };

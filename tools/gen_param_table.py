@@ -4,8 +4,8 @@
 Usage: gen_param_table.py PARAMETER_LIST.md [REPO_ROOT]
 
 Reads the Markdown table whose header starts with "| No. | Key | Default |" and
-writes app/core/param_table_data.cpp (defaults, limits, classes and labels) and
-app/core/param_numbers.h (one constant per key) below REPO_ROOT (default: the
+writes app/core/base/param_table_data.cpp (defaults, limits, classes and labels) and
+app/core/base/param_numbers.h (one constant per key) below REPO_ROOT (default: the
 folder above this script). Every row must parse; anything unexpected stops the
 run with the row's line number, so a changed list never yields a silent gap.
 """
@@ -221,7 +221,7 @@ def write_data_source(entries, path):
     lines = [
         f"// {GENERATED_NOTE}",
         "// Factory defaults, limits, classes and trace labels of the 427 parameters.",
-        "#include \"param_factory.h\"",
+        "#include \"core/base/param_factory.h\"",
         "",
         "// Labels are Windows-1252 bytes.",
         "extern constexpr TParamDefault kParamDefaults[kParamCount] = {",
@@ -257,7 +257,7 @@ def main(argv):
     except (ParseError, OSError) as e:
         print(f"gen_param_table: {argv[1]}: {e}", file=sys.stderr)
         return 1
-    core = root / "app" / "core"
+    core = root / "app" / "core" / "base"
     write_numbers_header(entries, core / "param_numbers.h")
     write_data_source(entries, core / "param_table_data.cpp")
     print(f"gen_param_table: {len(entries)} parameters written to {core}")

@@ -1,12 +1,12 @@
 // The single-instance guard wired to the main window.
-#include "first_instance.h"
+#include "ui/first_instance.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <mutex>
 
-#include "gui_thread_gate.h"
+#include "ui/gui_thread_gate.h"
 
 // Lives as long as the guard's thread may call it.
 struct TFirstInstance::Relay {

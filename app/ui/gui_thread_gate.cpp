@@ -1,6 +1,6 @@
 // Calls into the GUI thread as posted events to a receiver object. An event
 // that is deleted unrun (its receiver went away) still releases its caller.
-#include "gui_thread_gate.h"
+#include "ui/gui_thread_gate.h"
 
 #include <QCoreApplication>
 #include <QEvent>

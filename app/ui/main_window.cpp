@@ -1,5 +1,5 @@
 // Start-up, timers and shutdown of the main window.
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -10,27 +10,27 @@
 
 #include <cstdlib>
 
-#include "controller_caps.h"
-#include "core_hooks.h"
-#include "file_hand_over.h"
-#include "file_name_utils.h"
-#include "file_names.h"
-#include "joystick_setup.h"
-#include "ms_clock.h"
-#include "param_files.h"
-#include "param_numbers.h"
-#include "param_table.h"
+#include "core/base/controller_status.h"
+#include "core/base/file_name_utils.h"
+#include "core/base/file_names.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/session_log.h"
+#include "core/link/controller_caps.h"
+#include "core/link/serial_link.h"
+#include "core/params/param_files.h"
+#include "core/params/registry_settings.h"
+#include "core/program/file_hand_over.h"
+#include "core/program/joystick_setup.h"
+#include "core/program/program_flags.h"
+#include "core/program/program_options.h"
+#include "core/program/window_timers.h"
+#include "core/seams/ui_texts.h"
+#include "core/seams/windows.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
-#include "program_flags.h"
-#include "program_options.h"
-#include "protocol_trace.h"
-#include "registry_settings.h"
-#include "reply_parser.h"
-#include "serial_link.h"
-#include "session_log.h"
-#include "ui_services.h"
-#include "window_timers.h"
 
 namespace {
 
@@ -74,16 +74,11 @@ TTorvik::TTorvik() : dialogView_(&RecordingView()) {
   BuildForm();
   gMainWindow = this;
   SetMainView(this);
-  gCoreHooks.CloseMainWindow = [] {
-    // Closed outside the tick that asked, like the operator's click.
-    if (gMainWindow != nullptr) QTimer::singleShot(0, gMainWindow, [] { gMainWindow->close(); });
-  };
   FormCreate();
 }
 
 TTorvik::~TTorvik() {
   FormDestroy();
-  gCoreHooks.CloseMainWindow = nullptr;
   SetMainView(nullptr);
   gMainWindow = nullptr;
 }
@@ -203,7 +198,8 @@ void TTorvik::closeEvent(QCloseEvent* event) {
 
 bool TTorvik::AskSaveChangedParameters() {
   const char* question = UiText(kStatusTable, kSaveQuestionText);
-  if (gCoreHooks.AskQuestion != nullptr) return gCoreHooks.AskQuestion(question) == 1;
+  const int32_t answer = Windows().AskQuestion(question);
+  if (answer != kNoQuestionWindow) return answer == 1;
   platform::MessageBoxRequest request;
   request.caption = UiText(kCaptionTable, kQuestionCaption);
   request.text = question;

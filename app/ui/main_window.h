@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "gui_thread_gate.h"
-#include "main_view.h"
-#include "main_window_components.h"
+#include "core/program/system_tick.h"
+#include "core/seams/main_view.h"
 #include "platform/threaded_timer.h"
-#include "system_tick.h"
+#include "ui/gui_thread_gate.h"
+#include "ui/main_window_components.h"
 
 class QLabel;
 class QTimer;
@@ -62,6 +62,9 @@ class TTorvik final : public QMainWindow, public TMainView {
   void SetComponentChecked(TViewForm form, const char* name, bool checked) override;
   bool ComponentChecked(TViewForm form, const char* name) override;
   void RemoveComboItem(TViewForm form, const char* name, int32_t index) override;
+  // Closed outside the tick that asked, like the operator's click.
+  void CloseMainWindow() override;
+  bool IsApplicationActive() override;
 
  protected:
   // FormClose: refused with "-x"; asks to save changed parameters.

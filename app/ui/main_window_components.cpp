@@ -1,5 +1,5 @@
 // The main window's component list.
-#include "main_window_components.h"
+#include "ui/main_window_components.h"
 
 namespace {
 

@@ -14,10 +14,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "main_window.h"
-#include "qt_text.h"
-#include "ui_services.h"
-#include "window_timers.h"
+#include "core/program/window_timers.h"
+#include "ui/main_window.h"
+#include "ui/qt_text.h"
 
 namespace {
 

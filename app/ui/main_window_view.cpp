@@ -2,13 +2,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 
-#include "main_window.h"
-#include "qt_text.h"
+#include "ui/main_window.h"
+#include "ui/qt_text.h"
 
 QObject* TTorvik::Component(const QString& name) const {
   if (QObject* registered = components_.value(name)) return registered;
@@ -94,3 +96,9 @@ void TTorvik::RemoveComboItem(TViewForm form, const char* name, int32_t index) {
     if (index >= 0 && index < combo->count()) combo->removeItem(index);
   }
 }
+
+void TTorvik::CloseMainWindow() {
+  QTimer::singleShot(0, this, [this] { close(); });
+}
+
+bool TTorvik::IsApplicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }

@@ -1,12 +1,10 @@
 // Text-table entries as Qt strings.
-#include "qt_text.h"
+#include "ui/qt_text.h"
 
+#include "core/seams/ui_texts.h"
 #include "platform/cp1252.h"
-#include "ui_services.h"
 
-QString FromCp1252(const char* text) {
-  return QString::fromStdString(platform::Cp1252ToUtf8(text != nullptr ? text : ""));
-}
+QString FromCp1252(std::string_view text) { return QString::fromStdString(platform::Cp1252ToUtf8(text)); }
 
 QString UiQText(int32_t table, int32_t entry) { return FromCp1252(UiText(table, entry)); }
 

@@ -1,6 +1,6 @@
 // Termination signals through a self-pipe: the handler only writes a byte,
 // the GUI thread reads it and ends the session.
-#include "termination_signals.h"
+#include "ui/termination_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

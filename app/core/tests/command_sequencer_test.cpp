@@ -5,23 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
-#include "command_progress.h"
-#include "command_sequencer.h"
-#include "controller_caps.h"
-#include "fake_tvlink.h"
-#include "macro_request.h"
-#include "main_view.h"
-#include "ms_clock.h"
-#include "param_files.h"
-#include "param_numbers.h"
-#include "param_sync.h"
-#include "param_table.h"
-#include "protocol_trace.h"
-#include "reply_parser.h"
-#include "serial_link.h"
-#include "signal_assignments.h"
-#include "state_stack.h"
+#include "core/base/controller_status.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_requests.h"
+#include "core/base/state_stack.h"
+#include "core/commands/command_progress.h"
+#include "core/commands/command_sequencer.h"
+#include "core/commands/param_sync.h"
+#include "core/link/controller_caps.h"
+#include "core/link/serial_link.h"
+#include "core/link/signal_assignments.h"
+#include "core/params/macro_file.h"
+#include "core/params/param_files.h"
+#include "core/params/registry_settings.h"
+#include "core/program/dispatcher.h"
+#include "core/seams/main_view.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
+#include "testing/command_fixture.h"
 
 namespace {
 
@@ -68,7 +72,7 @@ TEST_F(CommandSequencerTest, CommandsSendTheirExactLines) {
          t.sim_->mode = 1;
          gSpindleOn = 1;
          gCoolantOn = 0;
-         t.spindlePercent_ = 40;  // 40 % of 255
+         t.seams_.modes.spindlePercent = 40;  // 40 % of 255
        },
        [](CommandSequencerTest& t) { EXPECT_TRUE(t.sim_->outputStates[242]); }},
       {"command_13.txt", cmdReadAllPositions,
@@ -79,10 +83,10 @@ TEST_F(CommandSequencerTest, CommandsSendTheirExactLines) {
          t.sim_->positions[3] = 7;
        },
        [](CommandSequencerTest& t) {
-         EXPECT_EQ(t.settings_[21], 12000);
-         EXPECT_EQ(t.settings_[22], -3400);
-         EXPECT_EQ(t.settings_[23], 500);
-         EXPECT_EQ(t.settings_[24], 7);
+         EXPECT_EQ(t.Setting(21), 12000);
+         EXPECT_EQ(t.Setting(22), -3400);
+         EXPECT_EQ(t.Setting(23), 500);
+         EXPECT_EQ(t.Setting(24), 7);
          EXPECT_FALSE(gReadAllPositions);
        }},
       {"command_20.txt", cmdStoreParams,
@@ -99,7 +103,7 @@ TEST_F(CommandSequencerTest, CommandsSendTheirExactLines) {
          EXPECT_FALSE(gParamTable[param::AZX].changed);
          EXPECT_TRUE(gParamsOnController);
          EXPECT_TRUE(t.ProgramParamsSaved());
-         EXPECT_FALSE(t.Windows().Exists());
+         EXPECT_FALSE(t.ProgressLog().Exists());
        }},
       {"command_25.txt", cmdStoreKeptParams,
        [](CommandSequencerTest& t) {
@@ -152,9 +156,9 @@ TEST_F(CommandSequencerTest, CommandsSendTheirExactLines) {
     Connect();
     c.setup(*this);
     sim_->ClearLog();
-    calls_.clear();
+    seams_.calls.clear();
     RunCommand(c.command);
-    ExpectGolden(c.file, sim_->Transcript());
+    EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.file), sim_->Transcript());
     EXPECT_EQ(gCommandSubStep, 0);
     EXPECT_TRUE(boxes_.Shown().empty());
     c.check(*this);
@@ -167,7 +171,7 @@ TEST_F(CommandSequencerTest, TakeOverPositionsOfflineSetsPositionsButSendsNothin
   SetParam(param::UY, 20);
   SetParam(param::UZ, 30);
   SetParam(param::X4U, 40);
-  settings_[21] = 111;  // Y, Z, 4th axis were never kept: their zero points serve
+  SetSetting(setting::LastXPos, 111);  // Y, Z, 4th axis were never kept: their zero points serve
   UseFakeLibrary();
   RunCommand(cmdTakeOverPositions);
   EXPECT_EQ((std::vector<int32_t>{gMachinePos[0], gMachinePos[1], gMachinePos[2], gMachinePos[3]}),
@@ -179,7 +183,7 @@ TEST_F(CommandSequencerTest, TakeOverPositionsOfflineSetsPositionsButSendsNothin
 
 TEST_F(CommandSequencerTest, KeptPositionsWithoutPositionStoreTakeTheZeroPoint) {
   SetParam(param::UX, 10);
-  settings_[21] = 111;
+  SetSetting(setting::LastXPos, 111);
   UseFakeLibrary();
   RunCommand(cmdTakeOverPositions);
   EXPECT_EQ(gMachinePos[0], 10);
@@ -206,7 +210,7 @@ TEST_F(CommandSequencerTest, SpindleVoltageByte) {
     SetUp();
     Connect();
     if (c.underManual) StateStackOp(soPush, psManual);
-    spindlePercent_ = c.percent;
+    seams_.modes.spindlePercent = c.percent;
     SetParam(param::SDREH, c.standardSpeed);
     SetParam(param::DREH, c.maxSpeed);
     gSpindleOn = 1;
@@ -267,11 +271,11 @@ TEST_F(CommandSequencerTest, ColletCloseInvertedBySZDZ) {
 TEST_F(CommandSequencerTest, RestoreDeliveryStateAsksTwiceThenReadsBack) {
   Connect();
   sim_->ClearLog();
-  questionAnswer_ = 2;  // "no"
+  seams_.windows.questionAnswer = 2;  // "no"
   RunCommand(cmdRestoreDelivery);
   EXPECT_TRUE(sim_->Lines().empty());
 
-  questionAnswer_ = 1;
+  seams_.windows.questionAnswer = 1;
   sim_->keepsParameters = true;
   sim_->parameters[22] = 0;  // the controller keeps no parameters
   RunCommand(cmdRestoreDelivery);
@@ -283,7 +287,7 @@ TEST_F(CommandSequencerTest, StoreEndsOnAControllerErrorWithItsWindowNeverShown)
   Connect();
   sim_->keepsParameters = true;
   sim_->errorReplies["&V0"] = 5;
-  Windows().Clear();
+  ProgressLog().Clear();
   gCommandNumber = cmdStoreParams;
   StateStackOp(soPush, psCommand);
   // Faster than the display timer: the chain ends before its window was shown.
@@ -293,7 +297,7 @@ TEST_F(CommandSequencerTest, StoreEndsOnAControllerErrorWithItsWindowNeverShown)
   }
   ShowCommandProgress();
   EXPECT_EQ(gProgramState, psIdle);
-  EXPECT_EQ(Windows().Events(), (std::vector<std::string>{"message Parameter abgleichen...", "close"}));
+  EXPECT_EQ(ProgressLog().Events(), (std::vector<std::string>{"message Parameter abgleichen...", "close"}));
   EXPECT_FALSE(gParamsOnController);
   EXPECT_EQ(RecordingView().Enabled(TViewForm::ParamDialog, "BitBtn4"), 1);
 }
@@ -310,7 +314,7 @@ TEST_F(CommandSequencerTest, SplashWindowSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
-    Windows().Clear();
+    ProgressLog().Clear();
     unsigned char header[54] = {'B', 'M'};
     header[18] = static_cast<unsigned char>(c.width & 0xFF);
     header[19] = static_cast<unsigned char>(c.width >> 8);
@@ -319,9 +323,9 @@ TEST_F(CommandSequencerTest, SplashWindowSize) {
     std::ofstream(programDir_ + "winlogo.bmp", std::ios::binary).write(reinterpret_cast<char*>(header), sizeof header);
     gMsClock = 777;
     ShowSplash();
-    ASSERT_EQ(Windows().Events().size(), 1u);
-    EXPECT_EQ(Windows().Events()[0], std::string(c.event) + " " + programDir_ + "winlogo.bmp");
-    EXPECT_EQ(Windows().Text(), "Steuerung pr\xFC" "fen...");
+    ASSERT_EQ(ProgressLog().Events().size(), 1u);
+    EXPECT_EQ(ProgressLog().Events()[0], std::string(c.event) + " " + programDir_ + "winlogo.bmp");
+    EXPECT_EQ(ProgressLog().Text(), "Steuerung pr\xFC" "fen...");
     EXPECT_EQ(gSplashShown, 1);
     EXPECT_EQ(gSplashStart, 777);
     CloseCommandWindow();
@@ -334,7 +338,7 @@ TEST_F(CommandSequencerTest, NoSplashWithoutAReadablePicture) {
   std::ofstream(programDir_ + "WINLOGO.BMP", std::ios::binary) << "BM12";  // too short for a size
   ShowSplash();
   EXPECT_EQ(gSplashShown, 0);
-  EXPECT_TRUE(Windows().Events().empty());
+  EXPECT_TRUE(ProgressLog().Events().empty());
 }
 
 TEST_F(CommandSequencerTest, ConnectShowsTheSplashAtLeastFiveSecondsUnlessClicked) {
@@ -350,11 +354,11 @@ TEST_F(CommandSequencerTest, ConnectShowsTheSplashAtLeastFiveSecondsUnlessClicke
     InitCOMPort();
     Run(1000);
     ASSERT_EQ(gProgramState, psCommand);
-    EXPECT_TRUE(Windows().Shown());
+    EXPECT_TRUE(ProgressLog().Shown());
     if (clicked) ShortenSplash();
     ASSERT_TRUE(RunUntilCommandEnds());
     EXPECT_EQ(gMsClock >= 5000, !clicked);
-    EXPECT_EQ(Windows().Events(),
+    EXPECT_EQ(ProgressLog().Events(),
               (std::vector<std::string>{"splash 108x96 " + programDir_ + "WINLOGO.BMP", "show",
                                         "text Parameter auslesen...", "text ", "close"}));
     EXPECT_EQ(gSplashShown, 0);
@@ -430,7 +434,7 @@ TEST_F(CommandSequencerTest, ReconnectPushedOnAWaitingChainStartsAFreshConnect) 
   EXPECT_EQ(gStateDepth, 0);
   EXPECT_EQ(gCommandNumber, 0);
   EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_EQ(settings_.count(21), 0u);  // the old chain never took a position
+  EXPECT_FALSE(Setting(setting::LastXPos).has_value());  // the old chain never took a position
   ASSERT_GE(sim_->Lines().size(), 3u);
   EXPECT_EQ(sim_->Lines()[0], "@M");  // the offline poll that was answered
   EXPECT_EQ(sim_->Lines()[1], "@M");  // the connect's own check, then its stop
@@ -439,7 +443,8 @@ TEST_F(CommandSequencerTest, ReconnectPushedOnAWaitingChainStartsAFreshConnect) 
 }
 
 TEST_F(CommandSequencerTest, SessionStartMacroRunsOnceAfterTheFirstConnect) {
-  startMacroDefined_ = true;
+  AppendMacroNode(1, 1, 0, 0, 0);  // the session-start macro
+  sim_->config[492] = 1;          // a controller that runs macros
   std::vector<int32_t> macros;
   static std::vector<int32_t>* seen = nullptr;
   seen = &macros;

@@ -6,23 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
-#include "command_sequencer.h"
-#include "connect_evaluation.h"
-#include "connect_queries.h"
-#include "controller_caps.h"
-#include "core_hooks.h"
-#include "ext_messages.h"
-#include "main_view.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "protocol_trace.h"
-#include "pty_controller.h"
-#include "reply_parser.h"
-#include "serial_link.h"
-#include "signal_assignments.h"
-#include "state_stack.h"
-#include "ui_services.h"
+#include "core/base/controller_status.h"
+#include "core/base/ext_messages.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/commands/command_sequencer.h"
+#include "core/commands/connect_evaluation.h"
+#include "core/commands/connect_queries.h"
+#include "core/link/controller_caps.h"
+#include "core/link/serial_link.h"
+#include "core/link/signal_assignments.h"
+#include "core/params/registry_settings.h"
+#include "core/seams/main_view.h"
+#include "core/seams/windows.h"
+#include "sim/pty_controller.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
+#include "testing/command_fixture.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ TEST_F(ConnectTest, SendsItsQueriesInOrderAsTheTraceShows) {
   Connect();
   const std::vector<std::string> sent = TracedSentLines();
   EXPECT_EQ(sent, sim_->Lines());
-  ExpectGolden("connect_current.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/connect_current.txt"), sim_->Transcript());
   EXPECT_FALSE(gOffline);
   EXPECT_EQ(gProgramState, psIdle);
   EXPECT_EQ(gStateDepth, 0);
@@ -267,7 +269,8 @@ TEST_F(ConnectTest, ColletStateFollowsSZDZ) {
     SetUp();
     gParamTable[param::SZDZ].value = c.szdz;
     sim_->outputStates[248] = c.outputOn;
-    settings_[1] = 4;  // the last tool
+    gControllerNumber = 1;  // the key of the controller the simulator plays
+    SetSetting(setting::LastTool, 4);
     Connect();
     EXPECT_EQ(gToolClamped != 0, c.clamped);
     EXPECT_TRUE(Called(c.clamped ? "SetActiveTool 4" : "SetActiveTool 0"));
@@ -338,7 +341,7 @@ TEST_F(ConnectTest, ReadsBackAll427ValuesWhenTheControllerKeepsThem) {
   EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "ParamSichern"), 0);
   EXPECT_EQ(sim_->config[488], 1);
   EXPECT_EQ(sim_->StoreCount(), 1);
-  EXPECT_TRUE(Called("ApplyProductName"));
+  EXPECT_EQ(RecordingView().ProductNameApplied(), 1);
   EXPECT_TRUE(ProgramParamsSaved());
 }
 
@@ -358,7 +361,7 @@ TEST_F(ConnectTest, NoControllerLeavesTheLinkOfflineWithoutAnError) {
   Connect();
   EXPECT_TRUE(gOffline);
   EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_TRUE(Called("SetOEMMode"));
+  EXPECT_EQ(RecordingView().Visible(TViewForm::MainWindow, "Maschine1"), 0);  // SetOEMMode ran (OEM 1)
   EXPECT_TRUE(gRotaryEngraving);
   EXPECT_TRUE(gTangentialKnife);
   EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"@M"});
@@ -475,18 +478,15 @@ TEST_F(ConnectTest, PositionWindowWithItsFourthAxisLetter) {
   gParamTable[param::POSANZ].value = 1;
   gParamTable[param::X4PROG].value = 3;
   sim_->config[489] = 1;
-  std::vector<std::pair<int32_t, int32_t>> updates;
-  struct PositionWindows final : TUiWindows {
-    std::vector<std::pair<int32_t, int32_t>>* seen;
-    void HighlightFileListLine(int32_t) override {}
-    void UpdatePositionWindow(int32_t axis, int32_t value) override { seen->push_back({axis, value}); }
-  } windows;
-  windows.seen = &updates;
-  SetUiWindows(&windows);
-  gCoreHooks.ShowPositionWindow = [] { gPositionWindowOpen = 1; };
+  // The window is open once it was shown.
+  struct PositionWindow final : TWindows {
+    void ShowPositionWindow() override { gPositionWindowOpen = 1; }
+    void UpdatePositionWindow(int32_t axis, int32_t value) override { updates.push_back({axis, value}); }
+    std::vector<std::pair<int32_t, int32_t>> updates;
+  } window;
+  SetWindows(&window);
   Connect();
-  SetUiWindows(nullptr);
-  EXPECT_EQ(updates, (std::vector<std::pair<int32_t, int32_t>>{{4, 'A'}}));
+  EXPECT_EQ(window.updates, (std::vector<std::pair<int32_t, int32_t>>{{4, 'A'}}));
 }
 
 TEST_F(ConnectTest, OverAPseudoTerminal) {

@@ -1,15 +1,14 @@
 // Error messages: texts, boxes, side effects and log lines.
 #include <string>
 
-#include "core_fixture.h"
-#include "core_hooks.h"
-#include "error_messages.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "protocol_trace.h"
-#include "reply_parser.h"
-#include "session_log.h"
-#include "ui_services.h"
+#include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/seams/main_view.h"
+#include "core/seams/ui_texts.h"
+#include "testing/core_fixture.h"
 
 namespace {
 
@@ -92,11 +91,8 @@ TEST_F(ErrorMessagesTest, MachineErrorsClearReferenced) {
 }
 
 TEST_F(ErrorMessagesTest, OutOfMemoryClosesTheMainWindowAfterTheBox) {
-  static int closes = 0;
-  closes = 0;
-  gCoreHooks.CloseMainWindow = [] { ++closes; };
   ShowError(14, 0, nullptr);
-  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(RecordingView().CloseRequests(), 1);
   EXPECT_EQ(boxes_.Shown().back().text, "Speicher zu klein");
 }
 

@@ -4,42 +4,42 @@
 #include <string>
 #include <vector>
 
-#include "core_hooks.h"
-#include "file_hand_over.h"
-#include "file_names.h"
-#include "job_file_load.h"
-#include "main_view.h"
-#include "param_files.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "program_flags.h"
-#include "protocol_trace.h"
-#include "registry_settings.h"
-#include "startup_fixture.h"
-#include "state_stack.h"
+#include "core/base/file_names.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/params/param_files.h"
+#include "core/params/registry_settings.h"
+#include "core/program/dispatcher.h"
+#include "core/program/file_hand_over.h"
+#include "core/program/job_file_load.h"
+#include "core/program/program_flags.h"
+#include "core/seams/main_view.h"
+#include "testing/startup_fixture.h"
 
 namespace {
-
-std::vector<std::string> gCalls;
-bool gActive = true;
 
 class FileHandOverTest : public StartupTest {
  protected:
   void SetUp() override {
     StartupTest::SetUp();
-    gCalls.clear();
-    gActive = true;
-    gJobFileHooks.MarkJobNotConverted = [] { gCalls.push_back("not converted"); };
-    gJobFileHooks.RequestNewFileLoad = [] { gCalls.push_back("request load"); };
-    gJobFileHooks.DetectFileFormat = [] { gCalls.push_back("detect " + gJobFile); };
-    gJobFileHooks.MarkNewJobLoaded = [] { gCalls.push_back("new job"); };
-    gJobFileHooks.IsApplicationActive = [] { return gActive; };
-    gCoreHooks.ClearJobResumePoint = [] { gCalls.push_back("clear resume"); };
     gParamTable[param::LOG].value = 1;
-    InstallFileHandOver();
     StartProtocolTrace(programDir_ + "TORVIK.PRO", "test");
   }
 
+  // What loading a file asked of the job code, in order (without what the
+  // dispatcher asks on every tick).
+  TCallLog JobCalls() const {
+    TCallLog calls;
+    for (const std::string& call : seams_.calls) {
+      if (call != "RefreshPositionWindow" && call != "LoadConvertStep" && call != "ShowExtMessages 1") {
+        calls.push_back(call);
+      }
+    }
+    return calls;
+  }
+  static void SetActive(bool active) { RecordingView().applicationActive = active; }
   bool Traced(const std::string& text) const {
     return ReadProgramFile("TORVIK.PRO").find("(" + text + ")") != std::string::npos;
   }
@@ -75,18 +75,18 @@ TEST_F(FileHandOverTest, TheIdleStateLoadsAHandedOverFileOnlyWhileActive) {
   SetRegString("NewFile", path);
   gParamsChanged = 1;
 
-  gActive = false;
+  SetActive(false);
   RunStateStep();
   EXPECT_EQ(RegString("NewFile"), path);
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(JobCalls().empty());
 
-  gActive = true;
+  SetActive(true);
   RunStateStep();
   EXPECT_EQ(RegString("NewFile"), "nul");
   EXPECT_EQ(gJobFile, path);
   EXPECT_EQ(gProgramState, psFileLoaded);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"not converted", "detect " + path, "request load", "clear resume",
-                                              "new job"}));
+  EXPECT_EQ(JobCalls(), (TCallLog{"MarkJobNotConverted", "DetectFileFormat " + path, "RequestNewFileLoad", "ClearJobResumePoint",
+                                              "MarkNewJobLoaded"}));
   EXPECT_TRUE(StartControlsEnabled());
   EXPECT_EQ(RecordingView().PanelText(5), "0:0");
   EXPECT_EQ(gParamsChanged, 0);
@@ -95,9 +95,9 @@ TEST_F(FileHandOverTest, TheIdleStateLoadsAHandedOverFileOnlyWhileActive) {
   EXPECT_TRUE(Traced("b.plt"));
   EXPECT_NE(ReadProgramFile("TORVIK.LOG").find("New file transfer"), std::string::npos);
 
-  gCalls.clear();
+  seams_.calls.clear();
   RunStateStep();  // the mailbox says "nul" now
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(JobCalls().empty());
 }
 
 TEST_F(FileHandOverTest, AHandedOverFileThatDoesNotOpenIsForgotten) {
@@ -107,28 +107,28 @@ TEST_F(FileHandOverTest, AHandedOverFileThatDoesNotOpenIsForgotten) {
   EXPECT_TRUE(gJobFile.empty());
   EXPECT_EQ(RegString("NewFile"), "nul");
   EXPECT_EQ(gProgramState, psIdle);
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(JobCalls().empty());
 }
 
 TEST_F(FileHandOverTest, TheOtherInstanceRunsNoIdleDuties) {
   SetRegString("NewFile", WriteProgramFile("b.plt", "IN;"));
   gOtherInstance = 1;
   RunStateStep();
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(JobCalls().empty());
 }
 
 TEST_F(FileHandOverTest, TheTransferFileIsLoadedOncePerChangeAndWhenActiveAgain) {
   PollTransferFile();
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(JobCalls().empty());
   EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "Editor1"), -1);
 
   const std::string transfer = WriteProgramFile("TORVIK.TMP", "IN;PU0,0;");
-  gActive = false;
+  SetActive(false);
   PollTransferFile();
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(JobCalls().empty());
   EXPECT_EQ(gLastTransferAge, 0);
 
-  gActive = true;
+  SetActive(true);
   PollTransferFile();
   EXPECT_EQ(gJobFile, transfer);
   EXPECT_TRUE(Traced("Quarn file"));
@@ -137,13 +137,13 @@ TEST_F(FileHandOverTest, TheTransferFileIsLoadedOncePerChangeAndWhenActiveAgain)
   EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "Editor1"), 0);
   EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "EditBtn"), 0);
 
-  gCalls.clear();
+  seams_.calls.clear();
   PollTransferFile();
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(JobCalls().empty());
 
   Touch(transfer, 2);
   PollTransferFile();
-  EXPECT_EQ(gCalls.front(), "not converted");
+  EXPECT_EQ(JobCalls().front(), "MarkJobNotConverted");
 
   std::filesystem::remove(transfer);
   PollTransferFile();
@@ -161,8 +161,8 @@ TEST_F(FileHandOverTest, TheStartFileIsLoadedWithItsParametersUnderARunningSeque
   EXPECT_EQ(gProgramState, psCommand);
   EXPECT_EQ(StateStackOp(soPop), psFileLoaded);
   EXPECT_EQ(gParamFile, programDir_ + "job.TPI");
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"not converted", "request load", "detect " + job, "clear resume",
-                                              "new job"}));
+  EXPECT_EQ(JobCalls(), (TCallLog{"MarkJobNotConverted", "RequestNewFileLoad", "DetectFileFormat " + job, "ClearJobResumePoint",
+                                              "MarkNewJobLoaded"}));
   EXPECT_TRUE(StartControlsEnabled());
   EXPECT_EQ(RegString("LastDir"), job);
   EXPECT_TRUE(Traced("Load CNC file"));
@@ -172,11 +172,11 @@ TEST_F(FileHandOverTest, TheStartFileIsLoadedWithItsParametersUnderARunningSeque
 
 TEST_F(FileHandOverTest, AStartFileThatDoesNotOpenIsForgottenAndNoneIsNothing) {
   LoadStartupFile();
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(JobCalls().empty());
   gJobFile = programDir_ + "missing.plt";
   LoadStartupFile();
   EXPECT_TRUE(gJobFile.empty());
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(JobCalls().empty());
   EXPECT_EQ(gProgramState, psIdle);
 
   gJobFile = WriteProgramFile("a.plt", "IN;");

@@ -6,8 +6,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "file_name_utils.h"
-#include "file_names.h"
+#include "core/base/file_name_utils.h"
+#include "core/base/file_names.h"
 #include "platform/program_files.h"
 
 namespace {

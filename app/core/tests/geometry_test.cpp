@@ -4,14 +4,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "geometry.h"
+#include "core/base/geometry.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kTolerance = 1e-9;
 
-double Degrees(double degrees) { return degrees * kPi / 180; }
+double Degrees(double degrees) { return degrees * std::numbers::pi / 180; }
 
 // Point at an angle (degrees) on a circle.
 TPointD OnCircle(TPointD centre, double radius, double degrees) {
@@ -24,12 +23,12 @@ TEST(AngleBetweenTest, DirectionDifferenceWithinPlusMinusPi) {
     TPointD p, q, r;
     double expected;
   } cases[] = {
-      {{1, 0}, {0, 0}, {0, 1}, -kPi / 2},
-      {{0, 1}, {0, 0}, {1, 0}, kPi / 2},
-      {{-1, 0}, {0, 0}, {1, 0}, kPi},
-      {{1, 0}, {0, 0}, {-1, 0}, -kPi},
-      {{0, -3}, {0, 0}, {0, 2}, -kPi},
-      {{5, 5}, {5, 5}, {5, 6}, -kPi / 2},  // p = q: zero vector has direction 0
+      {{1, 0}, {0, 0}, {0, 1}, -std::numbers::pi / 2},
+      {{0, 1}, {0, 0}, {1, 0}, std::numbers::pi / 2},
+      {{-1, 0}, {0, 0}, {1, 0}, std::numbers::pi},
+      {{1, 0}, {0, 0}, {-1, 0}, -std::numbers::pi},
+      {{0, -3}, {0, 0}, {0, 2}, -std::numbers::pi},
+      {{5, 5}, {5, 5}, {5, 6}, -std::numbers::pi / 2},  // p = q: zero vector has direction 0
       {{2, 3}, {1, 1}, {2, 3}, 0},
   };
   for (const auto& c : cases) {
@@ -71,11 +70,11 @@ const TPointD kOrigin{0, 0};
 
 // Each case of the algorithm, in its order.
 const TCircleCase kCircles[] = {
-    {"right angle, first chord vertical", {0, 0}, {0, 10}, {10, 10}, {5, 5}, -kPi},
-    {"right angle, first chord horizontal", {0, 0}, {10, 0}, {10, 10}, {5, 5}, kPi},
+    {"right angle, first chord vertical", {0, 0}, {0, 10}, {10, 10}, {5, 5}, -std::numbers::pi},
+    {"right angle, first chord horizontal", {0, 0}, {10, 0}, {10, 10}, {5, 5}, std::numbers::pi},
     {"general", OnCircle({1, 2}, 5, 126.8698976), OnCircle({1, 2}, 5, 36.8698976),
      OnCircle({1, 2}, 5, 0), {1, 2}, -Degrees(126.8698976)},
-    {"general, centre at x = 0 (equal intercepts)", {-3, 4}, {4, 3}, {3, -4}, kOrigin, -kPi},
+    {"general, centre at x = 0 (equal intercepts)", {-3, 4}, {4, 3}, {3, -4}, kOrigin, -std::numbers::pi},
     {"second chord horizontal", {5, 0}, {3, 4}, {-3, 4}, kOrigin, Degrees(126.86989764584402)},
     {"first chord horizontal", {-3, 4}, {3, 4}, {5, 0}, kOrigin, -Degrees(126.86989764584402)},
     {"second chord vertical", {0, 5}, {3, 4}, {3, -4}, kOrigin, -Degrees(143.13010235415598)},

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "controller_caps.h"
-#include "key_files.h"
-#include "param_files.h"
-#include "param_files_fixture.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "text_file_io.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/text_file_io.h"
+#include "core/link/controller_caps.h"
+#include "core/params/key_files.h"
+#include "core/params/param_files.h"
+#include "core/tests/param_files_fixture.h"
 
 namespace {
 

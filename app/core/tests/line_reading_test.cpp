@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "line_tokens.h"
-#include "param_files_fixture.h"
-#include "text_file_io.h"
+#include "core/base/line_tokens.h"
+#include "core/base/text_file_io.h"
+#include "core/tests/param_files_fixture.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "file_names.h"
-#include "macro_file.h"
-#include "param_files_fixture.h"
-#include "param_numbers.h"
-#include "param_table.h"
+#include "core/base/file_names.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/params/macro_file.h"
+#include "core/tests/param_files_fixture.h"
 
 namespace {
 

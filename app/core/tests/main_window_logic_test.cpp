@@ -3,21 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "controller_caps.h"
-#include "joystick_setup.h"
-#include "main_view.h"
-#include "oem_mode.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "startup_fixture.h"
-#include "window_timers.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "core/params/oem_mode.h"
+#include "core/program/joystick_setup.h"
+#include "core/program/window_timers.h"
+#include "core/seams/main_view.h"
+#include "testing/startup_fixture.h"
 
 namespace {
 
 using MainWindowLogicTest = StartupTest;
 
-std::vector<std::string> gCalls;
-TJoystickSetup gConfigured;
 
 int32_t MainEnabled(const char* name) { return RecordingView().Enabled(TViewForm::MainWindow, name); }
 int32_t MainVisible(const char* name) { return RecordingView().Visible(TViewForm::MainWindow, name); }
@@ -35,7 +33,6 @@ TEST_F(MainWindowLogicTest, TheJoystickPortAndCalibrationComeFromTheParameters) 
       {0, TGamePort::None, 1, 2, false}, {1, TGamePort::One, 5, 5, false},
       {2, TGamePort::Two, 100, 200, true}, {3, TGamePort::One, 100, 200, true},
   };
-  gConfigureJoystick = [](const TJoystickSetup& setup) { gConfigured = setup; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.jstck);
     gParamTable[param::JSTCK].value = c.jstck;
@@ -44,16 +41,16 @@ TEST_F(MainWindowLogicTest, TheJoystickPortAndCalibrationComeFromTheParameters) 
     gParamTable[param::JCX].value = c.jcx;
     gParamTable[param::JCY].value = c.jcy;
     gParamTable[param::DNY].value = 66;
-    gConfigured = TJoystickSetup{};
+    seams_.modes.joystick = TJoystickSetup{};
     InitJoystick();
-    EXPECT_EQ(gConfigured.port, c.port);
-    EXPECT_EQ(gConfigured.calibrated, c.calibrated);
-    EXPECT_EQ(gConfigured.pollRate, c.port == TGamePort::None ? 0 : 30);
-    EXPECT_EQ(gConfigured.calibration[5], c.calibrated ? 66 : 0);
+    const TJoystickSetup& configured = seams_.modes.joystick;
+    EXPECT_EQ(configured.port, c.port);
+    EXPECT_EQ(configured.calibrated, c.calibrated);
+    EXPECT_EQ(configured.pollRate, c.port == TGamePort::None ? 0 : 30);
+    EXPECT_EQ(configured.calibration[5], c.calibrated ? 66 : 0);
     const int32_t enabled = c.port == TGamePort::None ? 0 : 1;
     for (const char* name : {"joycal1", "JoystickFahren1", "joystickbtn"}) EXPECT_EQ(MainEnabled(name), enabled);
   }
-  gConfigureJoystick = nullptr;
 }
 
 TEST_F(MainWindowLogicTest, TheVariantsOfferTheirFunctions) {
@@ -94,20 +91,15 @@ TEST_F(MainWindowLogicTest, TheVariantsOfferTheirFunctions) {
 }
 
 TEST_F(MainWindowLogicTest, TheDisplayTimersRunTheirCompanionsInOrder) {
-  gCalls.clear();
-  gWindowCompanions.ShowToolChangeProgress = [] { gCalls.push_back("tool change"); };
-  gWindowCompanions.ShowPendingMoveMessage = [] { gCalls.push_back("move message"); };
-  gWindowCompanions.ShowHomingProgress = [] { gCalls.push_back("homing"); };
-  gWindowCompanions.ShowJoystickPanel = [] { gCalls.push_back("joystick panel"); };
-  gWindowCompanions.ShowStopwatch = [] { gCalls.push_back("stopwatch"); };
   ShowTimerW1Timer();
   ShowTimerW2Timer();
   KeyTimerTimer();
   ShowStopwatchAtStart();
   gParamTable[param::STOPUHR].value = 1;
   ShowStopwatchAtStart();
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"tool change", "move message", "homing", "joystick panel",
-                                              "stopwatch"}));
+  EXPECT_EQ(seams_.calls, (TCallLog{"ShowToolChangeProgress", "ShowPendingMoveMessage", "ShowHomingProgress",
+                                    "ShowPositionMoveProgress", "ShowPendingJobDialog", "ShowSpecialForms",
+                                    "ShowJoystickCalibration", "ShowJoystickPanel", "ShowStopwatch"}));
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "ms_clock.h"
-#include "param_change_log.h"
-#include "param_files_fixture.h"
-#include "protocol_trace.h"
+#include "core/base/ms_clock.h"
+#include "core/base/protocol_trace.h"
+#include "core/params/param_change_log.h"
+#include "core/tests/param_files_fixture.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // and the value shown again.
 #include <gtest/gtest.h>
 
-#include "param_fields.h"
-#include "param_numbers.h"
-#include "param_table.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/params/param_fields.h"
 
 namespace {
 

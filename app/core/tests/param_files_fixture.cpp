@@ -1,45 +1,26 @@
 // Test fixture of the parameter, key-binding and macro files.
-#include "param_files_fixture.h"
+#include "core/tests/param_files_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "file_names.h"
-#include "key_files.h"
-#include "macro_file.h"
-#include "param_files.h"
-#include "protocol_trace.h"
-#include "ui_services.h"
-
-namespace {
-
-std::string TestDataDir() {
-  const char* dir = std::getenv("TORVIK_TEST_DATA");
-  return std::string(dir != nullptr ? dir : ".") + "/tests/";
-}
-
-}  // namespace
+#include "core/base/file_names.h"
+#include "core/base/protocol_trace.h"
+#include "core/params/macro_file.h"
+#include "core/params/param_files.h"
+#include "support/test_data.h"
 
 void ParamFilesTest::SetUp() {
   CoreTest::SetUp();
   InitProgramFileNames();
-  gJobFile.clear();
-  ResetParamFiles();
-  ResetKeyBindings();
-  ResetMacroFile();
-  gLanguageIndex = 0;
 }
 
-void ParamFilesTest::TearDown() {
-  ResetMacroFile();
-  CoreTest::TearDown();
-  gProgramPath.clear();
-}
+void ParamFilesTest::TearDown() { CoreTest::TearDown(); }
 
 void ParamFilesTest::CopyFixture(const std::string& folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(TestDataDir() + "fixtures/" + folder)) {
+  for (const auto& entry : std::filesystem::directory_iterator(torvik_test::TestData("fixtures/" + folder))) {
     std::filesystem::copy_file(entry.path(), programDir_ + entry.path().filename().string(),
                                std::filesystem::copy_options::overwrite_existing);
   }
@@ -51,10 +32,6 @@ void ParamFilesTest::WriteProgramFile(const std::string& name, const std::string
 
 bool ParamFilesTest::ProgramFileExists(const std::string& name) const {
   return std::filesystem::exists(programDir_ + name);
-}
-
-std::string ParamFilesTest::Golden(const std::string& name) {
-  return ReadFile(TestDataDir() + "golden/" + name);
 }
 
 std::string ParamFilesTest::ReadFile(const std::string& path) {

@@ -1,11 +1,11 @@
 // Test fixture of the parameter, key-binding and macro files: a fresh program
-// folder, fixture folders copied into it, golden files and the trace notes.
+// folder, fixture folders copied into it and the trace notes.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "core_fixture.h"
+#include "testing/core_fixture.h"
 
 class ParamFilesTest : public CoreTest {
  protected:
@@ -17,8 +17,6 @@ class ParamFilesTest : public CoreTest {
   // Writes bytes as they are into the program folder.
   void WriteProgramFile(const std::string& name, const std::string& bytes) const;
   bool ProgramFileExists(const std::string& name) const;
-  // Contents of tests/golden/<name>.
-  static std::string Golden(const std::string& name);
   static std::string ReadFile(const std::string& path);
 
   // Switches the protocol trace on; Notes() then gives the texts of the note

@@ -8,19 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "controller_caps.h"
-#include "ext_messages.h"
-#include "file_names.h"
-#include "key_files.h"
-#include "macro_file.h"
-#include "param_files.h"
-#include "param_files_fixture.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "reply_parser.h"
-#include "session_log.h"
-#include "speed_limits.h"
-#include "ui_services.h"
+#include "core/base/controller_status.h"
+#include "core/base/ext_messages.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/session_log.h"
+#include "core/link/controller_caps.h"
+#include "core/params/key_files.h"
+#include "core/params/macro_file.h"
+#include "core/params/param_files.h"
+#include "core/params/speed_limits.h"
+#include "core/seams/ui_texts.h"
+#include "core/tests/param_files_fixture.h"
 
 namespace {
 

@@ -6,15 +6,17 @@
 #include <filesystem>
 #include <string>
 
-#include "command_number.h"
-#include "controller_caps.h"
-#include "ext_messages.h"
-#include "macro_file.h"
-#include "param_files.h"
-#include "param_files_fixture.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "state_stack.h"
+#include "core/base/ext_messages.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/state_requests.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/params/macro_file.h"
+#include "core/params/param_files.h"
+#include "core/tests/param_files_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -44,13 +46,13 @@ class ParamSaveTest : public ParamFilesTest {
 TEST_F(ParamSaveTest, FullSaveAfterLoadMatchesGolden) {
   CopyFixture("program");
   GetParameters();  // the one-shot import saves the program's files in full
-  EXPECT_EQ(ReadProgramFile("TORVIK.TPI"), Golden("program_full.TPI"));
-  EXPECT_EQ(ReadProgramFile("TORVIK.TPW"), Golden("program_full.TPW"));
+  EXPECT_GOLDEN(torvik_test::TestData("golden/program_full.TPI"), ReadProgramFile("TORVIK.TPI"));
+  EXPECT_GOLDEN(torvik_test::TestData("golden/program_full.TPW"), ReadProgramFile("TORVIK.TPW"));
   EXPECT_FALSE(ProgramFileExists("TORVIK.$$$"));
 
   ASSERT_TRUE(WriteParamFiles());
-  EXPECT_EQ(ReadProgramFile("TORVIK.TPI"), Golden("program_full.TPI"));
-  EXPECT_EQ(ReadProgramFile("TORVIK.TPW"), Golden("program_full.TPW"));
+  EXPECT_GOLDEN(torvik_test::TestData("golden/program_full.TPI"), ReadProgramFile("TORVIK.TPI"));
+  EXPECT_GOLDEN(torvik_test::TestData("golden/program_full.TPW"), ReadProgramFile("TORVIK.TPW"));
 }
 
 TEST_F(ParamSaveTest, SavedFilesLoadBackToTheSameTable) {
@@ -81,9 +83,9 @@ TEST_F(ParamSaveTest, JobSaveMergesTheProgramFileAndWritesTheJobFiles) {
   MakeJobFolder();
   ChangeValuesForMerge();
   ASSERT_TRUE(WriteParamFiles(programDir_ + "jobs/PART.PLT"));
-  EXPECT_EQ(ReadProgramFile("jobs/PART.TPI"), Golden("merge_job.TPI"));
-  EXPECT_EQ(ReadProgramFile("jobs/PART.TPW"), Golden("merge_job.TPW"));
-  EXPECT_EQ(ReadProgramFile("TORVIK.TPI"), Golden("merge_program.TPI"));
+  EXPECT_GOLDEN(torvik_test::TestData("golden/merge_job.TPI"), ReadProgramFile("jobs/PART.TPI"));
+  EXPECT_GOLDEN(torvik_test::TestData("golden/merge_job.TPW"), ReadProgramFile("jobs/PART.TPW"));
+  EXPECT_GOLDEN(torvik_test::TestData("golden/merge_program.TPI"), ReadProgramFile("TORVIK.TPI"));
   EXPECT_FALSE(ProgramFileExists("TORVIK.TPW"));  // only a full save writes it
   EXPECT_EQ(gParamFile, programDir_ + "jobs/PART.TPI");
   EXPECT_EQ(gToolFile, programDir_ + "jobs/PART.TPW");
@@ -94,7 +96,7 @@ TEST_F(ParamSaveTest, TransferFileMeansMergeMode) {
   WriteProgramFile("TORVIK.TMP", "");
   ChangeValuesForMerge();
   ASSERT_TRUE(WriteParamFiles());
-  EXPECT_EQ(ReadProgramFile("TORVIK.TPI"), Golden("merge_program.TPI"));
+  EXPECT_GOLDEN(torvik_test::TestData("golden/merge_program.TPI"), ReadProgramFile("TORVIK.TPI"));
   EXPECT_FALSE(ProgramFileExists("TORVIK.TPW"));
 }
 

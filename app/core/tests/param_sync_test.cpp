@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
-#include "command_sequencer.h"
-#include "controller_caps.h"
-#include "main_view.h"
-#include "param_numbers.h"
-#include "param_sync.h"
-#include "param_table.h"
-#include "protocol_trace.h"
-#include "reply_parser.h"
-#include "signal_assignments.h"
-#include "state_stack.h"
+#include "core/base/controller_status.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/commands/command_sequencer.h"
+#include "core/commands/param_sync.h"
+#include "core/link/controller_caps.h"
+#include "core/link/signal_assignments.h"
+#include "core/seams/main_view.h"
+#include "testing/command_fixture.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ class ParamSyncTest : public CommandTest {
   // Connects, then runs command 3 and returns the lines it sent.
   std::vector<std::string> Synchronise() {
     sim_->ClearLog();
-    Windows().Clear();
+    ProgressLog().Clear();
     RunCommand(cmdSyncParams);
     return sim_->Lines();
   }
@@ -44,8 +43,8 @@ TEST_F(ParamSyncTest, OneChangedCheckBoxSendsTheFixedLinesOnly) {
                                              "#C489,0", "#C497,0", "#C495,0", "#C490,0", "#C491,1", "#C35,3",
                                              "#C487,0", "#W"}));
   EXPECT_FALSE(gOptionsToSync);
-  EXPECT_EQ(Windows().Events().front(), "message Parameter abgleichen...");
-  EXPECT_FALSE(Windows().Exists());
+  EXPECT_EQ(ProgressLog().Events().front(), "message Parameter abgleichen...");
+  EXPECT_FALSE(ProgressLog().Exists());
 }
 
 TEST_F(ParamSyncTest, ChangedValuesAreSentOnceInControllerUnits) {
@@ -124,7 +123,7 @@ TEST_F(ParamSyncTest, AfterTheListTheControllerKeepingParametersGetsThemStored) 
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
             (std::vector<std::string>{"&V0", "#V17,77", "#C488,2", "#W"}));
-  EXPECT_FALSE(Windows().Exists());
+  EXPECT_FALSE(ProgressLog().Exists());
 }
 
 TEST_F(ParamSyncTest, OfflineKeepsTheRequestsForTheNextTime) {

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "ext_messages.h"
-#include "param_table.h"
+#include "core/base/ext_messages.h"
+#include "core/base/param_table.h"
 
 namespace {
 

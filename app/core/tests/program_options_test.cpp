@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "file_names.h"
-#include "program_options.h"
-#include "protocol_trace.h"
-#include "registry_settings.h"
-#include "startup_fixture.h"
+#include "core/base/file_names.h"
+#include "core/base/protocol_trace.h"
+#include "core/params/registry_settings.h"
+#include "core/program/program_options.h"
+#include "testing/startup_fixture.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Protocol trace and session log records, byte for byte.
 #include <string>
 
-#include "core_fixture.h"
-#include "ms_clock.h"
-#include "param_numbers.h"
-#include "param_table.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/session_log.h"
 #include "platform/clock.h"
-#include "protocol_trace.h"
-#include "session_log.h"
+#include "testing/core_fixture.h"
 
 namespace {
 

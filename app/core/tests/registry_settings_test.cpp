@@ -3,11 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "controller_caps.h"
-#include "core_hooks.h"
-#include "registry_settings.h"
-#include "reply_parser.h"
-#include "startup_fixture.h"
+#include "core/base/controller_status.h"
+#include "core/link/controller_caps.h"
+#include "core/params/registry_settings.h"
+#include "testing/startup_fixture.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ TEST_F(RegistrySettingsTest, AMissingMainKeyStoresNothing) {
   EXPECT_FALSE(ReadSetting(setting::LastDir, nullptr, nullptr, text));
   EXPECT_EQ(value, kUntouched);
   EXPECT_STREQ(text, "kept");
-  EXPECT_EQ(registry_->OpenKey(platform::RegHive::CurrentUser, kSettingsKey), platform::RegResult::NotFound);
+  EXPECT_EQ(program_->Registry().OpenKey(platform::RegHive::CurrentUser, kSettingsKey), platform::RegResult::NotFound);
 }
 
 TEST_F(RegistrySettingsTest, NoRegistryWritesNothingAndReadsNothing) {
@@ -96,7 +95,7 @@ TEST_F(RegistrySettingsTest, NumbersWithoutASettingWriteNothingButSucceed) {
   EXPECT_TRUE(ReadSetting(77, &value, &value, nullptr));
   EXPECT_EQ(value, kUntouched);
   platform::RegKeyInfo info;
-  registry_->QueryKeyInfo(platform::RegHive::CurrentUser, kSettingsKey, info);
+  program_->Registry().QueryKeyInfo(platform::RegHive::CurrentUser, kSettingsKey, info);
   EXPECT_EQ(info.value_count, 0u);
 }
 
@@ -105,7 +104,7 @@ TEST_F(RegistrySettingsTest, LastPositionsAndToolAreKeptPerController) {
   int32_t position = kUntouched;
   EXPECT_FALSE(ReadSetting(setting::LastXPos, nullptr, &position, nullptr));
   EXPECT_EQ(position, 0);
-  EXPECT_EQ(registry_->OpenKey(platform::RegHive::CurrentUser, std::string(kSettingsKey) + "\\0"),
+  EXPECT_EQ(program_->Registry().OpenKey(platform::RegHive::CurrentUser, std::string(kSettingsKey) + "\\0"),
             platform::RegResult::Ok);
 
   gControllerNumber = 7;
@@ -147,14 +146,6 @@ TEST_F(RegistrySettingsTest, StringsAreCopiedAndCutToTheBuffer) {
   std::strcpy(text, "kept");
   EXPECT_FALSE(ReadSetting(setting::LastDir, nullptr, nullptr, text));
   EXPECT_STREQ(text, "kept");
-}
-
-TEST_F(RegistrySettingsTest, InstallsItselfAsTheCoreHooks) {
-  InstallRegistrySettings();
-  EXPECT_EQ(gCoreHooks.WriteSetting(setting::MainTop, 42, 0, nullptr), 1);
-  int32_t value = 0;
-  EXPECT_TRUE(gCoreHooks.ReadSetting(setting::MainTop, &value, nullptr, nullptr));
-  EXPECT_EQ(value, 42);
 }
 
 }  // namespace

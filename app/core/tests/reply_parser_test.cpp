@@ -3,48 +3,33 @@
 #include <string>
 #include <vector>
 
-#include "command_number.h"
-#include "controller_caps.h"
-#include "core_fixture.h"
-#include "core_hooks.h"
-#include "ext_messages.h"
-#include "fake_tvlink.h"
-#include "main_view.h"
-#include "ms_clock.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "pty_controller.h"
-#include "reply_parser.h"
-#include "serial_link.h"
-#include "state_stack.h"
-#include "ui_services.h"
+#include "core/base/controller_status.h"
+#include "core/base/ext_messages.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/state_requests.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
+#include "core/link/reply_parser.h"
+#include "core/link/serial_link.h"
+#include "core/program/dispatcher.h"
+#include "core/seams/main_view.h"
+#include "sim/fake_tvlink.h"
+#include "sim/pty_controller.h"
+#include "testing/core_fixture.h"
 
 namespace {
-
-std::vector<std::string> gCalls;
-
-class RecordingWindows final : public TUiWindows {
- public:
-  void HighlightFileListLine(int32_t element) override { highlighted.push_back(element); }
-  void UpdatePositionWindow(int32_t axis, int32_t value) override { positions.push_back({axis, value}); }
-  std::vector<int32_t> highlighted;
-  std::vector<std::pair<int32_t, int32_t>> positions;
-};
 
 class ReplyParserTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    gCalls.clear();
     UseFakeLibrary();
     InitCOMPort();
     StateStackOp(soPop);  // leave the connect sequence out of these tests
     fake_tvlink::TakeSent();
-    SetUiWindows(&windows_);
-  }
-  void TearDown() override {
-    SetUiWindows(nullptr);
-    CoreTest::TearDown();
   }
   // The controller sends bytes; one poll takes and parses them.
   void Receive(std::string_view bytes) {
@@ -63,7 +48,6 @@ class ReplyParserTest : public CoreTest {
     return keys;
   }
 
-  RecordingWindows windows_;
 };
 
 TEST_F(ReplyParserTest, KeepAliveAfter750msWithoutSending) {
@@ -161,14 +145,9 @@ TEST_F(ReplyParserTest, Byte5IsEchoedOnlyWithRep5) {
   EXPECT_EQ(fake_tvlink::TakeSent(), "\x05");
 }
 
-TEST_F(ReplyParserTest, HoodOpenAbortsTheRunningActivity) {
-  gCoreHooks.CancelJob = [] { gCalls.push_back("CancelJob"); };
-  gCoreHooks.AbortHoming = [] { gCalls.push_back("AbortHoming"); };
-  gCoreHooks.StopManualOnHood = [] { gCalls.push_back("StopManual"); };
-  gCoreHooks.StopMotorTest = [] { gCalls.push_back("StopMotorTest"); };
-  gCoreHooks.AbortPositionMove = [] { gCalls.push_back("AbortPositionMove"); };
-  gCoreHooks.AbortToolChange = [] { gCalls.push_back("AbortToolChange"); };
-  gCoreHooks.AbortDigitize = [] { gCalls.push_back("AbortDigitize"); };
+// The parser only latches the opened hood; the dispatcher's next step stops
+// what runs, before the running state's own step.
+TEST_F(ReplyParserTest, HoodOpenIsLatchedAndTheDispatcherStopsTheRunningActivity) {
   struct Case {
     std::vector<int32_t> states;  // pushed in order on top of psIdle
     bool moving;
@@ -177,7 +156,7 @@ TEST_F(ReplyParserTest, HoodOpenAbortsTheRunningActivity) {
   const Case cases[] = {
       {{psJob}, false, "CancelJob"},
       {{psHoming}, false, "AbortHoming"},
-      {{psManual}, false, "StopManual"},
+      {{psManual}, false, "StopManualOnHood"},
       {{psSpecial}, false, ""},
       {{psSpecial}, true, "StopMotorTest"},
       {{psJob, psMacro}, false, "CancelJob"},
@@ -193,11 +172,19 @@ TEST_F(ReplyParserTest, HoodOpenAbortsTheRunningActivity) {
     ResetStateStack();
     for (int32_t state : c.states) StateStackOp(soPush, state);
     gMachineMoving = c.moving;
-    gCalls.clear();
+    seams_.calls.clear();
     Receive("\x08");
-    EXPECT_EQ(gCalls.empty() ? "" : gCalls.front(), c.expected) << "top state " << gProgramState;
-    EXPECT_LE(gCalls.size(), 1u);
     EXPECT_TRUE(gHoodOpen);
+    EXPECT_TRUE(seams_.calls.empty());
+    const int32_t top = gProgramState;
+    RunStateStep();
+    TCallLog aborts = seams_.calls;
+    std::erase(aborts, "RefreshPositionWindow");  // the idle duty
+    EXPECT_EQ(aborts.empty() ? "" : aborts.front(), c.expected) << "top state " << top;
+    EXPECT_LE(aborts.size(), 1u);
+    seams_.calls.clear();
+    RunStateStep();  // taken once
+    EXPECT_TRUE(seams_.CallsStartingWith(c.expected.empty() ? "-" : c.expected).empty());
   }
 }
 
@@ -300,7 +287,7 @@ TEST_F(ReplyParserTest, PositionReplies) {
 TEST_F(ReplyParserTest, ElementAndErrorReplies) {
   Receive("@N17\r@N17\r@N18\r");
   EXPECT_EQ(gReportedElement, 18);
-  EXPECT_EQ(windows_.highlighted, (std::vector<int32_t>{17, 18}));
+  EXPECT_EQ(seams_.calls, (TCallLog{"HighlightFileListLine 17", "HighlightFileListLine 18"}));
 
   Receive("*5\r");
   EXPECT_EQ(gControllerError, 5);
@@ -310,11 +297,12 @@ TEST_F(ReplyParserTest, ElementAndErrorReplies) {
 
 TEST_F(ReplyParserTest, PositionLinesUpdateTheOpenPositionWindow) {
   Receive("!X1234\r");
-  EXPECT_TRUE(windows_.positions.empty());
+  EXPECT_TRUE(seams_.CallsStartingWith("UpdatePositionWindow").empty());
   EXPECT_FALSE(gReplyArrived);
   gPositionWindowOpen = 1;
   Receive("!X1234\r!U-5\r!Q7\r");
-  EXPECT_EQ(windows_.positions, (std::vector<std::pair<int32_t, int32_t>>{{0, 1234}, {3, -5}}));
+  EXPECT_EQ(seams_.CallsStartingWith("UpdatePositionWindow"),
+            (TCallLog{"UpdatePositionWindow 0 1234", "UpdatePositionWindow 3 -5"}));
   Receive("@X05\r");
   EXPECT_STREQ(LastReply(), "@X05\r");
 }
@@ -336,17 +324,13 @@ TEST_F(ReplyParserTest, BurstLargerThanTheRingLosesNothing) {
   }
   fake_tvlink::QueueReply(burst);
   PollController();
-  EXPECT_LT(windows_.highlighted.size(), 200u);  // one tick takes at most a ring full
+  EXPECT_LT(seams_.calls.size(), 200u);  // one tick takes at most a ring full
   for (int i = 0; i < 5; ++i) PollController();
-  ASSERT_EQ(windows_.highlighted.size(), 200u);
-  for (int32_t n = 1; n <= 200; ++n) EXPECT_EQ(windows_.highlighted[n - 1], n);
+  ASSERT_EQ(seams_.calls.size(), 200u);
+  for (int32_t n = 1; n <= 200; ++n) EXPECT_EQ(seams_.calls[n - 1], "HighlightFileListLine " + std::to_string(n));
 }
 
 TEST_F(ReplyParserTest, GoingOnlineAsksForEverySettingAgain) {
-  int resumeCleared = 0;
-  static int* counter = nullptr;
-  counter = &resumeCleared;
-  gCoreHooks.ClearJobResumePoint = [] { ++*counter; };
   GoOnline();
   EXPECT_FALSE(gOffline);
   EXPECT_EQ(RecordingView().PanelText(0), "online");
@@ -358,26 +342,20 @@ TEST_F(ReplyParserTest, GoingOnlineAsksForEverySettingAgain) {
     EXPECT_EQ(gParamTable[FindParam(key)].sentValue, -1) << key;
   }
   EXPECT_EQ(gParamTable[param::CB].sentValue, 0);
-  EXPECT_EQ(resumeCleared, 1);
+  EXPECT_EQ(seams_.CallsStartingWith("ClearJobResumePoint").size(), 1u);
   gJobFeaturesEnabled = 1;
   GoOffline();
   EXPECT_FALSE(gJobFeaturesEnabled);
-  EXPECT_EQ(resumeCleared, 2);
+  EXPECT_EQ(seams_.CallsStartingWith("ClearJobResumePoint").size(), 2u);
 }
 
 // The whole receive road over a real serial line: a pty plays the controller.
 TEST_F(CoreTest, PtyControllerConversation) {
-  static int connects = 0;
-  connects = 0;
-  RegisterStateStep(psCommand, [] {  // stands in for the connect sequence
-    ++connects;
-    gReplyArrived = 0;
-    StateStackOp(soPop);
-  });
   PtyController controller(1);
   InitCOMPort();
-  Tick();
-  EXPECT_EQ(connects, 1);
+  EXPECT_EQ(gProgramState, psCommand);  // the connect sequence, left out here
+  EXPECT_EQ(gCommandNumber, 2);
+  StateStackOp(soPop);
   GoOnline();
   gLastReplyTime = gMsClock;
   gLastSendTime = gMsClock;
@@ -395,8 +373,10 @@ TEST_F(CoreTest, PtyControllerConversation) {
   const std::string sent = controller.Received(200);
   EXPECT_EQ(sent.substr(sent.size() - 3), "@M\r");
   controller.Send("\r");
-  RunFor(1100);
-  EXPECT_EQ(connects, 2);
+  gCommandNumber = 0;
+  for (int32_t ms = 0; ms < 1100 && gProgramState != psCommand; ms += 5) Tick();
+  EXPECT_EQ(gProgramState, psCommand);  // the answer starts the connect sequence again
+  EXPECT_EQ(gCommandNumber, 2);
 }
 
 }  // namespace

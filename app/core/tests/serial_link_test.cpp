@@ -1,17 +1,18 @@
 // Controller link: transport choice, COM settings, sending and tracing.
 #include <sys/ioctl.h>
 
-#include "core_fixture.h"
-#include "fake_tvlink.h"
-#include "ms_clock.h"
-#include "param_numbers.h"
-#include "param_table.h"
+#include "core/base/controller_status.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/link/reply_parser.h"
+#include "core/link/serial_link.h"
 #include "platform/serial_port.h"
-#include "protocol_trace.h"
-#include "pty_controller.h"
-#include "reply_parser.h"
-#include "serial_link.h"
-#include "state_stack.h"
+#include "sim/fake_tvlink.h"
+#include "sim/pty_controller.h"
+#include "testing/core_fixture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Derived speed limits: per-axis clamps, tool clamps and the common path limits.
 #include <gtest/gtest.h>
 
-#include "controller_caps.h"
-#include "param_numbers.h"
-#include "param_table.h"
-#include "speed_limits.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "core/params/speed_limits.h"
 
 namespace {
 

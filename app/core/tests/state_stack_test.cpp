@@ -1,34 +1,19 @@
 // Program-state stack and dispatcher.
-#include <vector>
+#include <fstream>
+#include <string>
 
-#include "core_fixture.h"
-#include "core_hooks.h"
-#include "fake_tvlink.h"
-#include "serial_link.h"
-#include "state_stack.h"
+#include "core/base/file_names.h"
+#include "core/base/state_stack.h"
+#include "core/link/serial_link.h"
+#include "core/params/registry_settings.h"
+#include "core/program/dispatcher.h"
+#include "core/seams/main_view.h"
+#include "sim/fake_tvlink.h"
+#include "testing/core_fixture.h"
 
 namespace {
 
-std::vector<std::string> gCalls;
-
-void Record(const char* name) { gCalls.emplace_back(name); }
-
-class StateStackTest : public CoreTest {
- protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    gCalls.clear();
-  }
-  // Every dispatcher hook records its name.
-  void InstallRecordingHooks() {
-    gCoreHooks.PollTransferFile = [] { Record("PollTransferFile"); };
-    gCoreHooks.PollFileHandOver = [] { Record("PollFileHandOver"); };
-    gCoreHooks.RefreshPositionWindow = [] { Record("RefreshPositionWindow"); };
-    gCoreHooks.LoadConvertStep = [] { Record("LoadConvertStep"); };
-    gCoreHooks.ShowExtMessages = [](int32_t mode) { Record(mode == 1 ? "ShowExtMessages(1)" : "ShowExtMessages(?)"); };
-    gCoreHooks.CloseMainWindow = [] { Record("CloseMainWindow"); };
-  }
-};
+using StateStackTest = CoreTest;
 
 TEST_F(StateStackTest, FullStackRefusesThe257thPush) {
   for (int32_t i = 0; i < kStateStackSize; ++i) {
@@ -89,13 +74,12 @@ TEST_F(StateStackTest, UnfilledStatePopsItself) {
 }
 
 TEST_F(StateStackTest, StatesWithoutStepRunNothingButTheTickStillPolls) {
-  InstallRecordingHooks();
   for (int32_t state : {static_cast<int32_t>(psQuestion), 2, 11, 18, 1000, -1}) {
     StateStackOp(soSet, state);
     RunStateStep();
     EXPECT_EQ(gProgramState, state) << state;
   }
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(seams_.calls.empty());
 
   // The tick's link poll is independent of the state: the offline poll goes out.
   UseFakeLibrary();
@@ -107,29 +91,32 @@ TEST_F(StateStackTest, StatesWithoutStepRunNothingButTheTickStillPolls) {
 }
 
 TEST_F(StateStackTest, IdleAndFileLoadedRunTheirDutiesInOrder) {
-  InstallRecordingHooks();
+  // The idle duties: the transfer file, then a handed-over file, then the position window.
+  InitProgramFileNames();
+  std::ofstream(gTmpFile) << "PU;";
+  const std::string handed = programDir_ + "HANDED.PLT";
+  std::ofstream(handed) << "PU;";
+  WriteSetting(setting::NewFile, 0, 0, handed.c_str());
   RunStateStep();
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"PollTransferFile", "PollFileHandOver", "RefreshPositionWindow"}));
+  EXPECT_EQ(gJobFile, handed);
+  EXPECT_EQ(seams_.CallsStartingWith("MarkNewJobLoaded").size(), 2u);
+  EXPECT_EQ(seams_.calls.back(), "RefreshPositionWindow");
 
-  gCalls.clear();
-  StateStackOp(soSet, psFileLoaded);
-  RunStateStep();
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"LoadConvertStep", "ShowExtMessages(1)", "PollTransferFile",
-                                              "PollFileHandOver", "RefreshPositionWindow"}));
+  seams_.calls.clear();
+  RunStateStep();  // psFileLoaded
+  EXPECT_EQ(seams_.calls, (TCallLog{"LoadConvertStep", "ShowExtMessages 1", "RefreshPositionWindow"}));
 
-  gCalls.clear();
+  seams_.calls.clear();
   gExitPending = 1;
   RunStateStep();  // the exit check belongs to psIdle only
-  EXPECT_EQ(gCalls.front(), "LoadConvertStep");
+  EXPECT_EQ(RecordingView().CloseRequests(), 0);
 
-  gCalls.clear();
   StateStackOp(soSet, psIdle);
   RunStateStep();
-  EXPECT_EQ(gCalls.front(), "CloseMainWindow");
+  EXPECT_EQ(RecordingView().CloseRequests(), 1);
 }
 
 TEST_F(StateStackTest, OtherInstanceRunsNoStateAtAll) {
-  InstallRecordingHooks();
   static int steps = 0;
   steps = 0;
   RegisterStateStep(psJob, [] { ++steps; });
@@ -137,7 +124,7 @@ TEST_F(StateStackTest, OtherInstanceRunsNoStateAtAll) {
   RunStateStep();
   StateStackOp(soPush, psJob);
   RunStateStep();
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(seams_.calls.empty());
   EXPECT_EQ(steps, 0);
 }
 

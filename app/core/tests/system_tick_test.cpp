@@ -1,11 +1,12 @@
 // The system tick's re-entry guard and the one-off clock calibration.
 #include <string>
 
-#include "ms_clock.h"
-#include "protocol_trace.h"
-#include "startup_fixture.h"
-#include "state_stack.h"
-#include "system_tick.h"
+#include "core/base/ms_clock.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/program/dispatcher.h"
+#include "core/program/system_tick.h"
+#include "testing/startup_fixture.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ int32_t gNestedTicks = 0;
 
 TEST_F(SystemTickTest, EveryTickAdvancesTheClockButOnlyAFreeOneSteps) {
   gSteps = 0;
-  RegisterStateStep(psCommand, [] { ++gSteps; });
-  StateStackOp(soPush, psCommand);
+  RegisterStateStep(psHoming, [] { ++gSteps; });
+  StateStackOp(soPush, psHoming);
   gMsPerTick = 5;
 
   SystemTick();
@@ -35,11 +36,11 @@ TEST_F(SystemTickTest, ATickArrivingInsideAStepOnlyAdvancesTheClock) {
   // A step that opens a message box: the box's loop serves further ticks.
   gSteps = 0;
   gNestedTicks = 3;
-  RegisterStateStep(psCommand, [] {
+  RegisterStateStep(psHoming, [] {
     ++gSteps;
     for (int32_t i = 0; i < gNestedTicks; ++i) SystemTick();
   });
-  StateStackOp(soPush, psCommand);
+  StateStackOp(soPush, psHoming);
   gMsPerTick = 5;
   SystemTick();
   EXPECT_EQ(gSteps, 1);

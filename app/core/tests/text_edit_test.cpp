@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "text_edit.h"
+#include "core/base/text_edit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Placeholder filling of UI texts.
 #include <gtest/gtest.h>
 
-#include "text_template.h"
+#include "core/base/text_template.h"
 
 namespace {
 

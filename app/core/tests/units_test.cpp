@@ -5,10 +5,10 @@
 #include <limits>
 #include <numbers>
 
-#include "controller_caps.h"
-#include "param_table.h"
-#include "reply_parser.h"
-#include "units.h"
+#include "core/base/controller_status.h"
+#include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "core/params/units.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 // Running the DIN/ISO and drill readers alone.
-#include "din_drill_fixture.h"
+#include "job/tests/din_drill_fixture.h"
 
 #include <cstdio>
 
-#include "conversion.h"
-#include "job_loader.h"
+#include "job/job_install.h"
 
 namespace {
 
@@ -51,6 +50,6 @@ std::string DescribeElements(const std::vector<TJobElement>& list) {
 }
 
 std::vector<TJobElement> ReaderTest::Read(const std::string& text, int32_t format) {
-  InstallJobHooks();
+  InstallJob();
   return ReadWithReaderAlone(format, text);
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "job_element.h"
-#include "job_fixture.h"
+#include "job/model/job_element.h"
+#include "job/tests/job_fixture.h"
 
 // Moves: the masked axes of an axis move ("X10000Y-5u"), "x,y" and the pen of
 // an XY move; other types "t<type>:" and their values.

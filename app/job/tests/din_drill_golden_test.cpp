@@ -4,14 +4,16 @@
 
 #include <filesystem>
 
-#include "conversion.h"
-#include "element_dump.h"
-#include "file_name_utils.h"
-#include "file_names.h"
-#include "golden_file.h"
-#include "job_fixture.h"
-#include "job_loader.h"
-#include "param_table.h"
+#include "core/base/file_name_utils.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "job/job_install.h"
+#include "job/load/job_loader.h"
+#include "job/model/data_format.h"
+#include "job/model/element_dump.h"
+#include "job/tests/job_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -25,16 +27,16 @@ class DinDrillGoldenTest : public JobTest, public ::testing::WithParamInterface<
 
 TEST_P(DinDrillGoldenTest, ConvertsToTheGoldenElements) {
   const TGoldenCase& c = GetParam();
-  const std::string fixture = ReadFile(JobTestDataDir() + "fixtures/" + c.fixture);
+  const std::string fixture = ReadFile(torvik_test::TestData("fixtures/") + c.fixture);
   ASSERT_FALSE(fixture.empty()) << c.fixture;
-  InstallJobHooks();
+  InstallJob();
   SetParameter(param::SP, c.format);
   SetParameter(param::NCFENSTER, 1);
   LoadJob(WriteFile(c.fixture, fixture));
 
   const std::string text = LoadedJobText(ReadFile(gNcfFile));
 
-  EXPECT_EQ(CompareWithGolden(c.golden, text), "");
+  EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.golden), text);
   EXPECT_TRUE(JobListLinksConsistent());
 }
 

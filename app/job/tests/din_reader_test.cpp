@@ -6,16 +6,15 @@
 #include <numbers>
 #include <string>
 
-#include "arc_segments.h"
-#include "controller_caps.h"
-#include "conversion.h"
-#include "din_drill_fixture.h"
-#include "job_lists.h"
-#include "param_table.h"
+#include "core/link/controller_caps.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
+#include "job/model/job_lists.h"
+#include "job/readers/arc_segments.h"
+#include "job/tests/din_drill_fixture.h"
+#include "core/base/param_numbers.h"
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 class DinReaderTest : public ReaderTest {
  protected:
@@ -118,10 +117,10 @@ TEST_F(DinReaderTest, ClockwiseHalfCircleByCentre) {
   EXPECT_EQ(block->value1, 10000.0);
   EXPECT_EQ(block->value2, 0.0);
   EXPECT_EQ(block->value3, -1.0);
-  EXPECT_NEAR(block->value4, -kPi, 1e-12);
+  EXPECT_NEAR(block->value4, -std::numbers::pi, 1e-12);
   const auto segments = Segments(list);
   // Chord min(KR, r/10) = 200 um on r = 10 mm.
-  EXPECT_EQ(static_cast<int32_t>(segments.size()), ArcSegmentCount(kPi, 10000.0, 200.0, 1));
+  EXPECT_EQ(static_cast<int32_t>(segments.size()), ArcSegmentCount(std::numbers::pi, 10000.0, 200.0, 1));
   EXPECT_EQ(DescribeElements({segments[segments.size() / 2 - 1]}), "X10000Y10000d");
   EXPECT_EQ(DescribeElements({segments.back()}), "X20000Y0d");
   EXPECT_EQ(ElementType(list.back()), etArcEnd);
@@ -133,18 +132,18 @@ TEST_F(DinReaderTest, ArcSweepsAndCentres) {
     double centreX, centreY, sweep;
     const char* last;  // the last segment
   } const cases[] = {
-      {"G1 X0 Y0\nG2 X0 Y0 I10 J0\n", 10000, 0, -2 * kPi, "X0Y0d"},
-      {"G1 X0 Y0\nG3 X0 Y0 I10 J0\n", 10000, 0, 2 * kPi, "X0Y0d"},
+      {"G1 X0 Y0\nG2 X0 Y0 I10 J0\n", 10000, 0, -2 * std::numbers::pi, "X0Y0d"},
+      {"G1 X0 Y0\nG3 X0 Y0 I10 J0\n", 10000, 0, 2 * std::numbers::pi, "X0Y0d"},
       {"G2 X-5 Y0 I10 J0\n", 10000, 0, -0.0001, "X0Y1d"},
       {"G3 X-5 Y0 I10 J0\n", 10000, 0, 0.0001, "X0Y-1d"},
-      {"G2 X20 Y0 R10\n", 10000, 0, -kPi, "X20000Y0d"},
-      {"G2 X20 Y0 R9.95\n", 10000, 0, -kPi, "X20000Y0d"},
-      {"G2 X10 Y10 R10\n", 10000, 0, -kPi / 2, "X10000Y10000d"},
-      {"G2 X10 Y10 R-10\n", 0, 10000, -3 * kPi / 2, "X10000Y10000d"},
-      {"G3 X10 Y10 R10\n", 0, 10000, kPi / 2, "X10000Y10000d"},
-      {"G91 G2 X20 Y0 I10 J0\n", 10000, 0, -kPi, nullptr},
+      {"G2 X20 Y0 R10\n", 10000, 0, -std::numbers::pi, "X20000Y0d"},
+      {"G2 X20 Y0 R9.95\n", 10000, 0, -std::numbers::pi, "X20000Y0d"},
+      {"G2 X10 Y10 R10\n", 10000, 0, -std::numbers::pi / 2, "X10000Y10000d"},
+      {"G2 X10 Y10 R-10\n", 0, 10000, -3 * std::numbers::pi / 2, "X10000Y10000d"},
+      {"G3 X10 Y10 R10\n", 0, 10000, std::numbers::pi / 2, "X10000Y10000d"},
+      {"G91 G2 X20 Y0 I10 J0\n", 10000, 0, -std::numbers::pi, nullptr},
       // Words left out stand where the axis stands, also after relative moves.
-      {"G91 G1 X5 Y5\nG90 G1 X10\nG2 X20 I5\n", 5000, 0, -kPi, "X20000Y5000d"},
+      {"G91 G1 X5 Y5\nG90 G1 X10\nG2 X20 I5\n", 5000, 0, -std::numbers::pi, "X20000Y5000d"},
   };
   for (const auto& c : cases) {
     const auto list = DinElements(c.text);

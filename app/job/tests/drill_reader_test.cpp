@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "conversion.h"
-#include "din_drill_fixture.h"
+#include "job/model/data_format.h"
+#include "job/tests/din_drill_fixture.h"
 
 namespace {
 

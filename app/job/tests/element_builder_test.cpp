@@ -3,15 +3,18 @@
 
 #include <cmath>
 
-#include "conversion.h"
-#include "element_builder.h"
-#include "controller_caps.h"
-#include "element_dump.h"
-#include "element_pool.h"
-#include "job_extents.h"
-#include "job_fixture.h"
-#include "job_lists.h"
-#include "param_table.h"
+#include "core/link/controller_caps.h"
+#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
+#include "job/model/element_builder.h"
+#include "job/model/element_dump.h"
+#include "job/model/element_pool.h"
+#include "job/model/job_extents.h"
+#include "job/model/job_lists.h"
+#include "job/tests/job_fixture.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
 
 namespace {
 

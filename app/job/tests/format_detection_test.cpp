@@ -1,13 +1,15 @@
 // Data-format detection over a small fixture of every format.
 #include <gtest/gtest.h>
 
-#include "conversion.h"
-#include "file_names.h"
-#include "format_detection.h"
-#include "param_files.h"
-#include "job_fixture.h"
-#include "main_view.h"
-#include "param_table.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/params/param_files.h"
+#include "core/seams/main_view.h"
+#include "job/load/format_detection.h"
+#include "job/model/data_format.h"
+#include "job/readers/ncp_reader.h"
+#include "job/tests/job_fixture.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ class FormatDetectionTest : public JobTest {
     gJobFile = path;
     DetectFileFormat();
   }
-  std::string Fixture(const char* name) { return JobTestDataDir() + "fixtures/detect/" + name; }
+  std::string Fixture(const char* name) { return torvik_test::TestData("fixtures/detect/") + name; }
 };
 
 TEST_F(FormatDetectionTest, EachFormatIsRecognised) {

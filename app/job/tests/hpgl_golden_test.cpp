@@ -4,13 +4,14 @@
 
 #include <filesystem>
 
-#include "element_dump.h"
-#include "file_name_utils.h"
-#include "file_names.h"
-#include "golden_file.h"
-#include "job_fixture.h"
-#include "param_table.h"
-#include "reader_input.h"
+#include "core/base/file_name_utils.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "job/model/element_dump.h"
+#include "job/readers/reader_input.h"
+#include "job/tests/job_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class HpglGoldenTest : public JobTest, public ::testing::WithParamInterface<TGol
 
 TEST_P(HpglGoldenTest, ConvertsToTheGoldenElements) {
   const TGoldenCase& c = GetParam();
-  const std::string fixture = ReadFile(JobTestDataDir() + "fixtures/" + c.fixture);
+  const std::string fixture = ReadFile(torvik_test::TestData("fixtures/") + c.fixture);
   ASSERT_FALSE(fixture.empty()) << c.fixture;
   SetParameter(param::NCFENSTER, 1);
   LoadJob(WriteFile(c.fixture, fixture));
@@ -37,7 +38,7 @@ TEST_P(HpglGoldenTest, ConvertsToTheGoldenElements) {
   }
   const std::string text = LoadedJobText(listing);
 
-  EXPECT_EQ(CompareWithGolden(c.golden, text), "");
+  EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.golden), text);
   EXPECT_TRUE(JobListLinksConsistent());
   // The line-end copy is gone once the file was read to its end.
   EXPECT_FALSE(std::filesystem::exists(ChangeExt(programDir_ + c.fixture, "$$$")));

@@ -3,16 +3,15 @@
 
 #include <cmath>
 
-#include "conversion.h"
-#include "element_builder.h"
-#include "file_names.h"
-#include "hpgl_reader.h"
-#include "hpgl_reader_state.h"
-#include "job_fixture.h"
-#include "job_lists.h"
-#include "param_table.h"
-#include "reader_input.h"
-#include "state_stack.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "job/load/conversion.h"
+#include "job/model/conversion_state.h"
+#include "job/model/element_builder.h"
+#include "job/readers/hpgl_reader.h"
+#include "job/readers/hpgl_reader_state.h"
+#include "job/readers/reader_input.h"
+#include "job/tests/job_fixture.h"
 
 namespace {
 

@@ -1,59 +1,42 @@
 // Test fixture of the job code.
-#include "job_fixture.h"
+#include "job/tests/job_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "controller_caps.h"
-#include "conversion.h"
-#include "core_hooks.h"
-#include "element_dump.h"
-#include "element_pool.h"
-#include "file_names.h"
-#include "job_lists.h"
-#include "job_loader.h"
-#include "main_view.h"
-#include "param_files.h"
-#include "param_table.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/params/param_files.h"
+#include "core/program/core_reset.h"
+#include "core/seams/job_control.h"
+#include "core/seams/main_view.h"
+#include "job/job_reset.h"
+#include "job/load/conversion.h"
+#include "job/load/job_loader.h"
+#include "job/model/conversion_state.h"
+#include "job/model/element_dump.h"
+#include "job/model/element_pool.h"
+#include "job/model/job_lists.h"
+#include "job/readers/reader_input.h"
 #include "platform/program_files.h"
-#include "protocol_trace.h"
-#include "reader_input.h"
-#include "reply_parser.h"
-#include "state_stack.h"
-#include "ui_services.h"
 
 void JobTest::SetUp() {
-  char dirTemplate[] = "/tmp/torvik-job-XXXXXX";
-  programDir_ = std::string(mkdtemp(dirTemplate)) + "/";
-  platform::SetProgramPath(programDir_ + "TORVIK");
+  ResetCoreState();
+  ResetJobState();
+  program_.emplace("torvik-job", boxes_);
+  programDir_ = program_->Dir();
   InitProgramFileNames();
-  platform::SetMessageBoxService(&boxes_);
-  ResetStateStack();
-  ResetReplyParser();
-  ResetParamTable();
-  ResetParamFiles();
-  ResetControllerCaps();
-  gCoreHooks = TCoreHooks{};
-  RecordingView().Clear();
-  SetMainView(nullptr);
-  SetUiTextSource(nullptr);
-  StopProtocolTrace();
   SetJobHost(&host_);
-  JobElementPool().SetLimit(0);
-  ResetJobLoader();
-  gJobFile.clear();
 }
 
 void JobTest::TearDown() {
-  ResetJobLoader();
-  JobElementPool().SetLimit(0);
-  SetJobHost(nullptr);
-  StopProtocolTrace();
-  platform::SetMessageBoxService(nullptr);
-  platform::SetProgramPath("");
-  std::filesystem::remove_all(programDir_);
+  ResetJobState();
+  ResetCoreState();
+  program_.reset();
 }
 
 void JobTest::SetParameter(int32_t number, int32_t value) { gParamTable[number].value = value; }
@@ -115,11 +98,6 @@ std::vector<std::string> JobTest::Messages() const {
   std::vector<std::string> texts;
   for (const auto& box : boxes_.Shown()) texts.push_back(box.text);
   return texts;
-}
-
-std::string JobTestDataDir() {
-  const char* dir = std::getenv("TORVIK_TEST_DATA");
-  return std::string(dir != nullptr ? dir : ".") + "/tests/";
 }
 
 void JobTest::StartTrace() { StartProtocolTrace(programDir_ + "TORVIK.PRO", "test"); }

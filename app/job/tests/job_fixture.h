@@ -5,17 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "job_element.h"
-#include "job_host.h"
+#include "job/load/job_host.h"
+#include "job/model/job_element.h"
 #include "platform/message_box.h"
+#include "testing/test_program.h"
 
 class TRecordingJobHost final : public TJobHost {
  public:
   void SetMainCaption(const char* text) override { caption = text; }
-  bool IsApplicationActive() override { return active; }
   void ShowFileList() override { ++fileListShown; }
   void CloseFileList() override { ++fileListClosed; }
   void FitPreviewView() override { ++fits; }
@@ -26,7 +27,6 @@ class TRecordingJobHost final : public TJobHost {
     return true;
   }
   std::string caption;
-  bool active = true;
   int32_t fileListShown = 0;
   int32_t fileListClosed = 0;
   int32_t fits = 0;
@@ -62,10 +62,9 @@ class JobTest : public ::testing::Test {
   void StartTrace();
   std::string ProtocolText() const;
 
-  std::string programDir_;
   platform::ScriptedMessageBoxes boxes_;
+  std::optional<TTestProgram> program_;
+  // The program folder, ending in a slash.
+  std::string programDir_;
   TRecordingJobHost host_;
 };
-
-// The directory of fixtures and golden files.
-std::string JobTestDataDir();

@@ -3,14 +3,13 @@
 
 #include <functional>
 
-#include "controller_caps.h"
-#include "element_builder.h"
-#include "job_extents.h"
-#include "job_fixture.h"
-#include "job_limits.h"
-#include "job_origin.h"
-#include "param_files.h"
-#include "param_table.h"
+#include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "core/params/param_files.h"
+#include "job/load/job_origin.h"
+#include "job/model/job_extents.h"
+#include "job/runner/job_limits.h"
+#include "job/tests/job_fixture.h"
 
 namespace {
 

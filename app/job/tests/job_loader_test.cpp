@@ -4,23 +4,23 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "conversion.h"
-#include "element_builder.h"
-#include "element_dump.h"
-#include "element_pool.h"
-#include "file_name_utils.h"
-#include "file_names.h"
-#include "job_extents.h"
-#include "job_fixture.h"
-#include "job_lists.h"
-#include "job_loader.h"
-#include "job_stream.h"
-#include "main_view.h"
-#include "param_table.h"
-#include "protocol_trace.h"
-#include "reader_input.h"
-#include "reply_parser.h"
-#include "state_stack.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/program/dispatcher.h"
+#include "core/seams/main_view.h"
+#include "job/job_install.h"
+#include "job/load/job_loader.h"
+#include "job/load/job_stream.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
+#include "job/model/element_builder.h"
+#include "job/model/element_dump.h"
+#include "job/model/element_pool.h"
+#include "job/model/job_extents.h"
+#include "job/readers/reader_input.h"
+#include "job/tests/job_fixture.h"
 
 namespace {
 
@@ -128,10 +128,10 @@ TEST_F(JobLoaderTest, NoReloadWithoutAutoReloadOrWhileInactive) {
   LoadConvertStep();
   EXPECT_EQ(gLoadSubState, 1);
   SetParameter(param::AL, 1);
-  host_.active = false;
+  RecordingView().applicationActive = false;
   LoadConvertStep();
   EXPECT_EQ(gLoadSubState, 1);
-  host_.active = true;
+  RecordingView().applicationActive = true;
   LoadConvertStep();
   EXPECT_EQ(gLoadSubState, 2);
 }
@@ -283,8 +283,8 @@ TEST_F(JobLoaderTest, TheListingWindowOpensWithTheListing) {
   EXPECT_GT(gSourceLine, 0);
 }
 
-TEST_F(JobLoaderTest, InstalledHookRunsInTheLoadedState) {
-  InstallJobHooks();
+TEST_F(JobLoaderTest, TheInstalledJobCodeRunsInTheLoadedState) {
+  InstallJob();
   gJobFile = WriteFile("job.plt", kDrawing);
   StateStackOp(soSet, psFileLoaded);
   RunStateStep();

@@ -4,13 +4,15 @@
 
 #include <string>
 
-#include "controller_caps.h"
-#include "job_runner.h"
-#include "param_table.h"
+#include "core/base/controller_status.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "job/runner/job_runner.h"
+#include "job/tests/runner_fixture.h"
 #include "platform/cp1252.h"
-#include "reply_parser.h"
-#include "runner_fixture.h"
-#include "state_stack.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ TEST_F(JobGoldenTest, TwoDimensionalJobWithCopiesPassesAndBufferPauses) {
   sim_->jobLinesPerTick = 1;
   ASSERT_TRUE(RunUntilJobEnds());
 
-  ExpectGolden("job_2d_copies_passes.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_2d_copies_passes.txt"), sim_->Transcript());
   // The walk counts the elements as the stream sends them: one "E" each.
   EXPECT_EQ(sim_->CountLines("E"), GetJobProgressTotal());
   EXPECT_EQ(GetJobProgressTotal(), 2 * 18);
@@ -76,7 +78,7 @@ TEST_F(JobGoldenTest, StartFromSourceLine) {
   gJobStartValue = 5;  // the first element after line 5
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("job_start_from_line.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_start_from_line.txt"), sim_->Transcript());
 }
 
 TEST_F(JobGoldenTest, StartFromPercent) {
@@ -86,7 +88,7 @@ TEST_F(JobGoldenTest, StartFromPercent) {
   gJobStartValue = 50;
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("job_start_from_percent.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_start_from_percent.txt"), sim_->Transcript());
 }
 
 TEST_F(JobGoldenTest, StopAndResume) {
@@ -108,7 +110,7 @@ TEST_F(JobGoldenTest, StopAndResume) {
   EXPECT_EQ(JobWindowsLog().DialogText("Label7"), platform::Utf8ToCp1252("Unterbrochenen Arbeitsprozeß fortsetzen ?"));
   RequestJobResume();
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("job_stop_resume.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_stop_resume.txt"), sim_->Transcript());
   EXPECT_EQ(sim_->CountLines("@N" + std::to_string(stoppedAt - 1)), 1);
   EXPECT_EQ(gJobResumeElement, 0);
 }
@@ -128,7 +130,7 @@ TEST_F(JobGoldenTest, ManualToolChange) {
   }
   ASSERT_FALSE(JobRunning());
   EXPECT_EQ(messages, 2);  // tool 1 at the start, tool 2 later
-  ExpectGolden("job_manual_tool_change.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_manual_tool_change.txt"), sim_->Transcript());
   EXPECT_EQ(GetDisplayedTool(), 2);
 }
 
@@ -141,7 +143,7 @@ TEST_F(JobGoldenTest, ControllerErrorReplyStopsTheMachineAndEndsTheJob) {
   EXPECT_EQ(gMachineReferenced, 0);  // errors 32..40 lose the reference
   EXPECT_TRUE(gJobStopFlag);
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("job_controller_error.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_controller_error.txt"), sim_->Transcript());
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text, "Endschalter X plus angefahren");  // error 233
   EXPECT_FALSE(JobWindowsLog().DialogExists());
@@ -164,7 +166,7 @@ TEST_F(JobGoldenTest, Overrides) {
   RunJob(60);
   SetJobOverrideKey(10);  // and released
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("job_overrides.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_overrides.txt"), sim_->Transcript());
   EXPECT_EQ(gFeedOverride, 110);
   EXPECT_EQ(gSpindleOverride, 95);
   EXPECT_EQ(sim_->feedOverride, 110);
@@ -183,7 +185,7 @@ TEST_F(JobGoldenTest, OfflineDuringTheJob) {
   sim_->mute = true;
   sim_->jobLinesPerTick = 0;
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("job_offline.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_offline.txt"), sim_->Transcript());
   EXPECT_TRUE(gOffline);
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");

@@ -9,19 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "controller_caps.h"
-#include "conversion.h"
-#include "element_builder.h"
-#include "job_runner.h"
-#include "job_runner_state.h"
-#include "job_stream.h"
-#include "key_files.h"
-#include "main_view.h"
-#include "param_table.h"
-#include "reply_parser.h"
-#include "runner_fixture.h"
-#include "source_line_table.h"
-#include "state_stack.h"
+#include "core/base/controller_status.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
+#include "core/params/key_files.h"
+#include "core/params/registry_settings.h"
+#include "core/seams/main_view.h"
+#include "job/load/conversion.h"
+#include "job/load/job_stream.h"
+#include "job/model/conversion_state.h"
+#include "job/model/element_builder.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/source_line_table.h"
+#include "job/tests/runner_fixture.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/shared_steps.h"
 
 namespace {
 
@@ -347,7 +351,7 @@ TEST_F(JobRunnerServiceTest, ToolServices) {
   EXPECT_EQ(GetActiveTool(), 2);
   EXPECT_EQ(GetDisplayedTool(), 2);
   EXPECT_EQ(RecordingView().PanelText(1), "2");
-  EXPECT_EQ(settings_[1], 2);
+  EXPECT_EQ(Setting(setting::LastTool), 2);
   SetDisplayedTool(5);
   EXPECT_EQ(GetActiveTool(), 2);
   EXPECT_EQ(GetDisplayedTool(), 5);

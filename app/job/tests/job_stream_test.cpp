@@ -1,18 +1,18 @@
 // The 2-D and 3-D element streams.
 #include <gtest/gtest.h>
 
-#include "controller_caps.h"
-#include "conversion.h"
-#include "element_builder.h"
-#include "golden_file.h"
-#include "job_fixture.h"
-#include "job_extents.h"
-#include "job_lists.h"
-#include "job_loader.h"
-#include "job_origin.h"
-#include "job_stream.h"
-#include "param_table.h"
-#include "reply_parser.h"
+#include "core/link/controller_caps.h"
+#include "job/load/conversion.h"
+#include "job/load/job_loader.h"
+#include "job/load/job_origin.h"
+#include "job/load/job_stream.h"
+#include "job/model/element_builder.h"
+#include "job/model/job_extents.h"
+#include "job/model/job_lists.h"
+#include "job/tests/job_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
+#include "core/base/param_numbers.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST_F(JobStreamTest, BookmarkGoesBackToTheElementBeforeTheCurrent) {
 TEST_F(JobStreamTest, CopiesAreSpacedByTheCopyDistance) {
   SetParameter(param::NUDIFFX, 50000);
   SetParameter(param::NUDIFFY, -20000);
-  LoadJob(WriteFile("copies.plt", ReadFile(JobTestDataDir() + "fixtures/copies.plt")));
+  LoadJob(WriteFile("copies.plt", ReadFile(torvik_test::TestData("fixtures/copies.plt"))));
   ASSERT_EQ(host_.fits, 1);
   LoadConvertStep();  // the watch computes the origin
   RewindJob();
@@ -156,7 +156,7 @@ TEST_F(JobStreamTest, CopiesAreSpacedByTheCopyDistance) {
     while (NextJobElement(e)) text += " " + Format(e, false) + "/t" + std::to_string(e.tool) + "/l" + std::to_string(e.line);
     text += "\n";
   }
-  EXPECT_EQ(CompareWithGolden("copies.txt", text), "");
+  EXPECT_GOLDEN(torvik_test::TestData("golden/copies.txt"), text);
 }
 
 TEST_F(JobStreamTest, TheThreeDStreamWalksModesCallsAndOffsets) {

@@ -3,13 +3,13 @@
 
 #include <numbers>
 
-#include "job_runner.h"
-#include "job_runner_state.h"
-#include "param_table.h"
+#include "core/base/param_table.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/shared_steps.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 class KnifeAngleTest : public ::testing::Test {
  protected:
@@ -17,8 +17,8 @@ class KnifeAngleTest : public ::testing::Test {
     ResetParamTable();
     ResetJobRunner();
     gParamTable[param::X4AN].value = 3600;
-    gRunner.knifeThreshold[0] = 10 * kPi / 180;
-    gRunner.knifeThreshold[1] = 45 * kPi / 180;
+    gRunner.knifeThreshold[0] = 10 * std::numbers::pi / 180;
+    gRunner.knifeThreshold[1] = 45 * std::numbers::pi / 180;
   }
   void TearDown() override {
     ResetParamTable();
@@ -52,7 +52,7 @@ TEST_F(KnifeAngleTest, DirectionsStatesAndPositions) {
 }
 
 TEST_F(KnifeAngleTest, ChangeAcrossHalfATurnIsSmallAndPositive) {
-  gRunner.knifeAngle = kPi - 0.01;
+  gRunner.knifeAngle = std::numbers::pi - 0.01;
   gRunner.knifePosition = 1794;
   const int32_t u = TangentialAngle(-1000, -10);  // just above -pi
   EXPECT_EQ(gRunner.knifeState, 0);
@@ -62,8 +62,8 @@ TEST_F(KnifeAngleTest, ChangeAcrossHalfATurnIsSmallAndPositive) {
 
 TEST_F(KnifeAngleTest, FullTurnsKeepTheAngleWithinTheLimits) {
   gParamTable[param::DREH360].value = 1;
-  gRunner.knifeLimit[0] = -kPi / 2;
-  gRunner.knifeLimit[1] = 3 * kPi / 2;
+  gRunner.knifeLimit[0] = -std::numbers::pi / 2;
+  gRunner.knifeLimit[1] = 3 * std::numbers::pi / 2;
   EXPECT_EQ(TangentialAngle(-100, -100), 2250);  // -135 degrees is below the lower limit
   EXPECT_EQ(TangentialAngle(0, -100), -900);
   EXPECT_EQ(gRunner.knifePosition, 0);  // only the position without full turns is kept

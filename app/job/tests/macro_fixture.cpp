@@ -1,17 +1,17 @@
 // Fixture of the macro executor and 3-D stream tests.
-#include "macro_fixture.h"
+#include "job/tests/macro_fixture.h"
 
 #include <fstream>
 
-#include "conversion.h"
-#include "file_names.h"
-#include "job_loader.h"
-#include "macro_executor.h"
-#include "macro_file.h"
-#include "macro_request.h"
-#include "param_table.h"
-#include "protocol_trace.h"
-#include "state_stack.h"
+#include "core/base/file_names.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_requests.h"
+#include "core/base/state_stack.h"
+#include "core/params/macro_file.h"
+#include "job/load/conversion.h"
+#include "job/load/job_loader.h"
+#include "job/model/conversion_state.h"
+#include "core/base/param_numbers.h"
 
 namespace {
 
@@ -32,14 +32,11 @@ int32_t BuiltJobNext() {
 void MacroTest::SetUp() {
   JobRunnerTest::SetUp();
   sim_->config[kMacroOption] = 1;  // the controller offers macros
-  ClearMacroLists();
-  ResetMacroExecutor();
+  ClearMacroLists();  // no macro but the test's own
   StartProtocolTrace(programDir_ + "TORVIK.PRO", "test");
 }
 
 void MacroTest::TearDown() {
-  ClearMacroLists();
-  ResetMacroExecutor();
   gBuild = nullptr;
   JobRunnerTest::TearDown();
 }

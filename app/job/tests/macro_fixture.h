@@ -7,7 +7,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "runner_fixture.h"
+#include "job/tests/runner_fixture.h"
 
 struct TMacroCommand {
   int32_t opcode;

@@ -3,15 +3,17 @@
 // mode's commands, a wait for an input and macros cancelled from outside.
 #include <gtest/gtest.h>
 
-#include "controller_caps.h"
-#include "job_runner.h"
-#include "macro_executor.h"
-#include "macro_fixture.h"
-#include "macro_request.h"
-#include "main_view.h"
-#include "param_table.h"
-#include "reply_parser.h"
-#include "state_stack.h"
+#include "core/base/controller_status.h"
+#include "core/base/param_table.h"
+#include "core/base/state_requests.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/seams/main_view.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/macros/macro_executor.h"
+#include "job/tests/macro_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ TEST_F(MacroGoldenTest, JobStartMacroRunsInTheJobMode) {
                   {99, 1, 2, 3}});      // unknown: skipped
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("macro_job_start.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/macro_job_start.txt"), sim_->Transcript());
   EXPECT_TRUE(TraceHas("Macro job start"));
   EXPECT_TRUE(TraceHas("Macro finished"));
   EXPECT_EQ(gToolClamped, 1);
@@ -58,7 +60,7 @@ TEST_F(MacroGoldenTest, ToolChangeMacrosAskTheModeAndWaitForStandstill) {
     }
   }
   ASSERT_FALSE(JobRunning());
-  ExpectGolden("macro_tool_change.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/macro_tool_change.txt"), sim_->Transcript());
   EXPECT_TRUE(TraceHas("Macro before tool change"));
   EXPECT_TRUE(TraceHas("Macro tool 2"));
 }
@@ -88,7 +90,7 @@ TEST_F(MacroGoldenTest, HomingAndProbingInsideAJob) {
     if (answered == 12) sim_->SendEvent(1);
   }
   ASSERT_FALSE(JobRunning());
-  ExpectGolden("macro_job_homing_probing.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/macro_job_homing_probing.txt"), sim_->Transcript());
   EXPECT_EQ(gProbeLiftZ, 4000 - gParamTable[param::TLIFT].value);
   EXPECT_EQ(gZeroZBeforeProbe, 0);  // the next move took the Z note over
   EXPECT_EQ(gParamTable[param::UZ].value, zeroBefore);  // the job end restores the zero points
@@ -106,7 +108,7 @@ TEST_F(MacroGoldenTest, SessionEndMacroRunsInTheDirectMode) {
                   {41, 10, 0, 0}});  // offsets mean nothing outside a job
   StartMacro(2);
   ASSERT_TRUE(RunUntilMacroEnds());
-  ExpectGolden("macro_session_end.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/macro_session_end.txt"), sim_->Transcript());
   EXPECT_TRUE(TraceHas("Macro session end"));
   EXPECT_EQ(gMachinePos[0], 1500);
   EXPECT_EQ(gMacroOffset[0], 0);
@@ -139,7 +141,7 @@ TEST_F(MacroGoldenTest, DirectModeInputWaitTranscript) {
   sim_->inputStates[7] = true;
   ASSERT_TRUE(RunUntilMacroEnds());
   // The poll repeats every tick until the input is high.
-  ExpectGolden("macro_wait_input.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/macro_wait_input.txt"), sim_->Transcript());
 }
 
 TEST_F(MacroGoldenTest, HoodCancelsAJobMacroAndTheJob) {
@@ -159,7 +161,7 @@ TEST_F(MacroGoldenTest, HoodCancelsAJobMacroAndTheJob) {
   sim_->SendEvent(9);
   sim_->jobLinesPerTick = 4;
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("macro_hood_cancel.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/macro_hood_cancel.txt"), sim_->Transcript());
   EXPECT_EQ(sim_->CountLines("W123"), 0);  // the rest of the macro was dropped
 }
 
@@ -194,7 +196,7 @@ TEST_F(MacroGoldenTest, CancelWhileProbingInTheDirectModeHasNoEffect) {
   EXPECT_FALSE(MacroRunning());
   EXPECT_EQ(gParamTable[param::UZ].value, -12000 + gParamTable[param::SURBL].value);
   EXPECT_EQ(gZeroZBeforeProbe, 0);  // only a probing in a job leaves a Z note
-  ExpectGolden("macro_probe_direct.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/macro_probe_direct.txt"), sim_->Transcript());
 }
 
 TEST_F(MacroGoldenTest, InactiveMacrosEndAtOnce) {

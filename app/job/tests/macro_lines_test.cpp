@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "macro_executor_steps.h"
+#include "job/runner/macros/macro_executor_steps.h"
 
 namespace {
 

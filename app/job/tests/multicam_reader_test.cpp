@@ -1,9 +1,10 @@
 // The MultiCAM reader: Z handling of moves, its own commands and its errors.
 #include <gtest/gtest.h>
 
-#include "conversion.h"
-#include "param_table.h"
-#include "reader_fixture.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
+#include "job/tests/reader_fixture.h"
+#include "core/base/param_numbers.h"
 
 namespace {
 

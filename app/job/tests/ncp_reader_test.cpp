@@ -4,10 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "conversion.h"
-#include "format_detection.h"
-#include "param_table.h"
-#include "reader_fixture.h"
+#include "core/base/param_table.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
+#include "job/readers/ncp_reader.h"
+#include "job/tests/reader_fixture.h"
 
 namespace {
 

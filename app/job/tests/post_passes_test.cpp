@@ -1,14 +1,13 @@
 // The passes over the main list after a conversion.
 #include <gtest/gtest.h>
 
-#include "conversion.h"
-#include "element_builder.h"
-#include "element_dump.h"
-#include "job_fixture.h"
-#include "job_lists.h"
-#include "param_table.h"
-#include "post_passes.h"
-#include "reply_parser.h"
+#include "core/base/controller_status.h"
+#include "job/load/conversion.h"
+#include "job/load/post_passes.h"
+#include "job/model/element_builder.h"
+#include "job/model/element_dump.h"
+#include "job/tests/job_fixture.h"
+#include "core/base/param_numbers.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // The PostScript reader: path operators, matrix, curve flattening and colours.
 #include <gtest/gtest.h>
 
-#include "conversion.h"
-#include "param_table.h"
-#include "reader_fixture.h"
+#include "core/base/param_table.h"
+#include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
+#include "job/tests/reader_fixture.h"
 
 namespace {
 

@@ -1,12 +1,10 @@
 // Test fixture of the MultiCAM, PostScript and NCP readers.
-#include "reader_fixture.h"
+#include "job/tests/reader_fixture.h"
 
 #include <cstdio>
 
-#include "conversion.h"
-#include "format_detection.h"
-#include "job_loader.h"
-#include "postscript_paths.h"
+#include "job/job_install.h"
+#include "job/readers/postscript_paths.h"
 
 namespace {
 
@@ -57,10 +55,7 @@ std::string DescribeElements(const std::vector<TJobElement>& list) {
 
 void ReaderTest::SetUp() {
   JobTest::SetUp();
-  InstallJobHooks();
-  ResetPostScriptColours();
-  gNcpLengthFactor = 1.0;
-  gNcpSpeedFactor = 3.6;
+  InstallJob();
 }
 
 std::vector<TJobElement> ReaderTest::Read(int32_t format, const std::string& text) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "job_element.h"
-#include "job_fixture.h"
+#include "job/model/job_element.h"
+#include "job/tests/job_fixture.h"
 
 // "x,y,z" of a move with u (pen up) or d, "m3" after it for an axis mask,
 // "a<value1>,<value2>,<value3>,<value4>" for an arc begin, "e" for an arc

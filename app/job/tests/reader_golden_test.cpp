@@ -4,16 +4,18 @@
 
 #include <filesystem>
 
-#include "conversion.h"
-#include "element_dump.h"
-#include "file_name_utils.h"
-#include "file_names.h"
-#include "format_detection.h"
-#include "golden_file.h"
-#include "job_fixture.h"
-#include "job_loader.h"
-#include "param_table.h"
-#include "postscript_paths.h"
+#include "core/base/file_name_utils.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "job/job_install.h"
+#include "job/load/job_loader.h"
+#include "job/model/data_format.h"
+#include "job/model/element_dump.h"
+#include "job/readers/ncp_reader.h"
+#include "job/readers/postscript_paths.h"
+#include "job/tests/job_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -30,9 +32,9 @@ class ReaderGoldenTest : public JobTest, public ::testing::WithParamInterface<TR
 
 TEST_P(ReaderGoldenTest, ConvertsToTheGoldenElements) {
   const TReaderCase& c = GetParam();
-  const std::string fixture = ReadFile(JobTestDataDir() + "fixtures/" + c.fixture);
+  const std::string fixture = ReadFile(torvik_test::TestData("fixtures/") + c.fixture);
   ASSERT_FALSE(fixture.empty()) << c.fixture;
-  InstallJobHooks();
+  InstallJob();
   ResetPostScriptColours();
   gNcpLengthFactor = c.ncpLengthFactor;
   gNcpSpeedFactor = c.ncpLengthFactor == 1.0 ? 3.6 : 3600.0;
@@ -43,7 +45,7 @@ TEST_P(ReaderGoldenTest, ConvertsToTheGoldenElements) {
   const std::string text =
       LoadedJobText(ReadFile(gNcfFile), "--- MA " + std::to_string(gParamTable[param::MA].value) + "\n");
 
-  EXPECT_EQ(CompareWithGolden(c.golden, text), "");
+  EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.golden), text);
   EXPECT_TRUE(JobListLinksConsistent());
   EXPECT_FALSE(std::filesystem::exists(ChangeExt(programDir_ + c.fixture, "$$$")));
 }

@@ -1,35 +1,27 @@
 // Fixture of the job runner tests.
-#include "runner_fixture.h"
+#include "job/tests/runner_fixture.h"
 
 #include <fstream>
 
-#include "element_pool.h"
-#include "file_names.h"
-#include "job_loader.h"
-#include "job_runner.h"
-#include "key_files.h"
-#include "param_files.h"
-#include "param_table.h"
-#include "reply_parser.h"
-#include "state_stack.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/params/param_files.h"
+#include "job/job_install.h"
+#include "job/job_reset.h"
+#include "job/load/job_loader.h"
+#include "job/runner/job_runner.h"
 
 void JobRunnerTest::SetUp() {
   CommandTest::SetUp();
+  ResetJobState();
   InitProgramFileNames();
-  ResetParamFiles();
-  ResetKeyBindings();
-  JobElementPool().SetLimit(0);
-  ResetJobLoader();
-  ResetJobRunner();
-  SetJobWindows(nullptr);
-  RecordingJobWindows().Clear();
-  InstallJobHooks();
+  InstallJob();
   sinceCompanions_ms_ = 0;
 }
 
 void JobRunnerTest::TearDown() {
-  ResetJobLoader();
-  ResetJobRunner();
+  ResetJobState();
   CommandTest::TearDown();
 }
 

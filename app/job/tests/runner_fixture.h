@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "command_fixture.h"
-#include "job_windows.h"
+#include "job/runner/job_windows.h"
+#include "testing/command_fixture.h"
 
 class JobRunnerTest : public CommandTest {
  protected:

@@ -2,14 +2,15 @@
 // tangential knife against the simulated controller.
 #include <gtest/gtest.h>
 
-#include "conversion.h"
-#include "controller_caps.h"
-#include "element_builder.h"
-#include "job_runner.h"
-#include "macro_fixture.h"
-#include "main_view.h"
-#include "param_table.h"
-#include "reply_parser.h"
+#include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "core/seams/main_view.h"
+#include "job/model/data_format.h"
+#include "job/model/element_builder.h"
+#include "job/runner/job_runner.h"
+#include "job/tests/macro_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(StreamGoldenTest, ThreeDimensionalJob) {
   DefineMacro(3, {{42, 500, 0, 0}});  // the job's Y offset
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("job_3d.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_3d.txt"), sim_->Transcript());
   EXPECT_EQ(gMacroOffset[1], 500);
 }
 
@@ -63,7 +64,7 @@ TEST_F(StreamGoldenTest, DinJobWithOutputsHaltAndArcs) {
   StartJob();
   for (int32_t elapsed = 0; elapsed < 120000 && JobRunning(); elapsed += 5) JobStep();
   ASSERT_FALSE(JobRunning());
-  ExpectGolden("job_din.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_din.txt"), sim_->Transcript());
   EXPECT_EQ(sim_->CountLines("I-255"), 2);  // the halt's pair, twice
   EXPECT_EQ(sim_->CountLines("Q100,1"), 1);
   EXPECT_EQ(sim_->CountLines("K21,y"), 1);
@@ -85,7 +86,7 @@ TEST_F(StreamGoldenTest, DinJobWithTheFourthAxis) {
   });
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("job_din_4th_axis.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_din_4th_axis.txt"), sim_->Transcript());
 }
 
 class KnifeGoldenTest : public MacroTest {
@@ -111,7 +112,7 @@ TEST_F(KnifeGoldenTest, TangentialKnifeJob) {
   LoadHpgl(kKnifePath);
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("job_knife.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_knife.txt"), sim_->Transcript());
 }
 
 TEST_F(KnifeGoldenTest, LargeTurnsRunThePenSequence) {
@@ -120,7 +121,7 @@ TEST_F(KnifeGoldenTest, LargeTurnsRunThePenSequence) {
   LoadHpgl(kKnifePath);
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());
-  ExpectGolden("job_knife_lift.txt", sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_knife_lift.txt"), sim_->Transcript());
   // The corner lifts the knife to the safe height and lowers it again.
   EXPECT_EQ(sim_->CountLines("C10"), 3);
 }

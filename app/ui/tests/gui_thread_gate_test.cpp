@@ -12,8 +12,8 @@
 #include <memory>
 #include <thread>
 
-#include "gui_thread_gate.h"
 #include "platform/threaded_timer.h"
+#include "ui/gui_thread_gate.h"
 
 namespace {
 

@@ -12,17 +12,15 @@
 
 #include <memory>
 
-#include "core_hooks.h"
-#include "file_names.h"
-#include "main_window.h"
-#include "ms_clock.h"
-#include "param_numbers.h"
-#include "param_table.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/params/registry_settings.h"
+#include "core/program/program_flags.h"
+#include "core/program/program_options.h"
 #include "platform/serial_port.h"
-#include "program_flags.h"
-#include "program_options.h"
-#include "registry_settings.h"
-#include "startup_fixture.h"
+#include "testing/startup_fixture.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -198,16 +196,11 @@ TEST_F(MainWindowTest, WithNoQuitTheWindowCannotBeClosedButASignalEndsIt) {
 }
 
 TEST_F(MainWindowTest, ClosingAsksToSaveChangedParameters) {
-  static int32_t asked = 0;
-  asked = 0;
-  gCoreHooks.AskQuestion = [](const char* text) {
-    ++asked;
-    return std::string(text) == "Ge\xE4nderte Parameter speichern ?" ? 1 : 0;
-  };
+  seams_.windows.questionAnswer = 1;
   Window().show();
   gParamsChanged = 1;
   EXPECT_TRUE(Window().close());
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(seams_.CallsStartingWith("AskQuestion"), TCallLog{"AskQuestion Ge\xE4nderte Parameter speichern ?"});
   EXPECT_EQ(gParamsChanged, 0);
   EXPECT_NE(ReadProgramFile("TORVIK.TPI"), "");
 
@@ -216,7 +209,7 @@ TEST_F(MainWindowTest, ClosingAsksToSaveChangedParameters) {
   gParamsChanged = 1;
   gParamTable[param::PCC].value = 1;
   EXPECT_TRUE(Window().close());
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(seams_.CallsStartingWith("AskQuestion").size(), 1u);
   EXPECT_EQ(gParamsChanged, 0);
 }
 
@@ -228,7 +221,7 @@ TEST_F(MainWindowTest, TheSystemTimerTicksInTheGuiThreadAndTheCoreMayCloseTheWin
   const int32_t start = gMsClock;
   EXPECT_TRUE(ServeUntil([start] { return MsSince(start) >= 50; }));
 
-  gCoreHooks.CloseMainWindow();
+  MainView().CloseMainWindow();
   EXPECT_TRUE(Window().isVisible());  // closed outside the caller's tick
   EXPECT_TRUE(ServeUntil([this] { return !Window().isVisible(); }));
 }

@@ -1,0 +1,71 @@
+// Path splitting and file-existence checks on std::string paths.
+#include "core/base/file_name_utils.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/base/file_names.h"
+#include "platform/program_files.h"
+
+namespace {
+
+struct TPathParts {
+  std::string directory;  // with its trailing separator; empty when none
+  std::string stem;       // name without extension
+};
+
+TPathParts SplitPath(const std::string& path) {
+  const size_t separator = path.find_last_of("/\\");
+  const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+  std::string name = path.substr(nameStart);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0 && name != "..") name.erase(dot);
+  return {path.substr(0, nameStart), name};
+}
+
+std::string WithExt(const std::string& stem, const std::string& ext) {
+  if (ext.empty()) return stem;
+  return ext.front() == '.' ? stem + ext : stem + '.' + ext;
+}
+
+}  // namespace
+
+std::string ChangeExt(const std::string& path, const std::string& ext) {
+  const TPathParts parts = SplitPath(path);
+  return parts.directory + WithExt(parts.stem, ext);
+}
+
+std::string NameWithExt(const std::string& path, const std::string& ext) {
+  return WithExt(SplitPath(path).stem, ext);
+}
+
+std::string SameDirFile(const std::string& path, const std::string& name, const char* ext) {
+  const std::string directory = SplitPath(path).directory;
+  return ext == nullptr ? directory + name : directory + WithExt(name, ext);
+}
+
+bool FileExists(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  // Linux opens directories for reading too; they are no files here.
+  std::error_code error;
+  return !std::filesystem::is_directory(path, error);
+}
+
+bool FileBesideProgram(const std::string& name) {
+  return platform::FileExistsNoCase(platform::ProgramDir() + name);
+}
+
+void DeleteTransferFile() {
+  if (gTmpFile.empty()) return;
+  const auto found = platform::FindFileNoCase(gTmpFile);
+  if (!found) return;
+  // Only an ordinary file is ours to delete, never what a link points to. A
+  // read-only file needs no attribute change first: deleting it depends on
+  // the directory's permissions alone.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(*found, error))) return;
+  std::filesystem::remove(*found, error);
+}

@@ -1,0 +1,91 @@
+// Protocol trace writer: each record opens the file, appends and closes it, so
+// the trace is complete even when the program dies.
+#include "core/base/protocol_trace.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/ms_clock.h"
+#include "platform/program_files.h"
+#include "platform/text_mode.h"
+
+std::string gProtocolFile;
+int32_t gProtocolLineNumber = 0;
+int32_t gSentElementCount = 0;
+
+namespace {
+
+// Record buffers bound what one record can hold; longer records are cut and
+// still end with their line break.
+constexpr std::size_t kLineRecordSize = 100;
+constexpr std::size_t kNoteRecordSize = 500;
+
+template <std::size_t N, typename... Args>
+void AppendRecord(char (&record)[N], const char* format, Args... args) {
+  if (gProtocolFile.empty()) return;
+  std::FILE* file = platform::OpenFile(gProtocolFile, "ab");
+  if (file == nullptr) return;
+  const int written = std::snprintf(record, N, format, gProtocolLineNumber, gMsClock, args...);
+  if (written >= static_cast<int>(N)) record[N - 2] = '\n';
+  platform::WriteText(file, record);
+  std::fclose(file);
+  ++gProtocolLineNumber;
+}
+
+}  // namespace
+
+void StartProtocolTrace(const std::string& path, const char* versionText) {
+  gProtocolFile = path;
+  gProtocolLineNumber = 0;
+  std::FILE* file = platform::OpenFile(gProtocolFile, "wb");
+  if (file == nullptr) return;
+  std::string header = std::string("--- ") + versionText + " ---\n";
+  platform::WriteText(file, header);
+  std::fclose(file);
+}
+
+void StopProtocolTrace() { gProtocolFile.clear(); }
+
+void ProtocolNote(const char* text) {
+  char record[kNoteRecordSize];
+  AppendRecord(record, "%5d : % 8d :   (%s)\n", text);
+}
+
+void ProtocolEvent(int32_t eventByte) {
+  char record[kLineRecordSize];
+  AppendRecord(record, "%5d : % 8d :   #0%d\n", eventByte);
+}
+
+void ProtocolSentLine(const char* line) {
+  if (gProtocolFile.empty()) return;
+  char record[kLineRecordSize];
+  // Only the record's own line break may end the line: the command's CRs
+  // become blanks.
+  auto blankCarriageReturns = [](char* text) {
+    for (char* c = std::strchr(text, '\r'); c != nullptr; c = std::strchr(c + 1, '\r')) *c = ' ';
+  };
+  char copy[kLineRecordSize];
+  std::snprintf(copy, sizeof copy, "%s", line);
+  blankCarriageReturns(copy);
+  if (copy[0] == 'E') {
+    AppendRecord(record, "%5d : % 8d : %s -%d-\n", static_cast<const char*>(copy), gSentElementCount);
+  } else {
+    AppendRecord(record, "%5d : % 8d : %s\n", static_cast<const char*>(copy));
+  }
+}
+
+void ProtocolReply(const char* reply) {
+  char record[kLineRecordSize + 30];
+  AppendRecord(record, "%5d : % 8d :   %s\n", reply);
+}
+
+void ProtocolKeyLine(const char* keyLine) {
+  char record[kLineRecordSize + 30];
+  AppendRecord(record, "%5d : % 8d :    %s\n", keyLine);
+}
+
+void ResetProtocolTrace() {
+  StopProtocolTrace();
+  gProtocolLineNumber = 0;
+  gSentElementCount = 0;
+}

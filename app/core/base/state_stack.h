@@ -1,0 +1,40 @@
+// The program-state stack: the state whose step the dispatcher runs on each
+// system-timer tick, and the states it returns to.
+#pragma once
+
+#include <cstdint>
+
+enum TProgramState : int32_t {
+  psIdle = 0,
+  psFileLoaded = 1,
+  psHoming = 3,
+  psManual = 4,
+  psCommand = 5,
+  psPositionMove = 6,
+  psJob = 7,
+  psSpecial = 8,
+  psJoystickCalibrate = 9,
+  psJoystickMove = 10,
+  psMacro = 12,
+  psToolChange = 13,
+  psQuestion = 14,
+  psDigitize = 15,
+  psTeachIn = 16,
+  psMachineType = 17,
+};
+inline constexpr int32_t kHighestProgramState = psMachineType;
+
+enum TStateOp : int32_t { soPush = 0, soPop = 1, soSet = 2, soGet = 3, soPeek = 4 };
+
+inline constexpr int32_t kStateStackSize = 256;
+
+extern int32_t gProgramState;
+extern int32_t gStateStack[kStateStackSize];  // index 0 is the oldest
+extern int32_t gStateDepth;                   // 0..256
+
+// Push, pop, set, get or peek; the state argument is used by soPush and soSet.
+// A full push (error 3) or an empty pop (error 2) changes nothing.
+int32_t StateStackOp(int32_t op, int32_t state = 0);
+
+// Back to psIdle with an empty stack.
+void ResetStateStack();

@@ -1,0 +1,101 @@
+// Splash and movement window of the command sequences and their display-timer companion.
+#include "core/commands/command_progress.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/base/ms_clock.h"
+#include "core/seams/progress_window.h"
+#include "core/seams/ui_texts.h"
+#include "platform/program_files.h"
+
+uint8_t gCommandWindowRequest = 0;
+int32_t gSplashShown = 0;
+int32_t gSplashStart = 0;
+
+namespace {
+
+bool gWindowMade = false;
+
+// The splash picture is fitted into this box, keeping its proportions.
+constexpr int32_t kSplashMaxWidth = 750;
+constexpr int32_t kSplashMaxHeight = 550;
+// Frame and status bar around the picture.
+constexpr int32_t kSplashFrameWidth = 8;
+constexpr int32_t kSplashFrameHeight = 46;
+
+// Width and height of a BMP from its header: 16 bits each, low byte first, at
+// offsets 18 and 22. False when the file is too short to hold them.
+bool ReadBitmapSize(std::FILE* file, int32_t& width, int32_t& height) {
+  unsigned char header[24];
+  if (std::fread(header, 1, sizeof header, file) != sizeof header) return false;
+  width = header[18] | (header[19] << 8);
+  height = header[22] | (header[23] << 8);
+  return true;
+}
+
+}  // namespace
+
+void ShowSplash() {
+  const std::string picture = platform::ResolveFileName(platform::ProgramDir() + kSplashPictureFile);
+  std::FILE* file = std::fopen(picture.c_str(), "rb");
+  int32_t width = 0;
+  int32_t height = 0;
+  const bool readable = file != nullptr && ReadBitmapSize(file, width, height);
+  if (file != nullptr) std::fclose(file);
+  if (!readable) {
+    gSplashShown = 0;
+    gSplashStart = 0;
+    return;
+  }
+  if (width > kSplashMaxWidth) {
+    height = height * kSplashMaxWidth / width;
+    width = kSplashMaxWidth;
+  }
+  if (height > kSplashMaxHeight) {
+    width = width * kSplashMaxHeight / height;
+    height = kSplashMaxHeight;
+  }
+  ProgressWindows().MakeSplash(picture, width + kSplashFrameWidth, height + kSplashFrameHeight, UiText(4, 17));
+  gWindowMade = true;
+  gSplashShown = 1;
+  gSplashStart = gMsClock;
+}
+
+void ShortenSplash() {
+  if (gSplashShown) gSplashStart = static_cast<int32_t>(static_cast<uint32_t>(gMsClock) - kSplashMinimum_ms);
+}
+
+void ShowCommandProgress() {
+  if (!gCommandWindowRequest) return;
+  gCommandWindowRequest = 0;
+  if (gWindowMade) ProgressWindows().ShowModal();
+}
+
+void MakeMoveWindow(const char* message) {
+  ProgressWindows().MakeMoveMessage(message);
+  gWindowMade = true;
+}
+
+void SetCommandWindowText(const char* text) {
+  if (gWindowMade) ProgressWindows().SetText(text);
+}
+
+void CloseCommandWindow() {
+  // A window closed before the display timer came round must not be shown
+  // afterwards: nothing would close it again.
+  gCommandWindowRequest = 0;
+  gSplashShown = 0;
+  if (!gWindowMade) return;
+  ProgressWindows().Close();
+  gWindowMade = false;
+}
+
+bool CommandWindowMade() { return gWindowMade; }
+
+void ResetCommandProgress() {
+  gCommandWindowRequest = 0;
+  gSplashShown = 0;
+  gSplashStart = 0;
+  gWindowMade = false;
+}

@@ -1,0 +1,249 @@
+// Link supervision, receive ring and reply parser.
+#include "core/link/reply_parser.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "core/base/controller_status.h"
+#include "core/base/ext_messages.h"
+#include "core/base/ms_clock.h"
+#include "core/base/number_text.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_requests.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
+#include "core/link/serial_link.h"
+#include "core/seams/windows.h"
+
+int32_t gLastReplyTime = 0;
+int32_t gLastOfflinePoll = 0;
+
+namespace {
+
+// Link supervision times, in milliseconds of gMsClock.
+constexpr int32_t kKeepAliveAfterMs = 750;
+constexpr int32_t kOfflineAfterMs = 1500;
+constexpr int32_t kOfflinePollEveryMs = 2000;
+constexpr int32_t kReconnectAfterPollMs = 1000;
+
+constexpr uint8_t kCR = 13;
+constexpr std::size_t kLineBufferSize = 100;
+
+// Receive ring. writeIndex is the next free byte (written by the receive
+// step), scanIndex the next byte to parse; both advance modulo the size, and
+// equal indices mean nothing waits. The receive step reads only while fewer
+// than kRingSize - 1 bytes wait, so an unparsed byte is never overwritten;
+// what does not fit stays in the transport until the next tick. Single
+// thread: both steps run inside the system-timer tick.
+constexpr int32_t kRingSize = 512;
+
+// A line being collected. length counts every byte of the line, bytes beyond
+// the buffer included; only the first kLineBufferSize are kept.
+struct LineBuffer {
+  char text[kLineBufferSize + 1] = {};
+  int32_t length = 0;
+
+  void Append(uint8_t byte) {
+    if (length < static_cast<int32_t>(kLineBufferSize)) text[length] = static_cast<char>(byte);
+    ++length;
+  }
+  // The kept bytes as a NUL-terminated text.
+  const char* Terminated() {
+    text[Kept()] = '\0';
+    return text;
+  }
+  int32_t Kept() const { return length < static_cast<int32_t>(kLineBufferSize) ? length : kLineBufferSize; }
+  void Clear() { length = 0; }
+};
+
+// Everything the receive side keeps between ticks.
+struct TReceiveState {
+  uint8_t ring[kRingSize] = {};
+  int32_t writeIndex = 0;
+  int32_t scanIndex = 0;
+  LineBuffer keyLine;
+  LineBuffer positionLine;
+  // The reply line being received; its first 100 characters become the reply.
+  LineBuffer replyLine;
+  char replyBuffer[kLineBufferSize + 2] = "\r";
+};
+TReceiveState gReceive;
+
+// Decimal number as the controller writes it: optional blanks, optional
+// sign, digits up to the first other character. Saturates at 32 bits.
+int32_t ParseNumber(const char* text, std::size_t maxLength = kLineBufferSize) {
+  std::string_view number(text, strnlen(text, maxLength));
+  while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) number.remove_prefix(1);
+  return ParseInteger(number);
+}
+
+// Error 100 takes the link offline; a send error must not.
+void Send(const char* line) { SendCommand(Link(), line); }
+
+void Supervise() {
+  if (!gOffline) {
+    if (MsSince(gLastSendTime) > kKeepAliveAfterMs) {
+      gReplyArrived = 0;
+      Send("@X\r");
+    }
+    if (MsSince(gLastReplyTime) > kOfflineAfterMs) GoOffline();
+    return;
+  }
+  if (MsSince(gLastOfflinePoll) > kOfflinePollEveryMs) {
+    gReplyArrived = 0;
+    Send("@M\r");
+    gLastOfflinePoll = gMsClock;
+  }
+  if (MsSince(gLastOfflinePoll) > kReconnectAfterPollMs && gReplyArrived) StartConnect();
+}
+
+void Receive() {
+  TSerial* link = Link();
+  if (link == nullptr) return;
+  auto waiting = [] { return (gReceive.writeIndex - gReceive.scanIndex + kRingSize) % kRingSize; };
+  while (waiting() < kRingSize - 1 && link->Available()) {
+    const uint8_t byte = link->GetChar();
+    // One failed read is reported once; the rest waits for the next tick.
+    if (link->LastReadFailed()) return;
+    gReceive.ring[gReceive.writeIndex] = byte;
+    gReceive.writeIndex = (gReceive.writeIndex + 1) % kRingSize;
+  }
+}
+
+void EndKeyLine() {
+  gReceive.keyLine.Append(kCR);
+  char* text = gReceive.keyLine.text;
+  const bool isKeyCode = gReceive.keyLine.length == 5 && text[0] == '=' && text[4] == '\r' &&
+                         text[1] >= '0' && text[1] <= '9' && text[2] >= '0' && text[2] <= '9' &&
+                         text[3] >= '0' && text[3] <= '9';
+  if (isKeyCode) {
+    text[4] = '\0';
+    const int32_t code = ParseNumber(text + 1, 3);
+    if (code > 1 && code < 820) QueueKey(code);
+    if (gExtMessagesEnabled && code >= 481 && code <= 500) gExtMessages[code - 481].active = 1;
+    if (gExtMessagesEnabled && code >= 737 && code <= 756) gExtMessages[code - 737].active = 0;
+  }
+  ProtocolKeyLine(gReceive.keyLine.Terminated());
+  gReceive.keyLine.Clear();
+}
+
+void EndPositionLine() {
+  const char* text = gReceive.positionLine.Terminated();
+  if (text[0] == '!' && text[1] != '\0') {
+    const char* axes = "XYZU";
+    const char* axis = std::strchr(axes, text[1]);
+    if (axis != nullptr && gPositionWindowOpen) {
+      Windows().UpdatePositionWindow(static_cast<int32_t>(axis - axes), ParseNumber(text + 2));
+    }
+  }
+  gReceive.positionLine.Clear();
+}
+
+void InterpretReply(const char* reply, int32_t length) {
+  if (reply[0] == '@' && reply[1] == 'P' && length >= 3) {
+    gPositionArrived = 1;
+    const char* axes = "XYZU";
+    if (const char* axis = std::strchr(axes, reply[2]); axis != nullptr && reply[2] != '\0') {
+      gMachinePos[axis - axes] = ParseNumber(reply + 3);
+    }
+  } else if (reply[0] == '@' && reply[1] == 'X' && length >= 4) {
+    const uint8_t moving = reply[2] == '1' ? 1 : 0;
+    if (moving != gMachineMoving) ShowMotionStatus(moving);
+    gMachineMoving = moving;
+    const auto status = static_cast<uint8_t>(reply[3]);
+    gControllerBusy = status & 0x01;
+    gMachineReferenced = (status >> 2) & 0x01;
+  } else if (reply[0] == '@' && reply[1] == 'N') {
+    const int32_t element = ParseNumber(reply + 2);
+    const bool changed = element != gReportedElement;
+    gReportedElement = element;
+    if (changed) Windows().HighlightFileListLine(element);
+  } else if (reply[0] == '*') {
+    const int32_t error = ParseNumber(reply + 1, 19);
+    gControllerError = error == 21 ? 0 : error;
+  }
+}
+
+void EndReplyLine() {
+  gReplyArrived = 1;
+  gLastReplyTime = gMsClock;
+  const int32_t kept = gReceive.replyLine.Kept();
+  std::memcpy(gReceive.replyBuffer, gReceive.replyLine.text, static_cast<std::size_t>(kept));
+  gReceive.replyBuffer[kept] = '\0';
+  ProtocolReply(gReceive.replyBuffer);
+  gReceive.replyBuffer[kept] = '\r';
+  gReceive.replyBuffer[kept + 1] = '\0';
+  gReceive.replyLine.Clear();
+  InterpretReply(gReceive.replyBuffer, kept);
+}
+
+void ParseByte(uint8_t byte) {
+  switch (byte) {
+    case 1: gEvMoveDone = 1; ProtocolEvent(byte); return;
+    case 2: gEvJobSignal2 = 1; ProtocolEvent(byte); return;
+    case 3: gEvJobSignal3 = 1; ProtocolEvent(byte); return;
+    case 4: gEvHomingDone = 1; ProtocolEvent(byte); return;
+    case 6: gEvProbeTouched = 1; ProtocolEvent(byte); return;
+    case 7: gEvProbeReleased = 1; ProtocolEvent(byte); return;
+    case 5:
+      if (gParamTable[param::REP5].value != 0 && Link() != nullptr) Link()->PutChar(5);
+      ProtocolEvent(byte);
+      return;
+    case 8:
+      ProtocolEvent(byte);
+      gHoodOpen = 1;
+      LatchHoodOpened();
+      return;
+    case 9:
+      ProtocolEvent(byte);
+      gHoodOpen = 0;
+      return;
+    case '!': gReceive.positionLine.Append(byte); return;
+    case '=': gReceive.keyLine.Append(byte); return;
+    case kCR:
+      if (gReceive.keyLine.length != 0) {
+        EndKeyLine();
+      } else if (gReceive.positionLine.length != 0) {
+        EndPositionLine();
+      } else {
+        EndReplyLine();
+      }
+      return;
+    default:
+      if (gReceive.keyLine.length != 0) gReceive.keyLine.Append(byte);
+      if (gReceive.positionLine.length != 0) gReceive.positionLine.Append(byte);
+      if (gReceive.keyLine.length == 0 && gReceive.positionLine.length == 0) gReceive.replyLine.Append(byte);
+      return;
+  }
+}
+
+void Parse() {
+  while (gReceive.scanIndex != gReceive.writeIndex) {
+    const uint8_t byte = gReceive.ring[gReceive.scanIndex];
+    gReceive.scanIndex = (gReceive.scanIndex + 1) % kRingSize;
+    ParseByte(byte);
+  }
+}
+
+}  // namespace
+
+void PollController() {
+  Supervise();
+  Receive();
+  Parse();
+}
+
+const char* LastReply() { return gReceive.replyBuffer; }
+
+void StartConnect() {
+  gCommandNumber = 2;
+  StateStackOp(soPush, psCommand);
+}
+
+void ResetReplyParser() {
+  gLastReplyTime = gLastOfflinePoll = 0;
+  gReceive = TReceiveState{};
+}

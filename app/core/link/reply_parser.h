@@ -1,0 +1,22 @@
+// Link supervision and the receive side: keep-alive, reconnect polling, the
+// receive ring, and the parse of event bytes, key lines, position lines and
+// reply lines. The parser only latches what the controller reported
+// (core/base/controller_status.h, the key queue); the program states act on it.
+#pragma once
+
+#include <cstdint>
+
+// Link supervision: gMsClock of the last reply line and of the last poll
+// while offline.
+extern int32_t gLastReplyTime;
+extern int32_t gLastOfflinePoll;
+
+// One pass of supervision, receive and parse; never waits.
+void PollController();
+// The last reply line: up to 100 characters, CR, NUL.
+const char* LastReply();
+// gCommandNumber := 2 and push psCommand: the connect sequence.
+void StartConnect();
+
+// Back to the state at program start (empty ring, no line begun).
+void ResetReplyParser();

@@ -1,0 +1,66 @@
+// The controller link: one byte stream to the axis controller, over a COM port
+// or through the software axis controller library, behind one interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+class SerialPort;
+}
+
+// 1 when the transport is the software controller library, 0 for a COM port.
+extern int32_t gLinkViaLibrary;
+// Port index of the open link object, -1 when none is open.
+extern int32_t gOpenPortIndex;
+// gMsClock when the last byte or line was sent (the keep-alive reads it).
+extern int32_t gLastSendTime;
+
+class TSerial {
+ public:
+  // Chooses the transport: the library when its file lies beside the program
+  // and it says it is usable, else COM1 at 115200 baud.
+  TSerial();
+  // Frees the object; callers Close first.
+  ~TSerial();
+  TSerial(const TSerial&) = delete;
+  TSerial& operator=(const TSerial&) = delete;
+
+  // Opens the transport; port index 0..3 is COM1..COM4 (any other: COM1).
+  bool Open(int32_t portIndex, int32_t baudRate);
+  bool Close();
+  // Sends one byte and stamps gLastSendTime.
+  bool PutChar(uint8_t byte);
+  // Sends the bytes of a NUL-terminated line; used by SendCommand.
+  bool WriteLine(const char* line);
+  // Takes one received byte; 0 when none waits or the read failed.
+  uint8_t GetChar();
+  // True while received bytes wait.
+  bool Available();
+  // True when the last GetChar failed to read (the operator was told).
+  bool LastReadFailed() const { return lastReadFailed_; }
+
+  int32_t portIndex = 0;
+  int32_t baudRate = 115200;
+
+ private:
+  std::unique_ptr<platform::SerialPort> port_;
+  bool lastReadFailed_ = false;
+};
+
+// The link object of the main window; nullptr before InitCOMPort.
+TSerial* Link();
+
+// (Re)creates and opens the link from parameters CC and CB, then pushes the
+// connect sequence.
+void InitCOMPort();
+// Closes and deletes the link object (program end).
+void CloseLink();
+// No link object, no library bound, nothing sent yet.
+void ResetSerialLink();
+// The baud rate that parameter CB selects.
+int32_t BaudRateFromIndex(int32_t index);
+
+// Traces the line, then sends it whole; stamps gLastSendTime. The only way any
+// part of the program sends a command line. False when it could not be sent.
+bool SendCommand(TSerial* link, const char* line);

@@ -1,5 +1,0 @@
-// Storage of the program's millisecond clock.
-#include "ms_clock.h"
-
-int32_t gMsClock = 0;
-int32_t gMsPerTick = 5;

@@ -1,5 +1,0 @@
-// Program-wide flags of the main window.
-#include "program_flags.h"
-
-uint8_t gParamsChanged = 0;
-int32_t gViewMode = 0;

@@ -1,0 +1,56 @@
+// What the core calls of the machine modes above it (homing, manual jogging,
+// position moves, tool change, digitizing, the service tests): what each
+// stops when the protective hood opens, the signal test's spindle voltage,
+// and the modes' progress windows on the display timer.
+//
+// Seam: called by the dispatcher (core/program/dispatcher: the hood), the
+// machine commands (the spindle voltage), the joystick set-up and the display timer
+// (core/program/window_timers); implemented by the machine modes, which
+// install it at start. Until then every call does nothing. Tests install
+// TRecordingModeControl (testing/recording_seams.h), which records each call.
+#pragma once
+
+#include <cstdint>
+
+enum class TGamePort : int32_t { None, One, Two };
+
+// The joystick's set-up from the parameters (core/program/joystick_setup.h).
+struct TJoystickSetup {
+  TGamePort port = TGamePort::None;
+  int32_t notifyRange = 0;  // JSNR
+  int32_t pollRate = 0;     // JSPR
+  // JCX, JCY, DPX, DPY, DNX, DNY; passed on only when calibrated (JCX differs from JCY).
+  bool calibrated = false;
+  int32_t calibration[6] = {};
+};
+
+class TModeControl {
+ public:
+  virtual ~TModeControl() = default;
+
+  // The protective hood opened while the mode runs.
+  virtual void AbortHoming() {}
+  virtual void StopManualOnHood() {}  // all outputs off, then stop jogging
+  virtual void StopMotorTest() {}
+  virtual void AbortPositionMove() {}
+  virtual void AbortToolChange() {}
+  virtual void AbortDigitize() {}
+  // Signal test: the spindle voltage in percent; -1 when none is set there.
+  virtual int32_t SpindleVoltagePercent() { return -1; }
+  // The joystick mode takes a set-up: it activates the device and leaves it
+  // inactive until the mode switches it on.
+  virtual void ConfigureJoystick(const TJoystickSetup& /*setup*/) {}
+  // Display-timer companions: ShowTimerW1 runs the tool change's, ShowTimerW2
+  // the others, each showing its window when the mode asked.
+  virtual void ShowToolChangeProgress() {}
+  virtual void ShowHomingProgress() {}
+  virtual void ShowPositionMoveProgress() {}
+  virtual void ShowSpecialForms() {}
+  virtual void ShowJoystickCalibration() {}
+  virtual void ShowJoystickPanel() {}
+};
+
+// The installed machine modes, else ones that do nothing.
+TModeControl& ModeControl();
+// Installs the machine modes (not owned); nullptr restores the do-nothing default.
+void SetModeControl(TModeControl* control);

@@ -1,0 +1,348 @@
+// The 2-D and 3-D job element streams.
+#include "job/load/job_stream.h"
+
+#include "core/base/controller_status.h"
+#include "core/base/number_text.h"
+#include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "core/params/units.h"
+#include "job/load/conversion.h"
+#include "job/load/job_origin.h"
+#include "job/model/element_builder.h"
+#include "job/model/file_units.h"
+#include "job/model/job_extents.h"
+#include "job/model/job_lists.h"
+
+int32_t gCopyIndexX = 0;
+int32_t gCopyIndexY = 0;
+double gScaleX = 1.0;
+double gScaleY = 1.0;
+double gScaleZ = 1.0;
+
+namespace {
+
+constexpr int32_t kArcFirmware = 13000;
+constexpr int32_t kOffsetSlots = 6;
+
+struct TOffsetSlot {
+  int32_t x, y, z, u;
+};
+
+struct TStreamState {
+  TJobElement* readPos = nullptr;
+  TJobElement* current = nullptr;
+  TJobElement* previous = nullptr;
+  TJobElement* bookmark = nullptr;
+  int32_t bookmarkCode = 0;
+  TOffsetSlot slots[kOffsetSlots + 1] = {};
+  int32_t activeSlot = 0;
+};
+TStreamState gStream;
+
+
+bool ToolSwitchedOff(const TJobElement& e) {
+  return e.tool >= 1 && e.tool <= kMaxTool && Param(param::WA1 + e.tool - 1) == 0;
+}
+
+bool ArcsPassedOn() { return gControllerVersion >= kArcFirmware && gScaleX == gScaleY; }
+
+// The read position when the list ran out: the rest of a large file, converted now.
+void RefillReadPosition() {
+  while (gStream.readPos == nullptr && gJobWalk.depth == 0 && ConversionContinues()) {
+    gStream.readPos = ConvertAhead();
+  }
+}
+
+// Advances past an element; the list's end may still hold unconverted file.
+void Advance() {
+  gStream.readPos = gStream.readPos->next;
+  RefillReadPosition();
+}
+
+void Deliver(TStreamElement& out, TJobElement* e) {
+  out.tool = e->tool;
+  out.line = e->line;
+  gStream.previous = gStream.current;
+  gStream.current = e;
+  gStream.readPos = e->next;
+}
+
+void SetPlain(TStreamElement& out, const TJobElement& e) {
+  out.type = ElementType(e);
+  out.x = TruncateToInt32(e.value1);
+  out.y = out.z = out.u = 0;
+  out.penUp = 0;
+}
+
+void SetSpeeds(TStreamElement& out, const TJobElement& e) {
+  out.type = etSpeeds;
+  out.x = RoundHalfAway(e.value1 * 1000.0);
+  out.y = RoundHalfAway(e.value2 * 1000.0);
+  out.z = RoundHalfAway(e.value3 * 1000.0);
+  out.u = 0;
+  out.penUp = 0;
+}
+
+// The 2-D move formulas of one X, Y, Z in file units.
+void SetMove2D(TStreamElement& out, double x, double y, double z) {
+  const double factor = JobFileUnitFactor();
+  const double baseX = Param(param::UX) + static_cast<double>(gCopyIndexX) * Param(param::NUDIFFX);
+  const double baseY = Param(param::UY) + static_cast<double>(gCopyIndexY) * Param(param::NUDIFFY);
+  out.x = RoundHalfAway(baseX + (x - gJobOriginX) * gScaleX / factor * 1000.0);
+  out.y = RoundHalfAway(baseY + (y - gJobOriginY) * gScaleY / factor * 1000.0);
+  out.z = RoundHalfAway(CorrectZForJobTool(Param(param::UZ)) + z * gScaleZ / factor * 1000.0);
+}
+
+void DeliverMove2D(TStreamElement& out, TJobElement* e) {
+  const bool pa00 = Param(param::PA00) != 0;
+  out.type = ElementType(*e);
+  out.penUp = IsPenUpElement(*e) ? 1 : 0;
+  out.u = 0;
+  if (e->next == nullptr && e->value1 == 0.0 && e->value2 == 0.0 && e->value3 == 0.0) {
+    // A final return to the origin stays where the job ended.
+    const TJobElement* before = gStream.current != nullptr ? gStream.current : e;
+    SetMove2D(out, before->value1, before->value2, before->value3);
+    if (pa00) out.x = out.y = -1;
+  } else if (e->value1 == 0.0 && e->value2 == 0.0 && pa00 && IsPenUpElement(*e)) {
+    const double factor = JobFileUnitFactor();
+    out.x = out.y = -1;
+    out.z = RoundHalfAway(CorrectZForJobTool(Param(param::UZ)) + e->value3 * gScaleZ / factor * 1000.0 + 0.5);
+  } else {
+    SetMove2D(out, e->value1, e->value2, e->value3);
+  }
+  if (out.type == etMoveXY) out.z = 0;
+}
+
+TOffsetSlot* SlotOf(const TJobElement& e) {
+  return e.tool >= 1 && e.tool <= kOffsetSlots ? &gStream.slots[e.tool] : nullptr;
+}
+
+void StoreOffset(const TJobElement& e) {
+  if (TOffsetSlot* slot = SlotOf(e)) {
+    *slot = {TruncateToInt32(e.value1), TruncateToInt32(e.value2), TruncateToInt32(e.value3),
+             TruncateToInt32(e.value4)};
+  }
+}
+
+void SelectOffset(const TJobElement& e) {
+  if (SlotOf(e) != nullptr) gStream.activeSlot = e.tool;
+}
+
+void DeliverMove3D(TStreamElement& out, const TJobElement& e) {
+  WalkMove(e);
+  TOffsetSlot offset{0, 0, 0, 0};
+  if (gStream.activeSlot != 0) offset = gStream.slots[gStream.activeSlot];
+  const double baseX = Param(param::UX) + static_cast<double>(gCopyIndexX) * Param(param::NUDIFFX) + offset.x;
+  const double baseY = Param(param::UY) + static_cast<double>(gCopyIndexY) * Param(param::NUDIFFY) + offset.y;
+  out.x = RoundHalfAway(baseX + (gJobWalk.x - gJobOriginX) * gScaleX);
+  out.y = RoundHalfAway(baseY + (gJobWalk.y - gJobOriginY) * gScaleY);
+  const int64_t zeroZ = int64_t{Param(param::UZ)} + offset.z;
+  out.z = RoundHalfAway(CorrectZForJobTool(static_cast<int32_t>(zeroZ)) + gJobWalk.z * gScaleZ);
+  out.u = TruncateToInt32(static_cast<double>(Param(param::X4U)) + offset.u + gJobWalk.u);
+  if (ElementType(e) == etMoveXY) out.z = 0;
+  out.type = (e.flags & kAxisMaskBits) == 0 ? etNoAxes : ElementType(e);
+  out.penUp = IsPenUpElement(e) ? 1 : 0;
+}
+
+int32_t ArcValue(double v, double scale) { return v == -1.0 ? -1 : RoundHalfAway(v * scale); }
+
+}  // namespace
+
+void UpdateJobScales() {
+  gScaleX = Param(param::SX) * 0.001;
+  gScaleY = Param(param::SY) * 0.001;
+  gScaleZ = Param(param::SZ) * 0.001;
+}
+
+void RewindJob() {
+  gStream.readPos = JobListHead(kMainList);
+  gJobWalk.list = kMainList;
+  gJobWalk.depth = 0;
+}
+
+bool IsToolUsed(int32_t n) { return n >= 0 && n <= kMaxTool && gBuilder.toolUsed[n] != 0; }
+
+bool NextJobElement(TStreamElement& out) {
+  RefillReadPosition();
+  while (gStream.readPos != nullptr && ToolSwitchedOff(*gStream.readPos)) Advance();
+
+  while (gStream.readPos != nullptr) {
+    TJobElement* e = gStream.readPos;
+    const int32_t type = ElementType(*e);
+    if ((type == etArcBegin || type == etArcEnd) && !ArcsPassedOn()) {
+      // Without arc support the straight moves between the arc elements go instead.
+      Advance();
+      continue;
+    }
+    switch (type) {
+      case etSpeeds:
+        SetSpeeds(out, *e);
+        break;
+      case etArcBegin: {
+        const double factor = JobFileUnitFactor();
+        out.type = etArcBegin;
+        out.x = RoundHalfAway(e->value1 * gScaleX / factor * 1000.0);
+        out.y = RoundHalfAway(e->value2 * gScaleY / factor * 1000.0);
+        out.z = RoundHalfAway((e->value4 + 0.0000005) * 1000000.0);
+        out.u = 0;
+        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        break;
+      }
+      case etArcEnd:
+        out.type = etArcEnd;
+        out.x = out.y = out.z = out.u = 0;
+        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        break;
+      case etMoveXY:
+      case etAxisMove:
+        // Whether this is the list's last element is known only once the
+        // rest of a large file has been converted.
+        if (e->next == nullptr && gJobWalk.depth == 0 && ConversionContinues()) ConvertAhead();
+        DeliverMove2D(out, e);
+        break;
+      default:
+        SetPlain(out, *e);
+        break;
+    }
+    Deliver(out, e);
+    return true;
+  }
+  gStream.readPos = JobListHead(kMainList);
+  return false;
+}
+
+bool NextJobElement3D(TStreamElement& out) {
+  for (;;) {
+    RefillReadPosition();
+    TJobElement* e = gStream.readPos;
+    if (e != nullptr && ElementType(*e) == etCallSubprogram) {
+      TJobElement* head = EnterSubprogram(e);
+      gStream.readPos = head != nullptr ? head : e->next;
+      continue;
+    }
+    if (e != nullptr && ElementType(*e) == etCoordMode) gJobWalk.absolute = e->value1 == 1.0;
+
+    bool passedOver = false;
+    while (gStream.readPos != nullptr && gStream.readPos->tool != 0 && ToolSwitchedOff(*gStream.readPos)) {
+      // Elements of a switched-off tool still move the walk and set the offsets.
+      const TJobElement& skipped = *gStream.readPos;
+      switch (ElementType(skipped)) {
+        case etCoordMode:
+          gJobWalk.absolute = skipped.value1 == 1.0;
+          break;
+        case etZeroOffsetDefine:
+          StoreOffset(skipped);
+          break;
+        case etZeroOffsetSelect:
+          SelectOffset(skipped);
+          break;
+        case etAxisMove:
+          WalkMove(skipped);
+          break;
+        default:
+          break;
+      }
+      Advance();
+      passedOver = true;
+    }
+    if (passedOver) continue;
+
+    if (e == nullptr) {
+      TJobElement* next = nullptr;
+      if (LeaveSubprogram(next)) {
+        gStream.readPos = next;
+        continue;
+      }
+      gStream.readPos = JobListHead(kMainList);
+      return false;
+    }
+
+    const int32_t type = ElementType(*e);
+    if ((type == etArcBegin || type == etArcEnd) && !ArcsPassedOn()) {
+      Advance();
+      continue;
+    }
+    switch (type) {
+      case etSpeeds:
+        SetSpeeds(out, *e);
+        break;
+      case etArcBegin:
+        out.type = etArcBegin;
+        out.x = ArcValue(e->value1, gScaleX);
+        out.y = ArcValue(e->value2, gScaleY);
+        out.z = ArcValue(e->value3, gScaleZ);
+        out.u = RoundHalfAway((e->value4 + 0.0000005) * 1000000.0);
+        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        break;
+      case etArcEnd:
+        out.type = etArcEnd;
+        out.x = out.y = out.z = out.u = 0;
+        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        break;
+      case etMoveXY:
+      case etAxisMove:
+        DeliverMove3D(out, *e);
+        break;
+      case etZeroOffsetDefine:
+        StoreOffset(*e);
+        SetPlain(out, *e);
+        break;
+      case etZeroOffsetSelect:
+        SelectOffset(*e);
+        SetPlain(out, *e);
+        break;
+      default:
+        SetPlain(out, *e);
+        break;
+    }
+    out.tool = e->tool;
+    out.line = e->line;
+    gStream.current = e;
+    gStream.readPos = e->next;
+    return true;
+  }
+}
+
+int32_t MarkJobElement(int32_t code) {
+  switch (code) {
+    case 0:
+      gStream.bookmark = nullptr;
+      break;
+    case 1:
+      gStream.bookmark = gStream.previous;
+      break;
+    case 2:
+      if (gStream.bookmark != nullptr) gStream.readPos = gStream.bookmark;
+      break;
+    case 3:
+      return gStream.bookmarkCode;
+    default:
+      break;
+  }
+  gStream.bookmarkCode = code;
+  return code;
+}
+
+void ComputeStartPosition() {
+  bool absolute = true;
+  for (TJobElement* e = gStream.readPos; e != nullptr && !IsMoveElement(*e); e = e->next) {
+    if (ElementType(*e) == etCoordMode) absolute = e->value1 == 1.0;
+  }
+  gJobWalk.absolute = absolute;
+  if (absolute) {
+    gJobWalk.x = TruncateToInt32((gMachinePos[0] - Param(param::UX)) / gScaleX + gJobOriginX);
+    gJobWalk.y = TruncateToInt32((gMachinePos[1] - Param(param::UY)) / gScaleY + gJobOriginY);
+    gJobWalk.z = TruncateToInt32((gMachinePos[2] - CorrectZForJobTool(Param(param::UZ))) / gScaleZ);
+    gJobWalk.u = static_cast<int32_t>(int64_t{gMachinePos[3]} - Param(param::X4U));
+  } else {
+    gJobWalk.x = gJobWalk.y = gJobWalk.z = gJobWalk.u = 0;
+  }
+  for (TOffsetSlot& slot : gStream.slots) slot = {0, 0, 0, 0};
+  gStream.activeSlot = 0;
+}
+
+void ResetJobStream() {
+  gStream = TStreamState{};
+  gCopyIndexX = gCopyIndexY = 0;
+  UpdateJobScales();
+}

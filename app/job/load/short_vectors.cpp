@@ -1,0 +1,67 @@
+// Joining of points that lie closer together than the short-vector threshold.
+#include <cstdlib>
+
+#include "core/base/number_text.h"
+#include "core/base/param_table.h"
+#include "job/load/post_passes.h"
+#include "job/model/file_units.h"
+#include "job/model/job_lists.h"
+
+namespace {
+
+// Threshold in file units.
+int32_t ShortVectorThreshold() {
+  const int32_t units = TruncateToInt32(JobFileUnitFactor());
+  const int32_t minimum = gParamTable[param::CVMIN].value;
+  const int32_t resolution = gParamTable[param::KR].value;
+  const int32_t threshold = resolution > minimum ? units * minimum / 1000 : units * resolution / 1000 - 1;
+  return threshold == 0 ? 1 : threshold;
+}
+
+bool Below(double value, int32_t threshold) { return std::abs(TruncateToInt32(value)) < threshold; }
+
+bool Joinable(const TJobElement& p, const TJobElement& q) {
+  return IsMoveElement(q) && !IsPenUpElement(q) && p.tool == q.tool;
+}
+
+}  // namespace
+
+void JoinShortVectors() {
+  if (JobListHead(kMainList) == nullptr || gParamTable[param::CVMIN].value == 0) return;
+  const int32_t t = ShortVectorThreshold();
+  bool absolute = true;
+  int32_t removed = 0;
+  TJobElement* p = JobListHead(kMainList);
+  while (p != nullptr) {
+    if (ElementType(*p) == etCoordMode) absolute = TruncateToInt32(p->value1) != 0;
+    if (!IsMoveElement(*p) || IsPenUpElement(*p)) {
+      p = p->next;
+      continue;
+    }
+    TJobElement* q = p->next;
+    if (q == nullptr || !Joinable(*p, *q)) {
+      p = q;
+      continue;
+    }
+    if (absolute) {
+      if (!(Below(p->value1 - q->value1, t) && Below(p->value2 - q->value2, t) && Below(p->value3 - q->value3, t) &&
+            Below(p->value4 - q->value4, t))) {
+        p = q;
+        continue;
+      }
+    } else {
+      if (!(Below(p->value1, t) && Below(p->value2, t) && Below(p->value3, t) && Below(p->value4, t) &&
+            Below(q->value1, t) && Below(q->value2, t) && Below(q->value3, t) && Below(q->value4, t))) {
+        p = q;
+        continue;
+      }
+      p->value1 += q->value1;
+      p->value2 += q->value2;
+      p->value3 += q->value3;
+      p->value4 += q->value4;
+    }
+    RemoveElement(q);
+    ++removed;
+  }
+  gElementCount -= removed;
+}

@@ -1,0 +1,116 @@
+// Job extents and the list walk with subprogram calls.
+#include "job/model/job_extents.h"
+
+#include "core/base/number_text.h"
+#include "job/model/job_lists.h"
+
+TJobExtents gJobExtents;
+TJobWalk gJobWalk;
+
+namespace {
+
+int32_t WalkAxis(uint32_t flags, uint32_t bit, int32_t walk, double value, bool absolute) {
+  if ((flags & bit) == 0) return walk;
+  return absolute ? TruncateToInt32(value) : TruncateToInt32(walk + value);
+}
+
+}  // namespace
+
+void ResetJobExtents() {
+  gJobExtents.maxX = gJobExtents.maxY = gJobExtents.maxZ = kExtentMaxReset;
+  gJobExtents.minX = gJobExtents.minY = gJobExtents.minZ = kExtentMinReset;
+  gJobExtents.penUpMinZ = kExtentMinReset;
+  gJobExtents.offsetMinX = gJobExtents.offsetMaxX = 0;
+  gJobExtents.offsetMinY = gJobExtents.offsetMaxY = 0;
+}
+
+void WidenExtentsXY(double x, double y) {
+  if (x > gJobExtents.maxX) gJobExtents.maxX = x;
+  if (x < gJobExtents.minX) gJobExtents.minX = x;
+  if (y > gJobExtents.maxY) gJobExtents.maxY = y;
+  if (y < gJobExtents.minY) gJobExtents.minY = y;
+}
+
+bool JobExtentsEmpty() {
+  return gJobExtents.maxX == kExtentMaxReset && gJobExtents.maxY == kExtentMaxReset &&
+         gJobExtents.maxZ == kExtentMaxReset && gJobExtents.minX == kExtentMinReset &&
+         gJobExtents.minY == kExtentMinReset && gJobExtents.minZ == kExtentMinReset;
+}
+
+void ResetJobWalk() {
+  gJobWalk.x = gJobWalk.y = gJobWalk.z = gJobWalk.u = 0;
+  gJobWalk.absolute = true;
+  gJobWalk.list = kMainList;
+  gJobWalk.depth = 0;
+}
+
+TJobElement* EnterSubprogram(TJobElement* call) {
+  const int32_t target = TruncateToInt32(call->value1);
+  TJobElement* head = SubprogramHead(target);
+  if (head == nullptr || gJobWalk.depth >= kCallStackSize) return nullptr;
+  // Lists 1..20 can each be on the stack once; a second entry would recurse.
+  if (gJobWalk.list == target) return nullptr;
+  for (int32_t i = 0; i < gJobWalk.depth; ++i) {
+    if (gJobWalk.stack[i].list == target) return nullptr;
+  }
+  gJobWalk.stack[gJobWalk.depth++] = TCallFrame{call, gJobWalk.list};
+  gJobWalk.list = target;
+  return head;
+}
+
+bool LeaveSubprogram(TJobElement*& next) {
+  if (gJobWalk.depth == 0) return false;
+  const TCallFrame& frame = gJobWalk.stack[--gJobWalk.depth];
+  gJobWalk.list = frame.list;
+  next = frame.call->next;
+  return true;
+}
+
+void WalkMove(const TJobElement& move) {
+  const bool absolute = gJobWalk.absolute;
+  gJobWalk.x = WalkAxis(move.flags, kAxisX, gJobWalk.x, move.value1, absolute);
+  gJobWalk.y = WalkAxis(move.flags, kAxisY, gJobWalk.y, move.value2, absolute);
+  gJobWalk.z = WalkAxis(move.flags, kAxisZ, gJobWalk.z, move.value3, absolute);
+  gJobWalk.u = WalkAxis(move.flags, kAxis4, gJobWalk.u, move.value4, absolute);
+}
+
+void ComputeJobExtents() {
+  ResetJobWalk();
+  TJobElement* e = JobListHead(kMainList);
+  for (;;) {
+    if (e == nullptr) {
+      if (!LeaveSubprogram(e)) break;
+      continue;
+    }
+    switch (ElementType(*e)) {
+      case etCoordMode:
+        gJobWalk.absolute = e->value1 == 1.0;
+        break;
+      case etCallSubprogram:
+        if (TJobElement* head = EnterSubprogram(e)) {
+          e = head;
+          continue;
+        }
+        break;
+      case etMoveXY:
+      case etAxisMove: {
+        WalkMove(*e);
+        const double x = gJobWalk.x;
+        const double y = gJobWalk.y;
+        const double z = gJobWalk.z;
+        if (!IsPenUpElement(*e)) {
+          WidenExtentsXY(x, y);
+          if (z > gJobExtents.maxZ) gJobExtents.maxZ = z;
+          if (z < gJobExtents.minZ) gJobExtents.minZ = z;
+        } else if (z < gJobExtents.penUpMinZ) {
+          gJobExtents.penUpMinZ = z;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    e = e->next;
+  }
+  ResetJobWalk();
+}

@@ -1,0 +1,98 @@
+// The element lists of a converted job.
+#include "job/model/job_lists.h"
+
+#include "core/base/error_messages.h"
+#include "job/model/conversion_state.h"
+#include "job/model/element_pool.h"
+
+int32_t gCurrentList = kMainList;
+int32_t gElementCount = 0;
+
+namespace {
+
+
+// Slot 0 is the main list; each list keeps its own tail, so the main list
+// goes on where it stopped after a subprogram was built.
+struct TJobList {
+  TJobElement* head = nullptr;
+  TJobElement* tail = nullptr;
+};
+TJobList gLists[kSubprogramCount + 1];
+
+bool ValidList(int32_t list) { return list >= 0 && list <= kSubprogramCount; }
+
+TJobElement* NewElement() {
+  TJobElement* element = JobElementPool().Allocate();
+  if (element == nullptr && !gConvertAbort) ShowError(kOutOfMemoryError, 0, nullptr);
+  return element;
+}
+
+}  // namespace
+
+TJobElement* JobListHead(int32_t list) { return ValidList(list) ? gLists[list].head : nullptr; }
+TJobElement* JobListTail(int32_t list) { return ValidList(list) ? gLists[list].tail : nullptr; }
+
+TJobElement* SubprogramHead(int32_t n) { return n >= 1 && n <= kSubprogramCount ? gLists[n].head : nullptr; }
+
+TJobElement* AppendElement(uint32_t typeWord, double value1, double value2, double value3, double value4,
+                           bool penUp, int32_t tool) {
+  TJobElement* element = NewElement();
+  // Without the abort every later element of the file would show the message again.
+  if (element == nullptr) gConvertAbort = 1;
+  if (element != nullptr) {
+    TJobList& list = gLists[ValidList(gCurrentList) ? gCurrentList : kMainList];
+    element->flags = typeWord | kElementMark | (penUp ? kPenUpFlag : 0u);
+    element->value1 = value1;
+    element->value2 = value2;
+    element->value3 = value3;
+    element->value4 = value4;
+    element->tool = tool;
+    element->line = gSourceLine;
+    element->next = nullptr;
+    element->prev = list.tail;
+    if (list.tail == nullptr) {
+      list.head = element;
+    } else {
+      list.tail->next = element;
+    }
+    list.tail = element;
+  }
+  ++gElementCount;
+  return element;
+}
+
+TJobElement* InsertElementAfter(TJobElement* pos, const TJobElement& model) {
+  TJobElement* element = NewElement();
+  if (element == nullptr) return nullptr;
+  *element = model;
+  element->prev = pos;
+  element->next = pos->next;
+  if (pos->next != nullptr) {
+    pos->next->prev = element;
+  } else {
+    gLists[kMainList].tail = element;
+  }
+  pos->next = element;
+  return element;
+}
+
+void RemoveElement(TJobElement* element) {
+  TJobList& list = gLists[kMainList];
+  if (element->prev != nullptr) {
+    element->prev->next = element->next;
+  } else {
+    list.head = element->next;
+  }
+  if (element->next != nullptr) {
+    element->next->prev = element->prev;
+  } else {
+    list.tail = element->prev;
+  }
+  JobElementPool().Release(element);
+}
+
+void FreeJobLists() {
+  JobElementPool().ReleaseAll();
+  for (TJobList& list : gLists) list = TJobList{};
+  gCurrentList = kMainList;
+}

@@ -1,0 +1,240 @@
+// The DIN/ISO reader's line input: comments, cuts, and the words of a line
+// with their G and M codes.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+
+#include "core/base/number_text.h"
+#include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "core/params/units.h"
+#include "job/model/conversion_state.h"
+#include "job/model/element_builder.h"
+#include "job/readers/din_reader_state.h"
+#include "job/readers/nc_listing.h"
+#include "job/readers/reader_input.h"
+
+TDinReader gDin;
+
+namespace {
+
+// The listing keeps the raw line; a line without end must not grow it without bound.
+constexpr std::size_t kListingLimit = 1000;
+constexpr std::size_t kValueChars = 19;
+constexpr char kFourthAxisLetters[] = "UVWABC";  // by X4PROG
+constexpr int32_t kOffForms[][2] = {{70, 77}, {80, 87}};
+
+
+bool IsValueChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ','; }
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The value characters after the letter at pos.
+std::string ValueText(std::size_t pos) {
+  std::string text;
+  const std::string& line = gDin.line;
+  for (std::size_t i = pos + 1; i < line.size() && IsValueChar(line[i]) && text.size() < kValueChars; ++i) {
+    text.push_back(line[i]);
+  }
+  return text;
+}
+
+// "M70.1" is the off form of M70: -70.
+int32_t IntValue(std::size_t pos) {
+  const std::string text = ValueText(pos);
+  if (text.empty()) return -1;
+  const int64_t value = ParseInteger(text);
+  const int64_t signedValue = text.find(".1") != std::string::npos ? -value : value;
+  return static_cast<int32_t>(std::min<int64_t>(signedValue, std::numeric_limits<int32_t>::max()));
+}
+
+double RealValue(std::size_t pos) {
+  std::string text = ValueText(pos);
+  const std::size_t comma = text.find(',');
+  if (comma != std::string::npos) text[comma] = '.';
+  return ParseReal(text);
+}
+
+std::size_t Find(char letter, std::size_t from = 0) { return gDin.line.find(letter, from); }
+bool Has(char letter) { return Find(letter) != std::string::npos; }
+
+void SetGWord(int32_t g) {
+  TDinReader& d = gDin;
+  if (g < 0 || g >= kDinGCodes) {
+    gConvertAbort = 1;
+    return;
+  }
+  d.g[g] = true;
+  switch (g) {
+    case 4: case 10: case 17: case 18: case 19: case 54: case 55: case 56: case 57: case 58: case 59:
+    case 70: case 71: case 98:
+      break;
+    case 90:
+      d.absolute = true;
+      AddCoordinateMode(1);
+      break;
+    case 91:
+      d.absolute = false;
+      AddCoordinateMode(0);
+      std::fill(std::begin(d.axis), std::end(d.axis), 0.0);
+      d.axisMask = 0;
+      d.axisWords = false;
+      break;
+    default:  // G0..G3, G28 and every code without a meaning here
+      d.motion = g;
+      break;
+  }
+}
+
+void SetMWord(int32_t m) {
+  if (m >= 0 && m < kDinMCodes) {
+    gDin.m[m] = dmOn;
+    return;
+  }
+  for (const auto& range : kOffForms) {
+    if (-m >= range[0] && -m <= range[1]) {
+      gDin.m[-m] = dmOff;
+      return;
+    }
+  }
+  gConvertAbort = 1;
+}
+
+void SetAxisWord(int32_t axis, double value) {
+  gDin.axis[axis] = value;
+  gDin.axisMask |= kDinAxisBit[axis];
+  gDin.axisWords = true;
+}
+
+void ReadWords() {
+  TDinReader& d = gDin;
+  std::size_t pos = Find('G');
+  for (int32_t i = 0; i < kDinWordsPerLine && pos != std::string::npos; ++i) {
+    SetGWord(IntValue(pos));
+    pos = Find('G', pos + 1);
+  }
+  if ((pos = Find('F')) != std::string::npos) {
+    d.fInteger = IntValue(pos);
+    d.fReal = RealValue(pos);
+  }
+  if ((pos = Find('L')) != std::string::npos) d.subprogram = IntValue(pos);
+  if ((pos = Find('P')) != std::string::npos) d.slot = IntValue(pos);
+  if ((pos = Find('T')) != std::string::npos) d.tool = IntValue(pos);
+  pos = Find('M');
+  for (int32_t i = 0; i < kDinWordsPerLine && pos != std::string::npos; ++i) {
+    SetMWord(IntValue(pos));
+    pos = Find('M', pos + 1);
+  }
+  if ((pos = Find('S')) != std::string::npos) d.spindle = IntValue(pos);
+  if ((pos = Find('E')) != std::string::npos) d.spindle = IntValue(pos);
+  constexpr char kCentreLetters[] = "IJK";
+  for (int32_t i = dcI; i <= dcK; ++i) {
+    if ((pos = Find(kCentreLetters[i])) == std::string::npos) continue;
+    d.centre[i] = RealValue(pos);
+    d.centreGiven |= static_cast<uint8_t>(1u << i);
+  }
+  if ((pos = Find('R')) != std::string::npos) d.radius = RealValue(pos);
+  if (Param(param::SINUMERIK) != 0 && (pos = Find('U')) != std::string::npos) d.radius = RealValue(pos);
+  if ((pos = Find('X')) != std::string::npos) SetAxisWord(daX, RealValue(pos));
+  if ((pos = Find('Y')) != std::string::npos) SetAxisWord(daY, RealValue(pos));
+  if ((pos = Find('Z')) != std::string::npos) {
+    const double z = RealValue(pos);
+    SetAxisWord(daZ, Param(param::ZINV) != 0 ? -z : z);
+  }
+  const int32_t fourth = Param(param::X4PROG);
+  if (gHas4thAxis != 0 && fourth >= 0 && fourth < 6 && (pos = Find(kFourthAxisLetters[fourth])) != std::string::npos) {
+    SetAxisWord(da4, RealValue(pos));
+  }
+}
+
+// Tabs as blanks; cut at ';', else at '$'; no trailing blanks; upper case
+// without blanks (X 10 reads as X10).
+void TidyLine(std::string& line) {
+  std::replace(line.begin(), line.end(), '\t', ' ');
+  std::size_t cut = line.find(';');
+  if (cut == std::string::npos) cut = line.find('$');
+  if (cut != std::string::npos) line.resize(cut);
+  std::string tidy;
+  for (char c : line) {
+    if (c != ' ') tidy.push_back(UpperAscii(c));
+  }
+  line = tidy;
+}
+
+}  // namespace
+
+void DinClearLineWords() {
+  TDinReader& d = gDin;
+  std::fill(std::begin(d.g), std::end(d.g), false);
+  std::fill(std::begin(d.m), std::end(d.m), dmNone);
+  d.fInteger = 0;
+  d.fReal = 0.0;
+  d.spindle = 0;
+  d.subprogram = 0;
+  std::fill(std::begin(d.centre), std::end(d.centre), 0.0);
+  d.centreGiven = 0;
+  std::fill(std::begin(d.axis), std::end(d.axis), 0.0);
+  d.axisMask = 0;
+  d.axisWords = false;
+}
+
+void DinResetProgramWords() {
+  TDinReader& d = gDin;
+  DinClearLineWords();
+  d.slot = 0;
+  d.radius = 0.0;
+  d.motion = 0;
+  d.inch = false;
+  d.plane = dpXY;
+  d.absolute = true;
+}
+
+int32_t DinReadLine() {
+  TDinReader& d = gDin;
+  d.listing.clear();
+  d.line.clear();
+  bool anyChar = false;
+  bool lineFeed = false;
+  bool inComment = false;
+  for (int32_t c = NextReaderChar(); c != 0; c = NextReaderChar()) {
+    anyChar = true;
+    if (c == '\n') {
+      lineFeed = true;
+      break;
+    }
+    const char ch = static_cast<char>(c);
+    if (d.listing.size() < kListingLimit) d.listing.push_back(ch);
+    if (inComment) {
+      inComment = ch != ')';
+      continue;
+    }
+    if (ch == '(') {
+      inComment = true;
+      continue;
+    }
+    if (d.line.size() < static_cast<std::size_t>(kDinLineSize)) d.line.push_back(ch);
+  }
+  if (!anyChar) return 0;
+  // A last line without line feed is executed but not listed.
+  if (lineFeed) WriteNumberedListingLine(d.listing);
+  TidyLine(d.line);
+  if (Has('%')) {
+    // A program start: absolute millimetres in the XY plane, as with G90.
+    DinResetProgramWords();
+    AddCoordinateMode(1);
+    return 1;
+  }
+  ReadWords();
+  return 1;
+}
+
+int32_t DinToMicrons(double v) { return RoundHalfAway(DinToMicronsReal(v)); }
+double DinToMicronsReal(double v) { return gDin.inch ? v * 25400.0 : v * 1000.0; }
+double DinMicronsToUnits(double n_um) { return gDin.inch ? n_um / 25400.0 : n_um * 0.001; }
+
+double DinAxisValue(int32_t axis) {
+  const TDinReader& d = gDin;
+  if ((d.axisMask & kDinAxisBit[axis]) != 0) return d.axis[axis];
+  return d.absolute ? DinMicronsToUnits(d.pos_um[axis]) : 0.0;
+}

@@ -1,0 +1,61 @@
+// The HP-GL commands and the instruction step the HPGL and MultiCAM readers
+// share, each working on the tokenizer and mapping of the reader that calls it.
+#pragma once
+
+#include <cstdint>
+
+#include "job/readers/hpgl_mapping.h"
+#include "job/readers/hpgl_tokenizer.h"
+
+// Error 8 with the text, and the conversion is aborted.
+void HpglSyntaxError(const char* text);
+
+// A point within 2 plotter units of the last one in X and in Y.
+bool HpglRepeatsLastPoint(double dx, double dy);
+
+// Reads count real numbers into values; a missing one is a syntax error (false).
+bool FetchHpglReals(THpglTokenizer& t, double* values, int count);
+// The optional chord angle of CI, AA and AR is read and not used.
+void SkipHpglChordAngle(THpglTokenizer& t);
+// CI: the radius (a syntax error without it) and the unused chord angle;
+// the listing line is written unless a command follows on it.
+bool FetchHpglCircleRadius(THpglTokenizer& t, double& radius);
+// AA and AR: the centre (absolute for AA) relative to the current point and
+// the swept angle in degrees, then the unused chord angle; the listing line is
+// written unless a command follows on it. False after a syntax error.
+struct THpglArcArgs {
+  double dx = 0.0;
+  double dy = 0.0;
+  double angle = 0.0;
+};
+bool FetchHpglArcByCentre(THpglTokenizer& t, const THpglMapping& map, bool absoluteCentre, THpglArcArgs& arc);
+
+// DT: the next character ends labels; "DT;" restores the default terminator.
+void HpglDefineLabelTerminator(THpglTokenizer& t);
+// Skips characters up to the terminator or the end of the input (LB, TC).
+void SkipReaderTextUpTo(int32_t terminator);
+// Skips an escape sequence; the device controls with parameters run to ':'.
+void SkipHpglEscapeSequence();
+
+// IN: the mapping's defaults, the pen up and the listing line written. The
+// caller drops its own per-point state.
+void HpglInitialize(THpglTokenizer& t, THpglMapping& map);
+// SC and IP. True when the command switched scaling or the second scaling
+// point off, or only set P1: the caller then drops its repeat check.
+bool HpglScale(THpglTokenizer& t, THpglMapping& map);
+bool HpglInputScalingPoints(THpglTokenizer& t, THpglMapping& map);
+
+// FC n [, v]: reads n and the optional v (0 without it); false without n.
+bool FetchMachineFunction(THpglTokenizer& t, int32_t& number, int32_t& value);
+// FC n, v: the dwell, input wait or output switch it stands for.
+void AddMachineFunction(int32_t number, int32_t value);
+
+// The start of a file for either reader: tokenizer and mapping afresh, the
+// arc chord from KR, the parameter transform and the NC listing.
+void StartHpglFile(THpglTokenizer& t, THpglMapping& map, bool reduceLargeValues);
+
+// One instruction: a command, or numbers that continue lastCommand (unless
+// takesNoNumbers says it has none), runs through execute. 0 at the end of the
+// input, where the pen goes up and the listing is closed; 1 otherwise.
+int32_t HpglReadStep(THpglTokenizer& t, int32_t& lastCommand, bool (*takesNoNumbers)(int32_t command),
+                     void (*execute)(int32_t command));

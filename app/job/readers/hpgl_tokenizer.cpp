@@ -1,0 +1,159 @@
+// The HP-GL tokenizer.
+#include "job/readers/hpgl_tokenizer.h"
+
+#include <string_view>
+
+#include "core/base/number_text.h"
+#include "job/readers/nc_listing.h"
+#include "job/readers/reader_input.h"
+
+namespace {
+
+constexpr int32_t kEscape = 27;
+
+bool IsAsciiLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// Carriage return and tab are no separators.
+bool IsSeparator(int32_t c) { return c == ' ' || c == ',' || c == ';' || c == '\n'; }
+}  // namespace
+
+void THpglTokenizer::Reset() {
+  tokenLen_ = 0;
+  token_[0] = '\0';
+  kind_ = TKind::None;
+  listingLen_ = 0;
+  lastCharListed_ = false;
+  pending_ = kNoPendingToken;
+  numberInHand_ = false;
+  endingSeparator_ = 0;
+  labelTerminator_ = kDefaultLabelTerminator;
+}
+
+void THpglTokenizer::AppendToken(int32_t c) {
+  // Longer tokens are cut; their kind is kept.
+  if (tokenLen_ < kTokenSize - 1) {
+    token_[tokenLen_++] = static_cast<char>(c);
+    token_[tokenLen_] = '\0';
+  }
+}
+
+void THpglTokenizer::AppendListing(int32_t c) {
+  lastCharListed_ = listingLen_ < kListingSize - 1;
+  if (lastCharListed_) listing_[listingLen_++] = static_cast<char>(c);
+}
+
+void THpglTokenizer::RemoveLastListingChar() {
+  if (lastCharListed_ && listingLen_ > 0) --listingLen_;
+  lastCharListed_ = false;
+}
+
+int32_t THpglTokenizer::FinishToken() { return kind_ == TKind::Letters ? LookupCommand() : tkNumber; }
+
+int32_t THpglTokenizer::HandBack(int32_t c) {
+  UngetReaderChar(c);
+  RemoveLastListingChar();
+  return FinishToken();
+}
+
+int32_t THpglTokenizer::NextToken() {
+  if (listingLen_ > 0 && listing_[listingLen_ - 1] == ';') FlushListingLine();
+  if (pending_ != kNoPendingToken) {
+    const int32_t token = pending_;
+    pending_ = kNoPendingToken;
+    return token;
+  }
+  tokenLen_ = 0;
+  token_[0] = '\0';
+  kind_ = TKind::None;
+  endingSeparator_ = 0;
+
+  int32_t c = NextReaderChar();
+  for (;;) {
+    // A token the input ends in is still a token.
+    if (c == 0) return kind_ == TKind::None ? tkEnd : FinishToken();
+    if (c == '!') {
+      c = NextReaderChar();
+      continue;
+    }
+    if (IsAsciiLetter(c) && kind_ == TKind::None && listingLen_ > 0) FlushListingLine();
+    AppendListing(c);
+    if (c == '(') {
+      // A comment goes to the listing; the character after it is taken as read.
+      do {
+        c = NextReaderChar();
+        if (c != 0) AppendListing(c);
+      } while (c != 0 && c != ')');
+      if (c != 0) c = NextReaderChar();
+      continue;
+    }
+    if (IsSeparator(c)) {
+      if (c == '\n') RemoveLastListingChar();
+      if (kind_ != TKind::None) {
+        endingSeparator_ = c;
+        return FinishToken();
+      }
+      c = NextReaderChar();
+      continue;
+    }
+    if (c == static_cast<unsigned char>(labelTerminator_) && tokenLen_ != 2) {
+      c = NextReaderChar();
+      continue;
+    }
+    if (c == kEscape) {
+      RemoveLastListingChar();
+      return tkEscape;
+    }
+    if (IsNumberChar(c)) {
+      if (kind_ == TKind::Letters) return HandBack(c);
+      kind_ = TKind::Number;
+      AppendToken(c);
+    } else {
+      if (kind_ == TKind::Number || (kind_ == TKind::Letters && tokenLen_ == 2)) return HandBack(c);
+      kind_ = TKind::Letters;
+      AppendToken(c);
+    }
+    c = NextReaderChar();
+  }
+}
+
+int32_t THpglTokenizer::LookupCommand() {
+  for (int32_t i = 0; i < tokenLen_; ++i) {
+    if (token_[i] >= 'a' && token_[i] <= 'z') token_[i] = static_cast<char>(token_[i] - 'a' + 'A');
+  }
+  for (std::size_t n = 0; n < commands_.size(); ++n) {
+    if (token_[0] == commands_[n][0] && token_[1] == commands_[n][1]) return static_cast<int32_t>(n);
+  }
+  return UnknownCommand();
+}
+
+bool THpglTokenizer::FetchNumber(double& value, TNumberKind kind) {
+  if (numberInHand_) {
+    numberInHand_ = false;
+  } else {
+    const int32_t token = NextToken();
+    if (token != tkNumber) {
+      pending_ = token;
+      return false;
+    }
+  }
+  const std::string_view text(token_, static_cast<std::size_t>(tokenLen_));
+  value = kind == TNumberKind::Integer ? ParseInteger(text) : ParseReal(text);
+  return true;
+}
+
+void THpglTokenizer::SkipNumbers() {
+  numberInHand_ = false;
+  int32_t token = tkNumber;
+  while ((token = NextToken()) == tkNumber) {
+  }
+  pending_ = token;
+}
+
+void THpglTokenizer::FlushListingLine() {
+  if (listingLen_ > 0) WriteNumberedListingLine(std::string_view(listing_, static_cast<std::size_t>(listingLen_)));
+  listingLen_ = 0;
+  lastCharListed_ = false;
+}
+
+void THpglTokenizer::FlushUnlessCommandPending() {
+  if (!CommandPending()) FlushListingLine();
+}

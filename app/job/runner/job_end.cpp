@@ -1,0 +1,298 @@
+// The ends of a job: the stop (states 40 to 45), repeat or finish (600 to
+// 606) with the job end step, the abort end (42), the controller-error
+// sequence (450 to 461) and the offline simulation (500 to 503).
+#include <cstdint>
+
+#include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/commands/command_sequencer.h"
+#include "core/link/controller_caps.h"
+#include "core/params/param_files.h"
+#include "core/params/registry_settings.h"
+#include "core/seams/ui_texts.h"
+#include "job/load/job_loader.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/job_windows.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/shared_steps.h"
+#include "job/runner/job_states.h"
+#include "core/base/param_table.h"
+#include "core/params/macro_file.h"
+#include "core/base/job_outputs.h"
+
+namespace {
+
+constexpr int32_t kStandstillPoll_ms = 200;
+constexpr int32_t kErrorStandstillPoll_ms = 50;
+constexpr int32_t kOfflineStep_ms = 500;
+constexpr int32_t kOfflineDone = 100;
+// Output codes of SetOutputBits: +n sets bit n-1.
+
+void SaveLastTool() {
+  const int32_t mode = Param(param::WW);
+  if (mode != 0 && mode != 3) return;
+  WriteSetting(setting::LastTool, gActiveTool, 0, nullptr);
+}
+
+// What every end shares: the job state, the program state, the zero points.
+void LeaveJob() {
+  gJobState = 0;
+  StateStackOp(soPop);
+  SaveZeroPoints(true);
+}
+
+void Stop() {
+  SendAwaited("@B\r");
+  for (int32_t code : {kCoolant, kDosing, kSpindle, kJobRunning}) SetOutputBits(code, 0, false);
+  if (gLargeFileLevel == 0) gRedrawPreview = 1;
+  gJobState = 41;
+}
+
+// Keeps where the machine stands for a resume, lifts and switches everything off.
+void EndOnMachine() {
+  TJobRunner& r = gRunner;
+  SendAwaited("@@\r@M2\r");
+  TJobResumeRecord& saved = r.resumeRecord;
+  saved.x = gMachinePos[0];
+  saved.y = gMachinePos[1];
+  saved.z = gMachinePos[2];
+  saved.u = gMachinePos[3];
+  const bool knife = gTangentialKnife && Param(param::SCHNENA) == 1 && IsKnifeTool(gActiveTool);
+  if (knife && Param(param::X4AN) != 0) saved.u %= Param(param::X4AN);
+  saved.tool = ToolChangeMode() ? gDisplayedTool : gActiveTool;
+  saved.outputByte = r.outputByte;
+  saved.spindle = r.spindleValue;
+  ProtocolNote(Format("Saved Pos. X = %d", saved.x).c_str());
+  ProtocolNote(Format("Saved Pos. Y = %d", saved.y).c_str());
+  ProtocolNote(Format("Saved Pos. Z = %d", saved.z).c_str());
+  ProtocolNote(Format("Saved Pos. 4 = %d", saved.u).c_str());
+  ProtocolNote(Format("Saved Pen = %d", saved.tool).c_str());
+  ProtocolNote(Format("Saved Sigs = %02Xhex", saved.outputByte).c_str());
+  ProtocolNote(Format("Saved spindle = %d", saved.spindle).c_str());
+  SetOutputBits(-kCoolant, 0, false);
+  SetOutputBits(-kDosing, 0, true);
+  const int32_t safe = SafeHeight();
+  if (Param(param::LVZ) == 1 || (safe >= gMachinePos[2] && Param(param::NOZD) != 0)) {
+    SendLine("D0\r");
+  } else {
+    SendLine("V3,Z%d\r", safe);
+    SendLine("D0\r");
+  }
+  r.spindleValue = 0;
+  SetOutputBits(-kSpindle, 0, false);
+  if (!gJobStopFlag) SetOutputBits(kJobEnd, 0, false);
+  SetOutputBits(-kJobRunning, 0, true);
+  for (int32_t output = 100; output <= 107; ++output) SendLine("Q%d,0\r", output);
+  SendLine("W100\r");
+  StartWait();
+  gJobState = 44;
+  RunMacroIfDefined(kJobEndMacro);
+}
+
+void CloseDialog() { JobWindows().CloseJobDialog(); }
+
+void RepeatOrFinish() {
+  auto again = [] {
+    SendLine("@N0\r");
+    CloseDialog();
+    if (Param(param::SEP) != 0) PushParkMove();
+    gJobState = 601;
+  };
+  if (Param(param::AW) != 0 && DialogBoxEnabled("wiederholung") && !gJobStopFlag) {
+    gSentElementCount = 0;
+    again();
+    return;
+  }
+  // A count that a start did not set again (below 0 after an earlier job)
+  // asks for no further run either.
+  const int32_t before = gJobCopies--;
+  if (before <= 0 || gJobStopFlag) {
+    SetOutputBits(-kJobEnd, 0, true);
+    gJobState = 603;
+    return;
+  }
+  again();
+}
+
+void TakeResumePoint() {
+  TJobRunner& r = gRunner;
+  gJobResumeElement = gReportedElement;
+  ProtocolNote(Format("Saved command = %d", gJobResumeElement).c_str());
+  SendLine("C10\r");
+  r.lines = {"@M\r"};
+  if (gRotaryEngraving && Param(param::RAENA) != 0) {
+    r.lines.push_back("@M0\r");
+    r.lines.push_back(Format("#NU,%d\r", Param(param::X4AN)));
+    r.lines.push_back("@M2\r");
+  }
+  r.lines.push_back("");
+  r.lineIndex = 0;
+  gJobState = 605;
+}
+
+void ShowControllerError() {
+  SendLine(Param(param::SZDZ) != 0 ? "$A00\r" : "$A40\r");
+  SetOutputBits(0, 0, false);
+  SetOutputBits(kCollet, 0, false);
+  CheckJobStateTimeout(0);
+  ShowError(kControllerErrorBase + gRunner.savedError, 0, nullptr);
+  gRunner.savedError = 0;
+  gJobState = jsAbortEnd;
+}
+
+void ShowOfflineStep() {
+  TJobWindows& windows = JobWindows();
+  ShowMotionStatus(1);
+  StartWait();
+  windows.SetJobDialogText("Label1", UiText(6, 27));
+  windows.SetJobDialogLeftJustified("Label1");
+  windows.SetJobDialogText("Label2", Format("%d%%", gRunner.offlineCounter).c_str());
+  ShowStatusTool(1);
+  gJobState = jsOfflineStep;
+}
+
+void OfflineStep() {
+  TJobRunner& r = gRunner;
+  gJobStopFlag = false;
+  if (WaitedLongerThan(kOfflineStep_ms)) {
+    ++r.offlineCounter;
+    gJobState = 501;
+  }
+  if (r.offlineCounter > kOfflineDone) {
+    LeaveJob();
+    CloseDialog();
+    ShowMotionStatus(0);
+    Stopwatch(2);
+    if (Param(param::SEP) != 0) PushParkMove();
+  }
+}
+
+
+}  // namespace
+
+void EndJob() {
+  if (gHoodOpen) ShowError(kHoodOpenError, 0, nullptr);
+  LeaveJob();
+  SaveLastTool();
+  CloseDialog();
+  Stopwatch(2);
+  if (Param(param::SEP) != 0 && !gJobStopFlag) PushParkMove();
+  gJobStopFlag = false;
+}
+
+void AbortEnd() {
+  if (gHoodOpen) ShowError(kHoodOpenError, 0, nullptr);
+  LeaveJob();
+  SaveLastTool();
+  CloseDialog();
+}
+
+bool RunEndState(int32_t state) {
+  TJobRunner& r = gRunner;
+  switch (state) {
+    case jsStop: Stop(); return true;
+    case 41:
+      if (ReplyArrived()) gJobState = jsIdleQuery;
+      return true;
+    case jsAbortEnd: AbortEnd(); return true;
+    case jsJobEnd: EndOnMachine(); return true;
+    case 44:
+      if (WaitedLongerThan(kStandstillPoll_ms)) {
+        SendAwaited("@X\r");
+        gJobState = 45;
+      }
+      return true;
+    case 45:
+      if (!ReplyArrived()) return true;
+      if (gMachineMoving) {
+        StartWait();
+        gJobState = 44;
+      } else {
+        gJobState = jsRepeatOrFinish;
+        PushCommand(cmdReadZ);
+      }
+      return true;
+    case jsOffline:
+      Stopwatch(3);
+      gJobState = 501;
+      return true;
+    case 501: ShowOfflineStep(); return true;
+    case jsOfflineStep: OfflineStep(); return true;
+    case jsOfflineQuery:
+      r.offlineCounter = kOfflineDone + 1;
+      gJobState = jsOfflineStep;
+      return true;
+    case jsRepeatOrFinish: RepeatOrFinish(); return true;
+    case 601:
+      MakeJobDialog();
+      SendAwaited("@M2\r");
+      gJobState = 602;
+      return true;
+    case 602:
+      if (ReplyArrived() && !r.dialogRequest) gJobState = jsStreamStart;
+      return true;
+    case 603:
+      if (gJobStopFlag) {
+        SendAwaited("@N\r");
+        gJobState = 604;
+      } else {
+        gJobResumeElement = 0;
+        EndJob();
+      }
+      return true;
+    case 604:
+      if (ReplyArrived()) TakeResumePoint();
+      return true;
+    case 605:
+      if (r.lineIndex >= static_cast<int32_t>(r.lines.size())) {
+        EndJob();
+        return true;
+      }
+      SendAwaited(r.lines[r.lineIndex].c_str());
+      gJobState = 606;
+      return true;
+    case 606:
+      if (!ReplyArrived()) return true;
+      ++r.lineIndex;
+      if (r.lineIndex >= static_cast<int32_t>(r.lines.size()) || r.lines[r.lineIndex].empty()) {
+        EndJob();
+      } else {
+        gJobState = 605;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool RunErrorState(int32_t state) {
+  if (state < jsControllerError || state > 461) return false;
+  if (state == jsControllerError) {
+    SendAwaited("@B\r");
+    gJobState = 451;
+    return true;
+  }
+  if (!ReplyArrived()) return true;
+  if (state <= 458) {
+    SendAwaited(Format("@Q%d,0\r", 100 + state - 451).c_str());
+    gJobState = state + 1;
+  } else if (state == 459) {
+    SendAwaited("@X\r");
+    StartWait();
+    gJobState = 460;
+  } else if (state == 460) {
+    if (!gMachineMoving) {
+      SendAwaited("@M1\r");
+      gJobState = 461;
+    } else if (WaitedLongerThan(kErrorStandstillPoll_ms)) {
+      gJobState = 459;
+    }
+  } else {
+    ShowControllerError();
+  }
+  return true;
+}

@@ -1,0 +1,248 @@
+// What the operator does to a running job: the stop request, the controller
+// keypad, the override requests (states 700, 701) and the program pause
+// (states 740 to 744).
+#include "core/base/controller_status.h"
+#include "core/base/ms_clock.h"
+#include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
+#include "core/params/key_files.h"
+#include "core/seams/ui_texts.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/job_windows.h"
+#include "job/runner/macros/macro_executor.h"
+#include "platform/message_box.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/send_and_wait.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/shared_steps.h"
+#include "job/runner/job_states.h"
+#include "core/base/param_table.h"
+
+namespace {
+
+constexpr int32_t kKeyRelease = 128;
+constexpr int32_t kAltHeld = 1000;
+constexpr int32_t kShiftHeld = 2000;
+constexpr int32_t kPauseWait_ms = 150;
+constexpr int32_t kZCorrectionEvery_ms = 50;
+
+bool Bound(int32_t slot, int32_t code) { return gKeyBindings[slot] != 0 && gKeyBindings[slot] == code; }
+
+// States in which the tool shown must stay what the change has left.
+bool ChangingTool(int32_t state) {
+  return (state >= 47 && state <= 52) || state == 401 || state == 402 || state == 405 || state == 406 ||
+         state == 408 || state == 409 || (state >= jsStandstill && state <= 763);
+}
+
+void StopByKey() {
+  if (gJobState == 403) JobWindows().CloseToolChangeMessage();
+  gJobState = jsStop;
+  gJobStopFlag = true;
+  CancelMacro();
+}
+
+void TakeModifier(int32_t slot, int32_t key, bool& held) {
+  if (gKeyBindings[slot] == 0) return;
+  if (key == gKeyBindings[slot]) held = true;
+  if (key == gKeyBindings[slot] + kKeyRelease) held = false;
+}
+
+void JobKey(int32_t code) {
+  TJobRunner& r = gRunner;
+  if (Bound(ksStop, code) || Bound(ksEsc, code)) {
+    StopByKey();
+  } else if (Bound(ksSpindleSpeedOvrPlus, code)) {
+    gJobOverrideStep = 2;
+  } else if (Bound(ksSpindleSpeedOvrMinus, code)) {
+    gJobOverrideStep = -2;
+  } else if (Bound(ksFeedRateOvrXYPlus, code)) {
+    gJobOverrideStep = 1;
+  } else if (Bound(ksFeedRateOvrXYMinus, code)) {
+    gJobOverrideStep = -1;
+  } else if (Bound(ksFeedRateOvrZPlus, code)) {
+    r.zDirection = -1;
+  } else if (Bound(ksFeedRateOvrZPlus, code - kKeyRelease)) {
+    r.zDirection = 0;
+  } else if (Bound(ksFeedRateOvrZMinus, code)) {
+    r.zDirection = 1;
+  } else if (Bound(ksFeedRateOvrZMinus, code - kKeyRelease)) {
+    r.zDirection = 0;
+  } else if (Bound(ksMolette, code) && gJobState == 403) {
+    gJobState = 404;
+  } else if (Bound(ksQuit, code) && gJobState == 403) {
+    JobWindows().CloseToolChangeMessage();
+  }
+}
+
+// 100 % is sent as 0.
+std::string OverrideLine(char command, int32_t percent) {
+  return percent == 100 ? Format("@%c0\r", command) : Format("@%c%d\r", command, percent);
+}
+
+int32_t OverrideReturnState(int32_t selector) {
+  static constexpr int32_t kReturnStates[] = {0, 50, 47, jsStartChoice, jsBufferFull, 401, 408, 651, 660, 664, 740,
+                                              jsStandstill};
+  if (selector >= 1 && selector <= 11) return kReturnStates[selector];
+  return StreamState();
+}
+
+void ReturnFromOverride() {
+  gJobState = OverrideReturnState(gRunner.overrideReturn);
+  gRunner.overrideReturn = 0;
+  gJobOverrideStep = 0;
+}
+
+void SendOverride() {
+  TJobRunner& r = gRunner;
+  gReplyArrived = 0;
+  std::string line;
+  switch (gJobOverrideStep) {
+    case 1:
+    case -1:
+      gFeedOverride = SteppedOverride(gFeedOverride, gJobOverrideStep);
+      line = OverrideLine('O', gFeedOverride);
+      JobWindows().SetJobDialogText("Label4", Format("%d%%", gFeedOverride).c_str());
+      break;
+    case 2:
+    case -2:
+      gSpindleOverride = SteppedOverride(gSpindleOverride, gJobOverrideStep);
+      line = OverrideLine('C', gSpindleOverride);
+      JobWindows().SetJobDialogText("Label6", Format("%d%%", gSpindleOverride).c_str());
+      break;
+    case 10:
+      line = "@GZ0\r";
+      break;
+    case 3:
+      line = Format("@GZ%d\r", Param(param::OLZKORR));
+      break;
+    case -3:
+      line = Format("@GZ-%d\r", Param(param::OLZKORR));
+      break;
+    default:
+      // Nothing to send, so no reply to wait for.
+      ReturnFromOverride();
+      return;
+  }
+  SendAwaited(line.c_str());
+  r.lastPollTime_ms = gMsClock;
+  gJobState = 701;
+}
+
+void Pause() {
+  if (!ReplyArrived()) return;
+  if (gMachineMoving) {
+    StartWait();
+    gJobState = 742;
+    return;
+  }
+  platform::MessageBoxRequest box;
+  box.caption = UiText(5, 4);
+  box.text = UiText(6, 70);
+  box.icon = platform::MbIcon::Information;
+  box.buttons = platform::MbButtons::OkCancel;
+  box.taskModal = true;
+  gJobState = platform::ShowMessageBox(box) == platform::MbResult::Ok ? 744 : jsStop;
+}
+
+}  // namespace
+
+void CancelJob() {
+  TJobRunner& r = gRunner;
+  const int32_t state = gJobState;
+  if (state == 403) return;  // the tool-change message is open
+  gJobStopFlag = true;
+  if (state == jsOfflineStep) {
+    r.offlineCounter = 101;
+    return;
+  }
+  if (state == jsStartChoice && gJobResumeElement != 0) {
+    EndJob();  // the resume question: nothing has been sent yet
+    return;
+  }
+  const bool changerWorks = Param(param::WW) == 4 && gToolChangerPresent;
+  if (!ChangingTool(state) && !changerWorks && gActiveTool != gDisplayedTool) {
+    gDisplayedTool = gActiveTool;
+    ShowStatusTool(gDisplayedTool);
+  }
+  gJobState = jsStop;
+  JobNote("Cancel job");
+  Stopwatch(2);
+  CancelMacro();
+}
+
+void HandleJobKeys() {
+  TJobRunner& r = gRunner;
+  if (!KeyAvailable()) return;
+  const int32_t key = NextKey();
+  if (key == 0) return;
+  const int32_t code = key + (r.altHeld ? kAltHeld : 0) + (r.shiftHeld ? kShiftHeld : 0);
+  TakeModifier(ksAlt, key, r.altHeld);
+  TakeModifier(ksShift, key, r.shiftHeld);
+  switch (code) {
+    case 553:
+    case 809: CancelJob(); break;
+    case 555: r.zDirection = 1; break;
+    case 556: r.zDirection = -1; break;
+    case 811:
+    case 812: r.zDirection = 0; break;
+    default: break;
+  }
+  if (gJobState == jsStartChoice && gJobResumeElement != 0) {
+    if (Bound(ksStart, code)) {
+      gJobResumeChoice = 2;
+    } else if (Bound(ksStop, code)) {
+      gJobResumeChoice = 3;
+    } else if (code < kKeyRelease) {
+      CancelJob();
+    }
+    return;
+  }
+  JobKey(code);
+}
+
+bool RunOverrideState(int32_t state) {
+  switch (state) {
+    case jsOverride:
+      SendOverride();
+      return true;
+    case 701:
+      // Waits for the reply like every other state, so a lost reply cannot hang the job.
+      if (ReplyArrived()) ReturnFromOverride();
+      return true;
+    case 740:
+      if (WaitedLongerThan(kPauseWait_ms)) {
+        SendAwaited("@X\r");
+        gJobState = 741;
+      }
+      OverrideCheck(10);
+      return true;
+    case 741: Pause(); return true;
+    case 742:
+      if (WaitedLongerThan(kPauseWait_ms)) {
+        SendAwaited("@N\r");
+        gJobState = 743;
+      }
+      OverrideCheck(10);
+      return true;
+    case 743:
+      if (ReplyArrived()) {
+        ShowProgress();
+        StartWait();
+        gJobState = 740;
+      }
+      return true;
+    case 744:
+      gJobState = 301;
+      return true;
+    default: return false;
+  }
+}
+
+void StepZCorrection() {
+  TJobRunner& r = gRunner;
+  const bool active = r.zDirection != 0 || (r.zDirectionHandled != 0 && Param(param::OLZKORR) != 0);
+  if (!active || MsSince(r.zStepTime_ms) <= kZCorrectionEvery_ms) return;
+  r.zDirectionHandled = r.zDirection;
+  gJobOverrideStep = r.zDirection == 0 ? 10 : (r.zDirection > 0 ? 3 : -3);
+  r.zStepTime_ms = gMsClock;
+}

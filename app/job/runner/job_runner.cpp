@@ -1,0 +1,81 @@
+// The tick loop of the job runner: one tick runs the current job state, the
+// element streams up to 30 states, then takes over a controller error and a
+// stopping external message.
+#include "job/runner/job_runner.h"
+
+#include "core/base/controller_status.h"
+#include "core/base/ext_messages.h"
+#include "core/base/state_requests.h"
+#include "core/link/controller_caps.h"
+#include "job/runner/job_states.h"
+#include "job/runner/runner_state.h"
+#include "job/runner/shared_steps.h"
+
+namespace {
+
+// The element streams run this many states in one tick, every other state one.
+constexpr int32_t kStreamStatesPerTick = 30;
+constexpr int32_t kFirstStreamState = 100;
+constexpr int32_t kLastStreamState = 311;
+
+// The states of each group by range; a state outside every range, or one a
+// group does not have, ends the job (state 0).
+struct TStateRange {
+  int32_t first;
+  int32_t last;
+  bool (*run)(int32_t state);
+};
+constexpr TStateRange kStateRanges[] = {
+    {0, 5, RunStartState},          {20, 23, RunPacingState},        {40, 45, RunEndState},
+    {46, 52, RunPacingState},       {80, 86, RunResumeState},        {100, 111, RunStream2DState},
+    {200, 211, RunStream3DState},   {300, 311, RunStreamDinState},   {400, 410, RunManualChangeState},
+    {450, 461, RunErrorState},      {500, 503, RunEndState},         {600, 606, RunEndState},
+    {650, 666, RunChangerState},    {700, 701, RunOverrideState},    {740, 744, RunOverrideState},
+    {760, 763, RunStandstillState},
+};
+
+void RunCurrentState() {
+  const int32_t state = gJobState;
+  for (const TStateRange& range : kStateRanges) {
+    if (state >= range.first && state <= range.last) {
+      if (!range.run(state)) gJobState = 0;
+      return;
+    }
+  }
+  gJobState = 0;
+}
+
+bool IsStreamState(int32_t state) { return state >= kFirstStreamState && state <= kLastStreamState; }
+
+// An active external message that stops the job.
+bool ExtMessageStopsJob() {
+  if (!gExtMessagesEnabled) return false;
+  for (const TExtMessage& message : gExtMessages) {
+    if (message.active && message.stop) return true;
+  }
+  return false;
+}
+
+void TakeControllerError() {
+  gJobState = jsControllerError;
+  gJobStopFlag = true;
+  gRunner.savedError = gControllerError;
+  if ((gControllerError >= 32 && gControllerError <= 40) || gControllerError == 62) gMachineReferenced = 0;
+  gControllerError = 0;
+}
+
+}  // namespace
+
+void RunJobStep() {
+  gRunner.endTickLoop = false;
+  RunCurrentState();
+  for (int32_t n = 1; n < kStreamStatesPerTick && !gRunner.endTickLoop && gControllerError == 0 &&
+                      gMacroNumber == 0 && !gHoodOpen && IsStreamState(gJobState);
+       ++n) {
+    RunCurrentState();
+  }
+  // An error of a job that has just ended must not greet the next one.
+  if (gControllerError != 0 && gJobState != 0) TakeControllerError();
+  if (!gJobStopFlag && gJobState != 0 && ExtMessageStopsJob()) CancelJob();
+  StepZCorrection();
+}

@@ -1,0 +1,168 @@
+// The frame of the macro executor: the tick of psMacro, the start and end of
+// a macro, its cancelling, the watchdog and the helpers its sub-steps share.
+#include "job/runner/macros/macro_executor.h"
+
+#include <cstdio>
+
+#include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_requests.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/link/serial_link.h"
+#include "job/runner/macros/macro_executor_steps.h"
+#include "job/runner/shared_steps.h"
+
+int32_t gMacroStep = 0;
+int32_t gMacroCmdStep = 0;
+TMacroNode* gMacroNode = nullptr;
+int32_t gMacroTime_ms = 0;
+int32_t gMacroOverrideKey = 0;
+int32_t gMacroSavedOutputs = 0;
+int32_t gProbeLiftZ = 0;
+uint8_t g4thAxisReferenced = 0;
+
+namespace {
+
+// Watchdog: the sub-step it saw last and when that sub-step began.
+int32_t gWatchStep = -1;
+int32_t gWatchTime_ms = 0;
+
+const char* const kEventTexts[] = {
+    "",
+    "Macro session start",
+    "Macro session end",
+    "Macro job start",
+    "Macro job end",
+    "Macro before homing",
+    "Macro after homing",
+    "Macro before PD",
+    "Macro after PD",
+    "Macro before PU",
+    "Macro after PU",
+    "Macro before tool change",
+    "Macro after tool change",
+    "Macro ATC release",
+    "Macro ATC grab",
+    "Macro before tool length check",
+    "Macro after tool length check",
+};
+
+void TraceEvent(int32_t event) {
+  if (event < kSessionStartMacro || event > kLastMacroEvent) return;
+  if (event <= kAfterToolLengthMacro) {
+    MacroNote(kEventTexts[event]);
+    return;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "Macro tool %d", event - ToolMacro(0));
+  MacroNote(text);
+}
+
+bool HasCommands() { return FirstMacroNode() != nullptr; }
+
+void StartMacro() {
+  const int32_t event = gMacroNumber;
+  TraceEvent(event);
+  gMacroCmdStep = 0;
+  gMacroTime_ms = gMsClock;
+  switch (event) {
+    case kJobStartMacro: case kJobEndMacro: case kBeforePenDownMacro: case kAfterPenDownMacro:
+    case kBeforePenUpMacro: case kAfterPenUpMacro:
+      gMacroStep = HasCommands() ? mssJobPoll : mssEnd;
+      return;
+    case kSessionStartMacro: case kSessionEndMacro: case kBeforeHomingMacro: case kAfterHomingMacro:
+      gMacroStep = HasCommands() ? mssDirectPoll : mssEnd;
+      return;
+    default:
+      // The tool-change events first learn the controller's mode, even without commands.
+      gMacroStep = event >= kBeforeToolChangeMacro && event <= kLastMacroEvent ? mssModeQuery : mssEnd;
+      return;
+  }
+}
+
+// Ends the macro and hands the tick back to the state it interrupted. A
+// cancel from outside may come when psMacro is no longer on top: nothing is popped then.
+void LeaveMacro() {
+  gMacroNumber = 0;
+  gMacroStep = 0;
+  gMacroCmdStep = 0;
+  if (StateStackOp(soGet) == psMacro) StateStackOp(soPop);
+}
+
+bool MacrosInactive() { return !gMacrosAvailable || gOffline || Param(param::MAKIA) == 1; }
+
+}  // namespace
+
+TMacroNode* FirstMacroNode() {
+  const int32_t event = gMacroNumber;
+  return event >= kFirstMacro && event <= kLastMacro ? gMacroLists[event] : nullptr;
+}
+
+void MacroSend(const std::string& line) {
+  gReplyArrived = 0;
+  SendCommand(Link(), line.c_str());
+}
+
+void MacroSendWatched(const std::string& line) {
+  MacroSend(line);
+  CheckMacroTimeout(0);
+}
+
+bool MacroWaited(int32_t ms) { return MsSince(gMacroTime_ms) >= ms; }
+
+void StartMacroWait() { gMacroTime_ms = gMsClock; }
+
+void MacroNote(const char* text) { ProtocolNote(text); }
+
+void RunMacroStep() {
+  if (MacrosInactive()) {
+    MacroNote("Macro inactive");
+    LeaveMacro();
+  } else if (gMacroStep == 0) {
+    StartMacro();
+  } else if (gMacroStep == mssEnd) {
+    MacroNote("Macro finished");
+    LeaveMacro();
+  } else if (!RunJobModeStep(gMacroStep)) {
+    RunDirectModeStep(gMacroStep);
+  }
+  StepZCorrection();
+}
+
+void CancelMacro() {
+  if (!gMacrosAvailable || Param(param::MAKIA) != 0) return;
+  const int32_t step = gMacroStep;
+  if (step >= 10 && step <= 20) {
+    MacroNote("Macro canceled");
+    LeaveMacro();
+  } else if (step >= mssDirectPoll && step <= mssDirectEnd) {
+    MacroNote("Macro canceled");
+    SendCommand(Link(), "@B\r");
+    LeaveMacro();
+  }
+}
+
+void CheckMacroTimeout(int32_t limit_ms) {
+  if (limit_ms <= 0 || gMacroStep != gWatchStep) {
+    gWatchStep = gMacroStep;
+    gWatchTime_ms = gMsClock;
+    return;
+  }
+  if (MsSince(gWatchTime_ms) > limit_ms) {
+    ShowError(kLinkBrokenError, 0, nullptr);
+    gWatchTime_ms = gMsClock;
+  }
+}
+
+void ResetMacroExecutor() {
+  gMacroStep = gMacroCmdStep = 0;
+  gMacroNode = nullptr;
+  gMacroTime_ms = gMacroOverrideKey = gMacroSavedOutputs = gProbeLiftZ = 0;
+  g4thAxisReferenced = 0;
+  gWatchStep = -1;
+  gWatchTime_ms = 0;
+}

@@ -1,0 +1,125 @@
+// The job runner's variables: the job states that more than one file names,
+// the resume record, the element being handled and everything the states
+// keep between ticks (gRunner). Lengths are micrometres (the fourth axis in
+// its own units), times are gMsClock milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "job/load/job_stream.h"
+
+// Job states that more than one file names.
+enum TJobStateNumber : int32_t {
+  jsStart = 0,
+  jsSetupSend = 3,
+  jsCount = 5,
+  jsProgressQuery = 20,
+  jsBufferFull = 22,
+  jsStop = 40,
+  jsAbortEnd = 42,
+  jsJobEnd = 43,
+  jsEndOfStream = 46,
+  jsIdleQuery = 47,
+  jsStartChoice = 80,
+  jsResumeToolChange = 81,
+  jsResumeMacro = 82,
+  jsToolMacro = 85,
+  jsStreamStart = 86,
+  jsStream2D = 100,
+  jsPenUpMacro = 102,
+  jsToolState2D = 106,
+  jsPenDown2D = 107,
+  jsPacing2D = 111,
+  jsStream3D = 200,
+  jsToolState3D = 206,
+  jsStreamDin = 300,
+  jsToolStateDin = 306,
+  jsManualChange = 400,
+  jsControllerError = 450,
+  jsOffline = 500,
+  jsOfflineStep = 502,
+  jsOfflineQuery = 503,
+  jsRepeatOrFinish = 600,
+  jsChanger = 650,
+  jsOverride = 700,
+  jsStandstill = 760,
+};
+
+// The machine state a stopped job leaves for its resume.
+struct TJobResumeRecord {
+  int32_t x, y, z, u;
+  int32_t tool;
+  int32_t outputByte;
+  int32_t spindle;
+};
+
+// The element being handled, as the stream delivered it; x, y, z, u carry the
+// macro offset once state 107 added it.
+struct TRunnerElement {
+  TStreamElement e;
+  int32_t arcX, arcY, arcAngle;  // the stream's values of an arc begin, for the K line
+  bool penUp;
+  bool previousPenUp;
+  bool HasTarget() const { return !(e.x == -1 && e.y == -1); }
+};
+
+struct TJobRunner {
+  // Watchdog: state seen by the last CheckJobStateTimeout and when it was first seen.
+  int32_t watchState = -1;
+  int32_t watchTime_ms = 0;
+  int32_t stateTime_ms = 0;
+  int32_t lastPollTime_ms = 0;
+  int32_t commandsSincePoll = 0;
+  int32_t jobTotal = 0;
+  int32_t copyElements = 0;
+  int32_t savedError = 0;
+  int32_t overrideReturn = 0;
+  // Z correction: the direction held now, the one handled last, and when.
+  int32_t zDirection = 0;
+  int32_t zDirectionHandled = 0;
+  int32_t zStepTime_ms = 0;
+  bool fullMove = true;
+  int32_t spindleValue = 0;
+  int32_t passIndex = 0;
+  int32_t feedSent = 0;
+  int32_t rapidSpeed[3] = {};
+  int32_t rotaryFeedMark = 0;
+  int32_t rotaryFeedMemory = 0;  // the last "G9" speed of the DIN/NCP stream
+  bool elementMarkers = false;
+  bool resumePending = false;
+  int32_t resumeTool = 0;
+  bool moved = false;
+  int32_t lastPos[4] = {};
+  TJobResumeRecord resumeRecord = {};
+  // Set-up lines (states 3 and 4) and the line list of states 605 and 606;
+  // an empty line ends the list.
+  std::vector<std::string> lines;
+  int32_t lineIndex = 0;
+  bool dialogRequest = false;
+  bool moveMessageRequest = false;
+  bool startTextShown = false;  // Label1 shows "Warten auf START..."
+  int32_t offlineCounter = 0;
+  int32_t returnState = 0;
+  int32_t savedOutputByte = 0;
+  int32_t changeActiveTool = 0;
+  int32_t changeDisplayedTool = 0;
+  TRunnerElement current = {};
+  bool startFromInEffect = false;
+  bool newJobLoaded = false;
+  bool endTickLoop = false;  // a state pushed psToolChange
+  uint8_t outputByte = 0;
+  bool altHeld = false;
+  bool shiftHeld = false;
+  int32_t savedZeroPoints[4] = {};
+  // Tangential knife: angle (radians), position (fourth-axis units), lifted,
+  // state, the two thresholds and, with DREH360, the angle limits.
+  double knifeAngle = 0.0;
+  int32_t knifePosition = 0;
+  bool knifeLifted = false;
+  int32_t knifeState = 0;
+  double knifeThreshold[2] = {};
+  double knifeLimit[2] = {};
+};
+extern TJobRunner gRunner;

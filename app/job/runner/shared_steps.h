@@ -1,0 +1,39 @@
+// Steps that several job states share, each kept with the states it
+// belongs to: the progress display and dialog (job_dialog), the job's ends
+// (job_end), the end of a stream and its pacing (job_pacing), the tool
+// display and the rotary move of the 2-D stream (job_stream_2d), the Z
+// correction (job_keys) and the tangential knife (knife_moves).
+#pragma once
+
+#include <cstdint>
+
+void ShowProgress();
+// The progress dialog as state 2 makes it; the dialog request is set.
+void MakeJobDialog();
+// The job end step after 603/606 and the abort end of state 42.
+void EndJob();
+void AbortEnd();
+// What the stream does when NextJobElement reports the end of the job.
+void EndOfStream(int32_t streamState);
+// The end of each stream step: progress query, override or buffer-full pause.
+void PaceStream(int32_t streamState);
+
+// A held Z-correction key becomes an override request every 50 ms, its
+// release one more; the job runner and the macro executor call it each tick.
+void StepZCorrection();
+
+// Tool display of state 108 (the 3-D streams share it).
+void ShowElementTool();
+// The Y coordinate drives the fourth axis of a rotary engraving (state 109).
+void RotaryEngravingMove(int32_t dx_um, int32_t dy_um);
+
+// --- Tangential knife ---
+// Knife position and angle from the machine's fourth axis (tool change to a knife tool).
+void TakeKnifeFromMachine(int32_t tool);
+// The direction (dx, dy) as a knife position in fourth-axis units; sets the
+// knife state, angle and (without DREH360) position.
+int32_t TangentialAngle(int32_t dx_um, int32_t dy_um);
+// The knife's move lines of a 2-D element (state 109 with a knife tool).
+void KnifeMove();
+// Pen-down of a knife tool: "W10" and the turn into the direction (dx, dy).
+void TurnKnifeForPenDown(int32_t dx_um, int32_t dy_um);

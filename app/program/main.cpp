@@ -1,0 +1,101 @@
+// Entry of the main program torvik: file names and command line, the
+// single-instance check (a second instance hands its file over and ends),
+// the protocol trace, the main window and the parameter dialog, then the
+// message loop.
+#include <QApplication>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/file_names.h"
+#include "core/base/protocol_trace.h"
+#include "core/params/registry_settings.h"
+#include "core/program/file_hand_over.h"
+#include "core/program/job_file_load.h"
+#include "core/program/program_options.h"
+#include "job/job_install.h"
+#include "platform/message_box.h"
+#include "program/job_bridge.h"
+#include "program/qt_message_box.h"
+#include "program/tvlink_binding.h"
+#include "ui/first_instance.h"
+#include "ui/main_window.h"
+#include "ui/termination_signals.h"
+
+namespace {
+
+constexpr const char* kApplicationTitle = "Torvik";
+
+// The program's name as its instances know each other: its file name.
+std::string ProgramName() {
+  const std::size_t separator = gProgramPath.find_last_of('/');
+  return separator == std::string::npos ? gProgramPath : gProgramPath.substr(separator + 1);
+}
+
+// Hands the job file to the running instance and asks it to come to the front.
+int RunAsSecondInstance(const TProgramOptions& options, TFirstInstance& firstInstance) {
+  gNoRegistry = options.noRegistry ? 1 : 0;
+  HandOverJobFile(options.jobFile);
+  firstInstance.RequestBringToFront();
+  return 0;
+}
+
+void InstallSubsystems() {
+  InstallJob();
+  BindLinkedTvLink();
+}
+
+// The parameter dialog is made after the main window; making it loads the
+// file named on the command line, so that the job is loaded at the end of
+// the start-up.
+void CreateParameterDialog() { LoadStartupFile(); }
+
+void ShowException(const char* what) {
+  ProtocolNote("*** Application->ShowException");
+  platform::MessageBoxRequest request;
+  request.caption = kApplicationTitle;
+  request.text = what;
+  request.icon = platform::MbIcon::Stop;
+  platform::ShowMessageBox(request);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  InitProgramFileNames();
+  const TProgramOptions options = ParseCommandLine(words);
+
+  TFirstInstance firstInstance(ProgramName());
+  if (!firstInstance.IsFirstInstance()) return RunAsSecondInstance(options, firstInstance);
+
+  QApplication app(argc, argv);
+  QtMessageBoxes messageBoxes;
+  platform::SetMessageBoxService(&messageBoxes);
+  ApplyProgramOptions(options);
+  ProtocolNote("Application->Initialize ok");
+  QApplication::setApplicationName(kApplicationTitle);
+  InstallSubsystems();
+
+  int result = 0;
+  try {
+    auto window = std::make_unique<TTorvik>();
+    SetJobHostWindow(window.get());
+    firstInstance.SetWindow(window.get(), window->Gate());
+    CreateParameterDialog();
+    ProtocolNote("Application->CreateForm TPagesDlg ok");
+    TTerminationSignals terminationSignals([&window] { window->EndSession(); });
+    window->ShowAtStart();
+    result = QApplication::exec();
+    firstInstance.ClearWindow();
+    SetJobHostWindow(nullptr);
+    window.reset();
+  } catch (const std::exception& error) {
+    ShowException(error.what());
+    result = 1;
+  }
+  platform::SetMessageBoxService(nullptr);
+  return result;
+}

@@ -1,0 +1,233 @@
+// The built program started as the operator starts it: headless, in a
+// program folder of its own, with a simulated controller on a pty as COM1.
+// It writes its trace, calibrates its clock, takes a file from a second
+// instance, and keeps its window placement when it ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/serial_port.h"
+#include "sim/controller_sim.h"
+#include "sim/pty_controller.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A program run as a child process in a folder, with an environment of its own.
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+               const std::vector<std::string>& environment) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~ChildProcess() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  void Signal(int number) const { kill(pid_, number); }
+  // The exit code once the process ended within the limit.
+  std::optional<int> Wait(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!status_ && std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      } else {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// The texts of the trace's records: what follows "%5d : % 8d : ", without the
+// CR LF. Sent lines stand there directly, replies and notes are indented.
+std::vector<std::string> TraceTexts(const std::string& trace) {
+  std::vector<std::string> texts;
+  std::istringstream lines(trace);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t first = line.find(" : ");
+    const std::size_t second = first == std::string::npos ? first : line.find(" : ", first + 3);
+    if (second == std::string::npos) continue;
+    std::string text = line.substr(second + 3);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+// The controller answers on its own thread, ticking every millisecond.
+class ControllerOnPty {
+ public:
+  ControllerOnPty() : pty_(1) {
+    sim_.AttachToPty(pty_);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        sim_.Tick();
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+  }
+  ~ControllerOnPty() {
+    stop_ = true;
+    thread_.join();
+  }
+  ControllerOnPty(const ControllerOnPty&) = delete;
+  ControllerOnPty& operator=(const ControllerOnPty&) = delete;
+
+  std::string Device() const { return platform::ComDevicePath(1); }
+
+ private:
+  PtyController pty_;
+  ControllerSim sim_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class ProgramStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.emplace("torvik-program");
+    root_ = folder_->path();
+    programDir_ = root_ / "prog";
+    fs::create_directories(programDir_);
+    fs::copy_file(TORVIK_PROGRAM, programDir_ / "torvik");
+    // For a sanitizer build of the program: what happens inside Qt's own
+    // threads and font caches is not the program's.
+    std::ofstream(root_ / "tsan.supp") << "race:libQt6Core.so\nrace:libQt6Gui.so\n";
+    std::ofstream(root_ / "lsan.supp") << "leak:libfontconfig.so\n";
+  }
+  void TearDown() override { folder_.reset(); }
+
+  std::vector<std::string> Environment(const std::string& comDevice) const {
+    return {"QT_QPA_PLATFORM=offscreen",
+            "TORVIK_WINDOWS_ROOT=" + (root_ / "windows").string(),
+            "TORVIK_COM1=" + comDevice,
+            "TORVIK_CALIBRATION_MS=100",
+            "LD_LIBRARY_PATH=" TORVIK_LIBRARY_DIR,
+            "HOME=" + root_.string(),
+            "XDG_RUNTIME_DIR=" + root_.string(),
+            "TSAN_OPTIONS=suppressions=" + (root_ / "tsan.supp").string(),
+            "LSAN_OPTIONS=suppressions=" + (root_ / "lsan.supp").string()};
+  }
+  std::string Trace() const { return ReadFile(programDir_ / "TORVIK.PRO"); }
+  // Waits until the trace holds text.
+  bool TraceShows(const std::string& text, std::chrono::milliseconds limit = 8000ms) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Trace().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  std::optional<std::string> Setting(const std::string& name) const {
+    platform::RegistryStore store((root_ / "windows").string());
+    platform::RegValueData data;
+    if (store.QueryValue(platform::RegHive::CurrentUser, "Software\\Vantra\\Torvik", name, data) !=
+        platform::RegResult::Ok) {
+      return std::nullopt;
+    }
+    if (auto text = data.AsString()) return text;
+    if (auto number = data.AsDword()) return std::to_string(static_cast<int32_t>(*number));
+    return std::nullopt;
+  }
+
+  std::optional<torvik_test::TempFolder> folder_;
+  fs::path root_;
+  fs::path programDir_;
+};
+
+TEST_F(ProgramStartTest, RunsTracesCalibratesTakesAHandedOverFileAndKeepsItsPlacement) {
+  std::ofstream(programDir_ / "job.plt") << "IN;PU0,0;PD1000,0;PU;\n";
+  std::ofstream(programDir_ / "b.plt") << "IN;PU0,0;PD0,1000;PU;\n";
+  ControllerOnPty controller;
+  const std::vector<std::string> environment = Environment(controller.Device());
+  const std::string program = (programDir_ / "torvik").string();
+
+  ChildProcess first(program, {"pro", "-x", "job.plt"}, programDir_.string(), environment);
+  ASSERT_TRUE(TraceShows("(Timer calibrated, interval ")) << Trace();
+  ASSERT_TRUE(TraceShows("   @C100")) << Trace();  // the connect sequence reached its end
+
+  ChildProcess second(program, {"b.plt"}, programDir_.string(), environment);
+  EXPECT_EQ(second.Wait(5000ms), 0);
+  EXPECT_TRUE(TraceShows("(" + (programDir_ / "b.plt").string() + ")")) << Trace();
+
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.Wait(5000ms), 0);
+
+  const std::string trace = Trace();
+  EXPECT_EQ(trace.rfind("--- 2.00/57 ---\r\n", 0), 0u) << trace;
+  for (const char* note : {"(CommandNoQuit)", "(Load CNC file)", "(job.plt)", "(InitCOMPort ok)", "(b.plt)",
+                           "(SavePositionMainWindow ok)", "(CloseMainform ok)"}) {
+    EXPECT_NE(trace.find(note), std::string::npos) << note;
+  }
+  const std::vector<std::string> texts = TraceTexts(trace);
+  EXPECT_TRUE(Contains(texts, "@M "));     // sent, its CR written as a blank
+  EXPECT_TRUE(Contains(texts, "  @M00"));  // the controller's reply
+  const std::string calibrated = "(Timer calibrated, interval ";
+  const std::size_t at = trace.find(calibrated);
+  ASSERT_NE(at, std::string::npos);
+  std::size_t digits = 0;
+  const int32_t msPerTick = std::stoi(trace.substr(at + calibrated.size()), &digits);
+  EXPECT_GE(msPerTick, 5);
+  EXPECT_EQ(trace.substr(at + calibrated.size() + digits, 6), " (5))\r");
+
+  for (const char* name : {"MainState", "MainWidth", "MainLeft", "MainHeight", "MainTop", "Viewport"}) {
+    EXPECT_TRUE(Setting(name).has_value()) << name;
+  }
+  EXPECT_NE(Setting("MainWidth"), "0");
+  EXPECT_EQ(Setting("NewFile"), "nul");
+  EXPECT_EQ(Setting("EXEPath"), (programDir_ / "TORVIK").string());
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// Binds the software controller library the program is linked with as the
+// link's transport; the link uses it only when the library file lies beside
+// the program.
+#include "program/tvlink_binding.h"
+
+#include "core/link/tv_comm_binding.h"
+#include "tvlink/tv_comm.h"
+
+void BindLinkedTvLink() {
+  static const TvCommApi kLinked{tv_comm_open, tv_comm_close, tv_comm_putc, tv_comm_puts,
+                                 tv_comm_getc, tv_comm_avail, tv_comm_loop};
+  SetTvCommApi(&kLinked);
+}

@@ -1,0 +1,40 @@
+// Plays the scripted test controller on a pseudo terminal, for trying the
+// main program by hand or taking screenshots: prints the device to point
+// TORVIK_COM1 at, then answers until it is terminated.
+//   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe]
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/serial_port.h"
+#include "sim/controller_sim.h"
+#include "sim/pty_controller.h"
+
+namespace {
+std::atomic<bool> gStop{false};
+void Stop(int) { gStop = true; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  ControllerSim sim;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc) sim.version = argv[++i];
+    if (std::strcmp(argv[i], "--fourth-axis") == 0) sim.config[489] = 1;
+    if (std::strcmp(argv[i], "--tool-changer") == 0) sim.config[495] = 1;
+    if (std::strcmp(argv[i], "--probe") == 0) sim.config[491] = 1;
+  }
+  PtyController pty(1);
+  sim.AttachToPty(pty);
+  std::printf("%s\n", platform::ComDevicePath(1).c_str());
+  std::fflush(stdout);
+  std::signal(SIGTERM, Stop);
+  std::signal(SIGINT, Stop);
+  while (!gStop) {
+    sim.Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 0;
+}
