@@ -24,7 +24,7 @@ class BoundedBytes {
   uint32_t u32(std::size_t at) const {
     uint32_t value = 0;
     const std::string_view piece = take(at, 4);
-    std::memcpy(&value, piece.data(), piece.size());
+    if (!piece.empty()) std::memcpy(&value, piece.data(), piece.size());
     return value;
   }
   std::size_t remaining(std::size_t at) const { return at >= bytes_.size() ? 0 : bytes_.size() - at; }
@@ -35,7 +35,7 @@ class BoundedBytes {
 
 std::u16string wideText(std::string_view bytes) {
   std::u16string text(bytes.size() / 2, u'\0');
-  std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
   return text;
 }
 

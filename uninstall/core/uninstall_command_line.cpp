@@ -1,19 +1,9 @@
 // Splitting the uninstaller's command line and running it.
 #include "uninstall_command_line.h"
 
+#include "utf16_text.h"
+
 namespace retrax {
-namespace {
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void UninstallCommandLine::split() {
   arguments_.clear();

@@ -3,6 +3,7 @@
 // after it: the final messages or the restart dialog, and the clean-up of
 // the log and its companion files.
 #include <chrono>
+#include <exception>
 #include <thread>
 
 #include "file_removal.h"
@@ -97,7 +98,14 @@ void removalThread(UninstallState& state) {
     state.windows.postQuit(-1);
     return;
   }
-  state.windows.postQuit(removeFromLog(state) == 1 ? 0 : -1);
+  int result = 0;
+  try {
+    result = removeFromLog(state);
+  } catch (const std::exception&) {
+    // Out of memory in the middle of a pass: the removal stopped, the main thread must still hear of it.
+    state.removalStopped = true;
+  }
+  state.windows.postQuit(result == 1 ? 0 : -1);
 }
 
 void restartWindows() { platform::RequestSystemRestart(); }

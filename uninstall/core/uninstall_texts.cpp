@@ -5,18 +5,10 @@
 #include "file_bytes.h"
 #include "own_strings.h"
 #include "platform/pe_resources.h"
+#include "utf16_text.h"
 
 namespace retrax {
 namespace {
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::optional<std::u16string> findIn(const LanguageTable& table, std::string_view key) {
   for (const LanguageEntry& entry : table.entries) {

@@ -1,4 +1,4 @@
-// Conversions between UTF-16, Windows-1252 and UTF-8.
+// Conversions between UTF-16, Windows-1252 and UTF-8, and letter case.
 #include "utf16_text.h"
 
 #include "platform/cp1252.h"
@@ -65,6 +65,15 @@ std::u16string asciiLower(std::u16string_view text) {
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   }
   return lower;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace retrax

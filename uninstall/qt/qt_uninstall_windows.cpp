@@ -2,55 +2,19 @@
 #include "qt_uninstall_windows.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QThread>
 
-#include "platform/cp1252.h"
+#include "qt_message_box.h"
 
 namespace retrax {
 namespace {
 
 QString qtText(const std::u16string& text) { return QString::fromStdU16String(text); }
 
-QString qtText(const std::string& cp1252) { return QString::fromStdString(platform::Cp1252ToUtf8(cp1252)); }
-
 // Runs a change on the object's (GUI) thread after the caller went on.
 template <typename Change>
 void later(QObject* object, Change change) {
   QMetaObject::invokeMethod(object, std::move(change), Qt::QueuedConnection);
-}
-
-QMessageBox::Icon iconOf(platform::MbIcon icon) {
-  switch (icon) {
-    case platform::MbIcon::Stop: return QMessageBox::Critical;
-    case platform::MbIcon::Question: return QMessageBox::Question;
-    case platform::MbIcon::Information: return QMessageBox::Information;
-    case platform::MbIcon::Warning: return QMessageBox::Warning;
-    case platform::MbIcon::None: break;
-  }
-  return QMessageBox::NoIcon;
-}
-
-QMessageBox::StandardButtons buttonsOf(platform::MbButtons buttons) {
-  switch (buttons) {
-    case platform::MbButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case platform::MbButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case platform::MbButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case platform::MbButtons::Ok: break;
-  }
-  return QMessageBox::Ok;
-}
-
-platform::MbResult showOnThisThread(const platform::MessageBoxRequest& request) {
-  QMessageBox box(iconOf(request.icon), qtText(request.caption), qtText(request.text), buttonsOf(request.buttons));
-  box.setObjectName("MessageBox");
-  box.setWindowModality(Qt::ApplicationModal);
-  switch (box.exec()) {
-    case QMessageBox::Cancel: return platform::MbResult::Cancel;
-    case QMessageBox::Yes: return platform::MbResult::Yes;
-    case QMessageBox::No: return platform::MbResult::No;
-    default: return platform::MbResult::Ok;
-  }
 }
 
 }  // namespace
@@ -105,10 +69,11 @@ void QtUninstallWindows::postQuit(int code) {
 
 platform::MbResult QtUninstallMessageBoxes::Show(const platform::MessageBoxRequest& request) {
   QObject* application = QApplication::instance();
-  if (QThread::currentThread() == application->thread()) return showOnThisThread(request);
+  QtMessageBoxes boxes;
+  if (QThread::currentThread() == application->thread()) return boxes.Show(request);
   platform::MbResult answer = platform::MbResult::Cancel;
   QMetaObject::invokeMethod(
-      application, [&answer, &request] { answer = showOnThisThread(request); }, Qt::BlockingQueuedConnection);
+      application, [&] { answer = boxes.Show(request); }, Qt::BlockingQueuedConnection);
   return answer;
 }
 

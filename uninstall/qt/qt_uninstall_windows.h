@@ -34,8 +34,9 @@ class QtUninstallWindows final : public UninstallWindows {
   std::unique_ptr<RestartDialog> restart_;
 };
 
-// Qt message boxes that any thread may show: a box asked for on another
-// thread is shown on the GUI thread, and the asking thread waits for its answer.
+// The GUI program's Qt message boxes (app/qt_message_box.h) for any thread:
+// a box asked for on another thread is shown on the GUI thread, and the
+// asking thread waits for its answer.
 class QtUninstallMessageBoxes final : public platform::MessageBoxService {
  public:
   platform::MbResult Show(const platform::MessageBoxRequest& request) override;

@@ -149,7 +149,8 @@ TEST(InstallLogScanTest, CountsEveryRecordAndKeepsTheLastProduct) {
   EXPECT_EQ(scan.recordCount, 5u);
   EXPECT_EQ(scan.productName, u"Fixture App");
   EXPECT_EQ(scan.destinationFolder, u"C:\\App\\");
-  MemoryLogBytes none(InstallLogWriter().file(u"C:\\a").bytes());
+  const std::string withoutProduct = InstallLogWriter().file(u"C:\\a").bytes();
+  MemoryLogBytes none(withoutProduct);
   EXPECT_FALSE(scanInstallLog(none, kInstallLogHeaderSize).hasProduct);
 }
 

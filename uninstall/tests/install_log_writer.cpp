@@ -40,23 +40,17 @@ InstallLogWriter& InstallLogWriter::product(const std::u16string& name, const st
   return record(2, p);
 }
 
-InstallLogWriter& InstallLogWriter::file(const std::u16string& path) {
+InstallLogWriter& InstallLogWriter::pathRecord(uint8_t type, const std::u16string& path) {
   std::string p = payload(520);
   putField(p, 0, 260, path);
-  return record(3, p);
+  return record(type, p);
 }
 
-InstallLogWriter& InstallLogWriter::systemFile(const std::u16string& path) {
-  std::string p = payload(520);
-  putField(p, 0, 260, path);
-  return record(4, p);
-}
+InstallLogWriter& InstallLogWriter::file(const std::u16string& path) { return pathRecord(3, path); }
 
-InstallLogWriter& InstallLogWriter::directory(const std::u16string& path) {
-  std::string p = payload(520);
-  putField(p, 0, 260, path);
-  return record(5, p);
-}
+InstallLogWriter& InstallLogWriter::systemFile(const std::u16string& path) { return pathRecord(4, path); }
+
+InstallLogWriter& InstallLogWriter::directory(const std::u16string& path) { return pathRecord(5, path); }
 
 InstallLogWriter& InstallLogWriter::registryValue(int8_t root, const std::u16string& key, const std::u16string& value) {
   std::string p = payload(2076);

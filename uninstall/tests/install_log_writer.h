@@ -32,6 +32,7 @@ class InstallLogWriter {
 
  private:
   std::string payload(uint32_t size) const { return std::string(size, '\0'); }
+  InstallLogWriter& pathRecord(uint8_t type, const std::u16string& path);
   std::string bytes_;
 };
 

@@ -309,9 +309,10 @@ TEST_F(RemovalTest, RemovalNeverFollowsSymbolicLinks) {
   EXPECT_EQ(run("C:\\App\\install.log /yes"), kExitDone);
   EXPECT_TRUE(windowsFileExists("C:\\Outside\\keep.txt"));
   EXPECT_TRUE(windowsFileExists("C:\\Outside\\target.txt"));
+  // The links themselves go; what leads through one is neither removed nor scheduled.
   EXPECT_FALSE(fs::is_symlink(platform::HostPathOf("C:\\App\\link.txt")));
-  EXPECT_TRUE(platform::PendingFileOperations().empty() ||
-              platform::PendingFileOperations().front().from != "C:\\App\\Linked\\keep.txt");
+  EXPECT_FALSE(fs::is_symlink(platform::HostPathOf("C:\\App\\Linked")));
+  EXPECT_TRUE(platform::PendingFileOperations().empty());
 }
 
 TEST_F(RemovalTest, ReadOnlyFilesAreRemovedToo) {
