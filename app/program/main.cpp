@@ -18,7 +18,7 @@
 #include "job/job_install.h"
 #include "platform/message_box.h"
 #include "program/job_bridge.h"
-#include "program/qt_message_box.h"
+#include "platform/qt_message_boxes.h"
 #include "program/tvlink_binding.h"
 #include "ui/first_instance.h"
 #include "ui/main_window.h"
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   if (!firstInstance.IsFirstInstance()) return RunAsSecondInstance(options, firstInstance);
 
   QApplication app(argc, argv);
-  QtMessageBoxes messageBoxes;
+  platform::QtMessageBoxes messageBoxes;
   platform::SetMessageBoxService(&messageBoxes);
   ApplyProgramOptions(options);
   ProtocolNote("Application->Initialize ok");

@@ -2,9 +2,9 @@
 #include "ui/qt_text.h"
 
 #include "core/seams/ui_texts.h"
-#include "platform/cp1252.h"
+#include "platform/qt_cp1252.h"
 
-QString FromCp1252(std::string_view text) { return QString::fromStdString(platform::Cp1252ToUtf8(text)); }
+QString FromCp1252(std::string_view text) { return platform::QStringFromCp1252(text); }
 
 QString UiQText(int32_t table, int32_t entry) { return FromCp1252(UiText(table, entry)); }
 

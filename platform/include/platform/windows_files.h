@@ -52,18 +52,23 @@ uint32_t WindowsFileAttributes(std::string_view path);
 // Sets or clears the read-only attribute (the owner's write permission).
 bool SetWindowsFileReadOnly(std::string_view path, bool read_only);
 
-// DeleteFile: removes a file or a symbolic link, never a folder.
+// DeleteFile: removes a file or a symbolic link, never a folder. A file in
+// use (file_in_use.h) stays: kErrorSharingViolation, as for the two below.
 bool DeleteWindowsFile(std::string_view path);
 // MoveFileEx with the copy-allowed flag: across file systems the file is
 // copied and the source removed. Without replace an existing target fails.
 bool MoveWindowsFile(std::string_view from, std::string_view to, bool replace);
 // CopyFile: bytes, permissions and the write time; with fail_if_exists an
-// existing target fails.
+// existing target fails; a target in use is not replaced.
 bool CopyWindowsFile(std::string_view from, std::string_view to, bool fail_if_exists);
 // CreateDirectory: the parent must exist; an existing object fails.
 bool CreateWindowsDirectory(std::string_view path);
 // RemoveDirectory: an empty folder only, never a symbolic link's target.
 bool RemoveWindowsDirectory(std::string_view path);
+
+// True when a folder on the way to the path (its drive's folder included) is
+// a symbolic link: a removal that must never follow links leaves the path alone.
+bool WindowsPathCrossesLink(std::string_view path);
 
 // GetTempFileName: creates an empty file "<prefix (3 characters)><4 hex digits>.TMP"
 // in the folder under a number that no file there has yet; returns the

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "files/host_file_in_use.h"
 #include "files/host_file_info.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
+#include "platform/windows_root.h"
 
 namespace platform {
 namespace {
@@ -31,6 +33,13 @@ bool FailWithErrno(const std::string& host_path) {
   }
   SetLastErrorFromErrno(error);
   return false;
+}
+
+// Windows refuses to remove or replace a file that another program holds.
+bool FailWhenInUse(const std::string& host_path) {
+  if (!files::HostFileInUse(host_path)) return false;
+  SetLastError(kErrorSharingViolation);
+  return true;
 }
 
 // The host path, or empty with the last error set.
@@ -187,6 +196,7 @@ bool DeleteWindowsFile(std::string_view path) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
+  if (FailWhenInUse(host)) return false;
   if (unlink(host.c_str()) != 0) return FailWithErrno(host);
   return true;
 }
@@ -201,6 +211,7 @@ bool MoveWindowsFile(std::string_view from, std::string_view to, bool replace) {
     SetLastError(replace ? kErrorAccessDenied : kErrorAlreadyExists);
     return false;
   }
+  if (FailWhenInUse(host_from) || FailWhenInUse(host_to)) return false;
   if (rename(host_from.c_str(), host_to.c_str()) == 0) return true;
   if (errno != EXDEV) return FailWithErrno(host_to);
   return CopyWindowsFile(from, to, !replace) && DeleteWindowsFile(from);
@@ -210,6 +221,7 @@ bool CopyWindowsFile(std::string_view from, std::string_view to, bool fail_if_ex
   const std::string host_from = Host(from);
   const std::string host_to = Host(to);
   if (host_from.empty() || host_to.empty()) return false;
+  if (FailWhenInUse(host_to)) return false;
   const int source = open(host_from.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) return FailWithErrno(host_from);
   struct stat info{};
@@ -263,6 +275,18 @@ bool RemoveWindowsDirectory(std::string_view path) {
   }
   if (rmdir(host.c_str()) != 0) return FailWithErrno(host);
   return true;
+}
+
+bool WindowsPathCrossesLink(std::string_view path) {
+  const std::string host = Host(path);
+  const std::string root = WindowsRootDir() + "/";
+  if (!host.starts_with(root)) return false;
+  struct stat info{};
+  for (std::size_t slash = host.find('/', root.size() + 1); slash != std::string::npos;
+       slash = host.find('/', slash + 1)) {
+    if (lstat(host.substr(0, slash).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return true;
+  }
+  return false;
 }
 
 uint32_t CreateTempWindowsFile(std::string_view folder, std::string_view prefix, std::string& path) {

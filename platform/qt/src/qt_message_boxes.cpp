@@ -1,10 +1,10 @@
-// Qt message boxes for the GUI program; texts arrive as Windows-1252 bytes.
-#include "program/qt_message_box.h"
+// Qt message boxes for the Qt programs; texts arrive as Windows-1252 bytes.
+#include "platform/qt_message_boxes.h"
 
 #include <QMessageBox>
 #include <QString>
 
-#include "ui/qt_text.h"
+#include "platform/qt_cp1252.h"
 
 namespace {
 
@@ -31,8 +31,10 @@ QMessageBox::StandardButtons ButtonsOf(platform::MbButtons buttons) {
 
 }  // namespace
 
-platform::MbResult QtMessageBoxes::Show(const platform::MessageBoxRequest& request) {
-  QMessageBox box(IconOf(request.icon), FromCp1252(request.caption), FromCp1252(request.text),
+namespace platform {
+
+MbResult QtMessageBoxes::Show(const platform::MessageBoxRequest& request) {
+  QMessageBox box(IconOf(request.icon), QStringFromCp1252(request.caption), QStringFromCp1252(request.text),
                   ButtonsOf(request.buttons));
   box.setWindowModality(request.taskModal ? Qt::ApplicationModal : Qt::WindowModal);
   // exec runs a nested event loop, so the system timer keeps ticking meanwhile.
@@ -43,3 +45,5 @@ platform::MbResult QtMessageBoxes::Show(const platform::MessageBoxRequest& reque
     default: return platform::MbResult::Ok;
   }
 }
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// Libraries loaded by their Windows path (LoadLibrary, GetProcAddress,
+// FreeLibrary). A shared object of the host (an ELF file) stands for the
+// DLL, whatever its file name; a Windows image cannot be loaded.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class LoadedLibrary {
+ public:
+  // nullptr (last error set: kErrorModNotFound when the file is missing,
+  // kErrorBadExeFormat when it is no library of this system) when it cannot
+  // be loaded. Loading runs the library's initialisation, as on Windows.
+  static std::unique_ptr<LoadedLibrary> Load(std::string_view windows_path);
+  // FreeLibrary.
+  ~LoadedLibrary();
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+  // GetProcAddress by name: nullptr when the library does not export it.
+  void* Entry(const char* name) const;
+
+ private:
+  explicit LoadedLibrary(void* handle) : handle_(handle) {}
+  void* handle_;
+};
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// Starting a program the way the shell's execute operation does
+// (ShellExecuteEx without a verb), then waiting for it without limit and
+// reading its exit code. A file under the Windows root that the host can run
+// (an ELF program, or a script starting with "#!") stands for the program;
+// it inherits the environment, so it sees the same Windows root.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Runs program with its parameters split by the Windows rules, in
+// working_folder (empty: the host's current folder). A program path without
+// a drive or a leading separator is taken in working_folder. The exit code,
+// 128 + the signal's number for a program ended by a signal; nullopt (last
+// error set) when it could not be started.
+std::optional<uint32_t> RunProgramAndWait(std::string_view program, std::string_view parameters,
+                                          std::string_view working_folder);
+
+// The arguments of a command-line text by the rules of the Windows C runtime:
+// blanks separate, double quotes group (a doubled quote inside a quoted
+// stretch is one quote), backslashes are literal except before a quote,
+// where each pair stands for one backslash and an odd one escapes the quote.
+std::vector<std::string> SplitWindowsCommandLine(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+// Whether another open holds a lock on a host file: the check behind the
+// sharing violations of the file calls.
+#pragma once
+
+#include <string>
+
+namespace platform::files {
+
+// Tries the lock without waiting on an open of its own; a file that cannot
+// be opened (missing, unreadable, a link, a folder) counts as not in use.
+bool HostFileInUse(const std::string& host_path);
+
+}  // namespace platform::files

@@ -1,0 +1,140 @@
+// The pending file operations in the Session Manager's registry value, and
+// playing them at a simulated start of Windows.
+#include "platform/pending_file_operations.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/posix_file.h"
+#include "platform/registry.h"
+#include "platform/windows_errors.h"
+#include "platform/windows_files.h"
+#include "platform/windows_path.h"
+#include "platform/windows_root.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kNtPrefix = "\\??\\";
+
+// Appending reads and rewrites the whole value: processes that schedule at
+// the same time take turns on a lock file beside the hives.
+class PendingListLock {
+ public:
+  PendingListLock() {
+    const std::string root = WindowsRootDir();
+    if (posix_file::MakeDirectories(root) != 0) return;
+    descriptor_ = open((root + "/PendingFileRenameOperations.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor_ < 0) return;
+    while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~PendingListLock() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  PendingListLock(const PendingListLock&) = delete;
+  PendingListLock& operator=(const PendingListLock&) = delete;
+
+ private:
+  int descriptor_ = -1;
+};
+
+// The texts of the value up to the NUL that ends the list. Unlike a
+// multi-string read by its readers, empty texts belong to it (a delete's target).
+std::vector<std::string> ValueTexts() {
+  RegValueData data;
+  if (GetRegistry().QueryValue(RegHive::LocalMachine, kSessionManagerKey, kPendingFileRenameOperations, data) !=
+      RegResult::Ok) {
+    return {};
+  }
+  std::vector<std::string> texts;
+  std::size_t start = 0;
+  for (std::size_t end = data.bytes.find('\0'); end != std::string::npos; end = data.bytes.find('\0', start)) {
+    texts.push_back(data.bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  if (start < data.bytes.size()) texts.push_back(data.bytes.substr(start));
+  return texts;
+}
+
+std::string WithoutNtPrefix(std::string_view text) {
+  if (text.starts_with(kNtPrefix)) text.remove_prefix(kNtPrefix.size());
+  return std::string(text);
+}
+
+std::vector<PendingFileOperation> ParseOperations(const std::vector<std::string>& texts) {
+  std::vector<PendingFileOperation> operations;
+  for (std::size_t i = 0; i + 1 < texts.size() && !texts[i].empty(); i += 2) {
+    PendingFileOperation operation;
+    operation.from = WithoutNtPrefix(texts[i]);
+    std::string_view to = texts[i + 1];
+    operation.replace = to.starts_with('!');
+    if (operation.replace) to.remove_prefix(1);
+    operation.to = WithoutNtPrefix(to);
+    operations.push_back(std::move(operation));
+  }
+  return operations;
+}
+
+RegValueData ValueOf(const std::vector<PendingFileOperation>& operations) {
+  RegValueData data;
+  data.type = kRegMultiSz;
+  for (const PendingFileOperation& operation : operations) {
+    data.bytes += std::string(kNtPrefix) + operation.from + '\0';
+    if (!operation.to.empty()) data.bytes += (operation.replace ? "!" : "") + std::string(kNtPrefix) + operation.to;
+    data.bytes += '\0';
+  }
+  data.bytes += '\0';
+  return data;
+}
+
+uint32_t Apply(const PendingFileOperation& operation) {
+  if (WindowsPathCrossesLink(operation.from) || (!operation.to.empty() && WindowsPathCrossesLink(operation.to))) {
+    return kErrorAccessDenied;
+  }
+  bool done;
+  if (!operation.to.empty()) {
+    done = MoveWindowsFile(operation.from, operation.to, operation.replace);
+  } else {
+    const uint32_t attributes = WindowsFileAttributes(operation.from);
+    if (attributes == kInvalidFileAttributes) return LastError();
+    done = (attributes & kFileAttributeDirectory) != 0 ? RemoveWindowsDirectory(operation.from)
+                                                       : DeleteWindowsFile(operation.from);
+  }
+  return done ? kErrorSuccess : LastError();
+}
+
+}  // namespace
+
+bool MoveWindowsFileAtRestart(std::string_view from, std::string_view to, bool replace) {
+  PendingFileOperation operation{FullWindowsPath(from), to.empty() ? std::string() : FullWindowsPath(to), replace};
+  if (operation.from.empty() || (!to.empty() && operation.to.empty())) return false;
+  PendingListLock lock;
+  std::vector<PendingFileOperation> operations = ParseOperations(ValueTexts());
+  operations.push_back(std::move(operation));
+  const RegResult result =
+      GetRegistry().SetValue(RegHive::LocalMachine, kSessionManagerKey, kPendingFileRenameOperations, ValueOf(operations));
+  if (result != RegResult::Ok) {
+    SetLastError(static_cast<uint32_t>(result));
+    return false;
+  }
+  return true;
+}
+
+std::vector<PendingFileOperation> PendingFileOperations() { return ParseOperations(ValueTexts()); }
+
+std::vector<AppliedFileOperation> ApplyPendingFileOperations() {
+  PendingListLock lock;
+  std::vector<AppliedFileOperation> applied;
+  for (PendingFileOperation& operation : ParseOperations(ValueTexts())) {
+    const uint32_t error = Apply(operation);
+    applied.push_back({std::move(operation), error});
+  }
+  GetRegistry().DeleteValue(RegHive::LocalMachine, kSessionManagerKey, kPendingFileRenameOperations);
+  return applied;
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// Libraries by Windows path on the host's dynamic loader.
+#include "platform/loaded_library.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include "platform/windows_errors.h"
+#include "platform/windows_path.h"
+
+namespace platform {
+
+std::unique_ptr<LoadedLibrary> LoadedLibrary::Load(std::string_view windows_path) {
+  const std::string host = HostPathOf(windows_path);
+  struct stat info{};
+  if (host.empty() || stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    SetLastError(kErrorModNotFound);
+    return nullptr;
+  }
+  // A path with a '/' is loaded as it is, never searched for.
+  void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    SetLastError(kErrorBadExeFormat);
+    return nullptr;
+  }
+  return std::unique_ptr<LoadedLibrary>(new LoadedLibrary(handle));
+}
+
+LoadedLibrary::~LoadedLibrary() { dlclose(handle_); }
+
+void* LoadedLibrary::Entry(const char* name) const { return dlsym(handle_, name); }
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+// The built retrax16 as a child process on a Windows root of the test's own:
+// it removes the installed fixture application unattended, lists a locked
+// file whose delete waits for the restart, which the harness then plays;
+// and it reports its usage and a missing log with its exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fixture_app.h"
+#include "platform/file_in_use.h"
+#include "platform/pending_file_operations.h"
+#include "platform/registry.h"
+#include "platform/system_restart.h"
+#include "platform/windows_path.h"
+#include "windows_system_for_test.h"
+
+extern char** environ;
+
+namespace retrax {
+namespace {
+
+namespace fs = std::filesystem;
+using retrax_test::kAppLogPath;
+using retrax_test::kAppUninstallKey;
+using retrax_test::windowsFileExists;
+
+struct ChildResult {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  // Runs a program with the test's Windows root, its output in a file.
+  ChildResult runChild(const char* program, const std::vector<std::string>& arguments) {
+    const std::string outputPath = (system_.folder() / "output.txt").string();
+    std::vector<std::string> environment = {"TORVIK_WINDOWS_ROOT=" + system_.folder().string()};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (!std::string_view(*variable).starts_with("TORVIK_WINDOWS_ROOT=")) environment.emplace_back(*variable);
+    }
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argvPointers;
+    for (std::string& argument : argv) argvPointers.push_back(argument.data());
+    argvPointers.push_back(nullptr);
+    std::vector<char*> environmentPointers;
+    for (std::string& variable : environment) environmentPointers.push_back(variable.data());
+    environmentPointers.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t child = 0;
+    ChildResult result;
+    if (posix_spawn(&child, program, &actions, nullptr, argvPointers.data(), environmentPointers.data()) == 0) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(outputPath, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    result.output = bytes.str();
+    return result;
+  }
+
+  platform::WindowsSystemForTest system_;
+};
+
+TEST_F(ProgramTest, RemovesTheInstalledApplicationUnattended) {
+  retrax_test::installFixtureApp();
+  fs::copy_file(RETRAX_FIXTURE_EXTENSION, platform::HostPathOf("C:\\Program Files\\App\\UIEXT.DAT"));
+  const ChildResult result = runChild(RETRAX_PROGRAM, {kAppLogPath, "/yes"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_FALSE(windowsFileExists("C:\\Program Files\\App")) << result.output;
+  EXPECT_FALSE(windowsFileExists("C:\\WINDOWS\\SYSTEM32\\appshared.dll"));
+  EXPECT_EQ(system_.registry().OpenKey(platform::RegHive::LocalMachine, kAppUninstallKey), platform::RegResult::NotFound);
+  EXPECT_NE(result.output.find("retrax16: line 102: C:\\Program Files\\App\\Readme.txt\n"), std::string::npos);
+  EXPECT_NE(result.output.find("Uninstall: Uninstall has successfully removed the selected application.\n"),
+            std::string::npos);
+  EXPECT_TRUE(platform::PendingFileOperations().empty());
+}
+
+TEST_F(ProgramTest, ALockedFileIsListedAndDeletedAtTheRestart) {
+  retrax_test::installFixtureApp();
+  {
+    platform::WindowsFileHold hold("C:\\Program Files\\App\\Readme.txt");
+    ASSERT_TRUE(hold.held());
+    const ChildResult result = runChild(RETRAX_PROGRAM, {kAppLogPath, "/yes"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("retrax16: locked: C:\\Program Files\\App\\Readme.txt\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("retrax16: restart? These files could not be removed because currently they are in "
+                                 "use: | C:\\Program Files\\App\\Readme.txt | Do you want to restart now ? -> yes\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("successfully"), std::string::npos);
+    EXPECT_FALSE(windowsFileExists(kAppLogPath));
+    EXPECT_EQ(system_.registry().OpenKey(platform::RegHive::LocalMachine, kAppUninstallKey),
+              platform::RegResult::NotFound);
+  }
+  EXPECT_EQ(platform::SystemRestartRequests(), std::vector<std::string>{"retrax16"});
+  const std::vector<platform::PendingFileOperation> pending = {{"C:\\Program Files\\App\\Readme.txt", "", false}};
+  EXPECT_EQ(platform::PendingFileOperations(), pending);
+  EXPECT_TRUE(windowsFileExists("C:\\Program Files\\App\\Readme.txt"));
+
+  const ChildResult restart = runChild(WINROOT_PROGRAM, {"restart"});
+  EXPECT_EQ(restart.status, 0);
+  EXPECT_EQ(restart.output, "delete C:\\Program Files\\App\\Readme.txt: done\n");
+  EXPECT_FALSE(windowsFileExists("C:\\Program Files\\App\\Readme.txt"));
+  EXPECT_TRUE(platform::SystemRestartRequests().empty());
+}
+
+TEST_F(ProgramTest, UsageAndExitStatus) {
+  const ChildResult usage = runChild(RETRAX_PROGRAM, {"/?"});
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_NE(usage.output.find("Exit status:"), std::string::npos);
+  const ChildResult missing = runChild(RETRAX_PROGRAM, {"C:\\Nowhere\\install.log", "/yes"});
+  EXPECT_EQ(missing.status, 255);
+  EXPECT_NE(missing.output.find("Uninstall: Unable to locate Setup logfile.\n"), std::string::npos) << missing.output;
+}
+
+}  // namespace
+}  // namespace retrax
