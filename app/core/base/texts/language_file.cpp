@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/base/texts/ui_text_tables.h"
+#include "core/base/texts/built_in_texts.h"
 #include "platform/cp1252.h"
 
 namespace {
@@ -140,9 +140,8 @@ std::optional<TLanguageEntry> ParseEntryLine(TLanguageFileKind kind, std::string
 
   at = tableEnd;
   while (at < line.size() && IsBlank(line[at])) ++at;
-  const std::size_t indexEnd = std::find_if(line.begin() + at, line.end(), [](char c) {
-                                 return IsBlank(c) || c == '"';
-                               }) - line.begin();
+  const std::size_t indexEnd =
+      std::find_if(line.begin() + at, line.end(), [](char c) { return IsBlank(c) || c == '"'; }) - line.begin();
   const auto index = WordNumber(kind, line.substr(at, indexEnd - at));
   if (!index) return std::nullopt;
 
@@ -165,7 +164,7 @@ std::vector<std::string> ReadSectionNames(TLanguageFileKind kind, std::string_vi
   return names;
 }
 
-void LoadSection(TLanguageFileKind kind, std::string_view bytes, int32_t section, TUiTextTables& tables) {
+void ReadSection(TLanguageFileKind kind, std::string_view bytes, int32_t section, const TLanguageEntrySink& store) {
   if (section < 0) return;
   TLanguageFileLines lines(kind, bytes);
   std::string_view line;
@@ -176,10 +175,7 @@ void LoadSection(TLanguageFileKind kind, std::string_view bytes, int32_t section
   while (lines.Next(line) && !SectionName(line)) {
     const auto entry = ParseEntryLine(kind, line);
     if (!entry || entry->table < kFirstLoadableTable || entry->table >= kUiTextTableCount) continue;
-    if (kind == TLanguageFileKind::Lng) {
-      tables.StoreCp1252(entry->table, entry->index, entry->text);
-    } else {
-      tables.StoreUtf8(entry->table, entry->index, entry->text);
-    }
+    if (entry->index > kUiTextMaxIndex[entry->table]) continue;
+    store(*entry);
   }
 }

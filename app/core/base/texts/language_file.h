@@ -5,12 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class TUiTextTables;
 
 enum class TLanguageFileKind { Lng, Lng2 };
 
@@ -67,7 +66,9 @@ std::optional<TLanguageEntry> ParseEntryLine(TLanguageFileKind kind, std::string
 
 // The section names of a file in UTF-8, in file order, at most limit of them.
 std::vector<std::string> ReadSectionNames(TLanguageFileKind kind, std::string_view bytes, std::size_t limit);
-// Stores the entries of section number `section` (counted from 0) into the
-// tables, skipping entries of tables outside 1..9 or above a table's highest
-// index. No such section: nothing changes.
-void LoadSection(TLanguageFileKind kind, std::string_view bytes, int32_t section, TUiTextTables& tables);
+// Hands each entry of section number `section` (counted from 0) to store, in
+// file order, its text in the file's encoding (Windows-1252 for LNG, UTF-8 for
+// LNG2); entries of tables outside 1..9 or above a table's highest index are
+// skipped. No such section: no entry.
+using TLanguageEntrySink = std::function<void(const TLanguageEntry& entry)>;
+void ReadSection(TLanguageFileKind kind, std::string_view bytes, int32_t section, const TLanguageEntrySink& store);

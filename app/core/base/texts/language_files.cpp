@@ -29,10 +29,15 @@ constexpr int32_t kProgramTitleEntry = 12;
 std::optional<std::string> ReadLanguageFile(const char* ext) {
   std::FILE* file = OpenForReading(ProgramFileName(ext));
   if (file == nullptr) return std::nullopt;
+  // One read of the known size: growing a buffer piece by piece would cost
+  // more than reading the file through.
   std::string bytes;
-  char buffer[64 * 1024];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0) bytes.resize(static_cast<std::size_t>(size));
+    std::rewind(file);
+  }
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
   std::fclose(file);
   return bytes;
 }
@@ -65,7 +70,8 @@ void ListLanguages() {
   std::vector<std::string> names = ReadSectionNames(TLanguageFileKind::Lng, *lng, kMaxLanguages);
   gLngSectionCount = static_cast<int32_t>(names.size());
   if (const auto lng2 = ReadLanguageFile(kLng2Ext)) {
-    for (std::string& name : ReadSectionNames(TLanguageFileKind::Lng2, *lng2, static_cast<std::size_t>(kMaxLanguages) - names.size())) {
+    for (std::string& name :
+         ReadSectionNames(TLanguageFileKind::Lng2, *lng2, static_cast<std::size_t>(kMaxLanguages) - names.size())) {
       names.push_back(std::move(name));
     }
   }
@@ -76,10 +82,13 @@ bool LoadLanguage() {
   const bool fromLng = gLanguageIndex < gLngSectionCount;
   const auto bytes = ReadLanguageFile(fromLng ? kLngExt : kLng2Ext);
   if (!bytes) return false;
+  TUiTextTables& tables = UiTextTables();
   if (fromLng) {
-    LoadSection(TLanguageFileKind::Lng, *bytes, gLanguageIndex, UiTextTables());
+    ReadSection(TLanguageFileKind::Lng, *bytes, gLanguageIndex,
+                [&tables](const TLanguageEntry& entry) { tables.StoreCp1252(entry.table, entry.index, entry.text); });
   } else {
-    LoadSection(TLanguageFileKind::Lng2, *bytes, gLanguageIndex - gLngSectionCount, UiTextTables());
+    ReadSection(TLanguageFileKind::Lng2, *bytes, gLanguageIndex - gLngSectionCount,
+                [&tables](const TLanguageEntry& entry) { tables.StoreUtf8(entry.table, entry.index, entry.text); });
   }
   gLanguageLoaded = 1;
   ApplyProductName();
