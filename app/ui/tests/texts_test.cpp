@@ -14,57 +14,28 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/texts/language_files.h"
 #include "core/seams/ui_texts.h"
-#include "platform/serial_port.h"
+#include "main_window_fixture.h"
 #include "support/test_data.h"
-#include "testing/startup_fixture.h"
-#include "ui/main_window.h"
 #include "ui/texts/form_texts.h"
 #include "ui/texts/language_texts.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "texts_test";
-  static char* argv[] = {name, nullptr};
-  // Made once and never destroyed: Qt must not be torn down by the exit handlers.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
-
-class TextsTest : public StartupTest {
+class TextsTest : public MainWindowTest {
  protected:
-  void SetUp() override {
-    App();
-    StartupTest::SetUp();
-    platform::MapComPort(1, programDir_ + "no-port");
-  }
   void TearDown() override {
-    window_.reset();
     ResetFormLabellers();
-    platform::MapComPort(1, "");
-    StartupTest::TearDown();
+    MainWindowTest::TearDown();
   }
   // The English language file of the tests beside the program, its name in lower case.
   void PutEnglishBeside() const {
     std::filesystem::copy_file(torvik_test::TestData("fixtures/english.lng"), programDir_ + "torvik.lng");
   }
-  TTorvik& Window() {
-    if (!window_) window_ = std::make_unique<TTorvik>();
-    return *window_;
-  }
-  template <typename T>
-  T* Find(const char* name) {
-    return Window().findChild<T*>(name);
-  }
-
-  std::unique_ptr<TTorvik> window_;
 };
 
 TEST_F(TextsTest, StartedWithALanguageFileTheMainWindowShowsItsTexts) {
