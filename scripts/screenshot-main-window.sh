@@ -3,7 +3,10 @@
 # X server: scripts/screenshot-main-window.sh [build dir] [output PNG]
 # With CONNECTED=1 the test controller (controller_sim_pty, arguments from
 # SIM_ARGS) answers on COM1 and the picture shows the window after the connect.
-# Needs Xvfb (package xvfb), xwininfo (x11-utils) and import (imagemagick).
+# LANGUAGE_FILE=<file> lays that file beside the program as its TORVIK.LNG;
+# OPEN_MENU=<keys> (e.g. alt+f) opens a menu with xdotool before the picture.
+# Needs Xvfb (package xvfb), xwininfo (x11-utils), import (imagemagick) and,
+# for OPEN_MENU, xdotool.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -26,6 +29,7 @@ trap cleanup EXIT
 mkdir -p "$work/prog" "$work/windows"
 cp "$build/bin/torvik" "$work/prog/torvik"
 printf 'IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU1000,1000;PD3000,2000;PU;SP0;\n' > "$work/prog/DEMO.PLT"
+if [ -n "${LANGUAGE_FILE:-}" ]; then cp "$LANGUAGE_FILE" "$work/prog/TORVIK.LNG"; fi
 
 display=":$((100 + $$ % 100))"
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
@@ -56,7 +60,16 @@ for _ in $(seq 100); do
 done
 [ -n "$window" ] || { echo "the main window did not appear" >&2; exit 1; }
 sleep "${SETTLE_SECONDS:-1.5}"  # the job is converted (and the connect ran)
-DISPLAY=$display import -window "$window" "$out"
+if [ -n "${OPEN_MENU:-}" ]; then
+  # An open menu is a window of its own: take the screen where the main window lies.
+  DISPLAY=$display xdotool windowfocus --sync "$window" key "$OPEN_MENU"
+  sleep 0.5
+  geometry=$(DISPLAY=$display xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
+  DISPLAY=$display import -window root -crop "$geometry" +repage "$out"
+else
+  DISPLAY=$display import -window "$window" "$out"
+fi
 kill -TERM "$program_pid"
 wait "$program_pid" || true
 program_pid=""

@@ -18,6 +18,7 @@
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/session_log.h"
+#include "core/base/texts/language_files.h"
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
@@ -31,6 +32,7 @@
 #include "core/seams/windows.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
+#include "ui/texts/language_texts.h"
 
 namespace {
 
@@ -93,11 +95,12 @@ void TTorvik::FormCreate() {
   }
   if (gNoQuit) ForbidClosing();
 
-  ApplyTexts();
+  ListLanguages();
+  ApplyLanguageTexts(TUiForm::LoadLanguage);
   ProtocolNote("GetMessages ok");
   GetParameters();
   ProtocolNote("GetParameters ok");
-  ApplyTexts();
+  ApplyLanguageTexts(TUiForm::LoadLanguage);
 
   SetStatusPanelText(2, UiText(kStatusTable, kStandingText));
   InitCOMPort();

@@ -40,8 +40,10 @@ class TTorvik final : public QMainWindow, public TMainView {
   // A termination signal: closes without refusing (as "-x" would) and
   // without asking, since nobody may be there to answer.
   void EndSession();
-  // The captions, hints and title from the text tables.
+  // The menu captions and the hints from the text tables (ui/texts/main_window_texts.cpp).
   void ApplyTexts();
+  // The caption: the program title (entry 5:12 until a language was loaded).
+  void ShowProgramTitle();
 
   // A component by its name: a menu (its action), a menu item, a button, a
   // bar, the preview, a status panel or a window timer; nullptr when none.
@@ -65,6 +67,8 @@ class TTorvik final : public QMainWindow, public TMainView {
   // Closed outside the tick that asked, like the operator's click.
   void CloseMainWindow() override;
   bool IsApplicationActive() override;
+  // The variant name of parameter OEM into the texts, and the menus and hints re-labelled.
+  void ApplyProductName() override;
 
  protected:
   // FormClose: refused with "-x"; asks to save changed parameters.

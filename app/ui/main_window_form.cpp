@@ -1,5 +1,5 @@
 // The design of the main window, built in code: menus, tool bars, the
-// preview, the status bar and the timers, and the texts they show.
+// preview, the status bar and the timers.
 #include <QAction>
 #include <QFont>
 #include <QFrame>
@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kCaptionTable = 5;
-constexpr int32_t kProgramTitleEntry = 12;
 constexpr int kDesignWidth = 1180;
 constexpr int kDesignHeight = 720;
 constexpr int kToolIconSize = 24;
@@ -82,6 +80,7 @@ void TTorvik::BuildForm() {
   BuildStatusBar();
   BuildTimers();
   ApplyTexts();
+  ShowProgramTitle();
 }
 
 void TTorvik::BuildMenus() {
@@ -202,27 +201,5 @@ void TTorvik::BuildTimers() {
     timer->start();
     *entry.timer = timer;
     Register(entry.name, timer);
-  }
-}
-
-void TTorvik::ApplyTexts() {
-  setWindowTitle(UiQText(kCaptionTable, kProgramTitleEntry));
-  for (const TMenuSpec& entry : MainMenus()) {
-    if (auto* action = qobject_cast<QAction*>(Component(entry.name))) {
-      action->setText(UiQText(kMenuTextTable, entry.captionEntry));
-    }
-  }
-  for (const TMenuItemSpec& entry : MainMenuItems()) {
-    if (auto* action = qobject_cast<QAction*>(Component(entry.name))) {
-      action->setText(UiQText(kMenuTextTable, entry.captionEntry));
-    }
-  }
-  for (const TButtonSpec& entry : MainButtons()) {
-    auto* button = qobject_cast<QToolButton*>(Component(entry.name));
-    if (button == nullptr) continue;
-    const QString hint = UiQText(kHintTextTable, entry.hintEntry);
-    button->setToolTip(ShortHint(hint));
-    button->setStatusTip(LongHint(hint));
-    if (entry.bar == TButtonBar::Main) button->setText(ShortHint(hint));
   }
 }

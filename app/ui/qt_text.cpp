@@ -6,7 +6,7 @@
 
 QString FromCp1252(std::string_view text) { return platform::QStringFromCp1252(text); }
 
-QString UiQText(int32_t table, int32_t entry) { return FromCp1252(UiText(table, entry)); }
+QString UiQText(int32_t table, int32_t entry) { return QString::fromStdString(UiTextUtf8(table, entry)); }
 
 QString ShortHint(const QString& hint) {
   const qsizetype bar = hint.indexOf('|');

@@ -56,7 +56,7 @@ void ShowSplash() {
     width = width * kSplashMaxHeight / height;
     height = kSplashMaxHeight;
   }
-  ProgressWindows().MakeSplash(picture, width + kSplashFrameWidth, height + kSplashFrameHeight, UiText(4, 17));
+  ProgressWindows().MakeSplash(picture, width + kSplashFrameWidth, height + kSplashFrameHeight, UiText(6, 17));
   gWindowMade = true;
   gSplashShown = 1;
   gSplashStart = gMsClock;

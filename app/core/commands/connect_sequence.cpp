@@ -82,7 +82,7 @@ void RunConnectStep(int32_t subStep) {
   switch (subStep) {
     case 5:
       ShowSplash();
-      if (!gSplashShown) MakeMoveWindow(UiText(4, 17));
+      if (!gSplashShown) MakeMoveWindow(UiText(6, 17));
       gCommandWindowRequest = 1;
       GoTo(6);
       return;
@@ -119,7 +119,7 @@ void RunConnectStep(int32_t subStep) {
     case 13:
       FillConnectQueries();
       gCommandLineIndex = 0;
-      SetCommandWindowText(UiText(4, 18));
+      SetCommandWindowText(UiText(6, 18));
       GoTo(14);
       return;
     case 14:

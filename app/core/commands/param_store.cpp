@@ -48,7 +48,7 @@ void RunParamStoreStep(int32_t subStep) {
         GoTo(17);
         return;
       }
-      MakeMoveWindow(UiText(4, 18));
+      MakeMoveWindow(UiText(6, 18));
       gCommandWindowRequest = 1;
       GoTo(59);
       return;
@@ -60,7 +60,7 @@ void RunParamStoreStep(int32_t subStep) {
         EndChain();
         return;
       }
-      MakeMoveWindow(UiText(4, 19));
+      MakeMoveWindow(UiText(6, 19));
       gCommandWindowRequest = 1;
       ClearAndSend("@M0\r");
       GoTo(81);
@@ -170,7 +170,7 @@ void RunKeptParamStoreStep(int32_t subStep) {
 }
 
 void RunRestoreDeliveryStep(int32_t subStep) {
-  const char* question = UiText(4, subStep == 110 ? 68 : 69);
+  const char* question = UiText(6, subStep == 110 ? 68 : 69);
   if (Windows().AskQuestion(question) != kModalYes) {
     EndChain();
     return;

@@ -242,7 +242,7 @@ void RunParamSyncStep(int32_t subStep) {
       if (gOffline) {
         EndChain();
       } else if (gParamsToSync || gOptionsToSync) {
-        MakeMoveWindow(UiText(4, 19));
+        MakeMoveWindow(UiText(6, 19));
         gCommandWindowRequest = 1;
         GoTo(29);
       } else if (ContinuesWithStore()) {
@@ -253,7 +253,7 @@ void RunParamSyncStep(int32_t subStep) {
       return;
     case 29:
       if (gCommandWindowRequest) return;
-      SetCommandWindowText(UiText(4, 19));
+      SetCommandWindowText(UiText(6, 19));
       if (!gParamsToSync && !gOptionsToSync) {
         GoTo(12);
         return;

@@ -10,6 +10,7 @@
 #include "core/base/session_log.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/base/texts/language_files.h"
 #include "core/commands/command_progress.h"
 #include "core/commands/command_sequencer.h"
 #include "core/commands/param_sync.h"
@@ -50,7 +51,6 @@ void ResetSeams() {
   SetProgressWindows(nullptr);
   RecordingProgressWindows().Clear();
   SetUiTextSource(nullptr);
-  gLanguageIndex = 0;
 }
 
 }  // namespace
@@ -67,6 +67,7 @@ void ResetCoreState() {
   ResetStateStack();
   ResetStateRequests();
   ResetControllerStatus();
+  ResetLanguageTexts();
   // link
   ResetSerialLink();
   ResetReplyParser();

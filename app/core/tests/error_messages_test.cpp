@@ -6,6 +6,7 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
+#include "core/base/texts/ui_text_tables.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "testing/core_fixture.h"
@@ -102,7 +103,7 @@ class HostileTexts final : public TUiTextSource {
   const char* Text(int32_t table, int32_t entry) override {
     if (table == 2 && entry == 17) return "%s%s%n Fehler %d %d";
     if (table == 2 && entry == 7) return long_.c_str();
-    return BuiltInUiTexts().Text(table, entry);
+    return UiTextTables().Text(table, entry);
   }
   std::string long_ = std::string(300, 'x') + "%s";
 };

@@ -3,14 +3,11 @@
 // and the ticks of the system timer.
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
-
-#include <memory>
 
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
@@ -18,56 +15,10 @@
 #include "core/params/registry_settings.h"
 #include "core/program/program_flags.h"
 #include "core/program/program_options.h"
+#include "main_window_fixture.h"
 #include "platform/serial_port.h"
-#include "testing/startup_fixture.h"
-#include "ui/main_window.h"
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "main_window_test";
-  static char* argv[] = {name, nullptr};
-  // Made once and never destroyed: Qt must not be torn down by the exit handlers.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
-
-class MainWindowTest : public StartupTest {
- protected:
-  void SetUp() override {
-    App();
-    StartupTest::SetUp();
-    platform::MapComPort(1, programDir_ + "no-port");
-  }
-  void TearDown() override {
-    window_.reset();
-    platform::MapComPort(1, "");
-    StartupTest::TearDown();
-  }
-
-  TTorvik& Window() {
-    if (!window_) window_ = std::make_unique<TTorvik>();
-    return *window_;
-  }
-  template <typename T>
-  T* Find(const char* name) {
-    return Window().findChild<T*>(name);
-  }
-  // Serves the GUI thread's events until done, for at most limit_ms.
-  template <typename Done>
-  static bool ServeUntil(Done done, int limit_ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      if (clock.elapsed() > limit_ms) return false;
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-  }
-
-  std::unique_ptr<TTorvik> window_;
-};
 
 TEST_F(MainWindowTest, ComponentsCarryTheirNamesAndGermanTexts) {
   struct Action {

@@ -1,0 +1,137 @@
+// The windows' texts: the main window started with a language file beside it,
+// re-labelled by later loads and by the product name, forms labelled only
+// once a language was loaded, and form texts onto components by kind.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/texts/language_files.h"
+#include "core/seams/ui_texts.h"
+#include "main_window_fixture.h"
+#include "support/test_data.h"
+#include "ui/texts/form_texts.h"
+#include "ui/texts/language_texts.h"
+
+namespace {
+
+class TextsTest : public MainWindowTest {
+ protected:
+  void TearDown() override {
+    ResetFormLabellers();
+    MainWindowTest::TearDown();
+  }
+  // The English language file of the tests beside the program, its name in lower case.
+  void PutEnglishBeside() const {
+    std::filesystem::copy_file(torvik_test::TestData("fixtures/english.lng"), programDir_ + "torvik.lng");
+  }
+};
+
+TEST_F(TextsTest, StartedWithALanguageFileTheMainWindowShowsItsTexts) {
+  PutEnglishBeside();
+  EXPECT_EQ(Find<QMenu>("Datei1")->title(), "&File");
+  EXPECT_EQ(Find<QMenu>("Sonderfunktionen1")->title(), "&Special functions");
+  EXPECT_EQ(Find<QAction>("Startab1")->text(), "Start &from...");
+  EXPECT_EQ(Find<QAction>("UeberTorvik1")->text(), "&About Torvik");
+  auto* info = Find<QToolButton>("InfoBtn");
+  EXPECT_EQ(info->text(), "About Torvik");
+  EXPECT_EQ(info->toolTip(), "About Torvik");
+  EXPECT_EQ(info->statusTip(), "Shows information about the program");
+  EXPECT_EQ(Find<QToolButton>("RefBtn")->statusTip(), " Runs the axes to their reference switches");
+  EXPECT_EQ(Find<QToolButton>("werk7")->toolTip(), "Tool on/off");
+  EXPECT_EQ(Window().windowTitle(), "Torvik");
+  EXPECT_EQ(gLanguageNames[0], "english");
+  EXPECT_EQ(gLanguageLoaded, 1);
+}
+
+TEST_F(TextsTest, ALaterLoadShowsAnLng2LanguageAsItIs) {
+  std::ofstream(programDir_ + "TORVIK.LNG", std::ios::binary) << "[deutsch]\r\n";
+  const std::u16string lng2 = u"\uFEFF[русский]\r\n1 0 \"&Файл\"\r\n5 12 \"Торвик\"\r\n";
+  std::ofstream(programDir_ + "TORVIK.LNG2", std::ios::binary)
+      .write(reinterpret_cast<const char*>(lng2.data()), static_cast<std::streamsize>(lng2.size() * 2));
+  Window();
+  gLanguageIndex = 1;
+  ApplyLanguageTexts(TUiForm::LoadLanguage);
+  EXPECT_EQ(Find<QMenu>("Datei1")->title(), QString::fromUtf8("&Файл"));
+  EXPECT_EQ(Find<QMenu>("Fahren2")->title(), "&Fahren");
+  EXPECT_EQ(Window().windowTitle(), QString::fromUtf8("Торвик"));
+}
+
+TEST_F(TextsTest, TheProductNameReachesTheMenusAndHintsButLeavesTheCaption) {
+  Window().setWindowTitle("Torvik [DEMO.PLT]");
+  gParamTable[param::OEM].value = 3;
+  Window().ApplyProductName();
+  EXPECT_EQ(Find<QAction>("UeberTorvik1")->text(), QString::fromUtf8("&Über Olvane"));
+  EXPECT_EQ(Find<QToolButton>("ExitBtn")->statusTip(),
+            QString::fromUtf8("Beendet Olvane, stoppt die Motoren und schließt alle Dateien"));
+  EXPECT_EQ(Window().windowTitle(), "Torvik [DEMO.PLT]");
+}
+
+TEST_F(TextsTest, FormsAreLabelledOnlyOnceALanguageWasLoaded) {
+  int32_t labelled = 0;
+  SetFormLabeller(TUiForm::MoveMessage, [&labelled] { ++labelled; });
+  ApplyLanguageTexts(TUiForm::MoveMessage);
+  ApplyLanguageTexts(TUiForm::LoadLanguage);  // no language file: nothing loaded
+  ApplyLanguageTexts(TUiForm::MoveMessage);
+  EXPECT_EQ(labelled, 0);
+
+  PutEnglishBeside();
+  ListLanguages();
+  ApplyLanguageTexts(TUiForm::LoadLanguage);
+  ApplyLanguageTexts(TUiForm::MoveMessage);
+  ApplyLanguageTexts(TUiForm::Question);  // no labeller
+  EXPECT_EQ(labelled, 1);
+}
+
+TEST_F(TextsTest, FormTextsGoOntoComponentsByKind) {
+  QDialog form;
+  auto* label = new QLabel("resource", &form);
+  label->setObjectName("Label1");
+  auto* button = new QPushButton("resource", &form);
+  button->setObjectName("BitBtn1");
+  auto* group = new QGroupBox("resource", &form);
+  group->setObjectName("GroupBox1");
+  auto* combo = new QComboBox(&form);
+  combo->setObjectName("RasterBox");
+  combo->addItems({"a", "b"});
+  auto* tabs = new QTabWidget(&form);
+  auto* page = new QWidget;
+  page->setObjectName("TSWerk");
+  tabs->addTab(page, "resource");
+
+  const TFormText texts[] = {
+      {"", TTextTarget::Caption, 5, 4},
+      {"Label1", TTextTarget::Caption, 6, 0},
+      {"BitBtn1", TTextTarget::Caption, 3, 1},
+      {"BitBtn1", TTextTarget::Hint, 7, 16},
+      {"GroupBox1", TTextTarget::Caption, 4, 9},
+      {"RasterBox", TTextTarget::Item, 6, 12, 1},
+      {"RasterBox", TTextTarget::Item, 6, 12, 2},  // no such item
+      {"TSWerk", TTextTarget::Caption, 4, 1},
+      {"NoSuchComponent", TTextTarget::Caption, 4, 1},
+  };
+  ApplyFormTexts(form, texts);
+  EXPECT_EQ(form.windowTitle(), "Meldung");
+  EXPECT_EQ(label->text(), QString::fromUtf8("Referenzfahrt läuft..."));
+  EXPECT_EQ(button->text(), "Stop");
+  EXPECT_EQ(button->toolTip(), "Werkzeug wählen");
+  EXPECT_EQ(button->statusTip(), QString::fromUtf8("Wählt aktuelles Werkzeug"));
+  EXPECT_EQ(group->title(), "Bezeichnung");
+  EXPECT_EQ(combo->itemText(0), "a");
+  EXPECT_EQ(combo->itemText(1), "endlos");
+  EXPECT_EQ(combo->count(), 2);
+  EXPECT_EQ(tabs->tabText(0), "Werkzeuge");
+}
+
+}  // namespace
