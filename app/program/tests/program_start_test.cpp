@@ -161,8 +161,9 @@ class ProgramStartTest : public ::testing::Test {
             "LSAN_OPTIONS=suppressions=" + (root_ / "lsan.supp").string()};
   }
   std::string Trace() const { return ReadFile(programDir_ / "TORVIK.PRO"); }
-  // Waits until the trace holds text.
-  bool TraceShows(const std::string& text, std::chrono::milliseconds limit = 8000ms) const {
+  // Waits until the trace holds text. The limits are generous: the connect
+  // reads all 427 parameters at one line per tick, and a loaded machine is slow.
+  bool TraceShows(const std::string& text, std::chrono::milliseconds limit = 60000ms) const {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       if (Trace().find(text) != std::string::npos) return true;
@@ -199,11 +200,11 @@ TEST_F(ProgramStartTest, RunsTracesCalibratesTakesAHandedOverFileAndKeepsItsPlac
   ASSERT_TRUE(TraceShows("   @C100")) << Trace();  // the connect sequence reached its end
 
   ChildProcess second(program, {"b.plt"}, programDir_.string(), environment);
-  EXPECT_EQ(second.Wait(5000ms), 0);
+  EXPECT_EQ(second.Wait(30000ms), 0);
   EXPECT_TRUE(TraceShows("(" + (programDir_ / "b.plt").string() + ")")) << Trace();
 
   first.Signal(SIGTERM);
-  EXPECT_EQ(first.Wait(5000ms), 0);
+  EXPECT_EQ(first.Wait(30000ms), 0);
 
   const std::string trace = Trace();
   EXPECT_EQ(trace.rfind("--- 2.00/57 ---\r\n", 0), 0u) << trace;
