@@ -82,6 +82,16 @@ class BuiltInTexts final : public TUiTextSource {
         {{6, 70}, "Programmpause, weiter mit OK"},
         {{6, 108}, "Kein Werkzeug aktiviert"},
         {{6, 109}, "Setze Werkzeug 1 aktiv ?"},
+        // The machine modes: their windows' messages and their questions.
+        {{4, 1}, "Nullpunkt anfahren..."},
+        {{4, 15}, "Parkposition anfahren..."},
+        {{4, 16}, "Zielposition anfahren..."},
+        {{4, 51}, "Position prüfen läuft..."},
+        {{4, 52}, "Positionsdifferenzen X=%ld Y=%ld Z=%ld Schritte"},
+        {{4, 102}, "Positionsdifferenzen X=%ld Y=%ld Z=%ld X4=%ld Schritte"},
+        {{6, 20}, "Zuerst Referenzfahrt durchführen..."},
+        {{6, 61}, "Spannzange bedienen ?"},
+        {{6, 67}, "Werkzeug vermessen"},
         // The main window: menu captions, the question before closing, the hints.
         {{1, 0}, "&Datei"},
         {{1, 1}, "&Fahren"},

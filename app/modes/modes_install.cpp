@@ -1,0 +1,29 @@
+// The machine modes joined to the core: their state steps and the mode control.
+#include "modes/modes_install.h"
+
+#include "core/base/state_stack.h"
+#include "core/program/dispatcher.h"
+#include "core/seams/mode_control.h"
+#include "modes/homing/homing.h"
+#include "modes/position/position_move.h"
+
+namespace {
+
+class TMachineModes final : public TModeControl {
+ public:
+  void AbortHoming() override { ::AbortHoming(); }
+  void AbortPositionMove() override { ::AbortPositionMove(); }
+  void ShowHomingProgress() override { ::ShowHomingProgress(); }
+  void ShowPositionMoveProgress() override { ::ShowPositionMoveProgress(); }
+  void HomingKeys() override { ::HomingKeys(); }
+  void PositionMoveKeys() override { ::PositionMoveKeys(); }
+};
+
+}  // namespace
+
+void InstallModes() {
+  RegisterStateStep(psHoming, HomingStep);
+  RegisterStateStep(psPositionMove, PositionMoveStep);
+  static TMachineModes modes;
+  SetModeControl(&modes);
+}
