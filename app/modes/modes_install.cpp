@@ -6,6 +6,7 @@
 #include "core/seams/mode_control.h"
 #include "modes/homing/homing.h"
 #include "modes/position/position_move.h"
+#include "modes/tool_change/tool_change.h"
 
 namespace {
 
@@ -13,10 +14,13 @@ class TMachineModes final : public TModeControl {
  public:
   void AbortHoming() override { ::AbortHoming(); }
   void AbortPositionMove() override { ::AbortPositionMove(); }
+  void AbortToolChange() override { ::AbortToolChange(); }
+  void ShowToolChangeProgress() override { ::ShowToolChangeProgress(); }
   void ShowHomingProgress() override { ::ShowHomingProgress(); }
   void ShowPositionMoveProgress() override { ::ShowPositionMoveProgress(); }
   void HomingKeys() override { ::HomingKeys(); }
   void PositionMoveKeys() override { ::PositionMoveKeys(); }
+  int32_t CurrentChangeTool() override { return ::CurrentChangeTool(); }
 };
 
 }  // namespace
@@ -24,6 +28,7 @@ class TMachineModes final : public TModeControl {
 void InstallModes() {
   RegisterStateStep(psHoming, HomingStep);
   RegisterStateStep(psPositionMove, PositionMoveStep);
+  RegisterStateStep(psToolChange, ToolChangeStep);
   static TMachineModes modes;
   SetModeControl(&modes);
 }

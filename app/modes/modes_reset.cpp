@@ -5,6 +5,8 @@
 #include "modes/position/position_move.h"
 #include "modes/shared/mode_keys.h"
 #include "modes/shared/mode_windows.h"
+#include "modes/tool_change/tool_change.h"
+#include "modes/tool_change/tool_window.h"
 
 void ResetModesState() {
   SetModeWindows(nullptr);
@@ -12,4 +14,6 @@ void ResetModesState() {
   ResetModeKeys();
   ResetHoming();
   ResetPositionMove();
+  ResetToolChange();
+  gToolWindowShown = 0;
 }

@@ -3,11 +3,12 @@
 
 #include "modes/homing/homing.h"
 #include "modes/position/position_move.h"
+#include "modes/tool_change/tool_change.h"
 
 void StopMoveWindow(TModeWindow window) {
   switch (window) {
     case TModeWindow::Homing: AbortHoming(); return;
     case TModeWindow::PositionMove: AbortPositionMove(); return;
-    case TModeWindow::ToolMeasure: return;
+    case TModeWindow::ToolMeasure: AbortToolChange(); return;
   }
 }

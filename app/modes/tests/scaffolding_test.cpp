@@ -19,6 +19,7 @@
 #include "modes/shared/mode_progress.h"
 #include "modes/shared/mode_steps.h"
 #include "modes/tests/mode_fixture.h"
+#include "modes/tool_change/tool_change.h"
 
 namespace {
 
@@ -142,11 +143,15 @@ TEST_F(ScaffoldingTest, TheMovementWindowsStopAbortsTheModeWhoseWindowItIs) {
   ConnectTo(true);
   gHomingSubStep = 9;
   gPositionMoveSubStep = 18;
+  gToolChangeStep = 59;
   StopMoveWindow(TModeWindow::PositionMove);
   EXPECT_EQ(gPositionMoveSubStep, 45);
   EXPECT_EQ(gHomingSubStep, 9);
   StopMoveWindow(TModeWindow::Homing);
   EXPECT_EQ(gHomingSubStep, 80);
+  EXPECT_EQ(gToolChangeStep, 59);
+  StopMoveWindow(TModeWindow::ToolMeasure);
+  EXPECT_EQ(gToolChangeStep, 110);
 }
 
 }  // namespace
