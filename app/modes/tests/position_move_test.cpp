@@ -29,6 +29,23 @@ class PositionMoveTest : public ModeTest {
     const int32_t at[3] = {x, y, z};
     for (int32_t axis = 0; axis < 3; ++axis) sim_->positions[axis] = gMachinePos[axis] = at[axis];
   }
+  // The stored places: zero point, park position, safety distance (TLIFT)
+  // and the preview's go-to point.
+  struct TStored {
+    int32_t zero[3];
+    int32_t park[3];
+    int32_t lift;
+    int32_t preview[2];
+  };
+  static void Store(const TStored& stored) {
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      SetParam(param::UX + axis, stored.zero[axis]);
+      SetParam(param::PX + axis, stored.park[axis]);
+    }
+    SetParam(param::TLIFT, stored.lift);
+    gPreviewTargetX = stored.preview[0];
+    gPreviewTargetY = stored.preview[1];
+  }
   void Move(int32_t request) {
     gPositionMoveRequest = request;
     StateStackOp(soPush, psPositionMove);
@@ -77,16 +94,8 @@ TEST_F(PositionMoveTest, EachRequestMovesItsAxes) {
   PlaceMachine(1000, 200, 3000);
   gMachinePos[3] = 50;
   gHas4thAxis = 1;
-  SetParam(param::UX, 0);
-  SetParam(param::UY, 0);
-  SetParam(param::UZ, 2000);
   SetParam(param::X4U, 90);
-  SetParam(param::PX, 5000);
-  SetParam(param::PY, 100);
-  SetParam(param::PZ, 0);
-  SetParam(param::TLIFT, 500);
-  gPreviewTargetX = 1000;
-  gPreviewTargetY = 900;
+  Store({{0, 0, 2000}, {5000, 100, 0}, 500, {1000, 900}});
   const struct {
     int32_t request;
     const char* lines;
@@ -148,15 +157,9 @@ TEST_F(PositionMoveTest, RequestsOnTheMachine) {
     SCOPED_TRACE(c.name);
     SetParam(param::SEP, c.sep);
     SetParam(param::ZAXDIS, c.zaxdis);
-    SetParam(param::UX, 1000);
-    SetParam(param::UY, 2000);
-    SetParam(param::UZ, c.zaxdis != 0 ? -3000 : 3000);
-    SetParam(param::TLIFT, c.zaxdis != 0 ? -1000 : 1000);
-    SetParam(param::PX, 9000);
-    SetParam(param::PY, 8000);
-    SetParam(param::PZ, c.zaxdis != 0 ? -3000 : 3000);
-    gPreviewTargetX = 4000;
-    gPreviewTargetY = 4500;
+    // With the Z axis turned, Z is negative below the top.
+    const int32_t sign = c.zaxdis != 0 ? -1 : 1;
+    Store({{1000, 2000, 3000 * sign}, {9000, 8000, 3000 * sign}, 1000 * sign, {4000, 4500}});
     gHas4thAxis = c.x4Order >= 0 ? 1 : 0;
     SetParam(param::X4NULLREIHE, c.x4Order >= 0 ? c.x4Order : 0);
     SetParam(param::X4U, 360);
@@ -229,15 +232,7 @@ TEST_F(PositionMoveTest, TheSimulationEndsAtTheTargetsOfTheRequest) {
   for (const auto& c : table) {
     SCOPED_TRACE(testing::Message() << "request " << c.request << " SEP " << c.sep);
     SetParam(param::SEP, c.sep);
-    SetParam(param::UX, 1000);
-    SetParam(param::UY, 2000);
-    SetParam(param::UZ, 300);
-    SetParam(param::TLIFT, 1000);
-    SetParam(param::PX, 9000);
-    SetParam(param::PY, 8000);
-    SetParam(param::PZ, 3000);
-    gPreviewTargetX = 4000;
-    gPreviewTargetY = 4500;
+    Store({{1000, 2000, 300}, {9000, 8000, 3000}, 1000, {4000, 4500}});
     gMachinePos[0] = 111;
     gMachinePos[1] = 222;
     gMachinePos[2] = 777;
