@@ -16,12 +16,14 @@
 #include "core/program/job_file_load.h"
 #include "core/program/program_options.h"
 #include "job/job_install.h"
+#include "modes/modes_install.h"
 #include "platform/message_box.h"
 #include "program/job_bridge.h"
 #include "platform/qt_message_boxes.h"
 #include "program/tvlink_binding.h"
 #include "ui/first_instance.h"
 #include "ui/main_window.h"
+#include "ui/modes/qt_mode_windows.h"
 #include "ui/termination_signals.h"
 
 namespace {
@@ -44,6 +46,8 @@ int RunAsSecondInstance(const TProgramOptions& options, TFirstInstance& firstIns
 
 void InstallSubsystems() {
   InstallJob();
+  InstallModes();
+  InstallModeWindows();
   BindLinkedTvLink();
 }
 

@@ -1,13 +1,16 @@
-// What the core calls of the machine modes above it (homing, manual jogging,
-// position moves, tool change, digitizing, the service tests): what each
-// stops when the protective hood opens, the signal test's spindle voltage,
-// and the modes' progress windows on the display timer.
+// What the core and the job code call of the machine modes above them
+// (homing, manual jogging, position moves, tool change, digitizing, the
+// service tests): what each stops when the protective hood opens, the signal
+// test's spindle voltage, the modes' progress windows on the display timer,
+// their keypad handlers on the key timer, and the tool a tool change brings.
 //
 // Seam: called by the dispatcher (core/program/dispatcher: the hood), the
-// machine commands (the spindle voltage), the joystick set-up and the display timer
-// (core/program/window_timers); implemented by the machine modes, which
-// install it at start. Until then every call does nothing. Tests install
-// TRecordingModeControl (testing/recording_seams.h), which records each call.
+// machine commands (the spindle voltage), the joystick set-up, the display
+// and key timers (core/program/window_timers) and the macro executor (the
+// change tool); implemented by the machine modes (InstallModes,
+// modes/modes_install.h), which install it at start. Until then every call
+// does nothing. Tests install TRecordingModeControl
+// (testing/recording_seams.h), which records each call.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,13 @@ class TModeControl {
   virtual void ShowSpecialForms() {}
   virtual void ShowJoystickCalibration() {}
   virtual void ShowJoystickPanel() {}
+  // Key-timer handlers while psHoming, respectively psPositionMove, is the
+  // current state: each takes at most one key of the controller's keypad.
+  virtual void HomingKeys() {}
+  virtual void PositionMoveKeys() {}
+  // The tool a running tool change brings or measures (0 none); macro 14
+  // shows it when it closes the collet.
+  virtual int32_t CurrentChangeTool() { return 0; }
 };
 
 // The installed machine modes, else ones that do nothing.

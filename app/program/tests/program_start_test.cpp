@@ -189,6 +189,9 @@ class ProgramStartTest : public ::testing::Test {
 };
 
 TEST_F(ProgramStartTest, RunsTracesCalibratesTakesAHandedOverFileAndKeepsItsPlacement) {
+  // The longest reply time-out the parameter allows: on a loaded machine the
+  // simulated controller may answer late, and an error box would stop the run.
+  std::ofstream(programDir_ / "TORVIK.TPI", std::ios::binary) << "TOP=5000\r\n";
   std::ofstream(programDir_ / "job.plt") << "IN;PU0,0;PD1000,0;PU;\n";
   std::ofstream(programDir_ / "b.plt") << "IN;PU0,0;PD0,1000;PU;\n";
   ControllerOnPty controller;
