@@ -21,14 +21,14 @@ namespace {
 constexpr int32_t kKeyRelease = 128;
 constexpr int32_t kAltAdds = 1000;
 constexpr int32_t kShiftAdds = 2000;
-constexpr int32_t kFirstSignalCode = 301;
 constexpr int32_t kReferenceSensor = 550;
 constexpr int32_t kStartSensor = 551;
 constexpr int32_t kStartSignal = 552;
 constexpr int32_t kStartSignal2 = 554;
 constexpr int32_t kColletOutput = 30;
 
-// What a code asks for in idle or with a job loaded.
+// What a code asks for in idle or with a job loaded. Codes above 300 are
+// signals of the controller's inputs, never modified.
 enum class TKeyAction { None, Jog, ShiftDown, ShiftUp, AltUp, Start, Reference };
 
 bool Bound(int32_t slot, int32_t code) { return gKeyBindings[slot] != 0 && gKeyBindings[slot] == code; }
@@ -55,7 +55,6 @@ TKeyAction ActionOf(int32_t code) {
   if (code == kReferenceSensor && Param(param::SENSREF) != 0) return TKeyAction::Reference;
   if (code == kStartSensor && Param(param::SENSAUTO) != 0) return TKeyAction::Start;
   if (code == kStartSignal || code == kStartSignal2) return TKeyAction::Start;
-  if (code >= kFirstSignalCode) return TKeyAction::None;
   if (IsJogSlotCode(code)) return TKeyAction::Jog;
   if (Bound(ksShift, code)) return TKeyAction::ShiftDown;
   if (gKeyBindings[ksShift] != 0 && code == gKeyBindings[ksShift] + kKeyRelease) return TKeyAction::ShiftUp;
@@ -94,14 +93,16 @@ void StartJob() {
   if (!gMachineReferenced && gHasReferenceSwitches) StateStackOp(soPush, psHoming);
 }
 
-void Reference(int32_t code) {
+// Without reference switches a reference key that is also the collet key
+// switches the collet.
+void Reference() {
   if (gHoodOpen) {
     RefuseOpenHood();
     return;
   }
   if (gHasReferenceSwitches) {
     StateStackOp(soPush, psHoming);
-  } else if (Bound(ksMolette, code)) {
+  } else if (Bound(ksMolette, gKeyBindings[ksReference])) {
     gCommandNumber = kColletOutput;
     StateStackOp(soPush, psCommand);
   }
@@ -117,7 +118,7 @@ void IdleKey() {
     case TKeyAction::ShiftUp: gShiftHeld = 0; break;
     case TKeyAction::AltUp: gAltHeld = 0; break;
     case TKeyAction::Start: StartJob(); break;
-    case TKeyAction::Reference: Reference(code); break;
+    case TKeyAction::Reference: Reference(); break;
     case TKeyAction::None: break;
   }
 }

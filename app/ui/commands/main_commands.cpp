@@ -49,7 +49,8 @@ constexpr int32_t kColletQuestionText = 61;
 constexpr int32_t kStartAnywayText = 72;
 constexpr int32_t kJobFileTitle = 15;
 constexpr int32_t kParamFileTitle = 16;
-constexpr int32_t kSaveParamsTitle = 17;
+// The parameter save dialog's title has no text-table entry.
+constexpr const char* kSaveParamsTitle = "Parameter sichern";
 
 // Commands of psCommand that the main window requests.
 constexpr int32_t kStartWithoutHoming = 1;
@@ -334,7 +335,7 @@ bool ParamSichernClick() {
 
 void ParamSichernalsClick() {
   TFileDialogRequest request;
-  request.title = UiQText(kCaptionTexts, kSaveParamsTitle);
+  request.title = kSaveParamsTitle;
   const std::string proposed = ChangeExt(gJobFile.empty() ? gProgramPath : gJobFile, "TPI");
   request.directory = DirectoryOf(proposed);
   request.proposedName = QFile::decodeName(proposed.c_str());
