@@ -22,6 +22,7 @@
 #include "platform/message_box.h"
 #include "program/qt_message_box.h"
 #include "program/tvlink_binding.h"
+#include "program/ui_script.h"
 #include "ui/dialogs/progress_windows.h"
 #include "ui/dialogs/qt_windows.h"
 #include "ui/first_instance.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     ProtocolNote("Application->CreateForm TPagesDlg ok");
     TTerminationSignals terminationSignals([&window] { window->EndSession(); });
     window->ShowAtStart();
+    const std::unique_ptr<TUiScript> script = TUiScript::FromEnvironment(*window);
     result = QApplication::exec();
     firstInstance.ClearWindow();
     window.reset();
