@@ -17,6 +17,7 @@
 #include "core/base/controller_status.h"
 #include "core/base/state_stack.h"
 #include "job/load/job_loader.h"
+#include "platform/message_box.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/main_window.h"
 
@@ -46,6 +47,19 @@ class TScriptDialogs final : public TDialogService {
   }
 };
 
+// Message boxes are answered with their first button and written to standard
+// output, so that a script never waits for an operator.
+class TScriptBoxes final : public platform::MessageBoxService {
+ public:
+  platform::MbResult Show(const platform::MessageBoxRequest& request) override {
+    std::printf("box %s\n", request.text.c_str());
+    std::fflush(stdout);
+    return request.buttons == platform::MbButtons::YesNo || request.buttons == platform::MbButtons::YesNoCancel
+               ? platform::MbResult::Yes
+               : platform::MbResult::Ok;
+  }
+};
+
 bool JobRuns() {
   if (gProgramState == psJob) return true;
   for (int32_t i = 0; i < gStateDepth; ++i) {
@@ -58,11 +72,15 @@ class TScriptRunner final : public TUiScript {
  public:
   TScriptRunner(TTorvik& window, std::deque<std::string> steps) : window_(window), steps_(std::move(steps)) {
     SetDialogService(&dialogs_);
+    platform::SetMessageBoxService(&boxes_);
     timer_.setInterval(50);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start();
   }
-  ~TScriptRunner() override { SetDialogService(nullptr); }
+  ~TScriptRunner() override {
+    platform::SetMessageBoxService(nullptr);
+    SetDialogService(nullptr);
+  }
 
  private:
   void Poll() {
@@ -120,6 +138,7 @@ class TScriptRunner final : public TUiScript {
   TTorvik& window_;
   std::deque<std::string> steps_;
   TScriptDialogs dialogs_;
+  TScriptBoxes boxes_;
   QTimer timer_;
   bool busy_ = false;
   bool jobSeen_ = false;

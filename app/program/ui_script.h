@@ -7,7 +7,8 @@
 //   answer <window> <result>                              the next such window answered unseen
 //   shot <name>                                           "shot <name>" to standard output, then 1 s pause
 //   quit                                                  the main window closes
-// Every other window is shown as in the program.
+// Every other window is shown as in the program; message boxes are answered
+// with their first button and written to standard output ("box <text>").
 #pragma once
 
 #include <memory>

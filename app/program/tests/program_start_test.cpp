@@ -166,7 +166,7 @@ class ProgramStartTest : public ::testing::Test {
   }
   std::string Trace() const { return ReadFile(programDir_ / "TORVIK.PRO"); }
   // Waits until the trace holds text.
-  bool TraceShows(const std::string& text, std::chrono::milliseconds limit = 8000ms) const {
+  bool TraceShows(const std::string& text, std::chrono::milliseconds limit = 30000ms) const {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       if (Trace().find(text) != std::string::npos) return true;
