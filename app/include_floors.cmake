@@ -8,7 +8,7 @@
 #   job:  model < readers < load < runner (with runner/macros), job_install and job_reset on top
 #   modes: core and job; inside, shared < homing, position, tool_change (no
 #          mode includes another), the files directly in modes/ on top
-#   ui:   core, modes and ui
+#   ui:   core, job, modes and ui
 #   testing (the app tests' fixtures): core, testing, sim and tests/support
 #   program: everything
 # Test and fuzz folders (*/tests/, */fuzz/) may include anything.
@@ -35,7 +35,7 @@ foreach(mode homing position tool_change)
   set(allowed_modes_${mode} ${allowed_modes_shared} "modes/${mode}/")
 endforeach()
 set(allowed_modes_top ${allowed_job_top} "modes/")
-set(allowed_ui ${all_core} "modes/" "ui/")
+set(allowed_ui ${allowed_job_top} "modes/" "ui/")
 set(allowed_testing ${all_core} "testing/" "sim/" "support/")
 
 # The app libraries' includes are the ones with these prefixes.

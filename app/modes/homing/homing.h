@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/seams/mode_control.h"  // gPositionCheckMode
 #include "modes/shared/line_list.h"
 
 // Current sub-step; 0 when no homing runs.
@@ -20,8 +21,6 @@ extern char gHomingLines[kHomingLineCount][kModeLineSize];
 extern int32_t gHomingLineIndex;
 // The progress window waits to be shown by ShowHomingProgress.
 extern uint8_t gHomingWindowRequest;
-// 1: the homing checks the positions ("Position prüfen"); cleared at every end.
-extern int32_t gPositionCheckMode;
 // Position differences X, Y, Z, 4th axis in steps from the controller's
 // configuration value 17.
 extern int32_t gHomingDifferences[4];

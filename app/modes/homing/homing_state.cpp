@@ -9,7 +9,6 @@ int32_t gHomingSubStep = 0;
 char gHomingLines[kHomingLineCount][kModeLineSize] = {};
 int32_t gHomingLineIndex = 0;
 uint8_t gHomingWindowRequest = 0;
-int32_t gPositionCheckMode = 0;
 int32_t gHomingDifferences[4] = {};
 
 namespace {

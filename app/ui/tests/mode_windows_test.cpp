@@ -13,7 +13,6 @@
 #include "modes/modes_reset.h"
 #include "modes/shared/mode_progress.h"
 #include "testing/core_fixture.h"
-#include "ui/modes/move_window.h"
 #include "ui/modes/qt_mode_windows.h"
 #include "ui/modes/tool_change_window.h"
 
