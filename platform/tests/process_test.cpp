@@ -104,7 +104,7 @@ TEST_F(ProcessTest, StartFailuresSetTheLastError) {
 }
 
 TEST_F(ProcessTest, WaitByIdTimesOutWhileTheProcessRunsAndSeesItsEnd) {
-  const uint32_t id = StartProcess({"sh", "sh -c \"sleep 30\""});
+  const uint32_t id = StartProcess({"sh", "sh -c \"exec sleep 30\""});
   ASSERT_NE(id, 0u);
   auto handle = ProcessHandle::Open(id);
   ASSERT_NE(handle, nullptr);
