@@ -8,14 +8,14 @@
 
 #include <thread>
 
-#include "object_namespace.h"
+#include "object_namespace_for_test.h"
 
 namespace BVC {
 namespace {
 
 class NamedPipeTest : public ::testing::Test {
  private:
-  ObjectNamespaceForTest namespace_;
+  platform::ObjectNamespaceForTest namespace_;
 };
 
 TEST_F(NamedPipeTest, ClientOpenWithModeZeroTakesBothDirections) {

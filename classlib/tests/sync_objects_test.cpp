@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "object_namespace.h"
+#include "object_namespace_for_test.h"
 #include "platform/system_thread.h"
 
 namespace BVC {
@@ -23,7 +23,7 @@ namespace {
 
 class SyncObjectsTest : public ::testing::Test {
  private:
-  ObjectNamespaceForTest namespace_;
+  platform::ObjectNamespaceForTest namespace_;
 };
 
 template <class Call>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "object_namespace.h"
+#include "object_namespace_for_test.h"
 #include "platform/named_objects.h"
 #include "platform/program_files.h"
 #include "windows_root_for_test.h"
@@ -114,7 +114,7 @@ class TraceChannelTest : public ::testing::Test {
     return records;
   }
 
-  ObjectNamespaceForTest namespace_;
+  platform::ObjectNamespaceForTest namespace_;
   std::vector<std::uint32_t> running_;  // the programs not waited for, killed at the end
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/named_objects.h"
 #include "platform/named_pipes.h"
+#include "object_namespace_for_test.h"
 #include "platform/windows_errors.h"
 
 namespace platform {
@@ -15,11 +16,12 @@ namespace {
 
 class NamedPipesTest : public ::testing::Test {
  protected:
-  NamedPipesTest() {
-    static int test = 0;
-    SetObjectNamespace("pipe-test-" + std::to_string(getpid()) + "-" + std::to_string(++test));
+  // A server of one instance with its client connected; false when that fails.
+  bool Connect(const char* path, bool message_mode, PipeDirection direction = PipeDirection::kDuplex) {
+    server_ = PipeServer::Create(path, message_mode, direction, 1);
+    client_ = ConnectToPipe(path, message_mode, 100);
+    return server_ != nullptr && client_ != nullptr && server_->Connect();
   }
-  ~NamedPipesTest() override { SetObjectNamespace(""); }
 
   static std::string Read(PipeConnection& end, uint32_t count) {
     std::string bytes(count, '\0');
@@ -27,6 +29,12 @@ class NamedPipesTest : public ::testing::Test {
     bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return bytes;
   }
+
+  std::unique_ptr<PipeServer> server_;
+  std::unique_ptr<PipeConnection> client_;
+
+ private:
+  ObjectNamespaceForTest namespace_;
 };
 
 TEST_F(NamedPipesTest, PathsNameTheLocalMachineOnly) {
@@ -47,31 +55,24 @@ TEST_F(NamedPipesTest, PathsNameTheLocalMachineOnly) {
 }
 
 TEST_F(NamedPipesTest, ByteModeCarriesBytesBothWaysAndNamesIgnoreCase) {
-  auto server = PipeServer::Create(R"(\\.\pipe\TestPipe)", false, PipeDirection::kDuplex, 1);
-  ASSERT_NE(server, nullptr);
-  auto client = ConnectToPipe(R"(\\.\PIPE\testpipe)", false, 100);
-  ASSERT_NE(client, nullptr);
-  ASSERT_TRUE(server->Connect());
-  EXPECT_TRUE(server->Connect());  // already connected
-  EXPECT_EQ(client->Write("abc", 3), 3);
-  EXPECT_EQ(client->Write("def", 3), 3);
+  ASSERT_TRUE(Connect(R"(\\.\pipe\TestPipe)", false));
+  EXPECT_TRUE(server_->Connect());  // already connected
+  EXPECT_NE(ConnectToPipe(R"(\\.\PIPE\testpipe)", false, 100), nullptr);
+  EXPECT_EQ(client_->Write("abc", 3), 3);
+  EXPECT_EQ(client_->Write("def", 3), 3);
   std::string got;
-  while (got.size() < 6) got += Read(*server->Connection(), 64);
+  while (got.size() < 6) got += Read(*server_->Connection(), 64);
   EXPECT_EQ(got, "abcdef");
-  EXPECT_EQ(server->Connection()->Write("xy", 2), 2);
-  EXPECT_EQ(client->Available(), 2u);
-  EXPECT_EQ(Read(*client, 64), "xy");
+  EXPECT_EQ(server_->Connection()->Write("xy", 2), 2);
+  EXPECT_EQ(client_->Available(), 2u);
+  EXPECT_EQ(Read(*client_, 64), "xy");
 }
 
 TEST_F(NamedPipesTest, MessageModeKeepsMessagesAndTheRestOfALongOne) {
-  auto server = PipeServer::Create(R"(\\.\pipe\Messages)", true, PipeDirection::kDuplex, 1);
-  ASSERT_NE(server, nullptr);
-  auto client = ConnectToPipe(R"(\\.\pipe\Messages)", true, 100);
-  ASSERT_NE(client, nullptr);
-  ASSERT_TRUE(server->Connect());
-  client->Write("first", 5);
-  client->Write("second message", 14);
-  PipeConnection& end = *server->Connection();
+  ASSERT_TRUE(Connect(R"(\\.\pipe\Messages)", true));
+  client_->Write("first", 5);
+  client_->Write("second message", 14);
+  PipeConnection& end = *server_->Connection();
   EXPECT_EQ(Read(end, 64), "first");
   EXPECT_EQ(Read(end, 6), "second");
   EXPECT_EQ(end.Available(), 8u);
@@ -123,16 +124,14 @@ TEST_F(NamedPipesTest, AMissingPipeFailsAtOnceAndABusyOneAfterTheWait) {
 }
 
 TEST_F(NamedPipesTest, ClosingAnEndDeliversItsBytesThenTheEnd) {
-  auto server = PipeServer::Create(R"(\\.\pipe\Closing)", false, PipeDirection::kOutbound, 1);
-  auto client = ConnectToPipe(R"(\\.\pipe\Closing)", false, 100);
-  ASSERT_TRUE(server->Connect());
-  client->Write("unread", 6);  // an outbound pipe takes nothing from its client
-  server->Connection()->Write("last words", 10);
-  server->Disconnect();
+  ASSERT_TRUE(Connect(R"(\\.\pipe\Closing)", false, PipeDirection::kOutbound));
+  client_->Write("unread", 6);  // an outbound pipe takes nothing from its client
+  server_->Connection()->Write("last words", 10);
+  server_->Disconnect();
   std::string got;
-  for (std::string piece; !(piece = Read(*client, 64)).empty();) got += piece;
+  for (std::string piece; !(piece = Read(*client_, 64)).empty();) got += piece;
   EXPECT_EQ(got, "last words");
-  EXPECT_EQ(client->Write("x", 1), -1);
+  EXPECT_EQ(client_->Write("x", 1), -1);
   EXPECT_EQ(LastError(), kErrorBrokenPipe);
 }
 
