@@ -224,6 +224,20 @@ TEST_F(TraceChannelTest, EveryLoggingCallSendsItsRecord) {
   EXPECT_EQ(run.client[0], "THROWN 10200000 Assertion failed: x > 0 - file.cpp (12)");
 }
 
+// Threads whose first calls meet make one logger and one handshake; calls
+// made while it runs are dropped, the rest numbered without gaps.
+TEST_F(TraceChannelTest, FirstCallsOfManyThreadsMakeOneLogger) {
+  const Run run = runWithViewer("bvc_trace_client_setup", {"burst", "log:after", "release"});
+  EXPECT_EQ(run.hello.size(), 1u);
+  const auto records = logged(run);
+  ASSERT_FALSE(records.empty());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].at("seq"), std::to_string(i + 1));
+    EXPECT_EQ(records[i].at("text"), i + 1 < records.size() ? "burst" : "after");
+  }
+  EXPECT_EQ(run.last, "STOP");
+}
+
 // Logging after the logger's release finds no logger and returns.
 TEST_F(TraceChannelTest, CallsAfterReleaseReturnAtOnce) {
   const Run run = runWithViewer("bvc_trace_client_setup", {"log:before", "release", "log:after", "debug:after",
@@ -253,6 +267,15 @@ TEST_F(TraceChannelTest, WithoutViewerOnlyTheFirstCallWaitsAndAtMostThreeSeconds
   const std::vector<std::string> lines = readLines(*client->outputPipe());
   EXPECT_TRUE(finished(*client));
   EXPECT_EQ(lines, (std::vector<std::string>{"STATUS active=0 state=1 waits=3000", "STATUS active=0 state=1 waits=3000"}));
+}
+
+// A text file's line, not part of the channel: written whatever the channel does.
+TEST_F(TraceChannelTest, AppendLogLineAddsALineInTextMode) {
+  platform::WindowsRootForTest root;
+  appendLogLine("C:\\setup.log", "step %d", 1);
+  appendLogLine("C:\\setup.log", "%s", "done");
+  EXPECT_EQ(root.contents("setup.log"), "step 1\r\ndone\r\n");
+  appendLogLine("C:\\missing\\folder\\x.log", "lost");
 }
 
 TEST_F(TraceChannelTest, TheViewerProgramNeverConnects) {

@@ -3,7 +3,7 @@
 //   log:<text>  level:<n>:<text>  api:<n>:<text>  trace:<class>:<text>
 //   debug:<text>  object:<class>:<value>:<text>  buffer:<text>  usb:<text>
 //   error:<hex code>:<text>  assert  long  mapfail  mutexfail  sleep:<ms>
-//   release  status
+//   burst (eight threads log "burst" at once)  release  status
 // "status" prints "STATUS active=<0|1> state=<n> waits=<ms>", "assert" the
 // exception it caught.
 #include <bvc/exceptions.h>
@@ -11,6 +11,7 @@
 #include <bvc/sync_objects.h>
 #include <bvc/trace_channel.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +86,17 @@ void runStep(const std::string& step, const std::string& run_namespace) {
     inBrokenNamespace(run_namespace, [] { SharedMem().open("Lost", 4); });
   } else if (name == "mutexfail") {
     inBrokenNamespace(run_namespace, [] { Mutex("BvDriverOpen"); });
+  } else if (name == "burst") {
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+      threads.emplace_back([&ready] {
+        ++ready;
+        while (ready < 8) std::this_thread::yield();
+        logMessage("burst");
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
   } else if (name == "sleep") {
     std::this_thread::sleep_for(std::chrono::milliseconds(number(part[1])));
   } else if (name == "release") {
