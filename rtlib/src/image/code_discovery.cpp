@@ -245,6 +245,13 @@ bool CodeRelocator::applyRules(X86BinCmd& cmd, std::uint32_t& next) {
       cmd.comment = "indirect jump not allowed!";
       return true;
     }
+    // A jump to a kernel-callable function (a tail call) goes to its kernel
+    // address, as a call would: its user-mode code is not taken in.
+    std::uint32_t function = 0;
+    if (readProcessWord(cmd.displacement, function) && kernelFunctionAt(function) != nullptr) {
+      cmd.target = function;
+      return true;
+    }
     // The first instruction at the slot's target takes the jump's place and
     // decoding goes on behind it.
     X86BinCmd slot_note;

@@ -2,11 +2,11 @@
 // addresses in Intel syntax with their bytes and comments, then the copied
 // variables and the totals.
 #include <bvc/exceptions.h>
+#include <bvc/string.h>
 #include <bvc/text_streams.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,13 +23,10 @@ constexpr std::size_t kBytesColumn = 16;
 
 std::atomic<std::uint32_t> g_listed_functions{0};
 
-std::string formatted(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
+// The class library's formatter, into a std::string for the pieces of a line.
+template <class... Args>
+std::string formatted(const char* format, Args... args) {
+  return BVC::formatString(format, args...).text();
 }
 
 bool operandSize16(const X86BinCmd& cmd) { return (cmd.flags & (kWord | kOperandSize)) != 0; }

@@ -69,8 +69,9 @@ class CodeRelocator {
   // unknown opcode stood at a routine's entry.
   bool relocate(std::uint32_t entry);
   // Places the routines and the variables from `base` on. With
-  // resolve_calls every call gets its target; without, only calls into the
-  // kernel are adjusted to the new place (the second pass at the final base).
+  // resolve_calls every call (and jump to a kernel-callable function) gets
+  // its target; without, only those into the kernel are adjusted to the new
+  // place (the second pass at the final base).
   void layout(std::uint32_t base, bool resolve_calls);
   // Bytes of the last layout.
   std::uint32_t size() const { return end_ - base_; }
@@ -111,7 +112,7 @@ class CodeRelocator {
   void mergeBlocks(CodeSequence& routine, std::vector<CodeSequence>& children) const;
   bool branchesKeepTheirTargets(const CodeSequence& routine) const;
   bool refuse(const char* text);
-  void writeCall(X86BinCmd& cmd, std::uint32_t destination) const;
+  void writeTransfer(X86BinCmd& cmd, std::uint32_t destination) const;
   void writeRoutineListing(BVC::OTxtStream& stream, const CodeSequence& routine) const;
 
   KernelAddressTable table_;

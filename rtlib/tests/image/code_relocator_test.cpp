@@ -170,6 +170,23 @@ TEST(CodeRelocator, JumpThroughSlotIsReplacedByTheCodeAtItsTarget) {
   EXPECT_EQ(routine.length, 2u);
 }
 
+// A tail call through a slot that holds a kernel-callable function jumps
+// to its kernel address instead of taking in its user-mode code.
+TEST(CodeRelocator, JumpThroughSlotOfKernelCallableFunctionJumpsToItsKernelAddress) {
+  LowCode code;
+  code.put(0x800, {0x40, 0xC3});  // the user-mode function
+  code.putWord(0x900, code.address(0x800));
+  code.put(0, {0x48, 0xFF, 0x25});  // dec eax; jmp [slot]
+  code.putWord(3, code.address(0x900));
+  CodeRelocator relocator({{"BV_getClock", code.address(0x800), kKernelGetClock}});
+  ASSERT_TRUE(relocator.relocate(code.address()));
+  ASSERT_EQ(relocator.routines().size(), 1u);
+  const std::vector<std::uint8_t> block = layOutAndCopy(relocator);
+  EXPECT_EQ(block[1], 0xE9);
+  EXPECT_EQ(callTarget(block, 1), kKernelGetClock);
+  EXPECT_EQ(block[6], 0x90);
+}
+
 // A load from an absolute address copies the variable behind the code and
 // addresses the copy; another instruction whose 32-bit displacement names
 // the same variable addresses it too.
