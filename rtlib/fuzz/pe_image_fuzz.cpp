@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0x100000) return 0;
   ResolvingImage image;
   if (image.load(data, static_cast<std::uint32_t>(size)) == 0) return 0;
-  for (const vemrel::PeExport& entry : image.exports()) {
-    if (image.findExport(entry.name.text()) == 0) __builtin_trap();
+  // A few lookups: each one walks all exports.
+  for (std::uint32_t i = 0; i < image.exports().size() && i < 8; ++i) {
+    if (image.findExport(image.exports()[i].name.text()) == 0) __builtin_trap();
   }
   (void)image.findExport("DllMain");
   return 0;

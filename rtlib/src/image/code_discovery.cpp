@@ -75,9 +75,10 @@ X86BinCmd emptyInstruction(std::uint32_t address) {
 }  // namespace
 
 std::uint32_t libraryReturnRoutine() {
+  // A whole page of rets: code that lands anywhere in it returns at once.
   static const LowMemoryBlock block = [] {
     LowMemoryBlock memory(1);
-    if (!memory.empty()) memory.data()[0] = kRetOpcode;
+    if (!memory.empty()) std::memset(memory.data(), kRetOpcode, memory.size());
     return memory;
   }();
   return block.address();

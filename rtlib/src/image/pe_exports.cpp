@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::uint32_t kExportDirectory = 120;  // in the NT headers
 constexpr std::uint32_t kExportDirectoryBytes = 40;
+// Ordinals have 16 bits: no image exports more functions.
+constexpr std::uint32_t kMaxExports = 0x10000;
 
 // The name as literal text of a pattern: the characters that mean
 // something to RegExp get a backslash.
@@ -40,6 +42,7 @@ bool PeExeFile::readExports(const ByteRange& image, std::uint32_t image_address)
   image.read32(std::uint64_t{directory} + 32, names);
   image.read32(std::uint64_t{directory} + 36, name_ordinals);
   if (name_count == 0) return true;
+  if (function_count > kMaxExports || name_count > kMaxExports) return false;
   if (!image.has(names, std::uint64_t{name_count} * 4) || !image.has(name_ordinals, std::uint64_t{name_count} * 2) ||
       !image.has(functions, std::uint64_t{function_count} * 4)) {
     return false;

@@ -205,6 +205,16 @@ TEST(PeFile, DamagedImagesAreRefused) {
       {"export names outside the image", [exports](RawImage& r) { r.setWord(exports + 24, 0x40000000); }},
       {"export name outside the image",
        [exports, &original](RawImage& r) { r.setWord(original.fileOffset(original.word(exports + 32)), 0x00FF0000); }},
+      // Tables that fit in a large image, found by the fuzzer: millions of
+      // empty names took seconds to read and sort.
+      {"more exports than 16-bit ordinals can number", [exports, nt](RawImage& r) {
+         r.setWord(nt + 80, 0x2004000);
+         r.setWord(exports + 20, 0x10001);
+         r.setWord(exports + 24, 0x10001);
+         r.setWord(exports + 28, 0x1000000);
+         r.setWord(exports + 32, 0x1100000);
+         r.setWord(exports + 36, 0x1200000);
+       }},
       {"export ordinal beyond the functions",
        [exports, &original](RawImage& r) { r.setHalf(original.fileOffset(original.word(exports + 36)), 0x7FFF); }},
       {"import directory outside the image", [nt](RawImage& r) { r.setWord(nt + 128, 0x7FFFFFF0); }},
