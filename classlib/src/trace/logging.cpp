@@ -1,5 +1,7 @@
 // The logging calls: the channel and class tests first, then the text
 // formatted into a bounded buffer, then the record posted.
+#include <mutex>
+
 #include <bvc/exceptions.h>
 #include <bvc/file.h>
 #include <bvc/formatter.h>
@@ -89,7 +91,23 @@ void usbMessage(unsigned level, std::uint32_t value, const void* data, std::uint
 
 #undef BVC_POST
 
+namespace {
+
+std::mutex gLastReportMutex;
+ErrorReport gLastReport;
+
+}  // namespace
+
+ErrorReport lastErrorReport() {
+  std::lock_guard lock(gLastReportMutex);
+  return gLastReport;
+}
+
 void reportError(ErrorCode code, const char* text, const char* source, int line) {
+  {
+    std::lock_guard lock(gLastReportMutex);
+    gLastReport = {code, text != nullptr ? text : ""};
+  }
   if (!trace::channelReady()) return;
   char formatted[kTraceTextBytes];
   strFormatN(formatted, sizeof formatted, "ERROR %08x (%s) - %s (%d)", code, text != nullptr ? text : "",
