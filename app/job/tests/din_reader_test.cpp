@@ -2,9 +2,12 @@
 // and its error paths.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/link/controller_caps.h"
 #include "job/model/conversion_state.h"
@@ -157,6 +160,40 @@ TEST_F(DinReaderTest, ArcSweepsAndCentres) {
     }
     EXPECT_FALSE(gConvertAbort) << c.text;
   }
+}
+
+// Arcs whose end points carry the program's three decimals: each ends at its
+// programmed point, so a chain of a thousand does not drift.
+TEST_F(DinReaderTest, ChainedArcsEndAtTheirProgrammedPoints) {
+  const auto millimetres = [](double v) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 3).ptr;
+    return std::string(text, end);
+  };
+  const auto thousandths = [](double v) { return std::round(v * 1000.0); };
+  std::string program = "G1 X10 Y0\n";
+  std::vector<std::pair<double, double>> ends;
+  double x = 10.0;
+  double y = 0.0;
+  for (int32_t k = 1; k <= 1000; ++k) {
+    const double endX = thousandths(10.0 * std::cos(k * 0.1234567)) / 1000.0;
+    const double endY = thousandths(10.0 * std::sin(k * 0.1234567)) / 1000.0;
+    program += "G3 X" + millimetres(endX) + " Y" + millimetres(endY) + " I" + millimetres(-x) + " J" +
+               millimetres(-y) + "\n";
+    ends.emplace_back(thousandths(endX), thousandths(endY));
+    x = endX;
+    y = endY;
+  }
+  const auto list = DinElements(program);
+  std::vector<std::pair<double, double>> arcEnds;
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    if (ElementType(list[i]) == etArcEnd) arcEnds.emplace_back(list[i - 1].value1, list[i - 1].value2);
+  }
+  ASSERT_EQ(arcEnds.size(), ends.size());
+  int32_t missed = 0;
+  for (std::size_t k = 0; k < ends.size(); ++k) missed += arcEnds[k] != ends[k] ? 1 : 0;
+  EXPECT_EQ(missed, 0);
+  EXPECT_EQ(arcEnds.back(), ends.back());
 }
 
 TEST_F(DinReaderTest, RelativeArcIncrementsAddUpToTheEnd) {
