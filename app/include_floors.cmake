@@ -9,7 +9,7 @@
 #   ui:   core and ui
 #   testing (the app tests' fixtures): core, testing, sim and tests/support
 #   program: everything
-# Test folders (*/tests/) may include anything.
+# Test folders (*/tests/) and fuzz targets (*/fuzz/) may include anything.
 
 get_filename_component(APP_DIR "${APP_DIR}" ABSOLUTE)
 set(core_floors seams base link params commands program)
@@ -49,7 +49,7 @@ endfunction()
 file(GLOB_RECURSE sources RELATIVE ${APP_DIR} ${APP_DIR}/*.h ${APP_DIR}/*.cpp)
 set(violations "")
 foreach(source IN LISTS sources)
-  if(source MATCHES "(^|/)tests/")
+  if(source MATCHES "(^|/)(tests|fuzz)/")
     continue()
   endif()
   if(source MATCHES "^core/([a-z]+)/")
