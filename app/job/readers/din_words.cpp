@@ -31,7 +31,7 @@ bool IsValueChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-'
 
 // A word this dialect cannot read (a parameter, an expression, a G or M code
 // it does not know, a line of plain text) must not load as a different job:
-// error 45 with the line, and the conversion ends. One message per line.
+// error 45 with the line, and the conversion ends at its first such word.
 void SyntaxError() {
   if (gConvertAbort) return;
   std::string line = gDin.listing;
