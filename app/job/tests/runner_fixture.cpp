@@ -76,6 +76,17 @@ bool JobRunnerTest::RunUntilJobEnds(int32_t limit_ms) {
   return false;
 }
 
+bool JobRunnerTest::RunUntilJobEndsClosingMessages(int32_t limit_ms) {
+  for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += 5) {
+    JobStep();
+    if (JobWindowsLog().MessageShown() && JobWindowsLog().ToolChangeMessageResult() == 0) {
+      JobWindowsLog().OperatorClosesMessage(1);
+    }
+    if (!JobRunning()) return true;
+  }
+  return false;
+}
+
 bool JobRunnerTest::RunUntilState(int32_t state, int32_t limit_ms) {
   for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += 5) {
     JobStep();
@@ -84,4 +95,4 @@ bool JobRunnerTest::RunUntilState(int32_t state, int32_t limit_ms) {
   return false;
 }
 
-void JobRunnerTest::SetParam(int32_t number, int32_t value) { gParamTable[number].value = value; }
+void JobRunnerTest::SetParameter(int32_t number, int32_t value) { gParamTable[number].value = value; }

@@ -27,10 +27,12 @@ class JobRunnerTest : public CommandTest {
   void StartJob();
   // Ticks until the job has ended; false when limit_ms passed first.
   bool RunUntilJobEnds(int32_t limit_ms = 120000);
+  // The same, the operator closing every tool-change message with OK.
+  bool RunUntilJobEndsClosingMessages(int32_t limit_ms = 120000);
   // Ticks until gJobState is state; false when limit_ms passed first.
   bool RunUntilState(int32_t state, int32_t limit_ms = 60000);
   static bool JobRunning();
-  static void SetParam(int32_t number, int32_t value);
+  static void SetParameter(int32_t number, int32_t value);
   TRecordingJobWindows& JobWindowsLog() { return RecordingJobWindows(); }
 
  private:
