@@ -58,6 +58,8 @@ void ReadElement() {
     case etAxisMove:
     case etArcBegin:
     case etArcEnd:
+      r.pathStart[0] = r.lastPos[0];
+      r.pathStart[1] = r.lastPos[1];
       gJobState = jsPenUpMacro;
       return;
     case etWaitInput: {
@@ -170,19 +172,34 @@ void ShowTool() {
   ShowStatusTool(a);
 }
 
+// The tool goes down where its path starts. A tool change may have left it
+// at a slot, at the park position or at the path's first target; the path
+// start, not this element's target, keeps the first segment cut.
+void ReturnToPathStart() {
+  TJobRunner& r = gRunner;
+  const TRunnerElement& c = r.current;
+  if (!ToolChangeMode()) return;
+  if (c.e.x != r.lastPos[0] || c.e.y != r.lastPos[1]) r.moved = true;
+  if (r.pathStart[0] == r.lastPos[0] && r.pathStart[1] == r.lastPos[1]) return;
+  SendRapidXY(r.lastPos[0], r.lastPos[1], r.pathStart[0], r.pathStart[1]);
+  r.lastPos[0] = r.pathStart[0];
+  r.lastPos[1] = r.pathStart[1];
+  r.moved = true;
+}
+
 void PenDown() {
   TJobRunner& r = gRunner;
   const TRunnerElement& c = r.current;
   const int32_t a = gActiveTool;
   const bool knife = IsKnifeTool(a);
   if (knife) {
-    TurnKnifeForPenDown(Saturate32(int64_t{c.e.x} - r.lastPos[0]), Saturate32(int64_t{c.e.y} - r.lastPos[1]));
+    // Turned into the first segment as it is cut: from the path start.
+    const int32_t* from = ToolChangeMode() ? r.pathStart : r.lastPos;
+    TurnKnifeForPenDown(Saturate32(int64_t{c.e.x} - from[0]), Saturate32(int64_t{c.e.y} - from[1]));
   }
   if (r.passIndex == 0 && !(r.resumePending && MarkJobElement(3) == 1)) MarkJobElement(1);
   r.resumePending = false;
-  // The tool plunges where the path starts, at the last position: a rapid
-  // to this element's target first would leave the path's first segment uncut.
-  if (ToolChangeMode() && (c.e.x != r.lastPos[0] || c.e.y != r.lastPos[1])) r.moved = true;
+  ReturnToPathStart();
   SetOutputBits(kCoolant, 0, true);
   const int64_t zeroZ = int64_t{Param(param::UZ)} + gMacroOffset[2];
   SendLine("V3,Z%d\r", LimitZ(CorrectZForJobTool(Saturate32(zeroZ))));

@@ -268,6 +268,10 @@ void ChangerBack() {
   }
   r.lastPos[2] = 0;
   if (gHas4thAxis) r.lastPos[3] = ToolParam(param::WWU1, slot);
+  // The spindle holds the new tool now (none after a put-away). Without
+  // collet macros nothing else tells the stream, which would otherwise
+  // change again at the next element of a path that began with the change.
+  gDisplayedTool = a;
   StartWait();
   gJobState = 664;
 }

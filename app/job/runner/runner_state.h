@@ -92,6 +92,9 @@ struct TJobRunner {
   int32_t resumeTool = 0;
   bool moved = false;
   int32_t lastPos[4] = {};
+  // X, Y where the 2-D stream had left the tool before the element in hand:
+  // where its path starts. A tool change may move the machine away from it.
+  int32_t pathStart[2] = {};
   TJobResumeRecord resumeRecord = {};
   // Set-up lines (states 3 and 4) and the line list of states 605 and 606;
   // an empty line ends the list.
