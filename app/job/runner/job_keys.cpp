@@ -141,7 +141,11 @@ void Pause() {
   box.icon = platform::MbIcon::Information;
   box.buttons = platform::MbButtons::OkCancel;
   box.taskModal = true;
-  gJobState = platform::ShowMessageBox(box) == platform::MbResult::Ok ? 744 : jsStop;
+  if (platform::ShowMessageBox(box) == platform::MbResult::Ok) {
+    gJobState = 744;
+  } else {
+    CancelJob();  // a stop: the job ends with its resume point and does not repeat
+  }
 }
 
 }  // namespace
