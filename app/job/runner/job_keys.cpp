@@ -211,7 +211,14 @@ bool RunOverrideState(int32_t state) {
       return true;
     case 701:
       // Waits for the reply like every other state, so a lost reply cannot hang the job.
-      if (ReplyArrived()) ReturnFromOverride();
+      if (ReplyArrived()) {
+        ReturnFromOverride();
+      } else if (gJobState != 701) {
+        // The watchdog gave up on the reply: the step was sent once and
+        // must not be sent again from the pacing.
+        gJobOverrideStep = 0;
+        gRunner.overrideReturn = 0;
+      }
       return true;
     case 740:
       if (WaitedLongerThan(kPauseWait_ms)) {

@@ -185,7 +185,7 @@ TEST_F(JobRunnerServiceTest, StartFromPercentBackFromTheResumePointStopsAtTheBeg
   EXPECT_EQ(CounterSettings(), 0);
 }
 
-TEST_F(JobRunnerServiceTest, AMissingOverrideReplyTimesOut) {
+TEST_F(JobRunnerServiceTest, AMissingOverrideReplyTimesOutAndTheStepIsNotSentAgain) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
   sim_->silentLines.insert("@O105");
@@ -196,6 +196,13 @@ TEST_F(JobRunnerServiceTest, AMissingOverrideReplyTimesOut) {
   EXPECT_NE(gJobState, 701);
   ASSERT_FALSE(boxes_.Shown().empty());
   EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+  EXPECT_EQ(GetJobOverrideKey(), 0);
+  ASSERT_TRUE(RunUntilJobEnds());  // offline: the rest is simulated
+  // Online again, the next job does not raise the feed a second time.
+  ConnectReferenced();
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_EQ(sim_->CountLines("@O"), 0);
 }
 
 TEST_F(JobRunnerServiceTest, CancelDuringTheToolChangeMessageDoesNothing) {
