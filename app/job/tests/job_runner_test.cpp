@@ -205,6 +205,26 @@ TEST_F(JobRunnerServiceTest, AMissingOverrideReplyTimesOutAndTheStepIsNotSentAga
   EXPECT_EQ(sim_->CountLines("@O"), 0);
 }
 
+// A resumed job leaves the tool of its resume point behind; a fresh start
+// of the next job must not take it (here: the spindle would start with the
+// old tool before the change to the job's first tool).
+TEST_F(JobRunnerServiceTest, AFreshStartIgnoresTheResumeToolOfAnEarlierJob) {
+  ConnectReferenced();
+  LoadHpgl("IN;SP1;PU0,0;PD400,0;PU0,0;SP2;PU800,0;PD800,400;PU0,0;SP0;");
+  SetParameter(param::WW, 1);
+  auto run = [this](int32_t earlierResumeTool) {
+    SetDisplayedTool(2);
+    gRunner.resumeTool = earlierResumeTool;
+    sim_->ClearLog();
+    StartJob();
+    EXPECT_TRUE(RunUntilJobEndsClosingMessages());
+    return sim_->Transcript();
+  };
+  run(0);  // only the first start sends the tool speeds
+  const std::string fresh = run(0);
+  EXPECT_EQ(run(2), fresh);
+}
+
 TEST_F(JobRunnerServiceTest, CancelDuringTheToolChangeMessageDoesNothing) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
