@@ -32,6 +32,8 @@ struct TStreamState {
   TJobElement* readPos = nullptr;
   TJobElement* current = nullptr;
   TJobElement* previous = nullptr;
+  // The last move delivered since the rewind: the 2-D stream's position.
+  TJobElement* lastMove = nullptr;
   TJobElement* bookmark = nullptr;
   int32_t bookmarkCode = 0;
   TOffsetSlot slots[kOffsetSlots + 1] = {};
@@ -65,6 +67,7 @@ void Deliver(TStreamElement& out, TJobElement* e) {
   gStream.previous = gStream.current;
   gStream.current = e;
   gStream.readPos = e->next;
+  if (IsMoveElement(*e)) gStream.lastMove = e;
 }
 
 void SetPlain(TStreamElement& out, const TJobElement& e) {
@@ -99,8 +102,9 @@ void DeliverMove2D(TStreamElement& out, TJobElement* e) {
   out.penUp = IsPenUpElement(*e) ? 1 : 0;
   out.u = 0;
   if (e->next == nullptr && e->value1 == 0.0 && e->value2 == 0.0 && e->value3 == 0.0) {
-    // A final return to the origin stays where the job ended.
-    const TJobElement* before = gStream.current != nullptr ? gStream.current : e;
+    // A final return to the origin stays where the job ended: at the last
+    // move, whatever speeds or spindle elements came after it.
+    const TJobElement* before = gStream.lastMove != nullptr ? gStream.lastMove : e;
     SetMove2D(out, before->value1, before->value2, before->value3);
     if (pa00) out.x = out.y = -1;
   } else if (e->value1 == 0.0 && e->value2 == 0.0 && pa00 && IsPenUpElement(*e)) {
@@ -156,6 +160,7 @@ void UpdateJobScales() {
 
 void RewindJob() {
   gStream.readPos = JobListHead(kMainList);
+  gStream.lastMove = nullptr;
   gJobWalk.list = kMainList;
   gJobWalk.depth = 0;
 }

@@ -113,6 +113,18 @@ TEST_F(JobStreamTest, AFinalReturnToTheOriginStaysAtTheLastPosition) {
   EXPECT_EQ(Pass2D(), "0:10000,10000,0 0:10000,10000,0u 0:-1,-1,0u");
 }
 
+TEST_F(JobStreamTest, AFinalReturnToTheOriginTakesNoSpeedsAsCoordinates) {
+  SelectTool(1);
+  PenDown();
+  AddMoveXYZ(400, 400, 40);
+  PenUp();
+  AddSpindleSpeed(12000);
+  AddSpeeds(20, 20, 5);  // speeds, no coordinates
+  AddMoveXYZ(0, 0, 0);
+  RewindJob();
+  EXPECT_EQ(Pass2D(), "1:10000,10000,1000 1:10000,10000,1000u 3:12000,0,0 2:20000,20000,5000 1:10000,10000,1000u");
+}
+
 TEST_F(JobStreamTest, APenUpMoveToTheOriginIsZOnlyWithPA00) {
   SetParameter(param::PA00, 1);
   SetParameter(param::UZ, -2000);
