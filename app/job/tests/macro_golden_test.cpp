@@ -172,15 +172,13 @@ TEST_F(MacroGoldenTest, CancelInTheDirectModeStopsTheMachine) {
   EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"@B"});
 }
 
-TEST_F(MacroGoldenTest, CancelWhileProbingInTheDirectModeHasNoEffect) {
+TEST_F(MacroGoldenTest, ProbingInTheDirectModeTakesTheZeroPoint) {
   ConnectReferenced();
   gProbeAvailable = 1;
   DefineMacro(5, {{45, 0, 0, 0}});
   StartMacro(5);
   for (int32_t elapsed = 0; elapsed < 2000 && gMacroStep != 87; elapsed += 5) Step(5);
   ASSERT_EQ(gMacroStep, 87);  // the probe was free: moving up until it touches
-  CancelMacro();
-  EXPECT_TRUE(MacroRunning());
   // The probe touches, the move stops, the zero point is taken.
   sim_->positions[2] = -12000;
   sim_->SendEvent(6);
@@ -191,6 +189,25 @@ TEST_F(MacroGoldenTest, CancelWhileProbingInTheDirectModeHasNoEffect) {
   EXPECT_EQ(gParamTable[param::UZ].value, -12000 + gParamTable[param::SURBL].value);
   EXPECT_EQ(gZeroZBeforeProbe, 0);  // only a probing in a job leaves a Z note
   EXPECT_GOLDEN(torvik_test::TestData("golden/macro_probe_direct.txt"), sim_->Transcript());
+}
+
+TEST_F(MacroGoldenTest, CancelWhileProbingInTheDirectModeStopsTheMachineAndWaitsForStandstill) {
+  ConnectReferenced();
+  gProbeAvailable = 1;
+  const int32_t zeroBefore = gParamTable[param::UZ].value;
+  DefineMacro(5, {{45, 0, 0, 0}});
+  StartMacro(5);
+  for (int32_t elapsed = 0; elapsed < 2000 && gMacroStep != 87; elapsed += 5) Step(5);
+  ASSERT_EQ(gMacroStep, 87);  // the probe moves up until it touches
+  sim_->ClearLog();
+  sim_->movingReplies = 2;  // the long move runs down after the stop
+  CancelMacro();
+  EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"@B"});
+  ASSERT_TRUE(RunUntilMacroEnds(2000));
+  EXPECT_EQ(sim_->Lines(), (std::vector<std::string>{"@B", "@X", "@X", "@X"}));
+  EXPECT_TRUE(TraceHas("Macro canceled"));
+  EXPECT_EQ(gParamTable[param::UZ].value, zeroBefore);  // no zero point from a cancelled probing
+  EXPECT_EQ(gMacroStep, 0);
 }
 
 TEST_F(MacroGoldenTest, InactiveMacrosEndAtOnce) {
