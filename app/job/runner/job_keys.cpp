@@ -163,8 +163,7 @@ void CancelJob() {
     EndJob();  // the resume question: nothing has been sent yet
     return;
   }
-  const bool changerWorks = Param(param::WW) == 4 && gToolChangerPresent;
-  if (!ChangingTool(state) && !changerWorks && gActiveTool != gDisplayedTool) {
+  if (!ChangingTool(state) && !ChangerWorks() && gActiveTool != gDisplayedTool) {
     gDisplayedTool = gActiveTool;
     ShowStatusTool(gDisplayedTool);
   }

@@ -258,7 +258,7 @@ bool RunResumeState(int32_t state) {
     case jsResumeToolChange:
       if (r.resumeTool == gDisplayedTool) {
         gJobState = jsResumeMacro;
-      } else if (Param(param::WW) == 4) {
+      } else if (ChangerWorks()) {
         gJobState = jsChanger;
       } else if (Param(param::WW) == 1 || Param(param::WW) == 2) {
         gJobState = jsManualChange;

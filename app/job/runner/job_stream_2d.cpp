@@ -27,8 +27,6 @@ constexpr int32_t kMaxDwell_ms = 30000;
 
 TRunnerElement& Current() { return gRunner.current; }
 
-bool ChangerWorks() { return Param(param::WW) == 4 && gToolChangerPresent; }
-
 void NoteNewTool(int32_t tool) { ProtocolNote(Format("New tool %d", tool).c_str()); }
 
 void ReadElement() {

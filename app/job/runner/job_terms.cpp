@@ -10,6 +10,7 @@
 #include "core/base/session_log.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
 #include "core/params/macro_file.h"
 #include "core/params/units.h"
 #include "core/seams/main_view.h"
@@ -24,6 +25,8 @@ namespace {
 
 
 }  // namespace
+
+bool ChangerWorks() { return Param(param::WW) == 4 && gToolChangerPresent; }
 
 bool DinStream() {
   const int32_t format = Param(param::SP);

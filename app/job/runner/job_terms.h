@@ -17,6 +17,9 @@ inline bool ToolChangeMode() {
   const int32_t mode = Param(param::WW);
   return mode == 1 || mode == 2 || mode == 4;
 }
+// WW 4 with a changer present: the changer changes the tool. Without the
+// changer WW 4 changes nothing.
+bool ChangerWorks();
 // A 64-bit sum of 32-bit values held at the ends of the 32-bit range.
 inline int32_t Saturate32(int64_t value) {
   if (value > INT32_MAX) return INT32_MAX;

@@ -14,6 +14,7 @@
 #include "core/link/controller_caps.h"
 #include "core/program/dispatcher.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/runner_state.h"
 #include "job/tests/runner_fixture.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
@@ -85,6 +86,14 @@ std::string PenDownTrace(const std::vector<std::string>& lines) {
   return trace;
 }
 
+// Whether a line moves to the changer's slots (all at Y 150000).
+bool VisitsASlot(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (line.find("Y150000") != std::string::npos) return true;
+  }
+  return false;
+}
+
 struct TPlungeCase {
   const char* golden;
   int32_t ww;
@@ -112,6 +121,7 @@ TEST_P(PlungeAtPathStartTest, TheToolGoesDownWhereItsPathStarts) {
   StartJob();
   ASSERT_TRUE(RunUntilJobEndsClosingMessages());
   EXPECT_EQ(PenDownTrace(sim_->Lines()), kThreePathsCut);
+  if (!c.changer) EXPECT_FALSE(VisitsASlot(sim_->Lines()));
   EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.golden), sim_->Transcript());
 }
 
@@ -127,5 +137,26 @@ INSTANTIATE_TEST_SUITE_P(
       const std::string name = info.param.golden;
       return name.substr(0, name.find('.'));
     });
+
+using ChangerTest = JobRunnerTest;
+
+// WW 4 without a changer changes no tool: neither the tool 0 at the end of
+// a job nor a resume with another tool sends the machine to a slot.
+TEST_F(ChangerTest, WithoutAChangerNoSlotIsVisited) {
+  ConnectReferenced();
+  LoadHpgl(kThreeTools);
+  SetParameter(param::WW, 4);
+  SetParameter(param::RESUME, 1);
+  SetUpChangerSlots();
+  gToolChangerPresent = 0;
+  gJobResumeElement = 10;  // in the path of tool 3, while tool 1 is shown
+  SetDisplayedTool(1);
+  StartJob();
+  ASSERT_TRUE(RunUntilState(jsStartChoice));
+  RequestJobResume();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_GT(sim_->CountLines("@N9"), 0);  // resumed
+  EXPECT_FALSE(VisitsASlot(sim_->Lines()));
+}
 
 }  // namespace
