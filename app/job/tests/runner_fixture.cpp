@@ -5,12 +5,25 @@
 
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/program/dispatcher.h"
 #include "core/params/param_files.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
+
+namespace {
+
+std::vector<std::string> gPushedModes;
+
+void EndMode(const std::string& entry) {
+  gPushedModes.push_back(entry);
+  StateStackOp(soPop);
+}
+
+}  // namespace
 
 void JobRunnerTest::SetUp() {
   CommandTest::SetUp();
@@ -94,5 +107,14 @@ bool JobRunnerTest::RunUntilState(int32_t state, int32_t limit_ms) {
   }
   return false;
 }
+
+void JobRunnerTest::RecordPushedModes() {
+  gPushedModes.clear();
+  RegisterStateStep(psHoming, [] { EndMode("homing"); });
+  RegisterStateStep(psPositionMove, [] { EndMode("park " + std::to_string(gPositionMoveRequest)); });
+  RegisterStateStep(psToolChange, [] { EndMode("tool " + std::to_string(gToolChangeRequest)); });
+}
+
+const std::vector<std::string>& JobRunnerTest::PushedModes() { return gPushedModes; }
 
 void JobRunnerTest::SetParameter(int32_t number, int32_t value) { gParamTable[number].value = value; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "job/runner/job_windows.h"
 #include "testing/command_fixture.h"
@@ -32,6 +33,10 @@ class JobRunnerTest : public CommandTest {
   // Ticks until gJobState is state; false when limit_ms passed first.
   bool RunUntilState(int32_t state, int32_t limit_ms = 60000);
   static bool JobRunning();
+  // The machine modes the job pushes (homing, the park move, measuring a
+  // tool) end at once and are logged: "homing", "park 0", "tool 42".
+  static void RecordPushedModes();
+  static const std::vector<std::string>& PushedModes();
   static void SetParameter(int32_t number, int32_t value);
   TRecordingJobWindows& JobWindowsLog() { return RecordingJobWindows(); }
 

@@ -138,7 +138,52 @@ INSTANTIATE_TEST_SUITE_P(
       return name.substr(0, name.find('.'));
     });
 
+// Tool 1 is in the spindle; the job changes to tool 2.
+constexpr char kToolOneThenTwo[] = "IN;SP1;PU0,0;PD400,0;PU0,0;SP2;PU800,0;PD800,400;PU0,0;";
+
 using ChangerTest = JobRunnerTest;
+
+// The slot sensors are asked before the changer puts tool 1 away (slot 1
+// must be empty) and after it has gone down into slot 2 (it must hold tool 2).
+TEST_F(ChangerTest, SlotSensorsGuardThePutAwayAndTheTakeUp) {
+  struct Case {
+    bool sensors;
+    bool slot1Holds, slot2Holds;
+    const char* error;  // nullptr: the job runs to its end
+  };
+  const Case cases[] = {
+      {false, true, false, nullptr},  // without sensors nothing is asked
+      {true, false, true, nullptr},
+      {true, true, true, "Werkzeugmagazin belegt"},  // error 101
+      {true, false, false, "Werkzeugmagazin leer"},  // error 102
+  };
+  ConnectReferenced();
+  LoadHpgl(kToolOneThenTwo);
+  SetParameter(param::WW, 4);
+  gToolChangerPresent = 1;
+  SetUpChangerSlots();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error ? c.error : (c.sensors ? "sensors" : "no sensors"));
+    gSlotHasSensor[1] = gSlotHasSensor[2] = c.sensors ? 1 : 0;
+    sim_->inputStates[201] = c.slot1Holds;
+    sim_->inputStates[202] = c.slot2Holds;
+    sim_->ClearLog();
+    boxes_.Clear();
+    SetDisplayedTool(1);
+    StartJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+    EXPECT_EQ(sim_->CountLines("@I201"), c.sensors ? 1 : 0);
+    EXPECT_EQ(sim_->CountLines("@I202"), c.sensors && !(c.slot1Holds) ? 1 : 0);
+    if (c.error != nullptr) {
+      ASSERT_EQ(boxes_.Shown().size(), 1u);
+      EXPECT_EQ(boxes_.Shown()[0].text, c.error);
+      EXPECT_EQ(sim_->CountLines("V22"), 0);  // tool 2 never cuts
+    } else {
+      EXPECT_TRUE(boxes_.Shown().empty());
+      EXPECT_EQ(sim_->CountLines("V22"), 1);
+    }
+  }
+}
 
 // WW 4 without a changer changes no tool: neither the tool 0 at the end of
 // a job nor a resume with another tool sends the machine to a slot.
@@ -157,6 +202,39 @@ TEST_F(ChangerTest, WithoutAChangerNoSlotIsVisited) {
   ASSERT_TRUE(RunUntilJobEnds());
   EXPECT_GT(sim_->CountLines("@N9"), 0);  // resumed
   EXPECT_FALSE(VisitsASlot(sim_->Lines()));
+}
+
+// With LAUTOMESS and a tool sensor every new tool is measured (psToolChange
+// with request 40 + tool) before the job goes on; the change at the park
+// position then comes back from the sensor.
+TEST_F(ChangerTest, NewToolsAreMeasuredWithLAutoMess) {
+  struct Case {
+    int32_t ww;
+    const char* golden;  // nullptr: the pushed requests are checked only
+  };
+  const Case cases[] = {{1, nullptr}, {2, "golden/measure_ww2.txt"}, {4, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ww);
+    ConnectReferenced();
+    LoadHpgl(kThreeTools);
+    SetParameter(param::WW, c.ww);
+    SetParameter(param::LAUTOMESS, 1);
+    SetParameter(param::WLENA, 0);  // no reference tool question at the start
+    SetParameter(param::NOMB, 1);
+    SetParameter(param::PX, 200000);  // from the park position X leads back to the path
+    SetParameter(param::PY, 5000);
+    SetParameter(param::WLENX, 1000);  // from the sensor Y leads
+    SetParameter(param::WLENY, 300000);
+    gToolSensorAvailable = 1;
+    gToolChangerPresent = c.ww == 4 ? 1 : 0;
+    SetUpChangerSlots();
+    SetDisplayedTool(0);
+    RecordPushedModes();
+    StartJob();
+    ASSERT_TRUE(RunUntilJobEndsClosingMessages());
+    EXPECT_EQ(PushedModes(), (std::vector<std::string>{"tool 41", "tool 42", "tool 43"}));
+    if (c.golden != nullptr) EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
+  }
 }
 
 }  // namespace
