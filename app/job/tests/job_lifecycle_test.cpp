@@ -3,19 +3,28 @@
 // branches of the start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
 #include "core/seams/main_view.h"
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/runner_state.h"
 #include "job/tests/macro_fixture.h"
 #include "platform/message_box.h"
 
 namespace {
 
 constexpr int32_t kAxesXYZ = 7;
+// Two paths of tool 1, ten elements.
+constexpr char kTwoPaths[] = "IN;SP1;PU0,0;PD400,0;PD400,400;PU800,800;PD1200,800;PU0,0;SP0;";
+constexpr int32_t kTwoPathsElements = 10;
 
 using JobLifecycleTest = MacroTest;
 
@@ -52,6 +61,126 @@ TEST_F(JobLifecycleTest, CancelInTheProgramPauseStopsTheJob) {
     EXPECT_TRUE(TraceHas("Cancel job"));
     EXPECT_EQ(sim_->CountLines("@B"), 1);  // the motion was stopped
     ClearJobResumePoint();
+  }
+}
+
+// OK in the program pause goes on with the rest of the job; the box opens
+// only once the machine stands.
+TEST_F(JobLifecycleTest, OkInTheProgramPauseGoesOnOnceTheMachineStands) {
+  ConnectReferenced();
+  LoadBuiltJob(dfDinIso, DinJobWithHalt);
+  static int32_t waitingWhenShown = -1;
+  boxes_.SetWhileOpen([](void* sim) { waitingWhenShown = static_cast<ControllerSim*>(sim)->JobLinesWaiting(); },
+                      sim_.get());
+  boxes_.QueueAnswer(platform::MbResult::Ok);
+  sim_->jobLinesPerTick = 0;  // the cut before the halt is still running
+  StartJob();
+  ASSERT_TRUE(RunUntilState(742));  // the pause polls the progress meanwhile
+  EXPECT_TRUE(boxes_.Shown().empty());
+  sim_->jobLinesPerTick = 4;
+  ASSERT_TRUE(RunUntilJobEnds(60000));
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(waitingWhenShown, 0);
+  EXPECT_EQ(GetJobResumePoint(), 0);  // finished
+  EXPECT_EQ(sim_->CountLines("E"), GetJobProgressTotal());
+  EXPECT_FALSE(TraceHas("Cancel job"));
+}
+
+// The repeat count (PRGW) runs a job once more per count; the automatic
+// repetition (AW) only with its check box. SEP parks before every repeat and
+// at the end of a finished job.
+TEST_F(JobLifecycleTest, RepeatsAndTheParkMove) {
+  struct Case {
+    int32_t repeatCount, autoRepeat, park;
+    int32_t runs;
+    std::vector<std::string> parks;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 1, {}},
+      {2, 0, 0, 3, {}},
+      {2, 0, 1, 3, {"park 0", "park 0", "park 0"}},
+      {0, 1, 1, 1, {"park 0"}},  // the check box "wiederholung" is not enabled
+  };
+  ConnectReferenced();
+  LoadHpgl(kTwoPaths);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.repeatCount) + " " + std::to_string(c.autoRepeat) + " " + std::to_string(c.park));
+    SetParameter(param::PRGW, c.repeatCount);
+    SetParameter(param::AW, c.autoRepeat);
+    SetParameter(param::SEP, c.park);
+    RecordPushedModes();
+    sim_->ClearLog();
+    StartJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+    RunJob(20);  // the park move pushed by the job's end
+    EXPECT_EQ(sim_->CountLines("E"), c.runs * kTwoPathsElements);
+    EXPECT_EQ(PushedModes(), c.parks);
+  }
+}
+
+// With AW and its check box the job repeats until it is stopped; a stopped
+// job neither repeats nor parks.
+TEST_F(JobLifecycleTest, AutomaticRepetitionRunsUntilTheStop) {
+  ConnectReferenced();
+  LoadHpgl(kTwoPaths);
+  SetParameter(param::AW, 1);
+  SetParameter(param::SEP, 1);
+  SetDialogEnabled("wiederholung", true);
+  RecordPushedModes();
+  StartJob();
+  const int32_t inThirdRun = 2 * kTwoPathsElements + 4;
+  for (int32_t elapsed = 0; elapsed < 60000 && sim_->CountLines("E") < inThirdRun; elapsed += 5) JobStep();
+  ASSERT_EQ(sim_->CountLines("E"), inThirdRun);
+  RunJob(50);
+  CancelJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  RunJob(20);
+  EXPECT_EQ(PushedModes(), (std::vector<std::string>{"park 0", "park 0"}));
+  EXPECT_GT(GetJobResumePoint(), 0);
+}
+
+// The lines of the job end between "@M2" and "D0": the lift to the safe
+// height, or nothing.
+std::vector<std::string> EndLift(const std::vector<std::string>& lines) {
+  auto end = std::find(lines.begin(), lines.end(), "@@");
+  if (end == lines.end() || end + 1 == lines.end()) return {"no end"};
+  auto spindleOff = std::find(end + 2, lines.end(), "D0");
+  return {end + 2, spindleOff};
+}
+
+// LVZ keeps Z where it is at the end; NOZD lifts only a tool below the safe
+// height (Z grows downwards), at the end and at the start of the stream.
+TEST_F(JobLifecycleTest, TheZAtTheStartAndTheEnd) {
+  struct Case {
+    int32_t keepZ, noLift, machineZ;
+    bool liftedAtEnd;
+  };
+  const Case cases[] = {
+      {0, 0, 0, true}, {1, 0, 5000, false}, {0, 1, 0, false}, {0, 1, -3000, false}, {0, 1, 5000, true},
+  };
+  ConnectReferenced();
+  LoadHpgl(kTwoPaths);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keepZ) + " " + std::to_string(c.noLift) + " " + std::to_string(c.machineZ));
+    SetParameter(param::LVZ, c.keepZ);
+    SetParameter(param::NOZD, c.noLift);
+    sim_->ClearLog();
+    StartJob();
+    ASSERT_TRUE(RunUntilState(jsJobEnd));
+    sim_->positions[2] = c.machineZ;  // where the read-back finds Z
+    ASSERT_TRUE(RunUntilJobEnds());
+    EXPECT_EQ(EndLift(sim_->Lines()), c.liftedAtEnd ? std::vector<std::string>{"V3,Z0"} : std::vector<std::string>{});
+  }
+  // The stream starts with the lift to the safe height unless NOZD finds the tool above it.
+  for (const int32_t noLift : {0, 1}) {
+    SetParameter(param::NOZD, noLift);
+    sim_->ClearLog();
+    StartJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+    const std::vector<std::string>& lines = sim_->Lines();
+    const auto start = std::find(lines.begin(), lines.end(), "C10");
+    ASSERT_NE(start, lines.end());
+    EXPECT_EQ(*(start + 1) == "V3,Z0", noLift == 0) << noLift;
   }
 }
 
