@@ -1,6 +1,7 @@
 // The ways into and out of a job that no golden transcript shows: the
 // program pause, repeats, the park move and the Z at the end, and the
-// branches of the start.
+// branches of the start: overrides reset, homing before the job, the resume
+// key, the tool speeds and the approach to the resume point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,6 +182,124 @@ TEST_F(JobLifecycleTest, TheZAtTheStartAndTheEnd) {
     const auto start = std::find(lines.begin(), lines.end(), "C10");
     ASSERT_NE(start, lines.end());
     EXPECT_EQ(*(start + 1) == "V3,Z0", noLift == 0) << noLift;
+  }
+}
+
+// OVRRESET 2 resets the overrides at the first start after a file was
+// loaded, 3 at every start, 0 and 1 never.
+TEST_F(JobLifecycleTest, OverridesAreResetByOvrReset) {
+  ConnectReferenced();
+  LoadHpgl(kTwoPaths);
+  for (const int32_t reset : {0, 1, 2, 3}) {
+    SCOPED_TRACE(reset);
+    SetParameter(param::OVRRESET, reset);
+    MarkNewJobLoaded();  // as loading a file does
+    std::vector<int32_t> resets;
+    for (int32_t start = 0; start < 2; ++start) {
+      gFeedOverride = 120;
+      sim_->ClearLog();
+      StartJob();
+      ASSERT_TRUE(RunUntilJobEnds());
+      resets.push_back(sim_->CountLines("@O0") + sim_->CountLines("@C0"));
+    }
+    const std::vector<int32_t> expected = reset == 3 ? std::vector{2, 2} : (reset == 2 ? std::vector{2, 0} : std::vector{0, 0});
+    EXPECT_EQ(resets, expected);
+    EXPECT_EQ(gFeedOverride, reset == 3 ? 100 : 120);  // after the second start
+  }
+}
+
+// REFJOB homes before a fresh start on a machine with reference switches,
+// but not before a start-from or a resume, which go on from where the
+// machine stands.
+TEST_F(JobLifecycleTest, HomingBeforeTheJob) {
+  struct Case {
+    int32_t refJob;
+    uint8_t switches;
+    int32_t startMode, resumeElement;
+    bool homed;
+  };
+  const Case cases[] = {
+      {1, 1, 0, 0, true}, {0, 1, 0, 0, false}, {1, 0, 0, 0, false}, {1, 1, 1, 0, false}, {1, 1, 0, 4, false},
+  };
+  ConnectReferenced();
+  LoadHpgl(kTwoPaths);
+  SetParameter(param::RESUME, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.refJob) + " " + std::to_string(c.switches) + " " + std::to_string(c.startMode) +
+                 " " + std::to_string(c.resumeElement));
+    SetParameter(param::REFJOB, c.refJob);
+    gHasReferenceSwitches = c.switches;
+    gJobStartMode = c.startMode;
+    gJobStartValue = 50;
+    gJobResumeElement = c.resumeElement;
+    RecordPushedModes();
+    StartJob();
+    ASSERT_TRUE(RunUntilState(jsStartChoice));
+    EXPECT_EQ(PushedModes(), c.homed ? std::vector<std::string>{"homing"} : std::vector<std::string>{});
+    CancelJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+  }
+}
+
+// A resume or restart key pressed on the keypad while the set-up lines go
+// out answers the resume question before it is asked.
+TEST_F(JobLifecycleTest, AKeyDuringTheSetUpAnswersTheResumeQuestion) {
+  struct Case {
+    int32_t key;
+    bool resumed;
+  };
+  ConnectReferenced();
+  LoadHpgl(kTwoPaths);
+  SetParameter(param::RESUME, 1);
+  for (const Case& c : {Case{554, true}, Case{810, true}, Case{552, false}, Case{808, false}}) {
+    SCOPED_TRACE(c.key);
+    gJobResumeElement = 4;
+    sim_->ClearLog();
+    StartJob();
+    ASSERT_TRUE(RunUntilState(jsSetupSend));
+    UngetKey(c.key);
+    HandleJobKeys();  // the main window's key timer
+    ASSERT_TRUE(RunUntilJobEnds());
+    EXPECT_EQ(sim_->CountLines("@N3"), c.resumed ? 1 : 0);
+    EXPECT_EQ(TraceHas(c.resumed ? "Resume job" : "Restart job"), true);
+  }
+}
+
+// The set-up sends the speeds of the tools the job uses, and always those of tool 1.
+TEST_F(JobLifecycleTest, ToolOneSpeedsAreAlwaysSent) {
+  ConnectReferenced();
+  LoadHpgl("IN;SP2;PU0,0;PD400,0;PU0,0;");
+  SetParameter(param::WW, 1);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages());
+  for (const char* line : {"#G11,", "#E21,", "#G31,", "#G12,", "#E22,", "#G32,"}) {
+    EXPECT_EQ(sim_->CountLines(line), 1) << line;
+  }
+  EXPECT_EQ(sim_->CountLines("#G13,"), 0);
+}
+
+// The resume approaches the saved X, Y with the axis that moves farther leading.
+TEST_F(JobLifecycleTest, TheResumeApproachLeadsWithTheLongerAxis) {
+  struct Case {
+    int32_t machineX, machineY;
+    const char* approach;
+  };
+  const Case cases[] = {{50000, 31000, "V1,X20000,Y30000"}, {21000, 0, "V2,X20000,Y30000"}};
+  ConnectReferenced();
+  LoadHpgl(kTwoPaths);
+  SetParameter(param::RESUME, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.approach);
+    gJobResumeElement = 4;
+    gRunner.resumeRecord = {20000, 30000, 0, 0, 1, 0, 0};
+    sim_->positions[0] = gMachinePos[0] = c.machineX;
+    sim_->positions[1] = gMachinePos[1] = c.machineY;
+    sim_->ClearLog();
+    StartJob();
+    ASSERT_TRUE(RunUntilState(jsStartChoice));
+    RequestJobResume();
+    ASSERT_TRUE(RunUntilJobEnds());
+    EXPECT_EQ(sim_->CountLines(c.approach), 1);
   }
 }
 
