@@ -31,22 +31,13 @@ void NoteNewTool(int32_t tool) { ProtocolNote(Format("New tool %d", tool).c_str(
 
 void ReadElement() {
   TJobRunner& r = gRunner;
-  TRunnerElement& c = r.current;
   TStreamElement e{};
   if (!NextJobElement(e)) {
     EndOfStream(jsStream2D);
     return;
   }
-  c.e = e;
-  c.penUp = e.penUp != 0;
-  c.arcX = e.x;
-  c.arcY = e.y;
-  c.arcAngle = e.z;
-  gActiveTool = ReduceTool(e.tool);
-  if (r.elementMarkers) {
-    ++gSentElementCount;
-    SendLine("E\r");
-  }
+  TakeStreamElement(e);
+  MarkSentElement();
   gJobState = jsStream2D;
   switch (e.type) {
     case etDispenseOff:
@@ -318,27 +309,46 @@ void Move() {
 }
 
 void Arc() {
-  TJobRunner& r = gRunner;
-  const TRunnerElement& c = r.current;
+  const TRunnerElement& c = Current();
   SendLine("K%d,x%d,y%d,p%d\r", gActiveTool + 20, c.arcX, c.arcY, c.arcAngle);
+  SkipArcSegments(jsStream2D, jsPacing2D);
+}
+
+}  // namespace
+
+void TakeStreamElement(const TStreamElement& e) {
+  TRunnerElement& c = gRunner.current;
+  c.e = e;
+  c.penUp = e.penUp != 0;
+  c.arcX = e.x;
+  c.arcY = e.y;
+  c.arcAngle = e.z;
+  gActiveTool = ReduceTool(e.tool);
+}
+
+void MarkSentElement() {
+  if (!gRunner.elementMarkers) return;
+  ++gSentElementCount;
+  SendLine("E\r");
+}
+
+void SkipArcSegments(int32_t streamState, int32_t pacingState) {
+  TJobRunner& r = gRunner;
   r.fullMove = true;
   ++r.commandsSincePoll;
   r.moved = true;
-  // The controller cuts the arc itself: its segments only move the last position.
   TStreamElement e{};
   for (;;) {
     if (!NextJobElement(e)) {
-      EndOfStream(jsStream2D);
+      EndOfStream(streamState);
       return;
     }
     if (e.type == etArcEnd) break;
     r.lastPos[0] = Saturate32(int64_t{e.x} + gMacroOffset[0]);
     r.lastPos[1] = Saturate32(int64_t{e.y} + gMacroOffset[1]);
   }
-  gJobState = jsPacing2D;
+  gJobState = pacingState;
 }
-
-}  // namespace
 
 void ShowElementTool() { ShowTool(); }
 

@@ -193,20 +193,7 @@ void Arc() {
     r.feedSent = f;
   }
   SendLine("K%d,x%d,y%d,p%d\r", row, c.arcX, c.arcY, c.arcAngle);
-  r.fullMove = true;
-  ++r.commandsSincePoll;
-  r.moved = true;
-  TStreamElement e{};
-  for (;;) {
-    if (!NextJobElement(e)) {
-      EndOfStream(jsStream3D);
-      return;
-    }
-    if (e.type == etArcEnd) break;
-    r.lastPos[0] = Saturate32(int64_t{e.x} + gMacroOffset[0]);
-    r.lastPos[1] = Saturate32(int64_t{e.y} + gMacroOffset[1]);
-  }
-  gJobState = 211;
+  SkipArcSegments(jsStream3D, 211);
 }
 
 }  // namespace
