@@ -74,11 +74,6 @@ void JobKey(int32_t code) {
   }
 }
 
-// 100 % is sent as 0.
-std::string OverrideLine(char command, int32_t percent) {
-  return percent == 100 ? Format("@%c0\r", command) : Format("@%c%d\r", command, percent);
-}
-
 int32_t OverrideReturnState(int32_t selector) {
   static constexpr int32_t kReturnStates[] = {0, 50, 47, jsStartChoice, jsBufferFull, 401, 408, 651, 660, 664, 740,
                                               jsStandstill};
@@ -93,38 +88,14 @@ void ReturnFromOverride() {
 }
 
 void SendOverride() {
-  TJobRunner& r = gRunner;
   gReplyArrived = 0;
-  std::string line;
-  switch (gJobOverrideStep) {
-    case 1:
-    case -1:
-      gFeedOverride = SteppedOverride(gFeedOverride, gJobOverrideStep);
-      line = OverrideLine('O', gFeedOverride);
-      JobWindows().SetJobDialogText("Label4", Format("%d%%", gFeedOverride).c_str());
-      break;
-    case 2:
-    case -2:
-      gSpindleOverride = SteppedOverride(gSpindleOverride, gJobOverrideStep);
-      line = OverrideLine('C', gSpindleOverride);
-      JobWindows().SetJobDialogText("Label6", Format("%d%%", gSpindleOverride).c_str());
-      break;
-    case 10:
-      line = "@GZ0\r";
-      break;
-    case 3:
-      line = Format("@GZ%d\r", Param(param::OLZKORR));
-      break;
-    case -3:
-      line = Format("@GZ-%d\r", Param(param::OLZKORR));
-      break;
-    default:
-      // Nothing to send, so no reply to wait for.
-      ReturnFromOverride();
-      return;
+  const std::string line = OverrideRequestLine(gJobOverrideStep);
+  if (line.empty()) {
+    ReturnFromOverride();  // nothing sent, so no reply to wait for
+    return;
   }
   SendAwaited(line.c_str());
-  r.lastPollTime_ms = gMsClock;
+  gRunner.lastPollTime_ms = gMsClock;
   gJobState = 701;
 }
 
