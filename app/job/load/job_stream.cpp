@@ -46,7 +46,12 @@ bool ToolSwitchedOff(const TJobElement& e) {
   return e.tool >= 1 && e.tool <= kMaxTool && Param(param::WA1 + e.tool - 1) == 0;
 }
 
-bool ArcsPassedOn() { return gControllerVersion >= kArcFirmware && gScaleX == gScaleY; }
+// Arc elements go to controllers that cut arcs, on equal scales; otherwise
+// the straight moves between them go instead.
+bool PassedOver(int32_t type) {
+  const bool arc = type == etArcBegin || type == etArcEnd;
+  return arc && !(gControllerVersion >= kArcFirmware && gScaleX == gScaleY);
+}
 
 // The read position when the list ran out: the rest of a large file, converted now.
 void RefillReadPosition() {
@@ -76,6 +81,17 @@ void SetPlain(TStreamElement& out, const TJobElement& e) {
   out.y = out.z = out.u = 0;
   out.penUp = 0;
 }
+
+void SetArc(TStreamElement& out, const TJobElement& e, int32_t x, int32_t y, int32_t z, int32_t u) {
+  out.type = ElementType(e);
+  out.x = x;
+  out.y = y;
+  out.z = z;
+  out.u = u;
+  out.penUp = IsPenUpElement(e) ? 1 : 0;
+}
+
+int32_t ArcAngle(const TJobElement& e) { return RoundHalfAway((e.value4 + 0.0000005) * 1000000.0); }
 
 void SetSpeeds(TStreamElement& out, const TJobElement& e) {
   out.type = etSpeeds;
@@ -174,8 +190,7 @@ bool NextJobElement(TStreamElement& out) {
   while (gStream.readPos != nullptr) {
     TJobElement* e = gStream.readPos;
     const int32_t type = ElementType(*e);
-    if ((type == etArcBegin || type == etArcEnd) && !ArcsPassedOn()) {
-      // Without arc support the straight moves between the arc elements go instead.
+    if (PassedOver(type)) {
       Advance();
       continue;
     }
@@ -185,18 +200,12 @@ bool NextJobElement(TStreamElement& out) {
         break;
       case etArcBegin: {
         const double factor = JobFileUnitFactor();
-        out.type = etArcBegin;
-        out.x = RoundHalfAway(e->value1 * gScaleX / factor * 1000.0);
-        out.y = RoundHalfAway(e->value2 * gScaleY / factor * 1000.0);
-        out.z = RoundHalfAway((e->value4 + 0.0000005) * 1000000.0);
-        out.u = 0;
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, RoundHalfAway(e->value1 * gScaleX / factor * 1000.0),
+               RoundHalfAway(e->value2 * gScaleY / factor * 1000.0), ArcAngle(*e), 0);
         break;
       }
       case etArcEnd:
-        out.type = etArcEnd;
-        out.x = out.y = out.z = out.u = 0;
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, 0, 0, 0, 0);
         break;
       case etMoveXY:
       case etAxisMove:
@@ -263,7 +272,7 @@ bool NextJobElement3D(TStreamElement& out) {
     }
 
     const int32_t type = ElementType(*e);
-    if ((type == etArcBegin || type == etArcEnd) && !ArcsPassedOn()) {
+    if (PassedOver(type)) {
       Advance();
       continue;
     }
@@ -272,17 +281,11 @@ bool NextJobElement3D(TStreamElement& out) {
         SetSpeeds(out, *e);
         break;
       case etArcBegin:
-        out.type = etArcBegin;
-        out.x = ArcValue(e->value1, gScaleX);
-        out.y = ArcValue(e->value2, gScaleY);
-        out.z = ArcValue(e->value3, gScaleZ);
-        out.u = RoundHalfAway((e->value4 + 0.0000005) * 1000000.0);
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, ArcValue(e->value1, gScaleX), ArcValue(e->value2, gScaleY), ArcValue(e->value3, gScaleZ),
+               ArcAngle(*e));
         break;
       case etArcEnd:
-        out.type = etArcEnd;
-        out.x = out.y = out.z = out.u = 0;
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, 0, 0, 0, 0);
         break;
       case etMoveXY:
       case etAxisMove:
@@ -300,10 +303,7 @@ bool NextJobElement3D(TStreamElement& out) {
         SetPlain(out, *e);
         break;
     }
-    out.tool = e->tool;
-    out.line = e->line;
-    gStream.current = e;
-    gStream.readPos = e->next;
+    Deliver(out, e);
     return true;
   }
 }
