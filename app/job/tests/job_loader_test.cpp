@@ -235,6 +235,13 @@ std::string LargeDrawing() {
   return text + "PU;";
 }
 
+// SKLF with the two limits, below their minimums to keep the tests small.
+void LimitLargeFiles(int32_t gupd1, int32_t gupd2) {
+  gParamTable[param::SKLF].value = 1;
+  gParamTable[param::GUPD1].value = gupd1;
+  gParamTable[param::GUPD2].value = gupd2;
+}
+
 TEST_F(JobLoaderTest, ALargeFileIsConvertedOnDemandByTheStream) {
   const std::string path = WriteFile("big.plt", LargeDrawing());
 
@@ -242,9 +249,7 @@ TEST_F(JobLoaderTest, ALargeFileIsConvertedOnDemandByTheStream) {
   const std::string full = DumpJobElements();
   const int32_t fullCount = GetElementCount();
 
-  SetParameter(param::SKLF, 1);
-  gParamTable[param::GUPD1].value = 1000;  // below their minimum, to keep the test small
-  gParamTable[param::GUPD2].value = 4000;
+  LimitLargeFiles(1000, 4000);
   LoadJob(path);
   EXPECT_EQ(gLargeFileLevel, 2);
   EXPECT_LT(GetElementCount(), fullCount);
@@ -267,9 +272,7 @@ TEST_F(JobLoaderTest, PastGupd1TheFileIsALargeOneReadToItsEnd) {
   const std::string path = WriteFile("big.plt", LargeDrawing());
   LoadJob(path);
   const int32_t fullCount = GetElementCount();
-  SetParameter(param::SKLF, 1);
-  gParamTable[param::GUPD1].value = 1000;  // below its minimum, to keep the test small
-  gParamTable[param::GUPD2].value = 100000;
+  LimitLargeFiles(1000, 100000);
   LoadJob(path);
   EXPECT_EQ(gLargeFileLevel, 1);
   EXPECT_EQ(GetElementCount(), fullCount);
@@ -278,9 +281,7 @@ TEST_F(JobLoaderTest, PastGupd1TheFileIsALargeOneReadToItsEnd) {
 
 // The stream converts the rest of a file stopped at GUPD2 in portions of 3756 elements.
 TEST_F(JobLoaderTest, TheStreamConvertsAheadInPortions) {
-  SetParameter(param::SKLF, 1);
-  gParamTable[param::GUPD1].value = 1000;
-  gParamTable[param::GUPD2].value = 4000;
+  LimitLargeFiles(1000, 4000);
   LoadJob(WriteFile("big.plt", LargeDrawing()));
   ASSERT_EQ(gLargeFileLevel, 2);
   RewindJob();
