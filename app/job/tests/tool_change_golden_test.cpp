@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "core/base/param_table.h"
-#include "core/base/state_requests.h"
-#include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
-#include "core/program/dispatcher.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/runner_state.h"
 #include "job/tests/runner_fixture.h"
@@ -121,7 +118,9 @@ TEST_P(PlungeAtPathStartTest, TheToolGoesDownWhereItsPathStarts) {
   StartJob();
   ASSERT_TRUE(RunUntilJobEndsClosingMessages());
   EXPECT_EQ(PenDownTrace(sim_->Lines()), kThreePathsCut);
-  if (!c.changer) EXPECT_FALSE(VisitsASlot(sim_->Lines()));
+  if (!c.changer) {
+    EXPECT_FALSE(VisitsASlot(sim_->Lines()));
+  }
   EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.golden), sim_->Transcript());
 }
 
@@ -133,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlungeCase{"plunge_ww4_without_changer.txt", 4, false, 1},
                       TPlungeCase{"plunge_ww4_changer.txt", 4, true, 0},
                       TPlungeCase{"plunge_ww4_changer_nomb.txt", 4, true, 1}),
-    [](const ::testing::TestParamInfo<TPlungeCase>& info) {
-      const std::string name = info.param.golden;
+    [](const ::testing::TestParamInfo<TPlungeCase>& test) {
+      const std::string name = test.param.golden;
       return name.substr(0, name.find('.'));
     });
 
