@@ -161,21 +161,6 @@ void ShowTool() {
   ShowStatusTool(a);
 }
 
-// The tool goes down where its path starts. A tool change may have left it
-// at a slot, at the park position or at the path's first target; the path
-// start, not this element's target, keeps the first segment cut.
-void ReturnToPathStart() {
-  TJobRunner& r = gRunner;
-  const TRunnerElement& c = r.current;
-  if (!ToolChangeMode()) return;
-  if (c.e.x != r.lastPos[0] || c.e.y != r.lastPos[1]) r.moved = true;
-  if (r.pathStart[0] == r.lastPos[0] && r.pathStart[1] == r.lastPos[1]) return;
-  SendRapidXY(r.lastPos[0], r.lastPos[1], r.pathStart[0], r.pathStart[1]);
-  r.lastPos[0] = r.pathStart[0];
-  r.lastPos[1] = r.pathStart[1];
-  r.moved = true;
-}
-
 void PenDown() {
   TJobRunner& r = gRunner;
   const TRunnerElement& c = r.current;
@@ -188,6 +173,7 @@ void PenDown() {
   }
   if (r.passIndex == 0 && !(r.resumePending && MarkJobElement(3) == 1)) MarkJobElement(1);
   r.resumePending = false;
+  if (ToolChangeMode() && (c.e.x != r.lastPos[0] || c.e.y != r.lastPos[1])) r.moved = true;
   ReturnToPathStart();
   SetOutputBits(kCoolant, 0, true);
   const int64_t zeroZ = int64_t{Param(param::UZ)} + gMacroOffset[2];
@@ -315,6 +301,16 @@ void Arc() {
 }
 
 }  // namespace
+
+void ReturnToPathStart() {
+  TJobRunner& r = gRunner;
+  if (!ToolChangeMode()) return;
+  if (r.pathStart[0] == r.lastPos[0] && r.pathStart[1] == r.lastPos[1]) return;
+  SendRapidXY(r.lastPos[0], r.lastPos[1], r.pathStart[0], r.pathStart[1]);
+  r.lastPos[0] = r.pathStart[0];
+  r.lastPos[1] = r.pathStart[1];
+  r.moved = true;
+}
 
 void TakeStreamElement(const TStreamElement& e) {
   TRunnerElement& c = gRunner.current;

@@ -1,8 +1,8 @@
 // Steps that several job states share, each kept with the states it
 // belongs to: the progress display and dialog (job_dialog), the job's ends
 // (job_end), the end of a stream and its pacing (job_pacing), taking an
-// element, the arc, the tool display and the rotary move of the 2-D stream
-// (job_stream_2d), the Z correction (job_keys) and the tangential knife
+// element, the path start, the arc, the tool display and the rotary move of
+// the 2-D stream (job_stream_2d), the Z correction (job_keys) and the tangential knife
 // (knife_moves).
 #pragma once
 
@@ -29,6 +29,12 @@ void StepZCorrection();
 void TakeStreamElement(const TStreamElement& e);
 // With element markers on: "E" and the count of elements sent.
 void MarkSentElement();
+// The tool goes down where its path starts: where the stream had left it
+// before the element in hand. A tool change may have left it at a slot, at
+// the park position or at the path's first target; going to the path start,
+// not to this element's target, keeps the first segment cut (tool-change
+// modes 1, 2 and 4, at the height the change left).
+void ReturnToPathStart();
 // After an arc's "K" line: the controller cuts the arc itself, so the
 // elements up to the arc end only move the last position; then the pacing
 // state, or the end of the stream.

@@ -12,6 +12,9 @@
 #include "core/link/controller_caps.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/runner_state.h"
+#include "job/model/data_format.h"
+#include "job/model/element_builder.h"
+#include "job/tests/macro_fixture.h"
 #include "job/tests/runner_fixture.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
@@ -141,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 constexpr char kToolOneThenTwo[] = "IN;SP1;PU0,0;PD400,0;PU0,0;SP2;PU800,0;PD800,400;PU0,0;";
 
 using ChangerTest = JobRunnerTest;
+using ChangerTest3D = MacroTest;
 
 // The slot sensors are asked before the changer puts tool 1 away (slot 1
 // must be empty) and after it has gone down into slot 2 (it must hold tool 2).
@@ -201,6 +205,35 @@ TEST_F(ChangerTest, WithoutAChangerNoSlotIsVisited) {
   ASSERT_TRUE(RunUntilJobEnds());
   EXPECT_GT(sim_->CountLines("@N9"), 0);  // resumed
   EXPECT_FALSE(VisitsASlot(sim_->Lines()));
+}
+
+// The 3-D stream lowers the tool from above the surface by the job's own Z:
+// after a change that came with the plunge point of tool 2's path, the tool
+// goes back to that point before it goes down.
+TEST_F(ChangerTest3D, TheThreeDStreamGoesBackToThePathStartBeforeItLowers) {
+  ConnectReferenced();
+  LoadBuiltJob(dfMultiCam3D, [] {
+    SelectTool(1);
+    PenUp();
+    AddMoveXYZ(0, 0, -5);
+    PenDown();
+    AddMoveXYZ(0, 0, 1);
+    AddMoveXYZ(400, 0, 1);
+    SelectTool(2);
+    PenDown();  // the plunge point at (400, 0) comes with tool 2
+    AddMoveXYZ(400, 400, 1);
+    PenUp();
+    AddMoveXYZ(0, 0, -5);
+  });
+  SetParameter(param::WW, 4);
+  SetParameter(param::NOMB, 1);
+  gToolChangerPresent = 1;
+  SetUpChangerSlots();
+  SetDisplayedTool(1);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_EQ(sim_->CountLines("V22,x0,y0,z25"), 1);  // straight down at the path start, not from the slot
+  EXPECT_GOLDEN(torvik_test::TestData("golden/plunge_3d_changer_nomb.txt"), sim_->Transcript());
 }
 
 // With LAUTOMESS and a tool sensor every new tool is measured (psToolChange
