@@ -202,6 +202,7 @@ void ApproachResumePoint() {
   r.lastPos[1] = saved.y;
   r.lastPos[2] = saved.z;
   r.lastPos[3] = saved.u;
+  r.awayFromPath = false;  // the resume goes on from here
 }
 
 void StartStream() {

@@ -30,7 +30,6 @@ TRunnerElement& Current() { return gRunner.current; }
 void NoteNewTool(int32_t tool) { ProtocolNote(Format("New tool %d", tool).c_str()); }
 
 void ReadElement() {
-  TJobRunner& r = gRunner;
   TStreamElement e{};
   if (!NextJobElement(e)) {
     EndOfStream(jsStream2D);
@@ -47,8 +46,6 @@ void ReadElement() {
     case etAxisMove:
     case etArcBegin:
     case etArcEnd:
-      r.pathStart[0] = r.lastPos[0];
-      r.pathStart[1] = r.lastPos[1];
       gJobState = jsPenUpMacro;
       return;
     case etWaitInput: {
@@ -168,7 +165,7 @@ void PenDown() {
   const bool knife = IsKnifeTool(a);
   if (knife) {
     // Turned into the first segment as it is cut: from the path start.
-    const int32_t* from = ToolChangeMode() ? r.pathStart : r.lastPos;
+    const int32_t* from = r.awayFromPath ? r.pathStart : r.lastPos;
     TurnKnifeForPenDown(Saturate32(int64_t{c.e.x} - from[0]), Saturate32(int64_t{c.e.y} - from[1]));
   }
   if (r.passIndex == 0 && !(r.resumePending && MarkJobElement(3) == 1)) MarkJobElement(1);
@@ -268,6 +265,7 @@ void Move() {
     c.e.z = Saturate32(int64_t{c.e.z} - gZeroZBeforeProbe + Param(param::UZ));
     gZeroZBeforeProbe = 0;
   }
+  if (c.penUp && c.HasTarget()) r.awayFromPath = false;  // the pen-up move goes to a new path
   const int32_t dx = Saturate32(int64_t{c.e.x} - r.lastPos[0]);
   const int32_t dy = Saturate32(int64_t{c.e.y} - r.lastPos[1]);
   const int32_t type = c.e.type;
@@ -302,9 +300,17 @@ void Arc() {
 
 }  // namespace
 
+void LeavePathForToolChange() {
+  TJobRunner& r = gRunner;
+  r.pathStart[0] = r.lastPos[0];
+  r.pathStart[1] = r.lastPos[1];
+  r.awayFromPath = true;
+}
+
 void ReturnToPathStart() {
   TJobRunner& r = gRunner;
-  if (!ToolChangeMode()) return;
+  if (!r.awayFromPath) return;
+  r.awayFromPath = false;
   if (r.pathStart[0] == r.lastPos[0] && r.pathStart[1] == r.lastPos[1]) return;
   SendRapidXY(r.lastPos[0], r.lastPos[1], r.pathStart[0], r.pathStart[1]);
   r.lastPos[0] = r.pathStart[0];

@@ -61,8 +61,6 @@ void ReadElement() {
       if (ControllerHasOutputLines()) SendOutputLine(e.x < 1 ? -e.x : e.x, e.x >= 1);
       return;
     default:
-      gRunner.pathStart[0] = gRunner.lastPos[0];
-      gRunner.pathStart[1] = gRunner.lastPos[1];
       gJobState = 202;
       return;
   }
@@ -157,7 +155,11 @@ void Move() {
   TakeZNote();
   const int32_t type = c.e.type;
   const bool arc = type == etArcBegin || type == etArcEnd;
-  if (!c.penUp && c.HasTarget() && !arc) ReturnToPathStart();
+  if (c.penUp && c.HasTarget()) {
+    r.awayFromPath = false;  // the pen-up move goes to a new path
+  } else if (c.HasTarget() && !arc) {
+    ReturnToPathStart();
+  }
   const int32_t dxy[2] = {Saturate32(int64_t{c.e.x} - r.lastPos[0]), Saturate32(int64_t{c.e.y} - r.lastPos[1])};
   if (gRotaryEngraving && Param(param::RAENA) != 0 && !arc) {
     RotaryEngravingMove(dxy[0], dxy[1]);

@@ -86,6 +86,7 @@ void StartSpindleOfNewTool() {
 
 void LeaveForChange() {
   TJobRunner& r = gRunner;
+  LeavePathForToolChange();
   SendLine("C10\r");
   SendLine("W10\r");
   if (Param(param::WW) == 1) {
@@ -212,6 +213,7 @@ bool SlotHasSensor(int32_t tool) { return tool >= 1 && tool <= kChangerSlotCount
 
 void ChangerPutAway() {
   TJobRunner& r = gRunner;
+  LeavePathForToolChange();
   SendLine("C10\r");
   SendLine("W10\r");
   SendLine("V3,Z0\rD0\r");

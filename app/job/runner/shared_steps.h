@@ -29,11 +29,12 @@ void StepZCorrection();
 void TakeStreamElement(const TStreamElement& e);
 // With element markers on: "E" and the count of elements sent.
 void MarkSentElement();
-// The tool goes down where its path starts: where the stream had left it
-// before the element in hand. A tool change may have left it at a slot, at
-// the park position or at the path's first target; going to the path start,
-// not to this element's target, keeps the first segment cut (tool-change
-// modes 1, 2 and 4, at the height the change left).
+// A tool change begins: the stream's position is the path start it returns to.
+void LeavePathForToolChange();
+// After a change the tool goes down where its path starts, where the stream
+// had left it: the change may have left it at a slot, at the park position
+// or at the path's first target. The path start, not the element's target,
+// keeps the first segment cut. A rapid at the height the change left.
 void ReturnToPathStart();
 // After an arc's "K" line: the controller cuts the arc itself, so the
 // elements up to the arc end only move the last position; then the pacing

@@ -3,6 +3,7 @@
 // with its slot sensors and errors, and the new tool measured after a change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -145,6 +146,7 @@ constexpr char kToolOneThenTwo[] = "IN;SP1;PU0,0;PD400,0;PU0,0;SP2;PU800,0;PD800
 
 using ChangerTest = JobRunnerTest;
 using ChangerTest3D = MacroTest;
+constexpr int32_t kAxesXYZ = 7;
 
 // The slot sensors are asked before the changer puts tool 1 away (slot 1
 // must be empty) and after it has gone down into slot 2 (it must hold tool 2).
@@ -183,7 +185,7 @@ TEST_F(ChangerTest, SlotSensorsGuardThePutAwayAndTheTakeUp) {
       EXPECT_EQ(sim_->CountLines("V22"), 0);  // tool 2 never cuts
     } else {
       EXPECT_TRUE(boxes_.Shown().empty());
-      EXPECT_EQ(sim_->CountLines("V22"), 1);
+      EXPECT_EQ(PenDownTrace(sim_->Lines()), "0,0>10000,0 20000,0>20000,10000");
     }
   }
 }
@@ -205,6 +207,28 @@ TEST_F(ChangerTest, WithoutAChangerNoSlotIsVisited) {
   ASSERT_TRUE(RunUntilJobEnds());
   EXPECT_GT(sim_->CountLines("@N9"), 0);  // resumed
   EXPECT_FALSE(VisitsASlot(sim_->Lines()));
+}
+
+// A resume that first changes the tool continues the cut from the resume
+// point: after the approach lowered the tool there, no rapid goes back to
+// where the change began.
+TEST_F(ChangerTest, AResumeWithAToolChangeCutsOnFromTheResumePoint) {
+  ConnectReferenced();
+  LoadHpgl("IN;SP1;PU0,0;PD400,0;PD400,400;PU0,0;SP2;PU800,0;PD800,400;PU0,0;SP0;");
+  SetParameter(param::WW, 4);
+  SetParameter(param::RESUME, 1);
+  gToolChangerPresent = 1;
+  SetUpChangerSlots();
+  SetDisplayedTool(2);
+  gJobResumeElement = 2;  // in tool 1's path, half way along its first segment
+  gRunner.resumeRecord = {5000, 0, 1000, 0, 2, 0, 0};
+  StartJob();
+  ASSERT_TRUE(RunUntilState(jsStartChoice));
+  RequestJobResume();
+  ASSERT_TRUE(RunUntilJobEnds());
+  // The approach lowers the tool at the resume point, the stream lowers it there again.
+  EXPECT_EQ(PenDownTrace(sim_->Lines()), "5000,0 5000,0>10000,0 20000,0>20000,10000");
+  EXPECT_GOLDEN(torvik_test::TestData("golden/resume_changer.txt"), sim_->Transcript());
 }
 
 // The 3-D stream lowers the tool from above the surface by the job's own Z:
@@ -234,6 +258,36 @@ TEST_F(ChangerTest3D, TheThreeDStreamGoesBackToThePathStartBeforeItLowers) {
   ASSERT_TRUE(RunUntilJobEnds());
   EXPECT_EQ(sim_->CountLines("V22,x0,y0,z25"), 1);  // straight down at the path start, not from the slot
   EXPECT_GOLDEN(torvik_test::TestData("golden/plunge_3d_changer_nomb.txt"), sim_->Transcript());
+}
+
+// The DIN/ISO stream: a tool select followed by a cut changes the tool at
+// an element without axes, and the cut after it starts at the path start.
+TEST_F(ChangerTest3D, TheDinStreamGoesBackToThePathStartBeforeItCuts) {
+  ConnectReferenced();
+  LoadBuiltJob(dfDinIso, [] {
+    SelectTool(1);
+    PenUp();
+    AddAxisMove(10000, 10000, 0, 0, kAxesXYZ);
+    PenDown();
+    AddAxisMove(20000, 10000, 2000, 0, kAxesXYZ);
+    SelectTool(2);
+    PenDown();  // the plunge point at (20000, 10000): no axes, tool 2
+    AddAxisMove(20000, 30000, 2000, 0, kAxesXYZ);
+    PenUp();
+    AddAxisMove(0, 0, 0, 0, kAxesXYZ);
+  });
+  SetParameter(param::WW, 4);
+  SetParameter(param::NOMB, 1);
+  gToolChangerPresent = 1;
+  SetUpChangerSlots();
+  SetDisplayedTool(1);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  const std::vector<std::string>& lines = sim_->Lines();
+  const auto cut = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("V22,"); });
+  ASSERT_NE(cut, lines.end());
+  EXPECT_EQ(*(cut - 1), "V2,X10000,Y0");  // back at the path start, not cutting from the slot
+  EXPECT_GOLDEN(torvik_test::TestData("golden/plunge_din_changer_nomb.txt"), sim_->Transcript());
 }
 
 // With LAUTOMESS and a tool sensor every new tool is measured (psToolChange
