@@ -145,7 +145,19 @@ INSTANTIATE_TEST_SUITE_P(
 constexpr char kToolOneThenTwo[] = "IN;SP1;PU0,0;PD400,0;PU0,0;SP2;PU800,0;PD800,400;PU0,0;";
 
 using ChangerTest = JobRunnerTest;
-using ChangerTest3D = MacroTest;
+class ChangerTest3D : public MacroTest {
+ protected:
+  // Tool 1 is in the spindle; the changer changes without moving back (NOMB).
+  bool RunWithChangerFromToolOne() {
+    SetParameter(param::WW, 4);
+    SetParameter(param::NOMB, 1);
+    gToolChangerPresent = 1;
+    SetUpChangerSlots();
+    SetDisplayedTool(1);
+    StartJob();
+    return RunUntilJobEnds();
+  }
+};
 constexpr int32_t kAxesXYZ = 7;
 
 // The slot sensors are asked before the changer puts tool 1 away (slot 1
@@ -249,13 +261,7 @@ TEST_F(ChangerTest3D, TheThreeDStreamGoesBackToThePathStartBeforeItLowers) {
     PenUp();
     AddMoveXYZ(0, 0, -5);
   });
-  SetParameter(param::WW, 4);
-  SetParameter(param::NOMB, 1);
-  gToolChangerPresent = 1;
-  SetUpChangerSlots();
-  SetDisplayedTool(1);
-  StartJob();
-  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_TRUE(RunWithChangerFromToolOne());
   EXPECT_EQ(sim_->CountLines("V22,x0,y0,z25"), 1);  // straight down at the path start, not from the slot
   EXPECT_GOLDEN(torvik_test::TestData("golden/plunge_3d_changer_nomb.txt"), sim_->Transcript());
 }
@@ -276,13 +282,7 @@ TEST_F(ChangerTest3D, TheDinStreamGoesBackToThePathStartBeforeItCuts) {
     PenUp();
     AddAxisMove(0, 0, 0, 0, kAxesXYZ);
   });
-  SetParameter(param::WW, 4);
-  SetParameter(param::NOMB, 1);
-  gToolChangerPresent = 1;
-  SetUpChangerSlots();
-  SetDisplayedTool(1);
-  StartJob();
-  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_TRUE(RunWithChangerFromToolOne());
   const std::vector<std::string>& lines = sim_->Lines();
   const auto cut = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("V22,"); });
   ASSERT_NE(cut, lines.end());
