@@ -21,6 +21,7 @@ enum TProgramError : int32_t {
   kLinkBrokenError = 100,
   kSlotFullError = 101,
   kSlotEmptyError = 102,
+  kOnReferenceSwitchError = 103,
   kControllerErrorBase = 200,
 };
 // The controller error "Maschine nicht bereit": the machine is no longer referenced.

@@ -15,6 +15,7 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/base/step_watchdog.h"
 #include "core/commands/command_chain.h"
 #include "core/commands/command_progress.h"
 #include "core/link/key_queue.h"
@@ -34,9 +35,7 @@ int32_t gInputQuery = 0;
 namespace {
 
 
-// Watchdog record: the sub-step seen last and when it was first seen.
-int32_t gWatchedSubStep = -1;
-int32_t gWatchedSince = 0;
+TStepWatchdog gWatchdog;
 // The running chain: the depth of the state stack and the command it began
 // with, and whether it has sent a line yet. A psCommand pushed on top of a
 // running chain (a reconnect) shares its sub-step variable.
@@ -59,7 +58,7 @@ constexpr ChainStart kChainStarts[] = {
 
 void StartChain() {
   gReadAllPositions = 0;
-  gWatchedSubStep = -1;
+  gWatchdog.Reset();
   gChainDepth = gStateDepth;
   gChainCommand = gCommandNumber;
   gChainHasSent = false;
@@ -201,15 +200,9 @@ void EndChainKeepingNumber() {
 }
 
 void CommandWatchdog(int32_t timeout_ms) {
-  if (gCommandSubStep == gWatchedSubStep && timeout_ms > 0) {
-    if (MsSince(gWatchedSince) > timeout_ms) {
-      ShowError(kLinkBrokenError, 0, nullptr);
-      gCommandSubStep = gCommandSubStep == 3 ? 4 : 12;
-    }
-    return;
-  }
-  gWatchedSubStep = gCommandSubStep;
-  gWatchedSince = gMsClock;
+  if (!gWatchdog.Expired(gCommandSubStep, timeout_ms)) return;
+  ShowError(kLinkBrokenError, 0, nullptr);
+  gCommandSubStep = gCommandSubStep == 3 ? 4 : 12;
 }
 
 void CommandStep() {
@@ -237,8 +230,7 @@ void ResetCommandSequencer() {
   gSavedMode = 0;
   gStartMacroDone = 0;
   gInputQuery = 0;
-  gWatchedSubStep = -1;
-  gWatchedSince = 0;
+  gWatchdog.Reset();
   gChainDepth = 0;
   gChainCommand = 0;
   gChainHasSent = false;

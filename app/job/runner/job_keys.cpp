@@ -6,6 +6,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
 #include "core/params/key_files.h"
+#include "core/params/key_modifiers.h"
 #include "core/seams/ui_texts.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_windows.h"
@@ -20,13 +21,8 @@
 
 namespace {
 
-constexpr int32_t kKeyRelease = 128;
-constexpr int32_t kAltHeld = 1000;
-constexpr int32_t kShiftHeld = 2000;
 constexpr int32_t kPauseWait_ms = 150;
 constexpr int32_t kZCorrectionEvery_ms = 50;
-
-bool Bound(int32_t slot, int32_t code) { return gKeyBindings[slot] != 0 && gKeyBindings[slot] == code; }
 
 // States in which the tool shown must stay what the change has left.
 bool ChangingTool(int32_t state) {
@@ -41,35 +37,29 @@ void StopByKey() {
   CancelMacro();
 }
 
-void TakeModifier(int32_t slot, int32_t key, bool& held) {
-  if (gKeyBindings[slot] == 0) return;
-  if (key == gKeyBindings[slot]) held = true;
-  if (key == gKeyBindings[slot] + kKeyRelease) held = false;
-}
-
 void JobKey(int32_t code) {
   TJobRunner& r = gRunner;
-  if (Bound(ksStop, code) || Bound(ksEsc, code)) {
+  if (KeyBound(ksStop, code) || KeyBound(ksEsc, code)) {
     StopByKey();
-  } else if (Bound(ksSpindleSpeedOvrPlus, code)) {
+  } else if (KeyBound(ksSpindleSpeedOvrPlus, code)) {
     gJobOverrideStep = 2;
-  } else if (Bound(ksSpindleSpeedOvrMinus, code)) {
+  } else if (KeyBound(ksSpindleSpeedOvrMinus, code)) {
     gJobOverrideStep = -2;
-  } else if (Bound(ksFeedRateOvrXYPlus, code)) {
+  } else if (KeyBound(ksFeedRateOvrXYPlus, code)) {
     gJobOverrideStep = 1;
-  } else if (Bound(ksFeedRateOvrXYMinus, code)) {
+  } else if (KeyBound(ksFeedRateOvrXYMinus, code)) {
     gJobOverrideStep = -1;
-  } else if (Bound(ksFeedRateOvrZPlus, code)) {
+  } else if (KeyBound(ksFeedRateOvrZPlus, code)) {
     r.zDirection = -1;
-  } else if (Bound(ksFeedRateOvrZPlus, code - kKeyRelease)) {
+  } else if (KeyBound(ksFeedRateOvrZPlus, code - kKeyReleaseOffset)) {
     r.zDirection = 0;
-  } else if (Bound(ksFeedRateOvrZMinus, code)) {
+  } else if (KeyBound(ksFeedRateOvrZMinus, code)) {
     r.zDirection = 1;
-  } else if (Bound(ksFeedRateOvrZMinus, code - kKeyRelease)) {
+  } else if (KeyBound(ksFeedRateOvrZMinus, code - kKeyReleaseOffset)) {
     r.zDirection = 0;
-  } else if (Bound(ksMolette, code) && gJobState == 403) {
+  } else if (KeyBound(ksMolette, code) && gJobState == 403) {
     gJobState = 404;
-  } else if (Bound(ksQuit, code) && gJobState == 403) {
+  } else if (KeyBound(ksQuit, code) && gJobState == 403) {
     JobWindows().CloseToolChangeMessage();
   }
 }
@@ -175,9 +165,7 @@ void HandleJobKeys() {
   if (!KeyAvailable()) return;
   const int32_t key = NextKey();
   if (key == 0) return;
-  const int32_t code = key + (r.altHeld ? kAltHeld : 0) + (r.shiftHeld ? kShiftHeld : 0);
-  TakeModifier(ksAlt, key, r.altHeld);
-  TakeModifier(ksShift, key, r.shiftHeld);
+  const int32_t code = TakeModifiedKey(key, r.keyModifiers);
   switch (code) {
     case 553:
     case 809: CancelJob(); break;
@@ -188,11 +176,11 @@ void HandleJobKeys() {
     default: break;
   }
   if (gJobState == jsStartChoice && gJobResumeElement != 0) {
-    if (Bound(ksStart, code)) {
+    if (KeyBound(ksStart, code)) {
       gJobResumeChoice = 2;
-    } else if (Bound(ksStop, code)) {
+    } else if (KeyBound(ksStop, code)) {
       gJobResumeChoice = 3;
-    } else if (code < kKeyRelease) {
+    } else if (code < kKeyReleaseOffset) {
       CancelJob();
     }
     return;

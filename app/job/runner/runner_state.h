@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/step_watchdog.h"
+#include "core/params/key_modifiers.h"
 #include "job/load/job_stream.h"
 
 // Job states that more than one file names.
@@ -66,9 +68,8 @@ struct TRunnerElement {
 };
 
 struct TJobRunner {
-  // Watchdog: state seen by the last CheckJobStateTimeout and when it was first seen.
-  int32_t watchState = -1;
-  int32_t watchTime_ms = 0;
+  // Watchdog of CheckJobStateTimeout over gJobState.
+  TStepWatchdog watchdog;
   int32_t stateTime_ms = 0;
   int32_t lastPollTime_ms = 0;
   int32_t commandsSincePoll = 0;
@@ -110,8 +111,7 @@ struct TJobRunner {
   bool newJobLoaded = false;
   bool endTickLoop = false;  // a state pushed psToolChange
   uint8_t outputByte = 0;
-  bool altHeld = false;
-  bool shiftHeld = false;
+  TKeyModifiers keyModifiers;
   int32_t savedZeroPoints[4] = {};
   // Tangential knife: angle (radians), position (fourth-axis units), lifted,
   // state, the two thresholds and, with DREH360, the angle limits.

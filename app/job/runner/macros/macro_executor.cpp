@@ -11,6 +11,7 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/base/step_watchdog.h"
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
 #include "job/runner/macros/macro_executor_steps.h"
@@ -27,9 +28,8 @@ uint8_t g4thAxisReferenced = 0;
 
 namespace {
 
-// Watchdog: the sub-step it saw last and when that sub-step began.
-int32_t gWatchStep = -1;
-int32_t gWatchTime_ms = 0;
+// Watchdog over gMacroStep.
+TStepWatchdog gWatchdog;
 
 const char* const kEventTexts[] = {
     "",
@@ -147,15 +147,7 @@ void CancelMacro() {
 }
 
 void CheckMacroTimeout(int32_t limit_ms) {
-  if (limit_ms <= 0 || gMacroStep != gWatchStep) {
-    gWatchStep = gMacroStep;
-    gWatchTime_ms = gMsClock;
-    return;
-  }
-  if (MsSince(gWatchTime_ms) > limit_ms) {
-    ShowError(kLinkBrokenError, 0, nullptr);
-    gWatchTime_ms = gMsClock;
-  }
+  if (gWatchdog.Expired(gMacroStep, limit_ms)) ShowError(kLinkBrokenError, 0, nullptr);
 }
 
 void ResetMacroExecutor() {
@@ -163,6 +155,5 @@ void ResetMacroExecutor() {
   gMacroNode = nullptr;
   gMacroTime_ms = gMacroOverrideKey = gMacroSavedOutputs = gProbeLiftZ = 0;
   g4thAxisReferenced = 0;
-  gWatchStep = -1;
-  gWatchTime_ms = 0;
+  gWatchdog.Reset();
 }
