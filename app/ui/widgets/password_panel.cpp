@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/dialogs/dialog_service.h"
 #include "ui/widgets/password_lock.h"
 #include "ui/widgets/screen.h"
 #include "ui/widgets/var_edit.h"
@@ -57,14 +58,8 @@ int32_t CheckPassword() {
     panel.VarEdit1->setFocus();
     panel.VarEdit1->SetText("");
     // Ok, Abbruch and the close box alike: the text decides.
-    panel.exec();
+    Dialogs().Exec(panel);
     typed = panel.VarEdit1->Text();
   }
   return TakePasswordEntry(typed) ? 1 : 0;
-}
-
-bool OpenParamPage(const char* page, const std::function<void(const char* page)>& show) {
-  if (CheckPassword() == 0) return false;
-  show(page);
-  return true;
 }

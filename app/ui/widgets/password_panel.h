@@ -1,13 +1,12 @@
-// The password lock as the main window's commands meet it: CheckPassword,
-// which asks with the small modal window TPasswortpanel when the lock is on
-// and no accepted password is still valid, and the guard through which every
-// parameter command opens the parameter dialog.
+// The password lock as the main window's commands meet it (through the
+// windows seam's CheckPassword): CheckPassword, which asks with the small
+// modal window TPasswortpanel when the lock is on and no accepted password
+// is still valid.
 #pragma once
 
 #include <QDialog>
 
 #include <cstdint>
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -29,9 +28,3 @@ class TPasswortpanel final : public QDialog {
 // the lock is closed; whichever way the window is closed, the typed text
 // decides. A refusal is silent.
 int32_t CheckPassword();
-
-// How every command of the parameter dialog opens it: the lock first, for
-// every page alike (nullptr for the page the dialog shows, "TSSignale" like
-// any other), then `show` with the page. False when the lock refused and
-// nothing was shown.
-bool OpenParamPage(const char* page, const std::function<void(const char* page)>& show);

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "platform/qt_cp1252.h"
+#include "ui/dialogs/dialog_service.h"
 #include "ui/widgets/screen.h"
 #include "ui/widgets/var_edit.h"
 
@@ -27,7 +28,7 @@ TVarEingabe::TVarEingabe(TVarEdit& field, const TVariant& value)
   setFont(shown);
 }
 
-void TVarEingabe::ShowEingabe(TVarEdit* /*field*/) { exec(); }
+void TVarEingabe::ShowEingabe(TVarEdit* /*field*/) { Dialogs().Exec(*this); }
 
 void TVarEingabe::BExitClick() {
   result_ = EnteredValue();

@@ -1,13 +1,15 @@
 // CheckPassword with its window worked like an operator would, on a clock
-// set by hand, and the guard of the parameter dialog's pages.
+// set by hand, and the parameter commands of the main window behind it.
 #include <QLabel>
 #include <QPushButton>
 
 #include <string>
-#include <vector>
 
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
+#include "core/seams/windows.h"
+#include "ui/commands/main_commands.h"
+#include "ui/dialogs/qt_windows.h"
 #include "ui/widgets/password_lock.h"
 #include "ui/widgets/password_panel.h"
 #include "ui/widgets/var_edit.h"
@@ -35,14 +37,14 @@ class PasswordPanelTest : public WidgetsTest {
   }
   // The operator types the text into the window and closes it with the button.
   void Answer(const std::string& typed, const char* button = "BitBtn2") {
-    WorkModals([typed, button](QWidget& window) {
-      EXPECT_EQ(window.objectName(), "Passwortpanel");
+    dialogs_.whileOpen = [typed, button](QDialog& window) {
       auto* field = window.findChild<TVarEdit*>("VarEdit1");
       ASSERT_NE(field, nullptr);
       TypeText(*field, typed);
       Click(window, button);
-    });
+    };
   }
+  size_t Asked() const { return dialogs_.Shown().size(); }
 };
 
 TEST_F(PasswordPanelTest, TheWindow) {
@@ -61,9 +63,8 @@ TEST_F(PasswordPanelTest, TheWindow) {
 
 TEST_F(PasswordPanelTest, LockOffNeverAsks) {
   SetLock(0, 0, 0);
-  Answer("wrong");
   EXPECT_EQ(CheckPassword(), 1);
-  EXPECT_EQ(ModalsWorked(), 0);
+  EXPECT_EQ(Asked(), 0u);
 }
 
 // The lock with PWNO 3 and 5 minutes: each step the clock, what is typed
@@ -76,31 +77,25 @@ TEST_F(PasswordPanelTest, AsksWhileClosedAndPassesWhileValid) {
     int32_t answer;
   };
   const TStep steps[] = {
-      {1000, "quantebo", "BitBtn2", 0},      // another operator's password
-      {2000, "Pendul", "BitBtn2", 0},        // case counts
-      {3000, "pendul", "BitBtn3", 1},        // Abbruch after the right text accepts it
-      {302999, nullptr, nullptr, 1},         // still valid
-      {303000, "morvashet", "BitBtn2", 1},   // run out; the master password
+      {1000, "quantebo", "BitBtn2", 0},     // another operator's password
+      {2000, "Pendul", "BitBtn2", 0},       // case counts
+      {3000, "pendul", "BitBtn3", 1},       // Abbruch after the right text accepts it
+      {302999, nullptr, nullptr, 1},        // still valid
+      {303000, "morvashet", "BitBtn2", 1},  // run out; the master password
       {400000, nullptr, nullptr, 1},
-      {603000, "falsch", "BitBtn2", 0},      // run out, wrong: locked again
-      {603001, "", "BitBtn2", 0},            // empty is refused
+      {603000, "falsch", "BitBtn2", 0},  // run out, wrong: locked again
+      {603001, "", "BitBtn2", 0},        // empty is refused
   };
   SetLock(1, 5, 3);
   for (const TStep& step : steps) {
     gMsClock = step.clock;
-    const int32_t asked = ModalsWorked();
-    if (step.typed != nullptr) {
-      Answer(step.typed, step.button);
-    } else {
-      WorkModals([](QWidget& window) {
-        ADD_FAILURE() << "asked while valid";
-        window.close();
-      });
-    }
+    const size_t asked = Asked();
+    if (step.typed != nullptr) Answer(step.typed, step.button);
     EXPECT_EQ(CheckPassword(), step.answer) << step.clock;
-    EXPECT_EQ(ModalsWorked() - asked, step.typed != nullptr ? 1 : 0) << step.clock;
+    EXPECT_EQ(Asked() - asked, step.typed != nullptr ? 1u : 0u) << step.clock;
   }
   EXPECT_EQ(gPasswordAcceptedAt, 0);
+  EXPECT_EQ(dialogs_.Shown().front().name, "Passwortpanel");
 }
 
 TEST_F(PasswordPanelTest, ValidAcrossTheClockWrap) {
@@ -109,11 +104,8 @@ TEST_F(PasswordPanelTest, ValidAcrossTheClockWrap) {
   Answer("pendul");
   ASSERT_EQ(CheckPassword(), 1);
   AdvanceMsClock(100000);  // past the 32-bit limit
-  WorkModals([](QWidget& window) {
-    ADD_FAILURE() << "asked while valid";
-    window.close();
-  });
   EXPECT_EQ(CheckPassword(), 1);
+  EXPECT_EQ(Asked(), 1u);
 }
 
 TEST_F(PasswordPanelTest, NoValidityAsksEveryTime) {
@@ -122,28 +114,20 @@ TEST_F(PasswordPanelTest, NoValidityAsksEveryTime) {
   Answer("pendul");
   EXPECT_EQ(CheckPassword(), 1);
   EXPECT_EQ(CheckPassword(), 1);
-  EXPECT_EQ(ModalsWorked(), 2);
+  EXPECT_EQ(Asked(), 2u);
 }
 
-// The signals page asks like every other page: no page of the dialog opens
-// past the lock.
-TEST_F(PasswordPanelTest, EveryParamPageGoesThroughTheLock) {
-  const char* const pages[] = {nullptr,    "TSWerk",   "TSGeschw",        "TSKoord",   "TSSonst",
-                               "TSFormat", "TSMaschine", "TSMakro", "TSSchnittstelle", "TSSignale"};
+// The menu's "Signale" entry asks like every other parameter command.
+TEST_F(PasswordPanelTest, ParameterCommandsOfTheMainWindowAsk) {
+  TQtWindows windows;
+  SetWindows(&windows);
   SetLock(1, 0, 3);
-  std::vector<std::string> shown;
-  auto show = [&](const char* page) { shown.push_back(page != nullptr ? page : "(current)"); };
-  for (const char* page : pages) {
-    Answer("falsch");
-    EXPECT_FALSE(OpenParamPage(page, show)) << (page != nullptr ? page : "(current)");
-  }
-  EXPECT_TRUE(shown.empty());
-  EXPECT_EQ(ModalsWorked(), 10);
-
-  Answer("pendul");
-  EXPECT_TRUE(OpenParamPage("TSSignale", show));
-  EXPECT_EQ(shown, std::vector<std::string>{"TSSignale"});
-  EXPECT_EQ(ModalsWorked(), 11);
+  Answer("falsch");
+  ParamPageClick("Signale1");
+  ParamPageClick("Koordinaten1");
+  ParameterBtnClick();
+  EXPECT_EQ(dialogs_.ShownNames(), (std::vector<std::string>{"Passwortpanel", "Passwortpanel", "Passwortpanel"}));
+  SetWindows(nullptr);
 }
 
 }  // namespace

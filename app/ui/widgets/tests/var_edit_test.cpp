@@ -4,6 +4,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 #include "ui/widgets/num_eingabe.h"
 #include "ui/widgets/var_edit.h"
 #include "widgets_fixture.h"
@@ -87,6 +90,16 @@ TEST_F(VarEditTest, FocusEnterAndExit) {
   TypeText(*first, "7");  // a fresh field starts a new entry
   EXPECT_EQ(first->text(), "_____7.00");
 
+  // Another window takes the focus and gives it back: the field neither left nor entered again.
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(ServeUntil([&] { return other.isActiveWindow(); }));
+  window.activateWindow();
+  ASSERT_TRUE(ServeUntil([&] { return first->hasFocus(); }));
+  EXPECT_EQ(readOnExit, TVariant{});
+  EXPECT_FALSE(first->Logic().Fresh());
+
   second->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(ServeUntil([&] { return second->hasFocus(); }));
   EXPECT_EQ(readOnExit, TVariant{7.0});  // the exit handler reads the new result
@@ -100,24 +113,23 @@ TEST_F(VarEditTest, ClickOpensTheKeypadAndTakesItsValue) {
   field.SetNachKommaStellen(2);
   field.SetInitialWert(12.5);
   field.show();
-  WorkModals([&](QWidget& window) {
-    EXPECT_EQ(window.objectName(), "TNumEingabe");
+  dialogs_.whileOpen = [](QDialog& window) {
     Click(window, "B4");
     Click(window, "BPkt");
     Click(window, "B2");
     Click(window, "BExit");
-  });
+  };
   ASSERT_TRUE(field.OnClick);
   field.OnClick(field);
-  EXPECT_EQ(ModalsWorked(), 1);
+  EXPECT_EQ(dialogs_.ShownNames(), std::vector<std::string>{"TNumEingabe"});
   EXPECT_EQ(field.text(), "___4.20");
   EXPECT_TRUE(field.Logic().Fresh());
 
   // Abort: the field shows the value it had before.
-  WorkModals([&](QWidget& window) {
+  dialogs_.whileOpen = [](QDialog& window) {
     Click(window, "B9");
     Click(window, "BAbort");
-  });
+  };
   field.OnClick(field);
   EXPECT_EQ(field.text(), "___4.20");
 }
@@ -126,7 +138,6 @@ TEST_F(VarEditTest, ClickTogglesAFlagAndIgnoresReadOnlyFields) {
   TVarEdit flag(nullptr, TVariant{false});
   flag.SetTyp(typBoolean);
   flag.show();
-  WorkModals([](QWidget&) { ADD_FAILURE() << "no window expected"; });
   flag.FormClick();
   EXPECT_EQ(flag.Text(), "\xFC");
   flag.FormClick();
@@ -136,8 +147,7 @@ TEST_F(VarEditTest, ClickTogglesAFlagAndIgnoresReadOnlyFields) {
   readOnly.setReadOnly(true);
   readOnly.show();
   readOnly.FormClick();
-  ServeUntil([] { return false; }, 50);
-  EXPECT_EQ(ModalsWorked(), 0);
+  EXPECT_TRUE(dialogs_.Shown().empty());
 }
 
 TEST_F(VarEditTest, FieldsOfFormsOpenNoDialog) {

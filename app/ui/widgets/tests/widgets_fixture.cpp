@@ -1,10 +1,9 @@
-// The Qt tests' application, screen and modal-window hand.
+// The Qt tests' application, screen and keys.
 #include "widgets_fixture.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QTimer>
 
 #include "ui/widgets/screen.h"
 
@@ -21,31 +20,12 @@ QApplication& App() {
 void WidgetsTest::SetUp() {
   App();
   SetScreenSize(TScreenSize{1024, 768});
+  SetDialogService(&dialogs_);
 }
 
 void WidgetsTest::TearDown() {
-  delete watcher_;
-  watcher_ = nullptr;
+  SetDialogService(nullptr);
   SetScreenSize(std::nullopt);
-}
-
-void WidgetsTest::WorkModals(std::function<void(QWidget& window)> work) {
-  work_ = std::move(work);
-  if (watcher_ != nullptr) return;
-  watcher_ = new QTimer;
-  watcher_->setInterval(5);
-  QObject::connect(watcher_, &QTimer::timeout, [this] {
-    QWidget* window = QApplication::activeModalWidget();
-    if (window == nullptr || !window->isVisible()) return;
-    ++modalsWorked_;
-    if (work_) work_(*window);
-    // Still open after the work: end it, so that the modal loop returns.
-    if (QApplication::activeModalWidget() == window) {
-      ADD_FAILURE() << "the work left " << window->objectName().toStdString() << " open";
-      window->close();
-    }
-  });
-  watcher_->start();
 }
 
 bool WidgetsTest::ServeUntil(const std::function<bool()>& done, int limit_ms) {

@@ -1,6 +1,6 @@
 // Fixture of the Qt tests of the input components: the application on the
-// offscreen platform, a screen of a known size, and a hand that works the
-// next modal window while its loop runs.
+// offscreen platform, a screen of a known size, and scripted dialogs whose
+// while-open action works each modal window like an operator.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/dialogs/dialog_service.h"
+
 QApplication& App();
 
 class WidgetsTest : public ::testing::Test {
@@ -18,10 +20,6 @@ class WidgetsTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs `work` on each modal window that opens from now on, once it shows;
-  // a window the work left open is rejected, so no test hangs.
-  void WorkModals(std::function<void(QWidget& window)> work);
-  int32_t ModalsWorked() const { return modalsWorked_; }
   // Serves the events until done, for at most limit_ms.
   static bool ServeUntil(const std::function<bool()>& done, int limit_ms = 5000);
   // A key as the keyboard delivers it to the widget.
@@ -29,11 +27,8 @@ class WidgetsTest : public ::testing::Test {
                        Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   // Presses every character of the text.
   static void TypeText(QWidget& widget, const std::string& text);
-  // Clicks the named button (or other widget) inside the window.
+  // Clicks the named button inside the window.
   static void Click(QWidget& window, const char* name);
 
- private:
-  std::function<void(QWidget&)> work_;
-  int32_t modalsWorked_ = 0;
-  class QTimer* watcher_ = nullptr;
+  TScriptedDialogs dialogs_;
 };
