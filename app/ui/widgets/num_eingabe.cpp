@@ -9,16 +9,7 @@
 TNumEingabe::TNumEingabe(TVarEdit& field, const TVariant& value) : TVarEingabe(field, value) {
   setObjectName("TNumEingabe");
   const TEingabeLayout layout = KeypadLayout(outer_, field.NachKommaStellen() > 0, field.Vorzeichen());
-  VarEdit = new TVarEdit(this);
-  VarEdit->setObjectName("VarEdit");
-  VarEdit->SetTyp(field.Typ());
-  VarEdit->SetVorKommaStellen(field.VorKommaStellen());
-  VarEdit->SetNachKommaStellen(field.NachKommaStellen());
-  VarEdit->SetVorzeichen(field.Vorzeichen());
-  VarEdit->SetPasswordChar(field.PasswordChar());
-  VarEdit->SetFontSize(layout.fontSize);
-  VarEdit->setGeometry(layout.field.left, layout.field.top, layout.field.width, layout.field.height);
-  VarEdit->SetInitialWert(value);
+  VarEdit = AddInnerField(field, layout, value, true);
   for (const TKeyButton& button : layout.buttons) {
     QToolButton* shown = AddButton(button, layout.fontSize);
     if (button.action == TKeyAction::Character) {
@@ -29,7 +20,6 @@ TNumEingabe::TNumEingabe(TVarEdit& field, const TVariant& value) : TVarEingabe(f
       connect(shown, &QToolButton::clicked, this, [this] { VarEdit->SendKeyDown(vk::Subtract); });
     }
   }
-  VarEdit->setFocus();
 }
 
 TVariant TNumEingabe::EnteredValue() { return VarEdit->GetErgebnis(); }

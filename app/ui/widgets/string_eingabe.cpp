@@ -18,15 +18,7 @@ char InCase(char key, bool upper) {
 TStringEingabe::TStringEingabe(TVarEdit& field, const TVariant& value) : TVarEingabe(field, value) {
   setObjectName("TStringEingabe");
   const TEingabeLayout layout = KeyboardLayout(outer_);
-  VarEdit = new TVarEdit(this);
-  VarEdit->setObjectName("VarEdit");
-  VarEdit->SetTyp(field.Typ());
-  VarEdit->SetVorKommaStellen(field.VorKommaStellen());
-  VarEdit->SetNachKommaStellen(field.NachKommaStellen());
-  VarEdit->SetPasswordChar(field.PasswordChar());
-  VarEdit->SetFontSize(layout.fontSize);
-  VarEdit->setGeometry(layout.field.left, layout.field.top, layout.field.width, layout.field.height);
-  VarEdit->SetInitialWert(value);
+  VarEdit = AddInnerField(field, layout, value, false);
   for (const TKeyButton& button : layout.buttons) {
     QToolButton* shown = AddButton(button, layout.fontSize);
     switch (button.action) {
@@ -46,7 +38,6 @@ TStringEingabe::TStringEingabe(TVarEdit& field, const TVariant& value) : TVarEin
       default: break;
     }
   }
-  VarEdit->setFocus();
 }
 
 TVariant TStringEingabe::EnteredValue() { return VarEdit->GetErgebnis(); }

@@ -40,6 +40,22 @@ void TVarEingabe::BAbortClick() {
   reject();
 }
 
+TVarEdit* TVarEingabe::AddInnerField(const TVarEdit& field, const TEingabeLayout& layout, const TVariant& value,
+                                     bool withSign) {
+  auto* inner = new TVarEdit(this);
+  inner->setObjectName("VarEdit");
+  inner->SetTyp(field.Typ());
+  inner->SetVorKommaStellen(field.VorKommaStellen());
+  inner->SetNachKommaStellen(field.NachKommaStellen());
+  if (withSign) inner->SetVorzeichen(field.Vorzeichen());
+  inner->SetPasswordChar(field.PasswordChar());
+  inner->SetFontSize(layout.fontSize);
+  inner->setGeometry(layout.field.left, layout.field.top, layout.field.width, layout.field.height);
+  inner->SetInitialWert(value);
+  inner->setFocus();
+  return inner;
+}
+
 QToolButton* TVarEingabe::AddButton(const TKeyButton& button, int32_t fontSize) {
   auto* shown = new QToolButton(this);
   shown->setObjectName(QString::fromStdString(button.name));

@@ -32,6 +32,10 @@ class TVarEingabe : public QDialog {
   // The value of the inner field or picker, and the one the dialog was opened with.
   virtual TVariant EnteredValue() = 0;
   virtual TVariant OpeningValue() = 0;
+  // The inner field, typed like the calling one (its sign only with
+  // `withSign`), showing the value; it has the focus and opens no dialog.
+  TVarEdit* AddInnerField(const TVarEdit& field, const TEingabeLayout& layout, const TVariant& value,
+                          bool withSign);
   // A speed button: it never takes the focus from the inner field.
   QToolButton* AddButton(const TKeyButton& button, int32_t fontSize);
   // Return and Escape end the dialog (the keypad and keyboard see every key first).
