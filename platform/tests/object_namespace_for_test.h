@@ -8,17 +8,17 @@
 
 #include "platform/named_objects.h"
 
-namespace BVC {
+namespace platform {
 
 class ObjectNamespaceForTest {
  public:
   ObjectNamespaceForTest() {
     static int test = 0;
-    platform::SetObjectNamespace("bvc-test-" + std::to_string(getpid()) + "-" + std::to_string(++test));
+    SetObjectNamespace("torvik-test-" + std::to_string(getpid()) + "-" + std::to_string(++test));
   }
-  ~ObjectNamespaceForTest() { platform::SetObjectNamespace(""); }
+  ~ObjectNamespaceForTest() { SetObjectNamespace(""); }
   ObjectNamespaceForTest(const ObjectNamespaceForTest&) = delete;
   ObjectNamespaceForTest& operator=(const ObjectNamespaceForTest&) = delete;
 };
 
-}  // namespace BVC
+}  // namespace platform
