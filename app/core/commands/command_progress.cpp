@@ -1,10 +1,11 @@
 // Splash and movement window of the command sequences and their display-timer companion.
 #include "core/commands/command_progress.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 #include "core/base/ms_clock.h"
+#include "core/base/pictures/bitmap_header.h"
 #include "core/seams/progress_window.h"
 #include "core/seams/ui_texts.h"
 #include "platform/program_files.h"
@@ -24,30 +25,19 @@ constexpr int32_t kSplashMaxHeight = 550;
 constexpr int32_t kSplashFrameWidth = 8;
 constexpr int32_t kSplashFrameHeight = 46;
 
-// Width and height of a BMP from its header: 16 bits each, low byte first, at
-// offsets 18 and 22. False when the file is too short to hold them.
-bool ReadBitmapSize(std::FILE* file, int32_t& width, int32_t& height) {
-  unsigned char header[24];
-  if (std::fread(header, 1, sizeof header, file) != sizeof header) return false;
-  width = header[18] | (header[19] << 8);
-  height = header[22] | (header[23] << 8);
-  return true;
-}
-
 }  // namespace
 
 void ShowSplash() {
   const std::string picture = platform::ResolveFileName(platform::ProgramDir() + kSplashPictureFile);
-  std::FILE* file = std::fopen(picture.c_str(), "rb");
-  int32_t width = 0;
-  int32_t height = 0;
-  const bool readable = file != nullptr && ReadBitmapSize(file, width, height);
-  if (file != nullptr) std::fclose(file);
-  if (!readable) {
+  const std::optional<TPictureSize> size = ReadBitmapFileSize(picture);
+  if (!size) {
     gSplashShown = 0;
     gSplashStart = 0;
     return;
   }
+  // In 64 bits: a large picture's side times the box would not fit 32.
+  int64_t width = size->width;
+  int64_t height = size->height;
   if (width > kSplashMaxWidth) {
     height = height * kSplashMaxWidth / width;
     width = kSplashMaxWidth;
@@ -56,7 +46,8 @@ void ShowSplash() {
     width = width * kSplashMaxHeight / height;
     height = kSplashMaxHeight;
   }
-  ProgressWindows().MakeSplash(picture, width + kSplashFrameWidth, height + kSplashFrameHeight, UiText(6, 17));
+  ProgressWindows().MakeSplash(picture, static_cast<int32_t>(width) + kSplashFrameWidth,
+                               static_cast<int32_t>(height) + kSplashFrameHeight, UiText(6, 17));
   gWindowMade = true;
   gSplashShown = 1;
   gSplashStart = gMsClock;

@@ -310,7 +310,9 @@ TEST_F(CommandSequencerTest, SplashWindowSize) {
   };
   const Case cases[] = {
       {1500, 600, "splash 758x346"}, {400, 300, "splash 408x346"}, {800, 1100, "splash 408x596"},
-      {750, 550, "splash 758x596"},
+      {750, 550, "splash 758x596"}, {1000, 500, "splash 758x421"}, {600, 800, "splash 420x596"},
+      // A top-down bitmap stores its height negative.
+      {600, -800, "splash 420x596"}, {100000, 200, "splash 758x47"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
@@ -318,8 +320,9 @@ TEST_F(CommandSequencerTest, SplashWindowSize) {
     unsigned char header[54] = {'B', 'M'};
     header[18] = static_cast<unsigned char>(c.width & 0xFF);
     header[19] = static_cast<unsigned char>(c.width >> 8);
-    header[22] = static_cast<unsigned char>(c.height & 0xFF);
-    header[23] = static_cast<unsigned char>(c.height >> 8);
+    header[20] = static_cast<unsigned char>(c.width >> 16);
+    header[21] = static_cast<unsigned char>(c.width >> 24);
+    for (int i = 0; i < 4; ++i) header[22 + i] = static_cast<unsigned char>(static_cast<uint32_t>(c.height) >> (8 * i));
     std::ofstream(programDir_ + "winlogo.bmp", std::ios::binary).write(reinterpret_cast<char*>(header), sizeof header);
     gMsClock = 777;
     ShowSplash();
@@ -336,6 +339,19 @@ TEST_F(CommandSequencerTest, NoSplashWithoutAReadablePicture) {
   ShowSplash();
   EXPECT_EQ(gSplashShown, 0);
   std::ofstream(programDir_ + "WINLOGO.BMP", std::ios::binary) << "BM12";  // too short for a size
+  ShowSplash();
+  EXPECT_EQ(gSplashShown, 0);
+  // 25 bytes end inside the height; a file without "BM" is no bitmap.
+  std::string header(54, '\0');
+  header[0] = 'B';
+  header[1] = 'M';
+  header[18] = 100;
+  header[22] = 50;
+  std::ofstream(programDir_ + "WINLOGO.BMP", std::ios::binary) << header.substr(0, 25);
+  ShowSplash();
+  EXPECT_EQ(gSplashShown, 0);
+  header[0] = 'P';
+  std::ofstream(programDir_ + "WINLOGO.BMP", std::ios::binary) << header;
   ShowSplash();
   EXPECT_EQ(gSplashShown, 0);
   EXPECT_TRUE(ProgressLog().Events().empty());
