@@ -34,6 +34,8 @@
 #include "ui/texts/language_texts.h"
 #include "ui/commands/main_commands.h"
 #include "ui/qt_text.h"
+#include "ui/windows/file_list.h"
+#include "ui/windows/floating_windows.h"
 
 namespace {
 
@@ -82,6 +84,7 @@ TTorvik::TTorvik() : dialogView_(&RecordingView()) {
 
 TTorvik::~TTorvik() {
   FormDestroy();
+  CloseFloatingWindows();
   SetJobHost(nullptr);
   SetMainView(nullptr);
   gMainWindow = nullptr;
@@ -183,6 +186,9 @@ void TTorvik::UpdateClampButton() {
 }
 
 void TTorvik::SetMainCaption(const char* text) { setWindowTitle(FromCp1252(text)); }
+
+void TTorvik::ShowFileList() { ::ShowFileList(); }
+void TTorvik::CloseFileList() { ::CloseFileList(); }
 
 void TTorvik::RestoreDefaultCursor() {
   while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();

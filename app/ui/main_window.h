@@ -75,9 +75,12 @@ class TTorvik final : public QMainWindow, public TMainView, public TJobHost {
   // Only while Spannzangebtn is enabled and the link is online.
   void UpdateClampButton() override;
 
-  // TJobHost: the caption (Windows-1252) and the cursor after loading.
+  // TJobHost: the caption (Windows-1252), the cursor after loading and the
+  // NC-file line list (ui/windows/file_list.h).
   void SetMainCaption(const char* text) override;
   void RestoreDefaultCursor() override;
+  void ShowFileList() override;
+  void CloseFileList() override;
 
  protected:
   // FormClose: refused with "-x"; asks to save changed parameters.

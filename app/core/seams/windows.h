@@ -44,9 +44,11 @@ class TWindows {
   // when an active message stops the job.
   virtual int32_t ShowExtMessages(int32_t /*mode*/) { return 0; }
   virtual void ShowPendingExtMessages() {}
-  // The stopwatch window, shown at start when parameter STOPUHR is on;
-  // whether it is open; 0 reset, 1 start, 2 stop, 3 reset and start.
+  // The stopwatch window, shown at start when parameter STOPUHR is on and
+  // closed by the parameter dialog when it is switched off; whether it is
+  // open; 0 reset, 1 start, 2 stop, 3 reset and start.
   virtual void ShowStopwatch() {}
+  virtual void CloseStopwatch() {}
   virtual bool StopwatchOpen() { return false; }
   virtual void ControlStopwatch(int32_t /*command*/) {}
   // Parameter dialog: disables the controls of external message 0..19.

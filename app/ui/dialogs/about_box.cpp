@@ -16,6 +16,7 @@
 #include "platform/program_files.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/qt_text.h"
+#include "ui/texts/language_texts.h"
 
 namespace {
 
@@ -78,5 +79,6 @@ void TAboutBox::Image1Click() {
 
 void ShowAboutBox() {
   TAboutBox box;
+  ApplyLanguageTexts(TUiForm::AboutBox, box);
   Dialogs().Exec(box);
 }

@@ -12,6 +12,7 @@
 #include "core/commands/command_progress.h"
 #include "ui/dialogs/move_message.h"
 #include "ui/qt_text.h"
+#include "ui/texts/language_texts.h"
 
 TWelcomeForm::TWelcomeForm() {
   setObjectName("TWelcomeForm");
@@ -47,6 +48,7 @@ void TQtProgressWindows::MakeSplash(const std::string& picturePath, int32_t widt
 
 void TQtProgressWindows::MakeMoveMessage(const char* message) {
   auto* window = new TFahrMeldung;
+  ApplyLanguageTexts(TUiForm::MoveMessage, *window);
   window->BitBtn1->hide();
   window->spannzangebtn->hide();
   window->Label1->setText(FromCp1252(message));

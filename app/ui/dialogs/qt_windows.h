@@ -1,13 +1,20 @@
-// The small windows of the main program as the core calls them: the
-// question window, the external messages of a loaded job, the password lock,
-// and everything else of the windows seam that other windows will serve when
-// they exist.
+// The small windows of the main program as the core calls them: the question
+// window, the external messages of a loaded job, the password lock, the
+// NC-file line list, the stopwatch and position windows (ui/windows/), the
+// start-from dialog and the built-in editor (ui/editor/).
 #pragma once
 
 #include "core/seams/windows.h"
 
 class TQtWindows final : public TWindows {
  public:
+  void HighlightFileListLine(int32_t element) override;
+  void ShowPositionWindow() override;
+  void ClosePositionWindow() override;
+  // After a position or zero point changed (gPositionChanged): every axis
+  // from gMachinePos while the window is shown.
+  void RefreshPositionWindow() override;
+  void UpdatePositionWindow(int32_t axis, int32_t value) override;
   // The question TFrage; 1 for OK.
   int32_t AskQuestion(const char* text) override;
   // Mode 1 only asks the display timer to show the active messages; mode 0
@@ -17,8 +24,14 @@ class TQtWindows final : public TWindows {
   // its quit flag becomes inactive once shown. Only while the job is loaded
   // and idle, and never a second time over an open message.
   void ShowPendingExtMessages() override;
+  void ShowStopwatch() override;
+  void CloseStopwatch() override;
+  bool StopwatchOpen() override;
+  void ControlStopwatch(int32_t command) override;
   // The password lock (ui/widgets/password_panel.h).
   bool CheckPassword() override;
+  bool ShowStartFromDialog(bool markedLine, bool resumePoint, int32_t& mode, int32_t& value) override;
+  void ShowEditor(const char* path) override;
 
  private:
   bool messagesRequested_ = false;

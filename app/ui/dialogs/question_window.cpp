@@ -50,6 +50,7 @@ TFrage::TFrage() {
 
 int32_t AskFrage(const TQuestion& question) {
   TFrage window;
+  ApplyLanguageTexts(question.form, window);
   window.Label1->setText(FromCp1252(question.label1));
   window.Label2->setText(FromCp1252(question.label2));
   window.Label2->setVisible(question.label2 != nullptr && question.label2[0] != '\0');

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "ui/texts/language_texts.h"
+
 class QLabel;
 class QPushButton;
 
@@ -33,6 +35,8 @@ struct TQuestion {
   // psQuestion is pushed while the window is open, so that the dispatcher
   // runs no step and the key timer may answer.
   bool pushQuestionState = false;
+  // Whose texts the window takes: the question (8) or the start warnings' (15).
+  TUiForm form = TUiForm::Question;
 };
 
 // Asks the question modally and returns the modal result: 1, 2 or 7.

@@ -12,6 +12,7 @@
 #include "ui/job/job_progress_dialog.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
+#include "ui/texts/language_texts.h"
 
 namespace {
 
@@ -26,7 +27,11 @@ QAbstractButton* ColletButton() {
 
 }  // namespace
 
-void TQtJobWindows::MakeJobDialog() { dialog_.Take(new TPlottenPanel); }
+void TQtJobWindows::MakeJobDialog() {
+  auto* dialog = new TPlottenPanel;
+  ApplyLanguageTexts(TUiForm::JobProgress, *dialog);
+  dialog_.Take(dialog);
+}
 
 void TQtJobWindows::SetJobDialogText(const char* component, const char* text) {
   QWidget* child = Child(dialog_.Window(), component);
@@ -59,6 +64,7 @@ void TQtJobWindows::SetJobDialogDefault(const char* component) {
 void TQtJobWindows::MakeToolChangeMessage(const char* label1, const char* label2, bool colletButton,
                                           bool colletPressed) {
   auto* message = new TFahrMeldung;
+  ApplyLanguageTexts(TUiForm::MoveMessage, *message);
   message->Label1->setText(FromCp1252(label1));
   message->Label2->setText(FromCp1252(label2));
   message->BitBtn1->hide();

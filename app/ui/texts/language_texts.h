@@ -1,9 +1,14 @@
 // ApplyLanguageTexts: the one routine through which every form gets its
 // texts, by form number, and the load of the selected language (form 0).
+// Each form's texts are rows of one table (form_text_table.h) set onto the
+// form's open window by component name, so a form needs no code of its own
+// for them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+
+class QWidget;
 
 // Form numbers; 12 and 18 are not used.
 enum class TUiForm : int32_t {
@@ -32,17 +37,27 @@ enum class TUiForm : int32_t {
 };
 inline constexpr int32_t kUiFormCount = 24;
 
-// Labels the single instance of a form class, which its creator made just
-// before (typically ApplyFormTexts with the form's list, plus the form's own
-// rules). Installed once by the form's code; an empty one removes it.
+// What a form's own code adds to its labelling, run after the form's table
+// rows and rules (the parameter dialog labels itself this way). Installed
+// once by the form's code; an empty one removes it.
 using TFormLabeller = std::function<void()>;
 void SetFormLabeller(TUiForm form, TFormLabeller labeller);
 
+// Forms 1..23: window, just made by its creator, becomes the form's open
+// window (the one later calls with the form number reach), then is labelled
+// as below.
+void ApplyLanguageTexts(TUiForm form, QWidget& window);
+
 // Form 0: loads language gLanguageIndex; when its file opened, re-labels the
-// main window and sets its caption to the program title. Forms 1..23: runs
-// the form's labeller, only once a language was loaded (until then every
-// form keeps the captions it was built with).
+// main window and sets its caption to the program title. Forms 1..23: the
+// form's table rows onto its open window, then the form's rules and its
+// labeller; only once a language was loaded (until then every form keeps
+// the captions it was built with). A form without an open window gets only
+// its labeller.
 void ApplyLanguageTexts(TUiForm form);
 
-// No labellers (tests).
+// The form's open window; nullptr when none is open.
+QWidget* OpenForm(TUiForm form);
+
+// No labellers and no open forms (tests).
 void ResetFormLabellers();
