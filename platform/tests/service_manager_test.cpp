@@ -179,6 +179,18 @@ TEST_F(ServiceManagerTest, ALimitedUserMayOnlyLook) {
   EXPECT_EQ(LastError(), kErrorAccessDenied);
 }
 
+TEST_F(ServiceManagerTest, ABinaryOutsideTheWindowsRootIsNamedByItsHostPath) {
+  ServiceConfig config = DriverConfig();
+  config.binary_path = (system_.folder() / "outside" / "kernel.sys").string();
+  const auto service = manager_->Create("Brenvo-Test", kServiceAllAccess, config);
+  ASSERT_NE(service, nullptr);
+  EXPECT_FALSE(service->Start());
+  EXPECT_EQ(LastError(), kErrorFileNotFound);
+  std::filesystem::create_directories(system_.folder() / "outside");
+  std::ofstream(system_.folder() / "outside" / "kernel.sys") << "MZ";
+  EXPECT_TRUE(service->Start()) << LastError();
+}
+
 TEST(ServiceBinaryFileTest, PathsAreTakenBelowTheWindowsFolder) {
   struct Case {
     uint32_t type;
@@ -193,6 +205,7 @@ TEST(ServiceBinaryFileTest, PathsAreTakenBelowTheWindowsFolder) {
       {kServiceWin32OwnProcess, "\"C:\\Program Files\\s.exe\" -service", "C:\\Program Files\\s.exe"},
       {kServiceWin32OwnProcess, "%SystemRoot%\\s.exe", "C:\\WINDOWS\\s.exe"},
       {kServiceWin32OwnProcess, "", ""},
+      {kServiceKernelDriver, "/opt/suite/bin/libvemrel.sys", "/opt/suite/bin/libvemrel.sys"},
   };
   for (const Case& test : cases) {
     ServiceConfig config;

@@ -176,10 +176,11 @@ class ServiceControlManager {
   uint32_t access_;
 };
 
-// The host-independent Windows path of a service's binary file: "\??\" and
-// quotes dropped, "\SystemRoot\" and "%SystemRoot%\" and paths without a
-// drive taken below the Windows folder, and for a kernel driver without a
-// path "System32\drivers\<name>.sys" there.
+// The path of a service's binary file: "\??\" and quotes dropped,
+// "\SystemRoot\" and "%SystemRoot%\" and paths without a drive taken below
+// the Windows folder, and for a kernel driver without a path
+// "System32\drivers\<name>.sys" there. A host path ("/...") names a file
+// outside the Windows root (the suite's output folder) and stays as it is.
 std::string ServiceBinaryFile(std::string_view name, const ServiceConfig& config);
 
 // Whether the user holds administrator rights, for the service manager's

@@ -2,6 +2,8 @@
 // states a service may pass through, deletion of a running service.
 #include "platform/service_manager.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 
 #include "base/ascii_case.h"
@@ -80,6 +82,17 @@ ServiceStatus StatusOf(const ServiceConfig& config, uint32_t state) {
   return status;
 }
 
+// A binary named by a host path ("/...") lies outside the Windows root, in
+// the suite's output folder beside the programs and libraries.
+bool BinaryExists(const std::string& path) {
+  if (!path.empty() && path.front() == '/') {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+  const uint32_t attributes = WindowsFileAttributes(path);
+  return attributes != kInvalidFileAttributes && (attributes & kFileAttributeDirectory) == 0;
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && base::EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
@@ -105,7 +118,7 @@ std::string ServiceBinaryFile(std::string_view name, const ServiceConfig& config
     return WindowsDirectory() + "\\System32\\drivers\\" + std::string(name) + ".sys";
   }
   const bool has_drive = path.size() >= 2 && path[1] == ':';
-  if (!has_drive && path.front() != '\\') return WindowsDirectory() + "\\" + std::string(path);
+  if (!has_drive && path.front() != '\\' && path.front() != '/') return WindowsDirectory() + "\\" + std::string(path);
   return std::string(path);
 }
 
@@ -167,10 +180,7 @@ bool ServiceHandle::Start() {
   if (services::MarkedForDelete(name_)) return Fail(kErrorServiceMarkedForDelete);
   if (config->start_type == kServiceDisabled) return Fail(kErrorServiceDisabled);
   if (states.StateOf(name_) != kServiceStopped) return Fail(kErrorServiceAlreadyRunning);
-  const uint32_t attributes = WindowsFileAttributes(ServiceBinaryFile(name_, *config));
-  if (attributes == kInvalidFileAttributes || (attributes & kFileAttributeDirectory) != 0) {
-    return Fail(kErrorFileNotFound);
-  }
+  if (!BinaryExists(ServiceBinaryFile(name_, *config))) return Fail(kErrorFileNotFound);
   states.Set(name_, kServiceRunning);
   return Saved(states);
 }
