@@ -4,6 +4,8 @@
 // TSigTestRK and switches the outputs the operator clicks; at the end, also
 // after a controller error, every output goes off and every binding is
 // removed again.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/base/controller_status.h"
@@ -124,10 +126,14 @@ void RunPinTestStep(int32_t subStep) {
   TModeSteps& steps = SpecialSteps();
   TLineList& lines = SpecialLines();
   switch (subStep) {
-    case kPinTestFirst:
-      gTest = TPinTest{};
+    case kPinTestFirst: {
+      // The window is open already: a click made before the map went out counts.
+      TPinTest fresh;
+      std::copy(std::begin(gTest.requests), std::end(gTest.requests), fresh.requests);
+      gTest = fresh;
       steps.GoTo(101);
       return;
+    }
     case 101:
       BuildPortMap();
       steps.GoTo(180);
@@ -162,6 +168,7 @@ void RunPinTestStep(int32_t subStep) {
       // A line still on its way is answered first, so that each reset line gets its own reply.
       if (gTest.awaitingReply && !gReplyArrived) return;
       gTest.awaitingReply = false;
+      for (uint8_t& request : gTest.requests) request = 0;
       if (gOffline) {
         steps.GoTo(kSpecialEnd);
         return;
