@@ -9,27 +9,18 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <mutex>
+
+#include "devices/js_events.h"
 
 namespace platform {
 namespace {
 
-// The device reports axes in -32767..32767; the Windows calls in 0..65535.
-constexpr int32_t kDeviceAxisLimit = 32767;
-constexpr int64_t kWindowsAxisMax = 65535;
-// JOYINFO knows the first four buttons.
-constexpr uint8_t kButtonsReported = 4;
 // A node that answers no joystick ioctl (a fake device) counts as a stick
 // with two axes and four buttons.
 constexpr uint8_t kAssumedAxes = 2;
 constexpr uint8_t kAssumedButtons = 4;
-
-uint32_t WindowsAxis(int16_t value) {
-  const int64_t clamped = std::clamp<int64_t>(value, -kDeviceAxisLimit, kDeviceAxisLimit);
-  return static_cast<uint32_t>((clamped + kDeviceAxisLimit) * kWindowsAxisMax / (2 * kDeviceAxisLimit));
-}
 
 class JsDevices final : public JoystickService {
  public:
@@ -63,8 +54,7 @@ class JsDevices final : public JoystickService {
     std::string path;
     JoystickCaps caps;
     JoystickPosition position;
-    // Bytes of a record not complete yet (a pipe may deliver part of one).
-    std::string partial;
+    JsEventDecoder decoder;
   };
 
   static void Close(Device& device) {
@@ -92,24 +82,6 @@ class JsDevices final : public JoystickService {
     return true;
   }
 
-  static void Apply(JoystickPosition& position, const js_event& event) {
-    switch (event.type & ~JS_EVENT_INIT) {
-      case JS_EVENT_AXIS:
-        if (event.number == 0) position.x = WindowsAxis(event.value);
-        if (event.number == 1) position.y = WindowsAxis(event.value);
-        if (event.number == 2) position.z = WindowsAxis(event.value);
-        return;
-      case JS_EVENT_BUTTON:
-        if (event.number < kButtonsReported) {
-          const uint32_t bit = 1u << event.number;
-          position.buttons = event.value != 0 ? (position.buttons | bit) : (position.buttons & ~bit);
-        }
-        return;
-      default:
-        return;
-    }
-  }
-
   // Takes every record that waits; false when the device is gone (it is
   // closed, and the next call tries to open it again).
   static bool ReadEvents(Device& device) {
@@ -124,14 +96,7 @@ class JsDevices final : public JoystickService {
       }
       // End of a file, or a pipe without a writer: nothing more for now.
       if (got == 0) return true;
-      device.partial.append(buffer, static_cast<std::size_t>(got));
-      std::size_t used = 0;
-      for (; device.partial.size() - used >= sizeof(js_event); used += sizeof(js_event)) {
-        js_event event{};
-        device.partial.copy(reinterpret_cast<char*>(&event), sizeof event, used);
-        Apply(device.position, event);
-      }
-      device.partial.erase(0, used);
+      device.decoder.Feed(buffer, static_cast<std::size_t>(got), device.position);
     }
   }
 
