@@ -47,6 +47,22 @@ void EnableOnRelease(int32_t instruction, int32_t next) {
   GoTo(next);
 }
 
+// Sub-steps 13, 15 and 17, when pushed: a position sharing a coordinate with
+// one of the earlier points is asked for again (back to the wait for the
+// release); otherwise it is kept and calibrates the joystick.
+void TakePoint(const TPoint& earlier, const TPoint& other, TPoint* kept, void (TJoystick::*calibrate)(),
+               int32_t subStep) {
+  if (!Pushed()) return;
+  const TPoint stick = Stick();
+  if (SharesACoordinate(stick, earlier, other)) {
+    GoTo(subStep - 1);
+    return;
+  }
+  if (kept != nullptr) *kept = stick;
+  (MainJoystick().*calibrate)();
+  GoTo(subStep + 1);
+}
+
 void StoreCalibration() {
   TJoystick& joystick = MainJoystick();
   for (int32_t i = 0; i < 6; ++i) {
@@ -61,7 +77,6 @@ void StoreCalibration() {
 
 void JoystickCalibrateStep() {
   TJoystick& joystick = MainJoystick();
-  const TPoint stick = Stick();
   switch (gJoystickCalibrateStep) {
     case 0:
       JoystickWindows().CreateCalibration();
@@ -75,7 +90,7 @@ void JoystickCalibrateStep() {
       return;
     case 11:
       if (!Pushed()) return;
-      gCalibration.p1 = stick;
+      gCalibration.p1 = Stick();
       joystick.CalibrateCenter();
       GoTo(12);
       return;
@@ -83,39 +98,19 @@ void JoystickCalibrateStep() {
       EnableOnRelease(2, 13);
       return;
     case 13:
-      if (!Pushed()) return;
-      if (SharesACoordinate(stick, gCalibration.p1, gCalibration.p1)) {
-        GoTo(12);
-        return;
-      }
-      gCalibration.p2 = stick;
-      joystick.CalibrateUpLeft();
-      GoTo(14);
+      TakePoint(gCalibration.p1, gCalibration.p1, &gCalibration.p2, &TJoystick::CalibrateUpLeft, 13);
       return;
     case 14:
       EnableOnRelease(3, 15);
       return;
     case 15:
-      if (!Pushed()) return;
-      if (SharesACoordinate(stick, gCalibration.p1, gCalibration.p2)) {
-        GoTo(14);
-        return;
-      }
-      gCalibration.p3 = stick;
-      joystick.CalibrateDownRight();
-      GoTo(16);
+      TakePoint(gCalibration.p1, gCalibration.p2, &gCalibration.p3, &TJoystick::CalibrateDownRight, 15);
       return;
     case 16:
       EnableOnRelease(4, 17);
       return;
     case 17:
-      if (!Pushed()) return;
-      if (SharesACoordinate(stick, gCalibration.p3, gCalibration.p2)) {
-        GoTo(16);
-        return;
-      }
-      joystick.CalibrateCenter();
-      GoTo(18);
+      TakePoint(gCalibration.p3, gCalibration.p2, nullptr, &TJoystick::CalibrateCenter, 17);
       return;
     case 18:
       if (Released()) GoTo(19);

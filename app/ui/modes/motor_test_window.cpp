@@ -22,6 +22,16 @@ namespace {
 constexpr double kFieldMaximum = 9999.99;
 constexpr int kIntegerMaximum = 9999;
 
+// A field of the window: named as its component, from 0 to its maximum.
+template <typename TField, typename TValue>
+TField* MakeField(QWidget* parent, const char* name, TValue maximum, TValue value) {
+  auto* field = new TField(parent);
+  field->setObjectName(name);
+  field->setRange(0, maximum);
+  field->setValue(value);
+  return field;
+}
+
 }  // namespace
 
 TMotortestform::TMotortestform(const TMotorTestFields& fields, bool fourthAxis) {
@@ -34,22 +44,10 @@ TMotortestform::TMotortestform(const TMotorTestFields& fields, bool fourthAxis) 
   achse->addItems({"X", "Y", "Z", "XY"});
   if (fourthAxis) achse->addItem("4");
   achse->setCurrentIndex(fields.axis < achse->count() ? fields.axis : 0);
-  ges = new QDoubleSpinBox(this);
-  ges->setObjectName("ges");
-  ges->setRange(0, kFieldMaximum);
-  ges->setValue(fields.speed_mm_s);
-  rampe = new QSpinBox(this);
-  rampe->setObjectName("rampe");
-  rampe->setRange(0, kIntegerMaximum);
-  rampe->setValue(fields.ramp_ms);
-  weg = new QDoubleSpinBox(this);
-  weg->setObjectName("weg");
-  weg->setRange(0, kFieldMaximum);
-  weg->setValue(fields.distance_mm);
-  pause = new QSpinBox(this);
-  pause->setObjectName("pause");
-  pause->setRange(0, kIntegerMaximum);
-  pause->setValue(fields.pause_ms);
+  ges = MakeField<QDoubleSpinBox>(this, "ges", kFieldMaximum, fields.speed_mm_s);
+  rampe = MakeField<QSpinBox>(this, "rampe", kIntegerMaximum, fields.ramp_ms);
+  weg = MakeField<QDoubleSpinBox>(this, "weg", kFieldMaximum, fields.distance_mm);
+  pause = MakeField<QSpinBox>(this, "pause", kIntegerMaximum, fields.pause_ms);
   auto* form = new QFormLayout;
   const std::pair<const char*, QWidget*> rows[] = {
       {"Achse", achse}, {"Geschwindigkeit (mm/s)", ges}, {"Rampe (ms)", rampe}, {"Wegstrecke (mm)", weg},
