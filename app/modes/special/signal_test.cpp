@@ -10,7 +10,6 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
-#include "core/base/state_requests.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_fields.h"
