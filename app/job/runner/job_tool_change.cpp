@@ -211,6 +211,15 @@ void MoveIntoSlot(int32_t tool, int32_t fromX, int32_t fromY) {
 
 bool SlotHasSensor(int32_t tool) { return tool >= 1 && tool <= kChangerSlotCount && gSlotHasSensor[tool]; }
 
+// A slot fault (error 101 or 102) ends the job with the spindle down in the
+// magazine: it first leaves at the changer's clearance height, as every
+// change leaves a slot. The job's safe height may lie below the slots.
+void EndAtSlotFault(int32_t error) {
+  if (!gOffline) SendLine("V3,Z0\r");
+  ShowError(error, 0, nullptr);
+  gJobState = jsAbortEnd;
+}
+
 void ChangerPutAway() {
   TJobRunner& r = gRunner;
   LeavePathForToolChange();
@@ -326,8 +335,7 @@ bool RunChangerState(int32_t state) {
     case 654: ProgressReply(651); return true;
     case 655:
       if (gInputQuery == 1) {
-        ShowError(kSlotFullError, 0, nullptr);
-        gJobState = jsAbortEnd;
+        EndAtSlotFault(kSlotFullError);
       } else {
         gJobState = 656;
         RunMacroIfDefined(kChangerPutAwayMacro);
@@ -346,8 +354,7 @@ bool RunChangerState(int32_t state) {
       return true;
     case 659:
       if (gInputQuery == 0) {
-        ShowError(kSlotEmptyError, 0, nullptr);
-        gJobState = jsAbortEnd;
+        EndAtSlotFault(kSlotEmptyError);
       } else {
         gJobState = 660;
       }

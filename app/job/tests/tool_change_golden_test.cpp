@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_table.h"
+#include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/runner_state.h"
@@ -160,19 +162,28 @@ class ChangerTest3D : public MacroTest {
 };
 constexpr int32_t kAxesXYZ = 7;
 
+// The lines sent after the last one that starts with prefix.
+std::vector<std::string> LinesAfterLast(const std::vector<std::string>& lines, const std::string& prefix) {
+  const auto last = std::find_if(lines.rbegin(), lines.rend(), [&](const std::string& l) { return l.starts_with(prefix); });
+  return std::vector<std::string>(last.base(), lines.end());
+}
+
 // The slot sensors are asked before the changer puts tool 1 away (slot 1
 // must be empty) and after it has gone down into slot 2 (it must hold tool 2).
+// A slot fault ends the job, but first the spindle leaves the magazine at
+// the changer's clearance height.
 TEST_F(ChangerTest, SlotSensorsGuardThePutAwayAndTheTakeUp) {
   struct Case {
     bool sensors;
     bool slot1Holds, slot2Holds;
-    const char* error;  // nullptr: the job runs to its end
+    const char* error;   // nullptr: the job runs to its end
+    const char* golden;  // the transcript of a slot fault
   };
   const Case cases[] = {
-      {false, true, false, nullptr},  // without sensors nothing is asked
-      {true, false, true, nullptr},
-      {true, true, true, "Werkzeugmagazin belegt"},  // error 101
-      {true, false, false, "Werkzeugmagazin leer"},  // error 102
+      {false, true, false, nullptr, nullptr},  // without sensors nothing is asked
+      {true, false, true, nullptr, nullptr},
+      {true, true, true, "Werkzeugmagazin belegt", "golden/changer_slot_full.txt"},  // error 101
+      {true, false, false, "Werkzeugmagazin leer", "golden/changer_slot_empty.txt"},  // error 102
   };
   ConnectReferenced();
   LoadHpgl(kToolOneThenTwo);
@@ -195,11 +206,38 @@ TEST_F(ChangerTest, SlotSensorsGuardThePutAwayAndTheTakeUp) {
       ASSERT_EQ(boxes_.Shown().size(), 1u);
       EXPECT_EQ(boxes_.Shown()[0].text, c.error);
       EXPECT_EQ(sim_->CountLines("V22"), 0);  // tool 2 never cuts
+      // Down into the slot, the sensor asked, then straight up, and nothing after.
+      const std::string sensor = c.slot1Holds ? "@I201" : "@I202";
+      EXPECT_EQ(LinesAfterLast(sim_->Lines(), "V3,Z30000"), (std::vector<std::string>{"@X", sensor, "V3,Z0"}));
+      RunJob(100);
+      EXPECT_EQ(sim_->positions[2], 0);
+      EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
     } else {
       EXPECT_TRUE(boxes_.Shown().empty());
       EXPECT_EQ(PenDownTrace(sim_->Lines()), "0,0>10000,0 20000,0>20000,10000");
     }
   }
+}
+
+// With the link down when the slot turns out to be full, the job ends
+// without sending the lift.
+TEST_F(ChangerTest, ASlotFaultWithTheLinkDownSendsNoLift) {
+  ConnectReferenced();
+  LoadHpgl(kToolOneThenTwo);
+  SetParameter(param::WW, 4);
+  gToolChangerPresent = 1;
+  SetUpChangerSlots();
+  gSlotHasSensor[1] = 1;
+  sim_->inputStates[201] = true;
+  SetDisplayedTool(1);
+  StartJob();
+  ASSERT_TRUE(RunUntilState(655));
+  while (gProgramState != psJob) JobStep();  // the sensor's query ends
+  gOffline = 1;
+  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Werkzeugmagazin belegt");
+  EXPECT_EQ(LinesAfterLast(sim_->Lines(), "V3,Z30000"), (std::vector<std::string>{"@X", "@I201"}));
 }
 
 // WW 4 without a changer changes no tool: neither the tool 0 at the end of
