@@ -64,6 +64,10 @@ struct TRunnerElement {
   int32_t arcX, arcY, arcAngle;  // the stream's values of an arc begin, for the K line
   bool penUp;
   bool previousPenUp;
+  // Where the path of a pen-down element starts when the 2-D stream
+  // delivered no move there (UndeliveredPathStart).
+  bool startUndelivered;
+  int32_t start[2];
   bool HasTarget() const { return !(e.x == -1 && e.y == -1); }
 };
 

@@ -64,9 +64,10 @@ std::vector<std::string> Tokens(const std::string& line) {
 }
 
 // Every plunge (a "V<tool + 10>,Z" line) as "X,Y>X',Y'": where the lines
-// sent before it left the tool, and the target of the first cut after it.
-std::string PenDownTrace(const std::vector<std::string>& lines) {
-  int32_t position[2] = {};
+// sent before it left the tool (starting from x, y), and the target of the
+// first cut after it.
+std::string PenDownTrace(const std::vector<std::string>& lines, int32_t x = 0, int32_t y = 0) {
+  int32_t position[2] = {x, y};
   std::string trace;
   bool plunged = false;
   for (const std::string& line : lines) {
@@ -138,6 +139,47 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlungeCase{"plunge_ww4_without_changer.txt", 4, false, 1},
                       TPlungeCase{"plunge_ww4_changer.txt", 4, true, 0},
                       TPlungeCase{"plunge_ww4_changer_nomb.txt", 4, true, 1}),
+    [](const ::testing::TestParamInfo<TPlungeCase>& test) {
+      const std::string name = test.param.golden;
+      return name.substr(0, name.find('.'));
+    });
+
+// Tool 1's path starts at the file origin without a pen-up move to it (no
+// plunge point either); tool 2 is switched off, and with it the pen-up move
+// to tool 3's path.
+constexpr char kHiddenPathStarts[] =
+    "IN;SP1;PD400,0;PU800,800;SP2;PD1200,800;PU400,1200;SP3;PD400,1600;PU0,0;SP0;";
+
+class ApproachTest : public PlungeAtPathStartTest {};
+
+// Whatever the mode, the tool goes to those path starts with the pen up
+// before it goes down, from wherever the machine stood.
+TEST_P(ApproachTest, PathsWithoutTheirApproachStillStartWhereTheyStart) {
+  const TPlungeCase& c = GetParam();
+  ConnectReferenced();
+  LoadHpgl(kHiddenPathStarts);
+  SetParameter(param::WA2, 0);
+  SetParameter(param::WW, c.ww);
+  SetParameter(param::NOMB, c.nomb);
+  SetParameter(param::PX, 200000);  // the park position of WW 2
+  SetParameter(param::PY, 5000);
+  SetParameter(param::PZ, 10000);
+  gToolChangerPresent = c.changer ? 1 : 0;
+  SetUpChangerSlots();
+  sim_->positions[0] = gMachinePos[0] = 50000;
+  sim_->positions[1] = gMachinePos[1] = 60000;
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages());
+  EXPECT_EQ(PenDownTrace(sim_->Lines(), 50000, 60000), "0,0>10000,0 10000,30000>10000,40000");
+  EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.golden), sim_->Transcript());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryToolChangeMode, ApproachTest,
+    ::testing::Values(TPlungeCase{"approach_ww0.txt", 0, false, 0}, TPlungeCase{"approach_ww1.txt", 1, false, 0},
+                      TPlungeCase{"approach_ww2_nomb.txt", 2, false, 1}, TPlungeCase{"approach_ww3.txt", 3, false, 0},
+                      TPlungeCase{"approach_ww4_changer.txt", 4, true, 0},
+                      TPlungeCase{"approach_ww4_changer_nomb.txt", 4, true, 1}),
     [](const ::testing::TestParamInfo<TPlungeCase>& test) {
       const std::string name = test.param.golden;
       return name.substr(0, name.find('.'));
