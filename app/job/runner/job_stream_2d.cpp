@@ -1,5 +1,6 @@
 // The 2-D element stream, states 100 to 111: one element per pass, turned
 // into the pen-up and pen-down sequences, the tool decision and the move line.
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/base/controller_status.h"
@@ -320,8 +321,7 @@ void Arc() {
 
 void LeavePathForToolChange() {
   TJobRunner& r = gRunner;
-  r.pathStart[0] = r.lastPos[0];
-  r.pathStart[1] = r.lastPos[1];
+  std::copy(r.lastPos, r.lastPos + 4, r.pathStart);
   r.awayFromPath = true;
 }
 

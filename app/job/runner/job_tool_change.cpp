@@ -172,12 +172,18 @@ void ReturnFromChange() {
     }
     r.lastPos[2] = target[2];
     SendRapidXY(r.lastPos[0], r.lastPos[1], c.e.x, c.e.y);
-    const int32_t z = c.e.z;
-    const int32_t lifted = static_cast<int32_t>(2 * int64_t{z} - CorrectZForJobTool(z));
-    const int32_t corrected = CorrectZForCurrentTool(lifted);
-    if (corrected > 0) {
-      SendLine("V3,Z%d\r", corrected);
-      r.lastPos[2] = corrected;
+    if (DinStream()) {
+      // The element's Z may be the depth of a cut the change interrupted: the
+      // tool stays at the clearance and the stream lowers it at its own speed.
+      r.lastPos[2] = 0;
+    } else {
+      const int32_t z = c.e.z;
+      const int32_t lifted = static_cast<int32_t>(2 * int64_t{z} - CorrectZForJobTool(z));
+      const int32_t corrected = CorrectZForCurrentTool(lifted);
+      if (corrected > 0) {
+        SendLine("V3,Z%d\r", corrected);
+        r.lastPos[2] = corrected;
+      }
     }
     r.lastPos[0] = c.e.x;
     r.lastPos[1] = c.e.y;

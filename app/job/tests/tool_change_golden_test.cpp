@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -42,14 +44,16 @@ void SetUpChangerSlots() {
   }
 }
 
-// Reads a coordinate token ("X100", "y-5") into the position.
-void Track(const std::string& token, int32_t position[2]) {
+// Reads a coordinate token ("X100", "y-5", "Z20") into the position X, Y, Z.
+void Track(const std::string& token, int32_t position[3]) {
   if (token.empty()) return;
   const char letter = token[0];
-  const int32_t axis = letter == 'X' || letter == 'x' ? 0 : (letter == 'Y' || letter == 'y' ? 1 : -1);
-  if (axis < 0) return;
+  const char* const axes = "XYZ";
+  const char* const axis = std::strchr(axes, std::toupper(static_cast<unsigned char>(letter)));
+  if (axis == nullptr || *axis == '\0') return;
   const int32_t value = std::atoi(token.c_str() + 1);
-  position[axis] = letter == 'X' || letter == 'Y' ? value : position[axis] + value;
+  int32_t& coordinate = position[axis - axes];
+  coordinate = std::isupper(static_cast<unsigned char>(letter)) ? value : coordinate + value;
 }
 
 std::vector<std::string> Tokens(const std::string& line) {
@@ -67,7 +71,7 @@ std::vector<std::string> Tokens(const std::string& line) {
 // sent before it left the tool (starting from x, y), and the target of the
 // first cut after it.
 std::string PenDownTrace(const std::vector<std::string>& lines, int32_t x = 0, int32_t y = 0) {
-  int32_t position[2] = {x, y};
+  int32_t position[3] = {x, y, 0};
   std::string trace;
   bool plunged = false;
   for (const std::string& line : lines) {
@@ -88,6 +92,18 @@ std::string PenDownTrace(const std::vector<std::string>& lines, int32_t x = 0, i
     }
   }
   return trace;
+}
+
+// Where the move lines before `end` left the machine, from X, Y, Z 0.
+std::vector<int32_t> PositionBefore(const std::vector<std::string>& lines, std::vector<std::string>::const_iterator end) {
+  int32_t position[3] = {};
+  for (auto line = lines.begin(); line != end; ++line) {
+    const char first = (*line)[0];
+    if (first != 'V' && first != 'X' && first != 'x' && first != 'y') continue;
+    const std::vector<std::string> tokens = Tokens(*line);
+    for (auto token = tokens.begin() + (first == 'V' ? 1 : 0); token != tokens.end(); ++token) Track(*token, position);
+  }
+  return {position[0], position[1], position[2]};
 }
 
 // Whether a line moves to the changer's slots (all at Y 150000).
@@ -346,9 +362,15 @@ TEST_F(ChangerTest3D, TheThreeDStreamGoesBackToThePathStartBeforeItLowers) {
   EXPECT_GOLDEN(torvik_test::TestData("golden/plunge_3d_changer_nomb.txt"), sim_->Transcript());
 }
 
-// The DIN/ISO stream: a tool select followed by a cut changes the tool at
-// an element without axes, and the cut after it starts at the path start.
-TEST_F(ChangerTest3D, TheDinStreamGoesBackToThePathStartBeforeItCuts) {
+class DinMidPathChangeTest : public MacroTest, public ::testing::WithParamInterface<TPlungeCase> {};
+
+// The DIN/ISO stream has no lowering step of its own: a tool select in the
+// middle of a cut changes the tool at an element without axes, and the tool
+// goes back over the path point and down to its depth at the tool's lowering
+// speed before the cut goes on: no cut ramping down from the clearance
+// height, no rapid into the material.
+TEST_P(DinMidPathChangeTest, TheToolGoesBackDownToThePathPointBeforeItCuts) {
+  const TPlungeCase& c = GetParam();
   ConnectReferenced();
   LoadBuiltJob(dfDinIso, [] {
     SelectTool(1);
@@ -362,13 +384,35 @@ TEST_F(ChangerTest3D, TheDinStreamGoesBackToThePathStartBeforeItCuts) {
     PenUp();
     AddAxisMove(0, 0, 0, 0, kAxesXYZ);
   });
-  ASSERT_TRUE(RunWithChangerFromToolOne());
+  SetParameter(param::WW, c.ww);
+  SetParameter(param::NOMB, c.nomb);
+  SetParameter(param::PX, 200000);  // the park position of WW 2
+  SetParameter(param::PY, 5000);
+  SetParameter(param::PZ, 10000);
+  gToolChangerPresent = c.changer ? 1 : 0;
+  SetUpChangerSlots();
+  SetDisplayedTool(1);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages());
   const std::vector<std::string>& lines = sim_->Lines();
   const auto cut = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("V22,"); });
   ASSERT_NE(cut, lines.end());
-  EXPECT_EQ(*(cut - 1), "V2,X10000,Y0");  // back at the path start, not cutting from the slot
-  EXPECT_GOLDEN(torvik_test::TestData("golden/plunge_din_changer_nomb.txt"), sim_->Transcript());
+  EXPECT_EQ(*cut, "V22,X10000,Y20000");  // at depth: Z stays
+  EXPECT_EQ(*(cut - 1), "V12,Z2000");    // lowered at tool 2's own speed
+  EXPECT_EQ(PositionBefore(lines, cut - 1), (std::vector<int32_t>{10000, 0, 0}));  // over the path point
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "V3,Z2000"), 0);  // no rapid into the material
+  EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.golden), sim_->Transcript());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ChangingToolModes, DinMidPathChangeTest,
+    ::testing::Values(TPlungeCase{"plunge_din_ww1.txt", 1, false, 0}, TPlungeCase{"plunge_din_ww2.txt", 2, false, 0},
+                      TPlungeCase{"plunge_din_changer.txt", 4, true, 0},
+                      TPlungeCase{"plunge_din_changer_nomb.txt", 4, true, 1}),
+    [](const ::testing::TestParamInfo<TPlungeCase>& test) {
+      const std::string name = test.param.golden;
+      return name.substr(0, name.find('.'));
+    });
 
 // With LAUTOMESS and a tool sensor every new tool is measured (psToolChange
 // with request 40 + tool) before the job goes on; the change at the park
