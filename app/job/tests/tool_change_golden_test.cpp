@@ -123,6 +123,24 @@ struct TPlungeCase {
 
 void PrintTo(const TPlungeCase& c, std::ostream* out) { *out << c.golden; }
 
+// A case's test name: its golden file without the extension.
+std::string GoldenName(const ::testing::TestParamInfo<TPlungeCase>& test) {
+  const std::string name = test.param.golden;
+  return name.substr(0, name.find('.'));
+}
+
+// The case's tool-change mode and NOMB, a changer or none, the park position
+// of WW 2 and the changer's slots.
+void SetUpToolChangeMode(const TPlungeCase& c) {
+  JobRunnerTest::SetParameter(param::WW, c.ww);
+  JobRunnerTest::SetParameter(param::NOMB, c.nomb);
+  JobRunnerTest::SetParameter(param::PX, 200000);
+  JobRunnerTest::SetParameter(param::PY, 5000);
+  JobRunnerTest::SetParameter(param::PZ, 10000);
+  gToolChangerPresent = c.changer ? 1 : 0;
+  SetUpChangerSlots();
+}
+
 class PlungeAtPathStartTest : public JobRunnerTest, public ::testing::WithParamInterface<TPlungeCase> {};
 
 // Whatever the change did with the machine, the tool goes down where its
@@ -131,13 +149,7 @@ TEST_P(PlungeAtPathStartTest, TheToolGoesDownWhereItsPathStarts) {
   const TPlungeCase& c = GetParam();
   ConnectReferenced();
   LoadHpgl(kThreeTools);
-  SetParameter(param::WW, c.ww);
-  SetParameter(param::NOMB, c.nomb);
-  SetParameter(param::PX, 200000);  // the park position of WW 2
-  SetParameter(param::PY, 5000);
-  SetParameter(param::PZ, 10000);
-  gToolChangerPresent = c.changer ? 1 : 0;
-  SetUpChangerSlots();
+  SetUpToolChangeMode(c);
   StartJob();
   ASSERT_TRUE(RunUntilJobEndsClosingMessages());
   EXPECT_EQ(PenDownTrace(sim_->Lines()), kThreePathsCut);
@@ -155,10 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlungeCase{"plunge_ww4_without_changer.txt", 4, false, 1},
                       TPlungeCase{"plunge_ww4_changer.txt", 4, true, 0},
                       TPlungeCase{"plunge_ww4_changer_nomb.txt", 4, true, 1}),
-    [](const ::testing::TestParamInfo<TPlungeCase>& test) {
-      const std::string name = test.param.golden;
-      return name.substr(0, name.find('.'));
-    });
+    GoldenName);
 
 // Tool 1's path starts at the file origin without a pen-up move to it (no
 // plunge point either); tool 2 is switched off, and with it the pen-up move
@@ -175,13 +184,7 @@ TEST_P(ApproachTest, PathsWithoutTheirApproachStillStartWhereTheyStart) {
   ConnectReferenced();
   LoadHpgl(kHiddenPathStarts);
   SetParameter(param::WA2, 0);
-  SetParameter(param::WW, c.ww);
-  SetParameter(param::NOMB, c.nomb);
-  SetParameter(param::PX, 200000);  // the park position of WW 2
-  SetParameter(param::PY, 5000);
-  SetParameter(param::PZ, 10000);
-  gToolChangerPresent = c.changer ? 1 : 0;
-  SetUpChangerSlots();
+  SetUpToolChangeMode(c);
   sim_->positions[0] = gMachinePos[0] = 50000;
   sim_->positions[1] = gMachinePos[1] = 60000;
   StartJob();
@@ -196,10 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlungeCase{"approach_ww2_nomb.txt", 2, false, 1}, TPlungeCase{"approach_ww3.txt", 3, false, 0},
                       TPlungeCase{"approach_ww4_changer.txt", 4, true, 0},
                       TPlungeCase{"approach_ww4_changer_nomb.txt", 4, true, 1}),
-    [](const ::testing::TestParamInfo<TPlungeCase>& test) {
-      const std::string name = test.param.golden;
-      return name.substr(0, name.find('.'));
-    });
+    GoldenName);
 
 // Tool 1 is in the spindle; the job changes to tool 2.
 constexpr char kToolOneThenTwo[] = "IN;SP1;PU0,0;PD400,0;PU0,0;SP2;PU800,0;PD800,400;PU0,0;";
@@ -384,13 +384,7 @@ TEST_P(DinMidPathChangeTest, TheToolGoesBackDownToThePathPointBeforeItCuts) {
     PenUp();
     AddAxisMove(0, 0, 0, 0, kAxesXYZ);
   });
-  SetParameter(param::WW, c.ww);
-  SetParameter(param::NOMB, c.nomb);
-  SetParameter(param::PX, 200000);  // the park position of WW 2
-  SetParameter(param::PY, 5000);
-  SetParameter(param::PZ, 10000);
-  gToolChangerPresent = c.changer ? 1 : 0;
-  SetUpChangerSlots();
+  SetUpToolChangeMode(c);
   SetDisplayedTool(1);
   StartJob();
   ASSERT_TRUE(RunUntilJobEndsClosingMessages());
@@ -409,10 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TPlungeCase{"plunge_din_ww1.txt", 1, false, 0}, TPlungeCase{"plunge_din_ww2.txt", 2, false, 0},
                       TPlungeCase{"plunge_din_changer.txt", 4, true, 0},
                       TPlungeCase{"plunge_din_changer_nomb.txt", 4, true, 1}),
-    [](const ::testing::TestParamInfo<TPlungeCase>& test) {
-      const std::string name = test.param.golden;
-      return name.substr(0, name.find('.'));
-    });
+    GoldenName);
 
 // With LAUTOMESS and a tool sensor every new tool is measured (psToolChange
 // with request 40 + tool) before the job goes on; the change at the park
