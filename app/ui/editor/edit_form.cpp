@@ -28,6 +28,7 @@
 #include "job/runner/job_runner.h"
 #include "platform/cp1252.h"
 #include "platform/message_box.h"
+#include "platform/program_files.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/dialogs/question_window.h"
 #include "ui/editor/editor_text.h"
@@ -56,7 +57,7 @@ QString FolderOf(const std::string& path) {
 std::string Cp1252Of(const QString& text) { return platform::Utf8ToCp1252(text.toStdString()); }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = platform::OpenFile(path, "rb");
   if (file == nullptr) return false;
   char buffer[65536];
   for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, read);
