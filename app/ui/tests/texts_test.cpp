@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -21,7 +22,13 @@
 #include "core/seams/ui_texts.h"
 #include "main_window_fixture.h"
 #include "support/test_data.h"
+#include "core/base/controller_status.h"
+#include "core/link/controller_caps.h"
+#include "ui/dialogs/question_window.h"
+#include "ui/dialogs/start_from_dialog.h"
+#include "ui/texts/form_text_rules.h"
 #include "ui/texts/form_texts.h"
+#include "ui/windows/stopwatch_window.h"
 #include "ui/texts/language_texts.h"
 
 namespace {
@@ -33,6 +40,16 @@ class TextsTest : public MainWindowTest {
     MainWindowTest::TearDown();
   }
   // The English language file of the tests beside the program, its name in lower case.
+  // A language with the few texts the form tests read, loaded.
+  void LoadSmallLanguage(const std::string& captionOfStartFrom) {
+    std::ofstream(programDir_ + "torvik.lng", std::ios::binary)
+        << "[english]\r\n5 0 \"Question\"\r\n3 0 \"Yes\"\r\n5 5 \"Manual\"\r\n5 22 \"Teach\"\r\n"
+        << "3 31 \"Zero\"\r\n3 34 \"Point\"\r\n5 14 \"Tools\"\r\n6 59 \"Measure\"\r\n4 1 \"Choose\"\r\n"
+        << "6 56 \"Change\"\r\n6 57 \"Select\"\r\n5 24 \"Stopwatch\"\r\n3 40 \"&Go\"\r\n"
+        << "5 23 \"" << captionOfStartFrom << "\"\r\n6 103 \"Percent %\"\r\n";
+    ListLanguages();
+    ApplyLanguageTexts(TUiForm::LoadLanguage);
+  }
   void PutEnglishBeside() const {
     std::filesystem::copy_file(torvik_test::TestData("fixtures/english.lng"), programDir_ + "torvik.lng");
   }
@@ -132,6 +149,80 @@ TEST_F(TextsTest, FormTextsGoOntoComponentsByKind) {
   EXPECT_EQ(combo->itemText(1), "endlos");
   EXPECT_EQ(combo->count(), 2);
   EXPECT_EQ(tabs->tabText(0), "Werkzeuge");
+}
+
+// A form's rows reach its open window by component name, again on a later
+// load; the start warnings' question (15) takes the question's texts (8).
+TEST_F(TextsTest, OpenFormsTakeTheirRowsFromTheTable) {
+  Tstartab start;
+  ApplyLanguageTexts(TUiForm::StartFrom, start);  // no language yet: as built
+  EXPECT_EQ(start.windowTitle(), "Start ab...");
+  LoadSmallLanguage("Start from...");
+  ApplyLanguageTexts(TUiForm::StartFrom);
+  EXPECT_EQ(start.windowTitle(), "Start from...");
+  EXPECT_EQ(start.RadioButton1->text(), "Percent %");
+  EXPECT_EQ(start.RadioButton2->text(), "Markierte Zeile im Echtzeitfenster");  // built-in text
+  LoadSmallLanguage("Begin at...");
+  ApplyLanguageTexts(TUiForm::StartFrom);
+  EXPECT_EQ(start.windowTitle(), "Begin at...");
+
+  ShowStopwatch();
+  EXPECT_EQ(StopwatchWindow()->windowTitle(), "Stopwatch");
+  EXPECT_EQ(StopwatchWindow()->BitBtn1->text(), "&Go");
+  CloseStopwatch();
+
+  TFrage warning;
+  ApplyLanguageTexts(TUiForm::StartQuestion, warning);
+  EXPECT_EQ(warning.windowTitle(), "Question");
+  EXPECT_EQ(warning.findChild<QPushButton*>("BitBtn2")->text(), "Yes");
+}
+
+TEST_F(TextsTest, RulesLabelTheManualPanelAndTheToolChoice) {
+  LoadSmallLanguage("Start from...");
+  QDialog panel;
+  auto* minus = new QLabel("Z-", &panel);
+  minus->setObjectName("Label5");
+  auto* plus = new QLabel("Z+", &panel);
+  plus->setObjectName("Label6");
+  int32_t mode = 1;
+  SetTeachInCaptionModeSource(&mode);
+  ApplyLanguageTexts(TUiForm::ManualJog, panel);
+  EXPECT_EQ(panel.windowTitle(), "Manual - Teach - Zero");
+  EXPECT_EQ(minus->text(), "Z-");
+  struct Case {
+    int32_t mode;
+    const char* caption;
+  };
+  for (const Case& c : {Case{3, "Manual - Teach - Point - 2"}, Case{4, "Manual - Teach - Point - 3"},
+                        Case{7, "Manual"}, Case{0, "Manual"}}) {
+    mode = c.mode;
+    ApplyLanguageTexts(TUiForm::ManualJog);
+    EXPECT_EQ(panel.windowTitle(), c.caption);
+  }
+  gParamTable[param::ZTINVERT].value = 1;
+  ApplyLanguageTexts(TUiForm::ManualJog);
+  EXPECT_EQ(minus->text(), "Z+");
+  EXPECT_EQ(plus->text(), "Z-");
+  gParamTable[param::ZTINVERT].value = 0;
+  SetTeachInCaptionModeSource(nullptr);
+
+  QDialog tools;
+  for (const char* name : {"GroupBox2", "GroupBox4"}) (new QGroupBox(&tools))->setObjectName(name);
+  auto* toolLabel = new QLabel("T1", &tools);
+  toolLabel->setObjectName("Label3");
+  gToolSensorAvailable = 1;
+  gToolChangerPresent = 1;
+  gOffline = 0;
+  ApplyLanguageTexts(TUiForm::ToolChoice, tools);
+  EXPECT_EQ(tools.windowTitle(), "Tools");
+  EXPECT_EQ(tools.findChild<QGroupBox*>("GroupBox2")->title(), "Measure");
+  EXPECT_EQ(tools.findChild<QGroupBox*>("GroupBox4")->title(), "Change");
+  EXPECT_TRUE(toolLabel->text().isEmpty());
+  gToolSensorAvailable = 0;
+  gOffline = 1;
+  ApplyLanguageTexts(TUiForm::ToolChoice);
+  EXPECT_EQ(tools.findChild<QGroupBox*>("GroupBox2")->title(), "Choose");
+  EXPECT_EQ(tools.findChild<QGroupBox*>("GroupBox4")->title(), "Select");
 }
 
 }  // namespace
