@@ -20,6 +20,7 @@
 #include "job/runner/source_line_table.h"
 #include "platform/program_files.h"
 #include "ui/qt_text.h"
+#include "ui/main_window.h"
 #include "ui/texts/language_texts.h"
 #include "ui/windows/line_list_place.h"
 #include "ui/windows/window_place.h"
@@ -86,7 +87,7 @@ void ReadSettings(QWidget& window) {
 
 }  // namespace
 
-TFileList::TFileList() {
+TFileList::TFileList(QWidget* owner) : QWidget(owner) {
   setObjectName("TFileList");
   setWindowTitle("NC-Programm");
   // Only a close box.
@@ -168,7 +169,7 @@ void TFileList::closeEvent(QCloseEvent* event) {
 
 void ShowFileList() {
   CloseFileList();
-  gFileList = new TFileList;
+  gFileList = new TFileList(MainWindow());
   gFileList->show();
   // The scroll range follows the loaded lines from now on, not only after
   // the next pass of the event loop.

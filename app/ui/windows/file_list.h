@@ -15,8 +15,9 @@ class QStringListModel;
 class TFileList final : public QWidget {
  public:
   // FormCreate: the listing loaded, the list at its top with item 0
-  // selected, the page computed; not yet shown.
-  TFileList();
+  // selected, the page computed; not yet shown. A tool window above its
+  // owner (the main window), never inside it.
+  explicit TFileList(QWidget* owner = nullptr);
   // FormDestroy: the place written to the settings, the shown flag cleared.
   ~TFileList() override;
   TFileList(const TFileList&) = delete;

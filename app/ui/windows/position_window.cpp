@@ -8,6 +8,7 @@
 #include "core/base/controller_status.h"
 #include "core/params/registry_settings.h"
 #include "core/seams/windows.h"
+#include "ui/main_window.h"
 #include "ui/texts/language_texts.h"
 #include "ui/windows/position_texts.h"
 #include "ui/windows/window_place.h"
@@ -52,7 +53,7 @@ QLabel* Digits(QFrame* panel, const QString& name, const QString& text, int left
 
 }  // namespace
 
-TPosInfo::TPosInfo() {
+TPosInfo::TPosInfo(QWidget* owner) : QWidget(owner) {
   setObjectName("TPosInfo");
   setWindowTitle("Positionsanzeige");
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -101,7 +102,7 @@ void TPosInfo::ShowFourthAxis(int32_t letter) {
 
 void ShowPositionWindow() {
   ClosePositionWindow();
-  gPosInfo = new TPosInfo;
+  gPosInfo = new TPosInfo(MainWindow());
   gPosInfo->move(SettingOr(setting::PosInfoLeft, kDefaultLeft), SettingOr(setting::PosInfoTop, kDefaultTop));
   ApplyLanguageTexts(TUiForm::PositionWindow, *gPosInfo);
   gPosInfo->show();

@@ -14,7 +14,8 @@ class QLabel;
 
 class TPosInfo final : public QWidget {
  public:
-  TPosInfo();
+  // A tool window above its owner (the main window), never inside it.
+  explicit TPosInfo(QWidget* owner = nullptr);
   // FormDestroy: the place written to the settings.
   ~TPosInfo() override;
   TPosInfo(const TPosInfo&) = delete;

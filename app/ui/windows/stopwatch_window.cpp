@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "core/params/registry_settings.h"
+#include "ui/main_window.h"
 #include "ui/texts/language_texts.h"
 #include "ui/windows/window_place.h"
 
@@ -33,7 +34,7 @@ TStopwatchCount& StopwatchCount() {
   return count;
 }
 
-Tuhrform::Tuhrform() {
+Tuhrform::Tuhrform(QWidget* owner) : QWidget(owner) {
   setObjectName("Tuhrform");
   setWindowTitle("Stopuhr");
   // A tool window without border icons.
@@ -105,7 +106,7 @@ void Tuhrform::ThreadedTimer1Timer() {
 
 void ShowStopwatch() {
   CloseStopwatch();
-  gStopwatch = new Tuhrform;
+  gStopwatch = new Tuhrform(MainWindow());
   ApplyLanguageTexts(TUiForm::Stopwatch, *gStopwatch);
   gStopwatch->move(SettingOr(setting::StopWatchLeft, kDefaultLeft), SettingOr(setting::StopWatchTop, kDefaultTop));
   gStopwatch->show();

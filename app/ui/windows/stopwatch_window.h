@@ -18,7 +18,8 @@ class QPushButton;
 
 class Tuhrform final : public QWidget {
  public:
-  Tuhrform();
+  // A tool window above its owner (the main window), never inside it.
+  explicit Tuhrform(QWidget* owner = nullptr);
   // FormDestroy: the place written to the settings.
   ~Tuhrform() override;
   Tuhrform(const Tuhrform&) = delete;
