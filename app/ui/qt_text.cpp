@@ -1,6 +1,9 @@
 // Text-table entries as Qt strings.
 #include "ui/qt_text.h"
 
+#include <cstdio>
+
+#include "core/base/text_file_io.h"
 #include "core/seams/ui_texts.h"
 #include "platform/qt_cp1252.h"
 
@@ -16,4 +19,14 @@ QString ShortHint(const QString& hint) {
 QString LongHint(const QString& hint) {
   const qsizetype bar = hint.indexOf('|');
   return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+std::optional<QStringList> ReadCp1252Lines(const std::string& path) {
+  std::FILE* file = OpenForReading(path);
+  if (file == nullptr) return std::nullopt;
+  QStringList lines;
+  TTextLineReader reader(file);
+  for (std::string line; reader.Next(line);) lines.push_back(FromCp1252(line));
+  std::fclose(file);
+  return lines;
 }

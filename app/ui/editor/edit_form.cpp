@@ -28,11 +28,11 @@
 #include "job/runner/job_runner.h"
 #include "platform/cp1252.h"
 #include "platform/message_box.h"
-#include "platform/program_files.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/dialogs/question_window.h"
 #include "ui/editor/editor_text.h"
 #include "ui/main_window.h"
+#include "ui/qt_text.h"
 #include "ui/texts/language_texts.h"
 
 namespace {
@@ -55,16 +55,6 @@ QString FolderOf(const std::string& path) {
 }
 
 std::string Cp1252Of(const QString& text) { return platform::Utf8ToCp1252(text.toStdString()); }
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::FILE* file = platform::OpenFile(path, "rb");
-  if (file == nullptr) return false;
-  char buffer[65536];
-  for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, read);
-  const bool whole = std::ferror(file) == 0;
-  std::fclose(file);
-  return whole;
-}
 
 void ReportFailure(const std::string& text) {
   platform::MessageBoxRequest box;
@@ -175,14 +165,14 @@ void TEditForm::ShowCaption(const QString& fileName) { setWindowTitle(EditorCapt
 bool TEditForm::IsUntitled() const { return windowTitle() == EditorCaption(UntitledName()); }
 
 bool TEditForm::LoadFile(const std::string& path) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  const std::optional<QStringList> lines = ReadCp1252Lines(path);
+  if (!lines) {
     ReportFailure(Cp1252Of(HostPath(path)) + "\r\n\"" + Cp1252Of(QString::fromLocal8Bit(std::strerror(errno))) + "\"");
     return false;
   }
   path_ = path;
   ShowCaption(FileNameOf(path));
-  Editor->setPlainText(EditorTextFromBytes(bytes));
+  Editor->setPlainText(lines->join('\n'));
   Editor->moveCursor(QTextCursor::Start);
   Editor->document()->setModified(false);
   return true;

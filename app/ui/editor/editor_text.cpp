@@ -18,20 +18,6 @@ constexpr qsizetype kPathTail = 38;
 
 }  // namespace
 
-QString EditorTextFromBytes(std::string_view bytes) {
-  QStringList lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (end == std::string_view::npos) end = bytes.size();
-    if (end > start && bytes[end - 1] == '\r') --end;
-    lines.push_back(FromCp1252(bytes.substr(start, end - start)));
-    start = next;
-  }
-  return lines.join('\n');
-}
-
 std::string EditorBytesFromText(const QString& text) {
   if (text.isEmpty()) return {};
   std::string bytes;

@@ -1,16 +1,12 @@
 // What the built-in editor makes of a file and shows of it, without widgets:
-// the file's Windows-1252 lines as the editor's text and back (CR LF after
-// every line), its window caption and the path as its close question shows it.
+// the editor's text as the file's Windows-1252 lines (CR LF after every
+// line), its window caption and the path as its close question shows it.
 #pragma once
 
 #include <QString>
 
 #include <string>
-#include <string_view>
 
-// Lines end at LF or CR LF; a last line without its end is a line too. The
-// text holds the lines joined by '\n'.
-QString EditorTextFromBytes(std::string_view bytes);
 // Every line of the text followed by CR LF; an empty text is an empty file.
 // Characters Windows-1252 cannot hold become '?'.
 std::string EditorBytesFromText(const QString& text);

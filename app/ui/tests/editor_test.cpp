@@ -53,11 +53,9 @@ class EditorTest : public StartupTest {
 };
 
 TEST(EditorTextTest, FileBytesAndCaption) {
-  // Windows-1252 with CR LF comes back byte for byte; LF lines gain CR LF.
-  const std::string cp1252 = "G01 X1\r\n(M\xFC" "ller \xB0)\r\n";
-  EXPECT_EQ(EditorTextFromBytes(cp1252), QString::fromUtf8("G01 X1\n(Müller °)"));
-  EXPECT_EQ(EditorBytesFromText(EditorTextFromBytes(cp1252)), cp1252);
-  EXPECT_EQ(EditorBytesFromText(EditorTextFromBytes("A\nB")), "A\r\nB\r\n");
+  // Windows-1252 lines, each ended by CR LF.
+  EXPECT_EQ(EditorBytesFromText(QString::fromUtf8("G01 X1\n(Müller °)")), "G01 X1\r\n(M\xFC" "ller \xB0)\r\n");
+  EXPECT_EQ(EditorBytesFromText("A\nB"), "A\r\nB\r\n");
   EXPECT_EQ(EditorBytesFromText(""), "");
   const QString path40 = "/" + QString(39, 'a');
   const QString path45 = "/" + QString(36, 'b') + "/cc.nc";
@@ -81,6 +79,15 @@ TEST_F(EditorTest, OpenAndSaveKeepTheFileBytes) {
   EXPECT_EQ(Read(path), "N1 " + bytes);
   EXPECT_FALSE(form.Modified());
   EXPECT_TRUE(dialogs_.FileRequests().empty());
+  // LF lines, the last without its end, are saved with CR LF.
+  const std::string unix = Write("unix.nc", "A\nB");
+  ASSERT_TRUE(form.LoadFile(unix));
+  EXPECT_EQ(form.Editor->toPlainText(), "A\nB");
+  ASSERT_TRUE(form.Save1Click());
+  EXPECT_EQ(Read(unix), "A\r\nB\r\n");
+  // A file that is not there changes nothing.
+  EXPECT_FALSE(form.LoadFile(programDir_ + "none.nc"));
+  EXPECT_EQ(form.Path(), unix);
 }
 
 TEST_F(EditorTest, NewThenSaveOffersThePreviousPathAndSaveAsWritesTheChosenName) {

@@ -8,7 +8,6 @@
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 
-#include <cstdio>
 #include <string>
 
 #include "core/base/file_names.h"
@@ -18,7 +17,6 @@
 #include "core/params/registry_settings.h"
 #include "core/seams/windows.h"
 #include "job/runner/source_line_table.h"
-#include "platform/program_files.h"
 #include "ui/qt_text.h"
 #include "ui/main_window.h"
 #include "ui/texts/language_texts.h"
@@ -45,28 +43,6 @@ class TLineDelegate final : public QStyledItemDelegate {
     return {QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight};
   }
 };
-
-// Lines of the listing as the list box loads a text file: LF or CR LF, a last
-// line without its end is a line too.
-QStringList ReadListing(const std::string& path) {
-  QStringList lines;
-  std::FILE* file = platform::OpenFile(path, "rb");
-  if (file == nullptr) return lines;
-  std::string bytes;
-  char buffer[65536];
-  for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, read);
-  std::fclose(file);
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
-    if (end == std::string::npos) end = bytes.size();
-    if (end > start && bytes[end - 1] == '\r') --end;
-    lines.push_back(FromCp1252(std::string_view(bytes).substr(start, end - start)));
-    start = next;
-  }
-  return lines;
-}
 
 void WriteSettings(const QWidget& window) {
   WriteSetting(setting::FileListWidth, window.width(), 0, nullptr);
@@ -122,7 +98,7 @@ TFileList::~TFileList() {
   if (gFileList == this) gFileListShown = 0;
 }
 
-void TFileList::LoadListing() { lines_->setStringList(ReadListing(gNcfFile)); }
+void TFileList::LoadListing() { lines_->setStringList(ReadCp1252Lines(gNcfFile).value_or(QStringList())); }
 
 int32_t TFileList::ItemCount() const { return static_cast<int32_t>(lines_->rowCount()); }
 
