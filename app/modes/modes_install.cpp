@@ -5,6 +5,8 @@
 #include "core/program/dispatcher.h"
 #include "core/seams/mode_control.h"
 #include "modes/homing/homing.h"
+#include "modes/manual/manual.h"
+#include "modes/manual_mode.h"
 #include "modes/position/position_move.h"
 #include "modes/tool_change/tool_change.h"
 
@@ -13,11 +15,13 @@ namespace {
 class TMachineModes final : public TModeControl {
  public:
   void AbortHoming() override { ::AbortHoming(); }
+  void StopManualOnHood() override { ::StopManualOnHood(); }
   void AbortPositionMove() override { ::AbortPositionMove(); }
   void AbortToolChange() override { ::AbortToolChange(); }
   void ShowToolChangeProgress() override { ::ShowToolChangeProgress(); }
   void ShowHomingProgress() override { ::ShowHomingProgress(); }
   void ShowPositionMoveProgress() override { ::ShowPositionMoveProgress(); }
+  void ManualKeys() override { ::ManualKeys(); }
   void HomingKeys() override { ::HomingKeys(); }
   void PositionMoveKeys() override { ::PositionMoveKeys(); }
   int32_t CurrentChangeTool() override { return ::CurrentChangeTool(); }
@@ -27,6 +31,7 @@ class TMachineModes final : public TModeControl {
 
 void InstallModes() {
   RegisterStateStep(psHoming, HomingStep);
+  RegisterStateStep(psManual, ManualStep);
   RegisterStateStep(psPositionMove, PositionMoveStep);
   RegisterStateStep(psToolChange, ToolChangeStep);
   static TMachineModes modes;

@@ -2,6 +2,7 @@
 #include "modes/modes_reset.h"
 
 #include "modes/homing/homing.h"
+#include "modes/manual/manual.h"
 #include "modes/position/position_move.h"
 #include "modes/shared/mode_keys.h"
 #include "modes/shared/mode_windows.h"
@@ -13,6 +14,7 @@ void ResetModesState() {
   RecordingModeWindows().Clear();
   ResetModeKeys();
   ResetHoming();
+  ResetManual();
   ResetPositionMove();
   ResetToolChange();
   gToolWindowShown = 0;
