@@ -106,10 +106,10 @@ void StartManual() {
   ManualWindow().Create();
   PreparePanel();
   LabelJogArrows();
-  if (Param(param::ZAXDIS) != 0) {
-    ManualWindow().SetCaption("Label5", "Z+");
-    ManualWindow().SetCaption("Label6", "Z-");
-  }
+  // Z- on top as designed; exchanged with the Z axis turned.
+  const bool turned = Param(param::ZAXDIS) != 0;
+  ManualWindow().SetCaption("Label5", turned ? "Z+" : "Z-");
+  ManualWindow().SetCaption("Label6", turned ? "Z-" : "Z+");
   if (Param(param::DREH360) != 0) {
     mode.fourthMinimum = -static_cast<double>(Param(param::X4OFF));
     mode.fourthMaximum = static_cast<double>(Param(param::X4AN)) - Param(param::X4OFF);

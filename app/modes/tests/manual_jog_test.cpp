@@ -464,6 +464,63 @@ TEST_F(ManualTest, TheOpenHoodStopsTheJogAndSlowsFastJogs) {
   gHoodOpen = 0;
 }
 
+// What the mode shows and hides of its panel when it starts offline.
+TEST_F(ManualTest, ThePanelIsPreparedWhenTheModeStarts) {
+  struct PanelCase {
+    const char* name;
+    int32_t to, zaxdis, oem, x4prog, jogEndless, stepIndex;
+    bool fourthAxis, probe;
+    const char* arrows;  // Label1..Label6
+    const char* fourth;  // Label13, Label15, Label17, Label18
+    int32_t shownStep;
+  };
+  const PanelCase cases[] = {
+      {"as designed", 0, 0, 1, 0, 0, 3, true, true, "X- X+ Y+ Y- Z- Z+", "U U U+ U-", 3},
+      {"TO 1, ZAXDIS, letter B", 1, 1, 1, 4, 0, 3, true, false, "Y+ Y- X+ X- Z+ Z-", "B B B+ B-", 3},
+      {"TO 2, endless, no 4th axis", 2, 0, 1, 0, 1, 3, false, false, "X+ X- Y- Y+ Z- Z+", "", 0},
+      {"TO 3, a typed step, OEM 5", 3, 0, 5, 0, 0, kTypedJogStep, true, true, "Y- Y+ X- X+ Z- Z+", "U U U+ U-", 0},
+  };
+  for (const PanelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Panel().Clear();
+    SetParam(param::TO, c.to);
+    SetParam(param::ZAXDIS, c.zaxdis);
+    SetParam(param::OEM, c.oem);
+    SetParam(param::X4PROG, c.x4prog);
+    SetParam(param::JOGENDLESS, c.jogEndless);
+    SetJogStep(c.stepIndex);
+    gHas4thAxis = c.fourthAxis ? 1 : 0;
+    gProbeAvailable = c.probe ? 1 : 0;
+    Place(12345, -500, 0, 7);
+    SetParam(param::UX, 10000);
+    StartOffline();
+    const auto captions = [this](std::initializer_list<const char*> labels) {
+      std::string text;
+      for (const char* label : labels) text += (text.empty() ? "" : " ") + Panel().Caption(label);
+      return text;
+    };
+    EXPECT_EQ(captions({"Label1", "Label2", "Label3", "Label4", "Label5", "Label6"}), c.arrows);
+    const bool oem5 = c.oem == 5;
+    const bool fourthShown = c.fourthAxis && !oem5;
+    EXPECT_EQ(Panel().Visible("Btn4PlusSlow"), fourthShown);
+    EXPECT_EQ(Panel().Visible("AbsPos4"), fourthShown);
+    if (c.fourthAxis) {
+      EXPECT_EQ(captions({"Label13", "Label15", "Label17", "Label18"}), c.fourth);
+      EXPECT_EQ(Panel().Caption("AbsPos4"), " 0.007");
+    }
+    EXPECT_EQ(Panel().StepIndex(), c.shownStep);
+    EXPECT_EQ(GetJogStep(), c.shownStep);
+    EXPECT_EQ(Panel().Caption("AbsPosX"), "12.345");
+    EXPECT_EQ(Panel().Caption("RelPosX"), " 2.345");
+    EXPECT_EQ(Panel().Caption("AbsPosY"), "-0.500");
+    EXPECT_EQ(Panel().Enabled("SBNullpunktZ"), c.probe);
+    EXPECT_EQ(Panel().Enabled("Nullpunkt42"), c.fourthAxis);
+    EXPECT_EQ(Panel().Visible("SpindelSignal"), !oem5);
+    EXPECT_EQ(Panel().Visible("Parkposition1"), !oem5);
+    End();
+  }
+}
+
 TEST_F(ManualTest, NumLockIsAskedForWhileTheModeRunsAndPutBackAtItsEnd) {
   SetParam(param::NNL, 0);
   StartOffline();
