@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "modes/manual/manual_window.h"
 #include "modes/move_window_stop.h"
 #include "ui/dialogs/move_message.h"
 #include "ui/qt_text.h"
+#include "ui/modes/manual_panel.h"
 #include "ui/modes/tool_change_window.h"
 
 void TQtModeWindows::ShowMoveWindow(TModeWindow window, const TMoveWindowText& text) {
@@ -38,4 +40,7 @@ TQtModeWindows& QtModeWindows() {
   return windows;
 }
 
-void InstallModeWindows() { SetModeWindows(&QtModeWindows()); }
+void InstallModeWindows() {
+  SetModeWindows(&QtModeWindows());
+  SetManualWindow(&QtManualWindow());
+}

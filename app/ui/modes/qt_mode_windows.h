@@ -24,5 +24,6 @@ class TQtModeWindows final : public TModeWindows {
 
 // The windows in use by the modes; installed by InstallModeWindows.
 TQtModeWindows& QtModeWindows();
-// Installs the Qt windows into the modes; call once the application exists.
+// Installs the Qt windows into the modes (the movement windows and the
+// manual move panel); call once the application exists.
 void InstallModeWindows();
