@@ -184,6 +184,10 @@ ControllerSim::~ControllerSim() {
   if (onFakeLibrary_) fake_tvlink::SetSentByteObserver(nullptr);
 }
 
+void ControllerSim::AssignReferenceSwitches() {
+  for (int32_t input = 235; input <= 237; ++input) inputs[input] = Signal{0x379, input - 232, 0};
+}
+
 void ControllerSim::AttachToFakeLibrary() {
   onFakeLibrary_ = true;
   fake_tvlink::SetSentByteObserver([this](char byte) { Receive(std::string_view(&byte, 1)); });

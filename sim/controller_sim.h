@@ -84,6 +84,9 @@ class ControllerSim {
   int32_t jobBufferResume = 0;
   int32_t elementCounter = 0;  // "@N" reports it, "@N n" sets it
 
+  // Reference switches of X, Y and Z on pins of the parallel port (inputs 235..237).
+  void AssignReferenceSwitches();
+
   // --- Moves of mode 1 ---
   // Above 0: "$E" and "$L" lines move the positions on the ticks (lower-case
   // axis letters by a distance, upper-case to a position), each axis at most
