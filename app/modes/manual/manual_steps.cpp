@@ -49,6 +49,30 @@ void StartMove(const char* line, int32_t next) {
   gManualSubStep = next;
 }
 
+// The first unit of a continuous jog (line 1).
+void SendFirstUnit(int32_t next) {
+  ShowMotionStatus(1);
+  gEvMoveDone = 0;
+  ManualSteps().ClearAndSend(ManualMode().line1);
+  gManualSubStep = next;
+}
+
+// Waits for the first unit's move-done event; false while it waits.
+bool FirstUnitDone() {
+  if (gEvMoveDone) return true;
+  ManualSteps().Watchdog(kFirstUnit_ms);
+  return false;
+}
+
+// Held for EZ ms after the first unit: the long move; let go before: at rest.
+void AwaitHeld(int32_t longMove) {
+  if (ManualMode().stopRequested) {
+    gManualSubStep = msIdle;
+  } else if (ManualSteps().WaitedAtLeast(Param(param::EZ))) {
+    gManualSubStep = longMove;
+  }
+}
+
 // Waits for a position reply, shows the axis and goes on; false while it waits.
 bool TakePosition(int32_t axis) {
   if (!ManualSteps().AwaitPosition()) return false;
@@ -69,17 +93,9 @@ void RunDiagonalSubStep(int32_t subStep) {
   TManualMode& mode = ManualMode();
   TModeSteps& steps = ManualSteps();
   switch (subStep) {
-    case 80:
-      ShowMotionStatus(1);
-      gEvMoveDone = 0;
-      steps.ClearAndSend(mode.line1);
-      gManualSubStep = 81;
-      return;
+    case 80: SendFirstUnit(81); return;
     case 81:
-      if (!gEvMoveDone) {
-        steps.Watchdog(kFirstUnit_ms);
-        return;
-      }
+      if (!FirstUnitDone()) return;
       RequestManualPosition("@PX\r");
       ShowMotionStatus(0);
       gManualSubStep = 82;
@@ -94,20 +110,8 @@ void RunDiagonalSubStep(int32_t subStep) {
       steps.MarkTime();
       gManualSubStep = 83;
       return;
-    case 83:
-      if (mode.stopRequested) {
-        gManualSubStep = msIdle;
-      } else if (steps.WaitedAtLeast(Param(param::EZ))) {
-        gManualSubStep = 84;
-      }
-      return;
-    case 84:
-      gEvMoveDone = 0;
-      steps.ClearAndSend(mode.line2);
-      ShowMotionStatus(1);
-      DisableManualControls();
-      gManualSubStep = 85;
-      return;
+    case 83: AwaitHeld(84); return;
+    case 84: StartMove(mode.line2, 85); return;
     case 85:
     case 91:
       if (steps.AwaitReply()) gManualSubStep = 86;
@@ -176,13 +180,7 @@ void RunJogSubStep(int32_t subStep) {
       steps.ClearAndSend("@B\r");
       gManualSubStep = Diagonal() ? 86 : msPositionRequest;
       return;
-    case 11:
-      gEvMoveDone = 0;
-      steps.ClearAndSend(mode.line2);
-      ShowMotionStatus(1);
-      DisableManualControls();
-      gManualSubStep = 12;
-      return;
+    case 11: StartMove(mode.line2, 12); return;
     case 12:
     case 26:
       if (steps.AwaitReply()) gManualSubStep = msPositionRequest;
@@ -203,17 +201,9 @@ void RunJogSubStep(int32_t subStep) {
     case 16:
       if (TakePosition(mode.jogAxis)) gManualSubStep = msIdle;
       return;
-    case 17:
-      ShowMotionStatus(1);
-      gEvMoveDone = 0;
-      steps.ClearAndSend(mode.line1);
-      gManualSubStep = 18;
-      return;
+    case 17: SendFirstUnit(18); return;
     case 18:
-      if (!gEvMoveDone) {
-        steps.Watchdog(kFirstUnit_ms);
-        return;
-      }
+      if (!FirstUnitDone()) return;
       RequestJogAxisPosition();
       ShowMotionStatus(0);
       gManualSubStep = 19;
@@ -223,13 +213,7 @@ void RunJogSubStep(int32_t subStep) {
       steps.MarkTime();
       gManualSubStep = 20;
       return;
-    case 20:
-      if (mode.stopRequested) {
-        gManualSubStep = msIdle;
-      } else if (steps.WaitedAtLeast(Param(param::EZ))) {
-        gManualSubStep = 11;
-      }
-      return;
+    case 20: AwaitHeld(11); return;
     case 25:
       StartMove(mode.line2, 26);
       ManualWindow().SetBusyCursor(true);

@@ -179,21 +179,30 @@ void TManuellPanel::BuildJogButtons(QBoxLayout& layout) {
   cross->addWidget(arrowLabel("Label2", "X+"), 3, 6);
   cross->addWidget(arrowLabel("Label4", "Y-"), 6, 3);
 
-  auto* zColumn = new QVBoxLayout;
-  zColumn->addWidget(arrowLabel("Label5", "Z-"));
-  zColumn->addWidget(JogButton("BtnZMinusSlow", QString::fromUtf8("\u2191"), TScreenJog::ZMinus, false));
-  zColumn->addWidget(JogButton("BtnZMinusFast", QString::fromUtf8("\u21d1"), TScreenJog::ZMinus, true));
-  zColumn->addWidget(JogButton("BtnZPlusFast", QString::fromUtf8("\u21d3"), TScreenJog::ZPlus, true));
-  zColumn->addWidget(JogButton("BtnZPlusSlow", QString::fromUtf8("\u2193"), TScreenJog::ZPlus, false));
-  zColumn->addWidget(arrowLabel("Label6", "Z+"));
-
-  auto* fourthRow = new QHBoxLayout;
-  fourthRow->addWidget(arrowLabel("Label18", "4-"));
-  fourthRow->addWidget(JogButton("Btn4MinusSlow", QString::fromUtf8("\u2190"), TScreenJog::FourthMinus, false));
-  fourthRow->addWidget(JogButton("Btn4MinusFast", QString::fromUtf8("\u21d0"), TScreenJog::FourthMinus, true));
-  fourthRow->addWidget(JogButton("Btn4PlusFast", QString::fromUtf8("\u21d2"), TScreenJog::FourthPlus, true));
-  fourthRow->addWidget(JogButton("Btn4PlusSlow", QString::fromUtf8("\u2192"), TScreenJog::FourthPlus, false));
-  fourthRow->addWidget(arrowLabel("Label17", "4+"));
+  // Z- on top beside the cross, 4- on the left below it.
+  static constexpr TJogButton kZColumn[] = {
+      {"BtnZMinusSlow", "\u2191", TScreenJog::ZMinus, false, 0, 0},
+      {"BtnZMinusFast", "\u21d1", TScreenJog::ZMinus, true, 0, 0},
+      {"BtnZPlusFast", "\u21d3", TScreenJog::ZPlus, true, 0, 0},
+      {"BtnZPlusSlow", "\u2193", TScreenJog::ZPlus, false, 0, 0},
+  };
+  static constexpr TJogButton kFourthRow[] = {
+      {"Btn4MinusSlow", "\u2190", TScreenJog::FourthMinus, false, 0, 0},
+      {"Btn4MinusFast", "\u21d0", TScreenJog::FourthMinus, true, 0, 0},
+      {"Btn4PlusFast", "\u21d2", TScreenJog::FourthPlus, true, 0, 0},
+      {"Btn4PlusSlow", "\u2192", TScreenJog::FourthPlus, false, 0, 0},
+  };
+  const auto line = [&](QBoxLayout* box, const char* first, const char* firstText, const auto& buttons,
+                        const char* last, const char* lastText) {
+    box->addWidget(arrowLabel(first, firstText));
+    for (const TJogButton& jog : buttons) {
+      box->addWidget(JogButton(jog.name, QString::fromUtf8(jog.arrow), jog.place, jog.fast));
+    }
+    box->addWidget(arrowLabel(last, lastText));
+    return box;
+  };
+  QBoxLayout* zColumn = line(new QVBoxLayout, "Label5", "Z-", kZColumn, "Label6", "Z+");
+  QBoxLayout* fourthRow = line(new QHBoxLayout, "Label18", "4-", kFourthRow, "Label17", "4+");
 
   auto* crossAndZ = new QHBoxLayout;
   crossAndZ->addLayout(cross);
