@@ -20,35 +20,35 @@ namespace {
 
 // Sub-steps the stops end at once: waits after the move already ended.
 bool EndsAtOnce(int32_t subStep) { return subStep == 16 || subStep == 19 || subStep == 20; }
-// The start (sub-steps 0..5) runs to its end: cut short, the set-up lines
-// and "@M1" would never reach the controller. A stop there only counts as
-// requested; the mode comes to rest when the start is done.
+// The start (sub-steps 0..5): cut short, the set-up lines and "@M1" would
+// never reach the controller.
 bool Starting(int32_t subStep) { return subStep >= msStart && subStep <= 5; }
 
-// The first unit of a continuous jog (18) is never stopped on the
-// controller: the jog ends after it (sub-step 20).
+// continuousOnly: a step move runs to its end. The first unit of a
+// continuous jog (18) is never stopped on the controller: the jog ends after
+// it (sub-step 20). During the start a stop only counts as requested; the
+// mode comes to rest when the start is done.
 void Stop(bool continuousOnly) {
   TManualMode& mode = ManualMode();
+  mode.stopRequested = true;
   const int32_t subStep = gManualSubStep;
-  if (Starting(subStep)) {
-    // Only requested.
-  } else if (EndsAtOnce(subStep)) {
+  const bool stops = !continuousOnly || GetJogStep() == kContinuousJog;
+  if (Starting(subStep)) return;
+  if (EndsAtOnce(subStep)) {
     gManualSubStep = msIdle;
   } else if (gOffline) {
-    if (!continuousOnly || GetJogStep() == kContinuousJog) gManualSubStep = msOfflineIdle;
-  } else if (subStep != 18 && subStep != msIdle && (!continuousOnly || GetJogStep() == kContinuousJog) &&
-             !mode.stopSent) {
+    if (stops) gManualSubStep = msOfflineIdle;
+  } else if (stops && subStep != 18 && subStep != msIdle && !mode.stopSent) {
     gManualSubStep = msStop;
     mode.stopSent = true;
   }
-  mode.stopRequested = true;
 }
 
 void UncheckUnlessOn(const char* box, uint8_t on) {
   if (!on && ManualWindow().Checked(box)) ManualWindow().SetChecked(box, false);
 }
 
-// The panel closed, by the mode: NumLock and the position window's refreshing back.
+// The mode closes its panel and puts NumLock back.
 void ClosePanel() {
   TManualMode& mode = ManualMode();
   mode.windowRequested = 0;
