@@ -6,7 +6,7 @@
 # Floors, bottom first:
 #   core: seams < base < link < params < commands < program
 #   job:  model < readers < load < runner (with runner/macros), job_install and job_reset on top
-#   ui:   core and ui
+#   ui:   core, job and ui
 #   testing (the app tests' fixtures): core, testing, sim and tests/support
 #   program: everything
 # Test and fuzz folders (*/tests/, */fuzz/) may include anything.
@@ -28,7 +28,7 @@ foreach(floor IN LISTS job_floors)
   set(allowed_job_${floor} ${allowed})
 endforeach()
 set(allowed_job_top ${allowed} "job/job_")
-set(allowed_ui ${all_core} "ui/")
+set(allowed_ui ${allowed_job_top} "ui/")
 set(allowed_testing ${all_core} "testing/" "sim/" "support/")
 
 # The app libraries' includes are the ones with these prefixes.
