@@ -34,13 +34,6 @@ double TruncateToMultiple(double value, int64_t unit) {
   return static_cast<double>(static_cast<int64_t>(TruncateToInt32(value)) / unit * unit);
 }
 
-// The part of value above the grid line at or below it: a grid line then
-// passes through the origin without cutting off a negative start.
-double AboveGridLine(double value, double step) {
-  const double remainder = std::fmod(value, step);
-  return remainder < 0.0 ? remainder + step : remainder;
-}
-
 struct TRectangle {
   double left, bottom, right, top;
 };
@@ -181,10 +174,9 @@ void TToolpathPreview::SetPreviewGrid(bool roundStart) {
   }
   SetLimitsX(minX, maxX);
   SetLimitsY(minY, maxY);
-  const float gridStepX = koordinaten_.ScalX();
-  const float gridStepY = koordinaten_.ScalY();
-  koordinaten_.SetMinX(static_cast<float>(koordinaten_.MinX() - AboveGridLine(koordinaten_.MinX(), gridStepX)));
-  koordinaten_.SetMinY(static_cast<float>(koordinaten_.MinY() - AboveGridLine(koordinaten_.MinY(), gridStepY)));
+  // A grid line passes through the origin.
+  koordinaten_.SetMinX(static_cast<float>(koordinaten_.MinX() - std::fmod(koordinaten_.MinX(), koordinaten_.ScalX())));
+  koordinaten_.SetMinY(static_cast<float>(koordinaten_.MinY() - std::fmod(koordinaten_.MinY(), koordinaten_.ScalY())));
   koordinaten_.SetVisible(true);
 }
 

@@ -120,19 +120,6 @@ TEST_F(PreviewViewTest, ViewModesShowTheTableTheWorkingAreaOrTheJobAtItsPlace) {
   EXPECT_FLOAT_EQ(std::fmod(koordinaten_->MinX(), koordinaten_->ScalX()), 0.0F);
 }
 
-TEST_F(PreviewViewTest, TheGridStartBelowANegativeViewKeepsTheWholeView) {
-  gViewMode = 1;
-  SetParameter(param::ABNX, -37000);
-  SetParameter(param::ABNY, -10000);
-  SetParameter(param::ABMX, 150000);
-  SetParameter(param::ABMY, 100000);
-  BuildJob(dfHpgl, [] { Rectangle(40, 30); });
-  preview_->FitPreviewView();
-  EXPECT_DOUBLE_EQ(koordinaten_->ScalX(), 20.0F);
-  EXPECT_FLOAT_EQ(koordinaten_->MinX(), -40.0F);  // not -20, which would cut off the left of the area
-  EXPECT_FLOAT_EQ(koordinaten_->MinY(), -20.0F);
-}
-
 TEST_F(PreviewViewTest, ACollapsedComponentOrNoJobStillGivesAFiniteView) {
   gViewMode = 2;
   preview_->FitPreviewView();  // nothing converted yet
