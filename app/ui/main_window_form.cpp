@@ -16,6 +16,7 @@
 
 #include "core/program/window_timers.h"
 #include "ui/main_window.h"
+#include "ui/preview/preview_widget.h"
 #include "ui/qt_text.h"
 
 namespace {
@@ -63,16 +64,8 @@ void TTorvik::BuildForm() {
   layout->addLayout(previewRow);
   for (const char* hidden : {kPreviewBarName, kToolPanelBarName}) static_cast<QWidget*>(Component(hidden))->hide();
 
-  // The coordinate-system component of the toolpath preview sits here.
-  auto* preview = new QFrame;
-  preview->setObjectName(kPreviewName);
-  preview->setFrameShape(QFrame::Panel);
-  preview->setFrameShadow(QFrame::Sunken);
-  preview->setAutoFillBackground(true);
-  QPalette palette = preview->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  preview->setPalette(palette);
-  preview->setMinimumSize(200, 150);
+  // The coordinate-system component of the toolpath preview ("Koordinaten").
+  auto* preview = new TPreviewWidget;
   Register(kPreviewName, preview);
   layout->addWidget(preview, 1);
 
