@@ -5,16 +5,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "core/base/controller_status.h"
 #include "core/base/param_table.h"
 #include "core/program/program_flags.h"
+#include "core/base/file_names.h"
+#include "core/base/state_stack.h"
 #include "core/seams/main_view.h"
+#include "job/load/job_host.h"
 #include "job/load/job_loader.h"
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/model/job_extents.h"
+#include "support/test_data.h"
 #include "ui/preview/tests/preview_fixture.h"
 
 namespace {
@@ -43,6 +48,18 @@ void Outline(double x, double y, double w, double h) {
   Move(x, y);
   PenUp();
 }
+
+// The job host as the main window serves the preview's part of it.
+class TPreviewHost final : public TJobHost {
+ public:
+  explicit TPreviewHost(TToolpathPreview& preview) : preview_(preview) {}
+  void FitPreviewView() override { preview_.FitPreviewView(); }
+  void SetToolPanels() override { preview_.SetToolPanels(); }
+  void RedrawPreview() override { preview_.RedrawPreview(); }
+
+ private:
+  TToolpathPreview& preview_;
+};
 
 class PreviewDrawTest : public PreviewTest {
  protected:
@@ -305,6 +322,27 @@ TEST_F(PreviewDrawTest, InInchesTheJobAndItsZeroPointMarkerMeet) {
   const TPixelPoint corner{lines[0].box.left, lines[0].box.top};
   ExpectNear(Centre(markers[1]), corner);
   EXPECT_EQ(corner, Pixel(10.0, 5.0));
+}
+
+TEST_F(PreviewDrawTest, AJobLoadedByTheLoaderIsDrawnFromItsElementLists) {
+  SetParameter(param::WA3, 0);
+  const std::string job = program_->Dir() + "BRACKET.PLT";
+  std::filesystem::copy_file(torvik_test::TestData("fixtures/bracket.plt"), job);
+  TPreviewHost host(*preview_);
+  SetJobHost(&host);
+  gJobFile = job;
+  StateStackOp(soSet, psFileLoaded);
+  gLoadSubState = 0;
+  LoadConvertStep();  // converts and fits
+  LoadConvertStep();  // the watch: origin, fit, tool panels, redraw
+  ASSERT_EQ(gLoadSubState, 1);
+  // The outline and the arc of tool 1, the circles and slot of tool 2; tool 3 is off.
+  EXPECT_GT(DrawnIn(TCanvasOp::Line, kToolRed).size(), 4U);
+  EXPECT_GT(DrawnIn(TCanvasOp::Line, kToolGreen).size(), 4U * 8U);
+  EXPECT_TRUE(DrawnIn(TCanvasOp::Line, kWhite).empty());
+  EXPECT_EQ(controls_.panels[3].raised, true);
+  const auto outline = DrawnIn(TCanvasOp::Line, kToolRed);
+  EXPECT_EQ(outline[0].box, LineBox(Pixel(0, 0), Pixel(150, 0)));
 }
 
 }  // namespace
