@@ -31,6 +31,7 @@
 #include "platform/program_files.h"
 #include "process_status.h"
 #include "support/temp_folder.h"
+#include "ui/preview/preview_job_host.h"
 #include "ui/preview/preview_widget.h"
 
 namespace {
@@ -119,18 +120,6 @@ TJobFiles& Files() {
   return files;
 }
 
-// The job host as the main window serves the preview's part of it.
-class TPreviewHost final : public TJobHost {
- public:
-  explicit TPreviewHost(TPreviewWidget& widget) : widget_(widget) {}
-  void FitPreviewView() override { widget_.Preview().FitPreviewView(); }
-  void SetToolPanels() override { widget_.Preview().SetToolPanels(); }
-  void RedrawPreview() override { widget_.Preview().RedrawPreview(); }
-
- private:
-  TPreviewWidget& widget_;
-};
-
 void DrawJob(benchmark::State& state, TShape shape) {
   App();
   ResetCoreState();
@@ -147,7 +136,7 @@ void DrawJob(benchmark::State& state, TShape shape) {
   widget.resize(kWidth, kHeight);
   widget.show();
   QApplication::processEvents();
-  TPreviewHost host(widget);
+  TPreviewJobHost host(widget.Preview());
   SetJobHost(&host);
   gJobFile = path;
   StateStackOp(soSet, psFileLoaded);

@@ -9,6 +9,7 @@
 #include "core/program/program_flags.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
+#include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 #include "job/model/data_format.h"
 #include "ui/preview/preview_params.h"
@@ -41,10 +42,48 @@ void TToolpathPreview::SetPenMode(TPenMode mode) {
   koordinaten_.SetPen(pen);
 }
 
-void TToolpathPreview::BeginToolPen() {
+TToolpathPreview::TDrawPass TToolpathPreview::BeginPass() {
   penTool_ = -1;
   shadeZ_ = 0;
   penColor_ = koordinaten_.Pen().color;
+  passZeroX_ = zeroX_;
+  passZeroY_ = zeroY_;
+  TDrawPass pass;
+  pass.markRadius = (static_cast<double>(koordinaten_.MaxX()) - koordinaten_.MinX()) * 0.005;
+  pass.drillMarks = Param(param::DJ) != 0;
+  return pass;
+}
+
+void TToolpathPreview::CountElement(TDrawPass& pass) const {
+  if (++pass.count % kConvertPortion != 0) return;
+  const std::string text = std::string(UiText(kStatusTable, kDrawingText)) + " " + std::to_string(pass.count);
+  MainView().SetStatusPanelText(kProgressPanel, text.c_str());
+}
+
+void TToolpathPreview::PenUpTo(TDrawPass& pass, double x, double y) {
+  koordinaten_.MoveTo(x, y);
+  if (pass.drillMarks && (x != pass.lastX || y != pass.lastY) && !PenIsWhite()) {
+    koordinaten_.Circle(x, y, pass.markRadius);
+  }
+  pass.lastX = x;
+  pass.lastY = y;
+}
+
+void TToolpathPreview::DrawnTo(TDrawPass& pass, double x, double y) {
+  if (PenIsWhite()) {
+    koordinaten_.MoveTo(x, y);
+  } else {
+    koordinaten_.LineTo(x, y);
+  }
+  pass.lastX = x;
+  pass.lastY = y;
+}
+
+void TToolpathPreview::EndPass() {
+  zeroX_ = passZeroX_;
+  zeroY_ = passZeroY_;
+  MainView().SetStatusPanelText(kProgressPanel, "");
+  DrawPositionMarkers();
 }
 
 void TToolpathPreview::SelectToolPen(int32_t tool) {
@@ -67,13 +106,6 @@ void TToolpathPreview::SetCopyZeroPoint(int32_t column, int32_t row, int32_t off
   zeroY_ = DisplayFromMicrometres(static_cast<double>(offsetY) + Param(param::UY) +
                                   static_cast<double>(row) * Param(param::NUDIFFY));
 }
-
-void TToolpathPreview::ShowDrawingProgress(int32_t count) const {
-  const std::string text = std::string(UiText(kStatusTable, kDrawingText)) + " " + std::to_string(count);
-  MainView().SetStatusPanelText(kProgressPanel, text.c_str());
-}
-
-void TToolpathPreview::ClearDrawingProgress() const { MainView().SetStatusPanelText(kProgressPanel, ""); }
 
 void TToolpathPreview::EnableMoveButtons() {
   SetMainEnabled("movebtn", gMachineReferenced != 0);

@@ -1,11 +1,8 @@
 // The drawing pass of the 2-D formats (HPGL, drill files, MultiCam,
 // PostScript): the main list once per copy, straight from the element lists.
-#include <cmath>
-
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "core/params/units.h"
-#include "job/load/conversion.h"
 #include "job/load/job_origin.h"
 #include "job/model/data_format.h"
 #include "job/model/file_units.h"
@@ -18,60 +15,45 @@ void TToolpathPreview::DrawJobMultiCam3D() { DrawJobFlat(true); }
 void TToolpathPreview::DrawJobFlat(bool depthShading) {
   const TJobElement* const head = JobListHead(kMainList);
   if (head == nullptr) return;
-  TKoordinaten& k = koordinaten_;
-  const double r = (static_cast<double>(k.MaxX()) - k.MinX()) * 0.005;
   const int32_t format = Param(param::SP);
   const bool drillFile = format == dfDrill1 || format == dfDrill2;
-  const bool drillMarks = Param(param::DJ) != 0;
   // P = (LTD(X) - display origin) x scale / factor + zero display point, with
   // LTD(X) = X x unit: one multiplication and one addition per coordinate.
   const double factor = JobFileUnitFactor();
   const double unit = LengthToDisplay(1.0);
   const double gainX = unit * scaleX_ / factor;
   const double gainY = unit * scaleY_ / factor;
-  const double savedZeroX = zeroX_;
-  const double savedZeroY = zeroY_;
 
-  BeginToolPen();
+  TDrawPass pass = BeginPass();
   bool firstMove = true;
-  double lastX = 0.0;
-  double lastY = 0.0;
-  int32_t count = 0;
   for (int32_t row = 0; row < Param(param::NUANZY); ++row) {
     for (int32_t column = 0; column < Param(param::NUANZX); ++column) {
       SetCopyZeroPoint(column, row, 0, 0);
       const double offsetX = zeroX_ - gDisplayOriginX * scaleX_ / factor;
       const double offsetY = zeroY_ - gDisplayOriginY * scaleY_ / factor;
       for (const TJobElement* e = head; e != nullptr; e = e->next) {
-        if (++count % kConvertPortion == 0) ShowDrawingProgress(count);
+        CountElement(pass);
         if (!IsMoveElement(*e)) continue;
         const double x = e->value1 * gainX + offsetX;
         const double y = e->value2 * gainY + offsetY;
         SelectToolPen(e->tool);
         if (IsPenUpElement(*e)) {
-          k.MoveTo(x, y);
-          if (drillMarks && (x != lastX || y != lastY) && !PenIsWhite()) k.Circle(x, y, r);
+          PenUpTo(pass, x, y);
+        } else if (drillFile) {
+          koordinaten_.Circle(x, y, pass.markRadius);
+          pass.lastX = x;
+          pass.lastY = y;
         } else {
           if (depthShading) {
             ShadeToolPen(e->tool, TruncateToInt32(e->value3));
-            if (firstMove) k.MoveTo(x, y);
+            // A drawing that begins with a drawn move begins at its point.
+            if (firstMove) koordinaten_.MoveTo(x, y);
           }
-          if (drillFile) {
-            k.Circle(x, y, r);
-          } else if (PenIsWhite()) {
-            k.MoveTo(x, y);
-          } else {
-            k.LineTo(x, y);
-          }
+          DrawnTo(pass, x, y);
         }
         firstMove = false;
-        lastX = x;
-        lastY = y;
       }
     }
   }
-  zeroX_ = savedZeroX;
-  zeroY_ = savedZeroY;
-  ClearDrawingProgress();
-  DrawPositionMarkers();
+  EndPass();
 }

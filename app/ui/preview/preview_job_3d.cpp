@@ -6,7 +6,6 @@
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "core/params/units.h"
-#include "job/load/conversion.h"
 #include "job/load/job_origin.h"
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
@@ -35,20 +34,12 @@ void TToolpathPreview::DrawJob3D() {
   std::array<TOffsetSlot, kOffsetSlots + 1> slots{};
   TJobElement* const head = JobListHead(kMainList);
   if (head == nullptr) return;
-  TKoordinaten& k = koordinaten_;
-  const double r = (static_cast<double>(k.MaxX()) - k.MinX()) * 0.005;
-  const bool drillMarks = Param(param::DJ) != 0;
   const double unit = LengthToDisplay(1.0);
-  const double savedZeroX = zeroX_;
-  const double savedZeroY = zeroY_;
   // The walk state is shared with the 3-D stream of a running job: the
   // drawing walks on its own and leaves the stream's as it was.
   const TJobWalk streamWalk = gJobWalk;
 
-  BeginToolPen();
-  double lastX = 0.0;
-  double lastY = 0.0;
-  int32_t count = 0;
+  TDrawPass pass = BeginPass();
   for (int32_t row = 0; row < Param(param::NUANZY); ++row) {
     for (int32_t column = 0; column < Param(param::NUANZX); ++column) {
       SetCopyZeroPoint(column, row, 0, 0);
@@ -59,7 +50,7 @@ void TToolpathPreview::DrawJob3D() {
           if (!LeaveSubprogram(e)) break;
           continue;
         }
-        if (++count % kConvertPortion == 0) ShowDrawingProgress(count);
+        CountElement(pass);
         switch (ElementType(*e)) {
           case etCoordMode:
             gJobWalk.absolute = e->value1 == 1.0;
@@ -85,18 +76,11 @@ void TToolpathPreview::DrawJob3D() {
             const double y = (gJobWalk.y * unit - gDisplayOriginY) * scaleY_ * 0.001 + zeroY_;
             SelectToolPen(e->tool);
             if (IsPenUpElement(*e)) {
-              k.MoveTo(x, y);
-              if (drillMarks && (x != lastX || y != lastY) && !PenIsWhite()) k.Circle(x, y, r);
+              PenUpTo(pass, x, y);
             } else {
               ShadeToolPen(e->tool, gJobWalk.z);
-              if (PenIsWhite()) {
-                k.MoveTo(x, y);
-              } else {
-                k.LineTo(x, y);
-              }
+              DrawnTo(pass, x, y);
             }
-            lastX = x;
-            lastY = y;
             break;
           }
           default:
@@ -107,8 +91,5 @@ void TToolpathPreview::DrawJob3D() {
     }
   }
   gJobWalk = streamWalk;
-  zeroX_ = savedZeroX;
-  zeroY_ = savedZeroY;
-  ClearDrawingProgress();
-  DrawPositionMarkers();
+  EndPass();
 }

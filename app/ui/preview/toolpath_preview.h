@@ -81,10 +81,28 @@ class TToolpathPreview {
   TKoordinaten& Koordinaten() { return koordinaten_; }
 
  private:
+  // What a drawing pass keeps while it walks the job.
+  struct TDrawPass {
+    double markRadius = 0.0;  // of drill circles: half a percent of the X range
+    bool drillMarks = false;  // DJ: pen-up points are drawn as circles
+    double lastX = 0.0;       // the point of the last move
+    double lastY = 0.0;
+    int32_t count = 0;  // elements walked, for the progress text
+  };
   void DrawJobFlat(bool depthShading);
+  // The pen of the tools, the marker radius and DJ; the zero point is kept for EndPass.
+  TDrawPass BeginPass();
+  // Every element walked; the progress text every 3756 elements.
+  void CountElement(TDrawPass& pass) const;
+  // A pen-up move: the pen goes there, and with DJ a circle marks a new point
+  // unless the pen is white.
+  void PenUpTo(TDrawPass& pass, double x, double y);
+  // A drawn move: a line, or only a move with the white pen of a switched-off tool.
+  void DrawnTo(TDrawPass& pass, double x, double y);
+  // The zero point back, the progress text cleared, then the markers.
+  void EndPass();
   // The drawing passes' pen: the tool's colour, white for a switched-off
   // tool; drawn moves shade it by their depth when Z changes.
-  void BeginToolPen();
   void SelectToolPen(int32_t tool);
   void ShadeToolPen(int32_t tool, int32_t z);
   bool PenIsWhite() const { return penColor_ == kWhite; }
@@ -96,8 +114,6 @@ class TToolpathPreview {
   void SetLimitsY(double minY, double maxY);
   void SetPenColor(TColor color);
   void SetPenMode(TPenMode mode);
-  void ShowDrawingProgress(int32_t count) const;
-  void ClearDrawingProgress() const;
   void SetZeroPointFromClick(int32_t x, int32_t y);
 
   TKoordinaten& koordinaten_;
@@ -106,6 +122,8 @@ class TToolpathPreview {
   double aspect_ = 1.0;
   double zeroX_ = 0.0;  // zero display point
   double zeroY_ = 0.0;
+  double passZeroX_ = 0.0;  // the zero display point before a pass changed it for its copies
+  double passZeroY_ = 0.0;
   double scaleX_ = 1.0;
   double scaleY_ = 1.0;
   double scaleZ_ = 1.0;

@@ -20,6 +20,7 @@
 #include "job/model/element_builder.h"
 #include "job/model/job_extents.h"
 #include "support/test_data.h"
+#include "ui/preview/preview_job_host.h"
 #include "ui/preview/tests/preview_fixture.h"
 
 namespace {
@@ -49,20 +50,15 @@ void Outline(double x, double y, double w, double h) {
   PenUp();
 }
 
-// The job host as the main window serves the preview's part of it.
-class TPreviewHost final : public TJobHost {
- public:
-  explicit TPreviewHost(TToolpathPreview& preview) : preview_(preview) {}
-  void FitPreviewView() override { preview_.FitPreviewView(); }
-  void SetToolPanels() override { preview_.SetToolPanels(); }
-  void RedrawPreview() override { preview_.RedrawPreview(); }
-
- private:
-  TToolpathPreview& preview_;
-};
-
 class PreviewDrawTest : public PreviewTest {
  protected:
+  // An HPGL job: the outline of a w x h mm rectangle at (0, 0) with tool 1.
+  static void BuildOutlineJob(double w, double h) {
+    BuildJob(dfHpgl, [w, h] {
+      SelectTool(1);
+      Outline(0, 0, w, h);
+    });
+  }
   void SetUp() override {
     PreviewTest::SetUp();
     gViewMode = 2;
@@ -91,10 +87,7 @@ class PreviewDrawTest : public PreviewTest {
 };
 
 TEST_F(PreviewDrawTest, AnHpglJobIsDrawnInItsToolColourAndPenUpMovesAreNot) {
-  BuildJob(dfHpgl, [] {
-    SelectTool(1);
-    Outline(0, 0, 40, 30);
-  });
+  BuildOutlineJob(40, 30);
   FitAndRedraw();
   const auto lines = DrawnIn(TCanvasOp::Line, kToolRed);
   ASSERT_EQ(lines.size(), 4U);
@@ -159,10 +152,7 @@ TEST_F(PreviewDrawTest, WithDrillMarksPenUpPointsOfEveryFormatBecomeCirclesInThe
 TEST_F(PreviewDrawTest, CopiesAreDrawnTheirDistanceApart) {
   SetParameter(param::NUANZX, 3);
   SetParameter(param::NUDIFFX, 50000);
-  BuildJob(dfHpgl, [] {
-    SelectTool(1);
-    Outline(0, 0, 40, 10);
-  });
+  BuildOutlineJob(40, 10);
   FitAndRedraw();
   const auto lines = DrawnIn(TCanvasOp::Line, kToolRed);
   ASSERT_EQ(lines.size(), 12U);
@@ -236,10 +226,7 @@ TEST_F(PreviewDrawTest, MarkersShowTheZeroPointAndTheMachineWhenReferenced) {
   gMachineReferenced = 1;
   gMachinePos[0] = 30000;
   gMachinePos[1] = 25000;
-  BuildJob(dfHpgl, [] {
-    SelectTool(1);
-    Outline(0, 0, 40, 30);
-  });
+  BuildOutlineJob(40, 30);
   FitAndRedraw();
   const auto ellipses = Drawn(TCanvasOp::Ellipse);
   ASSERT_EQ(ellipses.size(), 3U);
@@ -259,10 +246,7 @@ TEST_F(PreviewDrawTest, MarkersShowTheZeroPointAndTheMachineWhenReferenced) {
 }
 
 TEST_F(PreviewDrawTest, AnIncompleteLargeFileIsCrossedOut) {
-  BuildJob(dfHpgl, [] {
-    SelectTool(1);
-    Outline(0, 0, 40, 30);
-  });
+  BuildOutlineJob(40, 30);
   gLargeFileLevel = 2;
   FitAndRedraw();
   const TKoordinaten& k = *koordinaten_;
@@ -310,10 +294,7 @@ TEST_F(PreviewDrawTest, InInchesTheJobAndItsZeroPointMarkerMeet) {
   SetParameter(param::EINH, 2);
   SetParameter(param::UX, 254000);  // 10 inches
   SetParameter(param::UY, 127000);
-  BuildJob(dfHpgl, [] {
-    SelectTool(1);
-    Outline(0, 0, 40, 30);
-  });
+  BuildOutlineJob(40, 30);
   FitAndRedraw();
   const auto lines = DrawnIn(TCanvasOp::Line, kToolRed);
   ASSERT_EQ(lines.size(), 4U);
@@ -328,7 +309,7 @@ TEST_F(PreviewDrawTest, AJobLoadedByTheLoaderIsDrawnFromItsElementLists) {
   SetParameter(param::WA3, 0);
   const std::string job = program_->Dir() + "BRACKET.PLT";
   std::filesystem::copy_file(torvik_test::TestData("fixtures/bracket.plt"), job);
-  TPreviewHost host(*preview_);
+  TPreviewJobHost host(*preview_);
   SetJobHost(&host);
   gJobFile = job;
   StateStackOp(soSet, psFileLoaded);

@@ -30,26 +30,10 @@
 #include "job/load/job_loader.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
+#include "ui/preview/preview_job_host.h"
 #include "ui/preview/preview_widget.h"
 
 namespace {
-
-// The job host as the main window serves the preview's part of it.
-class TPreviewJobHost final : public TJobHost {
- public:
-  explicit TPreviewJobHost(TPreviewWidget& widget) : widget_(widget) {}
-  void FitPreviewView() override { widget_.Preview().FitPreviewView(); }
-  void SetToolPanels() override { widget_.Preview().SetToolPanels(); }
-  void RedrawPreview() override { widget_.Preview().RedrawPreview(); }
-  bool PreviewSize(int32_t& width, int32_t& height) override {
-    width = widget_.width();
-    height = widget_.height();
-    return true;
-  }
-
- private:
-  TPreviewWidget& widget_;
-};
 
 struct TOptions {
   int width = 900;
@@ -147,7 +131,7 @@ int main(int argc, char** argv) {
   window.show();
   QApplication::processEvents();
 
-  TPreviewJobHost host(*preview);
+  TPreviewJobHost host(preview->Preview());
   SetJobHost(&host);
   gJobFile = options.job;
   StateStackOp(soSet, psFileLoaded);
