@@ -6,7 +6,9 @@
 # Floors, bottom first:
 #   core: seams < base < link < params < commands < program
 #   job:  model < readers < load < runner (with runner/macros), job_install and job_reset on top
-#   ui:   core, job and ui
+#   modes: core and job; inside, shared < homing, position, tool_change (no
+#          mode includes another), the files directly in modes/ on top
+#   ui:   core, job, modes and ui
 #   testing (the app tests' fixtures): core, testing, sim and tests/support
 #   program: everything
 # Test and fuzz folders (*/tests/, */fuzz/) may include anything.
@@ -28,11 +30,16 @@ foreach(floor IN LISTS job_floors)
   set(allowed_job_${floor} ${allowed})
 endforeach()
 set(allowed_job_top ${allowed} "job/job_")
-set(allowed_ui ${allowed_job_top} "ui/")
+set(allowed_modes_shared ${allowed_job_top} "modes/shared/")
+foreach(mode homing position tool_change)
+  set(allowed_modes_${mode} ${allowed_modes_shared} "modes/${mode}/")
+endforeach()
+set(allowed_modes_top ${allowed_job_top} "modes/")
+set(allowed_ui ${allowed_job_top} "modes/" "ui/")
 set(allowed_testing ${all_core} "testing/" "sim/" "support/")
 
 # The app libraries' includes are the ones with these prefixes.
-set(app_prefixes core/ job/ ui/ program/ testing/)
+set(app_prefixes core/ job/ modes/ ui/ program/ testing/)
 
 # Sets out to TRUE when text begins with one of the prefixes.
 function(starts_with_any text prefixes out)
@@ -60,6 +67,10 @@ foreach(source IN LISTS sources)
     set(rules allowed_job_${CMAKE_MATCH_1})
   elseif(source MATCHES "^job/")
     set(rules allowed_job_top)
+  elseif(source MATCHES "^modes/([a-z_]+)/")
+    set(rules allowed_modes_${CMAKE_MATCH_1})
+  elseif(source MATCHES "^modes/")
+    set(rules allowed_modes_top)
   elseif(source MATCHES "^ui/")
     set(rules allowed_ui)
   elseif(source MATCHES "^testing/")

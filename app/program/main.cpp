@@ -15,13 +15,21 @@
 #include "core/program/file_hand_over.h"
 #include "core/program/job_file_load.h"
 #include "core/program/program_options.h"
+#include "core/seams/progress_window.h"
+#include "core/seams/windows.h"
 #include "job/job_install.h"
+#include "job/runner/job_windows.h"
+#include "modes/modes_install.h"
 #include "platform/message_box.h"
-#include "program/job_bridge.h"
 #include "platform/qt_message_boxes.h"
 #include "program/tvlink_binding.h"
+#include "program/ui_script.h"
+#include "ui/dialogs/progress_windows.h"
+#include "ui/dialogs/qt_windows.h"
 #include "ui/first_instance.h"
+#include "ui/job/qt_job_windows.h"
 #include "ui/main_window.h"
+#include "ui/modes/qt_mode_windows.h"
 #include "ui/termination_signals.h"
 
 namespace {
@@ -42,8 +50,33 @@ int RunAsSecondInstance(const TProgramOptions& options, TFirstInstance& firstIns
   return 0;
 }
 
+// The windows the core and the job code reach through their seams, for as
+// long as the program runs.
+class TInstalledWindows {
+ public:
+  TInstalledWindows() {
+    SetWindows(&windows_);
+    SetProgressWindows(&progressWindows_);
+    SetJobWindows(&jobWindows_);
+  }
+  ~TInstalledWindows() {
+    SetJobWindows(nullptr);
+    SetProgressWindows(nullptr);
+    SetWindows(nullptr);
+  }
+  TInstalledWindows(const TInstalledWindows&) = delete;
+  TInstalledWindows& operator=(const TInstalledWindows&) = delete;
+
+ private:
+  TQtWindows windows_;
+  TQtProgressWindows progressWindows_;
+  TQtJobWindows jobWindows_;
+};
+
 void InstallSubsystems() {
   InstallJob();
+  InstallModes();
+  InstallModeWindows();
   BindLinkedTvLink();
 }
 
@@ -78,19 +111,19 @@ int main(int argc, char** argv) {
   ProtocolNote("Application->Initialize ok");
   QApplication::setApplicationName(kApplicationTitle);
   InstallSubsystems();
+  TInstalledWindows installedWindows;
 
   int result = 0;
   try {
     auto window = std::make_unique<TTorvik>();
-    SetJobHostWindow(window.get());
     firstInstance.SetWindow(window.get(), window->Gate());
     CreateParameterDialog();
     ProtocolNote("Application->CreateForm TPagesDlg ok");
     TTerminationSignals terminationSignals([&window] { window->EndSession(); });
     window->ShowAtStart();
+    const std::unique_ptr<TUiScript> script = TUiScript::FromEnvironment(*window);
     result = QApplication::exec();
     firstInstance.ClearWindow();
-    SetJobHostWindow(nullptr);
     window.reset();
   } catch (const std::exception& error) {
     ShowException(error.what());

@@ -8,6 +8,10 @@ void TRecordingSeams::Install() {
   modes.spindlePercent = -1;
   modes.joystick = TJoystickSetup{};
   windows.questionAnswer = kNoQuestionWindow;
+  windows.passwordAccepted = true;
+  windows.lastParamPage = 0;
+  windows.startFromChosen = false;
+  windows.startFromMode = windows.startFromValue = 0;
   SetJobControl(&job);
   SetModeControl(&modes);
   SetWindows(&windows);

@@ -55,6 +55,9 @@ class TRecordingModeControl final : public TModeControl {
   void ShowSpecialForms() override { log_.push_back("ShowSpecialForms"); }
   void ShowJoystickCalibration() override { log_.push_back("ShowJoystickCalibration"); }
   void ShowJoystickPanel() override { log_.push_back("ShowJoystickPanel"); }
+  void ManualKeys() override { log_.push_back("ManualKeys"); }
+  void HomingKeys() override { log_.push_back("HomingKeys"); }
+  void PositionMoveKeys() override { log_.push_back("PositionMoveKeys"); }
 
   // What the signal test has set; -1 none.
   int32_t spindlePercent = -1;
@@ -85,14 +88,37 @@ class TRecordingWindows final : public TWindows {
     log_.push_back("ShowExtMessages " + std::to_string(mode));
     return 0;
   }
+  void ShowPendingExtMessages() override { log_.push_back("ShowPendingExtMessages"); }
   void ShowStopwatch() override { log_.push_back("ShowStopwatch"); }
   void DisableExtMessageControls(int32_t message) override {
     log_.push_back("DisableExtMessageControls " + std::to_string(message));
   }
+  bool CheckPassword() override {
+    log_.push_back("CheckPassword");
+    return passwordAccepted;
+  }
+  void ShowParamDialog(const char* page) override {
+    log_.push_back(std::string("ShowParamDialog ") + (page != nullptr ? page : "(current)"));
+  }
+  int32_t LastParamPage() override { return lastParamPage; }
+  bool ShowStartFromDialog(bool markedLine, bool resumePoint, int32_t& mode, int32_t& value) override {
+    log_.push_back(std::string("ShowStartFromDialog") + (markedLine ? " marked" : "") + (resumePoint ? " resume" : ""));
+    mode = startFromMode;
+    value = startFromValue;
+    return startFromChosen;
+  }
+  void ShowEditor(const char* path) override { log_.push_back(std::string("ShowEditor ") + path); }
 
   // The operator's answer to the question window (1 yes); by default no
   // question window exists.
   int32_t questionAnswer = kNoQuestionWindow;
+  // The password lock's answer, the parameter dialog's last page, and the
+  // start-from dialog's choice (chosen: "Start").
+  bool passwordAccepted = true;
+  int32_t lastParamPage = 0;
+  bool startFromChosen = false;
+  int32_t startFromMode = 0;
+  int32_t startFromValue = 0;
 
  private:
   TCallLog& log_;

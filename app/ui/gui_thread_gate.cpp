@@ -1,7 +1,12 @@
 // Calls into the GUI thread as posted events to a receiver object. An event
 // that is deleted unrun (its receiver went away) still releases its caller.
+// A call that opens a modal window (an error box inside a tick) releases its
+// caller as soon as the window's own loop waits for events: the timer thread
+// then goes on posting ticks, which that loop takes, so the clock keeps
+// advancing while the GUI thread sits in the window.
 #include "ui/gui_thread_gate.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -44,6 +49,7 @@ class TGateCallEvent final : public QEvent {
   TGateCallEvent& operator=(const TGateCallEvent&) = delete;
 
   void Run() { fn_(); }
+  const std::shared_ptr<TCompletion>& Completion() const { return completion_; }
 
  private:
   std::function<void()> fn_;
@@ -52,7 +58,14 @@ class TGateCallEvent final : public QEvent {
 
 class TGateReceiver final : public QObject {
  public:
-  explicit TGateReceiver(std::mutex& postMutex) : postMutex_(postMutex) {}
+  explicit TGateReceiver(std::mutex& postMutex) : postMutex_(postMutex) {
+    // A loop about to wait while a call runs is a nested one, inside the call.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+      connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        if (running_) running_->Signal();
+      });
+    }
+  }
 
   bool event(QEvent* event) override {
     // Events are posted under this mutex; taking it here orders the event's
@@ -60,12 +73,18 @@ class TGateReceiver final : public QObject {
     // thread checker) see, not only through Qt's event queue.
     { std::lock_guard lock(postMutex_); }
     if (event->type() != kGateCallEvent) return QObject::event(event);
-    static_cast<TGateCallEvent*>(event)->Run();
+    auto* call = static_cast<TGateCallEvent*>(event);
+    const std::shared_ptr<TCompletion> outer = running_;
+    running_ = call->Completion();
+    call->Run();
+    running_ = outer;
     return true;
   }
 
  private:
   std::mutex& postMutex_;
+  // The blocking call that runs now (GUI thread only).
+  std::shared_ptr<TCompletion> running_;
 };
 
 }  // namespace

@@ -18,7 +18,9 @@ class TGuiThreadGate {
 
   // Runs fn in the GUI thread and returns once it has run, or once it is
   // certain never to run (the gate was destroyed before the GUI thread got to
-  // it). Called in the GUI thread itself, fn runs at once.
+  // it), or once fn sits in a modal window whose loop waits for events (so
+  // the next call can be taken by that loop). Called in the GUI thread
+  // itself, fn runs at once.
   void Call(const std::function<void()>& fn) const;
   // Queues fn for the GUI thread and returns at once; dropped when the gate
   // is destroyed first.

@@ -4,6 +4,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
@@ -29,10 +30,10 @@
 #include "core/program/program_options.h"
 #include "core/program/window_timers.h"
 #include "core/seams/ui_texts.h"
-#include "core/seams/windows.h"
-#include "platform/message_box.h"
 #include "platform/program_files.h"
 #include "ui/texts/language_texts.h"
+#include "ui/commands/main_commands.h"
+#include "ui/qt_text.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ constexpr int32_t kStateMaximized = 2;
 
 constexpr int32_t kStatusTable = 6;
 constexpr int32_t kStandingText = 28;
-constexpr int32_t kSaveQuestionText = 46;
-constexpr int32_t kCaptionTable = 5;
-constexpr int32_t kQuestionCaption = 0;
+constexpr char kCtrlN = 14;
 
 // A test may shorten the calibration timer's period (and with it the five
 // periods measured) through this variable.
@@ -74,13 +73,16 @@ TTorvik* MainWindow() { return gMainWindow; }
 
 TTorvik::TTorvik() : dialogView_(&RecordingView()) {
   BuildForm();
+  ConnectCommands();
   gMainWindow = this;
   SetMainView(this);
+  SetJobHost(this);
   FormCreate();
 }
 
 TTorvik::~TTorvik() {
   FormDestroy();
+  SetJobHost(nullptr);
   SetMainView(nullptr);
   gMainWindow = nullptr;
 }
@@ -180,6 +182,13 @@ void TTorvik::UpdateClampButton() {
   if (button->isChecked() != down) button->setChecked(down);
 }
 
+void TTorvik::SetMainCaption(const char* text) { setWindowTitle(FromCp1252(text)); }
+
+void TTorvik::RestoreDefaultCursor() {
+  while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+  unsetCursor();
+}
+
 void TTorvik::EndSession() {
   endingSession_ = true;
   close();
@@ -192,33 +201,19 @@ void TTorvik::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (gParamsChanged && gParamTable[param::PCC].value == 0 && !endingSession_ && AskSaveChangedParameters()) {
-    ParamSichernClick();
-  }
+  if (!endingSession_) AskSaveChangedParameters();
   gParamsChanged = 0;
   event->accept();
 }
 
-bool TTorvik::AskSaveChangedParameters() {
-  const char* question = UiText(kStatusTable, kSaveQuestionText);
-  const int32_t answer = Windows().AskQuestion(question);
-  if (answer != kNoQuestionWindow) return answer == 1;
-  platform::MessageBoxRequest request;
-  request.caption = UiText(kCaptionTable, kQuestionCaption);
-  request.text = question;
-  request.icon = platform::MbIcon::Question;
-  request.buttons = platform::MbButtons::YesNo;
-  return platform::ShowMessageBox(request) == platform::MbResult::Yes;
-}
-
-void TTorvik::ParamSichernClick() {
-  ProtocolNote("Save parameters");
-  if (!gJobFile.empty()) {
-    WriteParamFiles(ChangeExt(gJobFile, "TPI"));
+void TTorvik::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_N && event->modifiers() == Qt::ControlModifier) {
+    FormKeyPress(kCtrlN);
+  } else if (event->text() == "s" || event->text() == "k") {
+    FormKeyPress(event->text()[0].toLatin1());
   } else {
-    WriteParamFiles();
+    QMainWindow::keyPressEvent(event);
   }
-  gParamsChanged = 0;
 }
 
 void TTorvik::FormDestroy() {

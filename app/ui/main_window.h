@@ -1,6 +1,8 @@
 // The main window TTorvik: the operator's console with menus, tool bars, the
 // toolpath preview and the status bar, and the owner of the timers that drive
-// the program. It is the core's main view: components are found by name.
+// the program. It is the core's main view (components are found by name) and
+// the job code's host (caption, cursor); its menu items and buttons run the
+// commands of ui/commands/main_commands.h.
 #pragma once
 
 #include <QHash>
@@ -13,6 +15,7 @@
 
 #include "core/program/system_tick.h"
 #include "core/seams/main_view.h"
+#include "job/load/job_host.h"
 #include "platform/threaded_timer.h"
 #include "ui/gui_thread_gate.h"
 #include "ui/main_window_components.h"
@@ -22,9 +25,9 @@ class QTimer;
 class QToolButton;
 class QWidget;
 
-class TTorvik final : public QMainWindow, public TMainView {
+class TTorvik final : public QMainWindow, public TMainView, public TJobHost {
  public:
-  // Builds the form, installs itself as the main view and starts up
+  // Builds the form, installs itself as the main view and the job host, and starts up
   // (FormCreate): placement from the registry, texts, parameters, the
   // controller link and the timers.
   TTorvik();
@@ -69,12 +72,20 @@ class TTorvik final : public QMainWindow, public TMainView {
   bool IsApplicationActive() override;
   // The variant name of parameter OEM into the texts, and the menus and hints re-labelled.
   void ApplyProductName() override;
+  // Only while Spannzangebtn is enabled and the link is online.
+  void UpdateClampButton() override;
+
+  // TJobHost: the caption (Windows-1252) and the cursor after loading.
+  void SetMainCaption(const char* text) override;
+  void RestoreDefaultCursor() override;
 
  protected:
   // FormClose: refused with "-x"; asks to save changed parameters.
   void closeEvent(QCloseEvent* event) override;
   // Hints of the components go to status panel 6.
   bool event(QEvent* event) override;
+  // FormKeyPress: Ctrl+N, "s" and "k".
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The design.
@@ -85,6 +96,7 @@ class TTorvik final : public QMainWindow, public TMainView {
   QToolButton* MakeButton(const TButtonSpec& entry, QWidget* parent);
   void BuildStatusBar();
   void BuildTimers();
+  void ConnectCommands();
   void Register(const QString& name, QObject* component);
 
   // Start-up and shutdown.
@@ -99,10 +111,6 @@ class TTorvik final : public QMainWindow, public TMainView {
   // Timer handlers.
   void TimerFunc();
   void SystemTimer2Timer();
-  void UpdateClampButton();
-
-  void ParamSichernClick();
-  bool AskSaveChangedParameters();
 
   TGuiThreadGate gate_;
   std::unique_ptr<platform::TThreadedTimer> systemTimer_;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/program/window_timers.h"
+#include "ui/commands/key_timer.h"
 #include "ui/main_window.h"
 #include "ui/preview/preview_widget.h"
 #include "ui/qt_text.h"

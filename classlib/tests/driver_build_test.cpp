@@ -65,9 +65,9 @@ TEST(BvcDriverBuild, SubscriberHandsTheEventToItsOwner) {
 }  // namespace
 }  // namespace BVC
 
-#include <bvc/error_report.h>
 #include <bvc/shared_mem.h>
 #include <bvc/sync_objects.h>
+#include <bvc/trace_channel.h>
 
 #include "platform/named_objects.h"
 
@@ -75,19 +75,15 @@ namespace BVC {
 namespace {
 
 // The driver library reports a creation that failed instead of leaving it
-// to the first wait.
-TEST(BvcDriverBuild, FailedCreationsAreReported) {
+// to the first wait (the report's record: trace_channel_test); without a
+// viewer the report, and the handshake it starts, neither throw nor wait.
+TEST(BvcDriverBuild, FailedCreationsAreReportedWithoutThrowing) {
   platform::SetObjectNamespace("no/such/namespace");
-  Mutex mutex("BvDriverOpen");
-  ErrorReport report = lastErrorReport();
-  EXPECT_EQ(report.code & 0xFFFF0000u, kObjectCreationFailed);
-  EXPECT_EQ(report.text, "Cannot create mutex 'BvDriverOpen'");
-  EXPECT_EQ(report.line, 115);
+  EXPECT_NO_THROW(Mutex mutex("BvDriverOpen"));
   SharedMem memory;
   EXPECT_FALSE(memory.open("BvlogData", 68));
-  report = lastErrorReport();
-  EXPECT_EQ(report.code & 0xFFFF0000u, kCannotCreateFileMapping);
-  EXPECT_EQ(report.line, 241);
+  EXPECT_EQ(traceChannelState(), kChannelOff);
+  EXPECT_LE(MessageLogger::instance()->handshakeWaitLimit(), 30000000u);
   platform::SetObjectNamespace("");
 }
 

@@ -1,7 +1,6 @@
 // Tests of the locks and shared objects: the critical section's priority,
 // mutexes abandoned by a forked process, events, semaphores, shared memory
 // and its view count across processes, and the failures each one throws.
-#include <bvc/error_report.h>
 #include <bvc/exceptions.h>
 #include <bvc/shared_mem.h>
 #include <bvc/sync_objects.h>
@@ -16,7 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "object_namespace.h"
+#include "object_namespace_for_test.h"
 #include "platform/system_thread.h"
 
 namespace BVC {
@@ -24,7 +23,7 @@ namespace {
 
 class SyncObjectsTest : public ::testing::Test {
  private:
-  ObjectNamespaceForTest namespace_;
+  platform::ObjectNamespaceForTest namespace_;
 };
 
 template <class Call>
@@ -186,15 +185,12 @@ TEST_F(SyncObjectsTest, ViewCountChangesAtomically) {
   EXPECT_EQ(holder.viewCount(), 1u);
 }
 
+// The report itself goes to the trace channel (trace_channel_test).
 TEST_F(SyncObjectsTest, FailedMappingIsReportedNotThrown) {
   platform::SetObjectNamespace("no/such/namespace");
   SharedMem memory;
   EXPECT_FALSE(memory.open("BvlogData", 68));
-  const ErrorReport report = lastErrorReport();
-  EXPECT_EQ(report.code & 0xFFFF0000u, kCannotCreateFileMapping);
-  EXPECT_EQ(report.text, "Cannot create file mapping");
-  EXPECT_EQ(report.source, "..\\..\\src\\cpl\\thread");
-  EXPECT_EQ(report.line, 226);
+  EXPECT_EQ(memory.data(), nullptr);
   Mutex unmade("Lost");  // the setup program's build leaves it to the first request
   std::string message;
   EXPECT_EQ(thrownCode([&] { unmade.request(1); }, &message) & 0xFFFFF000u, kMutexRequestFailed);

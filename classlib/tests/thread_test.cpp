@@ -110,6 +110,20 @@ TEST(BvcThread, StopEndsAThreadThatPollsItsFlag) {
   EXPECT_EQ(thread.exitCode(), 3u);
 }
 
+// Stopped before it could begin to run, the thread still sees its flag.
+TEST(BvcThread, StopRightAfterTheStartEndsTheThread) {
+  for (int round = 0; round < 20; ++round) {
+    TestThread thread([](TestThread& self) {
+      while (self.sleep(100000)) {
+      }
+      return 3u;
+    });
+    ASSERT_EQ(thread.start("Brief"), 0u);
+    thread.stop(100000000);
+    EXPECT_EQ(thread.state(), Thread::kEnded);
+  }
+}
+
 // A thread that ignores its stop flag is terminated after the default
 // 100 ms; it unwinds, so it also leaves the registry.
 TEST(BvcThread, StopTerminatesAThreadThatIgnoresItsFlag) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "object_namespace_for_test.h"
 #include "platform/windows_errors.h"
 
 namespace platform {
@@ -22,12 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 
 class NamedObjectsTest : public ::testing::Test {
- protected:
-  NamedObjectsTest() {
-    static int run = 0;
-    SetObjectNamespace("torvik-test-" + std::to_string(getpid()) + "-" + std::to_string(++run));
-  }
-  ~NamedObjectsTest() override { SetObjectNamespace(""); }
+ private:
+  ObjectNamespaceForTest namespace_;
 };
 
 TEST_F(NamedObjectsTest, MutexIsRecursiveAndOnlyItsHolderReleasesIt) {

@@ -14,6 +14,7 @@
 #include "platform/pe_resources.h"
 #include "platform/pending_file_operations.h"
 #include "platform/profile_strings.h"
+#include "platform/process.h"
 #include "platform/shell_execute.h"
 #include "platform/special_folders.h"
 #include "platform/system_restart.h"
@@ -199,7 +200,12 @@ TEST(SplitWindowsCommandLineTest, RulesOfTheWindowsRuntime) {
       {"\\\"x", {"\"x"}},
       {"\"\"", {""}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitWindowsCommandLine(c.text), c.arguments) << c.text;
+  // The words after a program name, as a started program's parameters are split.
+  for (const auto& c : cases) {
+    std::vector<std::string> words = SplitWindowsCommandLine(std::string("prog ") + c.text);
+    words.erase(words.begin());
+    EXPECT_EQ(words, c.arguments) << c.text;
+  }
 }
 
 TEST_F(WindowsSystemTest, ProgramsRunInTheirWorkingFolderAndReportTheirExitCode) {

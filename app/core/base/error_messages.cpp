@@ -40,12 +40,14 @@ constexpr ErrorRow kErrorRows[] = {
 };
 
 // The entry's text, with the HPGL text or the error number put in where the
-// entry is a format.
+// entry is a format; a DIN/ISO syntax error names its line when given one.
 std::string FormatMessage(int32_t error, int32_t entry, const char* text) {
   const char* pattern = UiText(kErrorTable, entry);
   std::string message;
   if (error == kHpglSyntaxError) {
     message = FillPlaceholders(pattern, {text != nullptr ? text : ""});
+  } else if (error == kDinSyntaxError && text != nullptr) {
+    message = std::string(pattern) + " : " + text;
   } else if (entry == kDefaultEntry) {
     message = FillPlaceholders(pattern, {std::to_string(error)});
   } else {

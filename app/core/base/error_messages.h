@@ -21,6 +21,7 @@ enum TProgramError : int32_t {
   kLinkBrokenError = 100,
   kSlotFullError = 101,
   kSlotEmptyError = 102,
+  kOnReferenceSwitchError = 103,
   kControllerErrorBase = 200,
 };
 // The controller error "Maschine nicht bereit": the machine is no longer referenced.
@@ -29,7 +30,8 @@ inline constexpr int32_t kMachineNotReadyError = kControllerErrorBase + 14;
 // Shows the error's German text in a task-modal message box, does the error's
 // side effect (offline, not referenced, program end) and logs
 // "*** ERROR *** <text>" to the session log and the protocol trace.
-// Only error 8 reads text (the offending HPGL text); value is reserved.
+// Only errors 8 and 45 read text (the offending HPGL text, the DIN/ISO line
+// after " : "); value is reserved.
 void ShowError(int32_t error, int32_t value, const char* text);
 
 // Text-table entry (table 2) of the message box and of the log line of an error.

@@ -2,6 +2,7 @@
 // sub-steps to the chains, the line-list sender and the shared chain end.
 #include "core/commands/command_sequencer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/base/step_watchdog.h"
 #include "core/commands/command_chain.h"
 #include "core/commands/command_progress.h"
 #include "core/link/key_queue.h"
@@ -34,15 +36,7 @@ int32_t gInputQuery = 0;
 namespace {
 
 
-// Watchdog record: the sub-step seen last and when it was first seen.
-int32_t gWatchedSubStep = -1;
-int32_t gWatchedSince = 0;
-// The running chain: the depth of the state stack and the command it began
-// with, and whether it has sent a line yet. A psCommand pushed on top of a
-// running chain (a reconnect) shares its sub-step variable.
-int32_t gChainDepth = 0;
-int32_t gChainCommand = 0;
-bool gChainHasSent = false;
+TStepWatchdog gWatchdog;
 // Lines in gCommandLines before the empty one that ends the list.
 int32_t gCommandLineFill = 0;
 
@@ -57,12 +51,155 @@ constexpr ChainStart kChainStarts[] = {
     {cmdRestoreDelivery, 110}, {cmdCollet, 120},      {cmdQueryInput, 131},
 };
 
+// Requests and the chains that serve them. A chain runs in the psCommand
+// entry on top of the state stack. A request pushed directly on a running
+// chain (a button, the link supervision: a psCommand entry on top of the
+// chain's own) waits until that chain has ended: each chain end pops one
+// entry, and the next waiting request runs in the entry left on top. So a
+// connect is never cut short and leaves no half-evaluated controller, and a
+// request pushed meanwhile is not lost. A request pushed above some other
+// state that runs on top of a chain (a macro the connect's end started) runs
+// at once, a level further up; the chain below goes on where it was when its
+// entry is on top again.
+constexpr int32_t kMaxWaiting = 32;
+constexpr int32_t kMaxLevels = 16;
+
+struct TChainLevel {
+  int32_t baseDepth = 0;  // gStateDepth of the level's lowest psCommand entry
+  int32_t waiting[kMaxWaiting] = {};  // requested commands, oldest first
+  int32_t waitingCount = 0;
+  int32_t command = 0;  // the command of the running chain, or of the next to start
+  // The running chain's sub-step and watchdog, kept while a level above runs.
+  int32_t subStep = 0;
+  uint8_t readAllPositions = 0;
+
+  int32_t TopDepth() const { return baseDepth + waitingCount; }
+};
+TChainLevel gLevels[kMaxLevels];
+int32_t gLevelCount = 0;
+
+TChainLevel& ActiveLevel() { return gLevels[gLevelCount - 1]; }
+
+// The psCommand entry at this depth is still on the stack (depth is below the
+// current one), or is the current state.
+bool CommandEntryAt(int32_t depth) {
+  if (depth == gStateDepth) return gProgramState == psCommand;
+  return depth >= 0 && depth < gStateDepth && gStateStack[depth] == psCommand;
+}
+
+bool LevelIntact(const TChainLevel& level) {
+  if (level.TopDepth() > gStateDepth) return false;
+  for (int32_t depth = level.baseDepth; depth <= level.TopDepth(); ++depth) {
+    if (!CommandEntryAt(depth)) return false;
+  }
+  return true;
+}
+
+void SuspendActiveLevel() {
+  TChainLevel& level = ActiveLevel();
+  level.subStep = gCommandSubStep;
+  level.readAllPositions = gReadAllPositions;
+}
+
+// The level below goes on; its watchdog starts afresh, the time above it not counted.
+void ResumeActiveLevel() {
+  const TChainLevel& level = ActiveLevel();
+  gCommandSubStep = level.subStep;
+  gReadAllPositions = level.readAllPositions;
+  gWatchdog.Reset();
+}
+
+void OpenLevel() {
+  if (gLevelCount > 0) SuspendActiveLevel();
+  gLevels[gLevelCount++] = TChainLevel{gStateDepth, {}, 0, gCommandNumber};
+  gCommandSubStep = 0;
+}
+
+// Levels whose entries left the stack without their chains ending (the
+// state was set over them) are forgotten.
+void DropBrokenLevels() {
+  bool dropped = false;
+  while (gLevelCount > 0 && !LevelIntact(ActiveLevel())) {
+    if (!dropped && gCommandSubStep != 0) {
+      ProtocolNote(CommandLine("Command chain abandoned at step %d", gCommandSubStep).c_str());
+      CloseCommandWindow();
+    }
+    dropped = true;
+    --gLevelCount;
+  }
+  if (dropped) {
+    if (gLevelCount > 0) {
+      ResumeActiveLevel();
+    } else {
+      gCommandSubStep = 0;
+    }
+  }
+}
+
+void DropNewestEntry(const char* why) {
+  ProtocolNote(CommandLine("%s %d", why, gCommandNumber).c_str());
+  StateStackOp(soPop);
+}
+
+bool IsRequested(const TChainLevel& level, int32_t command) {
+  if (level.command == command) return true;
+  for (int32_t i = 0; i < level.waitingCount; ++i) {
+    if (level.waiting[i] == command) return true;
+  }
+  return false;
+}
+
+// psCommand entries pushed directly on the level's top: only the newest
+// one's command is known (gCommandNumber), so entries pushed before it in
+// the same tick are dropped. A connect already running or waiting serves a
+// further connect request: the link supervision asks on every tick until
+// the controller is online.
+void QueueRequests(TChainLevel& level) {
+  while (gStateDepth > level.TopDepth() + 1) {
+    ProtocolNote("Command request dropped, its number overwritten by a later one");
+    StateStackOp(soPop);
+  }
+  if (gCommandNumber == cmdConnect && IsRequested(level, cmdConnect)) {
+    StateStackOp(soPop);
+  } else if (level.waitingCount == kMaxWaiting) {
+    DropNewestEntry("Command request dropped, too many waiting:");
+  } else {
+    level.waiting[level.waitingCount++] = gCommandNumber;
+  }
+  gCommandNumber = level.command;
+}
+
+bool OnlyCommandEntriesFrom(int32_t depth) {
+  for (; depth < gStateDepth; ++depth) {
+    if (gStateStack[depth] != psCommand) return false;
+  }
+  return true;
+}
+
+// Sorts out what was pushed since the last step: a new request waits, or
+// starts a level of its own above another state.
+void TakeNewRequests() {
+  DropBrokenLevels();
+  if (gLevelCount == 0) {
+    OpenLevel();
+    return;
+  }
+  TChainLevel& level = ActiveLevel();
+  if (gStateDepth == level.TopDepth()) return;
+  if (OnlyCommandEntriesFrom(level.TopDepth())) {
+    QueueRequests(level);
+  } else if (gLevelCount < kMaxLevels) {
+    OpenLevel();
+  } else {
+    DropNewestEntry("Command request dropped, too deeply nested:");
+  }
+}
+
 void StartChain() {
+  const TChainLevel& level = ActiveLevel();
+  gCommandNumber = level.command;
   gReadAllPositions = 0;
-  gWatchedSubStep = -1;
-  gChainDepth = gStateDepth;
-  gChainCommand = gCommandNumber;
-  gChainHasSent = false;
+  gWatchdog.Reset();
   for (const ChainStart& start : kChainStarts) {
     if (start.command == gCommandNumber) {
       GoTo(start.firstSubStep);
@@ -72,20 +209,19 @@ void StartChain() {
   StateStackOp(soPop);
 }
 
-// A psCommand pushed while a chain runs. The same request again before the
-// chain sent anything (the link supervision asks for the connect on every tick
-// until the connect's first poll goes out) is served by the running chain.
-// Any other request takes over the sub-step variable: the old chain is dropped
-// with its window, and its psCommand below pops itself once the new chain has
-// ended.
-void TakeNewRequest() {
-  if (gCommandNumber == gChainCommand && !gChainHasSent) {
-    gChainDepth = gStateDepth;
+// The chain popped its entry: the next waiting request starts on the next
+// step, or the level is done and the one below goes on.
+void ChainEnded() {
+  TChainLevel& level = ActiveLevel();
+  if (level.waitingCount > 0) {
+    level.command = level.waiting[0];
+    std::copy(level.waiting + 1, level.waiting + level.waitingCount, level.waiting);
+    --level.waitingCount;
+    gCommandNumber = level.command;
     return;
   }
-  ProtocolNote(CommandLine("Command chain abandoned at step %d", gCommandSubStep).c_str());
-  CloseCommandWindow();
-  gCommandSubStep = 0;
+  --gLevelCount;
+  if (gLevelCount > 0) ResumeActiveLevel();
 }
 
 void RunLineListSender(int32_t subStep) {
@@ -159,7 +295,6 @@ constexpr SubStepRange kSubStepRanges[] = {
 }  // namespace
 
 void ClearAndSend(const char* line) {
-  gChainHasSent = true;
   CommandWatchdog(0);
   gReplyArrived = 0;
   SendCommand(Link(), line);
@@ -201,30 +336,25 @@ void EndChainKeepingNumber() {
 }
 
 void CommandWatchdog(int32_t timeout_ms) {
-  if (gCommandSubStep == gWatchedSubStep && timeout_ms > 0) {
-    if (MsSince(gWatchedSince) > timeout_ms) {
-      ShowError(kLinkBrokenError, 0, nullptr);
-      gCommandSubStep = gCommandSubStep == 3 ? 4 : 12;
-    }
-    return;
-  }
-  gWatchedSubStep = gCommandSubStep;
-  gWatchedSince = gMsClock;
+  if (!gWatchdog.Expired(gCommandSubStep, timeout_ms)) return;
+  ShowError(kLinkBrokenError, 0, nullptr);
+  gCommandSubStep = gCommandSubStep == 3 ? 4 : 12;
 }
 
 void CommandStep() {
-  if (gCommandSubStep != 0 && gStateDepth != gChainDepth) TakeNewRequest();
+  TakeNewRequests();
   const int32_t subStep = gCommandSubStep;
   if (subStep == 0) {
     StartChain();
-    return;
-  }
-  for (const SubStepRange& range : kSubStepRanges) {
-    if (subStep >= range.first && subStep <= range.last) {
-      range.run(subStep);
-      return;
+  } else {
+    for (const SubStepRange& range : kSubStepRanges) {
+      if (subStep >= range.first && subStep <= range.last) {
+        range.run(subStep);
+        break;
+      }
     }
   }
+  if (gCommandSubStep == 0) ChainEnded();
 }
 
 void ResetCommandSequencer() {
@@ -237,11 +367,8 @@ void ResetCommandSequencer() {
   gSavedMode = 0;
   gStartMacroDone = 0;
   gInputQuery = 0;
-  gWatchedSubStep = -1;
-  gWatchedSince = 0;
-  gChainDepth = 0;
-  gChainCommand = 0;
-  gChainHasSent = false;
+  gWatchdog.Reset();
+  gLevelCount = 0;
   ResetCommandProgress();
 }
 

@@ -4,7 +4,8 @@
 // controller, take over stored positions, send outputs, read positions back,
 // store, read and synchronise parameters, switch the collet, query an input.
 // Each chain is a run of numbered sub-steps; a sub-step sends at most one line
-// and a later tick looks at the reply flags the reply parser set.
+// and a later tick looks at the reply flags the reply parser set. A request
+// pushed while a chain runs waits until that chain has ended.
 #pragma once
 
 #include <cstdint>

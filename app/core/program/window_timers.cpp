@@ -1,4 +1,4 @@
-// The handlers of the main window's display and key timers.
+// The handlers of the main window's display timers.
 #include "core/program/window_timers.h"
 
 #include "core/base/param_numbers.h"
@@ -21,10 +21,8 @@ void ShowTimerW2Timer() {
   ModeControl().ShowSpecialForms();
   ModeControl().ShowJoystickCalibration();
   ModeControl().ShowJoystickPanel();
+  Windows().ShowPendingExtMessages();
 }
-
-// KeyTimerW's handler; it takes no key code.
-void KeyTimerTimer() {}
 
 void ShowStopwatchAtStart() {
   if (gParamTable[param::STOPUHR].value != 0) Windows().ShowStopwatch();

@@ -34,6 +34,10 @@ class TMainView {
   virtual void CloseMainWindow() {}
   // Puts the product name into the window texts.
   virtual void ApplyProductName() {}
+  // The collet button Spannzangebtn follows gToolClamped (down while the
+  // collet is open); called by the idle event and by a macro that switches
+  // the collet.
+  virtual void UpdateClampButton() {}
   // Whether the program is the active application (the file polls and the
   // job file's watch act only then).
   virtual bool IsApplicationActive() { return true; }

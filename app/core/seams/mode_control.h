@@ -1,12 +1,16 @@
-// What the core calls of the machine modes above it (homing, manual jogging,
-// position moves, tool change, digitizing, the service tests): what each
-// stops when the protective hood opens, the signal test's spindle voltage,
-// and the modes' progress windows on the display timer.
+// What the core and the main window call of the machine modes above them
+// (homing, manual jogging, position moves, tool change, digitizing, the
+// service tests): what each stops when the protective hood opens, the signal
+// test's spindle voltage, the modes' progress windows on the display timer,
+// the keypad while a mode runs, the tool a tool change brings, and the
+// requests the main window's commands leave for the modes they push.
 //
 // Seam: called by the dispatcher (core/program/dispatcher: the hood), the
-// machine commands (the spindle voltage), the joystick set-up and the display timer
-// (core/program/window_timers); implemented by the machine modes, which
-// install it at start. Until then every call does nothing. Tests install
+// machine commands (the spindle voltage), the joystick set-up, the display
+// timer (core/program/window_timers), the main window's commands and key
+// timer (ui/commands) and the macro executor (the change tool); implemented
+// by the machine modes (InstallModes, modes/modes_install.h), which install it
+// at start. Until then every call does nothing. Tests install
 // TRecordingModeControl (testing/recording_seams.h), which records each call.
 #pragma once
 
@@ -48,9 +52,31 @@ class TModeControl {
   virtual void ShowSpecialForms() {}
   virtual void ShowJoystickCalibration() {}
   virtual void ShowJoystickPanel() {}
+  // Key timer: the mode that runs reads the keypad's queue itself; each
+  // takes at most one key.
+  virtual void ManualKeys() {}
+  virtual void HomingKeys() {}
+  virtual void PositionMoveKeys() {}
+  // The tool a running tool change brings or measures (0 none); macro 14
+  // shows it when it closes the collet.
+  virtual int32_t CurrentChangeTool() { return 0; }
 };
+
+// Requests of the main window's commands and keys for the machine modes.
+// Soft limits of manual and joystick jogging (MBC after a completed homing).
+extern uint8_t gSoftLimitsActive;
+// 1: the next homing checks the position instead of homing.
+extern int32_t gPositionCheckMode;
+// psSpecial: 1 status information, 2 signal test, 3 motor test, 4 pin test.
+extern int32_t gSpecialRequest;
+// Keypad modifiers: a code below 128 gets 1000 added while alt and 2000 while shift is held.
+extern uint8_t gAltHeld;
+extern uint8_t gShiftHeld;
+// The status information shows more (the About box's hidden switch).
+extern uint8_t gExtendedView;
 
 // The installed machine modes, else ones that do nothing.
 TModeControl& ModeControl();
-// Installs the machine modes (not owned); nullptr restores the do-nothing default.
+// Installs the machine modes (not owned); nullptr restores the do-nothing
+// default and clears the requests.
 void SetModeControl(TModeControl* control);

@@ -415,10 +415,60 @@ TEST_F(CommandSequencerTest, EveryWaitEndsWithError100WhenTheControllerFallsSile
   }
 }
 
-// A reconnect pushed while a chain still waits takes over the sub-step
-// variable: it must start its own chain, not go on with the old one's.
-TEST_F(CommandSequencerTest, ReconnectPushedOnAWaitingChainStartsAFreshConnect) {
-  StartProtocolTrace(programDir_ + "TORVIK.PRO", "test");
+// Requests pushed while a chain runs wait for it and then run in the order
+// they came; nothing of the running chain is lost.
+TEST_F(CommandSequencerTest, RequestsPushedOnARunningChainWaitTheirTurn) {
+  Connect();
+  sim_->ClearLog();
+  sim_->mode = 1;
+  gSpindleOn = 1;
+  seams_.modes.spindlePercent = 40;
+  gInputQuery = 221;
+  sim_->inputStates[221] = true;
+  gCommandNumber = cmdReadAllPositions;
+  StateStackOp(soPush, psCommand);
+  Step();
+  Step();
+  gCommandNumber = cmdSendOutputs;
+  StateStackOp(soPush, psCommand);
+  Step();
+  gCommandNumber = cmdQueryInput;
+  StateStackOp(soPush, psCommand);
+  ASSERT_TRUE(RunUntilCommandEnds());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/command_waiting_requests.txt"), sim_->Transcript());
+  EXPECT_TRUE(Setting(setting::LastXPos).has_value());
+  EXPECT_EQ(gInputQuery, 1);
+  EXPECT_EQ(gStateDepth, 0);
+  EXPECT_EQ(gCommandSubStep, 0);
+}
+
+// A request that comes while the link comes up must not cut the connect
+// short: the controller is evaluated in full, then the request runs.
+TEST_F(CommandSequencerTest, ARequestDuringTheConnectRunsAfterTheControllerIsEvaluated) {
+  sim_->config[489] = 1;
+  UseFakeLibrary();
+  InitCOMPort();
+  for (int32_t ms = 0; ms < 5000 && !(gCommandSubStep == 15 && gCommandLineIndex == 40); ms += 5) Step();
+  ASSERT_EQ(gCommandSubStep, 15);
+  gCommandNumber = cmdReadAllPositions;
+  StateStackOp(soPush, psCommand);
+  ASSERT_TRUE(RunUntilCommandEnds());
+  EXPECT_EQ(gControllerVersion, 16040);
+  EXPECT_TRUE(gHas4thAxis);
+  EXPECT_EQ(sim_->CountLines("&C23"), 1);
+  const std::vector<std::string> lines = sim_->Lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+            (std::vector<std::string>{"@PX", "@PY", "@PZ", "@PU"}));
+  EXPECT_TRUE(Setting(setting::LastXPos).has_value());
+  EXPECT_FALSE(gOffline);
+  EXPECT_EQ(gStateDepth, 0);
+}
+
+// A reconnect pushed while a chain still waits for a reply that the link
+// lost runs once that chain has ended (here by its watchdog), and runs in
+// full, once, however often the link supervision asks for it meanwhile.
+TEST_F(CommandSequencerTest, AReconnectPushedOnAWaitingChainRunsInFullAfterIt) {
   Connect();
   gParamTable[param::TOP].value = 5000;
   sim_->mute = true;
@@ -430,16 +480,51 @@ TEST_F(CommandSequencerTest, ReconnectPushedOnAWaitingChainStartsAFreshConnect) 
   sim_->mute = false;
   sim_->ClearLog();
   ASSERT_TRUE(RunUntilCommandEnds(8000));
+  EXPECT_GOLDEN(torvik_test::TestData("golden/command_reconnect_after_waiting_chain.txt"), sim_->Transcript());
   EXPECT_FALSE(gOffline);
+  EXPECT_EQ(gControllerVersion, 16040);
+  EXPECT_EQ(sim_->CountLines("&C495"), 1);
   EXPECT_EQ(gStateDepth, 0);
   EXPECT_EQ(gCommandNumber, 0);
-  EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_FALSE(Setting(setting::LastXPos).has_value());  // the old chain never took a position
-  ASSERT_GE(sim_->Lines().size(), 3u);
-  EXPECT_EQ(sim_->Lines()[0], "@M");  // the offline poll that was answered
-  EXPECT_EQ(sim_->Lines()[1], "@M");  // the connect's own check, then its stop
-  EXPECT_EQ(sim_->Lines()[2], "@S");
-  EXPECT_NE(ReadProgramFile("TORVIK.PRO").find("(Command chain abandoned at step 45)"), std::string::npos);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);  // the read-back's reply never came
+  EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+}
+
+// A command that the session-start macro requests runs at once, above the
+// macro; the connect's end then goes on where it was.
+TEST_F(CommandSequencerTest, ACommandOfTheSessionStartMacroRunsAndTheConnectStillEnds) {
+  std::ofstream(programDir_ + "TORVIK.MAT") << "x";
+  AppendMacroNode(1, 1, 0, 0, 0);
+  sim_->config[492] = 1;
+  sim_->inputStates[221] = true;
+  static int32_t macroSteps = 0;
+  static int32_t queried = -1;
+  static int32_t selections = 0;
+  macroSteps = 0;
+  queried = -1;
+  selections = 0;
+  RegisterStateStep(psMacro, [] {
+    if (macroSteps++ == 0) {
+      gInputQuery = 221;
+      gCommandNumber = cmdQueryInput;
+      StateStackOp(soPush, psCommand);
+      return;
+    }
+    queried = gInputQuery;
+    StateStackOp(soPop);
+  });
+  RegisterStateStep(psMachineType, [] {
+    ++selections;
+    StateStackOp(soPop);
+  });
+  UseFakeLibrary();
+  InitCOMPort();
+  for (int32_t ms = 0; ms < 30000 && (gStateDepth > 0 || gProgramState != psIdle); ms += 5) Step();
+  EXPECT_EQ(queried, 1);
+  EXPECT_EQ(selections, 1);
+  EXPECT_EQ(ProgressLog().Events().back(), "close");
+  EXPECT_EQ(gCommandSubStep, 0);
+  EXPECT_EQ(gStateDepth, 0);
 }
 
 TEST_F(CommandSequencerTest, SessionStartMacroRunsOnceAfterTheFirstConnect) {

@@ -18,6 +18,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
 #include "core/link/signal_assignments.h"
+#include "core/params/key_files.h"
 #include "core/params/registry_settings.h"
 #include "core/seams/main_view.h"
 #include "core/seams/windows.h"
@@ -487,6 +488,90 @@ TEST_F(ConnectTest, PositionWindowWithItsFourthAxisLetter) {
   SetWindows(&window);
   Connect();
   EXPECT_EQ(window.updates, (std::vector<std::pair<int32_t, int32_t>>{{4, 'A'}}));
+}
+
+// Firmware thresholds: ramps end at 700 below 1.60.16, the position window
+// comes with 1.60.20.
+TEST_F(ConnectTest, FeaturesFollowTheFirmwareVersionFromItsThreshold) {
+  const struct {
+    const char* version;
+    bool rampLimit;
+    bool positionWindow;
+  } cases[] = {
+      {"1.60.15", true, false},
+      {"1.60.16", false, false},
+      {"1.60.19", false, false},
+      {"1.60.20", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    TearDown();
+    SetUp();
+    sim_->version = c.version;
+    gParamTable[param::POSANZ].value = 1;
+    Connect();
+    for (int32_t ramp : {param::RMPX, param::RMPY, param::RMPZ, param::X4RMP}) {
+      EXPECT_EQ(gParamTable[ramp].maximum == 700, c.rampLimit) << ramp;
+    }
+    EXPECT_EQ(Called("ShowPositionWindow"), c.positionWindow);
+    EXPECT_EQ(Called("ClosePositionWindow"), !c.positionWindow);
+    EXPECT_EQ(Value(param::POSANZ), c.positionWindow ? 1 : 0);
+    EXPECT_EQ(RecordingView().Enabled(TViewForm::ParamDialog, "PosAnzeige"), c.positionWindow ? -1 : 0);
+  }
+}
+
+// Probe block and length sensor need input 221 watched: C35 1 or 3.
+TEST_F(ConnectTest, ProbeAndLengthSensorNeedInput221Watched) {
+  for (int32_t watch : {0, 1, 2, 3}) {
+    SCOPED_TRACE(watch);
+    TearDown();
+    SetUp();
+    sim_->config[35] = watch;
+    sim_->config[491] = 1;
+    sim_->config[490] = 1;
+    sim_->config[486] = 1;
+    sim_->inputs[221] = {0x379, 6, 0};
+    Connect();
+    const bool usable = watch == 1 || watch == 3;
+    EXPECT_EQ(gProbeAvailable != 0, usable);
+    EXPECT_EQ(gToolSensorAvailable != 0, usable);
+    EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "flaeche"), usable ? 1 : 0);
+  }
+}
+
+TEST_F(ConnectTest, KeypadNeedsItsSettingAndLoadedKeyBindings) {
+  const struct {
+    int32_t keypad;  // C36
+    int32_t bindingsLoaded;
+    bool active;
+  } cases[] = {{1, 1, true}, {1, 0, false}, {0, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keypad * 10 + c.bindingsLoaded);
+    TearDown();
+    SetUp();
+    sim_->config[36] = c.keypad;
+    gKeyBindingsLoaded = c.bindingsLoaded;
+    Connect();
+    EXPECT_EQ(gKeypadActive != 0, c.active);
+  }
+}
+
+// The COM port is this PC's own: a read-back keeps the port of this connect.
+TEST_F(ConnectTest, ReadBackKeepsTheComPort) {
+  gParamTable[param::PCC].value = 1;
+  sim_->keepsParameters = true;
+  sim_->parameters[22] = 1000;  // the controller keeps the parameters
+  sim_->parameters[param::PCC + 1] = 1;
+  sim_->parameters[param::CC + 1] = 3;
+  gParamTable[param::CC].value = 2;
+  Connect();
+  EXPECT_EQ(sim_->CountLines("&V"), 1 + kParamCount);
+  EXPECT_EQ(Value(param::CC), 2);
+  // A later connect keeps the port it finds, not the one noted before.
+  gParamTable[param::CC].value = 1;
+  RunCommand(cmdConnect);
+  EXPECT_EQ(sim_->CountLines("&V"), 2 * (1 + kParamCount));
+  EXPECT_EQ(Value(param::CC), 1);
 }
 
 TEST_F(ConnectTest, OverAPseudoTerminal) {

@@ -41,6 +41,7 @@ TEST_F(ErrorMessagesTest, BoxTextAndLogLine) {
       {15, nullptr, "DIN-Kreisbogenfehler", "DIN-Kreisbogenfehler"},
       {41, nullptr, "Kann keine Datei anlegen", "Kann keine Datei anlegen"},
       {45, nullptr, "DIN-Syntaxfehler", "DIN-Syntaxfehler"},
+      {45, "G1 X#1", "DIN-Syntaxfehler : G1 X#1", "DIN-Syntaxfehler : G1 X#1"},
       {226, nullptr, "Kann keine Datei anlegen", "Kann keine Datei anlegen"},
       {228, nullptr, "Kommunikation gest\xF6rt", "Befehl bei Maschinenbewegung abgewiesen"},
       {231, nullptr, "Kommando von Controller abgewiesen", "Kommunikation gest\xF6rt"},

@@ -151,6 +151,16 @@ TEST_F(FileHandOverTest, TheTransferFileIsLoadedOncePerChangeAndWhenActiveAgain)
   EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "EditBtn"), 1);
 }
 
+// The outside program may write the transfer file in lower case.
+TEST_F(FileHandOverTest, TheEditorIsLockedWhateverTheCaseOfTheTransferFile) {
+  const std::string transfer = WriteProgramFile("torvik.tmp", "IN;PU0,0;");
+  SetActive(true);
+  PollTransferFile();
+  EXPECT_EQ(gJobFile, transfer);
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "Editor1"), 0);
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "EditBtn"), 0);
+}
+
 TEST_F(FileHandOverTest, TheStartFileIsLoadedWithItsParametersUnderARunningSequence) {
   const std::string job = WriteProgramFile("job.plt", "IN;");
   WriteProgramFile("job.TPI", "PRGW=3\r\n");

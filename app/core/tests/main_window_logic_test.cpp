@@ -93,13 +93,13 @@ TEST_F(MainWindowLogicTest, TheVariantsOfferTheirFunctions) {
 TEST_F(MainWindowLogicTest, TheDisplayTimersRunTheirCompanionsInOrder) {
   ShowTimerW1Timer();
   ShowTimerW2Timer();
-  KeyTimerTimer();
   ShowStopwatchAtStart();
   gParamTable[param::STOPUHR].value = 1;
   ShowStopwatchAtStart();
   EXPECT_EQ(seams_.calls, (TCallLog{"ShowToolChangeProgress", "ShowPendingMoveMessage", "ShowHomingProgress",
                                     "ShowPositionMoveProgress", "ShowPendingJobDialog", "ShowSpecialForms",
-                                    "ShowJoystickCalibration", "ShowJoystickPanel", "ShowStopwatch"}));
+                                    "ShowJoystickCalibration", "ShowJoystickPanel", "ShowPendingExtMessages",
+                                    "ShowStopwatch"}));
 }
 
 }  // namespace

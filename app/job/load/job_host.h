@@ -1,9 +1,11 @@
 // What the job code needs of the windows beyond the core's seams: the main
-// window's caption and cursor, the NC-file line list and the toolpath preview.
+// window's caption and cursor, the NC-file line list and the toolpath preview;
+// and the preview's requests of the main window's view buttons.
 //
-// Seam: called by the job loader; implemented by the windows, which install
-// it at start (the program's job bridge for the caption). The defaults do
-// nothing (PreviewSize: false). Tests install a recording host
+// Seam: called by the job loader and the main window's commands; implemented
+// by the main window (ui/main_window.h), which installs itself at start; the
+// file list and the preview serve their calls once they exist. The defaults
+// do nothing (PreviewSize: false). Tests install a recording host
 // (job/tests/job_fixture.h).
 #pragma once
 
@@ -28,6 +30,11 @@ class TJobHost {
   virtual void RedrawPreview() {}
   // Width and height of the preview component; false when there is none.
   virtual bool PreviewSize(int32_t& /*width*/, int32_t& /*height*/) { return false; }
+  // The view buttons: the mouse mode 0..5 of the preview, a view command
+  // 0..7, and tool 1..10 switched on or off for the job.
+  virtual void SetPreviewMouseMode(int32_t /*mode*/) {}
+  virtual void ChangePreviewView(int32_t /*command*/) {}
+  virtual void ToggleToolEnabled(int32_t /*tool*/) {}
 };
 
 // The installed host, else one that does nothing.

@@ -152,7 +152,10 @@ void Convert() {
   }
   if (!gConvertAbort) {
     const int32_t format = Param(param::SP);
-    if (format == dfDinIso) ComputeJobExtents();
+    // DIN/ISO and NCP jobs move with rapids and plunges the element builder does
+    // not count, so their extents come from every move: the limit check and the
+    // table fit must cover all of them.
+    if (format == dfDinIso || format == dfIselNcp) ComputeJobExtents();
     if (gLargeFileLevel == 0) JoinShortVectors();
     if (format == dfHpgl || format == dfMultiCam3D || format == dfMultiCam2D) DropPenUpsToOrigin();
     gDispensePending = 1;

@@ -32,6 +32,8 @@ struct TStreamState {
   TJobElement* readPos = nullptr;
   TJobElement* current = nullptr;
   TJobElement* previous = nullptr;
+  // The last move delivered since the rewind: the 2-D stream's position.
+  TJobElement* lastMove = nullptr;
   TJobElement* bookmark = nullptr;
   int32_t bookmarkCode = 0;
   TOffsetSlot slots[kOffsetSlots + 1] = {};
@@ -44,7 +46,12 @@ bool ToolSwitchedOff(const TJobElement& e) {
   return e.tool >= 1 && e.tool <= kMaxTool && Param(param::WA1 + e.tool - 1) == 0;
 }
 
-bool ArcsPassedOn() { return gControllerVersion >= kArcFirmware && gScaleX == gScaleY; }
+// Arc elements go to controllers that cut arcs, on equal scales; otherwise
+// the straight moves between them go instead.
+bool PassedOver(int32_t type) {
+  const bool arc = type == etArcBegin || type == etArcEnd;
+  return arc && !(gControllerVersion >= kArcFirmware && gScaleX == gScaleY);
+}
 
 // The read position when the list ran out: the rest of a large file, converted now.
 void RefillReadPosition() {
@@ -65,6 +72,7 @@ void Deliver(TStreamElement& out, TJobElement* e) {
   gStream.previous = gStream.current;
   gStream.current = e;
   gStream.readPos = e->next;
+  if (IsMoveElement(*e)) gStream.lastMove = e;
 }
 
 void SetPlain(TStreamElement& out, const TJobElement& e) {
@@ -73,6 +81,17 @@ void SetPlain(TStreamElement& out, const TJobElement& e) {
   out.y = out.z = out.u = 0;
   out.penUp = 0;
 }
+
+void SetArc(TStreamElement& out, const TJobElement& e, int32_t x, int32_t y, int32_t z, int32_t u) {
+  out.type = ElementType(e);
+  out.x = x;
+  out.y = y;
+  out.z = z;
+  out.u = u;
+  out.penUp = IsPenUpElement(e) ? 1 : 0;
+}
+
+int32_t ArcAngle(const TJobElement& e) { return RoundHalfAway((e.value4 + 0.0000005) * 1000000.0); }
 
 void SetSpeeds(TStreamElement& out, const TJobElement& e) {
   out.type = etSpeeds;
@@ -99,8 +118,9 @@ void DeliverMove2D(TStreamElement& out, TJobElement* e) {
   out.penUp = IsPenUpElement(*e) ? 1 : 0;
   out.u = 0;
   if (e->next == nullptr && e->value1 == 0.0 && e->value2 == 0.0 && e->value3 == 0.0) {
-    // A final return to the origin stays where the job ended.
-    const TJobElement* before = gStream.current != nullptr ? gStream.current : e;
+    // A final return to the origin stays where the job ended: at the last
+    // move, whatever speeds or spindle elements came after it.
+    const TJobElement* before = gStream.lastMove != nullptr ? gStream.lastMove : e;
     SetMove2D(out, before->value1, before->value2, before->value3);
     if (pa00) out.x = out.y = -1;
   } else if (e->value1 == 0.0 && e->value2 == 0.0 && pa00 && IsPenUpElement(*e)) {
@@ -156,6 +176,7 @@ void UpdateJobScales() {
 
 void RewindJob() {
   gStream.readPos = JobListHead(kMainList);
+  gStream.lastMove = nullptr;
   gJobWalk.list = kMainList;
   gJobWalk.depth = 0;
 }
@@ -169,8 +190,7 @@ bool NextJobElement(TStreamElement& out) {
   while (gStream.readPos != nullptr) {
     TJobElement* e = gStream.readPos;
     const int32_t type = ElementType(*e);
-    if ((type == etArcBegin || type == etArcEnd) && !ArcsPassedOn()) {
-      // Without arc support the straight moves between the arc elements go instead.
+    if (PassedOver(type)) {
       Advance();
       continue;
     }
@@ -180,18 +200,12 @@ bool NextJobElement(TStreamElement& out) {
         break;
       case etArcBegin: {
         const double factor = JobFileUnitFactor();
-        out.type = etArcBegin;
-        out.x = RoundHalfAway(e->value1 * gScaleX / factor * 1000.0);
-        out.y = RoundHalfAway(e->value2 * gScaleY / factor * 1000.0);
-        out.z = RoundHalfAway((e->value4 + 0.0000005) * 1000000.0);
-        out.u = 0;
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, RoundHalfAway(e->value1 * gScaleX / factor * 1000.0),
+               RoundHalfAway(e->value2 * gScaleY / factor * 1000.0), ArcAngle(*e), 0);
         break;
       }
       case etArcEnd:
-        out.type = etArcEnd;
-        out.x = out.y = out.z = out.u = 0;
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, 0, 0, 0, 0);
         break;
       case etMoveXY:
       case etAxisMove:
@@ -258,7 +272,7 @@ bool NextJobElement3D(TStreamElement& out) {
     }
 
     const int32_t type = ElementType(*e);
-    if ((type == etArcBegin || type == etArcEnd) && !ArcsPassedOn()) {
+    if (PassedOver(type)) {
       Advance();
       continue;
     }
@@ -267,17 +281,11 @@ bool NextJobElement3D(TStreamElement& out) {
         SetSpeeds(out, *e);
         break;
       case etArcBegin:
-        out.type = etArcBegin;
-        out.x = ArcValue(e->value1, gScaleX);
-        out.y = ArcValue(e->value2, gScaleY);
-        out.z = ArcValue(e->value3, gScaleZ);
-        out.u = RoundHalfAway((e->value4 + 0.0000005) * 1000000.0);
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, ArcValue(e->value1, gScaleX), ArcValue(e->value2, gScaleY), ArcValue(e->value3, gScaleZ),
+               ArcAngle(*e));
         break;
       case etArcEnd:
-        out.type = etArcEnd;
-        out.x = out.y = out.z = out.u = 0;
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, 0, 0, 0, 0);
         break;
       case etMoveXY:
       case etAxisMove:
@@ -295,10 +303,7 @@ bool NextJobElement3D(TStreamElement& out) {
         SetPlain(out, *e);
         break;
     }
-    out.tool = e->tool;
-    out.line = e->line;
-    gStream.current = e;
-    gStream.readPos = e->next;
+    Deliver(out, e);
     return true;
   }
 }

@@ -21,6 +21,9 @@ constexpr double kNoAxis = -1.0;              // arc-block value of the axis out
 constexpr double kMinChord_um = 0.1;
 constexpr double kSweepNoTurn = 0.0001;       // an arc back to its start that is no full circle
 constexpr double kInchSweepZero = 0.0002;
+// An end point this close to where the arc ends (or within a chord) lies on
+// its circle: rounding and the program's own decimals, not another arc.
+constexpr double kEndSnap_um = 5.0;
 
 
 struct TPlaneAxes {
@@ -144,16 +147,26 @@ void DinArc(bool clockwise) {
   const double step = sweep / n;
   const double dcStep = dc / n;
   const int32_t mask = planar ? plane.planarMask : kHelixMask;
+  // The k-th point, as offsets from the centre in whole micrometres.
+  const auto pointA = [&](int32_t k) { return RoundHalfAway(radius_um * std::cos(phi0 + k * step)); };
+  const auto pointB = [&](int32_t k) { return RoundHalfAway(radius_um * std::sin(phi0 + k * step)); };
+  // In absolute mode an arc whose end lies on its circle ends at the
+  // programmed point, not at the rounded computed one: chained arcs would drift.
+  const double endOffsetA = endA - startA - ia;
+  const double endOffsetB = endB - startB - ib;
+  const bool endsAtProgrammedPoint =
+      d.absolute && std::hypot(pointA(n) - endOffsetA, pointB(n) - endOffsetB) <= std::max(chord, kEndSnap_um);
   double previousA = -ia;
   double previousB = -ib;
   for (int32_t k = 1; k <= n && !gConvertAbort; ++k) {
-    const double pa = RoundHalfAway(radius_um * std::cos(phi0 + k * step));
-    const double pb = RoundHalfAway(radius_um * std::sin(phi0 + k * step));
+    const bool last = k == n;
+    const double pa = last && endsAtProgrammedPoint ? endOffsetA : pointA(k);
+    const double pb = last && endsAtProgrammedPoint ? endOffsetB : pointB(k);
     double v[4] = {0.0, 0.0, 0.0, 0.0};
     if (d.absolute) {
       v[plane.a] = startA + ia + pa;
       v[plane.b] = startB + ib + pb;
-      v[plane.c] = planar ? d.pos_um[plane.c] : startC + k * dcStep;
+      v[plane.c] = planar ? d.pos_um[plane.c] : last ? startC + dc : startC + k * dcStep;
     } else {
       v[plane.a] = pa - previousA;
       v[plane.b] = pb - previousB;
@@ -163,7 +176,8 @@ void DinArc(bool clockwise) {
     previousA = pa;
     previousB = pb;
   }
-  // The computed last point, not the programmed end.
+  // The last point appended: the programmed end, or the computed one when
+  // the end does not lie on the circle (or in relative mode).
   d.pos_um[plane.a] = startA + ia + previousA;
   d.pos_um[plane.b] = startB + ib + previousB;
   d.pos_um[plane.c] += dc;

@@ -51,7 +51,8 @@ struct TDinReader {
 extern TDinReader gDin;
 
 // Reads the next program line into gDin.line and its words into gDin; 0 at
-// the end of the input. An invalid G or M word sets gConvertAbort.
+// the end of the input. A word it cannot read (no number, an unknown G or M
+// code) shows error 45 with the line and sets gConvertAbort.
 int32_t DinReadLine();
 // Clears the words that hold for one line only.
 void DinClearLineWords();

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "core/base/error_messages.h"
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
@@ -28,22 +29,35 @@ constexpr int32_t kOffForms[][2] = {{70, 77}, {80, 87}};
 
 bool IsValueChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ','; }
 
+// A word this dialect cannot read (a parameter, an expression, a G or M code
+// it does not know, a line of plain text) must not load as a different job:
+// error 45 with the line, and the conversion ends at its first such word.
+void SyntaxError() {
+  if (gConvertAbort) return;
+  std::string line = gDin.listing;
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+  ShowError(kDinSyntaxError, 0, line.c_str());
+  gConvertAbort = 1;
+}
+
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The value characters after the letter at pos.
+// The value characters after the letter at pos; a word without a digit
+// there ("X[1.75*#<scale>]", "Y#1") is a syntax error, not a zero.
 std::string ValueText(std::size_t pos) {
   std::string text;
   const std::string& line = gDin.line;
   for (std::size_t i = pos + 1; i < line.size() && IsValueChar(line[i]) && text.size() < kValueChars; ++i) {
     text.push_back(line[i]);
   }
+  if (text.find_first_of("0123456789") == std::string::npos) SyntaxError();
   return text;
 }
 
 // "M70.1" is the off form of M70: -70.
 int32_t IntValue(std::size_t pos) {
   const std::string text = ValueText(pos);
-  if (text.empty()) return -1;
+  if (gConvertAbort) return 0;
   const int64_t value = ParseInteger(text);
   const int64_t signedValue = text.find(".1") != std::string::npos ? -value : value;
   return static_cast<int32_t>(std::min<int64_t>(signedValue, std::numeric_limits<int32_t>::max()));
@@ -61,8 +75,9 @@ bool Has(char letter) { return Find(letter) != std::string::npos; }
 
 void SetGWord(int32_t g) {
   TDinReader& d = gDin;
+  if (gConvertAbort) return;
   if (g < 0 || g >= kDinGCodes) {
-    gConvertAbort = 1;
+    SyntaxError();
     return;
   }
   d.g[g] = true;
@@ -88,6 +103,7 @@ void SetGWord(int32_t g) {
 }
 
 void SetMWord(int32_t m) {
+  if (gConvertAbort) return;
   if (m >= 0 && m < kDinMCodes) {
     gDin.m[m] = dmOn;
     return;
@@ -98,7 +114,7 @@ void SetMWord(int32_t m) {
       return;
     }
   }
-  gConvertAbort = 1;
+  SyntaxError();
 }
 
 void SetAxisWord(int32_t axis, double value) {

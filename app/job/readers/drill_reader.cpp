@@ -56,7 +56,8 @@ void CarryCutWord() {
   r.token.resize(start);
 }
 
-// 0 at the end of the input (a token in progress is dropped), else 1.
+// 0 at the end of the input, else 1. A last line without line feed is a
+// line like the others: its hole must not be lost.
 int32_t DrillReadLine() {
   TDrillReader& r = gDrill;
   r.token = r.carried;
@@ -64,7 +65,7 @@ int32_t DrillReadLine() {
   r.listing.clear();
   for (;;) {
     const int32_t c = NextReaderChar();
-    if (c == 0) return 0;
+    if (c == 0) return r.token.empty() && r.listing.empty() ? 0 : 1;
     if (c == '\n') return 1;
     AppendListing(c);
     if (c == ' ') continue;

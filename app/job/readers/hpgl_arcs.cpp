@@ -49,13 +49,7 @@ void ArcBlockEnd() { AddArcBlock(0.0, 0.0, 0.0, 0.0, false); }
 
 void HpglCircle() {
   THpglReader& r = gHpgl;
-  double radius = 0.0;
-  if (!FetchHpglCircleRadius(r.tokenizer, radius)) return;
-  const bool savedMode = r.map.absolute;
-  r.map.absolute = false;
-  const double plotterRadius = r.map.ScaleLengthX(radius);
-  // A zero radius is no circle.
-  if (plotterRadius != 0.0) {
+  RunHpglCircle(r, [&r](double radius, double plotterRadius) {
     const TPointD centre = r.last;
     PenUp();
     HpglLineTo({centre.x + plotterRadius, centre.y});
@@ -68,27 +62,16 @@ void HpglCircle() {
     ArcBlockEnd();
     PenUp();
     HpglLineTo(centre);
-  }
-  r.map.absolute = savedMode;
-  r.repeatCheck = true;
+  });
 }
 
 void HpglArcByCentre(bool absoluteCentre) {
-  THpglReader& r = gHpgl;
-  THpglArcArgs arc;
-  if (!FetchHpglArcByCentre(r.tokenizer, r.map, absoluteCentre, arc)) return;
-  const double dx = arc.dx;
-  const double dy = arc.dy;
-  const double angle = arc.angle;
-  const bool savedMode = r.map.absolute;
-  r.map.absolute = false;
-  if ((dx != 0.0 || dy != 0.0) && angle != 0.0) {
-    ArcBlockBegin(dx, dy, angle * std::numbers::pi / 180.0);
-    ArcSegments(dx, dy, angle);
+  RunHpglArcByCentre(gHpgl, absoluteCentre, [](const THpglArcArgs& arc) {
+    if ((arc.dx == 0.0 && arc.dy == 0.0) || arc.angle == 0.0) return;
+    ArcBlockBegin(arc.dx, arc.dy, arc.angle * std::numbers::pi / 180.0);
+    ArcSegments(arc.dx, arc.dy, arc.angle);
     ArcBlockEnd();
-  }
-  r.map.absolute = savedMode;
-  r.repeatCheck = true;
+  });
 }
 
 void HpglArcThreePoints() {

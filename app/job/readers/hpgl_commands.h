@@ -30,6 +30,36 @@ struct THpglArcArgs {
 };
 bool FetchHpglArcByCentre(THpglTokenizer& t, const THpglMapping& map, bool absoluteCentre, THpglArcArgs& arc);
 
+// The frame of CI and of AA/AR that the HPGL and MultiCAM readers share: the
+// arguments are read, the points are made with the mapping in relative mode,
+// and a PA/PR point after the command that nearly repeats the last one is
+// dropped. CI draws only a radius that is not zero in plotter units:
+// draw(radius, plotterRadius). AA/AR: draw(arc). False after a syntax error.
+template <typename Reader, typename Draw>
+bool RunHpglCircle(Reader& r, Draw draw) {
+  double radius = 0.0;
+  if (!FetchHpglCircleRadius(r.tokenizer, radius)) return false;
+  const bool savedMode = r.map.absolute;
+  r.map.absolute = false;
+  const double plotterRadius = r.map.ScaleLengthX(radius);
+  if (plotterRadius != 0.0) draw(radius, plotterRadius);
+  r.map.absolute = savedMode;
+  r.repeatCheck = true;
+  return true;
+}
+
+template <typename Reader, typename Draw>
+bool RunHpglArcByCentre(Reader& r, bool absoluteCentre, Draw draw) {
+  THpglArcArgs arc;
+  if (!FetchHpglArcByCentre(r.tokenizer, r.map, absoluteCentre, arc)) return false;
+  const bool savedMode = r.map.absolute;
+  r.map.absolute = false;
+  draw(arc);
+  r.map.absolute = savedMode;
+  r.repeatCheck = true;
+  return true;
+}
+
 // DT: the next character ends labels; "DT;" restores the default terminator.
 void HpglDefineLabelTerminator(THpglTokenizer& t);
 // Skips characters up to the terminator or the end of the input (LB, TC).

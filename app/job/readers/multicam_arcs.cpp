@@ -21,13 +21,7 @@ void SegmentTo(double originX, double originY, double offsetX, double offsetY, d
 
 void MultiCamCircle() {
   TMultiCamReader& r = gMultiCam;
-  double radius = 0.0;
-  if (!FetchHpglCircleRadius(r.tokenizer, radius)) return;
-  const bool savedMode = r.map.absolute;
-  r.map.absolute = false;
-  const double plotterRadius = r.map.ScaleLengthX(radius);
-  // A zero radius is no circle.
-  if (plotterRadius != 0.0) {
+  const bool read = RunHpglCircle(r, [&r](double radius, double plotterRadius) {
     const double centreX = r.lastX;
     const double centreY = r.lastY;
     PenUp();
@@ -42,34 +36,25 @@ void MultiCamCircle() {
     PenUp();
     AddMoveXYZ(r.lastX, r.lastY, r.liftHeight);
     MultiCamMoveTo(centreX, centreY, r.liftHeight);
-  }
-  r.map.absolute = savedMode;
-  r.repeatCheck = true;
-  r.skipLift = false;
+  });
+  if (read) r.skipLift = false;
 }
 
 void MultiCamArcByCentre(bool absoluteCentre) {
   TMultiCamReader& r = gMultiCam;
-  THpglArcArgs arc;
-  if (!FetchHpglArcByCentre(r.tokenizer, r.map, absoluteCentre, arc)) return;
-  const double dx = arc.dx;
-  const double dy = arc.dy;
-  const double angle = arc.angle;
-  const bool savedMode = r.map.absolute;
-  r.map.absolute = false;
-  // Only a centre on the current point has no arc; a zero angle gives one
-  // segment of zero length inside its arc block.
-  if (dx != 0.0 || dy != 0.0) {
+  const bool read = RunHpglArcByCentre(r, absoluteCentre, [&r](const THpglArcArgs& arc) {
+    // Only a centre on the current point has no arc; a zero angle gives one
+    // segment of zero length inside its arc block.
+    if (arc.dx == 0.0 && arc.dy == 0.0) return;
     const double z = MultiCamMoveZ(r.lastZ);
-    AddArcBlock(r.map.ScaleLengthX(dx), r.map.ScaleLengthY(dy), 0.0, angle * std::numbers::pi / 180.0, true);
+    AddArcBlock(r.map.ScaleLengthX(arc.dx), r.map.ScaleLengthY(arc.dy), 0.0, arc.angle * std::numbers::pi / 180.0,
+                true);
     const double arcStartX = r.lastX;
     const double arcStartY = r.lastY;
-    ForEachHpglArcPoint(dx, dy, angle, [&](TPointD offset, TPointD increment) {
+    ForEachHpglArcPoint(arc.dx, arc.dy, arc.angle, [&](TPointD offset, TPointD increment) {
       SegmentTo(arcStartX, arcStartY, offset.x, offset.y, increment.x, increment.y, z);
     });
     AddArcBlock(0.0, 0.0, 0.0, 0.0, false);
-  }
-  r.map.absolute = savedMode;
-  r.repeatCheck = true;
-  r.skipLift = false;
+  });
+  if (read) r.skipLift = false;
 }

@@ -143,17 +143,20 @@ void GetTool(std::string_view operands) {
   gNcp.lastTool = tool;
 }
 
+// A speed with "ON" or a direction (CW, CCW) in its line leaves the spindle
+// running at that speed; a speed line without them keeps it switched off.
 void Spindle(std::string_view line) {
-  if (Contains(line, "ON")) AddOutputSwitch(kSpindleOutput);
+  const bool on = Contains(line, "ON") || Contains(line, "CW");
   if (Contains(line, "RPM")) {
     AddSpindleSpeed(NumberAfter(line, "RPM"));
-    AddOutputSwitch(-kSpindleOutput);
+    if (!on) AddOutputSwitch(-kSpindleOutput);
   }
   if (Contains(line, "RPS")) {
     const int64_t perMinute = int64_t{NumberAfter(line, "RPS")} * kSecondsPerMinute;
     AddSpindleSpeed(TruncateToInt32(static_cast<double>(perMinute)));
-    AddOutputSwitch(-kSpindleOutput);
+    if (!on) AddOutputSwitch(-kSpindleOutput);
   }
+  if (on) AddOutputSwitch(kSpindleOutput);
   if (Contains(line, "TIME")) AddDwell(NumberAfter(line, "TIME"));
   if (Contains(line, "OFF")) AddOutputSwitch(-kSpindleOutput);
 }

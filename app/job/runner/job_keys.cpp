@@ -6,6 +6,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
 #include "core/params/key_files.h"
+#include "core/params/key_modifiers.h"
 #include "core/seams/ui_texts.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_windows.h"
@@ -20,13 +21,8 @@
 
 namespace {
 
-constexpr int32_t kKeyRelease = 128;
-constexpr int32_t kAltHeld = 1000;
-constexpr int32_t kShiftHeld = 2000;
 constexpr int32_t kPauseWait_ms = 150;
 constexpr int32_t kZCorrectionEvery_ms = 50;
-
-bool Bound(int32_t slot, int32_t code) { return gKeyBindings[slot] != 0 && gKeyBindings[slot] == code; }
 
 // States in which the tool shown must stay what the change has left.
 bool ChangingTool(int32_t state) {
@@ -41,42 +37,31 @@ void StopByKey() {
   CancelMacro();
 }
 
-void TakeModifier(int32_t slot, int32_t key, bool& held) {
-  if (gKeyBindings[slot] == 0) return;
-  if (key == gKeyBindings[slot]) held = true;
-  if (key == gKeyBindings[slot] + kKeyRelease) held = false;
-}
-
 void JobKey(int32_t code) {
   TJobRunner& r = gRunner;
-  if (Bound(ksStop, code) || Bound(ksEsc, code)) {
+  if (KeyBound(ksStop, code) || KeyBound(ksEsc, code)) {
     StopByKey();
-  } else if (Bound(ksSpindleSpeedOvrPlus, code)) {
+  } else if (KeyBound(ksSpindleSpeedOvrPlus, code)) {
     gJobOverrideStep = 2;
-  } else if (Bound(ksSpindleSpeedOvrMinus, code)) {
+  } else if (KeyBound(ksSpindleSpeedOvrMinus, code)) {
     gJobOverrideStep = -2;
-  } else if (Bound(ksFeedRateOvrXYPlus, code)) {
+  } else if (KeyBound(ksFeedRateOvrXYPlus, code)) {
     gJobOverrideStep = 1;
-  } else if (Bound(ksFeedRateOvrXYMinus, code)) {
+  } else if (KeyBound(ksFeedRateOvrXYMinus, code)) {
     gJobOverrideStep = -1;
-  } else if (Bound(ksFeedRateOvrZPlus, code)) {
+  } else if (KeyBound(ksFeedRateOvrZPlus, code)) {
     r.zDirection = -1;
-  } else if (Bound(ksFeedRateOvrZPlus, code - kKeyRelease)) {
+  } else if (KeyBound(ksFeedRateOvrZPlus, code - kKeyReleaseOffset)) {
     r.zDirection = 0;
-  } else if (Bound(ksFeedRateOvrZMinus, code)) {
+  } else if (KeyBound(ksFeedRateOvrZMinus, code)) {
     r.zDirection = 1;
-  } else if (Bound(ksFeedRateOvrZMinus, code - kKeyRelease)) {
+  } else if (KeyBound(ksFeedRateOvrZMinus, code - kKeyReleaseOffset)) {
     r.zDirection = 0;
-  } else if (Bound(ksMolette, code) && gJobState == 403) {
+  } else if (KeyBound(ksMolette, code) && gJobState == 403) {
     gJobState = 404;
-  } else if (Bound(ksQuit, code) && gJobState == 403) {
+  } else if (KeyBound(ksQuit, code) && gJobState == 403) {
     JobWindows().CloseToolChangeMessage();
   }
-}
-
-// 100 % is sent as 0.
-std::string OverrideLine(char command, int32_t percent) {
-  return percent == 100 ? Format("@%c0\r", command) : Format("@%c%d\r", command, percent);
 }
 
 int32_t OverrideReturnState(int32_t selector) {
@@ -93,38 +78,14 @@ void ReturnFromOverride() {
 }
 
 void SendOverride() {
-  TJobRunner& r = gRunner;
   gReplyArrived = 0;
-  std::string line;
-  switch (gJobOverrideStep) {
-    case 1:
-    case -1:
-      gFeedOverride = SteppedOverride(gFeedOverride, gJobOverrideStep);
-      line = OverrideLine('O', gFeedOverride);
-      JobWindows().SetJobDialogText("Label4", Format("%d%%", gFeedOverride).c_str());
-      break;
-    case 2:
-    case -2:
-      gSpindleOverride = SteppedOverride(gSpindleOverride, gJobOverrideStep);
-      line = OverrideLine('C', gSpindleOverride);
-      JobWindows().SetJobDialogText("Label6", Format("%d%%", gSpindleOverride).c_str());
-      break;
-    case 10:
-      line = "@GZ0\r";
-      break;
-    case 3:
-      line = Format("@GZ%d\r", Param(param::OLZKORR));
-      break;
-    case -3:
-      line = Format("@GZ-%d\r", Param(param::OLZKORR));
-      break;
-    default:
-      // Nothing to send, so no reply to wait for.
-      ReturnFromOverride();
-      return;
+  const std::string line = OverrideRequestLine(gJobOverrideStep);
+  if (line.empty()) {
+    ReturnFromOverride();  // nothing sent, so no reply to wait for
+    return;
   }
   SendAwaited(line.c_str());
-  r.lastPollTime_ms = gMsClock;
+  gRunner.lastPollTime_ms = gMsClock;
   gJobState = 701;
 }
 
@@ -141,7 +102,11 @@ void Pause() {
   box.icon = platform::MbIcon::Information;
   box.buttons = platform::MbButtons::OkCancel;
   box.taskModal = true;
-  gJobState = platform::ShowMessageBox(box) == platform::MbResult::Ok ? 744 : jsStop;
+  if (platform::ShowMessageBox(box) == platform::MbResult::Ok) {
+    gJobState = 744;
+  } else {
+    CancelJob();  // a stop: the job ends with its resume point and does not repeat
+  }
 }
 
 }  // namespace
@@ -159,8 +124,7 @@ void CancelJob() {
     EndJob();  // the resume question: nothing has been sent yet
     return;
   }
-  const bool changerWorks = Param(param::WW) == 4 && gToolChangerPresent;
-  if (!ChangingTool(state) && !changerWorks && gActiveTool != gDisplayedTool) {
+  if (!ChangingTool(state) && !ChangerWorks() && gActiveTool != gDisplayedTool) {
     gDisplayedTool = gActiveTool;
     ShowStatusTool(gDisplayedTool);
   }
@@ -175,9 +139,7 @@ void HandleJobKeys() {
   if (!KeyAvailable()) return;
   const int32_t key = NextKey();
   if (key == 0) return;
-  const int32_t code = key + (r.altHeld ? kAltHeld : 0) + (r.shiftHeld ? kShiftHeld : 0);
-  TakeModifier(ksAlt, key, r.altHeld);
-  TakeModifier(ksShift, key, r.shiftHeld);
+  const int32_t code = TakeModifiedKey(key, r.keyModifiers);
   switch (code) {
     case 553:
     case 809: CancelJob(); break;
@@ -188,11 +150,11 @@ void HandleJobKeys() {
     default: break;
   }
   if (gJobState == jsStartChoice && gJobResumeElement != 0) {
-    if (Bound(ksStart, code)) {
+    if (KeyBound(ksStart, code)) {
       gJobResumeChoice = 2;
-    } else if (Bound(ksStop, code)) {
+    } else if (KeyBound(ksStop, code)) {
       gJobResumeChoice = 3;
-    } else if (code < kKeyRelease) {
+    } else if (code < kKeyReleaseOffset) {
       CancelJob();
     }
     return;
@@ -207,7 +169,14 @@ bool RunOverrideState(int32_t state) {
       return true;
     case 701:
       // Waits for the reply like every other state, so a lost reply cannot hang the job.
-      if (ReplyArrived()) ReturnFromOverride();
+      if (ReplyArrived()) {
+        ReturnFromOverride();
+      } else if (gJobState != 701) {
+        // The watchdog gave up on the reply: the step was sent once and
+        // must not be sent again from the pacing.
+        gJobOverrideStep = 0;
+        gRunner.overrideReturn = 0;
+      }
       return true;
     case 740:
       if (WaitedLongerThan(kPauseWait_ms)) {

@@ -315,6 +315,11 @@ void Move() {
   }
   if (c.e.type == etArcEnd) return;  // consumed by state 310
   if (c.e.x == -1 && c.e.y == -1 && c.e.z == -1) return;
+  if (c.penUp) {
+    r.awayFromPath = false;  // the pen-up move goes to a new path
+  } else {
+    ReturnToPathStart();
+  }
   c.e.z = LimitZ(c.e.z);
   const TStreamElement& e = c.e;
   const int32_t dx = Saturate32(int64_t{e.x} - r.lastPos[0]);

@@ -86,6 +86,7 @@ void StartSpindleOfNewTool() {
 
 void LeaveForChange() {
   TJobRunner& r = gRunner;
+  LeavePathForToolChange();
   SendLine("C10\r");
   SendLine("W10\r");
   if (Param(param::WW) == 1) {
@@ -212,6 +213,7 @@ bool SlotHasSensor(int32_t tool) { return tool >= 1 && tool <= kChangerSlotCount
 
 void ChangerPutAway() {
   TJobRunner& r = gRunner;
+  LeavePathForToolChange();
   SendLine("C10\r");
   SendLine("W10\r");
   SendLine("V3,Z0\rD0\r");
@@ -268,6 +270,10 @@ void ChangerBack() {
   }
   r.lastPos[2] = 0;
   if (gHas4thAxis) r.lastPos[3] = ToolParam(param::WWU1, slot);
+  // The spindle holds the new tool now (none after a put-away). Without
+  // collet macros nothing else tells the stream, which would otherwise
+  // change again at the next element of a path that began with the change.
+  gDisplayedTool = a;
   StartWait();
   gJobState = 664;
 }

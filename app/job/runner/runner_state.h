@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/step_watchdog.h"
+#include "core/params/key_modifiers.h"
 #include "job/load/job_stream.h"
 
 // Job states that more than one file names.
@@ -66,9 +68,8 @@ struct TRunnerElement {
 };
 
 struct TJobRunner {
-  // Watchdog: state seen by the last CheckJobStateTimeout and when it was first seen.
-  int32_t watchState = -1;
-  int32_t watchTime_ms = 0;
+  // Watchdog of CheckJobStateTimeout over gJobState.
+  TStepWatchdog watchdog;
   int32_t stateTime_ms = 0;
   int32_t lastPollTime_ms = 0;
   int32_t commandsSincePoll = 0;
@@ -92,6 +93,11 @@ struct TJobRunner {
   int32_t resumeTool = 0;
   bool moved = false;
   int32_t lastPos[4] = {};
+  // X, Y where the stream had left the tool when a tool change began, and
+  // whether the change may have moved the machine away from there (no move
+  // of the stream since): the tool goes back before it goes down.
+  int32_t pathStart[2] = {};
+  bool awayFromPath = false;
   TJobResumeRecord resumeRecord = {};
   // Set-up lines (states 3 and 4) and the line list of states 605 and 606;
   // an empty line ends the list.
@@ -110,8 +116,7 @@ struct TJobRunner {
   bool newJobLoaded = false;
   bool endTickLoop = false;  // a state pushed psToolChange
   uint8_t outputByte = 0;
-  bool altHeld = false;
-  bool shiftHeld = false;
+  TKeyModifiers keyModifiers;
   int32_t savedZeroPoints[4] = {};
   // Tangential knife: angle (radians), position (fourth-axis units), lifted,
   // state, the two thresholds and, with DREH360, the angle limits.

@@ -53,16 +53,10 @@ bool ReplyArrived() { return ReplyArrived(Param(param::TOP)); }
 
 void CheckJobStateTimeout(int32_t timeout_ms) {
   TJobRunner& r = gRunner;
-  if (timeout_ms <= 0 || gJobState != r.watchState) {
-    r.watchState = gJobState;
-    r.watchTime_ms = gMsClock;
-    return;
-  }
-  if (MsSince(r.watchTime_ms) > timeout_ms) {
-    ShowError(kLinkBrokenError, 0, nullptr);
-    r.stateTime_ms = gMsClock;
-    gJobState = jsProgressQuery;
-  }
+  if (!r.watchdog.Expired(gJobState, timeout_ms)) return;
+  ShowError(kLinkBrokenError, 0, nullptr);
+  r.stateTime_ms = gMsClock;
+  gJobState = jsProgressQuery;
 }
 
 void StartWait() { gRunner.stateTime_ms = gMsClock; }

@@ -46,6 +46,9 @@ const TGoldenCase kCases[] = {
     {"din_subprograms.cnc", dfDinIso, "din_subprograms.txt"},
     {"din_syntax_error.cnc", dfDinIso, "din_syntax_error.txt"},
     {"din_arc_error.cnc", dfDinIso, "din_arc_error.txt"},
+    // Parameters and expressions are not this dialect's: error 45, no job.
+    {"din_parameters.cnc", dfDinIso, "din_parameters.txt"},
+    {"din_expressions.cnc", dfDinIso, "din_expressions.txt"},
     {"drill_crlf.drl", dfDrill1, "drill_format1.txt"},
     {"drill_lf.drl", dfDrill1, "drill_format1.txt"},
     {"drill_lf.drl", dfDrill2, "drill_format2.txt"},

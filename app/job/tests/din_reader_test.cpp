@@ -2,9 +2,12 @@
 // and its error paths.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/link/controller_caps.h"
 #include "job/model/conversion_state.h"
@@ -69,13 +72,36 @@ TEST_F(DinReaderTest, LinesGiveTheseElements) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(DinReaderTest, InvalidWordsAbortWithoutMessage) {
-  for (const char* text : {"M3.1\nG1 X1\n", "PROGRAM END\nG1 X1\n", "G2.1 X1\n", "G100 X1\n", "M\nG1 X1\n", "M200\n", "M-2147483648.1\n"}) {
-    EXPECT_EQ(Din(text), "t7:1") << text;
-    EXPECT_TRUE(gConvertAbort) << text;
+// Parameters, expressions, codes this dialect does not know and plain text
+// are syntax errors: error 45 names the line, and nothing after it is read.
+TEST_F(DinReaderTest, WordsItCannotReadAreSyntaxErrorsNamingTheLine) {
+  struct {
+    const char* text;
+    const char* message;
+    const char* elements;  // up to the line before the error
+  } const cases[] = {
+      {"M3.1\nG1 X1\n", "DIN-Syntaxfehler : M3.1", "t7:1"},
+      {"PROGRAM END\nG1 X1\n", "DIN-Syntaxfehler : PROGRAM END", "t7:1"},
+      {"G2.1 X1\n", "DIN-Syntaxfehler : G2.1 X1", "t7:1"},
+      {"G43.1 Z5\n", "DIN-Syntaxfehler : G43.1 Z5", "t7:1"},
+      {"G100 X1\n", "DIN-Syntaxfehler : G100 X1", "t7:1"},
+      {"M\nG1 X1\n", "DIN-Syntaxfehler : M", "t7:1"},
+      {"M200\n", "DIN-Syntaxfehler : M200", "t7:1"},
+      {"M-2147483648.1\n", "DIN-Syntaxfehler : M-2147483648.1", "t7:1"},
+      {"G1 X[1.75*#<scale>] Y2\n", "DIN-Syntaxfehler : G1 X[1.75*#<scale>] Y2", "t7:1"},
+      {"G1 X1 Y#1 (to the slot)\n", "DIN-Syntaxfehler : G1 X1 Y#1 (to the slot)", "t7:1"},
+      {"S#<rpm> M3\n", "DIN-Syntaxfehler : S#<rpm> M3", "t7:1"},
+      {"G1 Z-.\n", "DIN-Syntaxfehler : G1 Z-.", "t7:1"},
+      {"G2 X2 Y0 I J0\n", "DIN-Syntaxfehler : G2 X2 Y0 I J0", "t7:1"},
+      {"G1 X1\nT\tM6\nG1 X2\n", "DIN-Syntaxfehler : T\tM6", "t7:1 X1000d"},
+  };
+  for (const auto& c : cases) {
+    boxes_.Clear();
+    EXPECT_EQ(Din(c.text), c.elements) << c.text;
+    EXPECT_TRUE(gConvertAbort) << c.text;
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << c.text;
     gConvertAbort = 0;
   }
-  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(DinReaderTest, ZeroPointDefinitionWithoutSlotReportsError45AndGoesOn) {
@@ -157,6 +183,40 @@ TEST_F(DinReaderTest, ArcSweepsAndCentres) {
     }
     EXPECT_FALSE(gConvertAbort) << c.text;
   }
+}
+
+// Arcs whose end points carry the program's three decimals: each ends at its
+// programmed point, so a chain of a thousand does not drift.
+TEST_F(DinReaderTest, ChainedArcsEndAtTheirProgrammedPoints) {
+  const auto millimetres = [](double v) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 3).ptr;
+    return std::string(text, end);
+  };
+  const auto thousandths = [](double v) { return std::round(v * 1000.0); };
+  std::string program = "G1 X10 Y0\n";
+  std::vector<std::pair<double, double>> ends;
+  double x = 10.0;
+  double y = 0.0;
+  for (int32_t k = 1; k <= 1000; ++k) {
+    const double endX = thousandths(10.0 * std::cos(k * 0.1234567)) / 1000.0;
+    const double endY = thousandths(10.0 * std::sin(k * 0.1234567)) / 1000.0;
+    program += "G3 X" + millimetres(endX) + " Y" + millimetres(endY) + " I" + millimetres(-x) + " J" +
+               millimetres(-y) + "\n";
+    ends.emplace_back(thousandths(endX), thousandths(endY));
+    x = endX;
+    y = endY;
+  }
+  const auto list = DinElements(program);
+  std::vector<std::pair<double, double>> arcEnds;
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    if (ElementType(list[i]) == etArcEnd) arcEnds.emplace_back(list[i - 1].value1, list[i - 1].value2);
+  }
+  ASSERT_EQ(arcEnds.size(), ends.size());
+  int32_t missed = 0;
+  for (std::size_t k = 0; k < ends.size(); ++k) missed += arcEnds[k] != ends[k] ? 1 : 0;
+  EXPECT_EQ(missed, 0);
+  EXPECT_EQ(arcEnds.back(), ends.back());
 }
 
 TEST_F(DinReaderTest, RelativeArcIncrementsAddUpToTheEnd) {

@@ -27,7 +27,10 @@ TEST_F(DrillReaderTest, BodyLinesGiveTheseHits) {
       {"%\nT2C1.0\nX100Y100G85X200Y100\n", dfDrill2, ""},
       {"%\nX1Y1\nM30\nX2Y2\n%\nX3Y3\n", dfDrill2, "1,1u 1,1d 1,1u 3,3u 3,3d 3,3u"},
       {"M48\nT1C0.8\nX5Y5\n", dfDrill2, ""},
-      {"%\nX1Y1\nX2Y2", dfDrill2, "1,1u 1,1d 1,1u"},  // the last line without its line feed
+      // The last line without its line feed drills its hole, also when a word was carried into it.
+      {"%\nX1Y1\nX2Y2", dfDrill2, "1,1u 1,1d 1,1u 2,2u 2,2d 2,2u"},
+      {"%\nX100Y100X200Y200X300Y300X400Y400X500Y500", dfDrill2,
+       "400,400u 400,400d 400,400u 500,500u 500,500d 500,500u"},
       {"%\nX\n", dfDrill1, "0,0u"},
   };
   for (const auto& c : cases) {

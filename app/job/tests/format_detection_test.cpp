@@ -66,6 +66,44 @@ TEST_F(FormatDetectionTest, OnlyTheFirstThirtyLinesScore) {
   EXPECT_EQ(gParamTable[param::SP].value, dfIselNcp);
 }
 
+// The scores decide in this order: NCP words, PostScript, more HP-GL than
+// drill words and fewer address words than HP-GL words, more address words
+// than drill words with some G code; else a drill file.
+TEST_F(FormatDetectionTest, ScoresDecideAtTheirBoundaries) {
+  struct {
+    const char* text;
+    int32_t format;
+  } const cases[] = {
+      {"%!PS-Adobe-3.0\nPA1,1;PD;\nMOVEABS X1\n", dfIselNcp},
+      {"%!PS-Adobe-3.0\nPA1,1;PD;PU;SP1;\n", dfPostScript},
+      {"PA1,1;PD;N5\n", dfHpgl},              // HP-GL 2, address words 1
+      {"PA1,1;PD;N5 Z1\n", dfDrill2},         // address words as many as HP-GL words
+      {"PA1,1;X\n", dfDrill2},                // HP-GL words only as many as drill words
+      {"PA1,1;ZD-2;\n", dfMultiCam2D},
+      {"ZZ1;PA1,1,1;ZD-2;\n", dfMultiCam3D},
+      {"G90\n", dfDrill2},                    // G90 counts for both: no more address words
+      {"G90 N1\n", dfDinIso},
+      {"N10 Z5\n", dfDrill2},                 // address words, but no G code
+      {"G01 X0010 Y0020\nM30\n", dfDinIso},
+      {"X0010Y0020\nM30\n", dfDrill1},
+      {"%\nX10Y20\nM30\n", dfDrill2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetParameter(param::SP, 99);
+    Detect(WriteFile("scores.txt", c.text));
+    EXPECT_EQ(gParamTable[param::SP].value, c.format);
+  }
+}
+
+// A line whose first byte is 0 does not count towards the thirty scored lines.
+TEST_F(FormatDetectionTest, LinesStartingWithANulByteAreNotCounted) {
+  std::string text = "IN;\n";
+  for (int i = 0; i < 35; ++i) text += std::string(1, '\0') + "PA1,1;\n";
+  Detect(WriteFile("nul.ncp", text + "MOVEABS X1\n"));
+  EXPECT_EQ(gParamTable[param::SP].value, dfIselNcp);
+}
+
 TEST_F(FormatDetectionTest, GCodeWinsOverDrillWords) {
   Detect(WriteFile("mixed.nc", "G90\nX0010Y0020\nG01 X10 Y20 Z1 N5\n"));
   EXPECT_EQ(gParamTable[param::SP].value, dfDinIso);

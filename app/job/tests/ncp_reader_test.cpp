@@ -26,8 +26,10 @@ TEST_F(NcpReaderTest, LinesGiveTheseElements) {
       {"CWREL X0 Y0 I0 J0\n", "t2:1,1,1"},
       {"WAITBIT 3,1\nWAITPORT 1\nWAIT 250\n", "t5:250"},
       {"GETTOOL 2\nGETTOOL 2\nHALT\n", "t8:0"},
-      {"SPINDLE CW RPM12000\nSPINDLE CW RPS 50\nSPINDLE ON\nSPINDLE OFF\n",
-       "t3:12000 t6:-1 t3:3000 t6:-1 t6:1 t6:-1"},
+      // A speed with ON or a direction leaves the spindle running; a speed alone keeps it off.
+      {"SPINDLE ON RPM 8000\nSPINDLE CW RPM12000\nSPINDLE CCW RPS 50 TIME 500\n",
+       "t3:8000 t6:1 t3:12000 t6:1 t3:3000 t6:1 t5:500"},
+      {"SPINDLE RPM 8000\nSPINDLE RPS 50\nSPINDLE ON\nSPINDLE OFF\n", "t3:8000 t6:-1 t3:3000 t6:-1 t6:1 t6:-1"},
       {"COOLANT ON\nCOOLANT OFF ; ON in a comment\n", "t6:2 t6:-2"},
       {"MOVEABS ; X100\nMOVEABS Q1\n", ""},
       {"MOVEABS X Y5\n", "t2:1,1,1 0,5,0dm2"},  // a word without digits moves nothing

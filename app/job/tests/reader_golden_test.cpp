@@ -1,5 +1,6 @@
 // MultiCAM, PostScript and NCP fixtures converted by the loader, compared as
-// element dumps, NC listings, messages and the resolution MA with golden files.
+// element dumps, NC listings, messages and the resolution MA with golden files;
+// and every reader's last line without its line end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,5 +74,52 @@ std::string FixtureName(const ::testing::TestParamInfo<TReaderCase>& test) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderGoldenTest, ::testing::ValuesIn(kCases), FixtureName);
+
+struct TLastLineCase {
+  const char* fixture;
+  int32_t format;
+};
+
+void PrintTo(const TLastLineCase& c, std::ostream* os) { *os << c.fixture << " format " << c.format; }
+
+class LastLineTest : public JobTest, public ::testing::WithParamInterface<TLastLineCase> {
+ protected:
+  // The elements and messages of the loaded job.
+  std::string Load(const std::string& name, const std::string& bytes) {
+    InstallJob();
+    ResetPostScriptColours();
+    SetParameter(param::SP, GetParam().format);
+    boxes_.Clear();
+    LoadJob(WriteFile(name, bytes));
+    std::string text = DumpJobElements();
+    for (const std::string& message : Messages()) text += message + "\n";
+    return text;
+  }
+};
+
+// A file whose last line has no line end converts like the same file with
+// one: that line's move, hole or stroke is not lost.
+TEST_P(LastLineTest, ConvertsLikeTheFileWithItsLineEnd) {
+  const std::string bytes = ReadFile(torvik_test::TestData("fixtures/no_final_line_end/") + GetParam().fixture);
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_NE(bytes.back(), '\n');
+  const std::string lineEnd = bytes.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  const std::string withLineEnd = Load("with_line_end.txt", bytes + lineEnd);
+  EXPECT_EQ(Load("without_line_end.txt", bytes), withLineEnd);
+  EXPECT_TRUE(Messages().empty());
+}
+
+const TLastLineCase kLastLineCases[] = {
+    {"hpgl.plt", dfHpgl},         {"drill.drl", dfDrill1},         {"drill.drl", dfDrill2},
+    {"din.cnc", dfDinIso},        {"multicam_2d.plt", dfMultiCam2D}, {"multicam_3d.plt", dfMultiCam3D},
+    {"postscript.eps", dfPostScript}, {"ncp.ncp", dfIselNcp},
+};
+
+std::string LastLineName(const ::testing::TestParamInfo<TLastLineCase>& test) {
+  const std::string name = test.param.fixture;
+  return name.substr(0, name.find('.')) + "_format" + std::to_string(test.param.format);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReader, LastLineTest, ::testing::ValuesIn(kLastLineCases), LastLineName);
 
 }  // namespace

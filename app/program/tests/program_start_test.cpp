@@ -109,7 +109,8 @@ std::string ReadFile(const fs::path& path) {
 // The controller answers on its own thread, ticking every millisecond.
 class ControllerOnPty {
  public:
-  ControllerOnPty() : pty_(1) {
+  explicit ControllerOnPty(bool referenced = false) : pty_(1) {
+    sim_.referenced = referenced;
     sim_.AttachToPty(pty_);
     thread_ = std::thread([this] {
       while (!stop_) {
@@ -118,10 +119,13 @@ class ControllerOnPty {
       }
     });
   }
-  ~ControllerOnPty() {
+  ~ControllerOnPty() { Stop(); }
+  // Ends the controller's thread; what it received can be read afterwards.
+  void Stop() {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
+  const std::vector<std::string>& Lines() const { return sim_.Lines(); }
   ControllerOnPty(const ControllerOnPty&) = delete;
   ControllerOnPty& operator=(const ControllerOnPty&) = delete;
 
@@ -189,6 +193,9 @@ class ProgramStartTest : public ::testing::Test {
 };
 
 TEST_F(ProgramStartTest, RunsTracesCalibratesTakesAHandedOverFileAndKeepsItsPlacement) {
+  // The longest reply time-out the parameter allows: on a loaded machine the
+  // simulated controller may answer late, and an error box would stop the run.
+  std::ofstream(programDir_ / "TORVIK.TPI", std::ios::binary) << "TOP=5000\r\n";
   std::ofstream(programDir_ / "job.plt") << "IN;PU0,0;PD1000,0;PU;\n";
   std::ofstream(programDir_ / "b.plt") << "IN;PU0,0;PD0,1000;PU;\n";
   ControllerOnPty controller;
@@ -229,6 +236,44 @@ TEST_F(ProgramStartTest, RunsTracesCalibratesTakesAHandedOverFileAndKeepsItsPlac
   EXPECT_NE(Setting("MainWidth"), "0");
   EXPECT_EQ(Setting("NewFile"), "nul");
   EXPECT_EQ(Setting("EXEPath"), (programDir_ / "TORVIK").string());
+}
+
+// As a new user would: the file opened through File > Open, Start pressed,
+// the progress dialog shown while the job runs to its end on the controller.
+TEST_F(ProgramStartTest, OpensAJobFromTheMenuAndRunsItBehindTheProgressDialog) {
+  const fs::path job = programDir_ / "square.plt";
+  std::ofstream(job) << "IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU;SP0;\n";
+  std::ofstream(root_ / "script.txt") << "wait online\n"
+                                         "file " + job.string() + "\n"
+                                         "click Oeffnen1\n"
+                                         "wait loaded\n"
+                                         "answer TFrage 1\n"
+                                         "click StartBtn\n"
+                                         "wait job\n"
+                                         "wait jobend\n"
+                                         "quit\n";
+  ControllerOnPty controller(true);
+  std::vector<std::string> environment = Environment(controller.Device());
+  environment.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
+  ChildProcess program((programDir_ / "torvik").string(), {"pro"}, programDir_.string(), environment);
+  ASSERT_EQ(program.Wait(60000ms), 0) << Trace();
+  controller.Stop();
+
+  const std::string trace = Trace();
+  for (const char* note : {"(Load CNC file)", "(square.plt)", "(Plot dialog)", "(Plot dialog end)"}) {
+    EXPECT_NE(trace.find(note), std::string::npos) << note;
+  }
+  EXPECT_LT(trace.find("(Plot dialog)"), trace.find("(Plot dialog end)"));
+  // The job mode, the four sides of the square and the return to the command mode.
+  const std::vector<std::string>& lines = controller.Lines();
+  const auto jobMode = std::find(lines.begin(), lines.end(), "@M2");
+  ASSERT_NE(jobMode, lines.end());
+  std::string received;
+  for (auto line = jobMode; line != lines.end(); ++line) received += *line + "\n";
+  const std::string square = "V21,X100000,Y0\nE\nX100000,Y75000\nE\nX0,Y75000\nE\nX0,Y0\nE\n";
+  EXPECT_NE(received.find(square), std::string::npos) << received;
+  EXPECT_LT(received.find(square), received.rfind("A40\n")) << received;
+  EXPECT_EQ(Setting("LastDir"), job.string());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/serial_port.h"
 #include "testing/startup_fixture.h"
+#include "ui/dialogs/dialog_service.h"
 #include "ui/main_window.h"
 
 inline QApplication& App() {
@@ -26,9 +27,11 @@ class MainWindowTest : public StartupTest {
     App();
     StartupTest::SetUp();
     platform::MapComPort(1, programDir_ + "no-port");
+    SetDialogService(&dialogs_);
   }
   void TearDown() override {
     window_.reset();
+    SetDialogService(nullptr);
     platform::MapComPort(1, "");
     StartupTest::TearDown();
   }
@@ -53,5 +56,6 @@ class MainWindowTest : public StartupTest {
     return true;
   }
 
+  TScriptedDialogs dialogs_;
   std::unique_ptr<TTorvik> window_;
 };

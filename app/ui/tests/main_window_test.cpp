@@ -3,16 +3,20 @@
 // and the ticks of the system timer.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
 
+#include "core/base/error_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
+#include "core/base/state_stack.h"
 #include "core/params/registry_settings.h"
+#include "core/program/dispatcher.h"
 #include "core/program/program_flags.h"
 #include "core/program/program_options.h"
 #include "main_window_fixture.h"
@@ -147,11 +151,12 @@ TEST_F(MainWindowTest, WithNoQuitTheWindowCannotBeClosedButASignalEndsIt) {
 }
 
 TEST_F(MainWindowTest, ClosingAsksToSaveChangedParameters) {
-  seams_.windows.questionAnswer = 1;
+  dialogs_.QueueAnswer(1);
   Window().show();
   gParamsChanged = 1;
   EXPECT_TRUE(Window().close());
-  EXPECT_EQ(seams_.CallsStartingWith("AskQuestion"), TCallLog{"AskQuestion Ge\xE4nderte Parameter speichern ?"});
+  ASSERT_EQ(dialogs_.ShownNames(), std::vector<std::string>{"TFrage"});
+  EXPECT_EQ(dialogs_.Shown()[0].texts.at("Label1"), "Geänderte Parameter speichern ?");
   EXPECT_EQ(gParamsChanged, 0);
   EXPECT_NE(ReadProgramFile("TORVIK.TPI"), "");
 
@@ -160,7 +165,7 @@ TEST_F(MainWindowTest, ClosingAsksToSaveChangedParameters) {
   gParamsChanged = 1;
   gParamTable[param::PCC].value = 1;
   EXPECT_TRUE(Window().close());
-  EXPECT_EQ(seams_.CallsStartingWith("AskQuestion").size(), 1u);
+  EXPECT_EQ(dialogs_.Shown().size(), 1u);
   EXPECT_EQ(gParamsChanged, 0);
 }
 
@@ -178,3 +183,50 @@ TEST_F(MainWindowTest, TheSystemTimerTicksInTheGuiThreadAndTheCoreMayCloseTheWin
 }
 
 }  // namespace
+
+namespace {
+
+// A message box shown inside a tick, as an error box is: a modal loop that
+// ends once the clock has moved on by 200 ms (or after 5 s of real time).
+class TClockWatchingBox final : public platform::MessageBoxService {
+ public:
+  platform::MbResult Show(const platform::MessageBoxRequest& /*request*/) override {
+    QDialog box;
+    const int32_t opened = gMsClock;
+    QElapsedTimer real;
+    real.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+      if (MsSince(opened) >= 200 || real.elapsed() > 5000) box.accept();
+    });
+    poll.start(5);
+    box.exec();
+    advancedWhileOpen = MsSince(opened);
+    ++shown;
+    return platform::MbResult::Ok;
+  }
+  int32_t advancedWhileOpen = 0;
+  int32_t shown = 0;
+};
+
+TClockWatchingBox* gWatchingBox = nullptr;
+
+// A state step that raises an error once, as a step does when the link broke.
+void RaiseErrorOnce() {
+  if (gWatchingBox->shown == 0) ShowError(kHoodOpenError, 0, nullptr);
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, TheClockAdvancesWhileAnErrorBoxIsOpenInsideATick) {
+  TClockWatchingBox box;
+  gWatchingBox = &box;
+  platform::SetMessageBoxService(&box);
+  RegisterStateStep(psSpecial, RaiseErrorOnce);
+  Window().show();
+  StateStackOp(soPush, psSpecial);
+  EXPECT_TRUE(ServeUntil([&box] { return box.shown > 0; }, 8000));
+  platform::SetMessageBoxService(&boxes_);
+  gWatchingBox = nullptr;
+  EXPECT_GE(box.advancedWhileOpen, 200);
+}

@@ -1,7 +1,7 @@
-// The error report of the trace channel: what the library reports where it
-// returns a failure instead of throwing (a mapping that cannot be made, a
-// failed creation in the driver library's build). Until the trace channel
-// sends reports to the viewer, the last report is kept for whoever asks.
+// reportError: the error record of the trace channel (trace_channel.h),
+// declared apart because the library's lower layers report through it
+// where they return a failure instead of throwing (a mapping that cannot be
+// made, a failed creation in the driver library's build).
 #pragma once
 
 #include <bvc/error_code.h>
@@ -10,16 +10,17 @@
 
 namespace BVC {
 
-// source and line name the place in the library's source that reports.
-void reportError(ErrorCode code, const char* text, const char* source, int line);
+// Sends "ERROR <code> (<text>) - <source> (<line>)" with the code at the
+// level of bits 16-29 of the code; source and line name the place that
+// reports. Nothing while the channel is off.
+void reportError(ErrorCode code, const char* text, const char* source = nullptr, int line = 0);
 
+// The last report of this process, kept whether or not the channel is on,
+// so that a caller (and a test) can see what a failure reported.
 struct ErrorReport {
   ErrorCode code = 0;
   std::string text;
-  std::string source;
-  int line = 0;
 };
-// The calling process's last report; code 0 when there was none.
 ErrorReport lastErrorReport();
 
 }  // namespace BVC

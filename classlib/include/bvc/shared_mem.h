@@ -39,4 +39,12 @@ class SharedMem {
   std::unique_ptr<platform::FileMapping> mapping_;
 };
 
+// SharedMem typed for the data it holds.
+template <class T>
+class _SharedMem : public SharedMem {
+ public:
+  bool open(const char* name, std::uint32_t size = sizeof(T)) { return SharedMem::open(name, size); }
+  T* get() const { return static_cast<T*>(data()); }
+};
+
 }  // namespace BVC

@@ -4,12 +4,15 @@
 
 #include <bvc/counted.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace BVC {
 
-// ELF hash of a text; 0 for an empty text, 1 in place of a result of 0.
+// ELF hash of a text or of bytes; 0 for an empty or null input, 1 in place
+// of a result of 0.
 std::uint32_t textHash(const char* text);
+std::uint32_t bytesHash(const void* bytes, std::size_t length);
 
 class StringBuf : public Counted {
  public:

@@ -22,7 +22,8 @@ FilePipe::Handle duplicate(FilePipe::Handle handle) {
 
 // Writes with SIGPIPE held back for this thread, so a reader that went away
 // shows as a short count instead of ending the process; a SIGPIPE raised by
-// this write is taken out of the pending set before the mask is restored.
+// this write, also by one that wrote part of its bytes, is taken out of the
+// pending set before the mask is restored.
 ssize_t writeWithoutSigpipe(int handle, const void* data, std::size_t count) {
   sigset_t sigpipe, old_mask, pending;
   sigemptyset(&sigpipe);
@@ -34,11 +35,16 @@ ssize_t writeWithoutSigpipe(int handle, const void* data, std::size_t count) {
   do {
     written = ::write(handle, data, count);
   } while (written < 0 && errno == EINTR);
-  if (written < 0 && errno == EPIPE && !was_pending) {
+  // A write cut short when the reader goes away raises SIGPIPE as well as
+  // one that writes nothing.
+  const int write_error = errno;
+  sigpending(&pending);
+  if (!was_pending && sigismember(&pending, SIGPIPE) == 1) {
     const timespec no_wait{0, 0};
     while (sigtimedwait(&sigpipe, nullptr, &no_wait) == -1 && errno == EINTR) {
     }
   }
+  errno = write_error;
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   return written;
 }

@@ -7,16 +7,18 @@
 
 namespace BVC {
 
-std::uint32_t textHash(const char* text) {
-  if (text == nullptr || *text == '\0') return 0;
+std::uint32_t bytesHash(const void* bytes, std::size_t length) {
+  if (bytes == nullptr || length == 0) return 0;
   std::uint32_t h = 0;
-  for (; *text != '\0'; ++text) {
-    h = (h << 4) + static_cast<unsigned char>(*text);
+  for (const auto* byte = static_cast<const unsigned char*>(bytes); length > 0; ++byte, --length) {
+    h = (h << 4) + *byte;
     const std::uint32_t g = h & 0xF0000000u;
     if (g != 0) h = (h ^ (g >> 24)) & ~g;
   }
   return h != 0 ? h : 1;
 }
+
+std::uint32_t textHash(const char* text) { return text != nullptr ? bytesHash(text, std::strlen(text)) : 0; }
 
 void StringBuf::allocate(std::uint32_t capacity) {
   text_ = new char[static_cast<std::size_t>(capacity) + 1];

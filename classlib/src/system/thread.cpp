@@ -166,6 +166,8 @@ bool Thread::stopAndWait(std::uint32_t timeout) {
 
 void Thread::stop(std::uint32_t timeout) {
   if (timeout == 0) timeout = default_timeout_;
+  // A thread started a moment ago may not run yet; it is stopped once it does.
+  if (routine_thread_ != nullptr) waitStarted(timeout);
   const auto alive = [this] {
     const std::uint32_t now = state();
     return now == kRunning || state_ == kSuspended;

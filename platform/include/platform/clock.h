@@ -21,6 +21,10 @@ class Clock {
   // Milliseconds of a monotonic clock; wraps at 2^32, compare with WrapSafeBefore.
   virtual uint32_t MonotonicMs() = 0;
   virtual LocalDateTime LocalNow() = 0;
+  // QueryPerformanceCounter: a monotonic count in ticks of
+  // PerformanceFrequency() per second (10 MHz, as current Windows gives).
+  virtual int64_t PerformanceCounter();
+  virtual int64_t PerformanceFrequency() { return 10000000; }
 };
 
 // The clock in use: the system clock unless a test installed another.
@@ -33,6 +37,7 @@ class ManualClock final : public Clock {
  public:
   uint32_t MonotonicMs() override { return ms_; }
   LocalDateTime LocalNow() override { return now_; }
+  int64_t PerformanceCounter() override { return int64_t{ms_} * 10000; }
   void Advance(uint32_t ms) { ms_ += ms; }
   void SetMs(uint32_t ms) { ms_ = ms; }
   void SetLocalNow(const LocalDateTime& now) { now_ = now; }
@@ -41,6 +46,10 @@ class ManualClock final : public Clock {
   uint32_t ms_ = 0;
   LocalDateTime now_{};
 };
+
+// The processor's time-stamp counter (RDTSC) where the processor has one;
+// elsewhere the performance counter.
+uint64_t ProcessorTimeStamp();
 
 // True when time stamp a lies before b on a 32-bit millisecond counter that may
 // wrap, as long as the two are less than 2^31 ms apart.

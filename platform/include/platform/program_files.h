@@ -11,6 +11,10 @@ namespace platform {
 // The program's full path with its directory as it is and its file name
 // upper-cased (".../TORVIK"), the form every derived file name starts from.
 std::string ProgramPath();
+// GetModuleFileName of the module that holds address: the program path for
+// the program itself, the host path of a shared library for code in one;
+// empty when no module holds it.
+std::string ModulePathOf(const void* address);
 // Directory of the running program, with a trailing '/'.
 std::string ProgramDir();
 // Overrides the program path (tests lay out a program folder of their own);

@@ -21,10 +21,4 @@ namespace platform {
 std::optional<uint32_t> RunProgramAndWait(std::string_view program, std::string_view parameters,
                                           std::string_view working_folder);
 
-// The arguments of a command-line text by the rules of the Windows C runtime:
-// blanks separate, double quotes group (a doubled quote inside a quoted
-// stretch is one quote), backslashes are literal except before a quote,
-// where each pair stands for one backslash and an odd one escapes the quote.
-std::vector<std::string> SplitWindowsCommandLine(std::string_view text);
-
 }  // namespace platform

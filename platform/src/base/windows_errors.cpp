@@ -31,7 +31,8 @@ constexpr ErrnoMapping kErrnoMappings[] = {
     {ENOSYS, kErrorNotSupported},       {ENOTEMPTY, kErrorDirNotEmpty},
     {ELOOP, kErrorCantResolveFilename}, {ETIMEDOUT, kErrorTimeout},
     {EDQUOT, kErrorDiskQuotaExceeded},  {EOPNOTSUPP, kErrorNotSupported},
-    {ECANCELED, kErrorOperationAborted},
+    {ECANCELED, kErrorOperationAborted}, {ECONNRESET, kErrorBrokenPipe},
+    {ENOTCONN, kErrorPipeNotConnected},  {ECONNREFUSED, kErrorFileNotFound},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/program_files.h"
 
 #include <dirent.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,32 @@ std::string ProgramPath() {
   }
   static const std::string real_path = WithLastComponentUpper(ReadOwnExecutablePath());
   return real_path;
+}
+
+std::string ModulePathOf(const void* address) {
+  struct Search {
+    uintptr_t address;
+    std::string path;
+    bool found = false;
+  } search{reinterpret_cast<uintptr_t>(address), {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* module, size_t, void* data) {
+        auto* wanted = static_cast<Search*>(data);
+        for (int i = 0; i < module->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = module->dlpi_phdr[i];
+          const uintptr_t start = module->dlpi_addr + segment.p_vaddr;
+          if (segment.p_type == PT_LOAD && wanted->address >= start && wanted->address < start + segment.p_memsz) {
+            wanted->path = module->dlpi_name != nullptr ? module->dlpi_name : "";
+            wanted->found = true;
+            return 1;
+          }
+        }
+        return 0;
+      },
+      &search);
+  if (!search.found) return {};
+  // The program itself is listed without a name.
+  return search.path.empty() ? ProgramPath() : search.path;
 }
 
 std::string ProgramDir() {

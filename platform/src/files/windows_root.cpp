@@ -1,12 +1,10 @@
 // Where the stand-in of the Windows system lives for this user.
 #include "platform/windows_root.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <mutex>
-#include <vector>
+
+#include "base/user_account.h"
 
 namespace platform {
 namespace {
@@ -17,19 +15,6 @@ std::string g_root_override;
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::string(value) : std::string();
-}
-
-std::string HomeDir() {
-  std::string home = Environment("HOME");
-  if (!home.empty()) return home;
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr) {
-    return found->pw_dir;
-  }
-  return {};
 }
 
 std::string WithoutTrailingSlashes(std::string path) {
@@ -53,7 +38,7 @@ std::string WindowsRootDir() {
   if (!configured.empty()) return WithoutTrailingSlashes(configured);
   std::string data_home = Environment("XDG_DATA_HOME");
   if (data_home.empty() || data_home.front() != '/') {
-    const std::string home = HomeDir();
+    const std::string home = base::HomeFolder();
     // Without any home the folder is relative to the working folder; better
     // than refusing to keep settings at all.
     data_home = home.empty() ? std::string(".local/share") : WithoutTrailingSlashes(home) + "/.local/share";

@@ -37,21 +37,8 @@ void SetObjectNamespace(const std::string& prefix) {
 }
 
 namespace objects {
-namespace {
 
-constexpr uint32_t kMagic = 0x4A424F54;  // "TOBJ"
-constexpr std::size_t kHeaderBytes = 64;  // keeps the payload aligned for any lock type
-
-struct Header {
-  uint32_t magic;
-  uint32_t handles;
-  uint32_t payload_bytes;
-};
-
-// Object names are any bytes but NUL; the shared-memory name keeps letters,
-// digits, '-' and '_' and writes every other byte as %HH. A name too long
-// for the system is shortened and made unique by its hash.
-std::string SharedMemoryName(std::string_view kind, std::string_view name) {
+std::string SystemObjectName(std::string_view kind, std::string_view name, std::size_t max_length) {
   std::string encoded;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -65,15 +52,26 @@ std::string SharedMemoryName(std::string_view kind, std::string_view name) {
     }
   }
   std::string full = "/" + ObjectNamespace() + "." + std::string(kind) + "." + encoded;
-  if (full.size() > NAME_MAX) {
+  if (full.size() > max_length) {
     uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     char tail[20];
     std::snprintf(tail, sizeof tail, "#%016llx", static_cast<unsigned long long>(hash));
-    full = full.substr(0, NAME_MAX - 17) + tail;
+    full = full.substr(0, max_length - 17) + tail;
   }
   return full;
 }
+
+namespace {
+
+constexpr uint32_t kMagic = 0x4A424F54;  // "TOBJ"
+constexpr std::size_t kHeaderBytes = 64;  // keeps the payload aligned for any lock type
+
+struct Header {
+  uint32_t magic;
+  uint32_t handles;
+  uint32_t payload_bytes;
+};
 
 std::unique_ptr<ObjectSegment> Failed(int error_number) {
   SetLastErrorFromErrno(error_number);
@@ -109,7 +107,7 @@ std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std
     return segment;
   }
 
-  segment->shm_name_ = SharedMemoryName(kind, name);
+  segment->shm_name_ = SystemObjectName(kind, name, NAME_MAX);
   for (;;) {
     const int flags = O_RDWR | O_CLOEXEC | (mode == Mode::kCreateOrOpen ? O_CREAT : 0);
     const int fd = shm_open(segment->shm_name_.c_str(), flags, 0666);

@@ -11,6 +11,11 @@
 
 namespace platform::objects {
 
+// The system's name of a named object: "/<namespace>.<kind>.<name>", the
+// name keeping letters, digits, '-' and '_' and writing every other byte as
+// %HH. A name longer than max_length is shortened and made unique by its hash.
+std::string SystemObjectName(std::string_view kind, std::string_view name, std::size_t max_length);
+
 class ObjectSegment {
  public:
   enum class Mode : uint8_t { kCreateOrOpen, kOpenExisting };

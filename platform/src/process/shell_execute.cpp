@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/process.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
 
@@ -13,8 +14,6 @@ extern char** environ;
 
 namespace platform {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 uint32_t StartError(int error_number) {
   switch (error_number) {
@@ -34,45 +33,14 @@ std::string ProgramPath(std::string_view program, std::string_view working_folde
 
 }  // namespace
 
-std::vector<std::string> SplitWindowsCommandLine(std::string_view text) {
-  std::vector<std::string> arguments;
-  std::size_t at = 0;
-  for (;;) {
-    while (at < text.size() && IsBlank(text[at])) ++at;
-    if (at >= text.size()) return arguments;
-    std::string argument;
-    bool quoted = false;
-    while (at < text.size() && (quoted || !IsBlank(text[at]))) {
-      std::size_t backslashes = 0;
-      while (at < text.size() && text[at] == '\\') {
-        ++backslashes;
-        ++at;
-      }
-      if (at < text.size() && text[at] == '"') {
-        argument.append(backslashes / 2, '\\');
-        if (backslashes % 2 == 1) {
-          argument += '"';
-        } else if (quoted && at + 1 < text.size() && text[at + 1] == '"') {
-          argument += '"';
-          ++at;
-        } else {
-          quoted = !quoted;
-        }
-        ++at;
-      } else {
-        argument.append(backslashes, '\\');
-        if (at < text.size() && (quoted || !IsBlank(text[at]))) argument += text[at++];
-      }
-    }
-    arguments.push_back(std::move(argument));
-  }
-}
 
 std::optional<uint32_t> RunProgramAndWait(std::string_view program, std::string_view parameters,
                                           std::string_view working_folder) {
   const std::string host_program = HostPathOf(ProgramPath(program, working_folder));
   if (host_program.empty()) return std::nullopt;
-  std::vector<std::string> arguments = SplitWindowsCommandLine(parameters);
+  // The parameters split as the words after a program name.
+  std::vector<std::string> arguments = SplitWindowsCommandLine("x " + std::string(parameters));
+  arguments.erase(arguments.begin());
   arguments.insert(arguments.begin(), host_program);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -1,6 +1,10 @@
 // The host's clocks behind the replaceable Clock service.
 #include "platform/clock.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -30,6 +34,19 @@ SystemClock g_system_clock;
 std::atomic<Clock*> g_installed_clock{nullptr};
 
 }  // namespace
+
+int64_t Clock::PerformanceCounter() {
+  const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since_start).count();
+}
+
+uint64_t ProcessorTimeStamp() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __rdtsc();
+#else
+  return static_cast<uint64_t>(GetClock().PerformanceCounter());
+#endif
+}
 
 Clock& GetClock() {
   Clock* installed = g_installed_clock.load(std::memory_order_acquire);

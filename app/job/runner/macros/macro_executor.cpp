@@ -11,6 +11,7 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/base/step_watchdog.h"
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
 #include "job/runner/macros/macro_executor_steps.h"
@@ -27,9 +28,8 @@ uint8_t g4thAxisReferenced = 0;
 
 namespace {
 
-// Watchdog: the sub-step it saw last and when that sub-step began.
-int32_t gWatchStep = -1;
-int32_t gWatchTime_ms = 0;
+// Watchdog over gMacroStep.
+TStepWatchdog gWatchdog;
 
 const char* const kEventTexts[] = {
     "",
@@ -93,6 +93,30 @@ void LeaveMacro() {
   if (StateStackOp(soGet) == psMacro) StateStackOp(soPop);
 }
 
+// A cancelled probing ends once the machine stands.
+bool RunCancelStopStep(int32_t step) {
+  switch (step) {
+    case mssCancelStopReply:
+    case mssCancelStandstill:
+      if (!gReplyArrived) {
+        CheckMacroTimeout(Param(param::TOP));
+      } else if (step == mssCancelStopReply || gMachineMoving) {
+        StartMacroWait();
+        gMacroStep = mssCancelStopPoll;
+      } else {
+        LeaveMacro();
+      }
+      return true;
+    case mssCancelStopPoll:
+      if (!MacroWaited(kMacroPoll_ms)) return true;
+      MacroSendWatched("@X\r");
+      gMacroStep = mssCancelStandstill;
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool MacrosInactive() { return !gMacrosAvailable || gOffline || Param(param::MAKIA) == 1; }
 
 }  // namespace
@@ -127,8 +151,8 @@ void RunMacroStep() {
   } else if (gMacroStep == mssEnd) {
     MacroNote("Macro finished");
     LeaveMacro();
-  } else if (!RunJobModeStep(gMacroStep)) {
-    RunDirectModeStep(gMacroStep);
+  } else if (!RunJobModeStep(gMacroStep) && !RunDirectModeStep(gMacroStep)) {
+    RunCancelStopStep(gMacroStep);
   }
   StepZCorrection();
 }
@@ -143,19 +167,17 @@ void CancelMacro() {
     MacroNote("Macro canceled");
     SendCommand(Link(), "@B\r");
     LeaveMacro();
+  } else if (step >= mssDirectProbeFirst && step <= mssDirectProbeLast) {
+    // The probe's long Z move would go on: stopped, and the macro ends once
+    // the machine stands, as a stopped job does.
+    MacroNote("Macro canceled");
+    MacroSendWatched("@B\r");
+    gMacroStep = mssCancelStopReply;
   }
 }
 
 void CheckMacroTimeout(int32_t limit_ms) {
-  if (limit_ms <= 0 || gMacroStep != gWatchStep) {
-    gWatchStep = gMacroStep;
-    gWatchTime_ms = gMsClock;
-    return;
-  }
-  if (MsSince(gWatchTime_ms) > limit_ms) {
-    ShowError(kLinkBrokenError, 0, nullptr);
-    gWatchTime_ms = gMsClock;
-  }
+  if (gWatchdog.Expired(gMacroStep, limit_ms)) ShowError(kLinkBrokenError, 0, nullptr);
 }
 
 void ResetMacroExecutor() {
@@ -163,6 +185,5 @@ void ResetMacroExecutor() {
   gMacroNode = nullptr;
   gMacroTime_ms = gMacroOverrideKey = gMacroSavedOutputs = gProbeLiftZ = 0;
   g4thAxisReferenced = 0;
-  gWatchStep = -1;
-  gWatchTime_ms = 0;
+  gWatchdog.Reset();
 }

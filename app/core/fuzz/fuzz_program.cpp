@@ -1,0 +1,72 @@
+// The fuzz targets' own program folder, registry and message boxes.
+#include "core/fuzz/fuzz_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "core/base/file_names.h"
+#include "core/program/core_reset.h"
+#include "platform/message_box.h"
+#include "platform/program_files.h"
+#include "platform/registry.h"
+
+namespace {
+
+struct TFuzzProgram {
+  std::string dir;
+  platform::ScriptedMessageBoxes boxes;
+  std::unique_ptr<platform::RegistryStore> registry;
+};
+
+void RemoveFolder();
+
+TFuzzProgram& Program() {
+  static TFuzzProgram* program = [] {
+    auto* made = new TFuzzProgram;
+    std::string pattern = (std::filesystem::temp_directory_path() / "torvik-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("fuzz program folder");
+      std::abort();
+    }
+    made->dir = pattern + "/";
+    made->registry = std::make_unique<platform::RegistryStore>(made->dir + "windows");
+    std::atexit(RemoveFolder);
+    return made;
+  }();
+  return *program;
+}
+
+void RemoveFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Program().dir, ignored);
+}
+
+}  // namespace
+
+const std::string& FuzzProgramDir() { return Program().dir; }
+
+void StartFuzzProgram() {
+  TFuzzProgram& program = Program();
+  ResetCoreState();
+  program.boxes.Clear();
+  platform::SetMessageBoxService(&program.boxes);
+  platform::SetRegistry(program.registry.get());
+  platform::SetProgramPath(program.dir + "TORVIK");
+  InitProgramFileNames();
+}
+
+std::string WriteFuzzFile(const std::string& name, const uint8_t* data, std::size_t size) {
+  const std::string path = Program().dir + name;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    std::perror(path.c_str());
+    std::abort();
+  }
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  return path;
+}

@@ -1,0 +1,61 @@
+// Fuzz target: the bytes come from the controller over the library link, a
+// few at a time; each tick the supervision, the receive ring and the parse
+// of replies, events, key and position lines run on them, the protocol trace
+// on and the clock advancing, and the key queue is taken as the states would.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/file_names.h"
+#include "core/base/ms_clock.h"
+#include "core/base/protocol_trace.h"
+#include "core/fuzz/fuzz_program.h"
+#include "core/link/key_queue.h"
+#include "core/link/reply_parser.h"
+#include "core/link/serial_link.h"
+#include "core/link/tv_comm_binding.h"
+
+namespace {
+
+struct TControllerBytes {
+  const uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t next = 0;
+  std::size_t availableNow = 0;  // bytes the link offers in this tick
+};
+TControllerBytes gBytes;
+
+int Ok() { return 1; }
+int PutChar(char) { return 1; }
+int PutLine(const char*) { return 1; }
+int GetChar() {
+  if (gBytes.availableNow == 0 || gBytes.next >= gBytes.size) return -1;
+  --gBytes.availableNow;
+  return gBytes.data[gBytes.next++];
+}
+int Available() { return gBytes.next < gBytes.size && gBytes.availableNow > 0 ? 1 : 0; }
+
+const TvCommApi kLink{Ok, Ok, PutChar, PutLine, GetChar, Available, Ok};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  StartFuzzProgram();
+  StartProtocolTrace(FuzzProgramDir() + "TORVIK.PRO", "fuzz");
+  WriteFuzzFile(kTvLinkLibraryFile, nullptr, 0);
+  SetTvCommApi(&kLink);
+  gBytes = TControllerBytes{data, size, 0, 0};
+  InitCOMPort();
+  // The first byte sets how many bytes arrive per tick (1 to 256).
+  const std::size_t perTick = size > 0 ? std::size_t{data[0]} + 1 : 1;
+  for (int ticks = 0; gBytes.next < size && ticks < 100000; ++ticks) {
+    gBytes.availableNow = perTick;
+    PollController();
+    while (NextKey() != 0) {
+    }
+    gMsClock += 5;
+  }
+  PollController();
+  CloseLink();
+  SetTvCommApi(nullptr);
+  return 0;
+}

@@ -1,0 +1,45 @@
+// Fuzz target of one CNC reader (data format TORVIK_FUZZ_FORMAT): the bytes
+// are a job file, loaded as the program loads a chosen file: the format
+// detection (it finds the NCP units), the loader's conversion with the
+// format's reader and NC listing, its post passes, and the watch steps that
+// follow (dispensing marks, job origin, preview), in a program folder of its
+// own.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/base/controller_status.h"
+#include "core/base/file_names.h"
+#include "core/base/param_numbers.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/fuzz/fuzz_program.h"
+#include "job/job_install.h"
+#include "job/job_reset.h"
+#include "job/load/format_detection.h"
+#include "job/load/job_loader.h"
+
+namespace {
+
+constexpr int32_t kDispenseOff_mm = 2;
+constexpr int kWatchSteps = 3;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  StartFuzzProgram();
+  ResetJobState();
+  InstallJob();
+  gJobFile = WriteFuzzFile("JOB.CNC", data, size);
+  gParamTable[param::AI].value = 1;
+  DetectFileFormat();
+  gParamTable[param::SP].value = TORVIK_FUZZ_FORMAT;
+  gParamTable[param::NCFENSTER].value = 1;
+  gParamTable[param::DSAUS].value = kDispenseOff_mm;
+  gJobFeaturesEnabled = 1;
+  StateStackOp(soSet, psFileLoaded);
+  gLoadSubState = 0;
+  for (int step = 0; step < 1 + kWatchSteps; ++step) LoadConvertStep();
+  ResetJobState();
+  return 0;
+}

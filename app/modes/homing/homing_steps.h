@@ -1,0 +1,30 @@
+// What the files of the homing step share: its sub-step machinery, its line
+// list and progress window, and the ways a homing ends.
+#pragma once
+
+#include "modes/shared/line_list.h"
+#include "modes/shared/mode_progress.h"
+#include "modes/shared/mode_steps.h"
+
+TModeSteps& HomingSteps();
+// Set when the homing started offline and is simulated (sub-steps 71, 72).
+bool& HomingSimulated();
+TLineList& HomingLineList();
+TModeProgress& HomingProgress();
+
+// Sub-step 0: the trace, the set-up lines when needed, the progress window.
+void StartHoming();
+// Sub-step 23: the reply to "&C17" as position differences.
+void CheckHomingDifferences();
+
+// The ends. The homing on an older controller ends when the event came (end
+// A); otherwise after the reference positions (end B); offline after the
+// simulated second (end C). The aborts end offline (sub-step 73) or after
+// standstill (84); a refused homing (switch not free, controller error)
+// leaves the machine unreferenced.
+void EndOnOlderController();
+void EndAfterReferencePositions();
+void EndSimulation();
+void EndAbortOffline();
+void EndAbortAtStandstill();
+void EndUnreferenced();

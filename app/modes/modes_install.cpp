@@ -1,0 +1,34 @@
+// The machine modes joined to the core: their state steps and the mode control.
+#include "modes/modes_install.h"
+
+#include "core/base/state_stack.h"
+#include "core/program/dispatcher.h"
+#include "core/seams/mode_control.h"
+#include "modes/homing/homing.h"
+#include "modes/position/position_move.h"
+#include "modes/tool_change/tool_change.h"
+
+namespace {
+
+class TMachineModes final : public TModeControl {
+ public:
+  void AbortHoming() override { ::AbortHoming(); }
+  void AbortPositionMove() override { ::AbortPositionMove(); }
+  void AbortToolChange() override { ::AbortToolChange(); }
+  void ShowToolChangeProgress() override { ::ShowToolChangeProgress(); }
+  void ShowHomingProgress() override { ::ShowHomingProgress(); }
+  void ShowPositionMoveProgress() override { ::ShowPositionMoveProgress(); }
+  void HomingKeys() override { ::HomingKeys(); }
+  void PositionMoveKeys() override { ::PositionMoveKeys(); }
+  int32_t CurrentChangeTool() override { return ::CurrentChangeTool(); }
+};
+
+}  // namespace
+
+void InstallModes() {
+  RegisterStateStep(psHoming, HomingStep);
+  RegisterStateStep(psPositionMove, PositionMoveStep);
+  RegisterStateStep(psToolChange, ToolChangeStep);
+  static TMachineModes modes;
+  SetModeControl(&modes);
+}

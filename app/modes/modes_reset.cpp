@@ -1,0 +1,19 @@
+// The reset of every unit of the machine modes.
+#include "modes/modes_reset.h"
+
+#include "modes/homing/homing.h"
+#include "modes/position/position_move.h"
+#include "modes/shared/mode_keys.h"
+#include "modes/shared/mode_windows.h"
+#include "modes/tool_change/tool_change.h"
+#include "modes/tool_change/tool_window.h"
+
+void ResetModesState() {
+  SetModeWindows(nullptr);
+  RecordingModeWindows().Clear();
+  ResetModeKeys();
+  ResetHoming();
+  ResetPositionMove();
+  ResetToolChange();
+  gToolWindowShown = 0;
+}

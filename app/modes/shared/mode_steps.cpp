@@ -1,0 +1,48 @@
+// The sub-step machinery of the machine modes.
+#include "modes/shared/mode_steps.h"
+
+#include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_table.h"
+#include "core/link/serial_link.h"
+
+bool TModeSteps::Watchdog(int32_t limit_ms) {
+  if (!watchdog_.Expired(subStep_, limit_ms)) return false;
+  ShowError(kLinkBrokenError, 0, nullptr);
+  subStep_ = timeoutSubStep_;
+  return true;
+}
+
+void TModeSteps::ClearAndSend(const char* line) {
+  Watchdog(0);
+  gReplyArrived = 0;
+  SendCommand(Link(), line);
+}
+
+bool TModeSteps::AwaitReply() {
+  if (gReplyArrived) return true;
+  Watchdog(Param(param::TOP));
+  return false;
+}
+
+bool TModeSteps::AwaitPosition() {
+  if (gPositionArrived) return true;
+  Watchdog(Param(param::TOP));
+  return false;
+}
+
+void TModeSteps::MarkTime() { mark_ms_ = gMsClock; }
+
+void TModeSteps::MarkTimeAgo(int32_t ms) {
+  mark_ms_ = static_cast<int32_t>(static_cast<uint32_t>(gMsClock) - static_cast<uint32_t>(ms));
+}
+
+bool TModeSteps::WaitedLongerThan(int32_t ms) const { return MsSince(mark_ms_) > ms; }
+
+bool TModeSteps::WaitedAtLeast(int32_t ms) const { return MsSince(mark_ms_) >= ms; }
+
+void TModeSteps::Reset() {
+  watchdog_.Reset();
+  mark_ms_ = 0;
+}

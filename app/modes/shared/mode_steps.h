@@ -1,0 +1,49 @@
+// The sub-step machinery every machine mode shares: the mode's own sub-step
+// variable with its watchdog and time mark, and the sending and waiting
+// conventions. *Clear and send* re-arms the watchdog, clears gReplyArrived and
+// sends the line; *on a reply* waits for gReplyArrived while the watchdog runs
+// with parameter TOP. A wait without a time-out just reads the flag.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/base/step_watchdog.h"
+
+class TModeSteps {
+ public:
+  // subStep: the mode's sub-step variable; timeoutSubStep: where the
+  // watchdog sends a wait that took too long.
+  TModeSteps(int32_t& subStep, int32_t timeoutSubStep) : subStep_(subStep), timeoutSubStep_(timeoutSubStep) {}
+
+  int32_t Current() const { return subStep_; }
+  void GoTo(int32_t subStep) { subStep_ = subStep; }
+
+  // The mode's watchdog: 0 re-arms it for the current sub-step. Above 0, a
+  // sub-step unchanged for longer than limit_ms (strictly) raises error 100
+  // ("Verbindung abgebrochen", which takes the link offline) and goes to the
+  // time-out sub-step; true then.
+  bool Watchdog(int32_t limit_ms);
+  void ClearAndSend(const char* line);
+  void ClearAndSend(const std::string& line) { ClearAndSend(line.c_str()); }
+  // True once a reply arrived; until then the watchdog runs with TOP.
+  bool AwaitReply();
+  // The same for an "@P" position report.
+  bool AwaitPosition();
+
+  // The mode's time mark (gMsClock) and the waits counted from it.
+  void MarkTime();
+  // The mark as if it had been set ms ago.
+  void MarkTimeAgo(int32_t ms);
+  bool WaitedLongerThan(int32_t ms) const;
+  bool WaitedAtLeast(int32_t ms) const;
+
+  // Watchdog disarmed, time mark 0.
+  void Reset();
+
+ private:
+  int32_t& subStep_;
+  int32_t timeoutSubStep_;
+  TStepWatchdog watchdog_;
+  int32_t mark_ms_ = 0;
+};

@@ -1,0 +1,74 @@
+// Fixture of the machine-mode tests: the command-sequencer fixture (a
+// simulated controller on the fake library, a driven clock) with the job code
+// and the modes installed, the display timers' companions, a machine that
+// moves as its positioning lines say, scripted answers for what the simulator
+// does not know, and the protocol trace as the transcript of a mode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "modes/shared/mode_windows.h"
+#include "testing/command_fixture.h"
+
+class ModeTest : public CommandTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+ public:
+  // One 5 ms tick; every 100 ms the display timers ShowTimerW1 and ShowTimerW2.
+  void ModeStep();
+  void RunModes(int32_t ms);
+  // Ticks until the state is neither current nor waiting on the stack; false
+  // when limit_ms passed first.
+  bool RunUntilGone(int32_t state, int32_t limit_ms = 30000);
+  // Ticks until the state is current; false when limit_ms passed first.
+  bool RunUntilCurrent(int32_t state, int32_t limit_ms = 30000);
+  static bool OnStack(int32_t state);
+
+  // Connects to the simulated controller (referenced or not) and clears its log.
+  void ConnectTo(bool referenced);
+  // Starts the protocol trace; Transcript() is the trace from here on, its
+  // times counted from this moment.
+  void StartTranscript();
+  std::string Transcript() const;
+
+  // The simulator keeps silent on `line`; the fixture answers `reply` (a
+  // line without its CR).
+  void Answer(const std::string& line, const std::string& reply);
+  // A probing line: acknowledged, then after_ms later the probe event
+  // (6 touched, 7 released) with the machine's Z at z_um; the "@B" that stops
+  // the move is followed by the move-done event. Event 0: a move that goes on
+  // until "@B" stops it.
+  void ScriptProbe(const std::string& line, uint8_t event, int32_t z_um, int32_t after_ms);
+
+  static void SetParam(int32_t number, int32_t value);
+  TRecordingModeWindows& WindowLog() { return RecordingModeWindows(); }
+
+ private:
+  struct Scripted {
+    std::string line;
+    std::string reply;
+    uint8_t event = 0;
+    int32_t z_um = 0;
+    int32_t after_ms = 0;
+  };
+  struct PendingEvent {
+    int32_t due_ms;
+    uint8_t event;
+    int32_t z_um;
+  };
+  // The sent lines not yet looked at: the fixture's answers, and the
+  // positioning moves the machine makes.
+  void TakeNewLines();
+  void MoveMachine(const std::string& line);
+
+  std::vector<Scripted> scripts_;
+  std::vector<PendingEvent> pending_;
+  bool stopEndsMove_ = false;
+  std::size_t linesSeen_ = 0;
+  int32_t sinceDisplay_ms_ = 0;
+  int32_t transcriptStart_ms_ = 0;
+};

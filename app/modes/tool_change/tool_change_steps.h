@@ -1,0 +1,43 @@
+// What the files of the tool change share: its sub-step machinery, set-up
+// list and measurement window, the change's own state, the moves to a slot
+// or the sensor, the wait for standstill, and the sub-step groups.
+#pragma once
+
+#include <cstdint>
+
+#include "modes/shared/line_list.h"
+#include "modes/shared/mode_progress.h"
+#include "modes/shared/mode_steps.h"
+
+struct TToolChangeRun {
+  int32_t changeTool = 0;     // CurrentChangeTool
+  bool beforeMacroRun = false;  // macro 11 ran for this change
+  int32_t modeToRestore = 0;  // 0..9 from the reply to "@M"
+  bool speedLinesSent = false;  // since the window was last opened
+  uint8_t showProgress = 0;   // ShowToolChangeProgress shall show the window
+  int32_t savedX = 0;         // where a job's measurement returns to
+  int32_t savedY = 0;
+};
+TToolChangeRun& ToolChangeRun();
+TModeSteps& ToolChangeSteps();
+TModeProgress& ToolMeasureProgress();
+TLineList& ToolSetupLines();
+
+// Sub-steps where the change ends, and where it stops the machine.
+inline constexpr int32_t kToolChangeEnd = 7;
+inline constexpr int32_t kToolChangeDecision = 6;
+inline constexpr int32_t kToolChangeAbort = 110;
+
+// The group of lines of a move to changer slot 1..10 or to the sensor, all in
+// one tick: Z up, X/Y, the slot's 4th axis (when the changer uses it), Z down.
+void MoveToSlot(int32_t slot);
+void MoveToSensor();
+// *Waiting for standstill* over sub-steps first and first + 1: 150 ms after
+// the time mark "@X" asks; a machine still moving is asked again 150 ms later.
+// True once it stands.
+bool AwaitStandstill(int32_t first);
+
+void RunSetupStep(int32_t subStep);    // 0 to 2, the decision 6, macros 150 and 151
+void RunSlotStep(int32_t subStep);     // release 10 to 15, grab 30 to 35
+void RunMeasureStep(int32_t subStep);  // 50 to 76 from the window, 80 to 106 in a job
+void RunEndStep(int32_t subStep);      // end 7 to 9, abort 110 to 112

@@ -1,0 +1,160 @@
+// The script that operates the program for its end-to-end test.
+#include "program/ui_script.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "core/base/controller_status.h"
+#include "core/base/state_stack.h"
+#include "job/load/job_loader.h"
+#include "platform/message_box.h"
+#include "ui/dialogs/dialog_service.h"
+#include "ui/main_window.h"
+
+namespace {
+
+class TScriptDialogs final : public TDialogService {
+ public:
+  int Exec(QDialog& dialog) override {
+    auto found = answers_.find(dialog.objectName().toStdString());
+    if (found == answers_.end() || found->second.empty()) return dialog.exec();
+    const int answer = found->second.front();
+    found->second.pop_front();
+    return answer;
+  }
+  std::optional<TFileChoice> OpenFile(const TFileDialogRequest& /*request*/) override { return NextFile(); }
+  std::optional<TFileChoice> SaveFile(const TFileDialogRequest& /*request*/) override { return NextFile(); }
+
+  std::deque<std::string> files;
+  std::map<std::string, std::deque<int>> answers_;
+
+ private:
+  std::optional<TFileChoice> NextFile() {
+    if (files.empty()) return std::nullopt;
+    TFileChoice choice{files.front(), 1};
+    files.pop_front();
+    return choice;
+  }
+};
+
+// Message boxes are answered with their first button and written to standard
+// output, so that a script never waits for an operator.
+class TScriptBoxes final : public platform::MessageBoxService {
+ public:
+  platform::MbResult Show(const platform::MessageBoxRequest& request) override {
+    std::printf("box %s\n", request.text.c_str());
+    std::fflush(stdout);
+    return request.buttons == platform::MbButtons::YesNo || request.buttons == platform::MbButtons::YesNoCancel
+               ? platform::MbResult::Yes
+               : platform::MbResult::Ok;
+  }
+};
+
+bool JobRuns() {
+  if (gProgramState == psJob) return true;
+  for (int32_t i = 0; i < gStateDepth; ++i) {
+    if (gStateStack[i] == psJob) return true;
+  }
+  return false;
+}
+
+class TScriptRunner final : public TUiScript {
+ public:
+  TScriptRunner(TTorvik& window, std::deque<std::string> steps) : window_(window), steps_(std::move(steps)) {
+    SetDialogService(&dialogs_);
+    platform::SetMessageBoxService(&boxes_);
+    timer_.setInterval(50);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+  ~TScriptRunner() override {
+    platform::SetMessageBoxService(nullptr);
+    SetDialogService(nullptr);
+  }
+
+ private:
+  void Poll() {
+    if (JobRuns()) jobSeen_ = true;
+    // A step may open a modal window whose loop takes this timer again.
+    if (busy_ || steps_.empty()) return;
+    busy_ = true;
+    std::istringstream line(steps_.front());
+    std::string verb;
+    std::string argument;
+    line >> verb >> argument;
+    if (Ready(verb, argument)) {
+      steps_.pop_front();
+      Run(verb, argument, line);
+    }
+    busy_ = false;
+  }
+
+  bool Ready(const std::string& verb, const std::string& argument) {
+    if (pauseUntil_ > 0) {
+      if (--pauseUntil_ > 0) return false;
+    }
+    if (verb != "wait") return true;
+    const bool idle = gProgramState == psIdle || gProgramState == psFileLoaded;
+    if (argument == "online") return !gOffline && idle && gStateDepth == 0;
+    if (argument == "loaded") return gProgramState == psFileLoaded && gLoadSubState == 1 && gStateDepth == 0;
+    if (argument == "job") return JobRuns();
+    if (argument == "jobend") return jobSeen_ && !JobRuns();
+    return true;
+  }
+
+  void Run(const std::string& verb, const std::string& argument, std::istringstream& rest) {
+    if (verb == "file") {
+      dialogs_.files.push_back(argument);
+    } else if (verb == "answer") {
+      int result = 0;
+      rest >> result;
+      dialogs_.answers_[argument].push_back(result);
+    } else if (verb == "shot") {
+      std::printf("shot %s\n", argument.c_str());
+      std::fflush(stdout);
+      pauseUntil_ = 20;  // a second for the picture to be taken
+    } else if (verb == "quit") {
+      window_.close();
+    } else if (verb == "click") {
+      QObject* component = window_.Component(QString::fromStdString(argument));
+      // Queued, so that a modal window the command opens does not run inside this timer.
+      QTimer::singleShot(0, &window_, [component] {
+        if (auto* action = qobject_cast<QAction*>(component)) action->trigger();
+        if (auto* button = qobject_cast<QToolButton*>(component)) button->click();
+      });
+    }
+  }
+
+  TTorvik& window_;
+  std::deque<std::string> steps_;
+  TScriptDialogs dialogs_;
+  TScriptBoxes boxes_;
+  QTimer timer_;
+  bool busy_ = false;
+  bool jobSeen_ = false;
+  int pauseUntil_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TUiScript> TUiScript::FromEnvironment(TTorvik& window) {
+  const char* path = std::getenv("TORVIK_UI_SCRIPT");
+  if (path == nullptr) return nullptr;
+  std::ifstream file(path);
+  std::deque<std::string> steps;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != '#') steps.push_back(line);
+  }
+  return std::make_unique<TScriptRunner>(window, std::move(steps));
+}

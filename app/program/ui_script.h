@@ -1,0 +1,24 @@
+// A script that operates the program as a user would, for the program's own
+// end-to-end test and the screenshots: named by TORVIK_UI_SCRIPT, one step a
+// line, each run once its wait condition holds (checked every 50 ms):
+//   wait online | wait loaded | wait job | wait jobend   the condition
+//   click <component>                                     a menu item or button
+//   file <path>                                           the next file dialog's answer
+//   answer <window> <result>                              the next such window answered unseen
+//   shot <name>                                           "shot <name>" to standard output, then 1 s pause
+//   quit                                                  the main window closes
+// Every other window is shown as in the program; message boxes are answered
+// with their first button and written to standard output ("box <text>").
+#pragma once
+
+#include <memory>
+
+class TTorvik;
+
+class TUiScript {
+ public:
+  // Nothing when TORVIK_UI_SCRIPT is not set; otherwise the script, its
+  // dialog service installed and its timer running.
+  static std::unique_ptr<TUiScript> FromEnvironment(TTorvik& window);
+  virtual ~TUiScript() = default;
+};

@@ -1,0 +1,23 @@
+// The small windows of the main program as the core calls them: the
+// question window, the external messages of a loaded job, and everything
+// else of the windows seam that other windows will serve when they exist.
+#pragma once
+
+#include "core/seams/windows.h"
+
+class TQtWindows final : public TWindows {
+ public:
+  // The question TFrage; 1 for OK.
+  int32_t AskQuestion(const char* text) override;
+  // Mode 1 only asks the display timer to show the active messages; mode 0
+  // tells whether an active message stops the job.
+  int32_t ShowExtMessages(int32_t mode) override;
+  // Each active message in record order in TEMeldForm, modal; a message with
+  // its quit flag becomes inactive once shown. Only while the job is loaded
+  // and idle, and never a second time over an open message.
+  void ShowPendingExtMessages() override;
+
+ private:
+  bool messagesRequested_ = false;
+  bool messageOpen_ = false;
+};

@@ -1,0 +1,41 @@
+// The machine modes' windows in Qt.
+#include "ui/modes/qt_mode_windows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include "modes/move_window_stop.h"
+#include "ui/dialogs/move_message.h"
+#include "ui/qt_text.h"
+#include "ui/modes/tool_change_window.h"
+
+void TQtModeWindows::ShowMoveWindow(TModeWindow window, const TMoveWindowText& text) {
+  QDialog*& slot = moveWindows_[static_cast<int32_t>(window)];
+  TFahrMeldung dialog;
+  dialog.setParent(QApplication::activeWindow(), dialog.windowFlags());
+  if (!text.caption.empty()) dialog.setWindowTitle(FromCp1252(text.caption));
+  if (!text.message.empty()) dialog.Label1->setText(FromCp1252(text.message));
+  // A mode's window has only its Stop, which stops that mode.
+  dialog.spannzangebtn->hide();
+  dialog.BitBtn2->hide();
+  dialog.SetStopAction([window] { StopMoveWindow(window); });
+  slot = &dialog;
+  dialog.exec();
+  slot = nullptr;
+}
+
+void TQtModeWindows::CloseMoveWindow(TModeWindow window) {
+  if (QDialog* dialog = moveWindows_[static_cast<int32_t>(window)]) dialog->done(QDialog::Accepted);
+}
+
+void TQtModeWindows::SetToolWindowRunning(bool running) {
+  if (toolWindow_ != nullptr) toolWindow_->SetRunning(running);
+}
+
+TQtModeWindows& QtModeWindows() {
+  static TQtModeWindows windows;
+  return windows;
+}
+
+void InstallModeWindows() { SetModeWindows(&QtModeWindows()); }
