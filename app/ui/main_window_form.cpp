@@ -17,7 +17,6 @@
 #include "core/program/window_timers.h"
 #include "ui/commands/key_timer.h"
 #include "ui/main_window.h"
-#include "ui/preview/preview_widget.h"
 #include "ui/qt_text.h"
 
 namespace {
@@ -65,10 +64,7 @@ void TTorvik::BuildForm() {
   layout->addLayout(previewRow);
   for (const char* hidden : {kPreviewBarName, kToolPanelBarName}) static_cast<QWidget*>(Component(hidden))->hide();
 
-  // The coordinate-system component of the toolpath preview ("Koordinaten").
-  auto* preview = new TPreviewWidget;
-  Register(kPreviewName, preview);
-  layout->addWidget(preview, 1);
+  layout->addWidget(BuildPreview(), 1);
 
   setCentralWidget(central);
   BuildStatusBar();

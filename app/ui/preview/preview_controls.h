@@ -1,6 +1,6 @@
 // What the toolpath preview asks of the window around it beyond the main
 // view's buttons and status panels: the look of the tool panels werk1 to
-// werk10, the preview's mouse cursor, and the move to a clicked point.
+// werk10 and the preview's mouse cursor.
 // The window implements it (ui/preview/qt_preview_controls.h); the defaults
 // do nothing, and tests record the calls.
 #pragma once
@@ -25,7 +25,4 @@ class TPreviewControls {
   // tool 1..10
   virtual void SetToolPanel(int32_t /*tool*/, const TToolPanelLook& /*look*/) {}
   virtual void SetPreviewCursor(TPreviewCursor /*cursor*/) {}
-  // The position move to a clicked point (request 7 of psPositionMove), in
-  // micrometres; asked only while the machine is referenced.
-  virtual void RequestPointMove(int32_t /*x_um*/, int32_t /*y_um*/) {}
 };

@@ -6,11 +6,14 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/param_table.h"
+#include "core/base/state_requests.h"
+#include "core/base/state_stack.h"
 #include "core/params/param_files.h"
 #include "core/program/program_flags.h"
 #include "core/seams/main_view.h"
 #include "job/load/job_loader.h"
 #include "job/load/param_change.h"
+#include "modes/position/position_move.h"
 #include "ui/preview/preview_params.h"
 #include "ui/preview/toolpath_preview.h"
 
@@ -126,7 +129,10 @@ void TToolpathPreview::PreviewMouseUp(int32_t x, int32_t y) {
       break;
     case pmMoveToPoint:
       if (gMachineReferenced) {
-        controls_.RequestPointMove(MicrometresFromDisplay(k.LogX(x), 0.5), MicrometresFromDisplay(k.LogY(y), 0.5));
+        gPreviewTargetX = MicrometresFromDisplay(k.LogX(x), 0.5);
+        gPreviewTargetY = MicrometresFromDisplay(k.LogY(y), 0.5);
+        gPositionMoveRequest = prPreviewPoint;
+        StateStackOp(soPush, psPositionMove);
       }
       SetPreviewMouseMode(pmNone);
       gRedrawPreview = 1;

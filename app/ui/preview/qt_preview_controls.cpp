@@ -44,7 +44,3 @@ void TQtPreviewControls::SetPreviewCursor(TPreviewCursor cursor) {
       break;
   }
 }
-
-void TQtPreviewControls::RequestPointMove(int32_t x_um, int32_t y_um) {
-  if (pointMove_) pointMove_(x_um, y_um);
-}

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -22,11 +21,9 @@ class TRecordingPreviewControls final : public TPreviewControls {
  public:
   void SetToolPanel(int32_t tool, const TToolPanelLook& look) override { panels[tool] = look; }
   void SetPreviewCursor(TPreviewCursor value) override { cursor = value; }
-  void RequestPointMove(int32_t x_um, int32_t y_um) override { moves.emplace_back(x_um, y_um); }
 
   TToolPanelLook panels[11] = {};
   TPreviewCursor cursor = TPreviewCursor::Default;
-  std::vector<std::pair<int32_t, int32_t>> moves;
 };
 
 class PreviewTest : public ::testing::Test {

@@ -10,12 +10,15 @@
 #include "core/base/controller_status.h"
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
+#include "core/base/state_requests.h"
+#include "core/base/state_stack.h"
 #include "core/params/param_files.h"
 #include "core/program/program_flags.h"
 #include "core/seams/main_view.h"
 #include "job/load/job_loader.h"
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
+#include "modes/position/position_move.h"
 #include "ui/preview/tests/preview_fixture.h"
 
 namespace {
@@ -151,24 +154,26 @@ TEST_F(PreviewMouseTest, SettingTheZeroPointPutsTheClickedPointWhereTheMachineSt
 TEST_F(PreviewMouseTest, MovingToAPointAsksForTheMoveOnlyWhenReferenced) {
   preview_->SetPreviewMouseMode(pmMoveToPoint);
   preview_->PreviewMouseUp(120, 200);
-  EXPECT_TRUE(controls_.moves.empty());
+  EXPECT_EQ(gProgramState, psIdle);
   EXPECT_EQ(preview_->MouseMode(), pmNone);
   EXPECT_EQ(gRedrawPreview, 1);
 
   gMachineReferenced = 1;
+  StateStackOp(soSet, psFileLoaded);
   preview_->SetPreviewMouseMode(pmMoveToPoint);
   preview_->PreviewMouseUp(120, 200);
-  ASSERT_EQ(controls_.moves.size(), 1U);
-  EXPECT_EQ(controls_.moves[0].first, TruncateToInt32(koordinaten_->LogX(120) * 1000 + 0.5));
-  EXPECT_EQ(controls_.moves[0].second, TruncateToInt32(koordinaten_->LogY(200) * 1000 + 0.5));
+  EXPECT_EQ(gProgramState, psPositionMove);
+  EXPECT_EQ(StateStackOp(soPeek), psFileLoaded);
+  EXPECT_EQ(gPositionMoveRequest, prPreviewPoint);
+  EXPECT_EQ(gPreviewTargetX, TruncateToInt32(koordinaten_->LogX(120) * 1000 + 0.5));
+  EXPECT_EQ(gPreviewTargetY, TruncateToInt32(koordinaten_->LogY(200) * 1000 + 0.5));
 
   // In inches the clicked point is still asked for in micrometres.
   SetParameter(param::EINH, 2);
   preview_->FitPreviewView();
   preview_->SetPreviewMouseMode(pmMoveToPoint);
   preview_->PreviewMouseUp(120, 200);
-  ASSERT_EQ(controls_.moves.size(), 2U);
-  EXPECT_EQ(controls_.moves[1].first, TruncateToInt32(koordinaten_->LogX(120) * 25.4 * 1000 + 0.5));
+  EXPECT_EQ(gPreviewTargetX, TruncateToInt32(koordinaten_->LogX(120) * 25.4 * 1000 + 0.5));
 }
 
 }  // namespace
