@@ -1,37 +1,110 @@
 #!/usr/bin/env bash
-# Pictures of the toolpath preview for docs/: an HPGL job (two copies, tool 3
-# switched off, the machine referenced), a DIN/ISO job shown with the machine
-# table, and a drill job shown with the working area, each loaded and drawn
-# as the main window does after loading it, on the preview component alone:
+# Pictures of the toolpath preview in the main window, on a virtual X server
+# against the test controller (referenced, so the machine position shows):
+# an HPGL job in view mode 2 (the job at its place; two copies, tool 3
+# switched off), a drill job in view mode 1 (with the working area) and a
+# DIN/ISO job in view mode 0 (with the machine table), each opened through
+# File > Open with its own parameter file and the view button pressed as
+# an operator would.
 #   scripts/screenshot-preview.sh [build dir] [output folder]
-# Runs on Qt's offscreen platform; needs no X server.
+# Writes preview-hpgl.png, preview-drill.png and preview-din.png (default: docs/).
+# Needs Xvfb (package xvfb), xwininfo (x11-utils) and import (imagemagick).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 out=$(mkdir -p "${2:-$root/docs}" && cd "${2:-$root/docs}" && pwd)
-tool="$build/bin/preview_screenshot"
-[ -x "$tool" ] || { echo "build preview_screenshot first: cmake --build $build --target preview_screenshot" >&2; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$root"/app/ui/preview/tests/fixtures/{bracket.plt,plate.cnc,board.drl} "$work/"
-# The machine table 0..400 x 0..250 mm inside a working area 20 mm larger on every side.
-machine=(NX=0 NY=0 MX=400000 MY=250000 ABNX=-20000 ABNY=-20000 ABMX=420000 ABMY=270000)
-
-shoot() {
-  local picture=$1
-  shift
-  (cd "$work" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" "$tool" "$@" "$out/$picture") 2>&1 |
-    grep -v "propagateSizeHints" >&2 || true
-  [ -s "$out/$picture" ] || { echo "no picture $picture" >&2; exit 1; }
-  echo "$out/$picture"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
 }
+trap cleanup EXIT
 
-# Tools 1 red, 2 blue, 3 green and switched off; zero point (50, 30) mm; two
-# copies 170 mm apart; the machine at (150, 90) mm.
-shoot preview-hpgl.png --machine 150000,90000 UX=50000 UY=30000 WF1=255 WF2=16711680 WF3=32768 WA3=0 \
-  NUANZX=2 NUDIFFX=170000 bracket.plt
-# DIN/ISO with arcs, relative moves and two tools; view mode 0 (machine table).
-shoot preview-din.png --view 0 SP=3 UX=100000 UY=80000 WF1=255 WF2=40960 "${machine[@]}" plate.cnc
-# Drill file (format 2, 1/100 mm): holes as circles; view mode 1 (working area).
-shoot preview-drill.png --view 1 SP=2 MA=2 UX=200000 UY=150000 WF1=32768 WF2=8388736 "${machine[@]}" board.drl
+mkdir -p "$work/prog" "$work/windows"
+cp "$build/bin/torvik" "$work/prog/torvik"
+fixtures="$root/app/ui/preview/tests/fixtures"
+cp "$fixtures/bracket.plt" "$work/prog/BRACKET.PLT"
+cp "$fixtures/board.drl" "$work/prog/BOARD.DRL"
+cp "$fixtures/plate.cnc" "$work/prog/PLATE.CNC"
+# Each job's parameter file: the format without detection, the zero point,
+# the tool colours (0x00BBGGRR) and switches, the copies; the machine table
+# 0..400 x 0..250 mm inside a working area 20 mm larger on every side.
+params() {
+  printf '%s\r\n' AI=0 NX=0 NY=0 MX=400000 MY=250000 ABNX=-20000 ABNY=-20000 ABMX=420000 ABMY=270000 \
+    NUANZY=1 NUDIFFY=0 WA1=1 WA2=1 "$@" > "$work/prog/$1"
+}
+params BRACKET.TPI SP=0 MA=1 UX=50000 UY=30000 WF1=255 WF2=16711680 WF3=32768 WA3=0 NUANZX=2 NUDIFFX=170000
+params BOARD.TPI SP=2 MA=2 UX=200000 UY=150000 WF1=32768 WF2=8388736 WA3=1 NUANZX=1 NUDIFFX=0
+params PLATE.TPI SP=3 UX=100000 UY=80000 WF1=255 WF2=40960 WA3=1 NUANZX=1 NUDIFFX=0
+# params writes its first argument as a line too; take it out again.
+for file in BRACKET BOARD PLATE; do sed -i "/^$file.TPI/d" "$work/prog/$file.TPI"; done
+
+# The view mode starts at 2; the view button steps it 2 -> 1 -> 0. A shot
+# not named *.png only pauses a second, so that an opened file is being
+# converted before "wait loaded" looks (it would see the job before).
+cat > "$work/script.txt" <<SCRIPT
+wait online
+file $work/prog/BRACKET.PLT
+click Oeffnen1
+shot opening
+wait loaded
+shot drawing
+shot preview-hpgl.png
+answer TFrage 7
+file $work/prog/BOARD.DRL
+click Oeffnen1
+shot opening
+wait loaded
+click ansichtbtn
+shot drawing
+shot preview-drill.png
+answer TFrage 7
+file $work/prog/PLATE.CNC
+click Oeffnen1
+shot opening
+wait loaded
+click ansichtbtn
+shot drawing
+shot preview-din.png
+quit
+SCRIPT
+
+display=":$((100 + $$ % 100))"
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$build/bin/controller_sim_pty" --referenced > "$work/sim.out" &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+port=$(head -n 1 "$work/sim.out")
+
+# The script prints "shot <name>" when a picture is to be taken.
+(cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
+  TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
+program=$!
+pids+=($program)
+
+# The main window: the largest window of the program whose title begins with its name.
+main_window() {
+  DISPLAY=$display xwininfo -root -tree |
+    awk '/^ *0x[0-9a-f]+ "Torvik/ && /\("torvik" "Torvik"\)/ { split($0, g, /[ +]/); for (i in g) if (g[i] ~ /^[0-9]+x[0-9]+$/) {
+           split(g[i], s, "x"); if (s[1] * s[2] > best) { best = s[1] * s[2]; id = $1 } } }
+         END { print id }'
+}
+taken=0
+for _ in $(seq 600); do
+  next=$( (grep '^shot .*\.png$' "$work/program.out" || true) | sed -n "$((taken + 1))p" | cut -d' ' -f2)
+  if [ -n "$next" ]; then
+    sleep 0.3
+    DISPLAY=$display timeout 20 import -window "$(main_window)" "$out/$next"
+    echo "$out/$next"
+    taken=$((taken + 1))
+    [ "$taken" = 3 ] && break
+  fi
+  sleep 0.1
+done
+[ "$taken" = 3 ] || { echo "the pictures were not taken" >&2; grep '^box' "$work/program.out" >&2 || true; exit 1; }
+wait "$program" || true

@@ -1,7 +1,7 @@
 // The job host's preview requests served by a preview alone: the loader's
-// fit, tool panels and redraw, and the preview's size. For programs and
-// tests without the main window; the main window, which hosts the caption
-// and the file list too, forwards the same calls to its preview.
+// fit, tool panels and redraw, and the preview's size. For tests and
+// benchmarks without the main window; the main window, which hosts the
+// caption and the file list too, forwards the same calls to its preview.
 #pragma once
 
 #include <cstdint>
