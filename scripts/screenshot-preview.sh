@@ -14,16 +14,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 out=$(mkdir -p "${2:-$root/docs}" && cd "${2:-$root/docs}" && pwd)
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/prog" "$work/windows"
-cp "$build/bin/torvik" "$work/prog/torvik"
+# shellcheck source=scripts/ui-session.sh
+source "$root/scripts/ui-session.sh"
 fixtures="$root/app/ui/preview/tests/fixtures"
 cp "$fixtures/bracket.plt" "$work/prog/BRACKET.PLT"
 cp "$fixtures/board.drl" "$work/prog/BOARD.DRL"
@@ -71,21 +63,9 @@ shot preview-din.png
 quit
 SCRIPT
 
-display=":$((100 + $$ % 100))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-
-"$build/bin/controller_sim_pty" --referenced > "$work/sim.out" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-port=$(head -n 1 "$work/sim.out")
-
-# The script prints "shot <name>" when a picture is to be taken.
-(cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
-  TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
-program=$!
-pids+=($program)
+start_display
+start_controller --referenced
+start_torvik
 
 # The main window: the largest window of the program whose title begins with its name.
 main_window() {
