@@ -134,6 +134,7 @@ ProfileItem* InfProfile::fileItem(const String& section, const String& line) {
   auto* file = new InfFilDescr;
   file->destName = fields.text();
   file->sourceName = fields.text();
+  if (file->sourceName.isEmpty()) file->sourceName = file->destName;
   fields.text();  // the temporary name, which nothing uses
   file->flags = fields.number();
 
