@@ -7,11 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host_file_bytes.h"
 #include "installer_for_test.h"
 #include "support/test_data.h"
 
@@ -26,10 +25,7 @@ class CabinetTest : public InstallerTest {
  protected:
   // A fixture cabinet at C:\\src\\<name>.
   void putFixture(const std::string& name) {
-    std::ifstream in(torvik_test::TestData("fixtures/" + name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    system_.put("src/" + name, bytes.str());
+    system_.put("src/" + name, velinst_test::hostFileBytes(torvik_test::TestData("fixtures/" + name)));
   }
 
   void putCabinet(const std::string& belowC, const std::vector<CabinetEntry>& entries) {

@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host_file_bytes.h"
 #include "profile_text.h"
 #include "support/test_data.h"
 #include "windows_system_for_test.h"
@@ -29,10 +28,7 @@ class InfTest : public ::testing::Test {
   void SetUp() override { read(inf_); }
 
   static void read(InfProfile& profile) {
-    std::ifstream file(torvik_test::TestData("fixtures/install.inf"), std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    readText(profile, text.str());
+    readText(profile, velinst_test::hostFileBytes(torvik_test::TestData("fixtures/install.inf")));
   }
 
   platform::WindowsSystemForTest system_;

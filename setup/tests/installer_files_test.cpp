@@ -8,10 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "host_file_bytes.h"
 #include "installer_for_test.h"
 #include "platform/file_in_use.h"
 #include "platform/pending_file_operations.h"
@@ -24,16 +23,9 @@ namespace {
 using velinst_test::InstallerTest;
 namespace fs = std::filesystem;
 
-std::string fileBytes(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // An image whose version resource says 8.1.0.2.
 std::string versionedImage() {
-  return fileBytes(torvik_test::SourceDir() + "/../platform/tests/fixtures/pe/version_8_1_0_2.exe");
+  return velinst_test::hostFileBytes(torvik_test::SourceDir() + "/../platform/tests/fixtures/pe/version_8_1_0_2.exe");
 }
 
 using FilesTest = InstallerTest;
@@ -79,6 +71,22 @@ TEST_F(FilesTest, ACopyOntoAFileInUseWaitsForTheNextStartOfWindows) {
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0].error, 0u);
   EXPECT_EQ(system_.contents("dest/a.sys"), "new");
+}
+
+TEST_F(FilesTest, TwoFilesInUseOfOneNameEachGetTheirOwnReplacement) {
+  system_.put("src1/a.sys", "first");
+  system_.put("src2/a.sys", "second");
+  system_.put("one/a.sys", "old");
+  system_.put("two/a.sys", "old");
+  {
+    platform::WindowsFileHold one("C:\\one\\a.sys");
+    platform::WindowsFileHold two("C:\\two\\a.sys");
+    EXPECT_EQ(imp().copyFile("C:\\one\\a.sys", "C:\\src1\\a.sys", false), 0u);
+    EXPECT_EQ(imp().copyFile("C:\\two\\a.sys", "C:\\src2\\a.sys", false), 0u);
+  }
+  platform::ApplyPendingFileOperations();
+  EXPECT_EQ(system_.contents("one/a.sys"), "first");
+  EXPECT_EQ(system_.contents("two/a.sys"), "second");
 }
 
 TEST_F(FilesTest, DeletingHonoursProtectedNamesCaseSensitively) {
