@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "profile_text.h"
+#include "windows_root_for_test.h"
 
 namespace {
 
@@ -62,6 +64,21 @@ TEST(ProfileWriteTest, WritesHeaderItemsAndAnEmptyLine) {
   Profile profile;
   profile.addInt("A", "x", 1);
   EXPECT_EQ(writtenText(profile), "[A]\nx=1\n\n");
+}
+
+TEST(ProfileFileTest, WritesCrLfLinesAndReadsThemBack) {
+  platform::WindowsRootForTest root;
+  Profile profile;
+  profile.addString("Result", "Code", "0x10210000 failed");
+  profile.addInt("Result", "Reboot", 1);
+  ASSERT_TRUE(velinst::writeProfileFile(profile, BVC::FileName("C:\\out\\return.ini")));
+  EXPECT_EQ(root.contents("out/return.ini"), "[Result]\r\nCode=0x10210000 failed\r\nReboot=1\r\n\r\n");
+
+  Profile back;
+  ASSERT_TRUE(velinst::readProfileFile(back, BVC::FileName("C:\\out\\return.ini")));
+  EXPECT_EQ(writtenText(back), writtenText(profile));
+  EXPECT_FALSE(velinst::readProfileFile(back, BVC::FileName("C:\\missing\\none.ini")));
+  EXPECT_FALSE(std::filesystem::exists(root.host("missing")));
 }
 
 TEST(ProfileLookupTest, AddersKeepOneEqualLineAndLookupsFindByKeyOrLine) {

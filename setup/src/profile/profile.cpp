@@ -167,7 +167,8 @@ bool readProfileFile(Profile& profile, const BVC::FileName& path) {
 bool writeProfileFile(const Profile& profile, const BVC::FileName& path) {
   BVC::FileName full(path);
   if (!full.makeAbsolute(nullptr)) return false;
-  BVC::File fresh(full + ".new");
+  // Beside the file, not below it: a FileName's "+" would add a component.
+  BVC::File fresh(BVC::FileName(String(full.text()) + ".new"));
   bool written = false;
   if (fresh.open(BVC::File::kCreate)) {
     BVC::OTxtStream stream(&fresh);
