@@ -12,6 +12,7 @@
 
 #include "host_file_bytes.h"
 #include "profile_text.h"
+#include "support/golden_file.h"
 #include "support/test_data.h"
 #include "windows_system_for_test.h"
 
@@ -63,6 +64,16 @@ TEST_F(InfTest, FileEntriesComeOnlyFromSectionsNamedBeforeThem) {
   ASSERT_EQ(deleted.size(), 1u);
   EXPECT_STREQ(deleted[0]->destDir.text(), "%11%");
   EXPECT_STREQ(inf_.defaultDestDir().text(), "10");
+}
+
+// Every kind of descriptor written back in its own form, as read (before a
+// getter substitutes its fields).
+TEST_F(InfTest, WritesEachEntryInItsOwnForm) {
+  // The start menu's folder depends on the Windows version; the golden file names it "<47>".
+  std::string written = velinst_test::writtenText(inf_);
+  const std::string menu = folder(FileSystemInfo::kCommonPrograms);
+  for (std::size_t at; (at = written.find(menu)) != std::string::npos;) written.replace(at, menu.size(), "<47>");
+  EXPECT_GOLDEN(torvik_test::TestData("golden/install_inf_written.txt"), written);
 }
 
 TEST_F(InfTest, SubstitutesNumbersStringsAndQuotes) {
