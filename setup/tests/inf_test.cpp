@@ -167,8 +167,12 @@ TEST_F(InfTest, ASectionUnderAKnownConditionCountsForItsShortName) {
   EXPECT_STREQ(regs[3]->subKey.text(), "Software\\Conditional");
   ASSERT_EQ(conditional.delFiles("Install").size(), 2u);
 
+  // A profile for an included file takes the conditions and the overrides.
+  conditional.setDirectoryOverrides("D:\\Progs", "");
   InfProfile included(&conditional);
   EXPECT_EQ(included.conditions().size(), 1u);
+  EXPECT_STREQ(included.substitute("%44%\\x", false, false).text(), "D:\\Progs\\x");
+  EXPECT_EQ(included.substitute("%47%", false, false).text(), folder(FileSystemInfo::kCommonPrograms));
 }
 
 TEST(InfReadTest, EachReadStartsFromAnEmptyProfile) {
