@@ -1,36 +1,18 @@
-// The LED lamp.
-#include "ui/modes/led_lamp.h"
+// The LEDs of the service windows.
+#include "ui/modes/service_led.h"
 
-#include <QMouseEvent>
-#include <QPainter>
+#include <QString>
 
-TLedLamp::TLedLamp(const QString& name, QColor trueColor, QColor falseColor, QWidget* parent)
-    : QWidget(parent), trueColor_(trueColor), falseColor_(falseColor) {
-  setObjectName(name);
-  setMinimumSize(sizeHint());
-}
+#include <utility>
 
-void TLedLamp::ChangeValue(bool on) {
-  if (on == value_) return;
-  value_ = on;
-  update();
-}
+#include "ui/widgets/auto_led.h"
 
-void TLedLamp::SetFalseColor(uint32_t rgb) {
-  falseColor_ = QColor::fromRgb(static_cast<QRgb>(rgb));
-  update();
-}
-
-void TLedLamp::paintEvent(QPaintEvent* /*event*/) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::darkGray);
-  painter.setBrush(isEnabled() ? ShownColor() : palette().color(QPalette::Disabled, QPalette::Window));
-  const int side = std::min(width(), height()) - 2;
-  painter.drawEllipse((width() - side) / 2, (height() - side) / 2, side, side);
-}
-
-void TLedLamp::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && onClick) onClick();
-  QWidget::mousePressEvent(event);
+TAutoLed* MakeServiceLed(int32_t led, bool output, QWidget* parent, std::function<void()> onClick) {
+  auto* lamp = new TAutoLed(parent);
+  lamp->setObjectName(QString("AutoLed%1").arg(led));
+  lamp->ChangeBlink(false);
+  lamp->SetTrueColor(output ? kOutputOnColor : kInputOnColor);
+  lamp->SetFalseColor(output ? kOutputOffColor : kInputOffColor);
+  if (onClick) lamp->OnClick = [click = std::move(onClick)](TAutoLed& /*led*/) { click(); };
+  return lamp;
 }
