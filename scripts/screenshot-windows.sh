@@ -11,16 +11,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 out=$(mkdir -p "${2:-$root/docs}" && cd "${2:-$root/docs}" && pwd)
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/prog" "$work/windows"
-cp "$build/bin/torvik" "$work/prog/torvik"
+# shellcheck source=scripts/ui-session.sh
+source "$root/scripts/ui-session.sh"
 # The line list and the stopwatch switched on.
 printf 'NCFENSTER=1\r\nSTOPUHR=1\r\n' > "$work/prog/TORVIK.TPI"
 # A long job of one instruction a line, so that it still runs when the
@@ -44,26 +36,11 @@ click Editor1
 shot editor
 SCRIPT
 
-display=":$((100 + $$ % 100))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+# The program, its editor still open at the end, ends with the clean-up.
+start_display
+start_controller --referenced
+start_torvik
 
-"$build/bin/controller_sim_pty" --referenced > "$work/sim.out" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-port=$(head -n 1 "$work/sim.out")
-
-# The script prints "shot <name>" when the picture is to be taken; the
-# program, its editor still open, ends with the clean-up.
-(cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
-  TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
-program=$!
-pids+=($program)
-
-window_of() {
-  DISPLAY=$display xwininfo -root -tree | awk -v title="$1" 'index($0, title) && /"torvik"/ {print $1; exit}'
-}
 taken=0
 for _ in $(seq 1200); do
   if [ "$taken" = 0 ] && grep -q '^shot job' "$work/program.out"; then

@@ -102,14 +102,19 @@ TEST_F(NamedObjectsTest, PulseReleasesOnlyTheCurrentWaiters) {
     auto event = NamedEvent::Create(manual ? "Manual" : "Auto", manual, false);
     ASSERT_TRUE(event);
     EXPECT_TRUE(event->Pulse());  // nobody waits: nothing happens
+    std::atomic<int> started{0};
     std::atomic<int> released{0};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i) {
       waiters.emplace_back([&] {
-        if (event->Wait(300) == WaitResult::kSignaled) ++released;
+        ++started;
+        if (event->Wait(2000) == WaitResult::kSignaled) ++released;
       });
     }
-    std::this_thread::sleep_for(50ms);
+    // The pulse must find all three waiting: on a loaded machine a thread
+    // can take long to get from its start into the wait.
+    while (started < 3) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(event->Pulse());
     for (std::thread& waiter : waiters) waiter.join();
     EXPECT_EQ(released, manual ? 3 : 1) << (manual ? "manual" : "auto");
