@@ -1,6 +1,9 @@
 // The floating windows: the NC-file line list on a listing, its scroll rule,
 // its place in the settings and its close box; the stopwatch's count and
-// place; the position window's texts and fourth-axis rows.
+// place; the position window's texts and fourth-axis rows; the message
+// window with its picture.
+#include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -10,16 +13,22 @@
 #include <string>
 
 #include "core/base/controller_status.h"
+#include "core/base/ext_messages.h"
 #include "core/base/file_names.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
 #include "core/params/registry_settings.h"
 #include "core/seams/windows.h"
 #include "main_window_fixture.h"
+#include "support/test_data.h"
+#include "ui/dialogs/qt_windows.h"
 #include "ui/windows/file_list.h"
 #include "ui/windows/floating_windows.h"
 #include "ui/windows/line_list_place.h"
+#include "ui/windows/picture_file.h"
 #include "ui/windows/position_texts.h"
 #include "ui/windows/position_window.h"
 #include "ui/windows/stopwatch_window.h"
@@ -244,6 +253,47 @@ TEST_F(FloatingWindowsTest, ThePositionWindowShowsEveryAxisAndTheFourthOnlyWithI
   EXPECT_EQ(gPositionWindowOpen, 0);
   EXPECT_EQ(RegDword("PosInfoLeft"), 5u);
   EXPECT_EQ(RegDword("PosInfoTop"), 6u);
+}
+
+TEST_F(FloatingWindowsTest, PicturesByTheirKind) {
+  QImage bitmap(12, 7, QImage::Format_RGB32);
+  bitmap.fill(Qt::red);
+  ASSERT_TRUE(bitmap.save(QString::fromStdString(programDir_ + "pic.bmp"), "BMP"));
+  std::ofstream(programDir_ + "pic.emf", std::ios::binary) << "\x01\x00\x00\x00 EMF";
+  std::ofstream(programDir_ + "bad.jpg", std::ios::binary) << "no picture";
+  EXPECT_EQ(LoadPicture(programDir_ + "pic.bmp").size(), QSize(12, 7));
+  EXPECT_FALSE(LoadPicture(torvik_test::TestData("../../core/tests/fixtures/pictures/colour.jpg")).isNull());
+  for (const char* name : {"pic.emf", "bad.jpg", "missing.bmp"}) {
+    EXPECT_TRUE(LoadPicture(programDir_ + name).isNull()) << name;
+  }
+}
+
+// An active message shows its text, with an empty panel when its picture is
+// missing; a message to be acknowledged once goes inactive.
+TEST_F(FloatingWindowsTest, TheMessageWindowShowsTextAndPicture) {
+  TScriptedDialogs dialogs;
+  SetDialogService(&dialogs);
+  ResetExtMessages();
+  gExtMessagesEnabled = 1;
+  StateStackOp(soSet, psFileLoaded);
+  std::snprintf(gExtMessages[2].text, sizeof gExtMessages[2].text, "T\xFCr offen");
+  std::snprintf(gExtMessages[2].picture, sizeof gExtMessages[2].picture, "%s", (programDir_ + "none.bmp").c_str());
+  gExtMessages[2].active = 1;
+  gExtMessages[2].acknowledge = 1;
+  bool emptyPicture = false;
+  dialogs.whileOpen = [&emptyPicture](QDialog& window) {
+    emptyPicture = window.findChild<QLabel*>("EMeldBild")->pixmap().isNull();
+  };
+  TQtWindows windows;
+  windows.ShowExtMessages(1);
+  windows.ShowPendingExtMessages();
+  SetDialogService(nullptr);
+  ASSERT_EQ(dialogs.Shown().size(), 1u);
+  EXPECT_EQ(dialogs.Shown()[0].name, "TEMeldForm");
+  EXPECT_EQ(dialogs.Shown()[0].texts.at("Label1"), "T\xC3\xBCr offen");
+  EXPECT_TRUE(emptyPicture);
+  EXPECT_EQ(gExtMessages[2].active, 0);
+  ResetExtMessages();
 }
 
 }  // namespace
