@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "bench_qt_app.h"
 #include "core/base/file_names.h"
 #include "core/params/registry_settings.h"
 #include "support/temp_folder.h"
@@ -17,15 +18,6 @@
 namespace {
 
 constexpr int32_t kLines = 32699;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "line_list_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // A listing as the readers write it, in a folder of its own.
 const torvik_test::TempFolder& Listing() {
@@ -45,7 +37,7 @@ const torvik_test::TempFolder& Listing() {
 }
 
 void Prepare() {
-  App();
+  BenchQtApplication();
   Listing();
   gNoRegistry = 1;  // the layout's place; nothing stored
 }

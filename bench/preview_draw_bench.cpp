@@ -17,6 +17,7 @@
 #include <numbers>
 #include <string>
 
+#include "bench_qt_app.h"
 #include "core/base/file_names.h"
 #include "core/base/state_stack.h"
 #include "core/program/core_reset.h"
@@ -39,16 +40,6 @@ namespace {
 constexpr int kWidth = 1600;
 constexpr int kHeight = 1000;
 constexpr double kMiB = 1024.0 * 1024.0;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "preview_draw_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Made once and never destroyed: Qt must not be torn down by the exit handlers.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
 
 enum class TShape { Contours, LongLines };
 
@@ -121,7 +112,7 @@ TJobFiles& Files() {
 }
 
 void DrawJob(benchmark::State& state, TShape shape) {
-  App();
+  BenchQtApplication();
   ResetCoreState();
   ResetJobState();
   platform::ScriptedMessageBoxes boxes;
