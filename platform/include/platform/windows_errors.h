@@ -10,6 +10,7 @@ namespace platform {
 // The numbers the stand-ins report (the Windows ERROR_ constants).
 enum WindowsError : uint32_t {
   kErrorSuccess = 0,
+  kErrorInvalidFunction = 1,
   kErrorFileNotFound = 2,
   kErrorPathNotFound = 3,
   kErrorTooManyOpenFiles = 4,
