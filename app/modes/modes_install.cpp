@@ -5,7 +5,12 @@
 #include "core/program/dispatcher.h"
 #include "core/seams/mode_control.h"
 #include "modes/homing/homing.h"
+#include "modes/joystick/joystick_modes.h"
+#include "modes/joystick/main_joystick.h"
+#include "modes/manual/manual.h"
+#include "modes/manual_mode.h"
 #include "modes/position/position_move.h"
+#include "modes/special/special.h"
 #include "modes/tool_change/tool_change.h"
 
 namespace {
@@ -13,22 +18,34 @@ namespace {
 class TMachineModes final : public TModeControl {
  public:
   void AbortHoming() override { ::AbortHoming(); }
+  void StopManualOnHood() override { ::StopManualOnHood(); }
   void AbortPositionMove() override { ::AbortPositionMove(); }
   void AbortToolChange() override { ::AbortToolChange(); }
   void ShowToolChangeProgress() override { ::ShowToolChangeProgress(); }
   void ShowHomingProgress() override { ::ShowHomingProgress(); }
   void ShowPositionMoveProgress() override { ::ShowPositionMoveProgress(); }
+  void ManualKeys() override { ::ManualKeys(); }
   void HomingKeys() override { ::HomingKeys(); }
   void PositionMoveKeys() override { ::PositionMoveKeys(); }
   int32_t CurrentChangeTool() override { return ::CurrentChangeTool(); }
+  void StopMotorTest() override { ::StopMotorTest(); }
+  int32_t SpindleVoltagePercent() override { return GetSpindleVoltagePercent(); }
+  void ConfigureJoystick(const TJoystickSetup& setup) override { ConfigureMainJoystick(setup); }
+  void ShowSpecialForms() override { ::ShowSpecialForms(); }
+  void ShowJoystickCalibration() override { ::ShowJoystickCalibration(); }
+  void ShowJoystickPanel() override { ::ShowJoystickPanel(); }
 };
 
 }  // namespace
 
 void InstallModes() {
   RegisterStateStep(psHoming, HomingStep);
+  RegisterStateStep(psManual, ManualStep);
   RegisterStateStep(psPositionMove, PositionMoveStep);
   RegisterStateStep(psToolChange, ToolChangeStep);
+  RegisterStateStep(psSpecial, SpecialStep);
+  RegisterStateStep(psJoystickCalibrate, JoystickCalibrateStep);
+  RegisterStateStep(psJoystickMove, JoystickMoveStep);
   static TMachineModes modes;
   SetModeControl(&modes);
 }
