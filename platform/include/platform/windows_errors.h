@@ -45,6 +45,7 @@ enum WindowsError : uint32_t {
   kErrorDirectory = 267,
   kErrorNotOwner = 288,
   kErrorTooManyPosts = 298,
+  kErrorInvalidAddress = 487,
   kErrorOperationAborted = 995,
   kErrorNoAccess = 998,
   kErrorInvalidServiceControl = 1052,

@@ -3,9 +3,8 @@
 // serves, never writes through a bad pointer, and keeps its test controls.
 #include <bvc/error_report.h>
 
-#include <sys/mman.h>
-
 #include "driver_fixture.h"
+#include "platform/bulk_memory.h"
 #include "platform/windows_errors.h"
 
 namespace vemrel::test {
@@ -98,8 +97,8 @@ TEST_F(SimKernelTest, TheControlsSetTheVersionAndThePortsAndReadTheLogs) {
 
 TEST_F(SimKernelTest, ABadPointerIsABadParameterNeverAFault) {
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
-  void* read_only = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(read_only, MAP_FAILED);
+  void* read_only = platform::AllocatePages(platform::kPageBytes, platform::PageAccess::kReadOnly);
+  ASSERT_NE(read_only, nullptr);
   struct Case {
     const char* what;
     bool set;
@@ -121,7 +120,7 @@ TEST_F(SimKernelTest, ABadPointerIsABadParameterNeverAFault) {
   KernelRequest request;
   request.words[1] = 16;  // a manager name the kernel cannot read
   EXPECT_EQ(driver().devIoControl(request, kRequestGetConfig), 0x10061000u);
-  munmap(read_only, 4096);
+  platform::FreePages(read_only, platform::kPageBytes);
 }
 
 }  // namespace
