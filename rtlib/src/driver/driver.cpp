@@ -145,21 +145,21 @@ ErrorCode Driver::setConfig(std::uint32_t type, void* data) {
 ErrorCode Driver::getDriverConfig(const char* manager_name, std::uint32_t type, void* data) {
   if (Manager* manager = findManager(manager_name)) return manager->getConfig(type, data);
   if (!containsSvc(manager_name)) return getConfig(type, data);
-  KernelRequest request;
-  request.words[1] = reinterpret_cast<std::uintptr_t>(manager_name);
-  request.words[2] = type;
-  request.words[3] = reinterpret_cast<std::uintptr_t>(data);
-  return devIoControl(request, kRequestGetConfig);
+  return kernelConfig(kRequestGetConfig, manager_name, type, data);
 }
 
 ErrorCode Driver::setDriverConfig(const char* manager_name, std::uint32_t type, void* data) {
   if (Manager* manager = findManager(manager_name)) return manager->setConfig(type, data);
   if (!containsSvc(manager_name)) return setConfig(type, data);
+  return kernelConfig(kRequestSetConfig, manager_name, type, data);
+}
+
+ErrorCode Driver::kernelConfig(std::uint32_t number, const char* manager_name, std::uint32_t type, void* data) {
   KernelRequest request;
   request.words[1] = reinterpret_cast<std::uintptr_t>(manager_name);
   request.words[2] = type;
   request.words[3] = reinterpret_cast<std::uintptr_t>(data);
-  return devIoControl(request, kRequestSetConfig);
+  return devIoControl(request, number);
 }
 
 void Driver::activate(bool on) {

@@ -102,6 +102,8 @@ class Driver : public Manager {
   // The last close: deactivates and closes the device.
   void closeLast();
   void requireOs(const char* text) const;
+  // A configuration request (get or set) on the kernel's "svc" route.
+  ErrorCode kernelConfig(std::uint32_t number, const char* manager_name, std::uint32_t type, void* data);
 
   BVC::_List<BVC::_Link<Manager>> managers_;
   const char* name_;
