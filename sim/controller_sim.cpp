@@ -307,8 +307,11 @@ void ControllerSim::Master(const std::string& line) {
       mode = wanted;
       return Ack();
     }
-    case 'X':
-      return Reply(Format("@X%c%c", jobBuffer_.empty() ? '0' : '1', referenced ? '4' : '0'));
+    case 'X': {
+      const bool moving = !jobBuffer_.empty() || movingReplies > 0;
+      if (movingReplies > 0) --movingReplies;
+      return Reply(Format("@X%c%c", moving ? '1' : '0', referenced ? '4' : '0'));
+    }
     case 'P': {
       const int32_t axis = argument.empty() ? -1 : AxisIndex(argument[0]);
       if (axis < 0) return Error(12);

@@ -91,6 +91,9 @@ class ControllerSim {
   std::map<std::string, int32_t> errorReplies;
   // Lines (without their CR) that get no answer at all.
   std::set<std::string> silentLines;
+  // The next this many "@X" replies report the machine moving (a direct-mode
+  // move that is still running down).
+  int32_t movingReplies = 0;
 
   // --- Transport ---
   void AttachToFakeLibrary();

@@ -32,8 +32,14 @@ struct TStreamState {
   TJobElement* readPos = nullptr;
   TJobElement* current = nullptr;
   TJobElement* previous = nullptr;
+  // The last move delivered since the rewind: the 2-D stream's position.
+  TJobElement* lastMove = nullptr;
   TJobElement* bookmark = nullptr;
   int32_t bookmarkCode = 0;
+  // Where the pen-down move or arc delivered last starts, when no move
+  // delivered before it took the machine there.
+  bool startUndelivered = false;
+  int32_t undeliveredStart[2] = {};
   TOffsetSlot slots[kOffsetSlots + 1] = {};
   int32_t activeSlot = 0;
 };
@@ -44,7 +50,12 @@ bool ToolSwitchedOff(const TJobElement& e) {
   return e.tool >= 1 && e.tool <= kMaxTool && Param(param::WA1 + e.tool - 1) == 0;
 }
 
-bool ArcsPassedOn() { return gControllerVersion >= kArcFirmware && gScaleX == gScaleY; }
+// Arc elements go to controllers that cut arcs, on equal scales; otherwise
+// the straight moves between them go instead.
+bool PassedOver(int32_t type) {
+  const bool arc = type == etArcBegin || type == etArcEnd;
+  return arc && !(gControllerVersion >= kArcFirmware && gScaleX == gScaleY);
+}
 
 // The read position when the list ran out: the rest of a large file, converted now.
 void RefillReadPosition() {
@@ -65,6 +76,7 @@ void Deliver(TStreamElement& out, TJobElement* e) {
   gStream.previous = gStream.current;
   gStream.current = e;
   gStream.readPos = e->next;
+  if (IsMoveElement(*e)) gStream.lastMove = e;
 }
 
 void SetPlain(TStreamElement& out, const TJobElement& e) {
@@ -73,6 +85,17 @@ void SetPlain(TStreamElement& out, const TJobElement& e) {
   out.y = out.z = out.u = 0;
   out.penUp = 0;
 }
+
+void SetArc(TStreamElement& out, const TJobElement& e, int32_t x, int32_t y, int32_t z, int32_t u) {
+  out.type = ElementType(e);
+  out.x = x;
+  out.y = y;
+  out.z = z;
+  out.u = u;
+  out.penUp = IsPenUpElement(e) ? 1 : 0;
+}
+
+int32_t ArcAngle(const TJobElement& e) { return RoundHalfAway((e.value4 + 0.0000005) * 1000000.0); }
 
 void SetSpeeds(TStreamElement& out, const TJobElement& e) {
   out.type = etSpeeds;
@@ -93,14 +116,49 @@ void SetMove2D(TStreamElement& out, double x, double y, double z) {
   out.z = RoundHalfAway(CorrectZForJobTool(Param(param::UZ)) + z * gScaleZ / factor * 1000.0);
 }
 
+// A pen-up move to (0, 0) that PA00 turns into a Z-only move.
+bool ZOnlyOrigin(const TJobElement& e) {
+  return e.value1 == 0.0 && e.value2 == 0.0 && Param(param::PA00) != 0 && IsPenUpElement(e);
+}
+
+// The move before e in its list that places X and Y; nullptr when e is the first.
+const TJobElement* MoveBefore(const TJobElement& e) {
+  for (const TJobElement* p = e.prev; p != nullptr; p = p->prev) {
+    if (IsMoveElement(*p) && !ZOnlyOrigin(*p)) return p;
+  }
+  return nullptr;
+}
+
+// A pen-down move or arc starts where the move before it in the list ended,
+// or, for the first, at the builder's start position, which the builder
+// gives no plunge point. When that move was not the one delivered last (a
+// switched-off tool's), or there is none, no delivered move took the machine
+// to the start: the stream notes where it is.
+void NoteUndeliveredStart(const TJobElement& e) {
+  const int32_t type = ElementType(e);
+  const bool startsPath = (IsMoveElement(e) || type == etArcBegin) && !IsPenUpElement(e);
+  const TJobElement* before = startsPath ? MoveBefore(e) : nullptr;
+  gStream.startUndelivered = startsPath && (before == nullptr || before != gStream.lastMove);
+  if (!gStream.startUndelivered) return;
+  TStreamElement start{};
+  if (before != nullptr) {
+    SetMove2D(start, before->value1, before->value2, before->value3);
+  } else {
+    SetMove2D(start, gBuilder.start[0], gBuilder.start[1], 0.0);
+  }
+  gStream.undeliveredStart[0] = start.x;
+  gStream.undeliveredStart[1] = start.y;
+}
+
 void DeliverMove2D(TStreamElement& out, TJobElement* e) {
   const bool pa00 = Param(param::PA00) != 0;
   out.type = ElementType(*e);
   out.penUp = IsPenUpElement(*e) ? 1 : 0;
   out.u = 0;
   if (e->next == nullptr && e->value1 == 0.0 && e->value2 == 0.0 && e->value3 == 0.0) {
-    // A final return to the origin stays where the job ended.
-    const TJobElement* before = gStream.current != nullptr ? gStream.current : e;
+    // A final return to the origin stays where the job ended: at the last
+    // move, whatever speeds or spindle elements came after it.
+    const TJobElement* before = gStream.lastMove != nullptr ? gStream.lastMove : e;
     SetMove2D(out, before->value1, before->value2, before->value3);
     if (pa00) out.x = out.y = -1;
   } else if (e->value1 == 0.0 && e->value2 == 0.0 && pa00 && IsPenUpElement(*e)) {
@@ -156,6 +214,8 @@ void UpdateJobScales() {
 
 void RewindJob() {
   gStream.readPos = JobListHead(kMainList);
+  gStream.lastMove = nullptr;
+  gStream.startUndelivered = false;
   gJobWalk.list = kMainList;
   gJobWalk.depth = 0;
 }
@@ -169,8 +229,7 @@ bool NextJobElement(TStreamElement& out) {
   while (gStream.readPos != nullptr) {
     TJobElement* e = gStream.readPos;
     const int32_t type = ElementType(*e);
-    if ((type == etArcBegin || type == etArcEnd) && !ArcsPassedOn()) {
-      // Without arc support the straight moves between the arc elements go instead.
+    if (PassedOver(type)) {
       Advance();
       continue;
     }
@@ -180,18 +239,12 @@ bool NextJobElement(TStreamElement& out) {
         break;
       case etArcBegin: {
         const double factor = JobFileUnitFactor();
-        out.type = etArcBegin;
-        out.x = RoundHalfAway(e->value1 * gScaleX / factor * 1000.0);
-        out.y = RoundHalfAway(e->value2 * gScaleY / factor * 1000.0);
-        out.z = RoundHalfAway((e->value4 + 0.0000005) * 1000000.0);
-        out.u = 0;
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, RoundHalfAway(e->value1 * gScaleX / factor * 1000.0),
+               RoundHalfAway(e->value2 * gScaleY / factor * 1000.0), ArcAngle(*e), 0);
         break;
       }
       case etArcEnd:
-        out.type = etArcEnd;
-        out.x = out.y = out.z = out.u = 0;
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, 0, 0, 0, 0);
         break;
       case etMoveXY:
       case etAxisMove:
@@ -204,11 +257,19 @@ bool NextJobElement(TStreamElement& out) {
         SetPlain(out, *e);
         break;
     }
+    NoteUndeliveredStart(*e);
     Deliver(out, e);
     return true;
   }
   gStream.readPos = JobListHead(kMainList);
   return false;
+}
+
+bool UndeliveredPathStart(int32_t& x, int32_t& y) {
+  if (!gStream.startUndelivered) return false;
+  x = gStream.undeliveredStart[0];
+  y = gStream.undeliveredStart[1];
+  return true;
 }
 
 bool NextJobElement3D(TStreamElement& out) {
@@ -258,7 +319,7 @@ bool NextJobElement3D(TStreamElement& out) {
     }
 
     const int32_t type = ElementType(*e);
-    if ((type == etArcBegin || type == etArcEnd) && !ArcsPassedOn()) {
+    if (PassedOver(type)) {
       Advance();
       continue;
     }
@@ -267,17 +328,11 @@ bool NextJobElement3D(TStreamElement& out) {
         SetSpeeds(out, *e);
         break;
       case etArcBegin:
-        out.type = etArcBegin;
-        out.x = ArcValue(e->value1, gScaleX);
-        out.y = ArcValue(e->value2, gScaleY);
-        out.z = ArcValue(e->value3, gScaleZ);
-        out.u = RoundHalfAway((e->value4 + 0.0000005) * 1000000.0);
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, ArcValue(e->value1, gScaleX), ArcValue(e->value2, gScaleY), ArcValue(e->value3, gScaleZ),
+               ArcAngle(*e));
         break;
       case etArcEnd:
-        out.type = etArcEnd;
-        out.x = out.y = out.z = out.u = 0;
-        out.penUp = IsPenUpElement(*e) ? 1 : 0;
+        SetArc(out, *e, 0, 0, 0, 0);
         break;
       case etMoveXY:
       case etAxisMove:
@@ -295,10 +350,7 @@ bool NextJobElement3D(TStreamElement& out) {
         SetPlain(out, *e);
         break;
     }
-    out.tool = e->tool;
-    out.line = e->line;
-    gStream.current = e;
-    gStream.readPos = e->next;
+    Deliver(out, e);
     return true;
   }
 }

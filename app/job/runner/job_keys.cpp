@@ -64,11 +64,6 @@ void JobKey(int32_t code) {
   }
 }
 
-// 100 % is sent as 0.
-std::string OverrideLine(char command, int32_t percent) {
-  return percent == 100 ? Format("@%c0\r", command) : Format("@%c%d\r", command, percent);
-}
-
 int32_t OverrideReturnState(int32_t selector) {
   static constexpr int32_t kReturnStates[] = {0, 50, 47, jsStartChoice, jsBufferFull, 401, 408, 651, 660, 664, 740,
                                               jsStandstill};
@@ -83,38 +78,14 @@ void ReturnFromOverride() {
 }
 
 void SendOverride() {
-  TJobRunner& r = gRunner;
   gReplyArrived = 0;
-  std::string line;
-  switch (gJobOverrideStep) {
-    case 1:
-    case -1:
-      gFeedOverride = SteppedOverride(gFeedOverride, gJobOverrideStep);
-      line = OverrideLine('O', gFeedOverride);
-      JobWindows().SetJobDialogText("Label4", Format("%d%%", gFeedOverride).c_str());
-      break;
-    case 2:
-    case -2:
-      gSpindleOverride = SteppedOverride(gSpindleOverride, gJobOverrideStep);
-      line = OverrideLine('C', gSpindleOverride);
-      JobWindows().SetJobDialogText("Label6", Format("%d%%", gSpindleOverride).c_str());
-      break;
-    case 10:
-      line = "@GZ0\r";
-      break;
-    case 3:
-      line = Format("@GZ%d\r", Param(param::OLZKORR));
-      break;
-    case -3:
-      line = Format("@GZ-%d\r", Param(param::OLZKORR));
-      break;
-    default:
-      // Nothing to send, so no reply to wait for.
-      ReturnFromOverride();
-      return;
+  const std::string line = OverrideRequestLine(gJobOverrideStep);
+  if (line.empty()) {
+    ReturnFromOverride();  // nothing sent, so no reply to wait for
+    return;
   }
   SendAwaited(line.c_str());
-  r.lastPollTime_ms = gMsClock;
+  gRunner.lastPollTime_ms = gMsClock;
   gJobState = 701;
 }
 
@@ -131,7 +102,11 @@ void Pause() {
   box.icon = platform::MbIcon::Information;
   box.buttons = platform::MbButtons::OkCancel;
   box.taskModal = true;
-  gJobState = platform::ShowMessageBox(box) == platform::MbResult::Ok ? 744 : jsStop;
+  if (platform::ShowMessageBox(box) == platform::MbResult::Ok) {
+    gJobState = 744;
+  } else {
+    CancelJob();  // a stop: the job ends with its resume point and does not repeat
+  }
 }
 
 }  // namespace
@@ -149,8 +124,7 @@ void CancelJob() {
     EndJob();  // the resume question: nothing has been sent yet
     return;
   }
-  const bool changerWorks = Param(param::WW) == 4 && gToolChangerPresent;
-  if (!ChangingTool(state) && !changerWorks && gActiveTool != gDisplayedTool) {
+  if (!ChangingTool(state) && !ChangerWorks() && gActiveTool != gDisplayedTool) {
     gDisplayedTool = gActiveTool;
     ShowStatusTool(gDisplayedTool);
   }
@@ -195,7 +169,14 @@ bool RunOverrideState(int32_t state) {
       return true;
     case 701:
       // Waits for the reply like every other state, so a lost reply cannot hang the job.
-      if (ReplyArrived()) ReturnFromOverride();
+      if (ReplyArrived()) {
+        ReturnFromOverride();
+      } else if (gJobState != 701) {
+        // The watchdog gave up on the reply: the step was sent once and
+        // must not be sent again from the pacing.
+        gJobOverrideStep = 0;
+        gRunner.overrideReturn = 0;
+      }
       return true;
     case 740:
       if (WaitedLongerThan(kPauseWait_ms)) {

@@ -202,6 +202,7 @@ void ApproachResumePoint() {
   r.lastPos[1] = saved.y;
   r.lastPos[2] = saved.z;
   r.lastPos[3] = saved.u;
+  r.awayFromPath = false;  // the resume goes on from here
 }
 
 void StartStream() {
@@ -258,7 +259,7 @@ bool RunResumeState(int32_t state) {
     case jsResumeToolChange:
       if (r.resumeTool == gDisplayedTool) {
         gJobState = jsResumeMacro;
-      } else if (Param(param::WW) == 4) {
+      } else if (ChangerWorks()) {
         gJobState = jsChanger;
       } else if (Param(param::WW) == 1 || Param(param::WW) == 2) {
         gJobState = jsManualChange;

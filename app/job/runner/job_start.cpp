@@ -232,6 +232,8 @@ void StartState2() {
   r.fullMove = true;
   r.moved = false;
   r.resumePending = false;
+  r.awayFromPath = false;
+  r.resumeTool = 0;  // only a resume (state 80) takes the tool of the resume point
   r.spindleValue = 0;
   r.knifeState = 0;
   gMacroNumber = 0;

@@ -1,5 +1,6 @@
 // The 2-D element stream, states 100 to 111: one element per pass, turned
 // into the pen-up and pen-down sequences, the tool decision and the move line.
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/base/controller_status.h"
@@ -27,28 +28,18 @@ constexpr int32_t kMaxDwell_ms = 30000;
 
 TRunnerElement& Current() { return gRunner.current; }
 
-bool ChangerWorks() { return Param(param::WW) == 4 && gToolChangerPresent; }
-
 void NoteNewTool(int32_t tool) { ProtocolNote(Format("New tool %d", tool).c_str()); }
 
 void ReadElement() {
-  TJobRunner& r = gRunner;
-  TRunnerElement& c = r.current;
   TStreamElement e{};
   if (!NextJobElement(e)) {
     EndOfStream(jsStream2D);
     return;
   }
-  c.e = e;
-  c.penUp = e.penUp != 0;
-  c.arcX = e.x;
-  c.arcY = e.y;
-  c.arcAngle = e.z;
-  gActiveTool = ReduceTool(e.tool);
-  if (r.elementMarkers) {
-    ++gSentElementCount;
-    SendLine("E\r");
-  }
+  TakeStreamElement(e);
+  TRunnerElement& c = Current();
+  c.startUndelivered = UndeliveredPathStart(c.start[0], c.start[1]);
+  MarkSentElement();
   gJobState = jsStream2D;
   switch (e.type) {
     case etDispenseOff:
@@ -170,19 +161,36 @@ void ShowTool() {
   ShowStatusTool(a);
 }
 
+bool RotaryEngraving() { return gRotaryEngraving && Param(param::RAENA) != 0; }
+
+// The job's first path and a path after switched-off tools start where no
+// move of the stream took the machine: it goes there as after a tool change.
+// A resume goes on from the resume point, where the tool is already down.
+void TakeUndeliveredPathStart() {
+  TJobRunner& r = gRunner;
+  TRunnerElement& c = r.current;
+  if (!c.startUndelivered || r.resumePending || RotaryEngraving()) return;
+  c.startUndelivered = false;
+  r.pathStart[0] = Saturate32(int64_t{c.start[0]} + gMacroOffset[0]);
+  r.pathStart[1] = Saturate32(int64_t{c.start[1]} + gMacroOffset[1]);
+  r.awayFromPath = true;
+}
+
 void PenDown() {
   TJobRunner& r = gRunner;
   const TRunnerElement& c = r.current;
   const int32_t a = gActiveTool;
   const bool knife = IsKnifeTool(a);
+  TakeUndeliveredPathStart();
   if (knife) {
-    TurnKnifeForPenDown(Saturate32(int64_t{c.e.x} - r.lastPos[0]), Saturate32(int64_t{c.e.y} - r.lastPos[1]));
+    // Turned into the first segment as it is cut: from the path start.
+    const int32_t* from = r.awayFromPath ? r.pathStart : r.lastPos;
+    TurnKnifeForPenDown(Saturate32(int64_t{c.e.x} - from[0]), Saturate32(int64_t{c.e.y} - from[1]));
   }
   if (r.passIndex == 0 && !(r.resumePending && MarkJobElement(3) == 1)) MarkJobElement(1);
   r.resumePending = false;
-  // The tool plunges where the path starts, at the last position: a rapid
-  // to this element's target first would leave the path's first segment uncut.
   if (ToolChangeMode() && (c.e.x != r.lastPos[0] || c.e.y != r.lastPos[1])) r.moved = true;
+  ReturnToPathStart();
   SetOutputBits(kCoolant, 0, true);
   const int64_t zeroZ = int64_t{Param(param::UZ)} + gMacroOffset[2];
   SendLine("V3,Z%d\r", LimitZ(CorrectZForJobTool(Saturate32(zeroZ))));
@@ -276,10 +284,11 @@ void Move() {
     c.e.z = Saturate32(int64_t{c.e.z} - gZeroZBeforeProbe + Param(param::UZ));
     gZeroZBeforeProbe = 0;
   }
+  if (c.penUp && c.HasTarget()) r.awayFromPath = false;  // the pen-up move goes to a new path
   const int32_t dx = Saturate32(int64_t{c.e.x} - r.lastPos[0]);
   const int32_t dy = Saturate32(int64_t{c.e.y} - r.lastPos[1]);
   const int32_t type = c.e.type;
-  if (gRotaryEngraving && Param(param::RAENA) != 0 && type != etArcBegin && type != etArcEnd) {
+  if (RotaryEngraving() && type != etArcBegin && type != etArcEnd) {
     RotaryMove(dx, dy);
     return;
   }
@@ -303,27 +312,63 @@ void Move() {
 }
 
 void Arc() {
-  TJobRunner& r = gRunner;
-  const TRunnerElement& c = r.current;
+  const TRunnerElement& c = Current();
   SendLine("K%d,x%d,y%d,p%d\r", gActiveTool + 20, c.arcX, c.arcY, c.arcAngle);
+  SkipArcSegments(jsStream2D, jsPacing2D);
+}
+
+}  // namespace
+
+void LeavePathForToolChange() {
+  TJobRunner& r = gRunner;
+  std::copy(r.lastPos, r.lastPos + 4, r.pathStart);
+  r.awayFromPath = true;
+}
+
+void ReturnToPathStart() {
+  TJobRunner& r = gRunner;
+  if (!r.awayFromPath) return;
+  r.awayFromPath = false;
+  if (r.pathStart[0] == r.lastPos[0] && r.pathStart[1] == r.lastPos[1]) return;
+  SendRapidXY(r.lastPos[0], r.lastPos[1], r.pathStart[0], r.pathStart[1]);
+  r.lastPos[0] = r.pathStart[0];
+  r.lastPos[1] = r.pathStart[1];
+  r.moved = true;
+}
+
+void TakeStreamElement(const TStreamElement& e) {
+  TRunnerElement& c = gRunner.current;
+  c.e = e;
+  c.penUp = e.penUp != 0;
+  c.arcX = e.x;
+  c.arcY = e.y;
+  c.arcAngle = e.z;
+  gActiveTool = ReduceTool(e.tool);
+}
+
+void MarkSentElement() {
+  if (!gRunner.elementMarkers) return;
+  ++gSentElementCount;
+  SendLine("E\r");
+}
+
+void SkipArcSegments(int32_t streamState, int32_t pacingState) {
+  TJobRunner& r = gRunner;
   r.fullMove = true;
   ++r.commandsSincePoll;
   r.moved = true;
-  // The controller cuts the arc itself: its segments only move the last position.
   TStreamElement e{};
   for (;;) {
     if (!NextJobElement(e)) {
-      EndOfStream(jsStream2D);
+      EndOfStream(streamState);
       return;
     }
     if (e.type == etArcEnd) break;
     r.lastPos[0] = Saturate32(int64_t{e.x} + gMacroOffset[0]);
     r.lastPos[1] = Saturate32(int64_t{e.y} + gMacroOffset[1]);
   }
-  gJobState = jsPacing2D;
+  gJobState = pacingState;
 }
-
-}  // namespace
 
 void ShowElementTool() { ShowTool(); }
 

@@ -154,8 +154,14 @@ void Move() {
   gJobState = 211;
   TakeZNote();
   const int32_t type = c.e.type;
+  const bool arc = type == etArcBegin || type == etArcEnd;
+  if (c.penUp && c.HasTarget()) {
+    r.awayFromPath = false;  // the pen-up move goes to a new path
+  } else if (c.HasTarget() && !arc) {
+    ReturnToPathStart();
+  }
   const int32_t dxy[2] = {Saturate32(int64_t{c.e.x} - r.lastPos[0]), Saturate32(int64_t{c.e.y} - r.lastPos[1])};
-  if (gRotaryEngraving && Param(param::RAENA) != 0 && type != etArcBegin && type != etArcEnd) {
+  if (gRotaryEngraving && Param(param::RAENA) != 0 && !arc) {
     RotaryEngravingMove(dxy[0], dxy[1]);
     return;
   }
@@ -193,20 +199,7 @@ void Arc() {
     r.feedSent = f;
   }
   SendLine("K%d,x%d,y%d,p%d\r", row, c.arcX, c.arcY, c.arcAngle);
-  r.fullMove = true;
-  ++r.commandsSincePoll;
-  r.moved = true;
-  TStreamElement e{};
-  for (;;) {
-    if (!NextJobElement(e)) {
-      EndOfStream(jsStream3D);
-      return;
-    }
-    if (e.type == etArcEnd) break;
-    r.lastPos[0] = Saturate32(int64_t{e.x} + gMacroOffset[0]);
-    r.lastPos[1] = Saturate32(int64_t{e.y} + gMacroOffset[1]);
-  }
-  gJobState = 211;
+  SkipArcSegments(jsStream3D, 211);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/base/session_log.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
 #include "core/params/macro_file.h"
 #include "core/params/units.h"
 #include "core/seams/main_view.h"
@@ -24,6 +25,8 @@ namespace {
 
 
 }  // namespace
+
+bool ChangerWorks() { return Param(param::WW) == 4 && gToolChangerPresent; }
 
 bool DinStream() {
   const int32_t format = Param(param::SP);
@@ -101,11 +104,25 @@ void Stopwatch(int32_t command) {
 
 bool DialogBoxEnabled(const char* name) { return JobWindows().DialogBoxEnabled(name); }
 
-int32_t SteppedOverride(int32_t percent, int32_t direction) {
-  constexpr int32_t kMinOverride = 10;
-  constexpr int32_t kMaxOverride = 200;
-  constexpr int32_t kOverrideStep = 5;
-  if (direction > 0 && percent < kMaxOverride) return percent + kOverrideStep;
-  if (direction < 0 && percent > kMinOverride) return percent - kOverrideStep;
-  return percent;
+std::string OverrideRequestLine(int32_t request) {
+  // One step up or down; 100 % goes to the controller as 0.
+  auto step = [request](int32_t& percent, char command, const char* label) {
+    constexpr int32_t kMinOverride = 10;
+    constexpr int32_t kMaxOverride = 200;
+    constexpr int32_t kOverrideStep = 5;
+    if (request > 0 && percent < kMaxOverride) percent += kOverrideStep;
+    if (request < 0 && percent > kMinOverride) percent -= kOverrideStep;
+    JobWindows().SetJobDialogText(label, Format("%d%%", percent).c_str());
+    return percent == 100 ? Format("@%c0\r", command) : Format("@%c%d\r", command, percent);
+  };
+  switch (request) {
+    case 1:
+    case -1: return step(gFeedOverride, 'O', "Label4");
+    case 2:
+    case -2: return step(gSpindleOverride, 'C', "Label6");
+    case 10: return "@GZ0\r";
+    case 3: return Format("@GZ%d\r", Param(param::OLZKORR));
+    case -3: return Format("@GZ-%d\r", Param(param::OLZKORR));
+    default: return "";
+  }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
@@ -17,6 +18,9 @@ inline bool ToolChangeMode() {
   const int32_t mode = Param(param::WW);
   return mode == 1 || mode == 2 || mode == 4;
 }
+// WW 4 with a changer present: the changer changes the tool. Without the
+// changer WW 4 changes nothing.
+bool ChangerWorks();
 // A 64-bit sum of 32-bit values held at the ends of the 32-bit range.
 inline int32_t Saturate32(int64_t value) {
   if (value > INT32_MAX) return INT32_MAX;
@@ -25,9 +29,10 @@ inline int32_t Saturate32(int64_t value) {
 }
 // A tool number above 10 reduced by 10 until it is 10 or less.
 int32_t ReduceTool(int32_t tool);
-// A feed or spindle override (percent) one step of 5 up (direction > 0) or
-// down (< 0), within 10..200.
-int32_t SteppedOverride(int32_t percent, int32_t direction);
+// Carries out an override request (+-1 feed, +-2 spindle, +-3 Z correction,
+// 10 its end; feed and spindle in steps of 5 within 10..200 %, shown in the
+// progress dialog) and returns its line to the controller, "" for none.
+std::string OverrideRequestLine(int32_t request);
 
 int32_t StreamState();  // 100, 200 or 300 by the data format
 bool DinStream();       // data formats 3 and 6

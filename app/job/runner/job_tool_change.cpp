@@ -86,6 +86,7 @@ void StartSpindleOfNewTool() {
 
 void LeaveForChange() {
   TJobRunner& r = gRunner;
+  LeavePathForToolChange();
   SendLine("C10\r");
   SendLine("W10\r");
   if (Param(param::WW) == 1) {
@@ -171,12 +172,18 @@ void ReturnFromChange() {
     }
     r.lastPos[2] = target[2];
     SendRapidXY(r.lastPos[0], r.lastPos[1], c.e.x, c.e.y);
-    const int32_t z = c.e.z;
-    const int32_t lifted = static_cast<int32_t>(2 * int64_t{z} - CorrectZForJobTool(z));
-    const int32_t corrected = CorrectZForCurrentTool(lifted);
-    if (corrected > 0) {
-      SendLine("V3,Z%d\r", corrected);
-      r.lastPos[2] = corrected;
+    if (DinStream()) {
+      // The element's Z may be the depth of a cut the change interrupted: the
+      // tool stays at the clearance and the stream lowers it at its own speed.
+      r.lastPos[2] = 0;
+    } else {
+      const int32_t z = c.e.z;
+      const int32_t lifted = static_cast<int32_t>(2 * int64_t{z} - CorrectZForJobTool(z));
+      const int32_t corrected = CorrectZForCurrentTool(lifted);
+      if (corrected > 0) {
+        SendLine("V3,Z%d\r", corrected);
+        r.lastPos[2] = corrected;
+      }
     }
     r.lastPos[0] = c.e.x;
     r.lastPos[1] = c.e.y;
@@ -210,8 +217,18 @@ void MoveIntoSlot(int32_t tool, int32_t fromX, int32_t fromY) {
 
 bool SlotHasSensor(int32_t tool) { return tool >= 1 && tool <= kChangerSlotCount && gSlotHasSensor[tool]; }
 
+// A slot fault (error 101 or 102) ends the job with the spindle down in the
+// magazine: it first leaves at the changer's clearance height, as every
+// change leaves a slot. The job's safe height may lie below the slots.
+void EndAtSlotFault(int32_t error) {
+  if (!gOffline) SendLine("V3,Z0\r");
+  ShowError(error, 0, nullptr);
+  gJobState = jsAbortEnd;
+}
+
 void ChangerPutAway() {
   TJobRunner& r = gRunner;
+  LeavePathForToolChange();
   SendLine("C10\r");
   SendLine("W10\r");
   SendLine("V3,Z0\rD0\r");
@@ -268,6 +285,10 @@ void ChangerBack() {
   }
   r.lastPos[2] = 0;
   if (gHas4thAxis) r.lastPos[3] = ToolParam(param::WWU1, slot);
+  // The spindle holds the new tool now (none after a put-away). Without
+  // collet macros nothing else tells the stream, which would otherwise
+  // change again at the next element of a path that began with the change.
+  gDisplayedTool = a;
   StartWait();
   gJobState = 664;
 }
@@ -320,8 +341,7 @@ bool RunChangerState(int32_t state) {
     case 654: ProgressReply(651); return true;
     case 655:
       if (gInputQuery == 1) {
-        ShowError(kSlotFullError, 0, nullptr);
-        gJobState = jsAbortEnd;
+        EndAtSlotFault(kSlotFullError);
       } else {
         gJobState = 656;
         RunMacroIfDefined(kChangerPutAwayMacro);
@@ -340,8 +360,7 @@ bool RunChangerState(int32_t state) {
       return true;
     case 659:
       if (gInputQuery == 0) {
-        ShowError(kSlotEmptyError, 0, nullptr);
-        gJobState = jsAbortEnd;
+        EndAtSlotFault(kSlotEmptyError);
       } else {
         gJobState = 660;
       }

@@ -1,11 +1,14 @@
 // Steps that several job states share, each kept with the states it
 // belongs to: the progress display and dialog (job_dialog), the job's ends
-// (job_end), the end of a stream and its pacing (job_pacing), the tool
-// display and the rotary move of the 2-D stream (job_stream_2d), the Z
-// correction (job_keys) and the tangential knife (knife_moves).
+// (job_end), the end of a stream and its pacing (job_pacing), taking an
+// element, the path start, the arc, the tool display and the rotary move of
+// the 2-D stream (job_stream_2d), the Z correction (job_keys) and the tangential knife
+// (knife_moves).
 #pragma once
 
 #include <cstdint>
+
+#include "job/load/job_stream.h"
 
 void ShowProgress();
 // The progress dialog as state 2 makes it; the dialog request is set.
@@ -22,6 +25,21 @@ void PaceStream(int32_t streamState);
 // release one more; the job runner and the macro executor call it each tick.
 void StepZCorrection();
 
+// The element becomes the current one, its tool reduced to 1..10.
+void TakeStreamElement(const TStreamElement& e);
+// With element markers on: "E" and the count of elements sent.
+void MarkSentElement();
+// A tool change begins: the stream's position is the path start it returns to.
+void LeavePathForToolChange();
+// After a change the tool goes down where its path starts, where the stream
+// had left it: the change may have left it at a slot, at the park position
+// or at the path's first target. The path start, not the element's target,
+// keeps the first segment cut. A rapid at the height the change left.
+void ReturnToPathStart();
+// After an arc's "K" line: the controller cuts the arc itself, so the
+// elements up to the arc end only move the last position; then the pacing
+// state, or the end of the stream.
+void SkipArcSegments(int32_t streamState, int32_t pacingState);
 // Tool display of state 108 (the 3-D streams share it).
 void ShowElementTool();
 // The Y coordinate drives the fourth axis of a rotary engraving (state 109).

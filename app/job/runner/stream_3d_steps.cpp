@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/base/controller_status.h"
-#include "core/base/protocol_trace.h"
 #include "core/link/controller_caps.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/runner_state.h"
@@ -20,22 +19,6 @@ constexpr int32_t kOutputVersion = 12004;  // first controller with "Q" lines in
 constexpr int32_t kMaxInput = 255;
 
 }  // namespace
-
-void TakeStreamElement(const TStreamElement& e) {
-  TRunnerElement& c = gRunner.current;
-  c.e = e;
-  c.penUp = e.penUp != 0;
-  c.arcX = e.x;
-  c.arcY = e.y;
-  c.arcAngle = e.z;
-  gActiveTool = ReduceTool(e.tool);
-}
-
-void MarkSentElement() {
-  if (!gRunner.elementMarkers) return;
-  ++gSentElementCount;
-  SendLine("E\r");
-}
 
 void SendSpindleElement(int32_t value) {
   TJobRunner& r = gRunner;

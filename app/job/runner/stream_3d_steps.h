@@ -1,16 +1,11 @@
-// What the 3-D and the DIN/NCP streams share: taking an element, the
-// program's element types they both send, the pen sequences and the macros
-// around the tool change.
+// What the 3-D and the DIN/NCP streams share: the program's element types
+// they both send, the pen sequences and the macros around the tool change.
 #pragma once
 
 #include <cstdint>
 
 #include "job/load/job_stream.h"
 
-// The element becomes the current one, its tool reduced to 1..10.
-void TakeStreamElement(const TStreamElement& e);
-// With element markers on: "E" and the count of elements sent.
-void MarkSentElement();
 // Spindle (type 3), wait input (4) and dwell (5) elements; the dwell below max_ms.
 void SendSpindleElement(int32_t value);
 void SendWaitInputElement(int32_t value);

@@ -17,11 +17,11 @@ constexpr int32_t kOwnChangeMode = 3;        // WW: the operator changes it with
 
 // An element with no tool to change to: the stream goes on, or the changer
 // puts the tool away after the machine has moved.
-void WithoutTool(const TStreamKind& stream, const TRunnerElement& c, int32_t mode) {
+void WithoutTool(const TStreamKind& stream, const TRunnerElement& c) {
   TJobRunner& r = gRunner;
   if (stream.everyElementToToolState) {
     gJobState = stream.toolState;
-  } else if (mode == kChangerMode && r.moved) {
+  } else if (ChangerWorks() && r.moved) {
     gJobState = jsChanger;  // the changer puts the tool away
     r.fullMove = true;
   } else {
@@ -41,7 +41,7 @@ void DecideTool(const TStreamKind& stream) {
     return;
   }
   if (gActiveTool < 1) {
-    WithoutTool(stream, c, mode);
+    WithoutTool(stream, c);
     return;
   }
   switch (mode) {

@@ -11,6 +11,7 @@
 #include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
 #include "job/job_install.h"
+#include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 #include "job/load/job_stream.h"
 #include "job/model/conversion_state.h"
@@ -226,20 +227,29 @@ TEST_F(JobLoaderTest, ALinkInPlaceOfTheCopyIsNotFollowed) {
   EXPECT_EQ(gLoadSubState, 1);
 }
 
-TEST_F(JobLoaderTest, ALargeFileIsConvertedOnDemandByTheStream) {
+// 12000 short moves of a plotter file.
+std::string LargeDrawing() {
   std::string text = "IN;SP1;PU0,0;PD;";
   constexpr int kPoints = 12000;
   for (int i = 1; i <= kPoints; ++i) text += "PA" + std::to_string(i * 10) + "," + std::to_string(i % 7) + ";\n";
-  text += "PU;";
-  const std::string path = WriteFile("big.plt", text);
+  return text + "PU;";
+}
+
+// SKLF with the two limits, below their minimums to keep the tests small.
+void LimitLargeFiles(int32_t gupd1, int32_t gupd2) {
+  gParamTable[param::SKLF].value = 1;
+  gParamTable[param::GUPD1].value = gupd1;
+  gParamTable[param::GUPD2].value = gupd2;
+}
+
+TEST_F(JobLoaderTest, ALargeFileIsConvertedOnDemandByTheStream) {
+  const std::string path = WriteFile("big.plt", LargeDrawing());
 
   LoadJob(path);
   const std::string full = DumpJobElements();
   const int32_t fullCount = GetElementCount();
 
-  SetParameter(param::SKLF, 1);
-  gParamTable[param::GUPD1].value = 1000;  // below their minimum, to keep the test small
-  gParamTable[param::GUPD2].value = 4000;
+  LimitLargeFiles(1000, 4000);
   LoadJob(path);
   EXPECT_EQ(gLargeFileLevel, 2);
   EXPECT_LT(GetElementCount(), fullCount);
@@ -255,6 +265,36 @@ TEST_F(JobLoaderTest, ALargeFileIsConvertedOnDemandByTheStream) {
   EXPECT_FALSE(std::filesystem::exists(programDir_ + "big.$$$"));
   // The short-vector pass was skipped, so compare the elements alone.
   EXPECT_EQ(DumpJobElements().substr(0, full.find("count=")), full.substr(0, full.find("count=")));
+}
+
+// Past GUPD1 (below GUPD2) the whole file is read at once, as a large file.
+TEST_F(JobLoaderTest, PastGupd1TheFileIsALargeOneReadToItsEnd) {
+  const std::string path = WriteFile("big.plt", LargeDrawing());
+  LoadJob(path);
+  const int32_t fullCount = GetElementCount();
+  LimitLargeFiles(1000, 100000);
+  LoadJob(path);
+  EXPECT_EQ(gLargeFileLevel, 1);
+  EXPECT_EQ(GetElementCount(), fullCount);
+  EXPECT_FALSE(std::filesystem::exists(programDir_ + "big.$$$"));
+}
+
+// The stream converts the rest of a file stopped at GUPD2 in portions of 3756 elements.
+TEST_F(JobLoaderTest, TheStreamConvertsAheadInPortions) {
+  LimitLargeFiles(1000, 4000);
+  LoadJob(WriteFile("big.plt", LargeDrawing()));
+  ASSERT_EQ(gLargeFileLevel, 2);
+  RewindJob();
+  TStreamElement e{};
+  std::vector<int32_t> counts = {GetElementCount()};
+  while (NextJobElement(e)) {
+    if (GetElementCount() != counts.back()) counts.push_back(GetElementCount());
+  }
+  ASSERT_GE(counts.size(), 3u);
+  for (std::size_t i = 1; i + 1 < counts.size(); ++i) {
+    EXPECT_GE(counts[i] - counts[i - 1], kConvertPortion) << i;
+    EXPECT_LE(counts[i] - counts[i - 1], kConvertPortion + 1) << i;
+  }
 }
 
 TEST_F(JobLoaderTest, RunningOutOfMemoryDropsTheJobWithOneMessage) {

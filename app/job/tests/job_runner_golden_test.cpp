@@ -44,10 +44,10 @@ class JobGoldenTest : public JobRunnerTest {
 TEST_F(JobGoldenTest, TwoDimensionalJobWithCopiesPassesAndBufferPauses) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
-  SetParam(param::NUANZX, 2);
-  SetParam(param::NUDIFFX, 50000);
-  SetParam(param::WPW1, 1);  // every path twice, the second 0.5 mm deeper
-  SetParam(param::WZK1, 500);
+  SetParameter(param::NUANZX, 2);
+  SetParameter(param::NUDIFFX, 50000);
+  SetParameter(param::WPW1, 1);  // every path twice, the second 0.5 mm deeper
+  SetParameter(param::WZK1, 500);
   sim_->jobLinesPerTick = 1;
   sim_->jobBufferFull = 8;
   sim_->jobBufferResume = 2;
@@ -72,7 +72,7 @@ TEST_F(JobGoldenTest, TwoDimensionalJobWithCopiesPassesAndBufferPauses) {
 
 TEST_F(JobGoldenTest, StartFromSourceLine) {
   ConnectReferenced();
-  SetParam(param::NCFENSTER, 1);  // the readers count the source lines
+  SetParameter(param::NCFENSTER, 1);  // the readers count the source lines
   LoadHpgl(kTwoPaths);
   gJobStartMode = 2;
   gJobStartValue = 5;  // the first element after line 5
@@ -94,7 +94,7 @@ TEST_F(JobGoldenTest, StartFromPercent) {
 TEST_F(JobGoldenTest, StopAndResume) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
-  SetParam(param::RESUME, 1);
+  SetParameter(param::RESUME, 1);
   sim_->jobLinesPerTick = 1;
   StartJob();
   ASSERT_TRUE(RunUntilExecuted(4));
@@ -118,7 +118,7 @@ TEST_F(JobGoldenTest, StopAndResume) {
 TEST_F(JobGoldenTest, ManualToolChange) {
   ConnectReferenced();
   LoadHpgl(kTwoTools);
-  SetParam(param::WW, 1);
+  SetParameter(param::WW, 1);
   StartJob();
   int32_t messages = 0;
   for (int32_t elapsed = 0; elapsed < 60000 && JobRunning(); elapsed += 5) {
@@ -152,7 +152,7 @@ TEST_F(JobGoldenTest, ControllerErrorReplyStopsTheMachineAndEndsTheJob) {
 TEST_F(JobGoldenTest, Overrides) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
-  SetParam(param::OLZKORR, 100);
+  SetParameter(param::OLZKORR, 100);
   sim_->jobLinesPerTick = 1;
   sim_->jobBufferFull = 8;
   sim_->jobBufferResume = 2;
@@ -175,7 +175,7 @@ TEST_F(JobGoldenTest, Overrides) {
 TEST_F(JobGoldenTest, OfflineDuringTheJob) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
-  SetParam(param::WW, 0);  // no tool change
+  SetParameter(param::WW, 0);  // no tool change
   sim_->jobLinesPerTick = 1;
   sim_->jobBufferFull = 8;
   sim_->jobBufferResume = 2;

@@ -88,15 +88,15 @@ TEST_F(JobRunnerServiceTest, OutputByteCodesAndTheLinesTheySend) {
       {1, 0, 0x12, 0, true, 0x12, nullptr},   {1, 0, 0x12, 3, true, 0x12, nullptr},  // IGSIG: never changed
   };
   for (const Case& c : cases) {
-    SetParam(param::IGSIG, c.igsig);
-    SetParam(param::SZDZ, c.szdz);
+    SetParameter(param::IGSIG, c.igsig);
+    SetParameter(param::SZDZ, c.szdz);
     gRunner.outputByte = static_cast<uint8_t>(c.before);
     sim_->ClearLog();
     EXPECT_EQ(SetOutputBits(c.code, 0, c.send), c.after) << c.code;
     EXPECT_EQ(sim_->Lines(), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{}) << c.code;
   }
-  SetParam(param::IGSIG, 0);
-  SetParam(param::SZDZ, 0);
+  SetParameter(param::IGSIG, 0);
+  SetParameter(param::SZDZ, 0);
   SetOutputBits(7, 0, false);
   EXPECT_EQ(gToolClamped, 1);
   SetOutputBits(-7, 0, false);
@@ -118,7 +118,7 @@ TEST_F(JobRunnerServiceTest, ProgressIsAtMost99AndZeroWithoutElements) {
 }
 
 TEST_F(JobRunnerServiceTest, SourceLinesOnlyForRecordedElements) {
-  SetParam(param::NCFENSTER, 1);
+  SetParameter(param::NCFENSTER, 1);
   LoadHpgl(kTwoPaths);
   const int32_t count = FindStartElement(-1, 1, false);
   ASSERT_EQ(count, 10);
@@ -138,9 +138,9 @@ TEST_F(JobRunnerServiceTest, TheWalkCountsPassesAndCopiesAsTheStreamCutsThem) {
   // Each repetition adds the four elements of each of the two paths.
   const Case cases[] = {{0, 1, 1, 10}, {1, 1, 1, 18}, {2, 1, 1, 26}, {0, 2, 3, 60}, {1, 2, 1, 36}};
   for (const Case& c : cases) {
-    SetParam(param::WPW1, c.passes);
-    SetParam(param::NUANZX, c.copiesX);
-    SetParam(param::NUANZY, c.copiesY);
+    SetParameter(param::WPW1, c.passes);
+    SetParameter(param::NUANZX, c.copiesX);
+    SetParameter(param::NUANZY, c.copiesY);
     EXPECT_EQ(FindStartElement(-1, 1, false), c.count) << c.passes << " " << c.copiesX << " " << c.copiesY;
     EXPECT_EQ(gRunner.copyElements, c.count / (c.copiesX * c.copiesY));
   }
@@ -150,7 +150,7 @@ TEST_F(JobRunnerServiceTest, ResumeWithoutTheSizeOfACopyRestarts) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
   gReaderAtEnd = 0;  // a large file not read to its end: no walk, no copy size
-  SetParam(param::RESUME, 1);
+  SetParameter(param::RESUME, 1);
   gJobResumeElement = 7;
   StartJob();
   ASSERT_TRUE(RunUntilState(80));
@@ -163,7 +163,7 @@ TEST_F(JobRunnerServiceTest, ResumeWithoutTheSizeOfACopyRestarts) {
 
 TEST_F(JobRunnerServiceTest, StartFromALineBeyondTheTableStartsFromTheBeginning) {
   ConnectReferenced();
-  SetParam(param::NCFENSTER, 1);
+  SetParameter(param::NCFENSTER, 1);
   LoadHpgl(kTwoPaths);
   gJobStartMode = 2;
   gJobStartValue = 100;
@@ -185,7 +185,7 @@ TEST_F(JobRunnerServiceTest, StartFromPercentBackFromTheResumePointStopsAtTheBeg
   EXPECT_EQ(CounterSettings(), 0);
 }
 
-TEST_F(JobRunnerServiceTest, AMissingOverrideReplyTimesOut) {
+TEST_F(JobRunnerServiceTest, AMissingOverrideReplyTimesOutAndTheStepIsNotSentAgain) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
   sim_->silentLines.insert("@O105");
@@ -196,12 +196,39 @@ TEST_F(JobRunnerServiceTest, AMissingOverrideReplyTimesOut) {
   EXPECT_NE(gJobState, 701);
   ASSERT_FALSE(boxes_.Shown().empty());
   EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+  EXPECT_EQ(GetJobOverrideKey(), 0);
+  ASSERT_TRUE(RunUntilJobEnds());  // offline: the rest is simulated
+  // Online again, the next job does not raise the feed a second time.
+  ConnectReferenced();
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_EQ(sim_->CountLines("@O"), 0);
+}
+
+// A resumed job leaves the tool of its resume point behind; a fresh start
+// of the next job must not take it (here: the spindle would start with the
+// old tool before the change to the job's first tool).
+TEST_F(JobRunnerServiceTest, AFreshStartIgnoresTheResumeToolOfAnEarlierJob) {
+  ConnectReferenced();
+  LoadHpgl("IN;SP1;PU0,0;PD400,0;PU0,0;SP2;PU800,0;PD800,400;PU0,0;SP0;");
+  SetParameter(param::WW, 1);
+  auto run = [this](int32_t earlierResumeTool) {
+    SetDisplayedTool(2);
+    gRunner.resumeTool = earlierResumeTool;
+    sim_->ClearLog();
+    StartJob();
+    EXPECT_TRUE(RunUntilJobEndsClosingMessages());
+    return sim_->Transcript();
+  };
+  run(0);  // only the first start sends the tool speeds
+  const std::string fresh = run(0);
+  EXPECT_EQ(run(2), fresh);
 }
 
 TEST_F(JobRunnerServiceTest, CancelDuringTheToolChangeMessageDoesNothing) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
-  SetParam(param::WW, 1);
+  SetParameter(param::WW, 1);
   StartJob();
   ASSERT_TRUE(RunUntilState(403));
   CancelJob();
@@ -219,7 +246,7 @@ TEST_F(JobRunnerServiceTest, CancelDuringTheToolChangeMessageDoesNothing) {
 TEST_F(JobRunnerServiceTest, CancelAtTheResumeQuestionEndsAtOnceAndKeepsTheResumePoint) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
-  SetParam(param::RESUME, 1);
+  SetParameter(param::RESUME, 1);
   gJobResumeElement = 4;
   StartJob();
   ASSERT_TRUE(RunUntilState(80));
@@ -307,7 +334,7 @@ TEST_F(JobRunnerServiceTest, OutputSwitchesNeedController12004) {
 TEST_F(JobRunnerServiceTest, RelativeMovesAfterAFullMoveAreBare) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
-  SetParam(param::REL, 1);
+  SetParameter(param::REL, 1);
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());
   const std::vector<std::string>& lines = sim_->Lines();
@@ -319,7 +346,7 @@ TEST_F(JobRunnerServiceTest, RelativeMovesAfterAFullMoveAreBare) {
 TEST_F(JobRunnerServiceTest, AJobWithEveryToolSwitchedOffEnds) {
   ConnectReferenced();
   LoadHpgl("IN;SP1;PU0,0;PD400,0;PU0,0;");
-  SetParam(param::WA1, 0);
+  SetParameter(param::WA1, 0);
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds(20000));
   EXPECT_EQ(GetJobProgressTotal(), 0);
@@ -330,8 +357,8 @@ TEST_F(JobRunnerServiceTest, ToolLengthQuestion) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);
   gToolSensorAvailable = 1;
-  SetParam(param::WLENA, 1);
-  SetParam(param::WLENR, 0);
+  SetParameter(param::WLENA, 1);
+  SetParameter(param::WLENR, 0);
   JobWindowsLog().questionAnswer = 2;  // "Abbruch": nothing is sent
   StartJob();
   JobStep();
@@ -365,8 +392,8 @@ TEST_F(JobRunnerServiceTest, ToolServices) {
                         {1, 1, 2, -3, false}, {1, 1, 1, -3, true}, {1, 0, 0, 4, false}, {0, 1, 0, 4, false}};
   for (const Case& c : cases) {
     gTangentialKnife = c.knife;
-    SetParam(param::SCHNENA, c.enabled);
-    SetParam(param::SCHNENA2, c.parity);
+    SetParameter(param::SCHNENA, c.enabled);
+    SetParameter(param::SCHNENA2, c.parity);
     EXPECT_EQ(IsKnifeTool(c.tool), c.expected) << c.parity << " " << c.tool;
   }
 }

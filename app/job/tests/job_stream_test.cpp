@@ -1,7 +1,10 @@
 // The 2-D and 3-D element streams.
 #include <gtest/gtest.h>
 
+#include "core/base/controller_status.h"
 #include "core/link/controller_caps.h"
+#include "job/job_install.h"
+#include "job/model/data_format.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 #include "job/load/job_origin.h"
@@ -113,6 +116,18 @@ TEST_F(JobStreamTest, AFinalReturnToTheOriginStaysAtTheLastPosition) {
   EXPECT_EQ(Pass2D(), "0:10000,10000,0 0:10000,10000,0u 0:-1,-1,0u");
 }
 
+TEST_F(JobStreamTest, AFinalReturnToTheOriginTakesNoSpeedsAsCoordinates) {
+  SelectTool(1);
+  PenDown();
+  AddMoveXYZ(400, 400, 40);
+  PenUp();
+  AddSpindleSpeed(12000);
+  AddSpeeds(20, 20, 5);  // speeds, no coordinates
+  AddMoveXYZ(0, 0, 0);
+  RewindJob();
+  EXPECT_EQ(Pass2D(), "1:10000,10000,1000 1:10000,10000,1000u 3:12000,0,0 2:20000,20000,5000 1:10000,10000,1000u");
+}
+
 TEST_F(JobStreamTest, APenUpMoveToTheOriginIsZOnlyWithPA00) {
   SetParameter(param::PA00, 1);
   SetParameter(param::UZ, -2000);
@@ -121,6 +136,53 @@ TEST_F(JobStreamTest, APenUpMoveToTheOriginIsZOnlyWithPA00) {
   AddMoveXYZ(40, 40, 0);
   RewindJob();
   EXPECT_EQ(Pass2D(), "1:-1,-1,-1000u 1:1000,1000,-2000u");
+}
+
+// Each element whose path starts where no delivered move took the machine,
+// "x,y@start x,start y".
+std::string UndeliveredStarts() {
+  std::string text;
+  TStreamElement e{};
+  int32_t start[2] = {};
+  while (NextJobElement(e)) {
+    if (!UndeliveredPathStart(start[0], start[1])) continue;
+    text += (text.empty() ? "" : " ") + std::to_string(e.x) + "," + std::to_string(e.y) + "@" +
+            std::to_string(start[0]) + "," + std::to_string(start[1]);
+  }
+  return text;
+}
+
+// The job's first path starts at the start position without a plunge point;
+// with tool 2 switched off, its pen-up move to tool 3's path is left out.
+// Both paths name their start; a path after a delivered move does not.
+TEST_F(JobStreamTest, APathNoDeliveredMoveLeadsToNamesItsStart) {
+  SelectTool(1);
+  PenDown();
+  AddLineXY(40, 0);
+  PenUp();
+  AddLineXY(80, 0);
+  PenDown();
+  AddLineXY(80, 40);
+  SelectTool(2);
+  PenDown();
+  AddLineXY(120, 40);
+  PenUp();
+  AddLineXY(160, 0);
+  SelectTool(3);
+  PenDown();
+  AddLineXY(200, 0);
+  RewindJob();
+  EXPECT_EQ(UndeliveredStarts(), "1000,0@0,0");
+  SetParameter(param::WA1 + 1, 0);
+  RewindJob();
+  EXPECT_EQ(UndeliveredStarts(), "1000,0@0,0 4000,0@4000,0");
+  // A pen-up move to the origin that PA00 makes Z-only moves nothing: the
+  // path starts where the switched-off tool's cut ended.
+  SetParameter(param::PA00, 1);
+  JobListTail(kMainList)->prev->prev->value1 = 0.0;  // tool 2's pen-up move
+  JobListTail(kMainList)->prev->prev->value2 = 0.0;
+  RewindJob();
+  EXPECT_EQ(UndeliveredStarts(), "1000,0@0,0 4000,0@3000,1000");
 }
 
 TEST_F(JobStreamTest, BookmarkGoesBackToTheElementBeforeTheCurrent) {
@@ -202,6 +264,78 @@ TEST_F(JobStreamTest, ElementsOfASwitchedOffToolStillTakeEffect) {
   // The mode element and the relative move of tool 2 are not delivered, but
   // they switch to relative mode and move the walk.
   EXPECT_EQ(Pass3D(), "14:300,0,0,0 15:0,0,0,0 1:320,0,0,0u");
+}
+
+TEST_F(JobStreamTest, ZeroPointOffsetsMoveZAndTheFourthAxisToo) {
+  SetParameter(param::MA, 3);
+  SetParameter(param::UX, 1000);
+  SetParameter(param::UY, 2000);
+  SetParameter(param::UZ, -2000);
+  SetParameter(param::X4U, 7);
+  SelectTool(1);
+  PenDown();
+  AddZeroPointOffset(500, 600, 700, 30, 1, true);      // G10 for G54
+  AddZeroPointOffset(-500, -600, -700, -30, 2, true);  // G10 for G55
+  AddZeroPointOffset(0, 0, 0, 0, 2, false);            // G55
+  AddAxisMove(100, 200, -50, 5, 15);
+  AddZeroPointOffset(0, 0, 0, 0, 1, false);  // G54
+  AddAxisMove(100, 200, -50, 5, 15);
+  ResetJobWalk();
+  RewindJob();
+  EXPECT_EQ(Pass3D(), "14:500,0,0,0 14:-500,0,0,0 15:0,0,0,0 1:600,1600,-2750,-18 15:0,0,0,0 1:1600,2800,-1350,42");
+}
+
+// Before a DIN/NCP job the walk starts where the machine stands in absolute
+// mode, and at the zero point in relative mode.
+TEST_F(JobStreamTest, TheStartPositionOfThe3DStream) {
+  SetParameter(param::MA, 3);
+  SetParameter(param::UX, 10000);
+  SetParameter(param::UY, 20000);
+  const int32_t machine[4] = {13000, 24000, 500, 90};
+  std::copy(machine, machine + 4, gMachinePos);
+  for (const bool relative : {false, true}) {
+    StartConversion();
+    SelectTool(1);
+    PenDown();
+    if (relative) AddCoordinateMode(0);
+    AddAxisMove(0, 0, -100, 0, 4);  // Z only: X, Y and the fourth axis stay where the walk is
+    RewindJob();
+    ComputeStartPosition();
+    EXPECT_EQ(Pass3D(), relative ? "7:0,0,0,0 1:10000,20000,-100,0" : "1:13000,24000,-100,90") << relative;
+  }
+}
+
+// NP places a corner, an edge's middle or the centre of the job on the zero point.
+TEST_F(JobStreamTest, TheJobOriginByNP) {
+  SetParameter(param::UX, 10000);
+  SelectTool(1);
+  PenDown();
+  AddLineXY(400, 0);  // the job spans 0..400 x 0..200 (10 x 5 mm)
+  AddLineXY(400, 200);
+  const char* const firstElement[] = {"0:20000,0,0",  "0:20000,0,0", "0:15000,-2500,0",
+                                      "0:10000,0,0",  "0:10000,-2500,0", "0:20000,-5000,0"};
+  for (int32_t np = 0; np <= 5; ++np) {
+    SetParameter(param::NP, np);
+    ComputeJobOrigin();
+    RewindJob();
+    EXPECT_EQ(Pass2D().substr(0, Pass2D().find(' ')), firstElement[np]) << np;
+  }
+}
+
+// G28 lifts the pen where it is (an element without axes, pen up) and
+// moves nothing: its axis words are no target.
+TEST_F(JobStreamTest, G28LiftsThePenAndMovesNothing) {
+  InstallJob();
+  SetParameter(param::SP, dfDinIso);
+  LoadText("G90 G1 X10 Y10 Z-1 F100\nG28 X0 Y0\nG1 X20 Y20\n", "job.nc");
+  RewindJob();
+  std::string moves;
+  TStreamElement e{};
+  while (NextJobElement3D(e)) {
+    if (e.type == etMoveXY || e.type == etAxisMove || e.type == etNoAxes) moves += Format(e, false) + " ";
+  }
+  // The lift at the G28 line, the plunge of the next G1 at the same point.
+  EXPECT_EQ(moves, "1:10000,10000,-1000 13:10000,10000,-1000u 13:10000,10000,-1000 1:20000,20000,-1000 ");
 }
 
 }  // namespace

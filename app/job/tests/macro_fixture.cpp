@@ -70,7 +70,7 @@ bool MacroTest::RunUntilMacroEnds(int32_t limit_ms) {
 void MacroTest::LoadBuiltJob(int32_t format, std::function<void()> build) {
   gBuild = std::move(build);
   RegisterFileReader(format, BuiltJobInit, BuiltJobNext);
-  SetParam(param::SP, format);
+  SetParameter(param::SP, format);
   const std::string path = programDir_ + "job.nc";
   std::ofstream(path, std::ios::binary) << "built by the test\r\n";
   gJobFile = path;

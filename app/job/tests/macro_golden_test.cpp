@@ -48,18 +48,12 @@ TEST_F(MacroGoldenTest, JobStartMacroRunsInTheJobMode) {
 TEST_F(MacroGoldenTest, ToolChangeMacrosAskTheModeAndWaitForStandstill) {
   ConnectReferenced();
   LoadHpgl(kTwoTools);
-  SetParam(param::WW, 1);
+  SetParameter(param::WW, 1);
   DefineMacro(11, {{3, -2000, 0, 0}});  // lift before the change
   DefineMacro(12, {{30, 50, 0, 0}});
   DefineMacro(18, {{36, 9, 0, 0}});  // tool 2's own macro
   StartJob();
-  for (int32_t elapsed = 0; elapsed < 60000 && JobRunning(); elapsed += 5) {
-    JobStep();
-    if (JobWindowsLog().MessageShown() && JobWindowsLog().ToolChangeMessageResult() == 0) {
-      JobWindowsLog().OperatorClosesMessage(1);
-    }
-  }
-  ASSERT_FALSE(JobRunning());
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages(60000));
   EXPECT_GOLDEN(torvik_test::TestData("golden/macro_tool_change.txt"), sim_->Transcript());
   EXPECT_TRUE(TraceHas("Macro before tool change"));
   EXPECT_TRUE(TraceHas("Macro tool 2"));
@@ -70,7 +64,7 @@ TEST_F(MacroGoldenTest, HomingAndProbingInsideAJob) {
   LoadHpgl(kOnePath);
   gProbeAvailable = 1;
   sim_->inputStates[221] = true;  // the probe touches: first free it downwards
-  SetParam(param::REFPOSX, 700);
+  SetParameter(param::REFPOSX, 700);
   const int32_t zeroBefore = gParamTable[param::UZ].value;
   DefineMacro(7, {{37, 0, 0, 0}, {45, 0, 0, 0}});  // before the pen goes down
   StartJob();
@@ -98,7 +92,7 @@ TEST_F(MacroGoldenTest, HomingAndProbingInsideAJob) {
 
 TEST_F(MacroGoldenTest, SessionEndMacroRunsInTheDirectMode) {
   ConnectReferenced();
-  SetParam(param::REFPOSX, 1500);
+  SetParameter(param::REFPOSX, 1500);
   gParamTable[param::GM1Z].sentValue = -1;  // changed since it was sent
   DefineMacro(2, {{20, 3000, 0, 0},
                   {7, 100, 200, 50},  // "$E5": y is the largest
@@ -178,15 +172,13 @@ TEST_F(MacroGoldenTest, CancelInTheDirectModeStopsTheMachine) {
   EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"@B"});
 }
 
-TEST_F(MacroGoldenTest, CancelWhileProbingInTheDirectModeHasNoEffect) {
+TEST_F(MacroGoldenTest, ProbingInTheDirectModeTakesTheZeroPoint) {
   ConnectReferenced();
   gProbeAvailable = 1;
   DefineMacro(5, {{45, 0, 0, 0}});
   StartMacro(5);
   for (int32_t elapsed = 0; elapsed < 2000 && gMacroStep != 87; elapsed += 5) Step(5);
   ASSERT_EQ(gMacroStep, 87);  // the probe was free: moving up until it touches
-  CancelMacro();
-  EXPECT_TRUE(MacroRunning());
   // The probe touches, the move stops, the zero point is taken.
   sim_->positions[2] = -12000;
   sim_->SendEvent(6);
@@ -199,10 +191,29 @@ TEST_F(MacroGoldenTest, CancelWhileProbingInTheDirectModeHasNoEffect) {
   EXPECT_GOLDEN(torvik_test::TestData("golden/macro_probe_direct.txt"), sim_->Transcript());
 }
 
+TEST_F(MacroGoldenTest, CancelWhileProbingInTheDirectModeStopsTheMachineAndWaitsForStandstill) {
+  ConnectReferenced();
+  gProbeAvailable = 1;
+  const int32_t zeroBefore = gParamTable[param::UZ].value;
+  DefineMacro(5, {{45, 0, 0, 0}});
+  StartMacro(5);
+  for (int32_t elapsed = 0; elapsed < 2000 && gMacroStep != 87; elapsed += 5) Step(5);
+  ASSERT_EQ(gMacroStep, 87);  // the probe moves up until it touches
+  sim_->ClearLog();
+  sim_->movingReplies = 2;  // the long move runs down after the stop
+  CancelMacro();
+  EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"@B"});
+  ASSERT_TRUE(RunUntilMacroEnds(2000));
+  EXPECT_EQ(sim_->Lines(), (std::vector<std::string>{"@B", "@X", "@X", "@X"}));
+  EXPECT_TRUE(TraceHas("Macro canceled"));
+  EXPECT_EQ(gParamTable[param::UZ].value, zeroBefore);  // no zero point from a cancelled probing
+  EXPECT_EQ(gMacroStep, 0);
+}
+
 TEST_F(MacroGoldenTest, InactiveMacrosEndAtOnce) {
   ConnectReferenced();
   DefineMacro(5, {{1, 1000, 0, 0}});
-  SetParam(param::MAKIA, 1);
+  SetParameter(param::MAKIA, 1);
   StartMacro(5);
   Step(5);
   EXPECT_FALSE(MacroRunning());
@@ -234,7 +245,7 @@ TEST_F(MacroGoldenTest, NoStandstillReplyWithinTopTakesTheLinkOffline) {
 TEST_F(MacroGoldenTest, HeldCorrectionKeySendsZStepsWhileTheMacroWaits) {
   ConnectReferenced();
   LoadHpgl(kOnePath);
-  SetParam(param::OLZKORR, 25);
+  SetParameter(param::OLZKORR, 25);
   DefineMacro(3, {{1, 1000, 0, 0}});
   sim_->jobLinesPerTick = 0;
   StartJob();

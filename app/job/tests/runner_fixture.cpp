@@ -5,12 +5,25 @@
 
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/program/dispatcher.h"
 #include "core/params/param_files.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
+
+namespace {
+
+std::vector<std::string> gPushedModes;
+
+void EndMode(const std::string& entry) {
+  gPushedModes.push_back(entry);
+  StateStackOp(soPop);
+}
+
+}  // namespace
 
 void JobRunnerTest::SetUp() {
   CommandTest::SetUp();
@@ -76,6 +89,17 @@ bool JobRunnerTest::RunUntilJobEnds(int32_t limit_ms) {
   return false;
 }
 
+bool JobRunnerTest::RunUntilJobEndsClosingMessages(int32_t limit_ms) {
+  for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += 5) {
+    JobStep();
+    if (JobWindowsLog().MessageShown() && JobWindowsLog().ToolChangeMessageResult() == 0) {
+      JobWindowsLog().OperatorClosesMessage(1);
+    }
+    if (!JobRunning()) return true;
+  }
+  return false;
+}
+
 bool JobRunnerTest::RunUntilState(int32_t state, int32_t limit_ms) {
   for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += 5) {
     JobStep();
@@ -84,4 +108,13 @@ bool JobRunnerTest::RunUntilState(int32_t state, int32_t limit_ms) {
   return false;
 }
 
-void JobRunnerTest::SetParam(int32_t number, int32_t value) { gParamTable[number].value = value; }
+void JobRunnerTest::RecordPushedModes() {
+  gPushedModes.clear();
+  RegisterStateStep(psHoming, [] { EndMode("homing"); });
+  RegisterStateStep(psPositionMove, [] { EndMode("park " + std::to_string(gPositionMoveRequest)); });
+  RegisterStateStep(psToolChange, [] { EndMode("tool " + std::to_string(gToolChangeRequest)); });
+}
+
+const std::vector<std::string>& JobRunnerTest::PushedModes() { return gPushedModes; }
+
+void JobRunnerTest::SetParameter(int32_t number, int32_t value) { gParamTable[number].value = value; }

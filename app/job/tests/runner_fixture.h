@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "job/runner/job_windows.h"
 #include "testing/command_fixture.h"
@@ -27,10 +28,16 @@ class JobRunnerTest : public CommandTest {
   void StartJob();
   // Ticks until the job has ended; false when limit_ms passed first.
   bool RunUntilJobEnds(int32_t limit_ms = 120000);
+  // The same, the operator closing every tool-change message with OK.
+  bool RunUntilJobEndsClosingMessages(int32_t limit_ms = 120000);
   // Ticks until gJobState is state; false when limit_ms passed first.
   bool RunUntilState(int32_t state, int32_t limit_ms = 60000);
   static bool JobRunning();
-  static void SetParam(int32_t number, int32_t value);
+  // The machine modes the job pushes (homing, the park move, measuring a
+  // tool) end at once and are logged: "homing", "park 0", "tool 42".
+  static void RecordPushedModes();
+  static const std::vector<std::string>& PushedModes();
+  static void SetParameter(int32_t number, int32_t value);
   TRecordingJobWindows& JobWindowsLog() { return RecordingJobWindows(); }
 
  private:

@@ -94,12 +94,12 @@ class KnifeGoldenTest : public MacroTest {
   void SetUpKnife() {
     ConnectReferenced();
     gTangentialKnife = 1;
-    SetParam(param::SCHNENA, 1);
-    SetParam(param::SCHNENA2, 0);
-    SetParam(param::X4AN, 3600);
-    SetParam(param::SCHNH, 2000);
-    SetParam(param::SCHNW1, 10);
-    SetParam(param::SCHNW2, 45);
+    SetParameter(param::SCHNENA, 1);
+    SetParameter(param::SCHNENA2, 0);
+    SetParameter(param::X4AN, 3600);
+    SetParameter(param::SCHNH, 2000);
+    SetParameter(param::SCHNW1, 10);
+    SetParameter(param::SCHNW2, 45);
   }
 };
 
@@ -117,7 +117,7 @@ TEST_F(KnifeGoldenTest, TangentialKnifeJob) {
 
 TEST_F(KnifeGoldenTest, LargeTurnsRunThePenSequence) {
   SetUpKnife();
-  SetParam(param::AUSHEBPUPD, 1);
+  SetParameter(param::AUSHEBPUPD, 1);
   LoadHpgl(kKnifePath);
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());

@@ -206,8 +206,8 @@ void OpenJob(bool withParameters) {
   WriteSetting(setting::FileExt, choice->filterIndex, 0, nullptr);
 }
 
-void OpenParamDialog(const char* page, bool needsPassword) {
-  if (needsPassword && !Windows().CheckPassword()) return;
+void OpenParamDialog(const char* page) {
+  if (!Windows().CheckPassword()) return;
   Windows().ShowParamDialog(page);
 }
 
@@ -356,7 +356,7 @@ void Laden1Click() {
   if (const std::optional<TFileChoice> choice = Dialogs().OpenFile(request)) GetParameters(choice->path);
 }
 
-void ParameterBtnClick() { OpenParamDialog(nullptr, true); }
+void ParameterBtnClick() { OpenParamDialog(nullptr); }
 
 void ParamPageClick(const char* item) {
   struct TPage {
@@ -367,11 +367,9 @@ void ParamPageClick(const char* item) {
       {"Koordinaten1", "TSKoord"},          {"Sonstige1", "TSSonst"},
       {"Datenformat1", "TSFormat"},         {"Schnittstelle1", "TSSchnittstelle"},
       {"Geschwindigkeiten1", "TSGeschw"},   {"Makro1", "TSMakro"},
+      {"Signale1", "TSSignale"},
   };
-  if (std::strcmp(item, "Signale1") == 0) {
-    OpenParamDialog("TSSignale", false);
-    return;
-  }
+  // Every page, the signals page too: its assignments are machine set-up.
   if (!Windows().CheckPassword()) return;
   if (std::strcmp(item, "Maschine1") == 0) {
     Windows().ShowParamDialog(MachinePage());

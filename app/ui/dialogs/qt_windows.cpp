@@ -13,6 +13,7 @@
 #include "ui/dialogs/ext_message_window.h"
 #include "ui/dialogs/question_window.h"
 #include "ui/qt_text.h"
+#include "ui/widgets/password_panel.h"
 
 int32_t TQtWindows::AskQuestion(const char* text) {
   TQuestion question;
@@ -48,3 +49,5 @@ void TQtWindows::ShowPendingExtMessages() {
   }
   messageOpen_ = false;
 }
+
+bool TQtWindows::CheckPassword() { return ::CheckPassword() != 0; }

@@ -1,6 +1,7 @@
 // The small windows of the main program as the core calls them: the
-// question window, the external messages of a loaded job, and everything
-// else of the windows seam that other windows will serve when they exist.
+// question window, the external messages of a loaded job, the password lock,
+// and everything else of the windows seam that other windows will serve when
+// they exist.
 #pragma once
 
 #include "core/seams/windows.h"
@@ -16,6 +17,8 @@ class TQtWindows final : public TWindows {
   // its quit flag becomes inactive once shown. Only while the job is loaded
   // and idle, and never a second time over an open message.
   void ShowPendingExtMessages() override;
+  // The password lock (ui/widgets/password_panel.h).
+  bool CheckPassword() override;
 
  private:
   bool messagesRequested_ = false;

@@ -427,14 +427,16 @@ TEST_F(MainCommandsTest, HelpAndTheExternalEditorGoToTheDesktop) {
   Editor1Click();
   EXPECT_EQ(shell_.Requests(), (std::vector<std::string>{"open " + programDir_ + "TORVIK.PDF",
                                                          "start gedit " + programDir_ + "job.plt", "start gedit"}));
-  // The built-in editor and the parameter dialog need the password.
+  // The built-in editor and the parameter dialog need the password, on
+  // every page alike.
   gExternalEditor[0] = '\0';
   seams_.windows.passwordAccepted = false;
   Editor1Click();
   ParameterBtnClick();
   ParamPageClick("Koordinaten1");
-  ParamPageClick("Signale1");  // without the password
+  ParamPageClick("Signale1");  // refused: shows nothing
   seams_.windows.passwordAccepted = true;
+  ParamPageClick("Signale1");
   seams_.windows.lastParamPage = 11;
   ParamPageClick("Werkzeuge1");
   seams_.windows.lastParamPage = 12;

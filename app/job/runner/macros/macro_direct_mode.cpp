@@ -17,7 +17,7 @@ namespace {
 constexpr int32_t kProbeStepOffset = 78;
 constexpr int32_t kProbeFirst = 81;
 constexpr int32_t kProbeLast = 93;
-constexpr int32_t kProbeMoveDone = 94;  // the lift after probing has ended
+constexpr int32_t kProbeMoveDone = mssDirectProbeLast;  // the lift after probing has ended
 constexpr char kSpeedLines[4][10] = {"#G4,%d\r", "#G5,%d\r", "#G6,%d\r", "#G8,%d\r"};
 constexpr int32_t kRapidSpeeds[4] = {param::GEX, param::GEY, param::GEZ, param::X4GE};
 constexpr int32_t kRapidDivisor = 5;

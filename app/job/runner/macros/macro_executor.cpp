@@ -93,6 +93,30 @@ void LeaveMacro() {
   if (StateStackOp(soGet) == psMacro) StateStackOp(soPop);
 }
 
+// A cancelled probing ends once the machine stands.
+bool RunCancelStopStep(int32_t step) {
+  switch (step) {
+    case mssCancelStopReply:
+    case mssCancelStandstill:
+      if (!gReplyArrived) {
+        CheckMacroTimeout(Param(param::TOP));
+      } else if (step == mssCancelStopReply || gMachineMoving) {
+        StartMacroWait();
+        gMacroStep = mssCancelStopPoll;
+      } else {
+        LeaveMacro();
+      }
+      return true;
+    case mssCancelStopPoll:
+      if (!MacroWaited(kMacroPoll_ms)) return true;
+      MacroSendWatched("@X\r");
+      gMacroStep = mssCancelStandstill;
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool MacrosInactive() { return !gMacrosAvailable || gOffline || Param(param::MAKIA) == 1; }
 
 }  // namespace
@@ -127,8 +151,8 @@ void RunMacroStep() {
   } else if (gMacroStep == mssEnd) {
     MacroNote("Macro finished");
     LeaveMacro();
-  } else if (!RunJobModeStep(gMacroStep)) {
-    RunDirectModeStep(gMacroStep);
+  } else if (!RunJobModeStep(gMacroStep) && !RunDirectModeStep(gMacroStep)) {
+    RunCancelStopStep(gMacroStep);
   }
   StepZCorrection();
 }
@@ -143,6 +167,12 @@ void CancelMacro() {
     MacroNote("Macro canceled");
     SendCommand(Link(), "@B\r");
     LeaveMacro();
+  } else if (step >= mssDirectProbeFirst && step <= mssDirectProbeLast) {
+    // The probe's long Z move would go on: stopped, and the macro ends once
+    // the machine stands, as a stopped job does.
+    MacroNote("Macro canceled");
+    MacroSendWatched("@B\r");
+    gMacroStep = mssCancelStopReply;
   }
 }
 

@@ -37,6 +37,12 @@ enum TMacroSubStep : int32_t {
   mssDirectNextNode = 40,
   mssDirectNodeDone = 70,
   mssDirectEnd = 71,
+  mssDirectProbeFirst = 80,  // 80..94: probing in the direct mode
+  mssDirectProbeLast = 94,
+  // A cancelled probing: the reply to "@B", then "@X" every 50 ms until the machine stands.
+  mssCancelStopReply = 95,
+  mssCancelStopPoll = 96,
+  mssCancelStandstill = 97,
   mssEnd = 100,
 };
 

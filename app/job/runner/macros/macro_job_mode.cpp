@@ -49,6 +49,27 @@ void SwitchNamedOutput(int32_t opcode, int32_t output) {
   }
 }
 
+// Steps 1 and 2 of homing and probing: once the machine stands, the
+// controller's direct mode; step 3 follows its reply. While the machine
+// moves the executor waits for standstill and comes back here.
+void EnterDirectMode(int32_t& step) {
+  if (step == 2) {
+    if (gReplyArrived) step = 3;
+  } else if (gMachineMoving) {
+    gMacroStep = mssJobStandstill;
+  } else {
+    MacroSend("@M1\r");
+    step = 2;
+  }
+}
+
+// Once the flag is set: sends the line and goes on to step next.
+void SendWhenSet(uint8_t flag, const char* line, int32_t next) {
+  if (!flag) return;
+  MacroSend(line);
+  gMacroCmdStep = next;
+}
+
 // Homing of one axis (opcodes 37..40), by gMacroCmdStep.
 void HomeAxis(int32_t opcode) {
   int32_t& step = gMacroCmdStep;
@@ -57,15 +78,8 @@ void HomeAxis(int32_t opcode) {
       if (!SkipsHoming(opcode)) step = 1;
       return;
     case 1:
-      if (gMachineMoving) {
-        gMacroStep = mssJobStandstill;  // comes back here once the machine stands
-        return;
-      }
-      MacroSend("@M1\r");
-      step = 2;
-      return;
     case 2:
-      if (gReplyArrived) step = 3;
+      EnterDirectMode(step);
       return;
     case 3:
       SendHomingLine(opcode);
@@ -81,9 +95,7 @@ void HomeAxis(int32_t opcode) {
       step = 6;
       return;
     case 6:
-      if (!gReplyArrived) return;
-      MacroSend("@M0\r");
-      step = 7;
+      SendWhenSet(gReplyArrived, "@M0\r", 7);
       return;
     case 7:
       if (!gReplyArrived) return;
@@ -113,21 +125,13 @@ void ProbeZeroZ() {
       if (gProbeAvailable) step = 1;
       return;
     case 1:
-      if (gMachineMoving) {
-        gMacroStep = mssJobStandstill;
-        return;
-      }
-      gMacroSavedOutputs = SetOutputBits(kReadOutputs, 0, false);
-      MacroSend("@M1\r");
-      step = 2;
-      return;
+      if (!gMachineMoving) gMacroSavedOutputs = SetOutputBits(kReadOutputs, 0, false);
+      [[fallthrough]];
     case 2:
-      if (gReplyArrived) step = 3;
+      EnterDirectMode(step);
       return;
     case 16:
-      if (!gEvMoveDone) return;
-      MacroSend("@M2\r");
-      step = 17;
+      SendWhenSet(gEvMoveDone, "@M2\r", 17);
       return;
     case 17:
       if (!gReplyArrived) return;
@@ -148,31 +152,9 @@ void ProbeZeroZ() {
 }
 
 void ApplyOverrideKey(int32_t key) {
-  switch (key) {
-    case 1:
-    case -1:
-      gFeedOverride = SteppedOverride(gFeedOverride, key);
-      MacroSend(gFeedOverride == 100 ? std::string("@O0\r") : Format("@O%d\r", gFeedOverride));
-      JobWindows().SetJobDialogText("Label4", Format("%d%%", gFeedOverride).c_str());
-      break;
-    case 2:
-    case -2:
-      gSpindleOverride = SteppedOverride(gSpindleOverride, key);
-      MacroSend(gSpindleOverride == 100 ? std::string("@C0\r") : Format("@C%d\r", gSpindleOverride));
-      JobWindows().SetJobDialogText("Label6", Format("%d%%", gSpindleOverride).c_str());
-      break;
-    case 10:
-      MacroSend("@GZ0\r");
-      break;
-    case 3:
-      MacroSend(Format("@GZ%d\r", Param(param::OLZKORR)));
-      break;
-    case -3:
-      MacroSend(Format("@GZ-%d\r", Param(param::OLZKORR)));
-      break;
-    default:
-      return;  // nothing sent: the reply flag of the progress query still stands
-  }
+  const std::string line = OverrideRequestLine(key);
+  if (line.empty()) return;  // nothing sent: the reply flag of the progress query still stands
+  MacroSend(line);
   SetJobOverrideKeyValue(0);
 }
 
