@@ -3,12 +3,6 @@
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
 
-namespace {
-
-bool IsPenUpAtOrigin(const TJobElement& e) { return IsPenUpElement(e) && e.value1 == 0.0 && e.value2 == 0.0; }
-
-}  // namespace
-
 void DropPenUpsToOrigin() {
   const bool drawingAwayFromOrigin = gJobExtents.minX > 0.0 && gJobExtents.minY > 0.0;
   TJobElement* before = nullptr;

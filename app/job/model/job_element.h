@@ -50,6 +50,7 @@ static_assert(sizeof(TJobElement) <= 48, "the element size is part of the memory
 
 inline int32_t ElementType(const TJobElement& e) { return static_cast<int32_t>(e.flags & kElementTypeMask); }
 inline bool IsPenUpElement(const TJobElement& e) { return (e.flags & kPenUpFlag) != 0; }
+inline bool IsPenUpAtOrigin(const TJobElement& e) { return IsPenUpElement(e) && e.value1 == 0.0 && e.value2 == 0.0; }
 inline bool IsMoveElement(const TJobElement& e) {
   const int32_t type = ElementType(e);
   return type == etMoveXY || type == etAxisMove;

@@ -179,8 +179,10 @@ TEST_F(JobStreamTest, APathNoDeliveredMoveLeadsToNamesItsStart) {
   // A pen-up move to the origin that PA00 makes Z-only moves nothing: the
   // path starts where the switched-off tool's cut ended.
   SetParameter(param::PA00, 1);
-  JobListTail(kMainList)->prev->prev->value1 = 0.0;  // tool 2's pen-up move
-  JobListTail(kMainList)->prev->prev->value2 = 0.0;
+  TJobElement* toolTwoPenUp = JobListHead(kMainList);
+  while (toolTwoPenUp->next->next != JobListTail(kMainList)) toolTwoPenUp = toolTwoPenUp->next;
+  toolTwoPenUp->value1 = 0.0;
+  toolTwoPenUp->value2 = 0.0;
   RewindJob();
   EXPECT_EQ(UndeliveredStarts(), "1000,0@0,0 4000,0@3000,1000");
 }
