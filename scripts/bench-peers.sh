@@ -8,6 +8,8 @@
 #   ps:   pstoedit -q -f hpgl      on an Illustrator-style file tiled from the EPS fixture
 # "ours" is bench/job_load_cli: the first load of the main program (conversion,
 # post passes, the watch step after it) in a process of its own.
+# With GNU time installed, a comment line per format gives the peak memory
+# (maximum resident set) of one more run of each.
 # Not part of the test run. Usage: scripts/bench-peers.sh [runs, default 5]
 # Environment: BUILD_DIR (default build), PEERS_DIR (default build-peers).
 set -euo pipefail
@@ -151,6 +153,16 @@ seconds_of() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
 }
 
+# Peak resident memory of one run in MB; "?" without GNU time.
+peak_mb_of() {
+  [ -x /usr/bin/time ] || { echo "?"; return 0; }
+  local out
+  out=$(mktemp)
+  /usr/bin/time -f "%M" -o "$out" "$@" >/dev/null 2>&1 || true
+  awk '{ kb = $1 } END { printf "%.0f", kb / 1024 }' "$out"
+  rm -f "$out"
+}
+
 median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # compare <format> <input> <peer command or empty> <skip reason> <peer output args...>
@@ -171,6 +183,8 @@ compare() {
   ours=$(printf '%s\n' "${ours_times[@]}" | median)
   theirs=$(printf '%s\n' "${peer_times[@]}" | median)
   awk -v f="$format" -v o="$ours" -v p="$theirs" 'BEGIN { printf "%s ours %.3f s peer %.3f s ratio %.1f\n", f, o, p, p / o }'
+  # shellcheck disable=SC2086
+  echo "# $format peak memory ours $(peak_mb_of "$build/bench/job_load_cli" "$format" "$input") MB peer $(peak_mb_of $peer "$input" "$@") MB"
 }
 
 cmake --build "$build" -j 4 --target job_load_cli >/dev/null
