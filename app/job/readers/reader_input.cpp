@@ -222,23 +222,6 @@ int32_t NextReaderCharSlow() {
   return static_cast<unsigned char>(line.text[line.pos++]);
 }
 
-std::string_view NextReaderText() {
-  TReaderLine& line = gReaderLine;
-  if (line.pushBack != 0) {
-    static char pushedBack;
-    pushedBack = static_cast<char>(line.pushBack);
-    line.pushBack = 0;
-    return {&pushedBack, 1};
-  }
-  if (!FillReaderLine()) return {};
-  const char* from = line.text + line.pos;
-  const std::size_t rest = line.length - line.pos;
-  const void* lf = std::memchr(from, '\n', rest);
-  const std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : rest;
-  line.pos += take;
-  return {from, take};
-}
-
 void ResetReaderInput() {
   gReaderLine.length = gReaderLine.pos = 0;
   gReaderLine.pushBack = 0;

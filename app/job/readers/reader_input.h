@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 // Path of the "$$$" copy made for CR-only or LF-only files; empty when none.
 extern std::string gLineEndCopy;
@@ -50,9 +49,5 @@ inline int32_t NextReaderChar() {
   if (line.pushBack == 0 && line.pos < line.length) return static_cast<unsigned char>(line.text[line.pos++]);
   return NextReaderCharSlow();
 }
-// The characters NextReaderChar would return next, up to and including the
-// next LF but no further than the line buffer holds, taken at once; empty at
-// the end of the file. Valid until the next read.
-std::string_view NextReaderText();
 // Empties the line buffer and the push-back character.
 void ResetReaderInput();
