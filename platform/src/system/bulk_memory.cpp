@@ -1,10 +1,12 @@
 // Pages as anonymous private mappings; a chosen address never replaces
-// what is mapped there (MAP_FIXED_NOREPLACE).
+// what is mapped there (MAP_FIXED_NOREPLACE). Blocks as mappings aligned to
+// 2 MiB, marked for transparent huge pages.
 #include "platform/bulk_memory.h"
 
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/windows_errors.h"
 
@@ -12,6 +14,11 @@ namespace platform {
 namespace {
 
 std::size_t wholePages(std::size_t bytes) { return (bytes + kPageBytes - 1) / kPageBytes * kPageBytes; }
+
+std::size_t wholeBlocks(std::size_t bytes) {
+  if (bytes == 0 || bytes > SIZE_MAX - 2 * kBulkBlockBytes) return 0;
+  return (bytes + kBulkBlockBytes - 1) / kBulkBlockBytes * kBulkBlockBytes;
+}
 
 }  // namespace
 
@@ -46,6 +53,28 @@ bool FreePages(void* base, std::size_t bytes) {
     return false;
   }
   return true;
+}
+
+void* AllocateBulkMemory(std::size_t bytes) {
+  const std::size_t size = wholeBlocks(bytes);
+  if (size == 0) return nullptr;
+  // One block more than asked for, so that an aligned start lies inside; the
+  // spare ends are given back at once.
+  const std::size_t mapped = size + kBulkBlockBytes;
+  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto rawStart = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t start = (rawStart + kBulkBlockBytes - 1) & ~(std::uintptr_t{kBulkBlockBytes} - 1);
+  if (start > rawStart) munmap(raw, start - rawStart);
+  const std::uintptr_t end = start + size;
+  if (rawStart + mapped > end) munmap(reinterpret_cast<void*>(end), rawStart + mapped - end);
+  // Only a hint: without large pages the memory works all the same.
+  madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(start);
+}
+
+void FreeBulkMemory(void* memory, std::size_t bytes) {
+  if (memory != nullptr) munmap(memory, wholeBlocks(bytes));
 }
 
 }  // namespace platform
