@@ -1,5 +1,6 @@
 // Tests of the shared kernel objects: the recursive robust mutex (abandoned by
-// a thread and by a forked process), auto- and manual-reset events with
+// a thread and by a forked process, its name usable after a handle closed
+// while it is held), auto- and manual-reset events with
 // pulses, semaphores with their maximum, mappings seen by two processes, and
 // the name removed with the last close.
 #include "platform/named_objects.h"
@@ -55,6 +56,16 @@ TEST_F(NamedObjectsTest, MutexLeftByAnEndedThreadIsAbandonedToTheNextWaiter) {
   EXPECT_TRUE(mutex->Release());
   EXPECT_EQ(mutex->Wait(0), WaitResult::kSignaled);
   EXPECT_TRUE(mutex->Release());
+}
+
+TEST_F(NamedObjectsTest, AHandleClosedWhileItsMutexIsHeldLeavesTheNameUsable) {
+  auto held = NamedMutex::Create("Held");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->Wait(kInfiniteWait), WaitResult::kSignaled);
+  NamedMutex::Create("Held").reset();  // its memory stays mapped for the holder
+  auto again = NamedMutex::Create("Held");  // a lock left behind by that close would block here
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(held->Release());
 }
 
 TEST_F(NamedObjectsTest, MutexLeftByAnEndedProcessIsAbandoned) {

@@ -28,6 +28,14 @@ struct TOffsetSlot {
   int32_t x, y, z, u;
 };
 
+// The last moves the read position passed in the list: the move before the
+// element it reaches next. The lists are linked forward only, so the stream
+// keeps them as it goes.
+struct TMovesPassed {
+  const TJobElement* any = nullptr;
+  const TJobElement* notPenUpAtOrigin = nullptr;  // the one that places X and Y when PA00 is on
+};
+
 struct TStreamState {
   TJobElement* readPos = nullptr;
   TJobElement* current = nullptr;
@@ -36,6 +44,10 @@ struct TStreamState {
   TJobElement* lastMove = nullptr;
   TJobElement* bookmark = nullptr;
   int32_t bookmarkCode = 0;
+  TMovesPassed passed;
+  TMovesPassed passedBeforeCurrent;
+  TMovesPassed passedBeforePrevious;
+  TMovesPassed passedBeforeBookmark;
   // Where the pen-down move or arc delivered last starts, when no move
   // delivered before it took the machine there.
   bool startUndelivered = false;
@@ -64,8 +76,21 @@ void RefillReadPosition() {
   }
 }
 
+void NotePassed(const TJobElement& e) {
+  if (!IsMoveElement(e)) return;
+  gStream.passed.any = &e;
+  if (!IsPenUpAtOrigin(e)) gStream.passed.notPenUpAtOrigin = &e;
+}
+
+// The read position back at the head of the main list.
+void ReadFromListHead() {
+  gStream.readPos = JobListHead(kMainList);
+  gStream.passed = {};
+}
+
 // Advances past an element; the list's end may still hold unconverted file.
 void Advance() {
+  NotePassed(*gStream.readPos);
   gStream.readPos = gStream.readPos->next;
   RefillReadPosition();
 }
@@ -75,6 +100,9 @@ void Deliver(TStreamElement& out, TJobElement* e) {
   out.line = e->line;
   gStream.previous = gStream.current;
   gStream.current = e;
+  gStream.passedBeforePrevious = gStream.passedBeforeCurrent;
+  gStream.passedBeforeCurrent = gStream.passed;
+  NotePassed(*e);
   gStream.readPos = e->next;
   if (IsMoveElement(*e)) gStream.lastMove = e;
 }
@@ -116,17 +144,10 @@ void SetMove2D(TStreamElement& out, double x, double y, double z) {
   out.z = RoundHalfAway(CorrectZForJobTool(Param(param::UZ)) + z * gScaleZ / factor * 1000.0);
 }
 
-// A pen-up move to (0, 0) that PA00 turns into a Z-only move.
-bool ZOnlyOrigin(const TJobElement& e) {
-  return e.value1 == 0.0 && e.value2 == 0.0 && Param(param::PA00) != 0 && IsPenUpElement(e);
-}
-
-// The move before e in its list that places X and Y; nullptr when e is the first.
-const TJobElement* MoveBefore(const TJobElement& e) {
-  for (const TJobElement* p = e.prev; p != nullptr; p = p->prev) {
-    if (IsMoveElement(*p) && !ZOnlyOrigin(*p)) return p;
-  }
-  return nullptr;
+// The move before the element at the read position that places X and Y
+// (PA00 makes a pen-up move to the origin Z-only); nullptr when there is none.
+const TJobElement* MoveBefore() {
+  return Param(param::PA00) != 0 ? gStream.passed.notPenUpAtOrigin : gStream.passed.any;
 }
 
 // A pen-down move or arc starts where the move before it in the list ended,
@@ -137,7 +158,7 @@ const TJobElement* MoveBefore(const TJobElement& e) {
 void NoteUndeliveredStart(const TJobElement& e) {
   const int32_t type = ElementType(e);
   const bool startsPath = (IsMoveElement(e) || type == etArcBegin) && !IsPenUpElement(e);
-  const TJobElement* before = startsPath ? MoveBefore(e) : nullptr;
+  const TJobElement* before = startsPath ? MoveBefore() : nullptr;
   gStream.startUndelivered = startsPath && (before == nullptr || before != gStream.lastMove);
   if (!gStream.startUndelivered) return;
   TStreamElement start{};
@@ -213,7 +234,7 @@ void UpdateJobScales() {
 }
 
 void RewindJob() {
-  gStream.readPos = JobListHead(kMainList);
+  ReadFromListHead();
   gStream.lastMove = nullptr;
   gStream.startUndelivered = false;
   gJobWalk.list = kMainList;
@@ -261,7 +282,7 @@ bool NextJobElement(TStreamElement& out) {
     Deliver(out, e);
     return true;
   }
-  gStream.readPos = JobListHead(kMainList);
+  ReadFromListHead();
   return false;
 }
 
@@ -314,7 +335,7 @@ bool NextJobElement3D(TStreamElement& out) {
         gStream.readPos = next;
         continue;
       }
-      gStream.readPos = JobListHead(kMainList);
+      ReadFromListHead();
       return false;
     }
 
@@ -362,9 +383,13 @@ int32_t MarkJobElement(int32_t code) {
       break;
     case 1:
       gStream.bookmark = gStream.previous;
+      gStream.passedBeforeBookmark = gStream.passedBeforePrevious;
       break;
     case 2:
-      if (gStream.bookmark != nullptr) gStream.readPos = gStream.bookmark;
+      if (gStream.bookmark != nullptr) {
+        gStream.readPos = gStream.bookmark;
+        gStream.passed = gStream.passedBeforeBookmark;
+      }
       break;
     case 3:
       return gStream.bookmarkCode;

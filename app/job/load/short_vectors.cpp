@@ -60,7 +60,7 @@ void JoinShortVectors() {
       p->value3 += q->value3;
       p->value4 += q->value4;
     }
-    RemoveElement(q);
+    RemoveElementAfter(p);
     ++removed;
   }
   gElementCount -= removed;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "job/model/element_pool.h"
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
 
@@ -70,12 +71,14 @@ std::string DumpJobElements() {
 
 bool JobListLinksConsistent() {
   for (int32_t list = kMainList; list <= kSubprogramCount; ++list) {
-    const TJobElement* previous = nullptr;
+    // A list holds at most every element handed out; more steps mean a cycle.
+    std::size_t steps = JobElementPool().LiveCount();
+    const TJobElement* last = nullptr;
     for (const TJobElement* e = JobListHead(list); e != nullptr; e = e->next) {
-      if (e->prev != previous) return false;
-      previous = e;
+      if (steps-- == 0) return false;
+      last = e;
     }
-    if (JobListTail(list) != previous) return false;
+    if (JobListTail(list) != last) return false;
   }
   return true;
 }

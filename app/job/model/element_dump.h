@@ -8,5 +8,6 @@
 // and the four values with four decimals; then the element count and the
 // X/Y extents. Numbers never depend on the locale.
 std::string DumpJobElements();
-// True when every list's next and prev links agree and its tail is its last element.
+// True when every list ends (no element links back into it) and its tail is
+// its last element.
 bool JobListLinksConsistent();

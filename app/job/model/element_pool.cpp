@@ -1,9 +1,10 @@
 // Block storage of the job elements.
 #include "job/model/element_pool.h"
 
+#include <memory>
 #include <new>
 
-TJobElement* TElementPool::Allocate() {
+TJobElement* TElementPool::AllocateSlow() {
   if (limit_ != 0 && live_ >= limit_) return nullptr;
   TJobElement* element = nullptr;
   if (freeList_ != nullptr) {
@@ -12,11 +13,15 @@ TJobElement* TElementPool::Allocate() {
   } else {
     if (usedInBlock_ == kBlockElements) {
       if (nextBlock_ == blocks_.size()) {
-        std::unique_ptr<TJobElement[]> block(new (std::nothrow) TJobElement[kBlockElements]);
-        if (!block) return nullptr;
+        void* memory = platform::AllocateBulkMemory(platform::kBulkBlockBytes);
+        if (memory == nullptr) return nullptr;
+        auto* block = static_cast<TJobElement*>(memory);
+        // The elements are trivial: this writes nothing, so no page is touched before its use.
+        std::uninitialized_default_construct_n(block, kBlockElements);
         try {
-          blocks_.push_back(std::move(block));
+          blocks_.push_back(block);
         } catch (const std::bad_alloc&) {
+          platform::FreeBulkMemory(memory, platform::kBulkBlockBytes);
           return nullptr;
         }
       }
@@ -45,9 +50,12 @@ void TElementPool::ReleaseAll() {
 
 void TElementPool::FreeMemory() {
   ReleaseAll();
+  for (TJobElement* block : blocks_) platform::FreeBulkMemory(block, platform::kBulkBlockBytes);
   blocks_.clear();
   blocks_.shrink_to_fit();
 }
+
+std::size_t TElementPool::ReservedBytes() const { return blocks_.size() * platform::kBulkBlockBytes; }
 
 TElementPool& JobElementPool() {
   static TElementPool pool;

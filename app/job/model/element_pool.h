@@ -1,21 +1,34 @@
 // Block storage of the job elements: one allocation per block of elements,
 // not per element, with released elements kept on a free list for reuse.
-// Blocks outlive a conversion: the next job is built in the memory of the
-// last one, so a reload of a large file does not fault in fresh pages again.
+// Blocks are large pages where the system has them: a job of millions of
+// elements fills them without stopping at every small page. Blocks outlive a
+// conversion: the next job is built in the memory of the last one, so a
+// reload of a large file touches no fresh memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "job/model/job_element.h"
+#include "platform/bulk_memory.h"
 
 class TElementPool {
  public:
+  TElementPool() = default;
+  TElementPool(const TElementPool&) = delete;
+  TElementPool& operator=(const TElementPool&) = delete;
+  ~TElementPool() { FreeMemory(); }
+
   // A fresh element (contents undefined), or nullptr when memory ran out or
   // the limit is reached.
-  TJobElement* Allocate();
+  TJobElement* Allocate() {
+    if (freeList_ == nullptr && usedInBlock_ < kBlockElements && (limit_ == 0 || live_ < limit_)) {
+      ++live_;
+      return &blocks_[nextBlock_ - 1][usedInBlock_++];
+    }
+    return AllocateSlow();
+  }
   // Gives one element back for reuse; it must come from this pool.
   void Release(TJobElement* element);
   // Every element handed out so far becomes invalid; the blocks are kept.
@@ -26,19 +39,20 @@ class TElementPool {
   // Elements handed out and not released.
   std::size_t LiveCount() const { return live_; }
   // Bytes held in blocks.
-  std::size_t ReservedBytes() const { return blocks_.size() * kBlockElements * sizeof(TJobElement); }
+  std::size_t ReservedBytes() const;
 
   // Caps the number of live elements (0 = no cap), so tests can run out of memory.
   void SetLimit(std::size_t maxElements) { limit_ = maxElements; }
 
  private:
-  // 16384 elements of 64 bytes: 1 MiB per block.
-  static constexpr std::size_t kBlockElements = 16384;
+  static constexpr std::size_t kBlockElements = platform::kBulkBlockBytes / sizeof(TJobElement);
 
-  std::vector<std::unique_ptr<TJobElement[]>> blocks_;
-  std::size_t nextBlock_ = 0;                   // block to take fresh elements from next
-  std::size_t usedInBlock_ = kBlockElements;    // elements taken from block nextBlock_ - 1
-  TJobElement* freeList_ = nullptr;             // linked through next
+  TJobElement* AllocateSlow();
+
+  std::vector<TJobElement*> blocks_;
+  std::size_t nextBlock_ = 0;                 // block to take fresh elements from next
+  std::size_t usedInBlock_ = kBlockElements;  // elements taken from block nextBlock_ - 1
+  TJobElement* freeList_ = nullptr;           // linked through next
   std::size_t live_ = 0;
   std::size_t limit_ = 0;
 };

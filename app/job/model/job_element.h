@@ -1,5 +1,7 @@
 // One node of the job model: an element of the main list or of a subprogram
-// list, with its type, axis mask, pen state, four values in file units and links.
+// list, with its type, axis mask, pen state, four values in file units and
+// the link to the next element. 48 bytes, so that a program of millions of
+// arc segments still fits: the lists are walked forward only.
 #pragma once
 
 #include <cstdint>
@@ -35,19 +37,20 @@ inline constexpr uint32_t kElementMark = 0x4000u;  // set on every element
 inline constexpr uint32_t kPenUpFlag = 0x8000u;    // rapid move: not drawn, no extents
 
 struct TJobElement {
-  uint32_t flags;
-  int32_t tool;  // 0..10 when made (0 = none); the slot number for types 14 and 15
+  uint16_t flags;  // the bits above
+  int16_t tool;    // 0..10 when made (0 = none); the slot number 1..6 for types 14 and 15
+  int32_t line;    // source line of the job file (gSourceLine when appended)
   double value1;
   double value2;
   double value3;
   double value4;
-  int32_t line;  // source line of the job file (gSourceLine when appended)
-  TJobElement* next;
-  TJobElement* prev;
+  TJobElement* next;  // nullptr at the end of the list
 };
+static_assert(sizeof(TJobElement) <= 48, "the element size is part of the memory budget of large jobs");
 
 inline int32_t ElementType(const TJobElement& e) { return static_cast<int32_t>(e.flags & kElementTypeMask); }
 inline bool IsPenUpElement(const TJobElement& e) { return (e.flags & kPenUpFlag) != 0; }
+inline bool IsPenUpAtOrigin(const TJobElement& e) { return IsPenUpElement(e) && e.value1 == 0.0 && e.value2 == 0.0; }
 inline bool IsMoveElement(const TJobElement& e) {
   const int32_t type = ElementType(e);
   return type == etMoveXY || type == etAxisMove;

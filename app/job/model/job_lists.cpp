@@ -41,15 +41,14 @@ TJobElement* AppendElement(uint32_t typeWord, double value1, double value2, doub
   if (element == nullptr) gConvertAbort = 1;
   if (element != nullptr) {
     TJobList& list = gLists[ValidList(gCurrentList) ? gCurrentList : kMainList];
-    element->flags = typeWord | kElementMark | (penUp ? kPenUpFlag : 0u);
+    element->flags = static_cast<uint16_t>(typeWord | kElementMark | (penUp ? kPenUpFlag : 0u));
     element->value1 = value1;
     element->value2 = value2;
     element->value3 = value3;
     element->value4 = value4;
-    element->tool = tool;
+    element->tool = static_cast<int16_t>(tool);
     element->line = gSourceLine;
     element->next = nullptr;
-    element->prev = list.tail;
     if (list.tail == nullptr) {
       list.head = element;
     } else {
@@ -65,29 +64,22 @@ TJobElement* InsertElementAfter(TJobElement* pos, const TJobElement& model) {
   TJobElement* element = NewElement();
   if (element == nullptr) return nullptr;
   *element = model;
-  element->prev = pos;
   element->next = pos->next;
-  if (pos->next != nullptr) {
-    pos->next->prev = element;
-  } else {
-    gLists[kMainList].tail = element;
-  }
+  if (pos->next == nullptr) gLists[kMainList].tail = element;
   pos->next = element;
   return element;
 }
 
-void RemoveElement(TJobElement* element) {
+void RemoveElementAfter(TJobElement* previous) {
   TJobList& list = gLists[kMainList];
-  if (element->prev != nullptr) {
-    element->prev->next = element->next;
+  TJobElement* const element = previous != nullptr ? previous->next : list.head;
+  if (element == nullptr) return;
+  if (previous != nullptr) {
+    previous->next = element->next;
   } else {
     list.head = element->next;
   }
-  if (element->next != nullptr) {
-    element->next->prev = element->prev;
-  } else {
-    list.tail = element->prev;
-  }
+  if (list.tail == element) list.tail = previous;
   JobElementPool().Release(element);
 }
 

@@ -1,6 +1,6 @@
 // The element lists of a converted job: the main list and the subprogram
-// lists 1..20, each doubly linked, and the append, insert and unlink
-// operations on them. List number 0 always names the main list.
+// lists 1..20, each linked forward with its tail kept, and the append, insert
+// and unlink operations on them. List number 0 always names the main list.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,9 @@ TJobElement* AppendElement(uint32_t typeWord, double value1, double value2, doub
 // A new element, a copy of model's fields, linked into the main list after
 // pos; nullptr when memory ran out (error 14 shown).
 TJobElement* InsertElementAfter(TJobElement* pos, const TJobElement& model);
-// Unlinks an element of the main list and releases it.
-void RemoveElement(TJobElement* element);
+// Unlinks the element after previous (the head when previous is nullptr)
+// from the main list and releases it.
+void RemoveElementAfter(TJobElement* previous);
 
 // Frees every element of every list; all lists empty, current list main.
 void FreeJobLists();

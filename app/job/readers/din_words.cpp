@@ -14,6 +14,7 @@
 #include "job/model/element_builder.h"
 #include "job/readers/din_reader_state.h"
 #include "job/readers/nc_listing.h"
+#include "job/readers/job_numbers.h"
 #include "job/readers/reader_input.h"
 
 TDinReader gDin;
@@ -67,7 +68,7 @@ double RealValue(std::size_t pos) {
   std::string text = ValueText(pos);
   const std::size_t comma = text.find(',');
   if (comma != std::string::npos) text[comma] = '.';
-  return ParseReal(text);
+  return ParseJobReal(text);
 }
 
 std::size_t Find(char letter, std::size_t from = 0) { return gDin.line.find(letter, from); }

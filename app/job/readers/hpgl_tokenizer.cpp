@@ -1,9 +1,12 @@
 // The HP-GL tokenizer.
 #include "job/readers/hpgl_tokenizer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "core/base/number_text.h"
+#include "job/readers/job_numbers.h"
 #include "job/readers/nc_listing.h"
 #include "job/readers/reader_input.h"
 
@@ -28,30 +31,36 @@ void THpglTokenizer::Reset() {
   labelTerminator_ = kDefaultLabelTerminator;
 }
 
-void THpglTokenizer::AppendToken(int32_t c) {
-  // Longer tokens are cut; their kind is kept.
-  if (tokenLen_ < kTokenSize - 1) {
-    token_[tokenLen_++] = static_cast<char>(c);
-    token_[tokenLen_] = '\0';
-  }
-}
-
-void THpglTokenizer::AppendListing(int32_t c) {
-  lastCharListed_ = listingLen_ < kListingSize - 1;
-  if (lastCharListed_) listing_[listingLen_++] = static_cast<char>(c);
-}
-
-void THpglTokenizer::RemoveLastListingChar() {
-  if (lastCharListed_ && listingLen_ > 0) --listingLen_;
-  lastCharListed_ = false;
-}
-
 int32_t THpglTokenizer::FinishToken() { return kind_ == TKind::Letters ? LookupCommand() : tkNumber; }
 
 int32_t THpglTokenizer::HandBack(int32_t c) {
   UngetReaderChar(c);
   RemoveLastListingChar();
   return FinishToken();
+}
+
+void THpglTokenizer::TakeNumberRun() {
+  TReaderLine& line = gReaderLine;
+  if (line.pushBack != 0) return;
+  const char* const from = line.text + line.pos;
+  const auto terminator = static_cast<unsigned char>(labelTerminator_);
+  std::size_t run = 0;
+  while (line.pos + run < line.length && IsNumberChar(from[run]) && static_cast<unsigned char>(from[run]) != terminator) {
+    ++run;
+  }
+  if (run == 0) return;
+  line.pos += run;
+  // As AppendListing and AppendToken would have done, one character at a time.
+  const auto listingRoom = static_cast<std::size_t>(kListingSize - 1 - listingLen_);
+  const std::size_t listed = std::min(run, listingRoom);
+  std::memcpy(listing_ + listingLen_, from, listed);
+  listingLen_ += static_cast<int32_t>(listed);
+  lastCharListed_ = run <= listingRoom;
+  const auto tokenRoom = static_cast<std::size_t>(kTokenSize - 1 - tokenLen_);
+  const std::size_t taken = std::min(run, tokenRoom);
+  std::memcpy(token_ + tokenLen_, from, taken);
+  tokenLen_ += static_cast<int32_t>(taken);
+  token_[tokenLen_] = '\0';
 }
 
 int32_t THpglTokenizer::NextToken() {
@@ -106,6 +115,7 @@ int32_t THpglTokenizer::NextToken() {
       if (kind_ == TKind::Letters) return HandBack(c);
       kind_ = TKind::Number;
       AppendToken(c);
+      TakeNumberRun();
     } else {
       if (kind_ == TKind::Number || (kind_ == TKind::Letters && tokenLen_ == 2)) return HandBack(c);
       kind_ = TKind::Letters;
@@ -136,7 +146,7 @@ bool THpglTokenizer::FetchNumber(double& value, TNumberKind kind) {
     }
   }
   const std::string_view text(token_, static_cast<std::size_t>(tokenLen_));
-  value = kind == TNumberKind::Integer ? ParseInteger(text) : ParseReal(text);
+  value = kind == TNumberKind::Integer ? ParseInteger(text) : ParseJobReal(text);
   return true;
 }
 

@@ -64,9 +64,24 @@ class THpglTokenizer {
   static constexpr int32_t kListingSize = 1000;
   enum class TKind { None, Letters, Number };
 
-  void AppendToken(int32_t c);
-  void AppendListing(int32_t c);
-  void RemoveLastListingChar();
+  // Called for every character: kept inline.
+  void AppendToken(int32_t c) {
+    // Longer tokens are cut; their kind is kept.
+    if (tokenLen_ < kTokenSize - 1) {
+      token_[tokenLen_++] = static_cast<char>(c);
+      token_[tokenLen_] = '\0';
+    }
+  }
+  void AppendListing(int32_t c) {
+    lastCharListed_ = listingLen_ < kListingSize - 1;
+    if (lastCharListed_) listing_[listingLen_++] = static_cast<char>(c);
+  }
+  void RemoveLastListingChar() {
+    if (lastCharListed_ && listingLen_ > 0) --listingLen_;
+    lastCharListed_ = false;
+  }
+  // The rest of a number token straight from the reader's line buffer.
+  void TakeNumberRun();
   int32_t FinishToken();
   int32_t HandBack(int32_t c);
 

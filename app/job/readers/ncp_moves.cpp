@@ -6,6 +6,7 @@
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "job/model/element_builder.h"
+#include "job/readers/job_numbers.h"
 #include "job/readers/ncp_reader.h"
 #include "job/readers/ncp_reader_state.h"
 
@@ -49,7 +50,7 @@ void AppendZMove(double z) {
 TNcpWords ReadNcpWords(std::string_view operands, const double (&start)[4]) {
   TNcpWords words{{start[0], start[1], start[2], start[3]}};
   ForEachOperand(operands, " \t,", [&words](char letter, std::string_view number) {
-    const double value = ParseReal(number);
+    const double value = ParseJobReal(number);
     switch (letter) {
       case 'X':
         words.axis[naX] = value * gNcpLengthFactor;

@@ -11,6 +11,7 @@
 #include "job/readers/forced_resolution.h"
 #include "job/readers/nc_listing.h"
 #include "job/readers/ncp_reader_state.h"
+#include "job/readers/job_numbers.h"
 #include "job/readers/reader_input.h"
 
 double gNcpLengthFactor = 1.0;
@@ -123,7 +124,7 @@ int32_t NumberAfter(std::string_view line, std::string_view word) {
 // A speed line without a number keeps the speed: zero would stop the machine.
 void SetSpeed(double& speed, std::string_view operands) {
   const std::string_view value = FirstOperand(operands, " \t,");
-  if (!value.empty()) speed = ParseReal(value) * kSpeedScale;
+  if (!value.empty()) speed = ParseJobReal(value) * kSpeedScale;
 }
 
 void SelectPlane(std::string_view operands) {

@@ -12,6 +12,7 @@
 #include "job/model/element_builder.h"
 #include "job/readers/forced_resolution.h"
 #include "job/readers/postscript_paths.h"
+#include "job/readers/job_numbers.h"
 #include "job/readers/reader_input.h"
 
 namespace {
@@ -35,7 +36,7 @@ TPostScriptReader gPs;
 struct TOperands {
   std::array<std::string_view, kMaxOperands> text{};
   int32_t count = 0;
-  double Value(int32_t i) const { return i < count ? ParseReal(text[static_cast<std::size_t>(i)]) : 0.0; }
+  double Value(int32_t i) const { return i < count ? ParseJobReal(text[static_cast<std::size_t>(i)]) : 0.0; }
 };
 
 TOperands SplitOperands(std::string_view text, std::string_view separators) {

@@ -10,10 +10,10 @@
 #include "core/base/file_names.h"
 
 std::string gLineEndCopy;
+TReaderLine gReaderLine;
 
 namespace {
 
-constexpr std::size_t kLineSize = 999;
 constexpr std::size_t kBlockSize = 1 << 16;
 constexpr char kCopyExtension[] = "$$$";
 
@@ -25,10 +25,6 @@ struct TReaderInput {
   std::size_t blockPos = 0;
   std::size_t blockLen = 0;
   bool atEnd = false;  // the file gave no more bytes
-  char line[kLineSize];
-  std::size_t lineLen = 0;
-  std::size_t linePos = 0;
-  int32_t pushBack = 0;
 };
 TReaderInput gInput;
 
@@ -71,16 +67,19 @@ bool WriteLineEndCopy(std::FILE* source, const std::string& copyPath) {
   if (copy == nullptr) return false;
   std::rewind(source);
   static char in[kBlockSize];
-  static char out[2 * kBlockSize];
   bool ok = true;
   std::size_t got = 0;
   while (ok && (got = std::fread(in, 1, sizeof in, source)) > 0) {
-    std::size_t outLen = 0;
-    for (std::size_t i = 0; i < got; ++i) {
-      out[outLen++] = in[i];
-      if (in[i] == '\r') out[outLen++] = '\n';
+    // Runs up to and including each CR go out whole, an LF after each CR.
+    const char* from = in;
+    const char* const end = in + got;
+    while (ok && from < end) {
+      const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+      const char* const runEnd = cr != nullptr ? cr + 1 : end;
+      const auto run = static_cast<std::size_t>(runEnd - from);
+      ok = std::fwrite(from, 1, run, copy) == run && (cr == nullptr || std::fputc('\n', copy) != EOF);
+      from = runEnd;
     }
-    ok = std::fwrite(out, 1, outLen, copy) == outLen;
   }
   ok = ok && !std::ferror(source);
   if (std::fclose(copy) != 0) ok = false;
@@ -163,55 +162,67 @@ void DeleteLineEndCopy() {
 }
 
 void ReadReaderLine() {
+  TReaderLine& line = gReaderLine;
   std::size_t len = 0;
-  while (len < kLineSize) {
+  while (len < kReaderLineSize) {
     if (gInput.blockPos == gInput.blockLen && !RefillBlock()) break;
-    const std::size_t room = std::min(gInput.blockLen - gInput.blockPos, kLineSize - len);
+    const std::size_t room = std::min(gInput.blockLen - gInput.blockPos, kReaderLineSize - len);
     const char* from = gInput.block + gInput.blockPos;
     const void* lf = gInput.loneCrIsLineEnd ? FindLineEnd(from, room) : std::memchr(from, '\n', room);
     const std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : room;
-    std::memcpy(gInput.line + len, from, take);
+    std::memcpy(line.text + len, from, take);
     len += take;
     gInput.blockPos += take;
     if (lf != nullptr) break;
   }
   // A CR before an LF is dropped, also when the LF starts the next line.
-  if (len >= 2 && gInput.line[len - 1] == '\n' && gInput.line[len - 2] == '\r') {
-    gInput.line[len - 2] = '\n';
+  if (len >= 2 && line.text[len - 1] == '\n' && line.text[len - 2] == '\r') {
+    line.text[len - 2] = '\n';
     --len;
-  } else if (len == kLineSize && gInput.line[len - 1] == '\r' && PeekByte() == '\n') {
+  } else if (len == kReaderLineSize && line.text[len - 1] == '\r' && PeekByte() == '\n') {
     --len;
   }
+  if (gInput.loneCrIsLineEnd && len > 0 && line.text[len - 1] == '\r') line.text[len - 1] = '\n';
   // A NUL byte would read as the end of the file; it carries nothing, so it goes.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < len; ++i) {
-    char c = gInput.line[i];
-    if (c == '\0') continue;
-    if (c == '\r' && gInput.loneCrIsLineEnd) c = '\n';
-    gInput.line[kept++] = c;
+  if (std::memchr(line.text, '\0', len) != nullptr) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < len; ++i) {
+      if (line.text[i] != '\0') line.text[kept++] = line.text[i];
+    }
+    len = kept;
   }
-  gInput.lineLen = kept;
-  gInput.linePos = 0;
+  line.length = len;
+  line.pos = 0;
 }
 
-void UngetReaderChar(int32_t c) { gInput.pushBack = c; }
+namespace {
 
-int32_t NextReaderChar() {
-  if (gInput.pushBack != 0) {
-    const int32_t c = gInput.pushBack;
-    gInput.pushBack = 0;
+// Makes the line buffer hold a character unless the file has ended. A line
+// of NUL bytes alone comes back empty before the end; reading goes on.
+bool FillReaderLine() {
+  TReaderLine& line = gReaderLine;
+  while (line.pos >= line.length) {
+    if (gInput.file == nullptr) return false;
+    ReadReaderLine();
+    if (line.length == 0 && gInput.atEnd) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t NextReaderCharSlow() {
+  TReaderLine& line = gReaderLine;
+  if (line.pushBack != 0) {
+    const int32_t c = line.pushBack;
+    line.pushBack = 0;
     return c;
   }
-  // A line of NUL bytes alone comes back empty before the end; read on.
-  while (gInput.linePos >= gInput.lineLen) {
-    if (gInput.file == nullptr) return 0;
-    ReadReaderLine();
-    if (gInput.lineLen == 0 && gInput.atEnd) return 0;
-  }
-  return static_cast<unsigned char>(gInput.line[gInput.linePos++]);
+  if (!FillReaderLine()) return 0;
+  return static_cast<unsigned char>(line.text[line.pos++]);
 }
 
 void ResetReaderInput() {
-  gInput.lineLen = gInput.linePos = 0;
-  gInput.pushBack = 0;
+  gReaderLine.length = gReaderLine.pos = 0;
+  gReaderLine.pushBack = 0;
 }

@@ -3,6 +3,7 @@
 // push-back character. Line ends reach the readers as a single LF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,12 +23,31 @@ void CloseConversionInput();
 // Deletes the "$$$" copy (only a regular file) and forgets its name.
 void DeleteLineEndCopy();
 
+// The line buffer the readers take their characters from, and the
+// push-back character. Filled by ReadReaderLine; its LF, if any, is its last
+// character.
+inline constexpr std::size_t kReaderLineSize = 999;
+struct TReaderLine {
+  char text[kReaderLineSize];
+  std::size_t length;
+  std::size_t pos;
+  int32_t pushBack;
+};
+extern TReaderLine gReaderLine;
+
 // Reads the next line (at most 999 characters, with its LF) into the line
 // buffer; empty at the end of the file. The read position returns to 0.
 void ReadReaderLine();
 // c is returned by the next NextReaderChar (a second call overwrites it; 0 clears it).
-void UngetReaderChar(int32_t c);
-// The next character (1..255), 0 at the end of the file.
-int32_t NextReaderChar();
+inline void UngetReaderChar(int32_t c) { gReaderLine.pushBack = c; }
+// NextReaderChar when the push-back character or the next line is due.
+int32_t NextReaderCharSlow();
+// The next character (1..255), 0 at the end of the file. Called for every
+// character of a job, so the common case stays inline.
+inline int32_t NextReaderChar() {
+  TReaderLine& line = gReaderLine;
+  if (line.pushBack == 0 && line.pos < line.length) return static_cast<unsigned char>(line.text[line.pos++]);
+  return NextReaderCharSlow();
+}
 // Empties the line buffer and the push-back character.
 void ResetReaderInput();

@@ -179,10 +179,47 @@ TEST_F(JobStreamTest, APathNoDeliveredMoveLeadsToNamesItsStart) {
   // A pen-up move to the origin that PA00 makes Z-only moves nothing: the
   // path starts where the switched-off tool's cut ended.
   SetParameter(param::PA00, 1);
-  JobListTail(kMainList)->prev->prev->value1 = 0.0;  // tool 2's pen-up move
-  JobListTail(kMainList)->prev->prev->value2 = 0.0;
+  TJobElement* toolTwoPenUp = JobListHead(kMainList);
+  while (toolTwoPenUp->next->next != JobListTail(kMainList)) toolTwoPenUp = toolTwoPenUp->next;
+  toolTwoPenUp->value1 = 0.0;
+  toolTwoPenUp->value2 = 0.0;
   RewindJob();
   EXPECT_EQ(UndeliveredStarts(), "1000,0@0,0 4000,0@3000,1000");
+}
+
+// Going back to the bookmark delivers the path's first move again; its start
+// is still the switched-off tool's move before it, not a move delivered since.
+TEST_F(JobStreamTest, GoingBackToTheBookmarkNamesThePathStartAgain) {
+  SelectTool(2);
+  PenDown();
+  AddLineXY(40, 40);
+  PenUp();
+  AddLineXY(80, 0);
+  SelectTool(3);
+  PenDown();
+  AddLineXY(120, 0);
+  AddLineXY(160, 0);
+  AddLineXY(200, 0);
+  SetParameter(param::WA1 + 1, 0);
+  RewindJob();
+  TStreamElement e{};
+  int32_t start[2] = {};
+  do {
+    ASSERT_TRUE(NextJobElement(e));
+  } while (!UndeliveredPathStart(start[0], start[1]));
+  const int32_t pathX = e.x;
+  EXPECT_EQ(start[0], 2000);
+  ASSERT_TRUE(NextJobElement(e));
+  MarkJobElement(1);
+  ASSERT_TRUE(NextJobElement(e));
+  ASSERT_TRUE(NextJobElement(e));
+  MarkJobElement(2);
+  ASSERT_TRUE(NextJobElement(e));
+  EXPECT_EQ(e.x, pathX);
+  int32_t again[2] = {};
+  ASSERT_TRUE(UndeliveredPathStart(again[0], again[1]));
+  EXPECT_EQ(again[0], start[0]);
+  EXPECT_EQ(again[1], start[1]);
 }
 
 TEST_F(JobStreamTest, BookmarkGoesBackToTheElementBeforeTheCurrent) {

@@ -143,6 +143,19 @@ TEST_F(DispenseMarksTest, ExactDistanceShortPathsAndNonMoves) {
   EXPECT_EQ(Path(), "0,10u 0,10 400,10 t5 M 1000,10 1400,10 1400,10u 5000,10u 5000,10 5500,10 5500,10u");
 }
 
+TEST_F(DispenseMarksTest, APenUpElementThatIsNoMoveEndsAPathButNotItsWalkBack) {
+  AddLineXY(0, 10);
+  PenDown();
+  AddLineXY(3000, 10);
+  AddZeroPointOffset(0, 0, 0, 0, 1, false);  // pen-up flag, no move
+  AddLineXY(3400, 10);
+  PenUp();
+  InsertDispenseOffMarks();
+  // Both ends get their mark; the second walks back over the first one's split.
+  EXPECT_EQ(Path(), "0,10u 0,10 2000,10 M 2400,10 M 3000,10 t15 3400,10 3400,10u");
+  EXPECT_TRUE(JobListLinksConsistent());
+}
+
 TEST_F(DispenseMarksTest, RelativePathsSplitTheIncrement) {
   AddCoordinateMode(0);
   AddLineXY(0, 10);

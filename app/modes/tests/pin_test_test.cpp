@@ -41,7 +41,9 @@ TEST_F(PinTest, MapsThePinsShowsTheInputsSwitchesOutputsAndResetsAtTheEnd) {
     RequestPinTestOutput(2);
     ASSERT_TRUE(RunUntilSent("@Q2,1"));
     ASSERT_TRUE(RunUntilSent("@I", 3));
-    if (ioCard) ASSERT_TRUE(RunUntilSent("@Q4,1"));
+    if (ioCard) {
+      ASSERT_TRUE(RunUntilSent("@Q4,1"));
+    }
     RunModes(20);
     StartPinTest();
     ASSERT_TRUE(RunUntilGone(psSpecial));

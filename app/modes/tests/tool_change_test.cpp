@@ -175,7 +175,9 @@ TEST_F(ToolChangeTest, OnlyASensorReplyThatSaysReachedStoresTheCurrentZ) {
       ASSERT_FALSE(boxes_.Shown().empty());
       EXPECT_EQ(boxes_.Shown().back().text, c.box);
     }
-    if (!c.stored && c.box == nullptr) EXPECT_NE(Transcript().find("Tool length not measured"), std::string::npos);
+    if (!c.stored && c.box == nullptr) {
+      EXPECT_NE(Transcript().find("Tool length not measured"), std::string::npos);
+    }
   }
 }
 

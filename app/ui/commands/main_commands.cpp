@@ -170,8 +170,6 @@ void PushJobStart(bool referencesFourthAxis) {
   }
 }
 
-std::string ProgramFileWith(const char* ext) { return ChangeExt(gProgramPath, ext); }
-
 QString DirectoryOf(const std::string& path) {
   return path.empty() ? QString() : QFileInfo(QFile::decodeName(path.c_str())).absolutePath();
 }

@@ -96,7 +96,9 @@ TEST_F(KeyTimerTest, InIdleACodeStartsJoggingHomingOrTheJob) {
     EXPECT_EQ(Stack(), expected);
     EXPECT_EQ(NextKey(), c.keyBack);
     const bool hoodRefused = c.hood && (c.code == kStart || c.code == kReference) && c.state == psFileLoaded;
-    if (hoodRefused || (c.hood && c.code == kReference)) EXPECT_EQ(Messages().size(), 1u);
+    if (hoodRefused || (c.hood && c.code == kReference)) {
+      EXPECT_EQ(Messages().size(), 1u);
+    }
   }
   EXPECT_EQ(gJobCopies, 3);
 }

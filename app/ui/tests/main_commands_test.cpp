@@ -304,7 +304,9 @@ TEST_F(JobLimitQuestionTest, EachLimitCodeAsksUnderItsSwitchAndOnlyOkStarts) {
       EXPECT_EQ(dialogs_.Shown()[0].texts.at("Label2"), "Trotzdem starten ?");
       EXPECT_TRUE(TraceHas(std::string("(") + c.note + ")"));
       // OK on the lifted Z below the limit lowers the lift to the zero point's height above the area.
-      if (c.code == 3) EXPECT_EQ(Param(param::TLIFT), answer == kAnswerOk ? 20000 : 25000);
+      if (c.code == 3) {
+        EXPECT_EQ(Param(param::TLIFT), answer == kAnswerOk ? 20000 : 25000);
+      }
     }
   }
 }

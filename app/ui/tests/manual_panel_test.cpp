@@ -187,7 +187,9 @@ TEST_F(ManualPanelTest, KeypadKeysAreToldApartFromTheMainKeyboard) {
     ManualMode().jogAxis = 1;
     Key(panel, QEvent::KeyPress, c.key, c.modifiers);
     EXPECT_EQ(gManualSubStep != 74, *c.jog != '\0');
-    if (*c.jog != '\0') EXPECT_EQ(Jogged(), c.jog);
+    if (*c.jog != '\0') {
+      EXPECT_EQ(Jogged(), c.jog);
+    }
     Key(panel, QEvent::KeyRelease, c.key, c.modifiers);
   }
 }
