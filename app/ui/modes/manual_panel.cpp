@@ -34,10 +34,7 @@ namespace {
 
 constexpr int kJogButtonSize = 28;
 constexpr int kTimer_ms = 10;
-// UI text tables: 5 window captions, 3 teach-in's buttons, 6 "endlos".
-constexpr int32_t kCaptionTable = 5;
-constexpr int32_t kManualCaption = 5;
-constexpr int32_t kTeachInCaption = 22;
+// Text 6:12, "endlos".
 constexpr int32_t kEndlessText = 12;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, bool bold = false) {
@@ -59,11 +56,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
   return button;
 }
 
-// "%s - %s - %s" of the manual caption, teach-in's and a button's, with teach-in's suffix.
-QString TeachInCaption(int32_t button, const char* suffix) {
-  return UiQText(kCaptionTable, kManualCaption) + " - " + UiQText(kCaptionTable, kTeachInCaption) + " - " +
-         UiQText(3, button) + suffix;
-}
 
 }  // namespace
 
@@ -90,11 +82,9 @@ TManuellPanel::TManuellPanel(QWidget* owner) : QDialog(owner) {
   const bool hasLeft = ReadSetting(setting::ManualLeft, &left, nullptr, nullptr);
   const bool hasTop = ReadSetting(setting::ManualTop, &top, nullptr, nullptr);
   if (hasLeft || hasTop) move(hasLeft ? left : x(), hasTop ? top : y());
-  SetFormLabeller(TUiForm::ManualJog, [this] { ApplyTexts(); });
 }
 
 TManuellPanel::~TManuellPanel() {
-  SetFormLabeller(TUiForm::ManualJog, nullptr);
   WriteSetting(setting::ManualLeft, x(), 0, nullptr);
   WriteSetting(setting::ManualTop, y(), 0, nullptr);
 }
@@ -281,16 +271,6 @@ void TManuellPanel::BuildControls(QBoxLayout& layout) {
   layout.addLayout(column);
 }
 
-void TManuellPanel::ApplyTexts() {
-  switch (gTeachInCaptionMode) {
-    case 1: setWindowTitle(TeachInCaption(31, "")); break;
-    case 2: setWindowTitle(TeachInCaption(33, "")); break;
-    case 3: setWindowTitle(TeachInCaption(34, " - 2")); break;
-    case 4: setWindowTitle(TeachInCaption(34, " - 3")); break;
-    default: setWindowTitle(UiQText(kCaptionTable, kManualCaption)); break;
-  }
-}
-
 void TManuellPanel::CloseByMode() {
   closingByMode_ = true;
   done(1);
@@ -402,7 +382,7 @@ void TQtManualWindow::Create() {
   // window) may be gone before the panel.
   panel_ = new TManuellPanel(MainWindow());
   shown_ = false;
-  ApplyLanguageTexts(TUiForm::ManualJog);
+  ApplyLanguageTexts(TUiForm::ManualJog, *panel_);
 }
 
 void TQtManualWindow::StartTimer() {

@@ -41,8 +41,6 @@ class TManuellPanel final : public QDialog {
 
   // The mode closes the panel; nothing else may.
   void CloseByMode();
-  // The window caption by teach-in's caption mode (form 4's texts).
-  void ApplyTexts();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

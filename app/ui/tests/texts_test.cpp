@@ -21,6 +21,7 @@
 #include "core/base/texts/language_files.h"
 #include "core/seams/ui_texts.h"
 #include "main_window_fixture.h"
+#include "modes/manual/manual.h"
 #include "support/test_data.h"
 #include "core/base/controller_status.h"
 #include "core/link/controller_caps.h"
@@ -184,8 +185,7 @@ TEST_F(TextsTest, RulesLabelTheManualPanelAndTheToolChoice) {
   minus->setObjectName("Label5");
   auto* plus = new QLabel("Z+", &panel);
   plus->setObjectName("Label6");
-  int32_t mode = 1;
-  SetTeachInCaptionModeSource(&mode);
+  gTeachInCaptionMode = 1;
   ApplyLanguageTexts(TUiForm::ManualJog, panel);
   EXPECT_EQ(panel.windowTitle(), "Manual - Teach - Zero");
   EXPECT_EQ(minus->text(), "Z-");
@@ -195,7 +195,7 @@ TEST_F(TextsTest, RulesLabelTheManualPanelAndTheToolChoice) {
   };
   for (const Case& c : {Case{3, "Manual - Teach - Point - 2"}, Case{4, "Manual - Teach - Point - 3"},
                         Case{7, "Manual"}, Case{0, "Manual"}}) {
-    mode = c.mode;
+    gTeachInCaptionMode = c.mode;
     ApplyLanguageTexts(TUiForm::ManualJog);
     EXPECT_EQ(panel.windowTitle(), c.caption);
   }
@@ -204,7 +204,6 @@ TEST_F(TextsTest, RulesLabelTheManualPanelAndTheToolChoice) {
   EXPECT_EQ(minus->text(), "Z+");
   EXPECT_EQ(plus->text(), "Z-");
   gParamTable[param::ZTINVERT].value = 0;
-  SetTeachInCaptionModeSource(nullptr);
 
   QDialog tools;
   for (const char* name : {"GroupBox2", "GroupBox4"}) (new QGroupBox(&tools))->setObjectName(name);

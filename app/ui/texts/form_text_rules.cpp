@@ -7,12 +7,11 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
+#include "modes/manual/manual.h"
 #include "ui/qt_text.h"
 #include "ui/texts/form_texts.h"
 
 namespace {
-
-const int32_t* gCaptionModeSource = nullptr;
 
 constexpr int32_t kToolLabelCount = 10;
 
@@ -22,8 +21,7 @@ void Caption(QWidget& window, const char* component, const QString& text) {
 
 // ZTINVERT: the panel's Z buttons move the other way, so their labels swap.
 void LabelManualPanel(QWidget& window) {
-  const int32_t mode = gCaptionModeSource != nullptr ? *gCaptionModeSource : 0;
-  window.setWindowTitle(ManualPanelCaption(mode));
+  window.setWindowTitle(ManualPanelCaption(gTeachInCaptionMode));
   if (Param(param::ZTINVERT) != 0) {
     Caption(window, "Label5", "Z+");
     Caption(window, "Label6", "Z-");
@@ -53,8 +51,6 @@ QString ManualPanelCaption(int32_t captionMode) {
     default: return manual;
   }
 }
-
-void SetTeachInCaptionModeSource(const int32_t* mode) { gCaptionModeSource = mode; }
 
 void ApplyFormTextRules(TUiForm form, QWidget& window) {
   if (form == TUiForm::ManualJog) LabelManualPanel(window);

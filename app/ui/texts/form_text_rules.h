@@ -14,9 +14,6 @@ class QWidget;
 // The rules of the form, after its table rows; other forms have none.
 void ApplyFormTextRules(TUiForm form, QWidget& window);
 
-// The manual panel's caption in teach-in's caption mode (0: not teaching).
+// The manual panel's caption in teach-in's caption mode (gTeachInCaptionMode;
+// 0 and any other value: not teaching).
 QString ManualPanelCaption(int32_t captionMode);
-
-// Where the rules read teach-in's caption mode (owned by manual jogging);
-// nullptr: always 0.
-void SetTeachInCaptionModeSource(const int32_t* mode);
