@@ -6,8 +6,9 @@
 # Floors, bottom first:
 #   core: seams < base < link < params < commands < program
 #   job:  model < readers < load < runner (with runner/macros), job_install and job_reset on top
-#   modes: core and job; inside, shared < homing, position, tool_change (no
-#          mode includes another), the files directly in modes/ on top
+#   modes: core and job; inside, shared < homing, position, tool_change,
+#          special, joystick (no mode includes another), the files directly
+#          in modes/ on top
 #   ui:   core, job, modes and ui
 #   setupdlg (the parameter dialog): logic/ (widget-free) on core and job;
 #          the dialog's other files on core, job, modes, ui and setupdlg
@@ -33,7 +34,7 @@ foreach(floor IN LISTS job_floors)
 endforeach()
 set(allowed_job_top ${allowed} "job/job_")
 set(allowed_modes_shared ${allowed_job_top} "modes/shared/")
-foreach(mode homing position tool_change)
+foreach(mode homing position tool_change special joystick)
   set(allowed_modes_${mode} ${allowed_modes_shared} "modes/${mode}/")
 endforeach()
 set(allowed_modes_top ${allowed_job_top} "modes/")

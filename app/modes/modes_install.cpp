@@ -5,7 +5,10 @@
 #include "core/program/dispatcher.h"
 #include "core/seams/mode_control.h"
 #include "modes/homing/homing.h"
+#include "modes/joystick/joystick_modes.h"
+#include "modes/joystick/main_joystick.h"
 #include "modes/position/position_move.h"
+#include "modes/special/special.h"
 #include "modes/tool_change/tool_change.h"
 
 namespace {
@@ -21,6 +24,12 @@ class TMachineModes final : public TModeControl {
   void HomingKeys() override { ::HomingKeys(); }
   void PositionMoveKeys() override { ::PositionMoveKeys(); }
   int32_t CurrentChangeTool() override { return ::CurrentChangeTool(); }
+  void StopMotorTest() override { ::StopMotorTest(); }
+  int32_t SpindleVoltagePercent() override { return GetSpindleVoltagePercent(); }
+  void ConfigureJoystick(const TJoystickSetup& setup) override { ConfigureMainJoystick(setup); }
+  void ShowSpecialForms() override { ::ShowSpecialForms(); }
+  void ShowJoystickCalibration() override { ::ShowJoystickCalibration(); }
+  void ShowJoystickPanel() override { ::ShowJoystickPanel(); }
 };
 
 }  // namespace
@@ -29,6 +38,9 @@ void InstallModes() {
   RegisterStateStep(psHoming, HomingStep);
   RegisterStateStep(psPositionMove, PositionMoveStep);
   RegisterStateStep(psToolChange, ToolChangeStep);
+  RegisterStateStep(psSpecial, SpecialStep);
+  RegisterStateStep(psJoystickCalibrate, JoystickCalibrateStep);
+  RegisterStateStep(psJoystickMove, JoystickMoveStep);
   static TMachineModes modes;
   SetModeControl(&modes);
 }

@@ -2,9 +2,14 @@
 #include "modes/modes_reset.h"
 
 #include "modes/homing/homing.h"
+#include "modes/joystick/joystick_modes.h"
+#include "modes/joystick/joystick_windows.h"
+#include "modes/joystick/main_joystick.h"
 #include "modes/position/position_move.h"
 #include "modes/shared/mode_keys.h"
 #include "modes/shared/mode_windows.h"
+#include "modes/special/special.h"
+#include "modes/special/special_windows.h"
 #include "modes/tool_change/tool_change.h"
 #include "modes/tool_change/tool_window.h"
 
@@ -16,4 +21,12 @@ void ResetModesState() {
   ResetPositionMove();
   ResetToolChange();
   gToolWindowShown = 0;
+  SetSpecialWindows(nullptr);
+  RecordingSpecialWindows().Clear();
+  ResetSpecial();
+  SetJoystickWindows(nullptr);
+  RecordingJoystickWindows().Clear();
+  ResetJoystickCalibration();
+  ResetJoystickMove();
+  ResetMainJoystick();
 }

@@ -12,7 +12,7 @@
 
 #include "child_process.h"
 #include "platform/registry.h"
-#include "platform/windows_exit.h"
+#include "platform/system_restart.h"
 #include "platform/windows_version.h"
 #include "support/temp_folder.h"
 #include "windows_root_for_test.h"

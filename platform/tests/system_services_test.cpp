@@ -8,7 +8,8 @@
 #include <sstream>
 
 #include "platform/shell.h"
-#include "platform/windows_exit.h"
+#include "platform/special_folders.h"
+#include "platform/system_restart.h"
 #include "platform/windows_version.h"
 #include "windows_root_for_test.h"
 
@@ -56,10 +57,13 @@ TEST(ShellFoldersTest, DefaultsFollowTheVersion) {
   };
   for (const Case& test : cases) {
     SetWindowsVersion(test.version);
-    EXPECT_EQ(DefaultShellFolder(ShellFolder::kPrograms), test.programs);
-    EXPECT_EQ(DefaultShellFolder(ShellFolder::kCommonPrograms), test.common);
-    EXPECT_EQ(DefaultShellFolder(ShellFolder::kProgramFiles), "C:\\Program Files");
+    EXPECT_EQ(SpecialFolderPath(kCsidlPrograms), test.programs);
+    EXPECT_EQ(SpecialFolderPath(kCsidlCommonPrograms), test.common);
+    EXPECT_EQ(SpecialFolderPath(kCsidlProgramFiles), "C:\\Program Files");
   }
+  SetWindowsVersion(WindowsVersion{WindowsFamily::kNt, 6, 1});
+  EXPECT_EQ(SpecialFolderPath(kCsidlCommonDesktopDirectory), "C:\\Users\\Public\\Desktop");
+  EXPECT_EQ(SpecialFolderPath(kCsidlCommonAppData), "C:\\ProgramData");
   SetWindowsVersion(std::nullopt);
 }
 

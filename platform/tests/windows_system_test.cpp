@@ -93,7 +93,7 @@ TEST_F(WindowsSystemTest, PendingOperationsAreKeptInTheSessionManagerAndAppliedA
   EXPECT_EQ(value.bytes, bytes + '\0');
   EXPECT_EQ(system_.contents("App/a.dll"), "a");  // nothing happens before the restart
 
-  ASSERT_TRUE(RequestSystemRestart());
+  ASSERT_TRUE(RequestWindowsExit(WindowsExit::kReboot, false));
   EXPECT_EQ(SystemRestartRequests().size(), 1u);
   const std::vector<AppliedFileOperation> applied = SimulateSystemRestart();
   ASSERT_EQ(applied.size(), 4u);

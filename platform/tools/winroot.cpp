@@ -6,6 +6,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/registry.h"
+#include "platform/service_manager.h"
 #include "platform/special_folders.h"
 #include "platform/system_restart.h"
 #include "platform/windows_root.h"
@@ -18,6 +19,7 @@ constexpr const char* kUsage =
     "  pending    list the file operations waiting for a restart and the restart requests\n"
     "  restart    play the start of Windows: apply the pending operations, clear the requests\n"
     "  registry   print every key and value of the four hives\n"
+    "  services   list the services with their state, type, start type and binary\n"
     "The Windows root is DIR, else $TORVIK_WINDOWS_ROOT, else ~/.local/share/torvik-windows.\n"
     "Exit status: 0 done, 1 a command failed, 2 wrong usage.\n";
 
@@ -56,6 +58,37 @@ void PrintKey(platform::RegHive hive, const std::string& path) {
   }
 }
 
+const char* StateName(uint32_t state) {
+  switch (state) {
+    case platform::kServiceStopped: return "stopped";
+    case platform::kServiceRunning: return "running";
+    case platform::kServicePaused: return "paused";
+    default: return "pending";
+  }
+}
+
+const char* TypeName(uint32_t type) {
+  switch (type) {
+    case platform::kServiceKernelDriver: return "kernel driver";
+    case platform::kServiceFileSystemDriver: return "file system driver";
+    default: return "process";
+  }
+}
+
+// One line per service: "<name>: <state>, <type>, start <n>, <binary>[, marked for delete]".
+int PrintServices() {
+  const auto manager = platform::ServiceControlManager::Open(platform::kScManagerEnumerateService);
+  const auto services = manager != nullptr ? manager->Enumerate() : std::nullopt;
+  if (!services) return 1;
+  for (const platform::ServiceEntry& service : *services) {
+    std::printf("%s: %s, %s, start %u, %s%s\n", platform::Cp1252ToUtf8(service.name).c_str(),
+                StateName(service.current_state), TypeName(service.config.type), service.config.start_type,
+                platform::Cp1252ToUtf8(platform::ServiceBinaryFile(service.name, service.config)).c_str(),
+                service.marked_for_delete ? ", marked for delete" : "");
+  }
+  return 0;
+}
+
 int Run(const std::string& command) {
   if (command == "init") return platform::CreateStandardWindowsLayout() ? 0 : 1;
   if (command == "pending") {
@@ -79,6 +112,7 @@ int Run(const std::string& command) {
     for (const platform::RegHive hive : platform::kAllRegHives) PrintKey(hive, "");
     return 0;
   }
+  if (command == "services") return PrintServices();
   std::fputs(kUsage, stderr);
   return 2;
 }

@@ -108,7 +108,7 @@ void removalThread(UninstallState& state) {
   state.windows.postQuit(result == 1 ? 0 : -1);
 }
 
-void restartWindows() { platform::RequestSystemRestart(); }
+void restartWindows() { platform::RequestWindowsExit(platform::WindowsExit::kReboot, false); }
 
 RestartTexts restartTexts(const UninstallState& state) {
   return {state.texts.text(ui_text::kRestartTopic), state.texts.text(ui_text::kRestart1),

@@ -106,7 +106,7 @@ TEST_F(ProgramTest, ALockedFileIsListedAndDeletedAtTheRestart) {
     EXPECT_EQ(system_.registry().OpenKey(platform::RegHive::LocalMachine, kAppUninstallKey),
               platform::RegResult::NotFound);
   }
-  EXPECT_EQ(platform::SystemRestartRequests(), std::vector<std::string>{"retrax16"});
+  EXPECT_EQ(platform::SystemRestartRequests(), std::vector<std::string>{"RETRAX16"});
   const std::vector<platform::PendingFileOperation> pending = {{"C:\\Program Files\\App\\Readme.txt", "", false}};
   EXPECT_EQ(platform::PendingFileOperations(), pending);
   EXPECT_TRUE(windowsFileExists("C:\\Program Files\\App\\Readme.txt"));

@@ -36,6 +36,10 @@ struct TStreamState {
   TJobElement* lastMove = nullptr;
   TJobElement* bookmark = nullptr;
   int32_t bookmarkCode = 0;
+  // Where the pen-down move or arc delivered last starts, when no move
+  // delivered before it took the machine there.
+  bool startUndelivered = false;
+  int32_t undeliveredStart[2] = {};
   TOffsetSlot slots[kOffsetSlots + 1] = {};
   int32_t activeSlot = 0;
 };
@@ -112,6 +116,40 @@ void SetMove2D(TStreamElement& out, double x, double y, double z) {
   out.z = RoundHalfAway(CorrectZForJobTool(Param(param::UZ)) + z * gScaleZ / factor * 1000.0);
 }
 
+// A pen-up move to (0, 0) that PA00 turns into a Z-only move.
+bool ZOnlyOrigin(const TJobElement& e) {
+  return e.value1 == 0.0 && e.value2 == 0.0 && Param(param::PA00) != 0 && IsPenUpElement(e);
+}
+
+// The move before e in its list that places X and Y; nullptr when e is the first.
+const TJobElement* MoveBefore(const TJobElement& e) {
+  for (const TJobElement* p = e.prev; p != nullptr; p = p->prev) {
+    if (IsMoveElement(*p) && !ZOnlyOrigin(*p)) return p;
+  }
+  return nullptr;
+}
+
+// A pen-down move or arc starts where the move before it in the list ended,
+// or, for the first, at the builder's start position, which the builder
+// gives no plunge point. When that move was not the one delivered last (a
+// switched-off tool's), or there is none, no delivered move took the machine
+// to the start: the stream notes where it is.
+void NoteUndeliveredStart(const TJobElement& e) {
+  const int32_t type = ElementType(e);
+  const bool startsPath = (IsMoveElement(e) || type == etArcBegin) && !IsPenUpElement(e);
+  const TJobElement* before = startsPath ? MoveBefore(e) : nullptr;
+  gStream.startUndelivered = startsPath && (before == nullptr || before != gStream.lastMove);
+  if (!gStream.startUndelivered) return;
+  TStreamElement start{};
+  if (before != nullptr) {
+    SetMove2D(start, before->value1, before->value2, before->value3);
+  } else {
+    SetMove2D(start, gBuilder.start[0], gBuilder.start[1], 0.0);
+  }
+  gStream.undeliveredStart[0] = start.x;
+  gStream.undeliveredStart[1] = start.y;
+}
+
 void DeliverMove2D(TStreamElement& out, TJobElement* e) {
   const bool pa00 = Param(param::PA00) != 0;
   out.type = ElementType(*e);
@@ -177,6 +215,7 @@ void UpdateJobScales() {
 void RewindJob() {
   gStream.readPos = JobListHead(kMainList);
   gStream.lastMove = nullptr;
+  gStream.startUndelivered = false;
   gJobWalk.list = kMainList;
   gJobWalk.depth = 0;
 }
@@ -218,11 +257,19 @@ bool NextJobElement(TStreamElement& out) {
         SetPlain(out, *e);
         break;
     }
+    NoteUndeliveredStart(*e);
     Deliver(out, e);
     return true;
   }
   gStream.readPos = JobListHead(kMainList);
   return false;
+}
+
+bool UndeliveredPathStart(int32_t& x, int32_t& y) {
+  if (!gStream.startUndelivered) return false;
+  x = gStream.undeliveredStart[0];
+  y = gStream.undeliveredStart[1];
+  return true;
 }
 
 bool NextJobElement3D(TStreamElement& out) {

@@ -40,6 +40,13 @@ void ComputeStartPosition();
 bool NextJobElement(TStreamElement& out);
 bool NextJobElement3D(TStreamElement& out);
 
+// For the pen-down move or arc NextJobElement delivered last: where its path
+// starts when no move delivered before it took the machine there. The job's
+// first path may start at the builder's start position without a move to it;
+// a path after elements of switched-off tools starts where their last move
+// ended. False for every other element.
+bool UndeliveredPathStart(int32_t& x, int32_t& y);
+
 // Bookmark of the 2-D stream: 0 forget, 1 mark the element delivered before
 // the current one, 2 go back to the mark, 3 ask for the last code stored.
 int32_t MarkJobElement(int32_t code);

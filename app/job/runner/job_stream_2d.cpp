@@ -1,5 +1,6 @@
 // The 2-D element stream, states 100 to 111: one element per pass, turned
 // into the pen-up and pen-down sequences, the tool decision and the move line.
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/base/controller_status.h"
@@ -36,6 +37,8 @@ void ReadElement() {
     return;
   }
   TakeStreamElement(e);
+  TRunnerElement& c = Current();
+  c.startUndelivered = UndeliveredPathStart(c.start[0], c.start[1]);
   MarkSentElement();
   gJobState = jsStream2D;
   switch (e.type) {
@@ -158,11 +161,27 @@ void ShowTool() {
   ShowStatusTool(a);
 }
 
+bool RotaryEngraving() { return gRotaryEngraving && Param(param::RAENA) != 0; }
+
+// The job's first path and a path after switched-off tools start where no
+// move of the stream took the machine: it goes there as after a tool change.
+// A resume goes on from the resume point, where the tool is already down.
+void TakeUndeliveredPathStart() {
+  TJobRunner& r = gRunner;
+  TRunnerElement& c = r.current;
+  if (!c.startUndelivered || r.resumePending || RotaryEngraving()) return;
+  c.startUndelivered = false;
+  r.pathStart[0] = Saturate32(int64_t{c.start[0]} + gMacroOffset[0]);
+  r.pathStart[1] = Saturate32(int64_t{c.start[1]} + gMacroOffset[1]);
+  r.awayFromPath = true;
+}
+
 void PenDown() {
   TJobRunner& r = gRunner;
   const TRunnerElement& c = r.current;
   const int32_t a = gActiveTool;
   const bool knife = IsKnifeTool(a);
+  TakeUndeliveredPathStart();
   if (knife) {
     // Turned into the first segment as it is cut: from the path start.
     const int32_t* from = r.awayFromPath ? r.pathStart : r.lastPos;
@@ -269,7 +288,7 @@ void Move() {
   const int32_t dx = Saturate32(int64_t{c.e.x} - r.lastPos[0]);
   const int32_t dy = Saturate32(int64_t{c.e.y} - r.lastPos[1]);
   const int32_t type = c.e.type;
-  if (gRotaryEngraving && Param(param::RAENA) != 0 && type != etArcBegin && type != etArcEnd) {
+  if (RotaryEngraving() && type != etArcBegin && type != etArcEnd) {
     RotaryMove(dx, dy);
     return;
   }
@@ -302,8 +321,7 @@ void Arc() {
 
 void LeavePathForToolChange() {
   TJobRunner& r = gRunner;
-  r.pathStart[0] = r.lastPos[0];
-  r.pathStart[1] = r.lastPos[1];
+  std::copy(r.lastPos, r.lastPos + 4, r.pathStart);
   r.awayFromPath = true;
 }
 

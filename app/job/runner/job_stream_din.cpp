@@ -280,6 +280,25 @@ void SendZAtToolSpeed(int32_t dz, int32_t z) {
   gRunner.fullMove = true;
 }
 
+// After a change in the middle of a path the tool stands at the change's
+// clearance height: back over the path point, the fourth axis where it was,
+// then down to the point's depth at the tool's lowering speed, so that the
+// next cut is the one programmed, not a ramp down from the clearance height.
+void ReturnToPathPoint() {
+  TJobRunner& r = gRunner;
+  const int32_t z = r.pathStart[kZ];
+  const int32_t u = r.pathStart[kU];
+  ReturnToPathStart();
+  if (gHas4thAxis && r.lastPos[kU] != u) {
+    SendLine("V7,U%d\r", u);
+    r.lastPos[kU] = u;
+  }
+  if (z > r.lastPos[kZ]) {  // Z grows downwards
+    SendZAtToolSpeed(z - r.lastPos[kZ], z);
+    r.lastPos[kZ] = z;
+  }
+}
+
 void Cut(bool xChanged, int32_t dx, int32_t dy, int32_t dz) {
   TJobRunner& r = gRunner;
   const TStreamElement& e = r.current.e;
@@ -317,8 +336,8 @@ void Move() {
   if (c.e.x == -1 && c.e.y == -1 && c.e.z == -1) return;
   if (c.penUp) {
     r.awayFromPath = false;  // the pen-up move goes to a new path
-  } else {
-    ReturnToPathStart();
+  } else if (r.awayFromPath) {
+    ReturnToPathPoint();
   }
   c.e.z = LimitZ(c.e.z);
   const TStreamElement& e = c.e;

@@ -172,12 +172,18 @@ void ReturnFromChange() {
     }
     r.lastPos[2] = target[2];
     SendRapidXY(r.lastPos[0], r.lastPos[1], c.e.x, c.e.y);
-    const int32_t z = c.e.z;
-    const int32_t lifted = static_cast<int32_t>(2 * int64_t{z} - CorrectZForJobTool(z));
-    const int32_t corrected = CorrectZForCurrentTool(lifted);
-    if (corrected > 0) {
-      SendLine("V3,Z%d\r", corrected);
-      r.lastPos[2] = corrected;
+    if (DinStream()) {
+      // The element's Z may be the depth of a cut the change interrupted: the
+      // tool stays at the clearance and the stream lowers it at its own speed.
+      r.lastPos[2] = 0;
+    } else {
+      const int32_t z = c.e.z;
+      const int32_t lifted = static_cast<int32_t>(2 * int64_t{z} - CorrectZForJobTool(z));
+      const int32_t corrected = CorrectZForCurrentTool(lifted);
+      if (corrected > 0) {
+        SendLine("V3,Z%d\r", corrected);
+        r.lastPos[2] = corrected;
+      }
     }
     r.lastPos[0] = c.e.x;
     r.lastPos[1] = c.e.y;
@@ -210,6 +216,15 @@ void MoveIntoSlot(int32_t tool, int32_t fromX, int32_t fromY) {
 }
 
 bool SlotHasSensor(int32_t tool) { return tool >= 1 && tool <= kChangerSlotCount && gSlotHasSensor[tool]; }
+
+// A slot fault (error 101 or 102) ends the job with the spindle down in the
+// magazine: it first leaves at the changer's clearance height, as every
+// change leaves a slot. The job's safe height may lie below the slots.
+void EndAtSlotFault(int32_t error) {
+  if (!gOffline) SendLine("V3,Z0\r");
+  ShowError(error, 0, nullptr);
+  gJobState = jsAbortEnd;
+}
 
 void ChangerPutAway() {
   TJobRunner& r = gRunner;
@@ -326,8 +341,7 @@ bool RunChangerState(int32_t state) {
     case 654: ProgressReply(651); return true;
     case 655:
       if (gInputQuery == 1) {
-        ShowError(kSlotFullError, 0, nullptr);
-        gJobState = jsAbortEnd;
+        EndAtSlotFault(kSlotFullError);
       } else {
         gJobState = 656;
         RunMacroIfDefined(kChangerPutAwayMacro);
@@ -346,8 +360,7 @@ bool RunChangerState(int32_t state) {
       return true;
     case 659:
       if (gInputQuery == 0) {
-        ShowError(kSlotEmptyError, 0, nullptr);
-        gJobState = jsAbortEnd;
+        EndAtSlotFault(kSlotEmptyError);
       } else {
         gJobState = 660;
       }

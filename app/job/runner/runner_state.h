@@ -64,6 +64,10 @@ struct TRunnerElement {
   int32_t arcX, arcY, arcAngle;  // the stream's values of an arc begin, for the K line
   bool penUp;
   bool previousPenUp;
+  // Where the path of a pen-down element starts when the 2-D stream
+  // delivered no move there (UndeliveredPathStart).
+  bool startUndelivered;
+  int32_t start[2];
   bool HasTarget() const { return !(e.x == -1 && e.y == -1); }
 };
 
@@ -93,10 +97,11 @@ struct TJobRunner {
   int32_t resumeTool = 0;
   bool moved = false;
   int32_t lastPos[4] = {};
-  // X, Y where the stream had left the tool when a tool change began, and
-  // whether the change may have moved the machine away from there (no move
-  // of the stream since): the tool goes back before it goes down.
-  int32_t pathStart[2] = {};
+  // X, Y, Z and the fourth axis where the stream had left the tool when a
+  // tool change began, and whether the change may have moved the machine
+  // away from there (no move of the stream since): the tool goes back before
+  // it goes down.
+  int32_t pathStart[4] = {};
   bool awayFromPath = false;
   TJobResumeRecord resumeRecord = {};
   // Set-up lines (states 3 and 4) and the line list of states 605 and 606;

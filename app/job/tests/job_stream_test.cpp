@@ -138,6 +138,53 @@ TEST_F(JobStreamTest, APenUpMoveToTheOriginIsZOnlyWithPA00) {
   EXPECT_EQ(Pass2D(), "1:-1,-1,-1000u 1:1000,1000,-2000u");
 }
 
+// Each element whose path starts where no delivered move took the machine,
+// "x,y@start x,start y".
+std::string UndeliveredStarts() {
+  std::string text;
+  TStreamElement e{};
+  int32_t start[2] = {};
+  while (NextJobElement(e)) {
+    if (!UndeliveredPathStart(start[0], start[1])) continue;
+    text += (text.empty() ? "" : " ") + std::to_string(e.x) + "," + std::to_string(e.y) + "@" +
+            std::to_string(start[0]) + "," + std::to_string(start[1]);
+  }
+  return text;
+}
+
+// The job's first path starts at the start position without a plunge point;
+// with tool 2 switched off, its pen-up move to tool 3's path is left out.
+// Both paths name their start; a path after a delivered move does not.
+TEST_F(JobStreamTest, APathNoDeliveredMoveLeadsToNamesItsStart) {
+  SelectTool(1);
+  PenDown();
+  AddLineXY(40, 0);
+  PenUp();
+  AddLineXY(80, 0);
+  PenDown();
+  AddLineXY(80, 40);
+  SelectTool(2);
+  PenDown();
+  AddLineXY(120, 40);
+  PenUp();
+  AddLineXY(160, 0);
+  SelectTool(3);
+  PenDown();
+  AddLineXY(200, 0);
+  RewindJob();
+  EXPECT_EQ(UndeliveredStarts(), "1000,0@0,0");
+  SetParameter(param::WA1 + 1, 0);
+  RewindJob();
+  EXPECT_EQ(UndeliveredStarts(), "1000,0@0,0 4000,0@4000,0");
+  // A pen-up move to the origin that PA00 makes Z-only moves nothing: the
+  // path starts where the switched-off tool's cut ended.
+  SetParameter(param::PA00, 1);
+  JobListTail(kMainList)->prev->prev->value1 = 0.0;  // tool 2's pen-up move
+  JobListTail(kMainList)->prev->prev->value2 = 0.0;
+  RewindJob();
+  EXPECT_EQ(UndeliveredStarts(), "1000,0@0,0 4000,0@3000,1000");
+}
+
 TEST_F(JobStreamTest, BookmarkGoesBackToTheElementBeforeTheCurrent) {
   for (int i = 1; i <= 4; ++i) AddDwell(i);
   RewindJob();

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/base/controller_status.h"
 #include "core/base/param_table.h"
+#include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/runner_state.h"
@@ -40,14 +44,16 @@ void SetUpChangerSlots() {
   }
 }
 
-// Reads a coordinate token ("X100", "y-5") into the position.
-void Track(const std::string& token, int32_t position[2]) {
+// Reads a coordinate token ("X100", "y-5", "Z20") into the position X, Y, Z.
+void Track(const std::string& token, int32_t position[3]) {
   if (token.empty()) return;
   const char letter = token[0];
-  const int32_t axis = letter == 'X' || letter == 'x' ? 0 : (letter == 'Y' || letter == 'y' ? 1 : -1);
-  if (axis < 0) return;
+  const char* const axes = "XYZ";
+  const char* const axis = std::strchr(axes, std::toupper(static_cast<unsigned char>(letter)));
+  if (axis == nullptr || *axis == '\0') return;
   const int32_t value = std::atoi(token.c_str() + 1);
-  position[axis] = letter == 'X' || letter == 'Y' ? value : position[axis] + value;
+  int32_t& coordinate = position[axis - axes];
+  coordinate = std::isupper(static_cast<unsigned char>(letter)) ? value : coordinate + value;
 }
 
 std::vector<std::string> Tokens(const std::string& line) {
@@ -62,9 +68,10 @@ std::vector<std::string> Tokens(const std::string& line) {
 }
 
 // Every plunge (a "V<tool + 10>,Z" line) as "X,Y>X',Y'": where the lines
-// sent before it left the tool, and the target of the first cut after it.
-std::string PenDownTrace(const std::vector<std::string>& lines) {
-  int32_t position[2] = {};
+// sent before it left the tool (starting from x, y), and the target of the
+// first cut after it.
+std::string PenDownTrace(const std::vector<std::string>& lines, int32_t x = 0, int32_t y = 0) {
+  int32_t position[3] = {x, y, 0};
   std::string trace;
   bool plunged = false;
   for (const std::string& line : lines) {
@@ -87,6 +94,18 @@ std::string PenDownTrace(const std::vector<std::string>& lines) {
   return trace;
 }
 
+// Where the move lines before `end` left the machine, from X, Y, Z 0.
+std::vector<int32_t> PositionBefore(const std::vector<std::string>& lines, std::vector<std::string>::const_iterator end) {
+  int32_t position[3] = {};
+  for (auto line = lines.begin(); line != end; ++line) {
+    const char first = (*line)[0];
+    if (first != 'V' && first != 'X' && first != 'x' && first != 'y') continue;
+    const std::vector<std::string> tokens = Tokens(*line);
+    for (auto token = tokens.begin() + (first == 'V' ? 1 : 0); token != tokens.end(); ++token) Track(*token, position);
+  }
+  return {position[0], position[1], position[2]};
+}
+
 // Whether a line moves to the changer's slots (all at Y 150000).
 bool VisitsASlot(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
@@ -104,6 +123,24 @@ struct TPlungeCase {
 
 void PrintTo(const TPlungeCase& c, std::ostream* out) { *out << c.golden; }
 
+// A case's test name: its golden file without the extension.
+std::string GoldenName(const ::testing::TestParamInfo<TPlungeCase>& test) {
+  const std::string name = test.param.golden;
+  return name.substr(0, name.find('.'));
+}
+
+// The case's tool-change mode and NOMB, a changer or none, the park position
+// of WW 2 and the changer's slots.
+void SetUpToolChangeMode(const TPlungeCase& c) {
+  JobRunnerTest::SetParameter(param::WW, c.ww);
+  JobRunnerTest::SetParameter(param::NOMB, c.nomb);
+  JobRunnerTest::SetParameter(param::PX, 200000);
+  JobRunnerTest::SetParameter(param::PY, 5000);
+  JobRunnerTest::SetParameter(param::PZ, 10000);
+  gToolChangerPresent = c.changer ? 1 : 0;
+  SetUpChangerSlots();
+}
+
 class PlungeAtPathStartTest : public JobRunnerTest, public ::testing::WithParamInterface<TPlungeCase> {};
 
 // Whatever the change did with the machine, the tool goes down where its
@@ -112,13 +149,7 @@ TEST_P(PlungeAtPathStartTest, TheToolGoesDownWhereItsPathStarts) {
   const TPlungeCase& c = GetParam();
   ConnectReferenced();
   LoadHpgl(kThreeTools);
-  SetParameter(param::WW, c.ww);
-  SetParameter(param::NOMB, c.nomb);
-  SetParameter(param::PX, 200000);  // the park position of WW 2
-  SetParameter(param::PY, 5000);
-  SetParameter(param::PZ, 10000);
-  gToolChangerPresent = c.changer ? 1 : 0;
-  SetUpChangerSlots();
+  SetUpToolChangeMode(c);
   StartJob();
   ASSERT_TRUE(RunUntilJobEndsClosingMessages());
   EXPECT_EQ(PenDownTrace(sim_->Lines()), kThreePathsCut);
@@ -136,10 +167,39 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlungeCase{"plunge_ww4_without_changer.txt", 4, false, 1},
                       TPlungeCase{"plunge_ww4_changer.txt", 4, true, 0},
                       TPlungeCase{"plunge_ww4_changer_nomb.txt", 4, true, 1}),
-    [](const ::testing::TestParamInfo<TPlungeCase>& test) {
-      const std::string name = test.param.golden;
-      return name.substr(0, name.find('.'));
-    });
+    GoldenName);
+
+// Tool 1's path starts at the file origin without a pen-up move to it (no
+// plunge point either); tool 2 is switched off, and with it the pen-up move
+// to tool 3's path.
+constexpr char kHiddenPathStarts[] =
+    "IN;SP1;PD400,0;PU800,800;SP2;PD1200,800;PU400,1200;SP3;PD400,1600;PU0,0;SP0;";
+
+class ApproachTest : public PlungeAtPathStartTest {};
+
+// Whatever the mode, the tool goes to those path starts with the pen up
+// before it goes down, from wherever the machine stood.
+TEST_P(ApproachTest, PathsWithoutTheirApproachStillStartWhereTheyStart) {
+  const TPlungeCase& c = GetParam();
+  ConnectReferenced();
+  LoadHpgl(kHiddenPathStarts);
+  SetParameter(param::WA2, 0);
+  SetUpToolChangeMode(c);
+  sim_->positions[0] = gMachinePos[0] = 50000;
+  sim_->positions[1] = gMachinePos[1] = 60000;
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages());
+  EXPECT_EQ(PenDownTrace(sim_->Lines(), 50000, 60000), "0,0>10000,0 10000,30000>10000,40000");
+  EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.golden), sim_->Transcript());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryToolChangeMode, ApproachTest,
+    ::testing::Values(TPlungeCase{"approach_ww0.txt", 0, false, 0}, TPlungeCase{"approach_ww1.txt", 1, false, 0},
+                      TPlungeCase{"approach_ww2_nomb.txt", 2, false, 1}, TPlungeCase{"approach_ww3.txt", 3, false, 0},
+                      TPlungeCase{"approach_ww4_changer.txt", 4, true, 0},
+                      TPlungeCase{"approach_ww4_changer_nomb.txt", 4, true, 1}),
+    GoldenName);
 
 // Tool 1 is in the spindle; the job changes to tool 2.
 constexpr char kToolOneThenTwo[] = "IN;SP1;PU0,0;PD400,0;PU0,0;SP2;PU800,0;PD800,400;PU0,0;";
@@ -160,19 +220,28 @@ class ChangerTest3D : public MacroTest {
 };
 constexpr int32_t kAxesXYZ = 7;
 
+// The lines sent after the last one that starts with prefix.
+std::vector<std::string> LinesAfterLast(const std::vector<std::string>& lines, const std::string& prefix) {
+  const auto last = std::find_if(lines.rbegin(), lines.rend(), [&](const std::string& l) { return l.starts_with(prefix); });
+  return std::vector<std::string>(last.base(), lines.end());
+}
+
 // The slot sensors are asked before the changer puts tool 1 away (slot 1
 // must be empty) and after it has gone down into slot 2 (it must hold tool 2).
+// A slot fault ends the job, but first the spindle leaves the magazine at
+// the changer's clearance height.
 TEST_F(ChangerTest, SlotSensorsGuardThePutAwayAndTheTakeUp) {
   struct Case {
     bool sensors;
     bool slot1Holds, slot2Holds;
-    const char* error;  // nullptr: the job runs to its end
+    const char* error;   // nullptr: the job runs to its end
+    const char* golden;  // the transcript of a slot fault
   };
   const Case cases[] = {
-      {false, true, false, nullptr},  // without sensors nothing is asked
-      {true, false, true, nullptr},
-      {true, true, true, "Werkzeugmagazin belegt"},  // error 101
-      {true, false, false, "Werkzeugmagazin leer"},  // error 102
+      {false, true, false, nullptr, nullptr},  // without sensors nothing is asked
+      {true, false, true, nullptr, nullptr},
+      {true, true, true, "Werkzeugmagazin belegt", "golden/changer_slot_full.txt"},  // error 101
+      {true, false, false, "Werkzeugmagazin leer", "golden/changer_slot_empty.txt"},  // error 102
   };
   ConnectReferenced();
   LoadHpgl(kToolOneThenTwo);
@@ -195,11 +264,38 @@ TEST_F(ChangerTest, SlotSensorsGuardThePutAwayAndTheTakeUp) {
       ASSERT_EQ(boxes_.Shown().size(), 1u);
       EXPECT_EQ(boxes_.Shown()[0].text, c.error);
       EXPECT_EQ(sim_->CountLines("V22"), 0);  // tool 2 never cuts
+      // Down into the slot, the sensor asked, then straight up, and nothing after.
+      const std::string sensor = c.slot1Holds ? "@I201" : "@I202";
+      EXPECT_EQ(LinesAfterLast(sim_->Lines(), "V3,Z30000"), (std::vector<std::string>{"@X", sensor, "V3,Z0"}));
+      RunJob(100);
+      EXPECT_EQ(sim_->positions[2], 0);
+      EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
     } else {
       EXPECT_TRUE(boxes_.Shown().empty());
       EXPECT_EQ(PenDownTrace(sim_->Lines()), "0,0>10000,0 20000,0>20000,10000");
     }
   }
+}
+
+// With the link down when the slot turns out to be full, the job ends
+// without sending the lift.
+TEST_F(ChangerTest, ASlotFaultWithTheLinkDownSendsNoLift) {
+  ConnectReferenced();
+  LoadHpgl(kToolOneThenTwo);
+  SetParameter(param::WW, 4);
+  gToolChangerPresent = 1;
+  SetUpChangerSlots();
+  gSlotHasSensor[1] = 1;
+  sim_->inputStates[201] = true;
+  SetDisplayedTool(1);
+  StartJob();
+  ASSERT_TRUE(RunUntilState(655));
+  while (gProgramState != psJob) JobStep();  // the sensor's query ends
+  gOffline = 1;
+  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Werkzeugmagazin belegt");
+  EXPECT_EQ(LinesAfterLast(sim_->Lines(), "V3,Z30000"), (std::vector<std::string>{"@X", "@I201"}));
 }
 
 // WW 4 without a changer changes no tool: neither the tool 0 at the end of
@@ -266,9 +362,15 @@ TEST_F(ChangerTest3D, TheThreeDStreamGoesBackToThePathStartBeforeItLowers) {
   EXPECT_GOLDEN(torvik_test::TestData("golden/plunge_3d_changer_nomb.txt"), sim_->Transcript());
 }
 
-// The DIN/ISO stream: a tool select followed by a cut changes the tool at
-// an element without axes, and the cut after it starts at the path start.
-TEST_F(ChangerTest3D, TheDinStreamGoesBackToThePathStartBeforeItCuts) {
+class DinMidPathChangeTest : public MacroTest, public ::testing::WithParamInterface<TPlungeCase> {};
+
+// The DIN/ISO stream has no lowering step of its own: a tool select in the
+// middle of a cut changes the tool at an element without axes, and the tool
+// goes back over the path point and down to its depth at the tool's lowering
+// speed before the cut goes on: no cut ramping down from the clearance
+// height, no rapid into the material.
+TEST_P(DinMidPathChangeTest, TheToolGoesBackDownToThePathPointBeforeItCuts) {
+  const TPlungeCase& c = GetParam();
   ConnectReferenced();
   LoadBuiltJob(dfDinIso, [] {
     SelectTool(1);
@@ -282,13 +384,26 @@ TEST_F(ChangerTest3D, TheDinStreamGoesBackToThePathStartBeforeItCuts) {
     PenUp();
     AddAxisMove(0, 0, 0, 0, kAxesXYZ);
   });
-  ASSERT_TRUE(RunWithChangerFromToolOne());
+  SetUpToolChangeMode(c);
+  SetDisplayedTool(1);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages());
   const std::vector<std::string>& lines = sim_->Lines();
   const auto cut = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("V22,"); });
   ASSERT_NE(cut, lines.end());
-  EXPECT_EQ(*(cut - 1), "V2,X10000,Y0");  // back at the path start, not cutting from the slot
-  EXPECT_GOLDEN(torvik_test::TestData("golden/plunge_din_changer_nomb.txt"), sim_->Transcript());
+  EXPECT_EQ(*cut, "V22,X10000,Y20000");  // at depth: Z stays
+  EXPECT_EQ(*(cut - 1), "V12,Z2000");    // lowered at tool 2's own speed
+  EXPECT_EQ(PositionBefore(lines, cut - 1), (std::vector<int32_t>{10000, 0, 0}));  // over the path point
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "V3,Z2000"), 0);  // no rapid into the material
+  EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + c.golden), sim_->Transcript());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ChangingToolModes, DinMidPathChangeTest,
+    ::testing::Values(TPlungeCase{"plunge_din_ww1.txt", 1, false, 0}, TPlungeCase{"plunge_din_ww2.txt", 2, false, 0},
+                      TPlungeCase{"plunge_din_changer.txt", 4, true, 0},
+                      TPlungeCase{"plunge_din_changer_nomb.txt", 4, true, 1}),
+    GoldenName);
 
 // With LAUTOMESS and a tool sensor every new tool is measured (psToolChange
 // with request 40 + tool) before the job goes on; the change at the park

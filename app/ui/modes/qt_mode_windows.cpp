@@ -8,6 +8,9 @@
 #include "modes/move_window_stop.h"
 #include "ui/dialogs/move_message.h"
 #include "ui/qt_text.h"
+#include "ui/modes/mode_form_texts.h"
+#include "ui/modes/qt_joystick_windows.h"
+#include "ui/modes/qt_special_windows.h"
 #include "ui/modes/tool_change_window.h"
 
 void TQtModeWindows::ShowMoveWindow(TModeWindow window, const TMoveWindowText& text) {
@@ -38,4 +41,10 @@ TQtModeWindows& QtModeWindows() {
   return windows;
 }
 
-void InstallModeWindows() { SetModeWindows(&QtModeWindows()); }
+void InstallModeWindows() {
+  SetModeWindows(&QtModeWindows());
+  SetSpecialWindows(&QtSpecialWindows());
+  SetJoystickWindows(&QtJoystickWindows());
+  AttachJoystickPollTimer();
+  InstallModeFormTexts();
+}

@@ -14,7 +14,7 @@
 #include "platform/program_files.h"
 #include "platform/shell.h"
 #include "platform/system_thread.h"
-#include "platform/windows_exit.h"
+#include "platform/system_restart.h"
 #include "platform/windows_path.h"
 #include "platform/windows_version.h"
 

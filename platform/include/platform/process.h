@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,11 +70,16 @@ class ProcessHandle {
   // reaped), kTimedOut after timeout_ms (kInfiniteWait: no limit), kFailed.
   WaitResult Wait(uint32_t timeout_ms);
   uint32_t Id() const { return id_; }
+  // GetExitCodeProcess once Wait has seen the end of a child of this
+  // process: its exit code, 128 + the signal's number for one ended by a
+  // signal; nullopt before, or for a process that is not this one's child.
+  std::optional<uint32_t> ExitCode() const { return exit_code_; }
 
  private:
   ProcessHandle(int descriptor, uint32_t id) : descriptor_(descriptor), id_(id) {}
   int descriptor_;
   uint32_t id_;
+  std::optional<uint32_t> exit_code_;
 };
 
 // GetCurrentProcessId.

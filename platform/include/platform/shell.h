@@ -1,5 +1,5 @@
-// The shell's side of the Windows system: the folders it keeps for programs
-// and start menus, and shell links, which on the host are small text files.
+// Shell links (IShellLink), which on the host are small text files. The
+// shell's folders are in special_folders.h.
 #pragma once
 
 #include <cstdint>
@@ -7,18 +7,6 @@
 #include <string_view>
 
 namespace platform {
-
-enum class ShellFolder : uint8_t {
-  kProgramFiles,    // "ProgramFilesDir"
-  kPrograms,        // the user's start-menu programs, "Programs"
-  kCommonPrograms,  // all users' start-menu programs, "Common Programs"
-};
-
-// Where the configured Windows version (windows_version.h) keeps a folder
-// when the registry does not name it, as a Windows path under the Windows
-// root; empty for the common programs of the 9x family, which has one user.
-// The user's folders carry the login name.
-std::string DefaultShellFolder(ShellFolder folder);
 
 struct ShellLink {
   std::string target;       // Windows path

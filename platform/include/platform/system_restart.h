@@ -1,6 +1,9 @@
-// Restarting Windows (ExitWindowsEx with EWX_REBOOT). Nothing here restarts
-// the host: a request is recorded in the Windows root, and
-// SimulateSystemRestart does to the Windows system what its restart would do.
+// Shutting down or restarting Windows (ExitWindowsEx). Nothing here shuts
+// down or restarts the host: a request is recorded as a line
+// "<reboot|shutdown>[ forced] <program file name>" with CR LF at the end of
+// RESTART.LOG in the Windows root, for the operator and for tests, and is
+// reported as accepted. SimulateSystemRestart does to the Windows system what
+// its restart would do.
 #pragma once
 
 #include <string>
@@ -10,12 +13,15 @@
 
 namespace platform {
 
-// Records the request of the calling program ("restart-requested.txt" in
-// the Windows root, one line per request); false when it cannot be written.
-bool RequestSystemRestart();
-// The requests recorded since the last simulated restart: the programs that asked.
-std::vector<std::string> SystemRestartRequests();
+enum class WindowsExit : uint8_t { kShutdown, kReboot };
 
+// False (last error set) only when the record cannot be written.
+bool RequestWindowsExit(WindowsExit kind, bool force);
+// The host path of the record.
+std::string WindowsExitLogPath();
+// The programs whose requests are recorded since the last simulated restart,
+// in their order.
+std::vector<std::string> SystemRestartRequests();
 // The start of Windows after a restart: the pending file operations are
 // applied and the recorded requests cleared.
 std::vector<AppliedFileOperation> SimulateSystemRestart();

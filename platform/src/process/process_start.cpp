@@ -100,13 +100,17 @@ std::string FindProgram(std::string_view program) {
   if (program.size() >= 2 && program.front() == '"' && program.back() == '"') {
     program = program.substr(1, program.size() - 2);
   }
+  // A file that is there but may not be run is refused as Windows refuses it.
+  bool not_runnable = false;
   if (!program.empty() && program.find('\0') == std::string_view::npos) {
     for (const std::string& form : NameForms(program)) {
       const std::string found = HasPath(form) ? HostPathOf(form) : FindBareName(form);
       if (IsExecutableFile(found)) return found;
+      struct stat status{};
+      not_runnable = not_runnable || (!found.empty() && stat(found.c_str(), &status) == 0 && S_ISREG(status.st_mode));
     }
   }
-  SetLastError(kErrorFileNotFound);
+  SetLastError(not_runnable ? kErrorAccessDenied : kErrorFileNotFound);
   return {};
 }
 
@@ -184,7 +188,10 @@ WaitResult ProcessHandle::Wait(uint32_t timeout_ms) {
   // A child of this process is reaped here; for any other process there is
   // nothing to collect.
   siginfo_t info{};
-  waitid(P_PIDFD, static_cast<id_t>(descriptor_), &info, WEXITED | WNOHANG);
+  if (waitid(P_PIDFD, static_cast<id_t>(descriptor_), &info, WEXITED | WNOHANG) == 0 && info.si_pid != 0) {
+    exit_code_ = info.si_code == CLD_EXITED ? static_cast<uint32_t>(info.si_status)
+                                            : 128u + static_cast<uint32_t>(info.si_status);
+  }
   return WaitResult::kSignaled;
 }
 

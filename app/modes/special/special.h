@@ -1,0 +1,54 @@
+// The service functions, program state psSpecial: a caller sets
+// gSpecialRequest (core/seams/mode_control.h) and pushes the state, which
+// runs 1 the status information, 2 the signal test, 3 the motor test or 4 the
+// pin test of the parallel-port connectors. SpecialStep runs one sub-step per
+// tick; the test windows are shown by the display-timer companion
+// ShowSpecialForms, the status window from the step itself. Times are gMsClock
+// milliseconds.
+#pragma once
+
+#include <cstdint>
+
+// Current sub-step; 0 when no service function runs.
+extern int32_t gSpecialStep;
+
+// The step of psSpecial.
+void SpecialStep();
+// Time-out in ms: a sub-step unchanged for longer (strictly) gives error 100,
+// sub-step 17 and closes an open test window; 0 re-arms.
+void SpecialWatchdog(int32_t timeout_ms);
+// Display-timer companion (ShowTimerW2): shows the signal-test or motor-test
+// window when the step asked for it and no controller error is pending.
+void ShowSpecialForms();
+
+// Signal test. "Ende" of the window: the outputs off, then the end.
+void EndSignalTest();
+// Output action n: 0 spindle and coolant off and end, 1 spindle, 2 coolant,
+// 10 dosing, 11 blow-out, 12 job running, 13 collet, 30..37 outputs M70..M77.
+void SwitchSignalTestOutput(int32_t action);
+// ScrollBar1: the analog spindle voltage in percent (0..100 = 0.0..10.0 V);
+// the spindle is switched on first when it is off.
+void SetSignalTestVoltage(int32_t percent);
+// The signal test's voltage for "$D" of command 5; -1 without an analog
+// spindle output.
+int32_t GetSpindleVoltagePercent();
+// A click on AutoLed<n> of the signal-test window.
+void SignalTestLedClick(int32_t led);
+
+// Motor test: Stop (and the opened hood) ends the moves after the one that
+// runs; Ende ends the test; Fahren starts the moves.
+void StopMotorTest();
+void EndMotorTest();
+void StartMotorTestMove();
+
+// Pin test. Set by the parameter dialog before it pushes the state: the I/O
+// card's connectors EA25 and EA15 are tested too.
+extern uint8_t gPinTestIoCard;
+// A click on output n (0..11) of the pin-test window; sent by the next pass.
+void RequestPinTestOutput(int32_t output);
+// The window closed: everything off, the mapping cleared and the state ended;
+// nothing unless the pin test is running.
+void StartPinTest();
+
+// Nothing running, the motor test's settings back to their first values; for tests and start.
+void ResetSpecial();

@@ -1,0 +1,107 @@
+// The pin test of the parallel-port connectors against the simulated
+// controller: the port map with and without the I/O card, the inputs read
+// from "@I", the clicked outputs, the reset list at the end and after a
+// controller error, and StartPinTest only while the pin test runs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "modes/tests/special_fixture.h"
+
+namespace {
+
+class PinTest : public SpecialTest {
+ public:
+  // "@I" and 64 characters; the inputs are in characters 61..66.
+  static std::string InputReply(const std::string& from61) {
+    return "@I," + std::string(58, '0') + from61;
+  }
+  void StartAndPoll(bool ioCard) {
+    gPinTestIoCard = ioCard ? 1 : 0;
+    Start(4);
+    ASSERT_TRUE(RunUntilSent("@I"));
+    ASSERT_TRUE(RunUntilStep(102));
+  }
+  static const TRecordingLed& Led(int32_t n) { return Windows().PinLed(n); }
+};
+
+TEST_F(PinTest, MapsThePinsShowsTheInputsSwitchesOutputsAndResetsAtTheEnd) {
+  // Characters 61..66: inputs 20, 16..19, 12..15, 8..11, 4..7, 0..3; on: 0,
+  // 2, 7, 9 and 20.
+  Answer("@I", InputReply("100285"));
+  for (bool ioCard : {false, true}) {
+    SCOPED_TRACE(ioCard ? "with the I/O card" : "LPT25 only");
+    ConnectTo(true);
+    Windows().Clear();
+    StartTranscript();
+    StartAndPoll(ioCard);
+    // Two clicks before the next poll go out one per pass, the lower first;
+    // an EA15 output counts only with the I/O card.
+    RequestPinTestOutput(4);
+    RequestPinTestOutput(2);
+    ASSERT_TRUE(RunUntilSent("@Q2,1"));
+    ASSERT_TRUE(RunUntilSent("@I", 3));
+    if (ioCard) ASSERT_TRUE(RunUntilSent("@Q4,1"));
+    RunModes(20);
+    StartPinTest();
+    ASSERT_TRUE(RunUntilGone(psSpecial));
+    ExpectGolden(ioCard ? "pin_test_io_card.txt" : "pin_test_lpt.txt");
+    EXPECT_EQ(sim_->CountLines("@Q4,1"), ioCard ? 1 : 0);
+    EXPECT_EQ(sim_->CountLines("#W"), 1);
+  }
+  // The LEDs of inputs 0, 2, 7, 9, 20 and of outputs 2 and 4 went on, and the
+  // end switched them off again.
+  for (int32_t led : {1, 3, 12, 14, 25, 8, 26}) {
+    SCOPED_TRACE(led);
+    EXPECT_EQ(Led(led).Changes(), 2);
+    EXPECT_FALSE(Led(led).Value());
+  }
+  EXPECT_EQ(Led(2).Changes(), 0);
+}
+
+// A reply that is no "@I" or too short to hold character 66 shows nothing.
+TEST_F(PinTest, OnlyAWholeInputReplyIsRead) {
+  Answer("@I", "@I," + std::string(63, 'F'));
+  StartAndPoll(true);
+  RunModes(50);
+  for (int32_t led = 1; led <= kPinTestLeds; ++led) EXPECT_EQ(Led(led).Changes(), 0) << led;
+  StartPinTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+}
+
+// An error while the pins are mapped stops the controller, and the reset list
+// still goes out: no binding of the test stays behind. The window closing
+// afterwards changes nothing.
+TEST_F(PinTest, AControllerErrorStillSendsTheResetList) {
+  sim_->errorReplies["#I3,379h,4,0"] = 33;
+  StartTranscript();
+  gPinTestIoCard = 0;
+  Start(4);
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+  ExpectGolden("pin_test_error.txt");
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(sim_->StoreCount(), 1);
+  const int32_t sent = static_cast<int32_t>(sim_->Lines().size());
+  StartPinTest();
+  EXPECT_EQ(gSpecialStep, 0);
+  Start(1);  // the next request starts where it should
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+  EXPECT_EQ(sim_->CountLines("#W"), 1);
+  EXPECT_GT(static_cast<int32_t>(sim_->Lines().size()), sent);
+}
+
+TEST_F(PinTest, StartPinTestActsOnlyWhileThePinTestRuns) {
+  StartPinTest();
+  EXPECT_EQ(gSpecialStep, 0);
+  Answer("@Y", "@Y0000");
+  Answer("@I", "@I000000000000");
+  Start(2);
+  ASSERT_TRUE(RunUntilStep(36));
+  StartPinTest();
+  EXPECT_EQ(gSpecialStep, 36);
+  EndSignalTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+  EXPECT_EQ(sim_->CountLines("#I0,0,0,0"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The signal-test window.
+#include "ui/modes/signal_test_window.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "modes/special/special.h"
+#include "ui/modes/led_lamp.h"
+#include "ui/modes/mode_buttons.h"
+
+namespace {
+
+struct TSignalLed {
+  int32_t led;
+  const char* label;  // UTF-8
+};
+constexpr TSignalLed kInputs[] = {
+    {1, "Endschalter X-"}, {2, "Endschalter X+"}, {3, "Endschalter Y-"}, {4, "Endschalter Y+"},
+    {5, "Endschalter Z-"}, {6, "Endschalter Z+"}, {7, "Referenz X"},     {8, "Referenz Y"},
+    {9, "Referenz Z"},     {26, "Referenz 4/Xb"}, {25, "Start"},         {24, "Spindel dreht"},
+    {23, "Haube"},         {28, "Taster"},
+};
+constexpr TSignalLed kOutputs[] = {
+    {10, "Spindel"},       {11, "K\u00fchlung"},  {20, "Dosieren"},     {21, "Ausblasen"},
+    {22, "Job l\u00e4uft"}, {27, "Spannzange"},   {12, "Ausgang M70 (Q100)"}, {13, "Ausgang M71 (Q101)"},
+    {14, "Ausgang M72 (Q102)"}, {15, "Ausgang M73 (Q103)"}, {16, "Ausgang M74 (Q104)"},
+    {17, "Ausgang M75 (Q105)"}, {18, "Ausgang M76 (Q106)"}, {19, "Ausgang M77 (Q107)"},
+};
+
+}  // namespace
+
+TSignaltestform::TSignaltestform(bool analogSpindle) {
+  setObjectName("TSignaltestform");
+  setWindowTitle("Signaltest");
+  auto* heading = new QLabel(QString::fromUtf8("Test der Ein- und Ausg\u00e4nge"), this);
+  heading->setObjectName("Label30");
+  auto* grid = new QGridLayout;
+  auto addLeds = [&](const auto& leds, int column, QColor on, QColor off) {
+    int row = 0;
+    for (const TSignalLed& signal : leds) {
+      auto* lamp = new TLedLamp(QString("AutoLed%1").arg(signal.led), on, off, this);
+      lamp->onClick = [led = signal.led] { SignalTestLedClick(led); };
+      leds_[signal.led] = lamp;
+      grid->addWidget(lamp, row, column);
+      grid->addWidget(new QLabel(QString::fromUtf8(signal.label), this), row, column + 1);
+      ++row;
+    }
+  };
+  addLeds(kInputs, 0, kInputOnColor, kInputOffColor);
+  addLeds(kOutputs, 2, kOutputOnColor, kOutputOffColor);
+  auto* speedLabel = new QLabel("Spindeldrehzahl", this);
+  speedLabel->setObjectName("Label28");
+  ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
+  ScrollBar1->setObjectName("ScrollBar1");
+  ScrollBar1->setRange(0, 100);
+  connect(ScrollBar1, &QScrollBar::valueChanged, this, [](int value) { SetSignalTestVoltage(value); });
+  Label29 = new QLabel("0.0V", this);
+  Label29->setObjectName("Label29");
+  for (QWidget* widget : {static_cast<QWidget*>(speedLabel), static_cast<QWidget*>(ScrollBar1),
+                          static_cast<QWidget*>(Label29)}) {
+    widget->setEnabled(analogSpindle);
+  }
+  auto* spindle = new QHBoxLayout;
+  spindle->addWidget(speedLabel);
+  spindle->addWidget(ScrollBar1, 1);
+  spindle->addWidget(Label29);
+  auto* end = MakeButton(this, "BitBtn1", "Ende");
+  connect(end, &QPushButton::clicked, this, [this] { EndClick(); });
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(heading);
+  layout->addLayout(grid);
+  layout->addLayout(spindle);
+  layout->addWidget(end, 0, Qt::AlignRight);
+}
+
+void TSignaltestform::EndClick() {
+  EndSignalTest();
+  done(1);
+}

@@ -1,0 +1,261 @@
+// The service functions and the joystick modes end to end: the main window's
+// commands push the states, the display timer shows their Qt windows, the
+// operator works the windows while the ticks go on, and the states end.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "core/base/controller_status.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "modes/joystick/main_joystick.h"
+#include "modes/modes_install.h"
+#include "modes/modes_reset.h"
+#include "modes/special/special.h"
+#include "platform/joystick.h"
+#include "sim/fake_tvlink.h"
+#include "ui/commands/main_commands.h"
+#include "ui/modes/led_lamp.h"
+#include "ui/modes/pin_test_window.h"
+#include "ui/modes/qt_mode_windows.h"
+#include "ui/tests/ui_fixture.h"
+
+namespace {
+
+class ServiceWindowsTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ResetModesState();
+    InstallModes();
+    InstallModeWindows();
+    Prepare(true, true);
+  }
+  void TearDown() override {
+    ResetModesState();
+    UiTest::TearDown();
+  }
+
+ public:
+  // Runs the operator's part inside each window's modal loop.
+  void WhileOpen(std::function<void(QDialog&)> operate) { dialogs_.whileOpen = std::move(operate); }
+  void Ticks(int32_t ms) {
+    for (int32_t elapsed = 0; elapsed < ms; elapsed += 5) UiStep();
+  }
+  bool TicksUntil(const std::function<bool()>& done, int32_t limit_ms = 10000) {
+    for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += 5) {
+      if (done()) return true;
+      UiStep();
+    }
+    return done();
+  }
+  bool RunUntilIdle() {
+    return TicksUntil([] { return Stack() == std::vector<int32_t>{psFileLoaded}; });
+  }
+  template <typename T>
+  static T* Find(QDialog& dialog, const char* name) {
+    T* child = dialog.findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+  static void Click(QWidget* widget) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+  }
+  // The controller answers "@Y" (the simulator does not know it).
+  void AnswerLimitSwitches(const std::string& reply) {
+    sim_->silentLines.insert("@Y");
+    fake_tvlink::SetSentByteObserver([this, reply, line = std::string()](char byte) mutable {
+      sim_->Receive(std::string_view(&byte, 1));
+      if (byte != '\r') {
+        line += byte;
+        return;
+      }
+      if (line == "@Y") fake_tvlink::QueueReply(reply + "\r");
+      line.clear();
+    });
+  }
+};
+
+TEST_F(ServiceWindowsTest, TheSignalTestShowsItsLedsAndEndsWithEnde) {
+  sim_->inputs[239] = {0x379, 6, 0};  // X-
+  gAnalogSpindleAvailable = 1;
+  AnswerLimitSwitches("@Y0002");
+  QColor xMinus;
+  QString voltage;
+  const int32_t spindleOffBefore = sim_->CountLines("@Q242,0");
+  WhileOpen([&](QDialog& dialog) {
+    ASSERT_EQ(dialog.objectName(), "TSignaltestform");
+    Ticks(200);
+    xMinus = Find<TLedLamp>(dialog, "AutoLed1")->ShownColor();
+    EXPECT_EQ(Find<TLedLamp>(dialog, "AutoLed3")->ShownColor(), QColor(0xC0C0C0));
+    Find<QScrollBar>(dialog, "ScrollBar1")->setValue(50);
+    voltage = Find<QLabel>(dialog, "Label29")->text();
+    ASSERT_TRUE(TicksUntil([&] { return sim_->CountLines("$D127") >= 2; }));
+    Find<QPushButton>(dialog, "BitBtn1")->click();
+  });
+  SIGNALTEST1Click();
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(dialogs_.ShownNames(), std::vector<std::string>{"TSignaltestform"});
+  EXPECT_EQ(xMinus, kInputOnColor);
+  EXPECT_EQ(voltage, "5.0V");
+  EXPECT_EQ(sim_->CountLines("@Q242,0"), spindleOffBefore + 1);
+  EXPECT_EQ(gSpindleOn, 0);
+}
+
+TEST_F(ServiceWindowsTest, TheMotorTestMovesUntilStopAndEndsWithEnde) {
+  WhileOpen([&](QDialog& dialog) {
+    ASSERT_EQ(dialog.objectName(), "TMotortestform");
+    EXPECT_EQ(Find<QComboBox>(dialog, "achse")->count(), 4);  // no 4th axis
+    Find<QPushButton>(dialog, "FahrBtn")->click();
+    ASSERT_TRUE(TicksUntil([&] { return sim_->CountLines("$E99") >= 2; }));
+    EXPECT_FALSE(Find<QPushButton>(dialog, "EndeBtn")->isEnabled());
+    Find<QPushButton>(dialog, "StopBtn")->click();
+    auto* ende = Find<QPushButton>(dialog, "EndeBtn");
+    ASSERT_TRUE(TicksUntil([&] { return ende->isEnabled(); }));
+    ende->click();
+  });
+  Motortest1Click();
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(dialogs_.ShownNames(), std::vector<std::string>{"TMotortestform"});
+  // Stop came while the second move ran: it finished, and no further move went out.
+  EXPECT_EQ(sim_->CountLines("$E99,x30000"), 1);
+  EXPECT_EQ(sim_->CountLines("$E99,x-30000"), 1);
+  EXPECT_EQ(sim_->CountLines("#MX,"), 2);  // the test value, then the parameter
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ServiceWindowsTest, TheStatusWindowShowsTheControllersValues) {
+  QString version;
+  QString softPlc;
+  WhileOpen([&](QDialog& dialog) {
+    ASSERT_EQ(dialog.objectName(), "TSteuerung");
+    version = Find<QLabel>(dialog, "Label6")->text();
+    softPlc = Find<QLabel>(dialog, "Label20")->text();
+    EXPECT_TRUE(Find<QLabel>(dialog, "Label13")->isHidden());
+    Find<QPushButton>(dialog, "BitBtn1")->click();
+  });
+  Steuerung1Click();
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(version, "1.60/40R");
+  EXPECT_EQ(softPlc, "inactive");
+}
+
+TEST_F(ServiceWindowsTest, ThePinTestSwitchesAClickedOutputAndResetsWhenFertig) {
+  WhileOpen([&](QDialog& dialog) {
+    ASSERT_EQ(dialog.objectName(), "TSigTestRK");
+    ASSERT_TRUE(TicksUntil([] { return gSpecialStep == 103; }));
+    EXPECT_FALSE(Find<TLedLamp>(dialog, "AutoLed26")->isEnabled());
+    Click(Find<TLedLamp>(dialog, "AutoLed6"));
+    ASSERT_TRUE(TicksUntil([&] { return sim_->CountLines("@Q0,1") == 1; }));
+    Ticks(20);
+    EXPECT_TRUE(Find<TLedLamp>(dialog, "AutoLed6")->Value());
+    Find<QPushButton>(dialog, "fertigbtn")->click();
+  });
+  RunPinTest(nullptr, false);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(sim_->CountLines("#W"), 1);
+  EXPECT_EQ(sim_->CountLines("#Q11,0,0,0"), 1);
+}
+
+class JoystickWindowsTest : public ServiceWindowsTest {
+ protected:
+  void SetUp() override {
+    ServiceWindowsTest::SetUp();
+    platform::SetJoystickService(&sticks_);
+    sticks_.PlugIn(0);
+    sticks_.Move(0, 32768, 32768);
+    SetParam(param::JSTCK, 1);
+    SetParam(param::JSNR, 20);
+    SetParam(param::JSMIN, 5);
+    SetParam(param::GM1X, 15000);
+    // Calibrated: 1638 raw units per unit of deflection, so that a full
+    // deflection reads 20.
+    TJoystickSetup setup;
+    setup.port = TGamePort::One;
+    setup.notifyRange = 20;
+    setup.pollRate = 50;
+    setup.calibrated = true;
+    const int32_t calibration[6] = {32768, 32768, 1638, 1638, 1638, 1638};
+    std::copy(std::begin(calibration), std::end(calibration), setup.calibration);
+    ConfigureMainJoystick(setup);
+  }
+  void TearDown() override {
+    platform::SetJoystickService(nullptr);
+    ServiceWindowsTest::TearDown();
+  }
+
+ public:
+  // The stick pushed and released at a raw position; the poll timer's polls.
+  void PushAt(uint32_t x, uint32_t y) {
+    for (uint32_t buttons : {1u, 0u}) {
+      sticks_.Move(0, x, y, buttons);
+      for (int32_t poll = 0; poll < 4; ++poll) {
+        MainJoystick().Translate();
+        UiStep();
+      }
+    }
+  }
+
+  platform::ScriptedJoysticks sticks_;
+};
+
+TEST_F(JoystickWindowsTest, CalibrationLeadsThroughTheFourPositions) {
+  WhileOpen([&](QDialog& dialog) {
+    ASSERT_EQ(dialog.objectName(), "Tjoycal");
+    EXPECT_FALSE(Find<QLabel>(dialog, "Label3")->isEnabled());
+    PushAt(32768, 32768);
+    EXPECT_TRUE(Find<QLabel>(dialog, "Label4")->isEnabled());
+    PushAt(2768, 12768);
+    PushAt(64768, 56768);
+    PushAt(32768, 32768);
+    Ticks(20);
+    auto* ok = Find<QPushButton>(dialog, "okbtn");
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(dialog, "cancelbtn")->isEnabled());
+    ok->click();
+  });
+  joycal1Click();
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(Param(param::DNX), 1500);
+  EXPECT_EQ(Param(param::DPY), 1200);
+}
+
+TEST_F(JoystickWindowsTest, JoggingFromTheButtonShowsThePanelUntilEnde) {
+  QString machineX;
+  WhileOpen([&](QDialog& dialog) {
+    ASSERT_EQ(dialog.objectName(), "TManJoyPanel");
+    EXPECT_EQ(Find<QLabel>(dialog, "Label1")->text(), "Position anfahren");
+    Ticks(100);
+    sticks_.Move(0, 65535, 32768);  // full right
+    MainJoystick().Translate();
+    ASSERT_TRUE(TicksUntil([&] { return sim_->CountLines("!X") >= 1; }));
+    Ticks(20);
+    EXPECT_TRUE(Find<QPushButton>(dialog, "stopbtn")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(dialog, "endebtn")->isEnabled());
+    sticks_.Move(0, 32768, 32768);
+    MainJoystick().Translate();
+    ASSERT_TRUE(TicksUntil([&] { return sim_->CountLines("!X0") == 1; }));
+    auto* ende = Find<QPushButton>(dialog, "endebtn");
+    ASSERT_TRUE(TicksUntil([&] { return ende->isEnabled(); }));
+    machineX = Find<QLabel>(dialog, "AbsPosX")->text();
+    ende->click();
+  });
+  joystickbtnClick();
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(sim_->Lines().back(), "@M1");
+  EXPECT_EQ(sim_->CountLines("!X"), 2);
+  EXPECT_EQ(machineX, " 0.000");
+  EXPECT_FALSE(MainJoystick().Active());
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// The services' run-state file in the Windows root.
+#include "services/service_run_state.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+
+#include "base/ascii_case.h"
+#include "base/posix_file.h"
+#include "platform/service_manager.h"
+#include "platform/windows_root.h"
+
+namespace platform::services {
+namespace {
+
+std::string StateFilePath() { return WindowsRootDir() + "/services-state.txt"; }
+
+// Lines "<state number> <name>"; lines that do not read so are passed over.
+std::vector<std::pair<uint32_t, std::string>> ParseStates(std::string_view bytes) {
+  std::vector<std::pair<uint32_t, std::string>> entries;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    uint32_t state = 0;
+    const auto [after, error] = std::from_chars(line.data(), line.data() + line.size(), state);
+    if (error != std::errc() || after == line.data() + line.size() || *after != ' ') continue;
+    const std::string_view name = line.substr(static_cast<std::size_t>(after - line.data()) + 1);
+    if (name.empty() || state == kServiceStopped) continue;
+    entries.emplace_back(state, std::string(name));
+  }
+  return entries;
+}
+
+}  // namespace
+
+RunStateFile::RunStateFile(bool exclusive) {
+  const std::string root = WindowsRootDir();
+  if (exclusive && posix_file::MakeDirectories(root) != 0) return;
+  lock_fd_ = open((root + "/services.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock_fd_ < 0) return;
+  while (flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+    if (errno != EINTR) {
+      close(lock_fd_);
+      lock_fd_ = -1;
+      return;
+    }
+  }
+  std::string bytes;
+  if (posix_file::ReadWholeFile(StateFilePath(), bytes) == 0) entries_ = ParseStates(bytes);
+}
+
+RunStateFile::~RunStateFile() {
+  if (lock_fd_ >= 0) close(lock_fd_);  // the flock goes with the descriptor
+}
+
+uint32_t RunStateFile::StateOf(std::string_view name) const {
+  for (const auto& [state, listed] : entries_) {
+    if (base::EqualsIgnoringAsciiCase(listed, name)) return state;
+  }
+  return kServiceStopped;
+}
+
+void RunStateFile::Set(std::string_view name, uint32_t state) {
+  std::erase_if(entries_, [name](const auto& entry) { return base::EqualsIgnoringAsciiCase(entry.second, name); });
+  if (state != kServiceStopped) entries_.emplace_back(state, std::string(name));
+}
+
+int RunStateFile::Save() const {
+  std::string bytes;
+  for (const auto& [state, name] : entries_) bytes += std::to_string(state) + " " + name + "\n";
+  return posix_file::WriteFileAtomically(StateFilePath(), bytes);
+}
+
+}  // namespace platform::services
