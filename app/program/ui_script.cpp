@@ -1,10 +1,13 @@
 // The script that operates the program for its end-to-end test.
 #include "program/ui_script.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QDialog>
 #include <QTimer>
-#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,13 +129,41 @@ class TScriptRunner final : public TUiScript {
     } else if (verb == "quit") {
       window_.close();
     } else if (verb == "click") {
-      QObject* component = window_.Component(QString::fromStdString(argument));
+      QObject* component = Find(argument);
       // Queued, so that a modal window the command opens does not run inside this timer.
       QTimer::singleShot(0, &window_, [component] {
         if (auto* action = qobject_cast<QAction*>(component)) action->trigger();
-        if (auto* button = qobject_cast<QToolButton*>(component)) button->click();
+        if (auto* button = qobject_cast<QAbstractButton*>(component)) button->click();
       });
+    } else if (verb == "type") {
+      std::string text;
+      rest >> text;
+      if (auto* field = qobject_cast<QLineEdit*>(Find(argument))) Type(*field, QString::fromStdString(text));
     }
+  }
+
+  // A component of the main window, else of the modal window open.
+  QObject* Find(const std::string& name) {
+    const QString wanted = QString::fromStdString(name);
+    if (QObject* component = window_.Component(wanted)) return component;
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr ? modal->findChild<QObject*>(wanted) : nullptr;
+  }
+
+  static void Type(QLineEdit& field, const QString& text) {
+    // Leaving the field only counts in the active window: wait for it.
+    field.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != field.window(); ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    field.setFocus(Qt::TabFocusReason);
+    field.selectAll();
+    for (const QChar character : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+      QApplication::sendEvent(&field, &press);
+    }
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(&field, &tab);
   }
 
   TTorvik& window_;

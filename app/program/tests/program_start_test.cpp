@@ -109,8 +109,9 @@ std::string ReadFile(const fs::path& path) {
 // The controller answers on its own thread, ticking every millisecond.
 class ControllerOnPty {
  public:
-  explicit ControllerOnPty(bool referenced = false) : pty_(1) {
+  explicit ControllerOnPty(bool referenced = false, bool lengthSensor = false) : pty_(1) {
     sim_.referenced = referenced;
+    if (lengthSensor) sim_.AddLengthSensor();
     sim_.AttachToPty(pty_);
     thread_ = std::thread([this] {
       while (!stop_) {
@@ -274,6 +275,38 @@ TEST_F(ProgramStartTest, OpensAJobFromTheMenuAndRunsItBehindTheProgressDialog) {
   EXPECT_NE(received.find(square), std::string::npos) << received;
   EXPECT_LT(received.find(square), received.rfind("A40\n")) << received;
   EXPECT_EQ(Setting("LastDir"), job.string());
+}
+
+}  // namespace
+
+namespace {
+
+// The parameter dialog as a user reaches it: Parameter > Tools, the tool
+// lengths page by its group button, a length typed and confirmed, OK.
+TEST_F(ProgramStartTest, TheParameterDialogFromTheMenuTakesATypedLength) {
+  std::ofstream(root_ / "script.txt") << "wait online\n"
+                                         "click Werkzeuge1\n"
+                                         "click Button25\n"
+                                         "type wlenx 123.45\n"
+
+                                         "click BitBtn1\n"
+                                         "wait online\n"
+                                         "answer TFrage 1\n"
+                                         "quit\n";
+  ControllerOnPty controller(false, true);
+  std::vector<std::string> environment = Environment(controller.Device());
+  environment.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
+  ChildProcess program((programDir_ / "torvik").string(), {"pro"}, programDir_.string(), environment);
+  ASSERT_EQ(program.Wait(60000ms), 0) << Trace();
+  controller.Stop();
+
+  const std::string trace = Trace();
+  const std::size_t opened = trace.find("(Parameters dialog)");
+  ASSERT_NE(opened, std::string::npos) << trace;
+  const std::size_t changed = trace.find("Param 284 ", opened);
+  ASSERT_NE(changed, std::string::npos) << trace;
+  EXPECT_NE(trace.find("123450 (", changed), std::string::npos) << trace;
+  EXPECT_LT(changed, trace.find("(Parameters dialog end)", opened));
 }
 
 }  // namespace

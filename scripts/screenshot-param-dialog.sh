@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Screenshots of the parameter dialog as a user opens it, on a virtual X
+# server against the test controller: the tools page, the tool-length page
+# reached by its group button, and the coordinates page.
+#   scripts/screenshot-param-dialog.sh [build dir] [output folder]
+# Writes param-dialog-tools.png, param-dialog-tool-lengths.png and
+# param-dialog-coordinates.png (default: docs/).
+# Needs Xvfb (package xvfb), xwininfo (x11-utils) and import (imagemagick).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+out=$(mkdir -p "${2:-$root/docs}" && cd "${2:-$root/docs}" && pwd)
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/prog" "$work/windows"
+cp "$build/bin/torvik" "$work/prog/torvik"
+cat > "$work/script.txt" <<SCRIPT
+wait online
+click Werkzeuge1
+shot tools
+shot hold
+click Button25
+shot tool-lengths
+shot hold
+click BitBtn2
+click Koordinaten1
+shot coordinates
+shot hold
+click BitBtn2
+answer TFrage 0
+quit
+SCRIPT
+
+display=":$((100 + $$ % 100))"
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$build/bin/controller_sim_pty" --referenced --length-sensor > "$work/sim.out" &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+port=$(head -n 1 "$work/sim.out")
+
+# The script prints "shot <name>" when the picture is to be taken; "shot hold"
+# only keeps the window as it is a second longer, while the picture is taken.
+(cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
+  TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
+program=$!
+pids+=($program)
+
+dialog_window() {
+  DISPLAY=$display xwininfo -root -tree | awk '/"Parameter"/ && /"torvik"/ {print $1; exit}'
+}
+shots=(tools tool-lengths coordinates)
+taken=0
+for _ in $(seq 600); do
+  name=${shots[$taken]}
+  if grep -q "^shot $name\$" "$work/program.out"; then
+    sleep 0.3
+    DISPLAY=$display import -window "$(dialog_window)" "$out/param-dialog-$name.png"
+    taken=$((taken + 1))
+    [ "$taken" = "${#shots[@]}" ] && break
+  fi
+  sleep 0.1
+done
+[ "$taken" = "${#shots[@]}" ] || { echo "the pictures were not taken" >&2; exit 1; }
+wait "$program" || true
+for name in "${shots[@]}"; do echo "$out/param-dialog-$name.png"; done
