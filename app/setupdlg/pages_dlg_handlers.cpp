@@ -10,6 +10,7 @@
 #include "core/base/param_table.h"
 #include "core/seams/ui_texts.h"
 #include "setupdlg/colour_box.h"
+#include "setupdlg/logic/shown_values.h"
 #include "setupdlg/pages_dlg.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/qt_text.h"
@@ -48,7 +49,7 @@ void TPagesDlg::ChooseMessagePicture(int32_t message) {
   request.filter = kPictureFilter;
   const std::optional<TFileChoice> choice = Dialogs().OpenFile(request);
   if (!choice) return;
-  TExtMessage& record = gExtMessages[message - 1];
+  TExtMessage& record = MessageOfParam(param::MBILD1 + message - 1);
   const std::string path = choice->path.substr(0, kExtMessagePictureSize - 1);
   path.copy(record.picture, path.size());
   record.picture[path.size()] = '\0';

@@ -11,9 +11,9 @@ namespace {
 constexpr double kUmPerMm = 1000.0;
 constexpr int32_t kDegreesPerItem = 90;
 
-TExtMessage& MessageOf(int32_t param) { return gExtMessages[ExtMessageRecord(param) - 1]; }
-
 }  // namespace
+
+TExtMessage& MessageOfParam(int32_t param) { return gExtMessages[ExtMessageRecord(param)]; }
 
 double ShownNumber(TShownAs shown, int32_t value) {
   switch (shown) {
@@ -30,8 +30,8 @@ int32_t ShownItem(TShownAs shown, int32_t value) {
 
 int32_t StoredValue(int32_t param) {
   switch (ParamKind(param)) {
-    case TParamKind::StopFlag: return MessageOf(param).stop;
-    case TParamKind::AcknowledgeFlag: return MessageOf(param).acknowledge;
+    case TParamKind::StopFlag: return MessageOfParam(param).stop;
+    case TParamKind::AcknowledgeFlag: return MessageOfParam(param).acknowledge;
     default: return gParamTable[param].value;
   }
 }
@@ -39,8 +39,8 @@ int32_t StoredValue(int32_t param) {
 std::string StoredText(int32_t param) {
   switch (ParamKind(param)) {
     case TParamKind::ToolName: return gToolNames[ToolNameIndex(param)];
-    case TParamKind::MessageText: return MessageOf(param).text;
-    case TParamKind::MessagePicture: return MessageOf(param).picture;
+    case TParamKind::MessageText: return MessageOfParam(param).text;
+    case TParamKind::MessagePicture: return MessageOfParam(param).picture;
     case TParamKind::ExternalEditor: return gExternalEditor;
     default: return {};
   }

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -16,6 +18,9 @@
 #include <sstream>
 #include <string>
 
+#include "core/base/controller_status.h"
+#include "core/base/ext_messages.h"
+#include "core/base/param_kinds.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
@@ -23,6 +28,7 @@
 #include "core/base/texts/language_files.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
+#include "core/params/param_files.h"
 #include "core/params/units.h"
 #include "core/program/program_flags.h"
 #include "setupdlg/logic/param_controls.h"
@@ -116,6 +122,61 @@ TEST_F(PagesDlgTest, EveryControlNameTheProgramUsesExistsExactlyOnce) {
     const auto found = dialog_->findChildren<QObject*>(QString::fromStdString(name));
     EXPECT_EQ(found.size(), 1) << name;
   }
+}
+
+// Filled from a parameter file, the controls show its values, and OK
+// without a change writes back exactly what was there: nothing is marked,
+// traced or changed.
+TEST_F(PagesDlgTest, FilledFromAParameterFileOkWithoutAChangeCommitsNothing) {
+  std::FILE* file = std::fopen(torvik_test::TestData("fixtures/dialog.TPI").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  ReadParamFile(file);
+  std::fclose(file);
+  gMachineReferenced = 1;
+  gTangentialKnife = 1;
+  for (TParamEntry* entry = gParamTable; entry->name != nullptr; ++entry) entry->changed = 0;
+  gParamsChanged = 0;
+  const std::string traceBefore = ReadProgramFile("TORVIK.PRO");
+  const auto number = [this](const char* name) { return VariantToDouble(Field(name).GetErgebnis()); };
+  const auto item = [this](const char* name) { return qobject_cast<QComboBox*>(dialog_->Control(name))->currentIndex(); };
+  const auto text = [this](const char* name) {
+    return qobject_cast<QLineEdit*>(dialog_->Control(name))->text().toStdString();
+  };
+  WhileOpen("TSKoord", [&] {
+    EXPECT_DOUBLE_EQ(number("maxx"), 250.0);
+    EXPECT_DOUBLE_EQ(number("minx"), -5.0);
+    EXPECT_DOUBLE_EQ(number("wlenx"), 12.34);
+    EXPECT_DOUBLE_EQ(number("wdreh3"), 1500.0);
+    EXPECT_EQ(item("nullpunkt"), 1);
+    EXPECT_EQ(item("richtx"), 1);
+    EXPECT_EQ(item("drehen"), 2);  // 180 degrees
+    EXPECT_TRUE(Checked("wlenanaus"));
+    EXPECT_TRUE(Checked("MStop2"));
+    EXPECT_EQ(text("wbez1"), "Fr\u00e4ser 3mm");
+    EXPECT_EQ(text("MEdit2"), "Spindel \u00fcberhitzt");
+    Click("BitBtn1");
+  });
+  for (TParamEntry* entry = gParamTable; entry->name != nullptr; ++entry) EXPECT_FALSE(entry->changed) << entry->name;
+  EXPECT_FALSE(gParamsChanged);
+  EXPECT_EQ(ReadProgramFile("TORVIK.PRO").find("Param ", traceBefore.size()), std::string::npos);
+  EXPECT_EQ(gParamTable[param::NCDREHEN].value, 180);
+  EXPECT_EQ(gParamTable[param::MX].value, 250000);
+  EXPECT_STREQ(gToolNames[0], "Fr\xe4ser 3mm");
+  gTangentialKnife = 0;
+}
+
+// A message typed into the dialog is the one the parameter file then holds
+// under its number.
+TEST_F(PagesDlgTest, AMessageTypedIntoTheDialogIsSavedUnderItsNumber) {
+  WhileOpen("TSMeldung", [this] {
+    qobject_cast<QLineEdit*>(dialog_->Control("MEdit2"))->setText("T\u00fcr offen");
+    qobject_cast<QAbstractButton*>(dialog_->Control("MStop2"))->setChecked(true);
+    Click("BitBtn1");
+  });
+  ASSERT_TRUE(WriteParamFiles());
+  const std::string saved = ReadProgramFile("TORVIK.TPI");
+  EXPECT_NE(saved.find("MMELD2=T\xfcr offen\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("MSTOP2=1\r\n"), std::string::npos) << saved;
 }
 
 // Every value field and combo box: the parameter, the check and the range
