@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "job/model/element_pool.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
+#include "process_status.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -63,21 +63,6 @@ class TBenchFolder {
 TBenchFolder& Folder() {
   static TBenchFolder folder;
   return folder;
-}
-
-// A value of /proc/self/status in bytes ("VmHWM" peak, "VmRSS" now).
-int64_t StatusBytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string name;
-  int64_t kib = 0;
-  while (status >> name) {
-    if (name == std::string(key) + ":") {
-      status >> kib;
-      return kib * 1024;
-    }
-    status.ignore(256, '\n');
-  }
-  return 0;
 }
 
 void LoadLargeFile(const std::string& path) {

@@ -10,16 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 out=$(mkdir -p "${2:-$root/docs}" && cd "${2:-$root/docs}" && pwd)
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/prog" "$work/windows"
-cp "$build/bin/torvik" "$work/prog/torvik"
+# shellcheck source=scripts/ui-session.sh
+source "$root/scripts/ui-session.sh"
 # A long job, so that it still runs when the dialog is taken.
 {
   printf 'IN;SP1;PU0,0;PD'
@@ -40,21 +32,9 @@ wait jobend
 quit
 SCRIPT
 
-display=":$((100 + $$ % 100))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-
-"$build/bin/controller_sim_pty" --referenced > "$work/sim.out" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-port=$(head -n 1 "$work/sim.out")
-
-# The script prints "shot <name>" when the picture is to be taken.
-(cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
-  TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
-program=$!
-pids+=($program)
+start_display
+start_controller --referenced
+start_torvik
 
 window_of() {
   DISPLAY=$display xwininfo -root -tree | awk -v title="$1" 'index($0, title) && /"torvik"/ {print $1; exit}'

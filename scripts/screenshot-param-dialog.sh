@@ -25,14 +25,14 @@ cat > "$work/script.txt" <<SCRIPT
 wait online
 click Werkzeuge1
 shot tools
-shot hold
+sleep 1000
 click Button25
 shot tool-lengths
-shot hold
+sleep 1000
 click BitBtn2
 click Koordinaten1
 shot coordinates
-shot hold
+sleep 1000
 click BitBtn2
 answer TFrage 0
 quit
@@ -48,8 +48,8 @@ pids+=($!)
 for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
 port=$(head -n 1 "$work/sim.out")
 
-# The script prints "shot <name>" when the picture is to be taken; "shot hold"
-# only keeps the window as it is a second longer, while the picture is taken.
+# The script prints "shot <name>" when the picture is to be taken; the sleep
+# after each keeps the window as it is while the picture is taken.
 (cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
   TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
 program=$!

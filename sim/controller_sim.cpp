@@ -1,9 +1,11 @@
 // The scripted controller of the tests.
 #include "sim/controller_sim.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 
 #include "sim/fake_tvlink.h"
@@ -182,6 +184,10 @@ ControllerSim::~ControllerSim() {
   if (onFakeLibrary_) fake_tvlink::SetSentByteObserver(nullptr);
 }
 
+void ControllerSim::AssignReferenceSwitches() {
+  for (int32_t input = 235; input <= 237; ++input) inputs[input] = Signal{0x379, input - 232, 0};
+}
+
 void ControllerSim::AttachToFakeLibrary() {
   onFakeLibrary_ = true;
   fake_tvlink::SetSentByteObserver([this](char byte) { Receive(std::string_view(&byte, 1)); });
@@ -197,6 +203,7 @@ void ControllerSim::Tick() {
     delayed_.pop_front();
   }
   RunJobLines();
+  RunMove();
 }
 
 void ControllerSim::Receive(std::string_view bytes) {
@@ -352,7 +359,12 @@ void ControllerSim::Master(const std::string& line) {
       return Ack();
     case 'B':
       StopJob();
-      return Ack();
+      Ack();
+      if (moving_) {
+        moving_ = false;
+        SendEvent(1);
+      }
+      return;
     case 'S':
     case 'R':
     case 'G':  // "@GZ": Z correction
@@ -513,10 +525,16 @@ void ControllerSim::Positioning(const std::string& line) {
     case 'H':
       Ack();
       referenced = true;
+      if (moveUnitsPerTick > 0) {
+        for (char axis : line.substr(2)) {
+          if (AxisIndex(axis) >= 0) positions[AxisIndex(axis)] = 0;
+        }
+      }
       return SendEvent(4);
     case 'E':
     case 'L':
       Ack();
+      if (moveUnitsPerTick > 0) return StartMove(line);
       return SendEvent(1);
     case 'D':
     case 'B':
@@ -556,6 +574,35 @@ void ControllerSim::StopJob() {
     jobBufferStopped_ = false;
     SendEvent(2);
   }
+}
+
+// "$E<slot>,x<distance>,Y<position>...": the targets of the axes named.
+void ControllerSim::StartMove(const std::string& line) {
+  for (int32_t axis = 0; axis < 4; ++axis) moveTarget_[axis] = positions[axis];
+  const std::vector<std::string> fields = Fields(line);
+  for (std::size_t i = 1; i < fields.size(); ++i) {
+    const int32_t axis = AxisIndex(fields[i][0]);
+    if (axis < 0) continue;
+    int32_t value = 0;
+    JobNumber(fields[i], 1, value);
+    const bool absolute = std::isupper(static_cast<unsigned char>(fields[i][0])) != 0;
+    moveTarget_[axis] = absolute ? value : int64_t{positions[axis]} + value;
+  }
+  moving_ = true;
+}
+
+void ControllerSim::RunMove() {
+  if (!moving_) return;
+  bool there = true;
+  for (int32_t axis = 0; axis < 4; ++axis) {
+    const int64_t rest = moveTarget_[axis] - positions[axis];
+    const int64_t step = std::clamp<int64_t>(rest, -moveUnitsPerTick, moveUnitsPerTick);
+    positions[axis] = static_cast<int32_t>(std::clamp<int64_t>(positions[axis] + step, INT32_MIN, INT32_MAX));
+    there = there && positions[axis] == moveTarget_[axis];
+  }
+  if (!there) return;
+  moving_ = false;
+  SendEvent(1);
 }
 
 void ControllerSim::RunJobLine(const std::string& line) {

@@ -91,6 +91,18 @@ class ControllerSim {
   int32_t jobBufferResume = 0;
   int32_t elementCounter = 0;  // "@N" reports it, "@N n" sets it
 
+  // Reference switches of X, Y and Z on pins of the parallel port (inputs 235..237).
+  void AssignReferenceSwitches();
+
+  // --- Moves of mode 1 ---
+  // Above 0: "$E" and "$L" lines move the positions on the ticks (lower-case
+  // axis letters by a distance, upper-case to a position), each axis at most
+  // this many units a tick, and end with the move-done event; "@B" stops the
+  // move where it is (the event follows the acknowledgement); "$H" homes its
+  // axes to 0. 0: a move is done at once and the positions stay.
+  int32_t moveUnitsPerTick = 0;
+  bool Moving() const { return moving_; }
+
   // --- How it behaves ---
   bool mute = false;            // takes lines, answers nothing
   int32_t replyDelayTicks = 0;  // replies arrive this many ticks later
@@ -134,6 +146,8 @@ class ControllerSim {
   void RunJobLines();
   void RunJobLine(const std::string& line);
   void StopJob();
+  void StartMove(const std::string& line);
+  void RunMove();
   void Reply(const std::string& text);
   void Ack() { Reply(""); }
   void Error(int32_t number);
@@ -152,6 +166,8 @@ class ControllerSim {
   std::deque<Delayed> delayed_;
   std::deque<std::string> jobBuffer_;
   bool jobBufferStopped_ = false;  // event 3 sent, event 2 not yet
+  bool moving_ = false;
+  int64_t moveTarget_[4] = {};
   bool onFakeLibrary_ = false;
   PtyController* pty_ = nullptr;
 };

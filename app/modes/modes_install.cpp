@@ -7,6 +7,8 @@
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/main_joystick.h"
+#include "modes/manual/manual.h"
+#include "modes/manual_mode.h"
 #include "modes/position/position_move.h"
 #include "modes/special/special.h"
 #include "modes/tool_change/tool_change.h"
@@ -16,11 +18,13 @@ namespace {
 class TMachineModes final : public TModeControl {
  public:
   void AbortHoming() override { ::AbortHoming(); }
+  void StopManualOnHood() override { ::StopManualOnHood(); }
   void AbortPositionMove() override { ::AbortPositionMove(); }
   void AbortToolChange() override { ::AbortToolChange(); }
   void ShowToolChangeProgress() override { ::ShowToolChangeProgress(); }
   void ShowHomingProgress() override { ::ShowHomingProgress(); }
   void ShowPositionMoveProgress() override { ::ShowPositionMoveProgress(); }
+  void ManualKeys() override { ::ManualKeys(); }
   void HomingKeys() override { ::HomingKeys(); }
   void PositionMoveKeys() override { ::PositionMoveKeys(); }
   int32_t CurrentChangeTool() override { return ::CurrentChangeTool(); }
@@ -36,6 +40,7 @@ class TMachineModes final : public TModeControl {
 
 void InstallModes() {
   RegisterStateStep(psHoming, HomingStep);
+  RegisterStateStep(psManual, ManualStep);
   RegisterStateStep(psPositionMove, PositionMoveStep);
   RegisterStateStep(psToolChange, ToolChangeStep);
   RegisterStateStep(psSpecial, SpecialStep);

@@ -1,5 +1,5 @@
 // Installs the machine modes into the program: the steps of psHoming,
-// psPositionMove, psToolChange, psSpecial and the joystick modes into the dispatcher, and the mode control
+// psManual, psPositionMove, psToolChange, psSpecial and the joystick modes into the dispatcher, and the mode control
 // that the core calls (core/seams/mode_control.h).
 #pragma once
 

@@ -5,6 +5,7 @@
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/joystick_windows.h"
 #include "modes/joystick/main_joystick.h"
+#include "modes/manual/manual.h"
 #include "modes/position/position_move.h"
 #include "modes/shared/mode_keys.h"
 #include "modes/shared/mode_windows.h"
@@ -18,6 +19,7 @@ void ResetModesState() {
   RecordingModeWindows().Clear();
   ResetModeKeys();
   ResetHoming();
+  ResetManual();
   ResetPositionMove();
   ResetToolChange();
   gToolWindowShown = 0;

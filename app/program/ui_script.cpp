@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QDialog>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "core/base/controller_status.h"
 #include "core/base/state_stack.h"
 #include "job/load/job_loader.h"
+#include "modes/manual/manual.h"
 #include "platform/message_box.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/main_window.h"
@@ -73,10 +76,12 @@ bool JobRuns() {
 
 class TScriptRunner final : public TUiScript {
  public:
+  static constexpr int kPoll_ms = 50;
+
   TScriptRunner(TTorvik& window, std::deque<std::string> steps) : window_(window), steps_(std::move(steps)) {
     SetDialogService(&dialogs_);
     platform::SetMessageBoxService(&boxes_);
-    timer_.setInterval(50);
+    timer_.setInterval(kPoll_ms);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start();
   }
@@ -112,6 +117,7 @@ class TScriptRunner final : public TUiScript {
     if (argument == "loaded") return gProgramState == psFileLoaded && gLoadSubState == 1 && gStateDepth == 0;
     if (argument == "job") return JobRuns();
     if (argument == "jobend") return jobSeen_ && !JobRuns();
+    if (argument == "manual") return gProgramState == psManual && (gManualSubStep == 6 || gManualSubStep == 74);
     return true;
   }
 
@@ -126,28 +132,44 @@ class TScriptRunner final : public TUiScript {
       std::printf("shot %s\n", argument.c_str());
       std::fflush(stdout);
       pauseUntil_ = 20;  // a second for the picture to be taken
+    } else if (verb == "sleep") {
+      pauseUntil_ = std::atoi(argument.c_str()) / kPoll_ms;
     } else if (verb == "quit") {
       window_.close();
     } else if (verb == "click") {
-      QObject* component = Find(argument);
+      QObject* component = Component(argument);
       // Queued, so that a modal window the command opens does not run inside this timer.
       QTimer::singleShot(0, &window_, [component] {
-        if (auto* action = qobject_cast<QAction*>(component)) action->trigger();
+        if (auto* action = qobject_cast<QAction*>(component)) {
+          action->trigger();
+          // As a click on it would, the choice closes its menu.
+          if (auto* menu = qobject_cast<QMenu*>(action->parent())) menu->hide();
+        }
         if (auto* button = qobject_cast<QAbstractButton*>(component)) button->click();
       });
+    } else if (verb == "press" || verb == "release") {
+      if (auto* button = qobject_cast<QAbstractButton*>(Component(argument))) Mouse(*button, verb == "press");
     } else if (verb == "type") {
       std::string text;
       rest >> text;
-      if (auto* field = qobject_cast<QLineEdit*>(Find(argument))) Type(*field, QString::fromStdString(text));
+      if (auto* field = qobject_cast<QLineEdit*>(Component(argument))) Type(*field, QString::fromStdString(text));
     }
   }
 
-  // A component of the main window, else of the modal window open.
-  QObject* Find(const std::string& name) {
-    const QString wanted = QString::fromStdString(name);
-    if (QObject* component = window_.Component(wanted)) return component;
-    QWidget* modal = QApplication::activeModalWidget();
-    return modal != nullptr ? modal->findChild<QObject*>(wanted) : nullptr;
+  QObject* Component(const std::string& name) {
+    const QString objectName = QString::fromStdString(name);
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      if (QObject* found = modal->findChild<QObject*>(objectName)) return found;
+    }
+    return window_.Component(objectName);
+  }
+
+  static void Mouse(QAbstractButton& button, bool press) {
+    const QPointF centre(button.width() / 2.0, button.height() / 2.0);
+    QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, centre,
+                      button.mapToGlobal(centre), Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&button, &event);
   }
 
   static void Type(QLineEdit& field, const QString& text) {

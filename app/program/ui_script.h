@@ -2,11 +2,16 @@
 // end-to-end test and the screenshots: named by TORVIK_UI_SCRIPT, one step a
 // line, each run once its wait condition holds (checked every 50 ms):
 //   wait online | wait loaded | wait job | wait jobend   the condition
+//   wait manual                                           manual jogging at rest
 //   click <component>                                     a menu item or button
+//   press <button> | release <button>                     the mouse on a button
+//   type <field> <text>                                   the text typed into the field, which is then left
+//   sleep <ms>                                            a pause
 //   file <path>                                           the next file dialog's answer
 //   answer <window> <result>                              the next such window answered unseen
 //   shot <name>                                           "shot <name>" to standard output, then 1 s pause
 //   quit                                                  the main window closes
+// Components are looked up in the modal window shown, then in the main window.
 // Every other window is shown as in the program; message boxes are answered
 // with their first button and written to standard output ("box <text>").
 #pragma once

@@ -22,6 +22,7 @@
 
 class QLabel;
 class QTimer;
+class TPreviewWidget;
 class QToolButton;
 class QWidget;
 
@@ -78,6 +79,15 @@ class TTorvik final : public QMainWindow, public TMainView, public TJobHost {
   // TJobHost: the caption (Windows-1252) and the cursor after loading.
   void SetMainCaption(const char* text) override;
   void RestoreDefaultCursor() override;
+  // TJobHost: the toolpath preview's requests, served by the preview
+  // component (ui/main_window_preview.cpp).
+  void FitPreviewView() override;
+  void SetToolPanels() override;
+  void RedrawPreview() override;
+  bool PreviewSize(int32_t& width, int32_t& height) override;
+  void SetPreviewMouseMode(int32_t mode) override;
+  void ChangePreviewView(int32_t command) override;
+  void ToggleToolEnabled(int32_t tool) override;
 
  protected:
   // FormClose: refused with "-x"; asks to save changed parameters.
@@ -95,6 +105,8 @@ class TTorvik final : public QMainWindow, public TMainView, public TJobHost {
   QWidget* BuildButtonBar(TButtonBar bar, const char* name);
   QToolButton* MakeButton(const TButtonSpec& entry, QWidget* parent);
   void BuildStatusBar();
+  // The preview component Koordinaten; its mouse position goes to status panel 6.
+  QWidget* BuildPreview();
   void BuildTimers();
   void ConnectCommands();
   void Register(const QString& name, QObject* component);
@@ -121,6 +133,7 @@ class TTorvik final : public QMainWindow, public TMainView, public TJobHost {
   QTimer* showTimerW2_ = nullptr;
   QTimer* keyTimerW_ = nullptr;
   std::array<QLabel*, kStatusPanelCount> panels_{};
+  TPreviewWidget* preview_ = nullptr;
   QHash<QString, QObject*> components_;
   TMainView* dialogView_;
   Qt::WindowStates startState_ = Qt::WindowNoState;

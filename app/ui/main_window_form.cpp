@@ -64,18 +64,7 @@ void TTorvik::BuildForm() {
   layout->addLayout(previewRow);
   for (const char* hidden : {kPreviewBarName, kToolPanelBarName}) static_cast<QWidget*>(Component(hidden))->hide();
 
-  // The coordinate-system component of the toolpath preview sits here.
-  auto* preview = new QFrame;
-  preview->setObjectName(kPreviewName);
-  preview->setFrameShape(QFrame::Panel);
-  preview->setFrameShadow(QFrame::Sunken);
-  preview->setAutoFillBackground(true);
-  QPalette palette = preview->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  preview->setPalette(palette);
-  preview->setMinimumSize(200, 150);
-  Register(kPreviewName, preview);
-  layout->addWidget(preview, 1);
+  layout->addWidget(BuildPreview(), 1);
 
   setCentralWidget(central);
   BuildStatusBar();

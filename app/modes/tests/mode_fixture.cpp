@@ -145,7 +145,8 @@ void ModeTest::TakeNewLines() {
       scripted = true;
       break;
     }
-    if (!scripted && sim_->mode == 1) MoveMachine(line);
+    // A simulator that moves by itself needs no help.
+    if (!scripted && sim_->mode == 1 && sim_->moveUnitsPerTick == 0) MoveMachine(line);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -109,9 +110,11 @@ std::string ReadFile(const fs::path& path) {
 // The controller answers on its own thread, ticking every millisecond.
 class ControllerOnPty {
  public:
-  explicit ControllerOnPty(bool referenced = false, bool lengthSensor = false) : pty_(1) {
+  // setUp: what the controller is beyond the simulator's defaults.
+  explicit ControllerOnPty(bool referenced = false, const std::function<void(ControllerSim&)>& setUp = {})
+      : pty_(1) {
     sim_.referenced = referenced;
-    if (lengthSensor) sim_.AddLengthSensor();
+    if (setUp) setUp(sim_);
     sim_.AttachToPty(pty_);
     thread_ = std::thread([this] {
       while (!stop_) {
@@ -277,6 +280,67 @@ TEST_F(ProgramStartTest, OpensAJobFromTheMenuAndRunsItBehindTheProgressDialog) {
   EXPECT_EQ(Setting("LastDir"), job.string());
 }
 
+// As a new user would: the machine homed from the menu and parked; then
+// jogged X+ with the manual move panel, the zero point set where it stopped,
+// the panel closed. The controller has reference switches and moves.
+TEST_F(ProgramStartTest, HomesParksAndJogsWithTheManualPanel) {
+  std::ofstream(programDir_ / "TORVIK.TPI", std::ios::binary) << "TOP=5000\r\nPX=40000\r\nPY=30000\r\n";
+  std::ofstream(root_ / "script.txt") << "wait online\n"
+                                         "click Referenz1\n"
+                                         "wait online\n"
+                                         "click Parken1\n"
+                                         "wait online\n"
+                                         "click Manuell1\n"
+                                         "wait manual\n"
+                                         "press BtnXPlusSlow\n"
+                                         "sleep 1500\n"
+                                         "release BtnXPlusSlow\n"
+                                         "wait manual\n"
+                                         "click SpeichernButton\n"
+                                         "click Nullpunkt1\n"
+                                         "wait manual\n"
+                                         "click BitBtn1\n"
+                                         "wait online\n"
+                                         "answer TFrage 1\n"  // save the changed parameters
+                                         "quit\n";
+  ControllerOnPty controller(false, [](ControllerSim& sim) {
+    sim.AssignReferenceSwitches();
+    sim.moveUnitsPerTick = 20;  // 20 mm/s
+  });
+  std::vector<std::string> environment = Environment(controller.Device());
+  environment.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
+  ChildProcess program((programDir_ / "torvik").string(), {"pro"}, programDir_.string(), environment);
+  ASSERT_EQ(program.Wait(120000ms), 0) << Trace();
+  controller.Stop();
+
+  const std::vector<std::string>& lines = controller.Lines();
+  std::string received;
+  for (const std::string& line : lines) received += line + "\n";
+  const auto at = [&received](const std::string& line) { return received.find("\n" + line + "\n"); };
+  // Homed, then parked at PX, PY.
+  ASSERT_NE(at("$HZXY"), std::string::npos) << received;
+  ASSERT_NE(at("$E1,x40000,y30000"), std::string::npos) << received;
+  EXPECT_LT(at("$HZXY"), at("$E1,x40000,y30000"));
+  // Jogged: one unit, the long move to the table's end after EZ, stopped on release.
+  const std::size_t firstUnit = at("$L84,x1");
+  ASSERT_NE(firstUnit, std::string::npos) << received;
+  EXPECT_GT(firstUnit, at("$E1,x40000,y30000"));
+  EXPECT_LT(firstUnit, at("$E84,X19999999"));
+  EXPECT_LT(at("$E84,X19999999"), received.find("\n@B\n", firstUnit));
+  // The zero point where the jog stopped, then the lift above it.
+  const std::string trace = Trace();
+  for (const char* note : {"(Reference move)", "(Position move)", "(Manual move dialog)", "(SetZeropointXYZ)",
+                           "(Manual move dialog end)"}) {
+    EXPECT_NE(trace.find(note), std::string::npos) << note;
+  }
+  const std::size_t zeroX = trace.find("Nullpunkt X");
+  ASSERT_NE(zeroX, std::string::npos) << trace;
+  const int32_t x = std::stoi(trace.substr(zeroX + 24));
+  EXPECT_GT(x, 40000);
+  EXPECT_NE(at("$E82,z-10000"), std::string::npos) << received;
+  EXPECT_NE(ReadFile(programDir_ / "TORVIK.TPI").find("UX=" + std::to_string(x) + "\r\n"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {
@@ -293,7 +357,7 @@ TEST_F(ProgramStartTest, TheParameterDialogFromTheMenuTakesATypedLength) {
                                          "wait online\n"
                                          "answer TFrage 1\n"
                                          "quit\n";
-  ControllerOnPty controller(false, true);
+  ControllerOnPty controller(false, [](ControllerSim& sim) { sim.AddLengthSensor(); });
   std::vector<std::string> environment = Environment(controller.Device());
   environment.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
   ChildProcess program((programDir_ / "torvik").string(), {"pro"}, programDir_.string(), environment);

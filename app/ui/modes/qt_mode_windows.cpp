@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "modes/manual/manual_window.h"
 #include "modes/move_window_stop.h"
 #include "ui/dialogs/move_message.h"
 #include "ui/qt_text.h"
 #include "ui/modes/mode_form_texts.h"
 #include "ui/modes/qt_joystick_windows.h"
 #include "ui/modes/qt_special_windows.h"
+#include "ui/modes/manual_panel.h"
 #include "ui/modes/tool_change_window.h"
 
 void TQtModeWindows::ShowMoveWindow(TModeWindow window, const TMoveWindowText& text) {
@@ -47,4 +49,5 @@ void InstallModeWindows() {
   SetJoystickWindows(&QtJoystickWindows());
   AttachJoystickPollTimer();
   InstallModeFormTexts();
+  SetManualWindow(&QtManualWindow());
 }

@@ -25,6 +25,7 @@ class TQtModeWindows final : public TModeWindows {
 // The windows in use by the modes; installed by InstallModeWindows.
 TQtModeWindows& QtModeWindows();
 // Installs the Qt windows into the modes (the movement and tool-change
-// windows, the service functions' and the joystick modes' windows) and the
-// joystick's poll timer; call once the application exists.
+// windows, the manual move panel, the service functions' and the joystick
+// modes' windows) and the joystick's poll timer; call once the application
+// exists.
 void InstallModeWindows();

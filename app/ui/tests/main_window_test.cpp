@@ -1,11 +1,12 @@
 // The main window headless: its components by name with their German texts,
 // the core's view by name, placement kept in the registry, the close rules
-// and the ticks of the system timer.
+// the ticks of the system timer, and the toolpath preview in its preview area.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -19,8 +20,10 @@
 #include "core/program/dispatcher.h"
 #include "core/program/program_flags.h"
 #include "core/program/program_options.h"
+#include "job/load/job_host.h"
 #include "main_window_fixture.h"
 #include "platform/serial_port.h"
+#include "ui/preview/preview_widget.h"
 
 namespace {
 
@@ -229,4 +232,35 @@ TEST_F(MainWindowTest, TheClockAdvancesWhileAnErrorBoxIsOpenInsideATick) {
   platform::SetMessageBoxService(&boxes_);
   gWatchingBox = nullptr;
   EXPECT_GE(box.advancedWhileOpen, 200);
+}
+
+TEST_F(MainWindowTest, TheJobHostsPreviewRequestsReachThePreviewComponent) {
+  auto* preview = dynamic_cast<TPreviewWidget*>(Find<QWidget>("Koordinaten"));
+  ASSERT_NE(preview, nullptr);
+  JobHost().SetPreviewMouseMode(1);
+  EXPECT_EQ(preview->Preview().MouseMode(), 1);
+  EXPECT_TRUE(Find<QToolButton>("zoombtn")->isChecked());
+  JobHost().SetPreviewMouseMode(0);
+  EXPECT_FALSE(Find<QToolButton>("zoombtn")->isChecked());
+  int32_t width = 0;
+  int32_t height = 0;
+  EXPECT_TRUE(JobHost().PreviewSize(width, height));
+  EXPECT_EQ(width, preview->width());
+  EXPECT_EQ(height, preview->height());
+
+  JobHost().ToggleToolEnabled(2);
+  EXPECT_EQ(Param(param::WA2), 0);
+  EXPECT_FALSE(Find<QToolButton>("werk2")->styleSheet().isEmpty());
+
+  // The mouse on the preview: machine and workpiece coordinates in panel 6.
+  gParamTable[param::UX].value = 1000;
+  QMouseEvent move(QEvent::MouseMove, QPointF(40, 40), preview->mapToGlobal(QPointF(40, 40)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(preview, &move);
+  const QStringList parts = Window().StatusPanel(6)->text().split("  |  ");
+  ASSERT_EQ(parts.size(), 2);
+  const double machineX = parts[0].section(' ', 0, 0).mid(1).toDouble();
+  const double workX = parts[1].section(' ', 0, 0).mid(1).toDouble();
+  EXPECT_NEAR(machineX - workX, 1.0, 0.0015);
+  EXPECT_NEAR(machineX, preview->Koordinaten().LogX(41), 0.0005);
 }

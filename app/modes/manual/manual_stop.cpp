@@ -1,0 +1,135 @@
+// The ends of jogs and of the mode: the stops of the panel, the keys and the
+// hood, the end of the mode, the outputs, the panel's modal show, and what
+// ends every tick (NumLock and the controller errors).
+#include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_stack.h"
+#include "core/commands/command_sequencer.h"
+#include "core/link/controller_caps.h"
+#include "core/link/serial_link.h"
+#include "core/params/param_files.h"
+#include "job/runner/job_terms.h"
+#include "modes/manual/keyboard_state.h"
+#include "modes/manual/manual.h"
+#include "modes/manual/manual_state.h"
+#include "modes/manual/manual_window.h"
+
+namespace {
+
+// Sub-steps the stops end at once: waits after the move already ended.
+bool EndsAtOnce(int32_t subStep) { return subStep == 16 || subStep == 19 || subStep == 20; }
+// The start (sub-steps 0..5): cut short, the set-up lines and "@M1" would
+// never reach the controller.
+bool Starting(int32_t subStep) { return subStep >= msStart && subStep <= 5; }
+
+// continuousOnly: a step move runs to its end. The first unit of a
+// continuous jog (18) is never stopped on the controller: the jog ends after
+// it (sub-step 20). During the start a stop only counts as requested; the
+// mode comes to rest when the start is done.
+void Stop(bool continuousOnly) {
+  TManualMode& mode = ManualMode();
+  mode.stopRequested = true;
+  const int32_t subStep = gManualSubStep;
+  const bool stops = !continuousOnly || GetJogStep() == kContinuousJog;
+  if (Starting(subStep)) return;
+  if (EndsAtOnce(subStep)) {
+    gManualSubStep = msIdle;
+  } else if (gOffline) {
+    if (stops) gManualSubStep = msOfflineIdle;
+  } else if (stops && subStep != 18 && subStep != msIdle && !mode.stopSent) {
+    gManualSubStep = msStop;
+    mode.stopSent = true;
+  }
+}
+
+void UncheckUnlessOn(const char* box, uint8_t on) {
+  if (!on && ManualWindow().Checked(box)) ManualWindow().SetChecked(box, false);
+}
+
+// The mode closes its panel and puts NumLock back.
+void ClosePanel() {
+  TManualMode& mode = ManualMode();
+  mode.windowRequested = 0;
+  ManualWindow().Close();
+  ProtocolNote("Manual move dialog end");
+  if (Param(param::NNL) == 0) KeyboardState().SetNumLock(mode.savedNumLock);
+}
+
+bool StopsTheMode(int32_t error) { return (error >= 32 && error <= 39) || error == 62 || error == 14; }
+
+void TakeControllerError() {
+  TManualMode& mode = ManualMode();
+  const int32_t error = gControllerError;
+  if (StopsTheMode(error)) {
+    SendCommand(Link(), "@X\r");
+    ShowError(kControllerErrorBase + error, 0, nullptr);
+    gManualSubStep = msStart;
+    StateStackOp(soPop);
+    ClosePanel();
+    SwitchOutputs(0);
+    gMachineReferenced = 0;
+  } else if (gTeachInCaptionMode == 0 || error != mode.reportedError) {
+    // Teach-in reads the error itself once jogging ended; until then it is
+    // shown once, not on every tick.
+    ShowError(kControllerErrorBase + error, 0, nullptr);
+  }
+  if (gTeachInCaptionMode != 0 && !StopsTheMode(error)) {
+    mode.reportedError = error;
+    return;
+  }
+  gControllerError = 0;
+}
+
+}  // namespace
+
+void StopManual() {
+  Stop(true);
+  UncheckUnlessOn("SpindelSignal", gSpindleOn);
+  UncheckUnlessOn("KuehlerSignal", gCoolantOn);
+}
+
+void StopManualMove() { Stop(false); }
+
+void EndManual() {
+  if (gManualSubStep != msIdle && gManualSubStep != msOfflineIdle) return;
+  gManualSubStep = msStart;
+  StateStackOp(soPop);
+  ClosePanel();
+  SwitchOutputs(0);
+  gRedrawPreview = 1;
+}
+
+void SwitchOutputs(int32_t kind) {
+  if ((gManualSubStep != msStart && gManualSubStep != msIdle) || gOffline) return;
+  switch (kind) {
+    case 0: gSpindleOn = gCoolantOn = 0; break;
+    case 1: gSpindleOn = gSpindleOn ? 0 : 1; break;
+    case 2: gCoolantOn = gCoolantOn ? 0 : 1; break;
+    default: return;
+  }
+  if (gSpindleOn) gSpindleUsed = 1;
+  PushCommand(cmdSendOutputs);
+}
+
+void StopManualOnHood() {
+  SwitchOutputs(0);
+  StopManual();
+}
+
+void ShowManualPanel() {
+  TManualMode& mode = ManualMode();
+  if (!mode.windowRequested) return;
+  mode.windowRequested = 0;
+  ManualWindow().ShowModal();
+}
+
+void FinishManualTick() {
+  if (Param(param::NNL) == 0 && gManualSubStep > msStart) KeyboardState().SetNumLock(true);
+  if (gControllerError == 0) {
+    ManualMode().reportedError = 0;
+    return;
+  }
+  TakeControllerError();
+}

@@ -1,0 +1,227 @@
+// The preview's view: fitting it to the job, the grid step and the
+// component's limits, and the view commands of the main window.
+#include <algorithm>
+#include <cmath>
+
+#include "core/base/number_text.h"
+#include "core/base/param_table.h"
+#include "core/params/units.h"
+#include "core/program/program_flags.h"
+#include "job/load/job_loader.h"
+#include "job/load/job_origin.h"
+#include "job/model/file_units.h"
+#include "job/model/job_extents.h"
+#include "ui/preview/preview_params.h"
+#include "ui/preview/toolpath_preview.h"
+
+namespace {
+
+struct TGridBound {
+  double above;
+  double step;
+};
+// Step 5 starts above 25, not 20.
+constexpr TGridBound kGridSteps[] = {
+    {2000000, 500000}, {1000000, 200000}, {500000, 100000}, {200000, 50000}, {100000, 20000}, {50000, 10000},
+    {20000, 5000},     {10000, 2000},     {5000, 1000},     {2000, 500},     {1000, 200},     {500, 100},
+    {200, 50},         {100, 20},         {50, 10},         {25, 5},         {10, 2},         {5, 1},
+    {2, 0.5},          {1, 0.2},          {0.5, 0.1},       {0.2, 0.05},     {0.1, 0.02},
+};
+constexpr double kSmallestGridStep = 0.01;
+
+// Whole multiples of unit toward zero.
+double TruncateToMultiple(double value, int64_t unit) {
+  return static_cast<double>(static_cast<int64_t>(TruncateToInt32(value)) / unit * unit);
+}
+
+struct TRectangle {
+  double left, bottom, right, top;
+};
+
+void Widen(TRectangle& r, int32_t minX_um, int32_t minY_um, int32_t maxX_um, int32_t maxY_um) {
+  r.left = std::min(r.left, DisplayFromWholeMillimetres(minX_um));
+  r.bottom = std::min(r.bottom, DisplayFromWholeMillimetres(minY_um));
+  r.right = std::max(r.right, DisplayFromWholeMillimetres(maxX_um));
+  r.top = std::max(r.top, DisplayFromWholeMillimetres(maxY_um));
+}
+
+}  // namespace
+
+double PreviewGridStep(double viewWidth) {
+  for (const TGridBound& bound : kGridSteps) {
+    if (viewWidth > bound.above) return bound.step;
+  }
+  return kSmallestGridStep;
+}
+
+double RoundGridStart(double value, double step) {
+  const double v = value - step;
+  if (step > 300) return TruncateToMultiple(v, 50);
+  if (step > 100) return TruncateToMultiple(v, 20);
+  if (step > 30) return TruncateToMultiple(v, 10);
+  if (step > 10) return TruncateToMultiple(v, 5);
+  if (step > 1) return TruncateToMultiple(v, 1);
+  return v;
+}
+
+TToolpathPreview::TToolpathPreview(TKoordinaten& koordinaten, TPreviewControls& controls)
+    : koordinaten_(koordinaten), controls_(controls) {}
+
+void TToolpathPreview::SetViewKeepingAspect(double left, double bottom, double right, double top) {
+  if ((right - left) / (top - bottom) > aspect_) {
+    view_.width = right - left;
+    view_.height = view_.width / aspect_;
+  } else {
+    view_.height = top - bottom;
+    view_.width = aspect_ * view_.height;
+  }
+  view_.minX = left;
+  view_.minY = bottom;
+  view_.maxX = left + view_.width;
+  view_.maxY = bottom + view_.height;
+}
+
+void TToolpathPreview::FitPreviewView() {
+  const bool offsets = ZeroOffsetsDefined();
+  const TJobExtents& e = gJobExtents;
+  zeroX_ = DisplayFromMicrometres(Param(param::UX) + (offsets ? e.offsetMinX : 0.0));
+  zeroY_ = DisplayFromMicrometres(Param(param::UY) + (offsets ? e.offsetMinY : 0.0));
+  scaleX_ = Param(param::SX) * 0.001;
+  scaleY_ = Param(param::SY) * 0.001;
+  scaleZ_ = Param(param::SZ) * 0.001;
+  // A component without height (a minimised window) keeps the aspect finite.
+  aspect_ = static_cast<double>(koordinaten_.Width()) / std::max(1, koordinaten_.Height());
+
+  const double factor = JobFileUnitFactor();
+  // Without a job there is nothing to fit but the zero point.
+  const bool empty = JobExtentsEmpty();
+  const double minX = empty ? 0.0 : e.minX;
+  const double minY = empty ? 0.0 : e.minY;
+  const double maxX = empty ? 0.0 : e.maxX;
+  const double maxY = empty ? 0.0 : e.maxY;
+  const int64_t copiesWidth_um = int64_t{Param(param::NUANZX) - 1} * Param(param::NUDIFFX);
+  const int64_t copiesHeight_um = int64_t{Param(param::NUANZY) - 1} * Param(param::NUDIFFY);
+  TRectangle r{LengthToDisplay(minX * scaleX_ / factor), LengthToDisplay(minY * scaleY_ / factor),
+               LengthToDisplay(maxX * scaleX_ / factor) + DisplayFromWholeMillimetres(copiesWidth_um),
+               LengthToDisplay(maxY * scaleY_ / factor) + DisplayFromWholeMillimetres(copiesHeight_um)};
+  if (offsets) {
+    r.right += DisplayFromWholeMillimetres(int64_t{Param(param::UX)} + e.offsetMaxX);
+    r.top += DisplayFromWholeMillimetres(int64_t{Param(param::UY)} + e.offsetMaxY);
+    r.left += DisplayFromWholeMillimetres(int64_t{Param(param::UX)} + e.offsetMinX);
+    r.bottom += DisplayFromWholeMillimetres(int64_t{Param(param::UY)} + e.offsetMinY);
+  }
+  if (gViewMode == 0) {
+    Widen(r, Param(param::NX), Param(param::NY), Param(param::MX), Param(param::MY));
+  } else if (gViewMode == 1) {
+    Widen(r, Param(param::ABNX), Param(param::ABNY), Param(param::ABMX), Param(param::ABMY));
+  }
+  if (r.top == r.bottom) r.top = r.bottom + 0.01;
+  SetViewKeepingAspect(r.left, r.bottom, r.right, r.top);
+  SetPreviewGrid(false);
+}
+
+void TToolpathPreview::SetLimitsX(double minX, double maxX) {
+  // The setters refuse a minimum at or above the maximum: move the limit first that makes room.
+  if (minX >= koordinaten_.MaxX()) {
+    koordinaten_.SetMaxX(static_cast<float>(maxX));
+    koordinaten_.SetMinX(static_cast<float>(minX));
+  } else {
+    koordinaten_.SetMinX(static_cast<float>(minX));
+    koordinaten_.SetMaxX(static_cast<float>(maxX));
+  }
+}
+
+void TToolpathPreview::SetLimitsY(double minY, double maxY) {
+  if (minY >= koordinaten_.MaxY()) {
+    koordinaten_.SetMaxY(static_cast<float>(maxY));
+    koordinaten_.SetMinY(static_cast<float>(minY));
+  } else {
+    koordinaten_.SetMinY(static_cast<float>(minY));
+    koordinaten_.SetMaxY(static_cast<float>(maxY));
+  }
+}
+
+void TToolpathPreview::SetPreviewGrid(bool roundStart) {
+  // Hidden, the component draws itself once when shown again instead of once per property.
+  koordinaten_.SetVisible(false);
+  const double step = PreviewGridStep(view_.width);
+  koordinaten_.SetScalX(static_cast<float>(step));
+  koordinaten_.SetScalY(static_cast<float>(step));
+
+  double minX = view_.minX;
+  double minY = view_.minY;
+  double maxX = view_.maxX;
+  double maxY = view_.maxY;
+  if (roundStart) {
+    minX = RoundGridStart(view_.minX, koordinaten_.ScalX());
+    minY = RoundGridStart(view_.minY, koordinaten_.ScalY());
+  } else if (gViewMode == 2) {
+    // The view is in job coordinates; the drawing lies where the job lies on the machine.
+    if (ZeroOffsetsDefined()) {
+      minX = zeroX_;
+      minY = zeroY_;
+    } else {
+      const double factor = JobFileUnitFactor();
+      const double shiftX = gDisplayOriginX * scaleX_ / factor - view_.minX;
+      const double shiftY = gDisplayOriginY * scaleY_ / factor - view_.minY;
+      minX = zeroX_ - shiftX;
+      minY = zeroY_ - shiftY;
+      maxX = view_.maxX + 1 + zeroX_ - view_.minX - shiftX;
+      maxY = view_.maxY + 1 + zeroY_ - view_.minY - shiftY;
+    }
+    minX = RoundGridStart(minX, step);
+    minY = RoundGridStart(minY, step);
+  }
+  SetLimitsX(minX, maxX);
+  SetLimitsY(minY, maxY);
+  // A grid line passes through the origin.
+  koordinaten_.SetMinX(static_cast<float>(koordinaten_.MinX() - std::fmod(koordinaten_.MinX(), koordinaten_.ScalX())));
+  koordinaten_.SetMinY(static_cast<float>(koordinaten_.MinY() - std::fmod(koordinaten_.MinY(), koordinaten_.ScalY())));
+  koordinaten_.SetVisible(true);
+}
+
+void TToolpathPreview::ChangePreviewView(int32_t command) {
+  switch (command) {
+    case 0: {
+      const double centreX = view_.minX + view_.width / 2.0;
+      const double centreY = view_.minY + view_.height / 2.0;
+      view_.width /= 2.0;
+      view_.height /= 2.0;
+      view_.minX = centreX - view_.width / 2.0;
+      view_.maxX = centreX + view_.width / 2.0;
+      view_.minY = centreY - view_.height / 2.0;
+      view_.maxY = centreY + view_.height / 2.0;
+      SetPreviewGrid(false);
+      break;
+    }
+    case 1:
+      FitPreviewView();
+      SetPreviewMouseMode(pmNone);
+      break;
+    case 2:
+    case 3: {
+      const double shift = (command == 2 ? 0.5 : -0.5) * view_.height;
+      view_.minY += shift;
+      view_.maxY += shift;
+      SetPreviewGrid(false);
+      break;
+    }
+    case 4:
+    case 5: {
+      const double shift = (command == 4 ? 0.5 : -0.5) * view_.width;
+      view_.minX += shift;
+      view_.maxX += shift;
+      SetPreviewGrid(false);
+      break;
+    }
+    case 6:
+      SetPreviewGrid(false);
+      break;
+    case 7:
+      FitPreviewView();
+      break;
+    default:
+      return;
+  }
+  gRedrawRequest = 1;
+}

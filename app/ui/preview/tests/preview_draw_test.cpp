@@ -1,0 +1,329 @@
+// The preview's drawing passes on a recording canvas: lines in the tool
+// colours, switched-off tools, drill circles, copies, the DIN/ISO walk, the
+// depth shading, the markers, the frames and the status panels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "core/base/controller_status.h"
+#include "core/base/param_table.h"
+#include "core/program/program_flags.h"
+#include "core/base/file_names.h"
+#include "core/base/state_stack.h"
+#include "core/seams/main_view.h"
+#include "job/load/job_host.h"
+#include "job/load/job_loader.h"
+#include "job/model/data_format.h"
+#include "job/model/element_builder.h"
+#include "job/model/job_extents.h"
+#include "support/test_data.h"
+#include "ui/preview/preview_job_host.h"
+#include "ui/preview/tests/preview_fixture.h"
+
+namespace {
+
+constexpr double kUnitsPerMm = 40.0;  // MA 1
+constexpr TColor kToolRed = 0x0000FF;
+constexpr TColor kToolGreen = 0x00FF00;
+
+void Move(double x_mm, double y_mm) { AddLineXY(x_mm * kUnitsPerMm, y_mm * kUnitsPerMm); }
+
+// A hole as the drill reader makes it: move there, pen down, pen up.
+void Hole(double x_mm, double y_mm) {
+  Move(x_mm, y_mm);
+  PenDown();
+  PenUp();
+}
+
+// An outline from (x, y) through the corners of a w x h rectangle.
+void Outline(double x, double y, double w, double h) {
+  PenUp();
+  Move(x, y);
+  PenDown();
+  Move(x + w, y);
+  Move(x + w, y + h);
+  Move(x, y + h);
+  Move(x, y);
+  PenUp();
+}
+
+class PreviewDrawTest : public PreviewTest {
+ protected:
+  // An HPGL job: the outline of a w x h mm rectangle at (0, 0) with tool 1.
+  static void BuildOutlineJob(double w, double h) {
+    BuildJob(dfHpgl, [w, h] {
+      SelectTool(1);
+      Outline(0, 0, w, h);
+    });
+  }
+  void SetUp() override {
+    PreviewTest::SetUp();
+    gViewMode = 2;
+    SetParameter(param::WF1, static_cast<int32_t>(kToolRed));
+    SetParameter(param::WF2, static_cast<int32_t>(kToolGreen));
+  }
+
+  std::vector<TCanvasCall> DrawnIn(TCanvasOp op, TColor penColor) const {
+    std::vector<TCanvasCall> found;
+    for (const TCanvasCall& call : Drawn(op)) {
+      if (call.pen.color == penColor) found.push_back(call);
+    }
+    return found;
+  }
+  static TPixelRect LineBox(TPixelPoint from, TPixelPoint to) { return {from.x, from.y, to.x, to.y}; }
+  TPixelPoint Centre(const TCanvasCall& ellipse) const {
+    return {(ellipse.box.left + ellipse.box.right) / 2, (ellipse.box.top + ellipse.box.bottom) / 2};
+  }
+  // The marker radius: half a percent of the component's X range.
+  double MarkerRadius() const { return (static_cast<double>(koordinaten_->MaxX()) - koordinaten_->MinX()) * 0.005; }
+  // Circle centres are the middle of their box: within a pixel of the point.
+  static void ExpectNear(TPixelPoint actual, TPixelPoint expected) {
+    EXPECT_LE(std::abs(actual.x - expected.x), 1) << actual.x << " " << expected.x;
+    EXPECT_LE(std::abs(actual.y - expected.y), 1) << actual.y << " " << expected.y;
+  }
+};
+
+TEST_F(PreviewDrawTest, AnHpglJobIsDrawnInItsToolColourAndPenUpMovesAreNot) {
+  BuildOutlineJob(40, 30);
+  FitAndRedraw();
+  const auto lines = DrawnIn(TCanvasOp::Line, kToolRed);
+  ASSERT_EQ(lines.size(), 4U);
+  EXPECT_EQ(lines[0].box, LineBox(Pixel(0, 0), Pixel(40, 0)));
+  EXPECT_EQ(lines[1].box, LineBox(Pixel(40, 0), Pixel(40, 30)));
+  EXPECT_EQ(lines[3].box, LineBox(Pixel(0, 30), Pixel(0, 0)));
+  EXPECT_EQ(lines[0].pen.width, 1);
+  EXPECT_EQ(lines[0].pen.mode, TPenMode::Copy);
+  EXPECT_EQ(RecordingView().PanelText(6), "");
+}
+
+TEST_F(PreviewDrawTest, ASwitchedOffToolIsPassedOverInLinesAndDrawnWhiteInDrillHoles) {
+  SetParameter(param::WA2, 0);
+  BuildJob(dfHpgl, [] {
+    SelectTool(1);
+    Outline(0, 0, 40, 30);
+    SelectTool(2);
+    Outline(50, 0, 20, 20);
+  });
+  FitAndRedraw();
+  EXPECT_EQ(DrawnIn(TCanvasOp::Line, kToolRed).size(), 4U);
+  EXPECT_TRUE(DrawnIn(TCanvasOp::Line, kToolGreen).empty());
+  EXPECT_TRUE(DrawnIn(TCanvasOp::Line, kWhite).empty());
+  EXPECT_EQ(controls_.panels[2], (TToolPanelLook{kButtonFace, kToolGreen, true}));
+
+  BuildJob(dfDrill1, [] {
+    SelectTool(1);
+    for (double x : {10.0, 20.0}) Hole(x, 10);
+    SelectTool(2);
+    for (double x : {30.0, 40.0}) Hole(x, 10);
+  });
+  FitAndRedraw();
+  // Holes are circles, never lines.
+  EXPECT_TRUE(DrawnIn(TCanvasOp::Line, kToolRed).empty());
+  const auto red = DrawnIn(TCanvasOp::Ellipse, kToolRed);
+  const auto white = DrawnIn(TCanvasOp::Ellipse, kWhite);
+  ASSERT_EQ(red.size(), 2U);
+  ASSERT_EQ(white.size(), 2U);
+  ExpectNear(Centre(red[1]), Pixel(20, 10));
+  ExpectNear(Centre(white[0]), Pixel(30, 10));
+  const double r = MarkerRadius();
+  EXPECT_EQ(red[0].box, (TPixelRect{Pixel(10 - r, 0).x, Pixel(0, 10 + r).y, Pixel(10 + r, 0).x, Pixel(0, 10 - r).y}));
+}
+
+TEST_F(PreviewDrawTest, WithDrillMarksPenUpPointsOfEveryFormatBecomeCirclesInTheToolColour) {
+  SetParameter(param::DJ, 1);
+  BuildJob(dfHpgl, [] {
+    SelectTool(1);
+    Move(10, 10);
+    Move(10, 10);  // the same point again: one circle
+    Move(20, 15);
+    Outline(0, 0, 40, 30);
+  });
+  FitAndRedraw();
+  const auto circles = DrawnIn(TCanvasOp::Ellipse, kToolRed);
+  ASSERT_EQ(circles.size(), 3U);  // (10, 10), (20, 15) and the outline's start (0, 0) after (20, 15)
+  ExpectNear(Centre(circles[0]), Pixel(10, 10));
+  ExpectNear(Centre(circles[1]), Pixel(20, 15));
+  EXPECT_EQ(DrawnIn(TCanvasOp::Line, kToolRed).size(), 4U);
+}
+
+TEST_F(PreviewDrawTest, CopiesAreDrawnTheirDistanceApart) {
+  SetParameter(param::NUANZX, 3);
+  SetParameter(param::NUDIFFX, 50000);
+  BuildOutlineJob(40, 10);
+  FitAndRedraw();
+  const auto lines = DrawnIn(TCanvasOp::Line, kToolRed);
+  ASSERT_EQ(lines.size(), 12U);
+  for (int copy = 0; copy < 3; ++copy) {
+    EXPECT_EQ(lines[4 * copy].box, LineBox(Pixel(50.0 * copy, 0), Pixel(50.0 * copy + 40, 0))) << copy;
+  }
+}
+
+TEST_F(PreviewDrawTest, DinJobsFollowRelativeMovesSubprogramsAndZeroPointOffsets) {
+  gViewMode = 1;
+  SetParameter(param::ABNX, -10000);
+  SetParameter(param::ABNY, -10000);
+  SetParameter(param::ABMX, 100000);
+  SetParameter(param::ABMY, 60000);
+  constexpr int32_t kXY = 3;
+  BuildJob(dfDinIso, [] {
+    SelectTool(1);
+    AddAxisMove(0, 0, 0, 0, kXY);
+    PenDown();
+    AddAxisMove(10000, 0, 0, 0, kXY);
+    AddCoordinateMode(0);
+    AddAxisMove(0, 5000, 0, 0, kXY);  // relative: to (10, 5)
+    AddCoordinateMode(1);
+    AddSubprogramCall(1);
+    AddZeroPointOffset(50000, -1.0, -1.0, -1.0, 1, true);
+    AddZeroPointOffset(0, 0, 0, 0, 1, false);
+    PenUp();
+    AddAxisMove(0, 0, 0, 0, kXY);
+    PenDown();
+    AddAxisMove(10000, 0, 0, 0, kXY);  // (50, 0) to (60, 0) with the offset
+    BeginSubprogram(1);
+    AddAxisMove(20000, 5000, 0, 0, kXY);
+    BeginSubprogram(0);
+  });
+  gJobWalk.x = 777;  // a running job's walk position
+  FitAndRedraw();
+  EXPECT_EQ(gJobWalk.x, 777);
+  const auto lines = DrawnIn(TCanvasOp::Line, kToolRed);
+  ASSERT_EQ(lines.size(), 4U);
+  EXPECT_EQ(lines[0].box, LineBox(Pixel(0, 0), Pixel(10, 0)));
+  EXPECT_EQ(lines[1].box, LineBox(Pixel(10, 0), Pixel(10, 5)));
+  EXPECT_EQ(lines[2].box, LineBox(Pixel(10, 5), Pixel(20, 5)));
+  EXPECT_EQ(lines[3].box, LineBox(Pixel(50, 0), Pixel(60, 0)));
+}
+
+TEST_F(PreviewDrawTest, MultiCamDepthShadesTheToolColourAndStartsAtTheFirstPoint) {
+  SetParameter(param::WF1, 0x000080);
+  BuildJob(dfMultiCam3D, [] {
+    SelectTool(1);
+    PenDown();
+    AddMoveXYZ(10 * kUnitsPerMm, 10 * kUnitsPerMm, 0);
+    AddMoveXYZ(20 * kUnitsPerMm, 10 * kUnitsPerMm, 3);
+    AddMoveXYZ(20 * kUnitsPerMm, 20 * kUnitsPerMm, -200);
+    AddMoveXYZ(10 * kUnitsPerMm, 20 * kUnitsPerMm, -200);
+  });
+  FitAndRedraw();
+  std::vector<TCanvasCall> lines;
+  for (const TCanvasCall& call : Drawn(TCanvasOp::Line)) {
+    if (call.pen.color != kBlack) lines.push_back(call);
+  }
+  ASSERT_EQ(lines.size(), 3U);  // no line into the first point
+  EXPECT_EQ(lines[0].box, LineBox(Pixel(10, 10), Pixel(20, 10)));
+  EXPECT_EQ(lines[0].pen.color, 0x000083U);
+  EXPECT_EQ(lines[1].pen.color, 0x000080U);  // the sum would be negative
+  EXPECT_EQ(lines[2].pen.color, 0x000080U);
+}
+
+TEST_F(PreviewDrawTest, MarkersShowTheZeroPointAndTheMachineWhenReferenced) {
+  SetParameter(param::UX, 20000);
+  SetParameter(param::UY, 10000);
+  gMachineReferenced = 1;
+  gMachinePos[0] = 30000;
+  gMachinePos[1] = 25000;
+  BuildOutlineJob(40, 30);
+  FitAndRedraw();
+  const auto ellipses = Drawn(TCanvasOp::Ellipse);
+  ASSERT_EQ(ellipses.size(), 3U);
+  EXPECT_EQ(ellipses[0].brush.color, kBlack);
+  EXPECT_EQ(ellipses[1].brush.color, kWhite);
+  EXPECT_EQ(ellipses[2].brush.color, kRed);
+  ExpectNear(Centre(ellipses[1]), Pixel(20, 10));
+  ExpectNear(Centre(ellipses[2]), Pixel(30, 25));
+  EXPECT_GT(ellipses[0].box.right - ellipses[0].box.left, ellipses[1].box.right - ellipses[1].box.left);
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "movebtn"), 1);
+  EXPECT_EQ(RecordingView().Enabled(TViewForm::MainWindow, "posbtn"), 1);
+
+  gLargeFileLevel = 1;  // the machine position is not shown for large files
+  preview_->SetPreviewGrid(false);
+  preview_->RedrawPreview();
+  EXPECT_EQ(Drawn(TCanvasOp::Ellipse).size(), 2U);
+}
+
+TEST_F(PreviewDrawTest, AnIncompleteLargeFileIsCrossedOut) {
+  BuildOutlineJob(40, 30);
+  gLargeFileLevel = 2;
+  FitAndRedraw();
+  const TKoordinaten& k = *koordinaten_;
+  const auto lines = Drawn(TCanvasOp::Line);
+  const TPixelRect diagonal = LineBox(Pixel(k.MinX(), k.MinY()), Pixel(k.MaxX(), k.MaxY()));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const TCanvasCall& c) {
+    return c.box == diagonal && c.pen.color == kBlack;
+  }));
+}
+
+TEST_F(PreviewDrawTest, ViewModesWithTheTableFrameItWithoutCoveringTheJob) {
+  SetParameter(param::ABNX, 0);
+  SetParameter(param::ABNY, 0);
+  SetParameter(param::ABMX, 300000);
+  SetParameter(param::ABMY, 200000);
+  SetParameter(param::MX, 250000);
+  SetParameter(param::MY, 150000);
+  SetParameter(param::NUANZX, 2);
+  SetParameter(param::NCDREHEN, 90);
+  SetParameter(param::RAENA, 1);
+  BuildJob(dfHpgl, [] {
+    SelectTool(1);
+    Outline(10, 10, 40, 30);
+  });
+  for (int32_t mode : {0, 1}) {
+    gViewMode = mode;
+    FitAndRedraw();
+    const auto frames = Drawn(TCanvasOp::Rectangle);
+    ASSERT_EQ(frames.size(), 2U) << mode;
+    EXPECT_EQ(frames[0].pen, (TPen{0xC8C8C8, 4, TPenStyle::Solid, TPenMode::Copy}));
+    EXPECT_EQ(frames[0].box, (TPixelRect{Pixel(0, 200).x, Pixel(0, 200).y, Pixel(300, 0).x, Pixel(300, 0).y}));
+    EXPECT_EQ(frames[1].pen, (TPen{0x909090, 1, TPenStyle::Dash, TPenMode::Copy}));
+    EXPECT_EQ(frames[1].box, (TPixelRect{Pixel(0, 150).x, Pixel(0, 150).y, Pixel(250, 0).x, Pixel(250, 0).y}));
+    for (const TCanvasCall& frame : frames) EXPECT_EQ(frame.brush.style, TBrushStyle::Clear);
+  }
+  gViewMode = 2;
+  FitAndRedraw();
+  EXPECT_TRUE(Drawn(TCanvasOp::Rectangle).empty());
+  EXPECT_EQ(RecordingView().PanelText(5), "2:1");
+  EXPECT_EQ(RecordingView().PanelText(3), "R");
+  EXPECT_EQ(RecordingView().PanelText(4), "90");
+}
+
+TEST_F(PreviewDrawTest, InInchesTheJobAndItsZeroPointMarkerMeet) {
+  SetParameter(param::EINH, 2);
+  SetParameter(param::UX, 254000);  // 10 inches
+  SetParameter(param::UY, 127000);
+  BuildOutlineJob(40, 30);
+  FitAndRedraw();
+  const auto lines = DrawnIn(TCanvasOp::Line, kToolRed);
+  ASSERT_EQ(lines.size(), 4U);
+  const auto markers = Drawn(TCanvasOp::Ellipse);
+  ASSERT_EQ(markers.size(), 2U);
+  const TPixelPoint corner{lines[0].box.left, lines[0].box.top};
+  ExpectNear(Centre(markers[1]), corner);
+  EXPECT_EQ(corner, Pixel(10.0, 5.0));
+}
+
+TEST_F(PreviewDrawTest, AJobLoadedByTheLoaderIsDrawnFromItsElementLists) {
+  SetParameter(param::WA3, 0);
+  const std::string job = program_->Dir() + "BRACKET.PLT";
+  std::filesystem::copy_file(torvik_test::TestData("fixtures/bracket.plt"), job);
+  TPreviewJobHost host(*preview_);
+  SetJobHost(&host);
+  gJobFile = job;
+  StateStackOp(soSet, psFileLoaded);
+  gLoadSubState = 0;
+  LoadConvertStep();  // converts and fits
+  LoadConvertStep();  // the watch: origin, fit, tool panels, redraw
+  ASSERT_EQ(gLoadSubState, 1);
+  // The outline and the arc of tool 1, the circles and slot of tool 2; tool 3 is off.
+  EXPECT_GT(DrawnIn(TCanvasOp::Line, kToolRed).size(), 4U);
+  EXPECT_GT(DrawnIn(TCanvasOp::Line, kToolGreen).size(), 4U * 8U);
+  EXPECT_TRUE(DrawnIn(TCanvasOp::Line, kWhite).empty());
+  EXPECT_EQ(controls_.panels[3].raised, true);
+  const auto outline = DrawnIn(TCanvasOp::Line, kToolRed);
+  EXPECT_EQ(outline[0].box, LineBox(Pixel(0, 0), Pixel(150, 0)));
+}
+
+}  // namespace

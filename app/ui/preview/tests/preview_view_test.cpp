@@ -1,0 +1,190 @@
+// The preview's view: grid steps, the rounded grid start, fitting the view
+// to the job in the three view modes, and the view commands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/base/param_table.h"
+#include "core/program/program_flags.h"
+#include "job/load/job_loader.h"
+#include "job/model/data_format.h"
+#include "job/model/element_builder.h"
+#include "ui/preview/tests/preview_fixture.h"
+
+namespace {
+
+constexpr double kUnitsPerMm = 40.0;  // MA 1, "1/40 mm"
+
+// A pen-down rectangle from (0, 0) to (w, h) millimetres with tool 1.
+void Rectangle(double w, double h) {
+  SelectTool(1);
+  AddLineXY(0, 0);
+  PenDown();
+  AddLineXY(w * kUnitsPerMm, 0);
+  AddLineXY(w * kUnitsPerMm, h * kUnitsPerMm);
+  AddLineXY(0, h * kUnitsPerMm);
+  AddLineXY(0, 0);
+  PenUp();
+}
+
+TEST(PreviewGridStepTest, TheFirstBoundTheWidthExceedsGivesTheStep) {
+  struct TCase {
+    double width, step;
+  };
+  const TCase cases[] = {{150, 20},         {26, 5},         {25, 2},      {100, 10},  {100.5, 20}, {2000001, 500000},
+                         {2000000, 200000}, {0.11, 0.02},    {0.1, 0.01},  {0.0, 0.01}, {-5, 0.01}};
+  for (const TCase& c : cases) EXPECT_DOUBLE_EQ(PreviewGridStep(c.width), c.step) << c.width;
+}
+
+TEST(RoundGridStartTest, OneStepBelowTruncatedToTheStepsUnit) {
+  struct TCase {
+    double value, step, start;
+  };
+  const TCase cases[] = {
+      {1000, 500, 500}, {1234, 200, 1020}, {123, 50, 70}, {57, 20, 35},
+      {7.5, 2, 5},      {0.75, 0.5, 0.25}, {-123, 20, -140},  // toward zero, as integer division does
+  };
+  for (const TCase& c : cases) EXPECT_DOUBLE_EQ(RoundGridStart(c.value, c.step), c.start) << c.value;
+}
+
+class PreviewViewTest : public PreviewTest {
+ protected:
+  double Aspect() const { return static_cast<double>(kWidth) / kHeight; }
+};
+
+TEST_F(PreviewViewTest, AJobOfZeroHeightGetsAViewOneHundredthHigh) {
+  gViewMode = 2;
+  BuildJob(dfHpgl, [] {
+    SelectTool(1);
+    AddLineXY(0, 0);
+    PenDown();
+    AddLineXY(0, 0);  // a single point: no width, no height
+  });
+  preview_->FitPreviewView();
+  EXPECT_NEAR(preview_->View().height, 0.01, 1e-12);
+  EXPECT_NEAR(preview_->View().width, 0.01 * Aspect(), 1e-12);
+  EXPECT_DOUBLE_EQ(koordinaten_->ScalX(), 0.01F);
+}
+
+TEST_F(PreviewViewTest, CopiesWidenTheFittedViewByTheirDistances) {
+  gViewMode = 2;
+  BuildJob(dfHpgl, [] { Rectangle(40, 10); });
+  preview_->FitPreviewView();
+  EXPECT_DOUBLE_EQ(preview_->View().width, 40.0);
+  SetParameter(param::NUANZX, 3);
+  SetParameter(param::NUDIFFX, 50000);
+  preview_->FitPreviewView();
+  EXPECT_DOUBLE_EQ(preview_->View().width, 140.0);
+  EXPECT_DOUBLE_EQ(preview_->View().height, 140.0 / Aspect());
+  // The most copies at the largest distance stay in range.
+  SetParameter(param::NUANZX, 999);
+  SetParameter(param::NUDIFFX, 19999999);
+  preview_->FitPreviewView();
+  EXPECT_DOUBLE_EQ(preview_->View().width, 40.0 + 19959999.0);  // whole millimetres
+}
+
+TEST_F(PreviewViewTest, ViewModesShowTheTableTheWorkingAreaOrTheJobAtItsPlace) {
+  SetParameter(param::NX, 0);
+  SetParameter(param::NY, 0);
+  SetParameter(param::MX, 600000);
+  SetParameter(param::MY, 300000);
+  SetParameter(param::ABNX, -100000);
+  SetParameter(param::ABNY, -50000);
+  SetParameter(param::ABMX, 900000);
+  SetParameter(param::ABMY, 400000);
+  SetParameter(param::UX, 200000);
+  SetParameter(param::UY, 100000);
+  BuildJob(dfHpgl, [] { Rectangle(40, 30); });
+
+  gViewMode = 0;  // the job with the machine table
+  preview_->FitPreviewView();
+  EXPECT_DOUBLE_EQ(preview_->View().minX, 0.0);
+  EXPECT_DOUBLE_EQ(preview_->View().width, 600.0);
+  EXPECT_DOUBLE_EQ(preview_->View().minY, 0.0);
+
+  gViewMode = 1;  // with the working area
+  preview_->FitPreviewView();
+  EXPECT_DOUBLE_EQ(preview_->View().minX, -100.0);
+  EXPECT_DOUBLE_EQ(preview_->View().width, 1000.0);
+  EXPECT_DOUBLE_EQ(preview_->View().minY, -50.0);
+
+  gViewMode = 2;  // the job alone, where it lies on the machine (zero point 200, 100)
+  preview_->FitPreviewView();
+  EXPECT_DOUBLE_EQ(preview_->View().width, 40.0);
+  EXPECT_LE(koordinaten_->MinX(), 200.0F);
+  EXPECT_GE(koordinaten_->MaxX(), 240.0F);
+  EXPECT_LE(koordinaten_->MinY(), 100.0F);
+  EXPECT_GE(koordinaten_->MaxY(), 130.0F);
+  EXPECT_GT(koordinaten_->MinX(), 150.0F);
+  // A grid line passes through the origin.
+  EXPECT_FLOAT_EQ(std::fmod(koordinaten_->MinX(), koordinaten_->ScalX()), 0.0F);
+}
+
+TEST_F(PreviewViewTest, ACollapsedComponentOrNoJobStillGivesAFiniteView) {
+  gViewMode = 2;
+  preview_->FitPreviewView();  // nothing converted yet
+  EXPECT_TRUE(std::isfinite(preview_->View().width));
+  EXPECT_GT(preview_->View().width, 0.0);
+  BuildJob(dfHpgl, [] { Rectangle(40, 30); });
+  koordinaten_->SetBounds(0, 0, 400, 0);
+  preview_->FitPreviewView();
+  EXPECT_TRUE(std::isfinite(preview_->View().height));
+  EXPECT_GT(preview_->View().height, 0.0);
+}
+
+TEST_F(PreviewViewTest, ViewCommandsZoomAndPanByHalfTheViewAndAskForARedraw) {
+  gViewMode = 1;
+  SetParameter(param::ABNX, 0);
+  SetParameter(param::ABNY, 0);
+  SetParameter(param::ABMX, 400000);
+  SetParameter(param::ABMY, 300000);
+  BuildJob(dfHpgl, [] { Rectangle(40, 30); });
+  struct TCase {
+    int32_t command;
+    double minX, minY, width;
+  };
+  const TCase cases[] = {
+      {0, 100, 75, 200},  // zoom in around the centre (200, 150)
+      {2, 0, 150, 400},   // pan up
+      {3, 0, -150, 400},  // pan down
+      {4, 200, 0, 400},   // pan right
+      {5, -200, 0, 400},  // pan left
+      {6, 0, 0, 400},     // grid only
+      {7, 0, 0, 400},     // fit
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    preview_->FitPreviewView();
+    gRedrawRequest = 0;
+    preview_->ChangePreviewView(c.command);
+    EXPECT_DOUBLE_EQ(preview_->View().minX, c.minX);
+    EXPECT_DOUBLE_EQ(preview_->View().minY, c.minY);
+    EXPECT_DOUBLE_EQ(preview_->View().width, c.width);
+    EXPECT_EQ(gRedrawRequest, 1);
+  }
+  preview_->SetPreviewMouseMode(pmDragView);
+  preview_->ChangePreviewView(1);  // fit and mouse mode 0
+  EXPECT_EQ(preview_->MouseMode(), pmNone);
+}
+
+TEST_F(PreviewViewTest, ToggleToolSwitchesItLogsTheChangeAndColoursThePanels) {
+  BuildJob(dfHpgl, [] {
+    Rectangle(40, 30);
+    SelectTool(3);
+  });
+  SetParameter(param::WF1, 0x0000FF);
+  SetParameter(param::WF3, 0x00FF00);
+  preview_->FitPreviewView();
+  preview_->ToggleToolEnabled(3);
+  EXPECT_EQ(Param(param::WA3), 0);
+  EXPECT_EQ(gParamTable[param::WA3].changed, 1);
+  EXPECT_EQ(gParamTable[param::WA3].dialogValue, 0);
+  EXPECT_EQ(controls_.panels[1], (TToolPanelLook{0x0000FF, kButtonFace, false}));
+  EXPECT_EQ(controls_.panels[2], (TToolPanelLook{kButtonFace, kBlack, false}));  // not used
+  EXPECT_EQ(controls_.panels[3], (TToolPanelLook{kButtonFace, 0x00FF00, true}));
+  preview_->ToggleToolEnabled(3);
+  EXPECT_EQ(Param(param::WA3), 1);
+  EXPECT_EQ(controls_.panels[3], (TToolPanelLook{0x00FF00, kButtonFace, false}));
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+# Sourced by the screenshot scripts that operate torvik with a UI script: a
+# work folder with the program in prog/ (removed at exit, with every process
+# started here), a virtual X server, and the test controller on a pty.
+#   start_display               DISPLAY for the programs in $display
+#   start_controller [args]     controller_sim_pty with args; its pty in $port
+#   start_torvik                torvik in $work/prog running $work/script.txt;
+#                               its pid in $program, its output in $work/program.out
+# Needs $build (the build folder) set before; Xvfb (package xvfb) and
+# xwininfo (x11-utils).
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/prog" "$work/windows"
+cp "$build/bin/torvik" "$work/prog/torvik"
+
+start_display() {
+  display=":$((100 + $$ % 100))"
+  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+start_controller() {
+  "$build/bin/controller_sim_pty" "$@" > "$work/sim.out" &
+  pids+=($!)
+  for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+  port=$(head -n 1 "$work/sim.out")
+}
+
+# The UI script prints "shot <name>" when a picture is to be taken.
+start_torvik() {
+  (cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
+    TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
+  program=$!
+  pids+=($program)
+}
