@@ -11,16 +11,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 out=$(mkdir -p "${2:-$root/docs}" && cd "${2:-$root/docs}" && pwd)
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/prog" "$work/windows"
-cp "$build/bin/torvik" "$work/prog/torvik"
+# shellcheck source=scripts/ui-session.sh
+source "$root/scripts/ui-session.sh"
 cat > "$work/script.txt" <<SCRIPT
 wait online
 click Werkzeuge1
@@ -38,22 +30,9 @@ answer TFrage 0
 quit
 SCRIPT
 
-display=":$((100 + $$ % 100))"
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-
-"$build/bin/controller_sim_pty" --referenced --length-sensor > "$work/sim.out" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-port=$(head -n 1 "$work/sim.out")
-
-# The script prints "shot <name>" when the picture is to be taken; the sleep
-# after each keeps the window as it is while the picture is taken.
-(cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
-  TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
-program=$!
-pids+=($program)
+start_display
+start_controller --referenced --length-sensor
+start_torvik
 
 dialog_window() {
   DISPLAY=$display xwininfo -root -tree | awk '/"Parameter"/ && /"torvik"/ {print $1; exit}'
