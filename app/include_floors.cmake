@@ -12,6 +12,8 @@
 #          sub-step machine and stands on manual; the files directly in
 #          modes/ on top
 #   ui:   core, job, modes and ui
+#   setupdlg (the parameter dialog): logic/ (widget-free) on core and job;
+#          the dialog's other files on core, job, modes, ui and setupdlg
 #   testing (the app tests' fixtures): core, testing, sim and tests/support
 #   program: everything
 # Test and fuzz folders (*/tests/, */fuzz/) may include anything.
@@ -40,10 +42,12 @@ endforeach()
 set(allowed_modes_points ${allowed_modes_manual} "modes/points/")
 set(allowed_modes_top ${allowed_job_top} "modes/")
 set(allowed_ui ${allowed_job_top} "modes/" "ui/")
+set(allowed_setupdlg_logic ${allowed_job_top} "setupdlg/logic/")
+set(allowed_setupdlg ${allowed_ui} "setupdlg/")
 set(allowed_testing ${all_core} "testing/" "sim/" "support/")
 
 # The app libraries' includes are the ones with these prefixes.
-set(app_prefixes core/ job/ modes/ ui/ program/ testing/)
+set(app_prefixes core/ job/ modes/ ui/ setupdlg/ program/ testing/)
 
 # Sets out to TRUE when text begins with one of the prefixes.
 function(starts_with_any text prefixes out)
@@ -77,6 +81,10 @@ foreach(source IN LISTS sources)
     set(rules allowed_modes_top)
   elseif(source MATCHES "^ui/")
     set(rules allowed_ui)
+  elseif(source MATCHES "^setupdlg/logic/")
+    set(rules allowed_setupdlg_logic)
+  elseif(source MATCHES "^setupdlg/")
+    set(rules allowed_setupdlg)
   elseif(source MATCHES "^testing/")
     set(rules allowed_testing)
   else()

@@ -29,6 +29,7 @@ class TWindows {
 
   // NC-file line list: scrolls to the source line of element n (0 = top).
   virtual void HighlightFileListLine(int32_t /*element*/) {}
+  virtual void CloseFileList() {}
   // Floating position window. Update: axis 0..3 a machine position in
   // micrometres, axis 4 the 4th axis's letter. Refresh: the idle duty.
   virtual void ShowPositionWindow() {}
@@ -47,6 +48,7 @@ class TWindows {
   // The stopwatch window, shown at start when parameter STOPUHR is on;
   // whether it is open; 0 reset, 1 start, 2 stop, 3 reset and start.
   virtual void ShowStopwatch() {}
+  virtual void CloseStopwatch() {}
   virtual bool StopwatchOpen() { return false; }
   virtual void ControlStopwatch(int32_t /*command*/) {}
   // Parameter dialog: disables the controls of external message 0..19.

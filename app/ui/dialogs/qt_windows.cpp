@@ -15,6 +15,14 @@
 #include "ui/qt_text.h"
 #include "ui/widgets/password_panel.h"
 
+namespace {
+
+TParamDialogWindow* gParamDialog = nullptr;
+
+}  // namespace
+
+void SetParamDialogWindow(TParamDialogWindow* dialog) { gParamDialog = dialog; }
+
 int32_t TQtWindows::AskQuestion(const char* text) {
   TQuestion question;
   question.label1 = text;
@@ -51,3 +59,13 @@ void TQtWindows::ShowPendingExtMessages() {
 }
 
 bool TQtWindows::CheckPassword() { return ::CheckPassword() != 0; }
+
+void TQtWindows::ShowParamDialog(const char* page) {
+  if (gParamDialog != nullptr) gParamDialog->ShowParamDialog(page);
+}
+
+int32_t TQtWindows::LastParamPage() { return gParamDialog != nullptr ? gParamDialog->LastParamPage() : 0; }
+
+void TQtWindows::DisableExtMessageControls(int32_t message) {
+  if (gParamDialog != nullptr) gParamDialog->DisableExtMessageControls(message);
+}

@@ -1,10 +1,22 @@
 // The small windows of the main program as the core calls them: the
 // question window, the external messages of a loaded job, the password lock,
-// and everything else of the windows seam that other windows will serve when
-// they exist.
+// the parameter dialog, and everything else of the windows seam that other
+// windows will serve when they exist.
 #pragma once
 
 #include "core/seams/windows.h"
+
+// The parameter dialog as the windows open it; the dialog (setupdlg/)
+// installs itself once it exists.
+class TParamDialogWindow {
+ public:
+  virtual ~TParamDialogWindow() = default;
+  virtual void ShowParamDialog(const char* page) = 0;
+  virtual int32_t LastParamPage() = 0;
+  virtual void DisableExtMessageControls(int32_t message) = 0;
+};
+// nullptr: no dialog, whose calls then do nothing.
+void SetParamDialogWindow(TParamDialogWindow* dialog);
 
 class TQtWindows final : public TWindows {
  public:
@@ -19,6 +31,10 @@ class TQtWindows final : public TWindows {
   void ShowPendingExtMessages() override;
   // The password lock (ui/widgets/password_panel.h).
   bool CheckPassword() override;
+  // The installed parameter dialog's.
+  void ShowParamDialog(const char* page) override;
+  int32_t LastParamPage() override;
+  void DisableExtMessageControls(int32_t message) override;
 
  private:
   bool messagesRequested_ = false;
