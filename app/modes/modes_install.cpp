@@ -4,6 +4,7 @@
 #include "core/base/state_stack.h"
 #include "core/program/dispatcher.h"
 #include "core/seams/mode_control.h"
+#include "modes/digitize/digitize.h"
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/main_joystick.h"
@@ -21,6 +22,7 @@ class TMachineModes final : public TModeControl {
   void StopManualOnHood() override { ::StopManualOnHood(); }
   void AbortPositionMove() override { ::AbortPositionMove(); }
   void AbortToolChange() override { ::AbortToolChange(); }
+  void AbortDigitize() override { ::AbortDigitize(); }
   void ShowToolChangeProgress() override { ::ShowToolChangeProgress(); }
   void ShowHomingProgress() override { ::ShowHomingProgress(); }
   void ShowPositionMoveProgress() override { ::ShowPositionMoveProgress(); }
@@ -46,6 +48,7 @@ void InstallModes() {
   RegisterStateStep(psSpecial, SpecialStep);
   RegisterStateStep(psJoystickCalibrate, JoystickCalibrateStep);
   RegisterStateStep(psJoystickMove, JoystickMoveStep);
+  RegisterStateStep(psDigitize, DigitizeStep);
   static TMachineModes modes;
   SetModeControl(&modes);
 }

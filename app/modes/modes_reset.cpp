@@ -1,6 +1,8 @@
 // The reset of every unit of the machine modes.
 #include "modes/modes_reset.h"
 
+#include "modes/digitize/digitize.h"
+#include "modes/digitize/digitize_window.h"
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/joystick_windows.h"
@@ -31,4 +33,7 @@ void ResetModesState() {
   ResetJoystickCalibration();
   ResetJoystickMove();
   ResetMainJoystick();
+  SetDigitizeWindow(nullptr);
+  RecordingDigitizeWindow().Clear();
+  ResetDigitize();
 }

@@ -3,7 +3,7 @@
 
 #include "core/base/file_name_utils.h"
 #include "core/base/text_file_io.h"
-#include "modes/shared/millimetre_text.h"
+#include "modes/shared/length_text.h"
 
 namespace {
 
