@@ -12,6 +12,7 @@
 #include "modes/manual_mode.h"
 #include "modes/position/position_move.h"
 #include "modes/special/special.h"
+#include "modes/teach_in/teach_in.h"
 #include "modes/tool_change/tool_change.h"
 
 namespace {
@@ -49,6 +50,7 @@ void InstallModes() {
   RegisterStateStep(psJoystickCalibrate, JoystickCalibrateStep);
   RegisterStateStep(psJoystickMove, JoystickMoveStep);
   RegisterStateStep(psDigitize, DigitizeStep);
+  RegisterStateStep(psTeachIn, TeachInStep);
   static TMachineModes modes;
   SetModeControl(&modes);
 }

@@ -13,6 +13,8 @@
 #include "modes/shared/mode_windows.h"
 #include "modes/special/special.h"
 #include "modes/special/special_windows.h"
+#include "modes/teach_in/teach_in.h"
+#include "modes/teach_in/teach_in_window.h"
 #include "modes/tool_change/tool_change.h"
 #include "modes/tool_change/tool_window.h"
 
@@ -36,4 +38,7 @@ void ResetModesState() {
   SetDigitizeWindow(nullptr);
   RecordingDigitizeWindow().Clear();
   ResetDigitize();
+  SetTeachInWindow(nullptr);
+  RecordingTeachInWindow().Clear();
+  ResetTeachIn();
 }
