@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/controller_status.h"
+#include "core/link/controller_caps.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
@@ -22,6 +23,7 @@
 #include "job/model/job_lists.h"
 #include "job/readers/reader_input.h"
 #include "modes/digitize/digitize.h"
+#include "modes/manual/manual.h"
 #include "modes/digitize/digitize_window.h"
 #include "modes/tests/mode_fixture.h"
 #include "sim/controller_sim.h"
@@ -258,6 +260,59 @@ TEST_F(DigitizeTest, TheExportLoadsBackThroughTheDinReader) {
     }
   }
   EXPECT_EQ(points, expected);
+}
+
+// Corner 1 by jogging: minx, miny and startz from the new position;
+// returning to the same X and Y leaves the fields alone.
+TEST_F(DigitizeTest, TeachingACornerFillsItsFields) {
+  gHomingCompleted = 1;
+  const struct {
+    int32_t corner;
+    int32_t x, y, z;
+    double minX, minY, startZ, maxX;
+  } cases[] = {
+      {1, 3000, 4000, 1500, 3, 4, 1.5, 10},
+      {1, 3000, 4000, 2500, 3, 4, 1.5, 10},  // the same X and Y
+      {2, 30000, 40000, 2500, 3, 4, 1.5, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.corner);
+    TeachCorner(c.corner);
+    for (int32_t elapsed = 0; elapsed < 20000 && !(gProgramState == psManual && gManualSubStep == 6); elapsed += 5) {
+      Tick();
+      ShowManualPanel();
+    }
+    ASSERT_EQ(gProgramState, psManual);
+    const int32_t at[3] = {c.x, c.y, c.z};
+    for (int32_t axis = 0; axis < 3; ++axis) sim_->positions[axis] = gMachinePos[axis] = at[axis];
+    EndManual();
+    ASSERT_TRUE(RunUntilSubStep(10));
+    EXPECT_DOUBLE_EQ(Window().Field(TDigitizeField::MinX), c.minX);
+    EXPECT_DOUBLE_EQ(Window().Field(TDigitizeField::MinY), c.minY);
+    EXPECT_DOUBLE_EQ(Window().Field(TDigitizeField::StartZ), c.startZ);
+    EXPECT_DOUBLE_EQ(Window().Field(TDigitizeField::MaxX), c.maxX);
+  }
+}
+
+// With inch as the display unit the fields are read back as inches.
+TEST_F(DigitizeTest, FieldsInInchAreReadBackInInch) {
+  gParamTable[param::EINH].value = 2;
+  Window().SetField(TDigitizeField::MaxX, 1.0);  // 25.4 mm
+  Window().SetField(TDigitizeField::DiffX, 0.5);
+  Window().SetField(TDigitizeField::MaxY, 0.2);
+  Window().SetField(TDigitizeField::DiffY, 0.2);
+  Window().SetField(TDigitizeField::StartZ, 0.1);
+  Window().SetField(TDigitizeField::Retract, 0.05);
+  ScriptHeights();
+  StartDigitize();
+  ASSERT_TRUE(RunUntilSubStep(41));
+  const TMeasurementGrid& grid = DigitizedGrid();
+  EXPECT_EQ(grid.maxX, 25400);
+  EXPECT_EQ(grid.diffX, 12700);
+  EXPECT_EQ(grid.nx, 3);
+  EXPECT_EQ(grid.ny, 2);
+  EXPECT_EQ(grid.startZ, 2540);
+  ASSERT_TRUE(RunUntilSubStep(10));
 }
 
 }  // namespace
