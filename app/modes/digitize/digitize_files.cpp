@@ -44,7 +44,6 @@ bool ReadMeasurementFile(const std::string& path) {
     DigitizeWindow().ShowFileProblem("Messdatei " + path + ": " + problem);
     return false;
   }
-  WriteSetting(setting::LastMessDir, 0, 0, path.c_str());
   ShowGridFields(state.grid);
   state.result = drDataPresent;
   EnableDataButtons(true, true);

@@ -93,8 +93,6 @@ void PollXY(int32_t x, int32_t y, int32_t next) {
   GoTo(next);
 }
 
-bool ProbeTouches() { return std::strlen(LastReply()) > 6 && LastReply()[6] != '0'; }
-
 void EndOfGrid() {
   TDigitizeState& state = Digitize();
   EnableDataButtons(true, !(state.serpentine && state.row % 2 == 1));
@@ -148,7 +146,7 @@ void RunProbe(int32_t subStep) {
       return;
     case 61:
       if (!steps.AwaitReply()) return;
-      if (ProbeTouches()) {
+      if (ProbeReplyTouches()) {
         DigitizeWindow().SetProbeLed(true);
         GoTo(79);
         return;

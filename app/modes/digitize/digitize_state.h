@@ -33,6 +33,10 @@ TDigitizeState& Digitize();
 TModeSteps& DigitizeSteps();
 TLineList& DigitizeSetupLines();
 
+// The last reply of "@I221": its seventh character is not '0' while the
+// probe touches.
+bool ProbeReplyTouches();
+
 // A field in machine units: the display value converted back, rounded.
 int32_t FieldValue(TDigitizeField field);
 // Shows a machine-unit value in a field.

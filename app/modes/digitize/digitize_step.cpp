@@ -31,8 +31,6 @@ TDigitizeState gState;
 TModeSteps gSteps(gDigitizeSubStep, kDigitizeRunEnd);
 TLineList gLineList(gLines, gLineIndex);
 
-bool SeventhCharIsNotZero() { return std::strlen(LastReply()) > 6 && LastReply()[6] != '0'; }
-
 void ShowAllPositions() {
   for (int32_t axis = kX; axis <= kZ; ++axis) ShowDigitizePosition(axis);
 }
@@ -50,14 +48,14 @@ void SendSetupLine() {
 void AwaitSetupReply() {
   const bool probeQuery = std::strstr(gLineList.Line(gLineList.Index()), "@I221") != nullptr;
   if (!gLineList.AdvanceOnReply(gSteps, 1, 3)) return;
-  if (probeQuery) DigitizeWindow().SetProbeLed(SeventhCharIsNotZero());
+  if (probeQuery) DigitizeWindow().SetProbeLed(ProbeReplyTouches());
 }
 
 // Idle: the probe input polled without end, one query per reply.
 void ShowProbeInput() {
   ClearProbeEvents();
   if (!gReplyArrived) return;
-  DigitizeWindow().SetProbeLed(SeventhCharIsNotZero());
+  DigitizeWindow().SetProbeLed(ProbeReplyTouches());
   gReplyArrived = 0;
   SendCommand(Link(), "@I221\r");
 }
@@ -132,6 +130,8 @@ bool Idle() { return gDigitizeSubStep == kDigitizeIdle; }
 }  // namespace
 
 TDigitizeState& Digitize() { return gState; }
+
+bool ProbeReplyTouches() { return std::strlen(LastReply()) > 6 && LastReply()[6] != '0'; }
 TModeSteps& DigitizeSteps() { return gSteps; }
 TLineList& DigitizeSetupLines() { return gLineList; }
 

@@ -7,6 +7,7 @@
 #include "core/params/registry_settings.h"
 #include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
+#include "modes/shared/measurement_folder.h"
 #include "modes/teach_in/teach_in.h"
 #include "modes/teach_in/teach_in_state.h"
 #include "modes/teach_in/teach_in_window.h"
@@ -29,14 +30,6 @@ TFileKind FileKind(TTeachInFormat format) {
   }
 }
 
-std::string LastFolder() {
-  char text[kSettingTextSize] = {};
-  if (!ReadSetting(setting::LastMessDir, nullptr, nullptr, text)) return {};
-  const std::string path = text;
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string ListText() {
   std::string text;
   for (const std::string& line : TeachInLines()) text += line + "\n";
@@ -50,7 +43,7 @@ void SaveTeachIn() {
   TTeachInWindow& window = TeachInWindow();
   const TFileKind kind = FileKind(window.Format());
   const std::string title = std::string(UiText(5, 22)) + " " + UiText(3, 38);
-  const std::string folder = LastFolder();
+  const std::string folder = LastMeasurementFolder();
   while (!state.saved) {
     std::string path;
     if (!window.AskSavePath(title, folder, kind.name, kind.ext, path)) {

@@ -12,8 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/params/registry_settings.h"
 #include "modes/digitize/digitize.h"
+#include "modes/shared/measurement_folder.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/modes/mode_buttons.h"
 #include "ui/widgets/auto_led.h"
@@ -29,19 +29,10 @@ constexpr const char* kTransformHints[5] = {
     "Duplizieren/Spiegeln/links anf\u00fcgen", "Duplizieren/Spiegeln/oben anf\u00fcgen",
     "Duplizieren/Spiegeln/unten anf\u00fcgen"};
 
-// The folder of the last measurement file, for the dialogs to start in.
-QString LastMeasurementFolder() {
-  char text[kSettingTextSize] = {};
-  if (!ReadSetting(setting::LastMessDir, nullptr, nullptr, text)) return {};
-  const std::string path = text;
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? QString() : QFile::decodeName(path.substr(0, slash + 1).c_str());
-}
-
 void LadBtnClick() {
   TFileDialogRequest request;
   request.title = "Messdatei laden";
-  request.directory = LastMeasurementFolder();
+  request.directory = QFile::decodeName(LastMeasurementFolder().c_str());
   request.filter = "Messdatei (*.MES)|*.MES";
   if (const std::optional<TFileChoice> choice = Dialogs().OpenFile(request)) ReadMeasurementFile(choice->path);
 }
@@ -49,7 +40,7 @@ void LadBtnClick() {
 void SaveClick(bool program) {
   TFileDialogRequest request;
   request.title = program ? "Bahnen speichern" : "Messdatei speichern";
-  request.directory = LastMeasurementFolder();
+  request.directory = QFile::decodeName(LastMeasurementFolder().c_str());
   request.filter = "Mess- oder CNC-Datei (*.MES,*CNC)|*.MES;*.CNC";
   request.proposedName = program ? "NONAME.CNC" : "NONAME.MES";
   request.defaultExtension = program ? "CNC" : "MES";
