@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "core/base/param_numbers.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/link/key_queue.h"
+#include "core/params/key_files.h"
 #include "modes/manual/manual.h"
 #include "modes/teach_in/teach_in.h"
 #include "modes/teach_in/teach_in_lines.h"
@@ -139,17 +142,24 @@ class TeachInTest : public ModeTest {
   }
   // Manual jogging, pushed by teach-in, leaves the machine at the position.
   void JogTo(const TAxes& pos) {
-    for (int32_t elapsed = 0; elapsed < 20000 && !(gProgramState == psManual && gManualSubStep == 6); elapsed += 5) {
-      Tick();
-    }
-    ASSERT_EQ(gProgramState, psManual);
-    for (int32_t axis = 0; axis < 4; ++axis) sim_->positions[axis] = gMachinePos[axis] = pos.v[axis];
-    EndManual();
+    EndManualWhenIdle([&] {
+      for (int32_t axis = 0; axis < 4; ++axis) sim_->positions[axis] = gMachinePos[axis] = pos.v[axis];
+    });
     for (int32_t elapsed = 0; elapsed < 20000 && gProgramState != psTeachIn; elapsed += 5) Tick();
     ASSERT_EQ(gProgramState, psTeachIn);
     // The recording tick, then an idle tick that takes the position over.
     Tick();
     Tick();
+  }
+  // Ends the manual jogging that teach-in pushed once it is at rest, after
+  // the operator's part.
+  void EndManualWhenIdle(const std::function<void()>& operate = [] {}) {
+    for (int32_t elapsed = 0; elapsed < 20000 && !(gProgramState == psManual && gManualSubStep == 6); elapsed += 5) {
+      Tick();
+    }
+    ASSERT_EQ(gProgramState, psManual);
+    operate();
+    EndManual();
   }
   void Rapid(bool rapid) {
     Window().SetRapid(rapid);
@@ -277,15 +287,39 @@ TEST_F(TeachInTest, ControllerErrorsEndTeachInAndAreReportedOnce) {
   Begin(TTeachInFormat::DinIso);
   StartRecording();
   TeachLine();
-  for (int32_t elapsed = 0; elapsed < 20000 && !(gProgramState == psManual && gManualSubStep == 6); elapsed += 5) {
-    Tick();
-  }
-  gControllerError = 5;
-  RunModes(200);
-  EndManual();
+  EndManualWhenIdle([&] {
+    gControllerError = 5;
+    RunModes(200);
+  });
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(gControllerError, 0);
+}
+
+// A motion key during idle goes back to the queue for manual jogging: before
+// recording it teaches the zero point, once recording it records a line;
+// other keys are dropped.
+TEST_F(TeachInTest, TheKeypadHandsMotionKeysToManualJogging) {
+  gKeypadActive = 1;
+  gKeyBindings[ksMoveXPlus] = 40;
+  gKeyBindings[ksStart] = 41;
+  Begin(TTeachInFormat::DinIso);
+  QueueKey(99);
+  Tick();
+  EXPECT_FALSE(KeyAvailable());
+  EXPECT_EQ(gTeachInSubStep, 10);
+  QueueKey(40);
+  Tick();
+  EXPECT_EQ(gTeachInSubStep, 30);
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(NextKey(), 40);
+  ClearKeys();
+  EndManualWhenIdle();
+  ASSERT_TRUE(RunUntilIdle());
+  StartRecording();
+  QueueKey(40);
+  Tick();
+  EXPECT_EQ(gTeachInSubStep, 40);
 }
 
 }  // namespace
