@@ -85,6 +85,7 @@ void GoTeachCorner(int32_t next) {
 
 void Leave() {
   gDigitizeSubStep = 0;
+  gState.windowRequested = false;
   StateStackOp(soPop);
   DigitizeWindow().Close();
 }
