@@ -6,6 +6,7 @@
 void TRecordingSeams::Install() {
   calls.clear();
   modes.spindlePercent = -1;
+  modes.changeTool = 0;
   modes.joystick = TJoystickSetup{};
   windows.questionAnswer = kNoQuestionWindow;
   windows.passwordAccepted = true;

@@ -58,9 +58,12 @@ class TRecordingModeControl final : public TModeControl {
   void ManualKeys() override { log_.push_back("ManualKeys"); }
   void HomingKeys() override { log_.push_back("HomingKeys"); }
   void PositionMoveKeys() override { log_.push_back("PositionMoveKeys"); }
+  int32_t CurrentChangeTool() override { return changeTool; }
 
   // What the signal test has set; -1 none.
   int32_t spindlePercent = -1;
+  // The tool the tool change brings; 0 none.
+  int32_t changeTool = 0;
   // The joystick set-up taken last.
   TJoystickSetup joystick;
 

@@ -1,5 +1,6 @@
 // Tests of the shared kernel objects: the recursive robust mutex (abandoned by
-// a thread and by a forked process), auto- and manual-reset events with
+// a thread and by a forked process, its name usable after a handle closed
+// while it is held), auto- and manual-reset events with
 // pulses, semaphores with their maximum, mappings seen by two processes, and
 // the name removed with the last close.
 #include "platform/named_objects.h"
@@ -57,6 +58,16 @@ TEST_F(NamedObjectsTest, MutexLeftByAnEndedThreadIsAbandonedToTheNextWaiter) {
   EXPECT_TRUE(mutex->Release());
 }
 
+TEST_F(NamedObjectsTest, AHandleClosedWhileItsMutexIsHeldLeavesTheNameUsable) {
+  auto held = NamedMutex::Create("Held");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->Wait(kInfiniteWait), WaitResult::kSignaled);
+  NamedMutex::Create("Held").reset();  // its memory stays mapped for the holder
+  auto again = NamedMutex::Create("Held");  // a lock left behind by that close would block here
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(held->Release());
+}
+
 TEST_F(NamedObjectsTest, MutexLeftByAnEndedProcessIsAbandoned) {
   auto mutex = NamedMutex::Create("Shared");
   ASSERT_TRUE(mutex);
@@ -102,14 +113,19 @@ TEST_F(NamedObjectsTest, PulseReleasesOnlyTheCurrentWaiters) {
     auto event = NamedEvent::Create(manual ? "Manual" : "Auto", manual, false);
     ASSERT_TRUE(event);
     EXPECT_TRUE(event->Pulse());  // nobody waits: nothing happens
+    std::atomic<int> started{0};
     std::atomic<int> released{0};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i) {
       waiters.emplace_back([&] {
-        if (event->Wait(300) == WaitResult::kSignaled) ++released;
+        ++started;
+        if (event->Wait(2000) == WaitResult::kSignaled) ++released;
       });
     }
-    std::this_thread::sleep_for(50ms);
+    // The pulse must find all three waiting: on a loaded machine a thread
+    // can take long to get from its start into the wait.
+    while (started < 3) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(event->Pulse());
     for (std::thread& waiter : waiters) waiter.join();
     EXPECT_EQ(released, manual ? 3 : 1) << (manual ? "manual" : "auto");

@@ -2,6 +2,8 @@
 // the real-time module.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,22 @@ TEST_F(TvlinkControllerLifecycleTest, ClosingLeavesEveryOutputOffInTheBlocks) {
   EXPECT_EQ(toggle->pwm_port, 0);
   EXPECT_EQ(toggle->charge_pump_port, 0);
   EXPECT_EQ(toggle->pwm_duty_slots, 0u);
+}
+
+// The callbacks stop at the close, maybe before their next tick would have
+// written the off bytes: those go to the data and control registers at once.
+TEST_F(TvlinkControllerLifecycleTest, ClosingWritesTheOffBytesToThePorts) {
+  constexpr uint32_t kDataRegister = 0x378;
+  constexpr uint32_t kControlRegister = 0x37A;
+  Open();
+  ASSERT_EQ(tvlink::define_output(5, kDataRegister, 0, false), 0);
+  ASSERT_EQ(tvlink::define_output(6, kControlRegister, 0, false), 0);
+  ASSERT_EQ(tvlink::define_output(7, kControlRegister, 1, true), 0);
+  for (const char* line : {"@Q5,1\r", "@Q6,1\r", "@Q7,1\r"}) EXPECT_EQ(Command(line), "\r") << line;
+  Close();
+
+  const std::map<uint32_t, uint8_t> off{{kDataRegister, 0x00}, {kControlRegister, 0x02}};
+  EXPECT_EQ(module_.written_ports(), off);
 }
 
 TEST_F(TvlinkControllerLifecycleTest, FailedRealTimeStartRaisesError18AndRunsNothing) {

@@ -155,6 +155,19 @@ TEST_F(TvlinkHostLinkTest, FullReplyRingDropsWholeLinesAndKeepsUnreadOnes) {
   EXPECT_EQ(tvlink::link_drop_counts().reply - dropped_before, 1200u - 1020u + 4u);
 }
 
+// A host that stops reading while it sends must still learn to stop, and
+// later to go on, however many replies were dropped meanwhile.
+TEST_F(TvlinkHostLinkTest, FlowControlBytesGetThroughAFullReplyRing) {
+  Open();
+  for (int i = 0; i < 1100; ++i) tvlink::reply_put('x');
+  tvlink::reply_puts("@X1\r");
+  tv_comm_puts(std::string(64501, 'A').c_str());
+  DiscardCommandBytes();
+  EXPECT_EQ(TakeReplies(), std::string(1021, 'x') + "\x03\x02");
+  EXPECT_TRUE(Logged("    03"));
+  EXPECT_TRUE(Logged("    02"));
+}
+
 TEST_F(TvlinkHostLinkTest, ClosedLinkExportsAreNoOps) {
   EXPECT_EQ(tv_comm_putc('A'), 1);
   EXPECT_EQ(tv_comm_puts("@H\r"), 1);

@@ -10,7 +10,7 @@ namespace tvlink_test {
 
 bool take_entry(tvlink::StepMemory& memory, TakenEntry* entry) {
   const uint32_t read = tvlink::load_acquire(memory.read_index);
-  if (read == tvlink::load_acquire(memory.write_index)) return false;
+  if ((read & tvlink::kStepRingHeld) != 0 || read == tvlink::load_acquire(memory.write_index)) return false;
   const uint32_t slot = (read + 1) & tvlink::kStepRingMask;
   entry->slot = slot;
   // The planner may rewrite a queued interval and parameter at any time.

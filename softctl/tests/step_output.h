@@ -19,8 +19,8 @@ struct TakenEntry {
   int8_t increments[tvlink::kAxisCount] = {};
 };
 
-// Takes the next entry; false when the ring is empty. A step entry moves the
-// axis positions and counts as output.
+// Takes the next entry; false when the ring is empty or held. A step entry
+// moves the axis positions and counts as output.
 bool take_entry(tvlink::StepMemory& memory, TakenEntry* entry);
 // Entries after the read index, oldest first; the ring is left as it is.
 std::vector<TakenEntry> queued_entries(const tvlink::StepMemory& memory);

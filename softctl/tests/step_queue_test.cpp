@@ -1,5 +1,6 @@
-// The step ring: the exact entries appended, its capacity, the flush against
-// a callback tick in flight, the history readers and the block contents.
+// The step ring: the exact entries appended, its capacity, the flush and the
+// moved-back end against a callback tick in flight, the history readers and
+// the block contents.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "controller_fixture.h"
 #include "planning/queued_braking.h"
 #include "step_output.h"
+#include "steps/queued_entries.h"
 #include "steps/step_queue.h"
 
 namespace tvlink_test {
@@ -151,6 +153,35 @@ TEST_F(TvlinkStepQueueTest, FlushWinsOverATickThatBeganBeforeIt) {
   EXPECT_TRUE(tvlink::get_drained());
   EXPECT_FALSE(tvlink::get_waiting());
   EXPECT_FALSE(tvlink::controller_state().machine_referenced);
+}
+
+// A fast stop moves the end back while the output runs on: a tick that read
+// the old end may commit only an entry the ring keeps, and the read index
+// never passes the write index (the output would run on around the ring).
+TEST_F(TvlinkStepQueueTest, ATickThatBeganBeforeTheEndMovedBackCannotPassIt) {
+  constexpr int32_t kQueued = 10;
+  constexpr uint32_t kKept = 5;
+  const struct {
+    uint32_t output_before_the_end_moves;
+    bool tick_commits;
+    uint32_t fill_after_the_tick;
+  } cases[] = {{3, true, 1}, {kKept, false, 0}, {7, false, 0}};
+  for (const auto& c : cases) {
+    OpenEmpty();
+    QueueSteps(kQueued);
+    const tvlink::QueuedEntries queued = tvlink::QueuedEntries::snapshot();
+    for (uint32_t i = 0; i < c.output_before_the_end_moves; ++i) Take();
+    const uint32_t read_at_tick_start = memory_->read_index;
+
+    queued.truncate_after((queued.read_index() + kKept) & tvlink::kStepRingMask);
+    EXPECT_EQ(tvlink::step_queue_steps(), static_cast<int32_t>(tvlink::step_queue_fill()));
+    EXPECT_EQ(tvlink::step_ring_commit_read(*memory_, read_at_tick_start,
+                                            (read_at_tick_start + 1) & tvlink::kStepRingMask),
+              c.tick_commits)
+        << c.output_before_the_end_moves;
+    EXPECT_EQ(tvlink::step_queue_fill(), c.fill_after_the_tick) << c.output_before_the_end_moves;
+    Close();
+  }
 }
 
 TEST_F(TvlinkStepQueueTest, HistoryReadersGiveTheLastConsumedEntriesNewestFirst) {

@@ -46,6 +46,10 @@ tvlink::RtStartResult VirtualRtModule::start(const tvlink::RtStartSettings&) {
   return {0, nullptr, step_.get(), toggle_.get()};
 }
 
+void VirtualRtModule::write_port(uint32_t port, uint8_t value) {
+  if (step_ != nullptr) written_ports_[port] = value;
+}
+
 void VirtualRtModule::stop() {
   ++stops_;
   stop_thread_ = true;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -39,7 +40,12 @@ class VirtualRtModule final : public tvlink::RtModule {
   const tvlink::ToggleMemory* toggle_at_stop() const { return toggle_at_stop_.get(); }
   int32_t callbacks_fired() const { return callbacks_fired_.load(); }
 
+  // The last byte written to each port from the host's side while the module
+  // ran; writes while it is stopped reach no port and are not kept.
+  const std::map<uint32_t, uint8_t>& written_ports() const { return written_ports_; }
+
   tvlink::RtStartResult start(const tvlink::RtStartSettings& settings) override;
+  void write_port(uint32_t port, uint8_t value) override;
   void stop() override;
   tvlink::TimeOfDay time_of_day() override;
   // One virtual millisecond (or the step set) passes while the host waits.
@@ -60,6 +66,7 @@ class VirtualRtModule final : public tvlink::RtModule {
   std::atomic<int32_t> callbacks_fired_{0};
   std::unique_ptr<tvlink::StepMemory> step_;
   std::unique_ptr<tvlink::ToggleMemory> toggle_;
+  std::map<uint32_t, uint8_t> written_ports_;
   std::unique_ptr<tvlink::StepMemory> step_at_stop_;
   std::unique_ptr<tvlink::ToggleMemory> toggle_at_stop_;
   std::atomic<bool> stop_thread_{false};

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/base/file_names.h"
+#include "core/base/line_tokens.h"
 #include "platform/program_files.h"
 
 namespace {
@@ -69,3 +70,5 @@ void DeleteTransferFile() {
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(*found, error))) return;
   std::filesystem::remove(*found, error);
 }
+
+bool NamesTransferFile(const std::string& path) { return UpperAscii(path).find(".TMP") != std::string::npos; }

@@ -26,3 +26,7 @@ bool FileBesideProgram(const std::string& name);
 
 // Deletes the outside CAM program's transfer file gTmpFile if it is there.
 void DeleteTransferFile();
+// True when path names such a transfer file: it contains ".TMP", its case
+// ignored, since the outside program may write "torvik.tmp" as well as
+// "TORVIK.TMP".
+bool NamesTransferFile(const std::string& path);

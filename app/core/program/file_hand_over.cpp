@@ -25,16 +25,6 @@ constexpr const char* kTransferNote = "Quarn file";
 // starts with it enabled.
 bool gEditorEnabled = true;
 
-// File names are compared ignoring case: the outside program may write
-// "torvik.tmp" as well as "TORVIK.TMP".
-bool NamesTransferFile(const std::string& path) {
-  std::string upper = path;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper.find(".TMP") != std::string::npos;
-}
-
 void SetEditorEnabled(bool enabled) {
   if (enabled == gEditorEnabled) return;
   gEditorEnabled = enabled;

@@ -8,10 +8,13 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
+#include "core/base/file_name_utils.h"
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
+#include "core/base/texts/language_files.h"
+#include "core/base/texts/ui_text_tables.h"
 #include "core/params/param_files.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
@@ -37,7 +40,6 @@ int32_t gLargeFileLevel = 0;
 
 namespace {
 
-constexpr char kApplicationTitle[] = "Torvik";
 constexpr int32_t kLoadingPanel = 6;
 constexpr int32_t kScalePanel = 5;
 constexpr int32_t kStatusTable = 6;
@@ -82,7 +84,7 @@ void DropJob(bool reload) {
   gJobFile.clear();
   gLoadSubState = 0;
   gConvertAbort = 0;
-  JobHost().SetMainCaption(kApplicationTitle);
+  JobHost().SetMainCaption(ProgramTitle().cp1252.c_str());
   if (reload) ShowPreviewComponents(false);
 }
 
@@ -101,8 +103,9 @@ void RememberPreviewSize() {
 }
 
 std::string LoadedCaption() {
-  if (gJobFile.find(".TMP") != std::string::npos) return std::string(kApplicationTitle) + " [Quarn file]";
-  return std::string(kApplicationTitle) + " [" + gJobFile + "]";
+  const std::string& title = ProgramTitle().cp1252;
+  if (NamesTransferFile(gJobFile)) return title + " [Quarn file]";
+  return title + " [" + gJobFile + "]";
 }
 
 // Runs the reader until the end, an abort, or the large-file stop.

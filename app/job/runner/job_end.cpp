@@ -38,13 +38,6 @@ void SaveLastTool() {
   WriteSetting(setting::LastTool, gActiveTool, 0, nullptr);
 }
 
-// What every end shares: the job state, the program state, the zero points.
-void LeaveJob() {
-  gJobState = 0;
-  StateStackOp(soPop);
-  SaveZeroPoints(true);
-}
-
 void Stop() {
   SendAwaited("@B\r");
   for (int32_t code : {kCoolant, kDosing, kSpindle, kJobRunning}) SetOutputBits(code, 0, false);
@@ -173,6 +166,14 @@ void OfflineStep() {
 
 
 }  // namespace
+
+void LeaveJob() {
+  // Before its first step the job has not saved the zero points yet.
+  const bool started = gJobState != 0;
+  gJobState = 0;
+  StateStackOp(soPop);
+  if (started) SaveZeroPoints(true);
+}
 
 void EndJob() {
   if (gHoodOpen) ShowError(kHoodOpenError, 0, nullptr);

@@ -58,6 +58,11 @@ void SaveZeroPoints(bool restore);
 void ShowPendingJobDialog();
 void ShowPendingMoveMessage();
 
+// What every end of a job shares: gJobState back to 0, psJob popped and the
+// zero points the job saved at its start restored. Also for an activity on
+// top that gives the job up (a homing that stopped unreferenced).
+void LeaveJob();
+
 // Stop request (the dialog's stop button, the keypad, the hood, a stopping
 // external message, the tool change).
 void CancelJob();

@@ -8,6 +8,7 @@
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
+#include "core/base/texts/product_name.h"
 #include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
 #include "job/job_install.h"
@@ -62,9 +63,24 @@ TEST_F(JobLoaderTest, ALoadedFileIsShownAndWatched) {
   EXPECT_EQ(gLoadSubState, 1);  // nothing changed on disk
 }
 
-TEST_F(JobLoaderTest, TheTransferFileIsNamedAsSuch) {
-  LoadJob(WriteFile("TORVIK.TMP", kDrawing));
-  EXPECT_EQ(host_.caption, "Torvik [Quarn file]");
+TEST_F(JobLoaderTest, TheTransferFileIsNamedAsSuchWhateverItsCase) {
+  for (const char* name : {"TORVIK.TMP", "torvik.tmp", "Torvik.Tmp"}) {
+    SCOPED_TRACE(name);
+    LoadJob(WriteFile(name, kDrawing));
+    EXPECT_EQ(host_.caption, "Torvik [Quarn file]");
+  }
+}
+
+// The caption begins with the program title as the main window shows it: the
+// product name that parameter OEM selects, once applied.
+TEST_F(JobLoaderTest, TheCaptionCarriesTheSelectedProductName) {
+  gParamTable[param::OEM].value = 2;
+  ApplyProductName();
+  const std::string path = WriteFile("job.plt", kDrawing);
+  LoadJob(path);
+  EXPECT_EQ(host_.caption, "Pemrix [" + path + "]");
+  LoadJob(WriteFile("bad.plt", "IN;SP1;PU10,10;"));
+  EXPECT_EQ(host_.caption, "Pemrix");
 }
 
 TEST_F(JobLoaderTest, FailuresDropTheJob) {

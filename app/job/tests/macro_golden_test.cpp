@@ -232,6 +232,31 @@ TEST_F(MacroGoldenTest, EmptyMacrosOfTheJobEndAtOnceButToolChangeEventsAskTheMod
   EXPECT_EQ(sim_->Lines(), (std::vector<std::string>{"@M", "@X", "@X"}));
 }
 
+// Macro 14 closing the collet shows the tool the changer brings, which the
+// tool change knows: the request may be another tool (a release before the
+// grab) or a code that is no tool number (31..40 take tool n).
+TEST_F(MacroGoldenTest, TheTakeUpMacroShowsTheToolTheChangerBrings) {
+  struct Case {
+    int32_t request;
+    int32_t changeTool;
+    int32_t shown;
+  };
+  const Case cases[] = {{33, 3, 3}, {13, 5, 5}, {43, 2, 2}, {0, 7, 4}};
+  ConnectReferenced();
+  DefineMacro(14, {{35, 248, 0, 0}});  // the collet closes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    SetActiveTool(4);
+    SetDisplayedTool(0);
+    gToolChangeRequest = c.request;
+    seams_.modes.changeTool = c.changeTool;
+    StartMacro(14);
+    ASSERT_TRUE(RunUntilMacroEnds());
+    EXPECT_EQ(GetDisplayedTool(), c.shown);
+  }
+  gToolChangeRequest = 0;
+}
+
 TEST_F(MacroGoldenTest, NoStandstillReplyWithinTopTakesTheLinkOffline) {
   ConnectReferenced();
   DefineMacro(5, {{1, 1000, 0, 0}});

@@ -9,6 +9,7 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/params/param_files.h"
+#include "job/runner/job_runner.h"
 #include "job/runner/job_terms.h"
 #include "modes/homing/homing.h"
 #include "modes/homing/homing_steps.h"
@@ -33,9 +34,11 @@ void MarkReferenced() {
 }
 
 // The activity that pushed the homing cannot go on unreferenced: each of
-// these states is popped in turn while it is the current one.
+// these states is popped in turn while it is the current one; a job ends as
+// its own ends leave it, so that the next start begins at state 0.
 void GiveUpWaitingActivity() {
-  for (int32_t state : {psJob, psManual, psTeachIn, psToolChange, psJoystickMove, psDigitize}) {
+  if (gProgramState == psJob) LeaveJob();
+  for (int32_t state : {psManual, psTeachIn, psToolChange, psJoystickMove, psDigitize}) {
     if (gProgramState == state) StateStackOp(soPop);
   }
 }

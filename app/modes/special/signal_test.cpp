@@ -212,8 +212,8 @@ void RunSignalTestStep(int32_t subStep) {
     case 32:
       if (!steps.AwaitReply()) return;
       SwitchSignalTestOutput(0);
-      // The outputs are off already (or the test ends on an error): on to
-      // the end, not round the end path again.
+      // Command 5 has switched the outputs off already: on to the end, not
+      // round the end path again.
       steps.GoTo(kSpecialEnd);
       return;
     default:
@@ -223,7 +223,9 @@ void RunSignalTestStep(int32_t subStep) {
 
 void EndSignalTestOnError() {
   // The end path itself goes on: restarting it would send its lines again.
-  if (gSpecialStep != kSignalTestEnd && gSpecialStep != 32) SpecialSteps().GoTo(kSignalTestEnd);
+  if (gSpecialStep == kSignalTestEnd || gSpecialStep == 32) return;
+  // Like "Ende": the spindle and coolant off (command 5), then 31.
+  SwitchSignalTestOutput(0);
 }
 
 void ShowSignalTestCollet() {

@@ -14,6 +14,7 @@
 #include "core/link/key_queue.h"
 #include "core/params/key_files.h"
 #include "core/params/param_files.h"
+#include "job/runner/job_runner.h"
 #include "job/runner/macros/macro_executor.h"
 #include "modes/homing/homing.h"
 #include "modes/position/position_move.h"
@@ -162,6 +163,37 @@ TEST_F(HomingTest, AnAbortStopsTheMachineAndGivesUpTheWaitingActivity) {
   EXPECT_EQ(gMachineReferenced, 0);
   EXPECT_FALSE(OnStack(psManual));
   EXPECT_EQ(gProgramState, psIdle);
+}
+
+// A job that waited for the homing ends as the runner's own ends leave it:
+// job state 0 (the next start begins afresh) and, once its first step saved
+// them, its zero points restored; a job given up before that step keeps the
+// zero points as they are.
+TEST_F(HomingTest, AnAbortEndsTheWaitingJobAtStateZero) {
+  struct Case {
+    int32_t jobState;  // 2: the runner's own homing; 0: the start command's
+    int32_t expectedUx;
+  };
+  for (const Case c : {Case{2, 1000}, Case{0, 2500}}) {
+    SCOPED_TRACE(c.jobState);
+    TearDown();
+    SetUp();
+    ConnectTo(false);
+    ScriptProbe("$HZXY", 0, 0, 0);
+    SetParam(param::UX, 1000);
+    SaveZeroPoints(false);
+    SetParam(param::UX, 2500);
+    StateStackOp(soPush, psJob);
+    gJobState = c.jobState;
+    StateStackOp(soPush, psHoming);
+    RunModes(600);
+    ASSERT_EQ(gHomingSubStep, 9);
+    AbortHoming();
+    ASSERT_TRUE(RunUntilGone(psHoming));
+    EXPECT_FALSE(OnStack(psJob));
+    EXPECT_EQ(gJobState, 0);
+    EXPECT_EQ(Param(param::UX), c.expectedUx);
+  }
 }
 
 // The link breaks while the machine homes; the operator stops the homing

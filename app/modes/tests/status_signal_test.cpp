@@ -190,15 +190,20 @@ TEST_F(SignalTest, EndeSwitchesTheOutputsOffOnceAndEnds) {
   EXPECT_EQ(Windows().Events().back(), "close signal test");
 }
 
-TEST_F(SignalTest, AControllerErrorEndsTheTestThroughItsEnd) {
+// A controller error ends the test the way "Ende" does: command 5 switches
+// the spindle and coolant off, then "$D0" and the end.
+TEST_F(SignalTest, AControllerErrorSwitchesTheOutputsOffAndEnds) {
   Answer("@Y", "@Y0000");
   Answer("@I", "*033");
-  gSpindleOn = 1;
+  gSpindleOn = gCoolantOn = 1;
   Start(2);
+  ASSERT_TRUE(RunUntilStep(37));
+  StartTranscript();
   ASSERT_TRUE(RunUntilGone(psSpecial, 3000));
   RunModes(500);
-  EXPECT_EQ(sim_->CountLines("$D0"), 1);
+  ExpectGolden("signal_test_error.txt");
   EXPECT_EQ(gSpindleOn, 0);
+  EXPECT_EQ(gCoolantOn, 0);
   EXPECT_EQ(Windows().Events().back(), "close signal test");
 }
 

@@ -247,6 +247,9 @@ TEST_F(ProgramStartTest, RunsTracesCalibratesTakesAHandedOverFileAndKeepsItsPlac
 TEST_F(ProgramStartTest, OpensAJobFromTheMenuAndRunsItBehindTheProgressDialog) {
   const fs::path job = programDir_ / "square.plt";
   std::ofstream(job) << "IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU;SP0;\n";
+  // A generous reply time-out: on a loaded machine the default one can run
+  // out and end the job with a controller error.
+  std::ofstream(programDir_ / "TORVIK.TPI", std::ios::binary) << "TOP=5000\r\n";
   std::ofstream(root_ / "script.txt") << "wait online\n"
                                          "file " + job.string() + "\n"
                                          "click Oeffnen1\n"

@@ -13,6 +13,8 @@
 #include "core/params/registry_settings.h"
 #include "core/seams/windows.h"
 #include "job/runner/job_runner.h"
+#include "ui/widgets/key_stroke.h"
+#include "ui/widgets/windows_keys.h"
 
 namespace {
 
@@ -33,20 +35,22 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) 
   return button;
 }
 
-}  // namespace
+constexpr int32_t kNumpad2 = vk::Numpad0 + 2;
+constexpr int32_t kNumpad4 = vk::Numpad0 + 4;
+constexpr int32_t kNumpad6 = vk::Numpad0 + 6;
+constexpr int32_t kNumpad8 = vk::Numpad0 + 8;
 
-int32_t KeypadVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers) {
-  if (!(modifiers & Qt::KeypadModifier)) return 0;
-  switch (qtKey) {
-    case Qt::Key_Plus: return kVkAdd;
-    case Qt::Key_Minus: return kVkSubtract;
-    case Qt::Key_2: return kVkNumpad2;
-    case Qt::Key_4: return kVkNumpad4;
-    case Qt::Key_6: return kVkNumpad6;
-    case Qt::Key_8: return kVkNumpad8;
-    default: return 0;
+// The pad key of the event when it is one of the dialog's; 0 for every
+// other key, which goes on to the dialog's own handling.
+int32_t OverrideKeyOf(const QKeyEvent& event) {
+  const int32_t key = VirtualKeyOf(event.key(), event.modifiers());
+  for (const int32_t padKey : {vk::Add, vk::Subtract, kNumpad2, kNumpad4, kNumpad6, kNumpad8}) {
+    if (key == padKey) return key;
   }
+  return 0;
 }
+
+}  // namespace
 
 TPlottenPanel::TPlottenPanel() {
   setObjectName("TPlottenPanel");
@@ -128,22 +132,22 @@ void TPlottenPanel::BtnFOMinusClick(QPushButton* sender) {
 
 void TPlottenPanel::FormKeyDown(int32_t virtualKey) {
   switch (virtualKey) {
-    case kVkAdd: SetJobOverrideKey(3); break;
-    case kVkSubtract: SetJobOverrideKey(-3); break;
-    case kVkNumpad4: SetJobOverrideKey(-1); break;
-    case kVkNumpad6: SetJobOverrideKey(1); break;
-    case kVkNumpad2: SetJobOverrideKey(-2); break;
-    case kVkNumpad8: SetJobOverrideKey(2); break;
+    case vk::Add: SetJobOverrideKey(3); break;
+    case vk::Subtract: SetJobOverrideKey(-3); break;
+    case kNumpad4: SetJobOverrideKey(-1); break;
+    case kNumpad6: SetJobOverrideKey(1); break;
+    case kNumpad2: SetJobOverrideKey(-2); break;
+    case kNumpad8: SetJobOverrideKey(2); break;
     default: break;
   }
 }
 
 void TPlottenPanel::FormKeyUp(int32_t virtualKey) {
-  if (virtualKey == kVkAdd || virtualKey == kVkSubtract) SetJobOverrideKey(10);
+  if (virtualKey == vk::Add || virtualKey == vk::Subtract) SetJobOverrideKey(10);
 }
 
 void TPlottenPanel::keyPressEvent(QKeyEvent* event) {
-  const int32_t key = KeypadVirtualKey(event->key(), event->modifiers());
+  const int32_t key = OverrideKeyOf(*event);
   if (key == 0) {
     QDialog::keyPressEvent(event);
     return;
@@ -155,7 +159,7 @@ void TPlottenPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void TPlottenPanel::keyReleaseEvent(QKeyEvent* event) {
-  const int32_t key = KeypadVirtualKey(event->key(), event->modifiers());
+  const int32_t key = OverrideKeyOf(*event);
   if (key == 0) {
     QDialog::keyReleaseEvent(event);
     return;

@@ -12,18 +12,6 @@
 class QLabel;
 class QPushButton;
 
-// Windows virtual-key codes of the numeric keypad that the dialog takes.
-inline constexpr int32_t kVkNumpad2 = 98;
-inline constexpr int32_t kVkNumpad4 = 100;
-inline constexpr int32_t kVkNumpad6 = 102;
-inline constexpr int32_t kVkNumpad8 = 104;
-inline constexpr int32_t kVkAdd = 107;
-inline constexpr int32_t kVkSubtract = 109;
-
-// The virtual-key code of a key typed on the numeric keypad (Qt marks it with
-// the keypad modifier); 0 for any other key.
-int32_t KeypadVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers);
-
 class TPlottenPanel final : public QDialog {
  public:
   // FormCreate: the stored place, "Plot dialog" to the protocol trace.
@@ -51,6 +39,8 @@ class TPlottenPanel final : public QDialog {
   void StopBtnClick();
   // The four override buttons: feed -1/+1, spindle -2/+2.
   void BtnFOMinusClick(QPushButton* sender);
+  // Keys of the numeric pad (vk:: codes): + and - hold the Z correction,
+  // 4 and 6 the feed, 2 and 8 the spindle override.
   void FormKeyDown(int32_t virtualKey);
   void FormKeyUp(int32_t virtualKey);
 

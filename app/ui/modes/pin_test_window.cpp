@@ -7,14 +7,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/base/state_stack.h"
 #include "core/seams/mode_control.h"
 #include "modes/special/special.h"
 #include "ui/dialogs/dialog_service.h"
-#include "ui/modes/led_lamp.h"
 #include "ui/modes/qt_special_windows.h"
+#include "ui/modes/service_led.h"
+#include "ui/widgets/auto_led.h"
 
 namespace {
 
@@ -58,11 +61,9 @@ TSigTestRK::TSigTestRK(bool ioCard, QWidget* owner) : QDialog(owner) {
       for (std::size_t i = 0; i < pins.pins.size(); ++i) {
         const int32_t led = pins.firstLed + static_cast<int32_t>(i);
         const bool output = pins.firstOutput >= 0;
-        auto* lamp = new TLedLamp(QString("AutoLed%1").arg(led), output ? kOutputOnColor : kInputOnColor,
-                                  output ? kOutputOffColor : kInputOffColor, group);
-        if (output) {
-          lamp->onClick = [n = pins.firstOutput + static_cast<int32_t>(i)] { RequestPinTestOutput(n); };
-        }
+        std::function<void()> onClick;
+        if (output) onClick = [n = pins.firstOutput + static_cast<int32_t>(i)] { RequestPinTestOutput(n); };
+        auto* lamp = MakeServiceLed(led, output, group, std::move(onClick));
         leds_[led] = lamp;
         const int column = static_cast<int>(i) + 1;
         grid->addWidget(lamp, row, column, Qt::AlignHCenter);

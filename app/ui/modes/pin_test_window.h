@@ -9,16 +9,16 @@
 
 #include "modes/special/special_windows.h"
 
-class TLedLamp;
+class TAutoLed;
 
 class TSigTestRK final : public QDialog {
  public:
   // Without the I/O card the EA25 and EA15 LEDs and their labels are disabled.
   TSigTestRK(bool ioCard, QWidget* owner);
-  TLedLamp& Led(int32_t n) { return *leds_[n]; }
+  TAutoLed& Led(int32_t n) { return *leds_[n]; }
 
  private:
-  TLedLamp* leds_[kPinTestLeds + 1] = {};
+  TAutoLed* leds_[kPinTestLeds + 1] = {};
 };
 
 // The button "Signale testen" of the parameter dialog (EATestBtnClick): the

@@ -3,13 +3,13 @@
 
 #include <QLabel>
 
-#include "ui/modes/led_lamp.h"
 #include "ui/modes/motor_test_window.h"
 #include "ui/modes/pin_test_window.h"
 #include "ui/modes/signal_test_window.h"
 #include "ui/modes/status_window.h"
 #include "ui/qt_text.h"
 #include "ui/texts/language_texts.h"
+#include "ui/widgets/auto_led.h"
 
 namespace {
 

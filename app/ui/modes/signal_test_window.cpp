@@ -10,8 +10,9 @@
 #include <QVBoxLayout>
 
 #include "modes/special/special.h"
-#include "ui/modes/led_lamp.h"
 #include "ui/modes/mode_buttons.h"
+#include "ui/modes/service_led.h"
+#include "ui/widgets/auto_led.h"
 
 namespace {
 
@@ -40,19 +41,18 @@ TSignaltestform::TSignaltestform(bool analogSpindle) {
   auto* heading = new QLabel(QString::fromUtf8("Test der Ein- und Ausg\u00e4nge"), this);
   heading->setObjectName("Label30");
   auto* grid = new QGridLayout;
-  auto addLeds = [&](const auto& leds, int column, QColor on, QColor off) {
+  auto addLeds = [&](const auto& leds, int column, bool output) {
     int row = 0;
     for (const TSignalLed& signal : leds) {
-      auto* lamp = new TLedLamp(QString("AutoLed%1").arg(signal.led), on, off, this);
-      lamp->onClick = [led = signal.led] { SignalTestLedClick(led); };
+      auto* lamp = MakeServiceLed(signal.led, output, this, [led = signal.led] { SignalTestLedClick(led); });
       leds_[signal.led] = lamp;
       grid->addWidget(lamp, row, column);
       grid->addWidget(new QLabel(QString::fromUtf8(signal.label), this), row, column + 1);
       ++row;
     }
   };
-  addLeds(kInputs, 0, kInputOnColor, kInputOffColor);
-  addLeds(kOutputs, 2, kOutputOnColor, kOutputOffColor);
+  addLeds(kInputs, 0, false);
+  addLeds(kOutputs, 2, true);
   auto* speedLabel = new QLabel("Spindeldrehzahl", this);
   speedLabel->setObjectName("Label28");
   ScrollBar1 = new QScrollBar(Qt::Horizontal, this);

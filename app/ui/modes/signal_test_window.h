@@ -11,12 +11,12 @@
 
 class QLabel;
 class QScrollBar;
-class TLedLamp;
+class TAutoLed;
 
 class TSignaltestform final : public QDialog {
  public:
   explicit TSignaltestform(bool analogSpindle);
-  TLedLamp& Led(int32_t n) { return *leds_[n]; }
+  TAutoLed& Led(int32_t n) { return *leds_[n]; }
   QLabel* Label29 = nullptr;
   QScrollBar* ScrollBar1 = nullptr;
 
@@ -27,5 +27,5 @@ class TSignaltestform final : public QDialog {
  private:
   void EndClick();
 
-  TLedLamp* leds_[kSignalTestLeds + 1] = {};
+  TAutoLed* leds_[kSignalTestLeds + 1] = {};
 };

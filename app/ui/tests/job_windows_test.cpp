@@ -100,20 +100,21 @@ TEST_F(JobWindowsTest, AHeldKeypadPlusRepeatsTheZCorrectionUntilReleased) {
   EXPECT_EQ(afterRelease, whileHeld);
 }
 
-TEST_F(JobWindowsTest, KeypadKeysMapToTheirVirtualKeysAndOverrides) {
+// Only the keys of the numeric pad work the overrides; the same keys of the
+// main keyboard do nothing.
+TEST_F(JobWindowsTest, KeypadKeysWorkTheOverrides) {
   struct Case {
     int key;
-    int32_t virtualKey;
     int32_t overrideStep;
   };
-  const Case cases[] = {{Qt::Key_4, kVkNumpad4, -1}, {Qt::Key_6, kVkNumpad6, 1}, {Qt::Key_2, kVkNumpad2, -2},
-                        {Qt::Key_8, kVkNumpad8, 2},  {Qt::Key_Plus, kVkAdd, 0},   {Qt::Key_Minus, kVkSubtract, 0}};
+  const Case cases[] = {{Qt::Key_4, -1}, {Qt::Key_6, 1}, {Qt::Key_2, -2},
+                        {Qt::Key_8, 2},  {Qt::Key_Plus, 0}, {Qt::Key_Minus, 0}};
   TPlottenPanel dialog;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.virtualKey);
-    EXPECT_EQ(KeypadVirtualKey(c.key, Qt::KeypadModifier), c.virtualKey);
-    EXPECT_EQ(KeypadVirtualKey(c.key, Qt::NoModifier), 0);
+    SCOPED_TRACE(c.key);
     SetJobOverrideKeyValue(0);
+    Key(dialog, QEvent::KeyPress, c.key, Qt::NoModifier);
+    EXPECT_EQ(GetJobOverrideKey(), 0);
     Key(dialog, QEvent::KeyPress, c.key, Qt::KeypadModifier);
     EXPECT_EQ(GetJobOverrideKey(), c.overrideStep);
   }

@@ -31,10 +31,11 @@
 #include "platform/joystick.h"
 #include "sim/fake_tvlink.h"
 #include "ui/commands/main_commands.h"
-#include "ui/modes/led_lamp.h"
+#include "ui/modes/service_led.h"
 #include "ui/modes/pin_test_window.h"
 #include "ui/modes/qt_mode_windows.h"
 #include "ui/tests/ui_fixture.h"
+#include "ui/widgets/auto_led.h"
 #include "ui/widgets/var_edit.h"
 
 namespace {
@@ -79,6 +80,9 @@ class ServiceWindowsTest : public UiTest {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
   }
   // The controller answers "@Y" (the simulator does not know it).
   void AnswerLimitSwitches(const std::string& reply) {
@@ -99,14 +103,20 @@ TEST_F(ServiceWindowsTest, TheSignalTestShowsItsLedsAndEndsWithEnde) {
   sim_->inputs[239] = {0x379, 6, 0};  // X-
   gAnalogSpindleAvailable = 1;
   AnswerLimitSwitches("@Y0002");
-  QColor xMinus;
+  bool xMinusOn = false;
+  uint32_t xMinusColour = 0;
   QString voltage;
   const int32_t spindleOffBefore = sim_->CountLines("@Q242,0");
   WhileOpen([&](QDialog& dialog) {
     ASSERT_EQ(dialog.objectName(), "TSignaltestform");
     Ticks(200);
-    xMinus = Find<TLedLamp>(dialog, "AutoLed1")->ShownColor();
-    EXPECT_EQ(Find<TLedLamp>(dialog, "AutoLed3")->ShownColor(), QColor(0xC0C0C0));
+    auto* xMinus = Find<TAutoLed>(dialog, "AutoLed1");
+    xMinusOn = xMinus->Value();
+    xMinusColour = xMinus->TrueColor();
+    auto* yMinus = Find<TAutoLed>(dialog, "AutoLed3");
+    EXPECT_FALSE(yMinus->Value());
+    EXPECT_EQ(yMinus->FalseColor(), 0xC0C0C0u);
+    EXPECT_EQ(xMinus->FalseColor(), kInputOffColor);
     Find<QScrollBar>(dialog, "ScrollBar1")->setValue(50);
     voltage = Find<QLabel>(dialog, "Label29")->text();
     ASSERT_TRUE(TicksUntil([&] { return sim_->CountLines("$D127") >= 2; }));
@@ -115,7 +125,8 @@ TEST_F(ServiceWindowsTest, TheSignalTestShowsItsLedsAndEndsWithEnde) {
   SIGNALTEST1Click();
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(dialogs_.ShownNames(), std::vector<std::string>{"TSignaltestform"});
-  EXPECT_EQ(xMinus, kInputOnColor);
+  EXPECT_TRUE(xMinusOn);
+  EXPECT_EQ(xMinusColour, kInputOnColor);
   EXPECT_EQ(voltage, "5.0V");
   EXPECT_EQ(sim_->CountLines("@Q242,0"), spindleOffBefore + 1);
   EXPECT_EQ(gSpindleOn, 0);
@@ -163,11 +174,11 @@ TEST_F(ServiceWindowsTest, ThePinTestSwitchesAClickedOutputAndResetsWhenFertig) 
   WhileOpen([&](QDialog& dialog) {
     ASSERT_EQ(dialog.objectName(), "TSigTestRK");
     ASSERT_TRUE(TicksUntil([] { return gSpecialStep == 103; }));
-    EXPECT_FALSE(Find<TLedLamp>(dialog, "AutoLed26")->isEnabled());
-    Click(Find<TLedLamp>(dialog, "AutoLed6"));
+    EXPECT_FALSE(Find<TAutoLed>(dialog, "AutoLed26")->isEnabled());
+    Click(Find<TAutoLed>(dialog, "AutoLed6"));
     ASSERT_TRUE(TicksUntil([&] { return sim_->CountLines("@Q0,1") == 1; }));
     Ticks(20);
-    EXPECT_TRUE(Find<TLedLamp>(dialog, "AutoLed6")->Value());
+    EXPECT_TRUE(Find<TAutoLed>(dialog, "AutoLed6")->Value());
     Find<QPushButton>(dialog, "fertigbtn")->click();
   });
   RunPinTest(nullptr, false);

@@ -10,13 +10,6 @@
 #include "ui/qt_text.h"
 #include "ui/texts/form_texts.h"
 
-namespace {
-
-constexpr int32_t kCaptionTable = 5;
-constexpr int32_t kProgramTitleEntry = 12;
-
-}  // namespace
-
 void TTorvik::ApplyTexts() {
   for (const TMenuSpec& entry : MainMenus()) {
     if (QObject* menu = Component(entry.name)) SetCaption(*menu, UiQText(kMenuTextTable, entry.captionEntry));
@@ -34,10 +27,7 @@ void TTorvik::ApplyTexts() {
   }
 }
 
-void TTorvik::ShowProgramTitle() {
-  setWindowTitle(gProgramTitle != nullptr ? QString::fromStdString(gProgramTitle->utf8)
-                                          : UiQText(kCaptionTable, kProgramTitleEntry));
-}
+void TTorvik::ShowProgramTitle() { setWindowTitle(QString::fromStdString(ProgramTitle().utf8)); }
 
 void TTorvik::ApplyProductName() {
   ::ApplyProductName();

@@ -34,6 +34,8 @@ void TAutoLed::CreateLedBitmap() {
   images_[1] = ToImage(LedImage(falseColor_));
 }
 
+QSize TAutoLed::sizeHint() const { return {kLedSize, kLedSize}; }
+
 void TAutoLed::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.drawImage(rect(), images_[shownImage_]);

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "modes/shared/led_indicator.h"
+
 class QTimer;
 
-class TAutoLed : public QWidget {
+// The signal test and the pin test switch it through TLedIndicator.
+class TAutoLed : public QWidget, public TLedIndicator {
  public:
   // Lime for true, silver for false, Blink on, Value false, 1000 ms: the
   // silver false picture and no timer.
@@ -22,11 +25,11 @@ class TAutoLed : public QWidget {
   uint32_t TrueColor() const { return trueColor_; }
   void SetTrueColor(uint32_t colour);
   uint32_t FalseColor() const { return falseColor_; }
-  void SetFalseColor(uint32_t colour);
+  void SetFalseColor(uint32_t colour) override;
   bool Blink() const { return blink_; }
   void ChangeBlink(bool on);
   bool Value() const { return value_; }
-  void ChangeValue(bool on);
+  void ChangeValue(bool on) override;
   int32_t Interval() const { return interval_; }
   void SetInterval(int32_t ms);
 
@@ -45,6 +48,7 @@ class TAutoLed : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  QSize sizeHint() const override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

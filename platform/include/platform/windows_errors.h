@@ -10,6 +10,7 @@ namespace platform {
 // The numbers the stand-ins report (the Windows ERROR_ constants).
 enum WindowsError : uint32_t {
   kErrorSuccess = 0,
+  kErrorInvalidFunction = 1,
   kErrorFileNotFound = 2,
   kErrorPathNotFound = 3,
   kErrorTooManyOpenFiles = 4,
@@ -44,6 +45,7 @@ enum WindowsError : uint32_t {
   kErrorDirectory = 267,
   kErrorNotOwner = 288,
   kErrorTooManyPosts = 298,
+  kErrorInvalidAddress = 487,
   kErrorOperationAborted = 995,
   kErrorNoAccess = 998,
   kErrorInvalidServiceControl = 1052,

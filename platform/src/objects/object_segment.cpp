@@ -176,8 +176,11 @@ ObjectSegment::~ObjectSegment() {
     auto* header = static_cast<Header*>(base_);
     if (header != nullptr && header->magic == kMagic && --header->handles == 0) shm_unlink(shm_name_.c_str());
   }
+  // Unlocked explicitly: a mapping kept past the handle keeps the open file,
+  // and with it the lock, alive after close.
+  if (fd_ >= 0) flock(fd_, LOCK_UN);
   if (base_ != nullptr && !keep_mapped_) munmap(base_, mapped_bytes_);
-  if (fd_ >= 0) close(fd_);  // also drops the lock
+  if (fd_ >= 0) close(fd_);
 }
 
 }  // namespace objects

@@ -2,14 +2,14 @@
 // such guarantee for ordinary allocations of a 64-bit process.
 #include "image/low_memory.h"
 
-#include <sys/mman.h>
-
 #include <utility>
+
+#include "platform/bulk_memory.h"
 
 namespace vemrel {
 namespace {
 
-constexpr std::uint32_t kPageBytes = 4096;
+constexpr std::uint32_t kPageBytes = platform::kPageBytes;
 // Where the search for a free place starts, and its step: well above the
 // program of a non-PIE build and its heap.
 constexpr std::uint32_t kSearchStart = 0x20000000;
@@ -17,15 +17,7 @@ constexpr std::uint32_t kSearchStep = 0x00100000;
 
 // Maps `bytes` exactly at `address`; false when anything is there already.
 bool mapAt(std::uint32_t address, std::uint32_t bytes) {
-  void* wanted = pointerOf(address);
-  void* got = mmap(wanted, bytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
-  if (got == MAP_FAILED) return false;
-  if (got != wanted) {  // a system that takes the address only as a hint
-    munmap(got, bytes);
-    return false;
-  }
-  return true;
+  return platform::AllocatePages(bytes, platform::PageAccess::kReadWrite, address) != nullptr;
 }
 
 bool fitsInRange(std::uint32_t address, std::uint32_t bytes) {
@@ -64,7 +56,7 @@ LowMemoryBlock& LowMemoryBlock::operator=(LowMemoryBlock&& other) noexcept {
 std::uint8_t* LowMemoryBlock::data() const { return address_ != 0 ? pointerOf(address_) : nullptr; }
 
 void LowMemoryBlock::release() {
-  if (address_ != 0) munmap(pointerOf(address_), size_);
+  if (address_ != 0) platform::FreePages(pointerOf(address_), size_);
   address_ = 0;
   size_ = 0;
 }

@@ -22,6 +22,7 @@ class MissingDriverModule final : public RtModule {
   RtStartResult start(const RtStartSettings&) override {
     return {kDriverMissingError, "Error - RTModul OpenDriver", nullptr, nullptr};
   }
+  void write_port(uint32_t, uint8_t) override {}
   void stop() override {}
   TimeOfDay time_of_day() override { return system_time_of_day(); }
   void pause_host_wait() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }

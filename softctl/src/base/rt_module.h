@@ -1,10 +1,10 @@
 // The real-time module as the controller sees it: the one seam through which
 // it gets its shared blocks, the step, toggle and cycle callbacks with their
-// timers, port access (inside the callbacks) and the wall clock. The
-// implementation on the driver library joins with that library; until then
-// the built-in module reports the driver as missing, and tests install a
-// virtual module that runs in virtual time. Starting and stopping it around
-// the controller is controller/rt_start.h.
+// timers, port access (inside the callbacks, and from the host at the close)
+// and the wall clock. The implementation on the driver library joins with
+// that library; until then the built-in module reports the driver as missing,
+// and tests install a virtual module that runs in virtual time. Starting and
+// stopping it around the controller is controller/rt_start.h.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,9 @@ class RtModule {
   // re-arms only while it returns true. A failed step undoes what the earlier
   // ones created and is reported in the result.
   virtual RtStartResult start(const RtStartSettings& settings) = 0;
+  // Host thread, while started: writes the byte to the I/O port at once,
+  // from user mode, for a byte that no callback will write any more.
+  virtual void write_port(uint32_t port, uint8_t value) = 0;
   // Host thread. Stops and removes every timer and callback, logging failed
   // calls; returns when no callback runs any more; then frees both blocks.
   virtual void stop() = 0;

@@ -51,6 +51,10 @@ void rt_module_open() {
 void rt_module_close() {
   step_queue_flush();
   if (!g_module.started) return;
+  // The callbacks write the output bytes on their next tick, which may never
+  // come now: the last bytes handed over (every output off at the close)
+  // would not reach the ports.
+  if (g_module.module_owns_blocks) write_output_bytes_to_ports();
   detach_step_blocks();
   if (g_module.module_owns_blocks) {
     rt_module().stop();

@@ -8,7 +8,8 @@ namespace tvlink {
 // Starts the module once per start-up. A failure is logged, raises controller
 // error 18 and leaves zero-filled blocks that no callback runs on.
 void rt_module_open();
-// Empties the step ring and stops the module.
+// Empties the step ring, writes the output bytes to their ports and stops
+// the module.
 void rt_module_close();
 
 }  // namespace tvlink

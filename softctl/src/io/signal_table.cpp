@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "base/controller_params.h"
+#include "base/rt_module.h"
 #include "base/time_base.h"
 #include "steps/step_memory.h"
 #include "steps/step_queue.h"
@@ -254,6 +255,13 @@ void sync_output_states() {
 void write_outputs() {
   sync_output_states();
   hand_over_output_values();
+}
+
+void write_output_bytes_to_ports() {
+  const PortTables& ports = g_signals.ports;
+  for (int32_t slot = 0; slot < kPortSlots && ports.output_ports[slot] != 0; ++slot) {
+    rt_module().write_port(ports.output_ports[slot], ports.output_values[slot]);
+  }
 }
 
 }  // namespace tvlink

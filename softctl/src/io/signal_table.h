@@ -57,5 +57,9 @@ void read_inputs();
 void sync_output_states();
 // Applies the output entries' changes, then hands the output bytes over.
 void write_outputs();
+// Writes every output port's byte straight to its port through the running
+// real-time module: for the close, when the callbacks that would write them
+// stop before their next tick.
+void write_output_bytes_to_ports();
 
 }  // namespace tvlink

@@ -16,7 +16,8 @@ namespace tvlink {
 //   full         write_index + 1 == read_index: a ring holds size - 1 bytes.
 //                A byte that does not fit is dropped and counted (push_all:
 //                every byte of a text that does not fit whole); unread
-//                bytes are never overwritten.
+//                bytes are never overwritten. A producer may leave keep_free
+//                slots to bytes that must get through when the ring fills.
 // The storage is attached by the owner while neither side runs.
 template <uint32_t kSize>
 class ByteRing {
@@ -37,24 +38,24 @@ class ByteRing {
     read_index_.store(0, std::memory_order_relaxed);
   }
 
-  // Producer. False when the byte was dropped.
-  bool push(uint8_t byte) {
-    const uint32_t write = write_index_.load(std::memory_order_relaxed);
-    const uint32_t next = (write + 1) & kMask;
-    if (data_ == nullptr || next == read_index_.load(std::memory_order_acquire)) {
+  // Producer. False when the byte was dropped: no room beyond keep_free
+  // free slots.
+  bool push(uint8_t byte, uint32_t keep_free = 0) {
+    if (room(keep_free) == 0) {
       dropped_.fetch_add(1, std::memory_order_relaxed);
       return false;
     }
+    const uint32_t write = write_index_.load(std::memory_order_relaxed);
     data_[write] = byte;
-    write_index_.store(next, std::memory_order_release);
+    write_index_.store((write + 1) & kMask, std::memory_order_release);
     return true;
   }
 
   // Producer. Every byte of bytes, or none of them (all counted as dropped)
-  // when they do not fit together. False when they were dropped.
-  bool push_all(std::string_view bytes) {
-    const uint32_t free = data_ != nullptr ? kCapacity - fill() : 0;
-    if (bytes.size() > free) {
+  // when they do not fit together beside keep_free free slots. False when
+  // they were dropped.
+  bool push_all(std::string_view bytes, uint32_t keep_free = 0) {
+    if (bytes.size() > room(keep_free)) {
       dropped_.fetch_add(static_cast<uint32_t>(bytes.size()), std::memory_order_relaxed);
       return false;
     }
@@ -79,6 +80,13 @@ class ByteRing {
   uint32_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
  private:
+  // Producer: the slots it may still fill while keep_free stay free. The
+  // consumer only frees slots meanwhile, so the room never shrinks.
+  uint32_t room(uint32_t keep_free) const {
+    const uint32_t free = data_ != nullptr ? kCapacity - fill() : 0;
+    return free > keep_free ? free - keep_free : 0;
+  }
+
   uint8_t* data_ = nullptr;
   std::atomic<uint32_t> write_index_{0};
   std::atomic<uint32_t> read_index_{0};

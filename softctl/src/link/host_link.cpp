@@ -16,6 +16,11 @@ namespace {
 constexpr uint32_t kCommandRingSize = 65536;
 constexpr uint32_t kPriorityRingSize = 256;
 constexpr uint32_t kReplyRingSize = 1024;
+// Reply slots that only the flow-control bytes may fill: room for a stop and
+// the resume that follows it, so that a host which has stopped reading still
+// learns to stop (or to go on) once it reads again, however many replies
+// were dropped meanwhile.
+constexpr uint32_t kFlowControlReserve = 2;
 
 struct HostLink {
   HostLink() { priority.attach(priority_storage); }
@@ -45,15 +50,22 @@ HostLink& link() {
   return instance;
 }
 
-// Caller holds reply_mutex.
-void append_reply_locked(uint8_t byte) {
-  if (link().open.load(std::memory_order_acquire)) link().reply.push(byte);
+// Caller holds reply_mutex. Every reply but a flow-control byte leaves the
+// reserve free.
+void append_reply_locked(uint8_t byte, uint32_t keep_free = kFlowControlReserve) {
+  if (link().open.load(std::memory_order_acquire)) link().reply.push(byte, keep_free);
 }
 
 void log_event_byte(uint8_t code) {
   char digits[4];
   std::snprintf(digits, sizeof digits, "%02u", static_cast<unsigned>(code));
   log_reply(digits);
+}
+
+// Caller holds reply_mutex. The stop and resume bytes may fill the reserve.
+void append_flow_control_locked(uint8_t code) {
+  log_event_byte(code);
+  append_reply_locked(code, 0);
 }
 
 }  // namespace
@@ -97,8 +109,7 @@ void host_putc(uint8_t byte) {
   std::lock_guard<std::mutex> lock(l.reply_mutex);
   if (!l.host_stopped && l.command.fill() > kFlowStopAboveBytes) {
     l.host_stopped = true;
-    log_event_byte(kEventStop);
-    append_reply_locked(kEventStop);
+    append_flow_control_locked(kEventStop);
   }
 }
 
@@ -127,8 +138,7 @@ uint8_t command_ring_get() {
     std::lock_guard<std::mutex> lock(l.reply_mutex);
     if (l.host_stopped) {
       l.host_stopped = false;
-      log_event_byte(kEventResume);
-      append_reply_locked(kEventResume);
+      append_flow_control_locked(kEventResume);
     }
   }
   return byte;
@@ -157,7 +167,7 @@ void reply_puts(const char* text) {
   log_reply(text);
   std::lock_guard<std::mutex> lock(link().reply_mutex);
   // A line in part would merge with the next one at the host.
-  if (link().open.load(std::memory_order_acquire)) link().reply.push_all(text);
+  if (link().open.load(std::memory_order_acquire)) link().reply.push_all(text, kFlowControlReserve);
 }
 
 void send_event_byte(uint8_t code) {

@@ -40,7 +40,8 @@ uint8_t priority_ring_get();
 
 // Either thread: replies, dropped while the link is closed. A line is
 // appended whole, never split by the other producer; a line the reply ring
-// has no room for is dropped whole and its bytes counted.
+// has no room for is dropped whole and its bytes counted. Replies never take
+// the last slots, which are kept for the flow-control bytes.
 void reply_put(uint8_t byte);
 // Logs the text as a reply line, then appends its bytes.
 void reply_puts(const char* text);

@@ -49,15 +49,25 @@ int32_t QueuedEntries::count_steps(uint32_t after, uint32_t last) const {
 void QueuedEntries::truncate_after(uint32_t last) const {
   if (memory_ == nullptr || last == write_) return;
   auto distance = [this](uint32_t slot) { return (slot - read_) & kStepRingMask; };
+  // The output may run on while the end moves back: it is held where it
+  // stands meanwhile, so that it can neither pass the new end nor find the
+  // write index behind its read index.
+  std::atomic_ref<uint32_t> read_index(memory_->read_index);
+  uint32_t read = read_index.load(std::memory_order_acquire);
+  while (!read_index.compare_exchange_weak(read, read | kStepRingHeld, std::memory_order_acq_rel)) {
+  }
   uint32_t end = last;
-  store_release(memory_->write_index, end);
-  // The output may have passed the new end meanwhile: then the ring ends
-  // where the output stands, and it stops there.
-  for (;;) {
-    const uint32_t read = load_acquire(memory_->read_index);
-    if (distance(read) <= distance(end)) break;
+  if (distance(read) < distance(last)) {
+    store_release(memory_->write_index, last);
+    // A tick that began before the hold takes at most the entry after read,
+    // which the ring keeps.
+    store_release(memory_->read_index, read);
+  } else {
+    // The output has reached the new end: the ring ends where it stands. The
+    // rest is discarded from the read side, as by a flush, so that a tick
+    // that began before the hold cannot commit.
     end = read;
-    store_release(memory_->write_index, end);
+    store_release(memory_->read_index, write_);
   }
   const int32_t dropped = count_steps(end, write_);
   std::atomic_ref<int32_t> queued(memory_->queued_steps);

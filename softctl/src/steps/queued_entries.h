@@ -32,8 +32,8 @@ class QueuedEntries {
   // Step entries in the slots after `after` up to and including `last`.
   int32_t count_steps(uint32_t after, uint32_t last) const;
   // Ends the ring at last (or where the output already stands, if it has
-  // passed last): the entries behind it are dropped, and the queued steps
-  // lose the step entries among them.
+  // reached last): the entries behind it are dropped, and the queued steps
+  // lose the step entries among them. The output is held meanwhile.
   void truncate_after(uint32_t last) const;
 
  private:

@@ -32,12 +32,19 @@ inline constexpr uint8_t kCruiseStepParam = 0;
 // The spindle value runs 0..255.
 inline constexpr int32_t kMaxSpindleValue = 255;
 
+// Set in the read index while the output is held (see below); slots never
+// reach it.
+inline constexpr uint32_t kStepRingHeld = 0x80000000u;
+
 // Step ring: slot i is the i-th element of each parallel array.
 //   write_index  slot of the last entry written; stored only by the cycle
 //                thread, after all fields of that slot (release).
 //   read_index   slot of the last entry consumed; stored by the step callback
 //                (only if unchanged since its tick began) and by the cycle
-//                thread's flush.
+//                thread's flush. The cycle thread holds the output while it
+//                moves the write index back (a fast stop, a trim): it sets
+//                kStepRingHeld in the read index, and a tick that finds the
+//                bit set takes nothing and outputs nothing.
 //   empty        read_index == write_index; the next entry to run is at
 //                read_index + 1, the next free slot at write_index + 1.
 //   full         write_index + 1 == read_index (mod 16384): 16383 entries.

@@ -118,8 +118,11 @@ void rt_apply_step_settings();
 
 // --- The output side (step callback) --------------------------------------
 // Called from the step callback (kernel mode, any instant): constant time, no
-// allocation, no lock. Stores the new read index only if the ring still holds
-// the one the tick began with, so a flush in between wins.
+// allocation, no lock. A tick loads the read index first and takes nothing
+// while it is held (kStepRingHeld); it commits an entry before it outputs it.
+// Stores the new read index only if the ring still holds the one the tick
+// began with, so a flush or a hold in between wins and the entry is not
+// output.
 bool step_ring_commit_read(StepMemory& memory, uint32_t read_at_tick_start, uint32_t new_read);
 // One step entry was output: queued steps - 1, never below 0.
 void step_ring_count_step_output(StepMemory& memory);

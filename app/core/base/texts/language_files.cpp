@@ -96,6 +96,10 @@ bool LoadLanguage() {
   return true;
 }
 
+const TUiText& ProgramTitle() {
+  return gProgramTitle != nullptr ? *gProgramTitle : *UiTextTables().Entry(kCaptionTable, kProgramTitleEntry);
+}
+
 void ResetLanguageTexts() {
   UiTextTables().Reset();
   gLanguageIndex = 0;

@@ -25,6 +25,9 @@ extern uint8_t gLanguageLoaded;
 // The program title: refers to entry 5:12 once a language was loaded (so a
 // later product-name substitution shows in it); null before.
 extern const TUiText* gProgramTitle;
+// The program title the main window's caption begins with: entry 5:12, which
+// carries the product name that parameter OEM selects once it was applied.
+const TUiText& ProgramTitle();
 
 // Builds the language list from the two files.
 void ListLanguages();

@@ -8,6 +8,7 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
+#include "core/seams/mode_control.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_terms.h"
 #include "job/runner/job_windows.h"
@@ -27,12 +28,6 @@ constexpr int32_t kReadOutputs = 999;
 
 int32_t Served() { return StateStackOp(soPeek); }
 
-// The tool the running tool change brings (41..50 measure tools 1..10).
-int32_t CurrentChangeTool() {
-  const int32_t request = gToolChangeRequest;
-  return request > kMeasureToolRequest ? request - kMeasureToolRequest : request;
-}
-
 void SwitchNamedOutput(int32_t opcode, int32_t output) {
   const bool on = opcode == moOutputOn;
   TParamEntry& ignoreSignals = gParamTable[param::IGSIG];
@@ -43,7 +38,7 @@ void SwitchNamedOutput(int32_t opcode, int32_t output) {
   if (output != kCollet) return;
   gToolClamped = on ? 1 : 0;
   if (on && gMacroNumber == kChangerTakeUpMacro) {
-    SetDisplayedTool(gToolChangeRequest > 0 ? CurrentChangeTool() : GetActiveTool());
+    SetDisplayedTool(gToolChangeRequest > 0 ? ModeControl().CurrentChangeTool() : GetActiveTool());
   } else if (!on && gMacroNumber == kChangerPutAwayMacro) {
     SetDisplayedTool(0);
   }

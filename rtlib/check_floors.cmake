@@ -1,0 +1,28 @@
+# The include rule of rtlib/src, run as the test RtlibIncludeFloors: a folder
+# includes headers of its own and of the floors below it only (base,
+# simkernel, driver, library, bottom first); image stands apart and includes
+# none of them. Usage: cmake -DSOURCE_DIR=<rtlib/src> -P check_floors.cmake
+set(floors base simkernel driver library)
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+set(violations "")
+foreach(source IN LISTS sources)
+  string(REPLACE "/" ";" parts ${source})
+  list(GET parts 0 floor)
+  list(FIND floors ${floor} level)
+  file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^#include \"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+    string(REPLACE "/" ";" header_parts ${header})
+    list(GET header_parts 0 header_floor)
+    list(FIND floors ${header_floor} header_level)
+    if(floor STREQUAL "image" AND header_level GREATER -1)
+      list(APPEND violations "${source} includes ${header}")
+    elseif(level GREATER -1 AND header_level GREATER level)
+      list(APPEND violations "${source} includes ${header} from a floor above")
+    endif()
+  endforeach()
+endforeach()
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "include floors broken:\n  ${text}")
+endif()

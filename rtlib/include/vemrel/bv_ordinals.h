@@ -1,0 +1,39 @@
+// The export ordinals of libvemrel.so: callers that look a function up by
+// its number (as programs of the kit do by ordinal) find its name here.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstdint>
+
+namespace vemrel {
+
+struct BvExport {
+  std::uint16_t ordinal;
+  const char* name;
+};
+
+// Every export of the library, by ordinal.
+inline constexpr BvExport kBvExports[] = {
+    {10, "BV_startKernel"},      {11, "BV_stopKernel"},       {12, "BV_resetKernel"},
+    {13, "BV_openDriver"},       {14, "BV_closeDriver"},      {15, "BV_getDriverVersion"},
+    {16, "BV_getErrorString"},   {17, "BV_getErrorStringEx"}, {18, "BV_addErrorString"},
+    {19, "BV_resetProcess"},     {180, "BV_getDriverConfig"}, {181, "BV_setDriverConfig"},
+    {195, "BV_throwException"},
+};
+
+// The export's name, or null for an ordinal the library does not export.
+constexpr const char* bvExportName(std::uint16_t ordinal) {
+  for (const BvExport& entry : kBvExports) {
+    if (entry.ordinal == ordinal) return entry.name;
+  }
+  return nullptr;
+}
+
+// GetProcAddress by ordinal on a library opened with dlopen.
+inline void* bvProcByOrdinal(void* library, std::uint16_t ordinal) {
+  const char* name = bvExportName(ordinal);
+  return name != nullptr ? dlsym(library, name) : nullptr;
+}
+
+}  // namespace vemrel

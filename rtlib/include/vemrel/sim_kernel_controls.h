@@ -1,0 +1,52 @@
+/* Test controls of the simulated kernel driver inside libvemrel.so, reached
+   through BV_getDriverConfig and BV_setDriverConfig with the manager name
+   "SimKernelSvc" (the driver's "svc" configuration route) while the device is
+   open. Requests of this route are neither logged nor made to fail. */
+#pragma once
+
+#include <stdint.h>
+
+#define SIM_KERNEL_SVC "SimKernelSvc"
+
+enum SimKernelControl {
+  /* uint32_t: the kernel version that the open request answers (0x8119 at start). */
+  kSimVersion = 1,
+  /* SimPortValue: set: the value that reads of the port give from now on;
+     get: the value of the port named in pData. */
+  kSimPortInput = 2,
+  /* SimPortWriteLog: get: the port writes since the last set; set: empties the log. */
+  kSimPortWrites = 3,
+  /* SimForcedFailure: set: makes a request fail; request 0 clears every forced failure. */
+  kSimForceFailure = 4,
+  /* SimRequestLog: get: the request numbers received since the last set; set: empties the log. */
+  kSimRequestLog = 5,
+};
+
+struct SimPortValue {
+  uint16_t port;
+  uint16_t size; /* bytes: 1, 2 or 4 */
+  uint32_t value;
+};
+
+enum { kSimLogEntries = 64 };
+
+/* count: entries since the log was emptied; entries holds the last of them
+   (at most kSimLogEntries), oldest first. */
+struct SimPortWriteLog {
+  uint32_t count;
+  struct SimPortValue entries[kSimLogEntries];
+};
+
+struct SimRequestLog {
+  uint32_t count;
+  uint32_t numbers[kSimLogEntries];
+};
+
+/* The request answers status; with a system error the device request itself
+   fails with that Windows error. times 0: every time until cleared. */
+struct SimForcedFailure {
+  uint32_t request;
+  uint32_t status;
+  uint32_t system_error;
+  uint32_t times;
+};

@@ -1,0 +1,39 @@
+/* The exports of libvemrel.so, the real-time driver library: every function
+   returns an ErrorCode (0 for success) unless said otherwise. Flag 0x400000 in
+   a flags argument (the language of the error-text functions) marks a call
+   that posts no trace line. */
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define BV_API __attribute__((visibility("default")))
+
+typedef uint32_t BvErrorCode;
+
+/* Driver and kernel. */
+BV_API BvErrorCode BV_startKernel(void);
+BV_API BvErrorCode BV_stopKernel(void);
+BV_API BvErrorCode BV_resetKernel(uint32_t flags);
+BV_API BvErrorCode BV_openDriver(const char* pCustNum);
+BV_API BvErrorCode BV_closeDriver(void);
+BV_API BvErrorCode BV_getDriverVersion(uint32_t* pVersion);
+BV_API BvErrorCode BV_resetProcess(uint32_t processId);
+BV_API BvErrorCode BV_getDriverConfig(const char* pManager, int32_t type, void* pData);
+BV_API BvErrorCode BV_setDriverConfig(const char* pManager, int32_t type, void* pData);
+/* Reports the error and throws the library's exception; does not return. */
+BV_API void BV_throwException(BvErrorCode code, const char* text, const char* file, int32_t line);
+
+/* Error texts. BV_getErrorString points *ppMsg at one buffer of the process
+   (256 bytes) that the next call overwrites; BV_getErrorStringEx writes at
+   most 255 characters and a NUL into the caller's buffer. */
+BV_API BvErrorCode BV_getErrorString(BvErrorCode error, const char** ppMsg, uint32_t language);
+BV_API BvErrorCode BV_getErrorStringEx(BvErrorCode error, char* pMsg, uint32_t language);
+BV_API BvErrorCode BV_addErrorString(BvErrorCode error, const char* name, uint32_t language);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,315 @@
+// The driver object: managers, open and close with the reference count,
+// activation, configuration routing and the kernel's start and stop.
+#include "driver/driver.h"
+
+#include <bvc/error_report.h>
+#include <bvc/formatter.h>
+#include <bvc/message_boxes.h>
+#include <bvc/sync_objects.h>
+#include <bvc/system_info.h>
+#include <bvc/trace_channel.h>
+
+#include <strings.h>
+
+#include <cstring>
+#include <exception>
+#include <iterator>
+
+#include "base/api_frame.h"
+#include "base/registry_config.h"
+#include "driver/driver_imp.h"
+#include "driver/kernel_file.h"
+
+namespace vemrel {
+namespace {
+
+// The platform flags of the NT versions the kernel driver runs on: 4.0, 5.0, 5.1 and 5.2, 6.0.
+bool supportedOsType(std::uint32_t os_type) { return os_type == 4 || os_type == 12 || os_type == 44 || os_type == 108; }
+
+// Opens of all processes wait this long (100-ns units) for each other.
+constexpr std::uint32_t kOpenWait = 30000000;
+
+// Holds the open mutex from a successful wait until the end of the open,
+// and releases it there before the mutex's handle is closed: a handle
+// closed by its holder would leave the mutex abandoned to the next opener.
+class OpenMutexHold {
+ public:
+  explicit OpenMutexHold(BVC::Mutex& mutex) : mutex_(mutex) {}
+  ~OpenMutexHold() {
+    if (held_) mutex_.release();
+  }
+  OpenMutexHold(const OpenMutexHold&) = delete;
+  OpenMutexHold& operator=(const OpenMutexHold&) = delete;
+
+  bool wait() {
+    try {
+      held_ = mutex_.request(kOpenWait);
+    } catch (const BVC::XError& error) {
+      // An opener that ended while holding it leaves nothing to protect.
+      if (error.code() != BVC::kMutexAbandoned) throw;
+      held_ = true;
+    }
+    return held_;
+  }
+
+ private:
+  BVC::Mutex& mutex_;
+  bool held_ = false;
+};
+
+bool containsSvc(const char* name) { return name != nullptr && strcasestr(name, "svc") != nullptr; }
+
+}  // namespace
+
+Driver::Driver(const char* name)
+    : Manager(nullptr),
+      name_(name),
+      os_type_(BVC::readOsVersionInfo().platform_flags),
+      library_name_(BVC::moduleFileName()) {
+  if (!supportedOsType(os_type_)) throw BVC::XError("Unknown operating system", kBadVersion);
+  device_ = std::make_unique<DriverImpNT>(*this);
+  kernel_file_ = kernelFileName(readDriverConfigString(name_, "Files", "").text(), library_name_);
+  if (readDriverConfig(name_, "DynamicLoad", 0) != 0) flags_ |= kDynamicLoad;
+}
+
+Driver::~Driver() {
+  try {
+    close(true);
+  } catch (const BVC::XError&) {
+    // A forced close at the end has nobody to report to.
+  }
+  destroyManagers();
+}
+
+void Driver::requireOs(const char* text) const {
+  if (!supportedOsType(os_type_)) throw BVC::XError(text, kBadVersion);
+}
+
+Manager* Driver::findManager(const char* name) const {
+  const char* wanted = name != nullptr ? name : "";
+  for (const BVC::_Link<Manager>& manager : managers_) {
+    const char* listed = manager->getName();
+    if (std::strcmp(listed != nullptr ? listed : "", wanted) == 0) return manager.get();
+  }
+  return nullptr;
+}
+
+Manager* Driver::addManager(Manager* manager) {
+  if (Manager* listed = findManager(manager->getName())) return listed;
+  managers_.pushBack(manager);
+  return manager;
+}
+
+void Driver::destroyManagers() {
+  while (!managers_.empty()) {
+    Manager* last = managers_.back().get();
+    managers_.erase(std::prev(managers_.end()));
+    delete last;
+  }
+  flags_ &= ~kManagersCreated;
+}
+
+ErrorCode Driver::devIoControl(KernelRequest& request, std::uint32_t number) {
+  return device_->sendKernelRequest(request, number);
+}
+
+ErrorCode Driver::devIoControlThrow(KernelRequest& request, std::uint32_t number) {
+  const ErrorCode status = devIoControl(request, number);
+  if (status != 0) throw BVC::XError("Device I/O control error", status);
+  return 0;
+}
+
+ErrorCode Driver::getConfig(std::uint32_t type, void* data) {
+  if (type != 1) return badParam(1);
+  if (data == nullptr) return badParam(2);
+  std::memcpy(data, library_name_.text(), library_name_.length() + 1);
+  return 0;
+}
+
+ErrorCode Driver::setConfig(std::uint32_t type, void* data) {
+  switch (type) {
+    case 1: {
+      const char* name = static_cast<const char*>(data);
+      if (name == nullptr || *name == '\0') return badParam(2);
+      library_name_ = name;
+      return 0;
+    }
+    case 2:
+      setVerboseTrace(data != nullptr && *static_cast<const std::uint32_t*>(data) != 0);
+      return 0;
+    default:
+      return badParam(1);
+  }
+}
+
+ErrorCode Driver::getDriverConfig(const char* manager_name, std::uint32_t type, void* data) {
+  if (Manager* manager = findManager(manager_name)) return manager->getConfig(type, data);
+  if (!containsSvc(manager_name)) return getConfig(type, data);
+  return kernelConfig(kRequestGetConfig, manager_name, type, data);
+}
+
+ErrorCode Driver::setDriverConfig(const char* manager_name, std::uint32_t type, void* data) {
+  if (Manager* manager = findManager(manager_name)) return manager->setConfig(type, data);
+  if (!containsSvc(manager_name)) return setConfig(type, data);
+  return kernelConfig(kRequestSetConfig, manager_name, type, data);
+}
+
+ErrorCode Driver::kernelConfig(std::uint32_t number, const char* manager_name, std::uint32_t type, void* data) {
+  KernelRequest request;
+  request.words[1] = reinterpret_cast<std::uintptr_t>(manager_name);
+  request.words[2] = type;
+  request.words[3] = reinterpret_cast<std::uintptr_t>(data);
+  return devIoControl(request, number);
+}
+
+void Driver::activate(bool on) {
+  if (!on) {
+    for (auto manager = managers_.end(); manager != managers_.begin();) (*--manager)->activate(false);
+  }
+  if (on != isActive()) {
+    KernelRequest request;
+    request.words[1] = on ? 1 : 0;
+    devIoControlThrow(request, kRequestActivate);
+  }
+  if (on) {
+    for (const BVC::_Link<Manager>& manager : managers_) manager->activate(true);
+  }
+  flags_ = on ? flags_ | kActive : flags_ & ~kActive;
+}
+
+void Driver::reset(std::uint32_t flags) {
+  activate(false);
+  for (auto manager = managers_.end(); manager != managers_.begin();) (*--manager)->reset(flags);
+  if (const ErrorCode code = device_->resetKernel(flags); code != 0) throw BVC::XError("Cannot reset driver", code);
+}
+
+void Driver::startKernel() {
+  requireOs("Bad operating system");
+  if (const ErrorCode code = device_->installAndStart(); code != 0) throw BVC::XError("Cannot start driver", code);
+}
+
+void Driver::stopKernel() {
+  requireOs("Bad operating system");
+  if (const ErrorCode code = device_->stopAndRemove(); code != 0) throw BVC::XError("Cannot stop driver", code);
+}
+
+void Driver::open(const char* cust_num, std::uint32_t flags) {
+  requireOs("Bad operating system");
+  BVC::String mutex_name("NuvixOpenEvent_");
+  mutex_name += name_;
+  BVC::Mutex open_mutex(mutex_name.text());
+  OpenMutexHold hold(open_mutex);
+  reduced_open_ = (flags & kReducedOpen) != 0;
+  if ((flags & kNoTraceFlag) != 0 || !BVC::traceChannelActive()) setVerboseTrace(false);
+  if (reduced_open_) {
+    createReducedManagers();
+  } else {
+    if (!hold.wait()) {
+      throw BVC::XError(BVC::String().format("Driver '%s' blocked by other application", name_).text(),
+                        kDriverNotOpened);
+    }
+    flags_ |= flags;
+    if (readDriverConfig(name_, "CheckMode", 0) != 0 || readDriverConfig(name_, "ProofMode", 0) != 0) {
+      flags_ |= kCheckMode;
+    }
+    createManagers();
+  }
+  const bool first_open = (flags_ & kDeviceOpened) == 0;
+  if (first_open) {
+    openDevice(cust_num);
+  } else {
+    activate(true);
+  }
+  flags_ |= kDeviceOpened;
+  ++open_count_;
+  checkKernelVersion(first_open);
+}
+
+void Driver::openDevice(const char* cust_num) {
+  if ((flags_ & kDynamicLoad) != 0) device_->installAndStart();
+  if (const ErrorCode code = device_->openDevice(cust_num, flags_); code != 0) {
+    throw BVC::XError("Cannot open driver", code);
+  }
+  try {
+    activate(true);
+  } catch (...) {
+    // A failed open leaves the driver closed: nothing active, no handle.
+    try {
+      activate(false);
+    } catch (const BVC::XError&) {
+      // The activation's own failure is the one to report.
+    }
+    device_->closeDevice();
+    throw;
+  }
+}
+
+void Driver::checkKernelVersion(bool first_open) {
+  const auto library = static_cast<std::uint16_t>(getVersion());
+  const auto kernel = static_cast<std::uint16_t>(getKernelVersion());
+  if ((library >> 12) == (kernel >> 12) && (kernel >> 4) >= (library >> 4)) {
+    if (first_open && !reduced_open_) afterOpen();
+    return;
+  }
+  char text[64];
+  BVC::strFormatN(text, sizeof text, "Bad kernel version %04x / %04x", kernel, library);
+  BVC::reportError(kBadKernelVersion, text, "driver", __LINE__);
+  close(false);
+  throw BVC::XError("Bad kernel version", kBadKernelVersion);
+}
+
+void Driver::close(bool force) {
+  if ((flags_ & kDeviceOpened) == 0) {
+    if (!force) throw BVC::XError("Driver not opened", kDriverNotOpened);
+    return;
+  }
+  const std::uint32_t count = open_count_;
+  if (count > 0) --open_count_;
+  if (count <= 1 || force) closeLast();
+}
+
+void Driver::closeLast() {
+  // A deactivation that fails still closes the device, so that the count,
+  // the flags and the handle agree; its failure is reported afterwards.
+  std::exception_ptr deactivation_failure;
+  try {
+    activate(false);
+  } catch (const BVC::XError&) {
+    deactivation_failure = std::current_exception();
+  }
+  flags_ &= ~kDeviceOpened;
+  open_count_ = 0;
+  if (!reduced_open_) beforeClose();
+  if (const ErrorCode code = device_->closeDevice(); code != 0) throw BVC::XError("Cannot close driver", code);
+  if ((flags_ & kDynamicLoad) != 0) device_->stopAndRemove();
+  if (deactivation_failure) std::rethrow_exception(deactivation_failure);
+}
+
+std::uint32_t Driver::getKernelVersion() const {
+  if ((flags_ & kDeviceOpened) == 0) throw BVC::XError("Cannot query kernel version", kKernelVersionNotOpened);
+  return device_->kernelVersion();
+}
+
+const BVC::String& Driver::getServiceName() {
+  if (service_name_.isEmpty()) {
+    service_name_ = "Brenvo-";
+    service_name_ += name_;
+  }
+  return service_name_;
+}
+
+const BVC::String& Driver::getDisplayName() {
+  if (display_name_.isEmpty()) {
+    display_name_ = readDriverConfigString(name_, "Name", "");
+    if (display_name_.isEmpty()) display_name_ = getServiceName();
+  }
+  return display_name_;
+}
+
+bool Driver::confirm(const char* text) {
+  if (readDriverConfig(name_, "HidePrompt", 0) != 0 || (flags_ & kCheckMode) == 0) return true;
+  return BVC::messageBox(getDisplayName().text(), text, nullptr, BVC::kMbYesNo | BVC::kMbIconWarning) ==
+         BVC::kIdYes;
+}
+
+}  // namespace vemrel

@@ -1,0 +1,122 @@
+// The managers of the library's services whose functions join the library
+// later: each exists in its place of the driver's manager list with its
+// name, its accessor's number and its error names, so that the driver
+// creates, activates and deletes the full set in order. A service that
+// joins replaces its alias here by its own manager class in its folder.
+#pragma once
+
+#include "driver/manager.h"
+
+namespace vemrel {
+
+// A manager that only holds its place: Traits gives kName, kNumber and
+// optionally kErrorCategory with kErrorNames (null-terminated).
+template <class Traits>
+class PlaceholderMgr final : public ManagerInstance<PlaceholderMgr<Traits>>, public Traits {
+ public:
+  explicit PlaceholderMgr(Driver* driver) : ManagerInstance<PlaceholderMgr<Traits>>(driver) {}
+};
+
+namespace managers {
+
+struct SetupMgr {
+  static constexpr const char* kName = "SetupMgr";
+  static constexpr ErrorCode kNumber = 0x09;
+};
+struct RtxMgr {
+  static constexpr const char* kName = "RtxMgr";
+  static constexpr ErrorCode kNumber = 0x0a;
+  static constexpr ErrorCode kErrorCategory = kKernelCodeCategory;
+  static constexpr const char* kErrorNames[] = {
+      "BVERROR_RTX_TOO_MANY_FUNCTIONS", "BVERROR_CANNOT_EXECUTE_RTX_CALL", "BVERROR_CANNOT_PREPARE_RTX",
+      "BVERROR_RTX_BAD_SYSTEM_CALL",    "BVERROR_CANNOT_LOAD_KERNEL",      "BVERROR_CANNOT_RELOCATE_KERNEL",
+      nullptr};
+};
+struct RtxPlusMgr {
+  static constexpr const char* kName = "RtxPlusMgr";
+  static constexpr ErrorCode kNumber = 0x0b;
+};
+struct SharedMemMgr {
+  static constexpr const char* kName = "SharedMemMgr";
+  static constexpr ErrorCode kNumber = 0x0c;
+};
+struct ThreadMgr {
+  static constexpr const char* kName = "ThreadMgr";
+  static constexpr ErrorCode kNumber = 0x0d;
+};
+// Reached through an accessor that answers null (instanceOrNull), never a code.
+struct DebugMgr {
+  static constexpr const char* kName = "DebugMgr";
+  static constexpr ErrorCode kNumber = 0x00;
+};
+struct PipeMgr {
+  static constexpr const char* kName = "PipeMgr";
+  static constexpr ErrorCode kNumber = 0x15;
+};
+// The event manager of this library, under the name "EventMgr".
+struct OldEventMgr {
+  static constexpr const char* kName = "EventMgr";
+  static constexpr ErrorCode kNumber = 0x10;
+};
+struct CallBackMgr {
+  static constexpr const char* kName = "CallBackMgr";
+  static constexpr ErrorCode kNumber = 0x12;
+};
+struct IoPortMgr {
+  static constexpr const char* kName = "IoPortMgr";
+  static constexpr ErrorCode kNumber = 0x16;
+  static constexpr ErrorCode kErrorCategory = kIoPortCategory;
+  static constexpr const char* kErrorNames[] = {"BVERROR_CANNOT_ENABLE_IO_RANGE", "BVERROR_BUS_NOT_FOUND",
+                                                "BVERROR_BAD_SLOT_NUMBER", nullptr};
+};
+struct ClockMgr {
+  static constexpr const char* kName = "ClockMgr";
+  static constexpr ErrorCode kNumber = 0x18;
+  static constexpr ErrorCode kErrorCategory = kClockCategory;
+  static constexpr const char* kErrorNames[] = {"BVERROR_NO_RDTSC_AVAILABLE", nullptr};
+};
+struct PortMgr {
+  static constexpr const char* kName = "PortMgr";
+  static constexpr ErrorCode kNumber = 0x24;
+  static constexpr ErrorCode kErrorCategory = kDevicePortCategory;
+  static constexpr const char* kErrorNames[] = {"BVERROR_CANNOT_OPEN_PORT", "BVERROR_BAD_PORT_NAME",
+                                                "BVERROR_PORT_BUSY", "BVERROR_LINE_ERROR", nullptr};
+};
+struct TimerMgr {
+  static constexpr const char* kName = "TimerMgr";
+  static constexpr ErrorCode kNumber = 0x22;
+  static constexpr ErrorCode kErrorCategory = kTimerCategory;
+  static constexpr const char* kErrorNames[] = {
+      "BVERROR_TIMER_NOT_INSTALLED",   "BVERROR_TIMER_REMOVED",        "BVERROR_TIMER_DISABLED",
+      "BVERROR_TIMER_NOT_DISABLED",    "BVERROR_CANNOT_INSTALL_TIMER", "BVERROR_NO_TIMER_AVAILABLE",
+      "BVERROR_WAIT_CANCELLED",        "BVERROR_TIMER_ALREADY_RUNNING", "BVERROR_TIMER_ALREADY_STOPPED",
+      "BVERROR_CANNOT_START_TIMER",    nullptr};
+};
+struct TimerPlusMgr {
+  static constexpr const char* kName = "TimerPlusMgr";
+  static constexpr ErrorCode kNumber = 0x23;
+};
+struct TracerMgr {
+  static constexpr const char* kName = "TracerMgr";
+  static constexpr ErrorCode kNumber = 0x1a;
+};
+
+}  // namespace managers
+
+using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
+using RtxMgr = PlaceholderMgr<managers::RtxMgr>;
+using RtxPlusMgr = PlaceholderMgr<managers::RtxPlusMgr>;
+using SharedMemMgr = PlaceholderMgr<managers::SharedMemMgr>;
+using ThreadMgr = PlaceholderMgr<managers::ThreadMgr>;
+using DebugMgr = PlaceholderMgr<managers::DebugMgr>;
+using PipeMgr = PlaceholderMgr<managers::PipeMgr>;
+using OldEventMgr = PlaceholderMgr<managers::OldEventMgr>;
+using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;
+using IoPortMgr = PlaceholderMgr<managers::IoPortMgr>;
+using ClockMgr = PlaceholderMgr<managers::ClockMgr>;
+using PortMgr = PlaceholderMgr<managers::PortMgr>;
+using TimerMgr = PlaceholderMgr<managers::TimerMgr>;
+using TimerPlusMgr = PlaceholderMgr<managers::TimerPlusMgr>;
+using TracerMgr = PlaceholderMgr<managers::TracerMgr>;
+
+}  // namespace vemrel

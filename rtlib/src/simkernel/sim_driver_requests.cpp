@@ -1,0 +1,98 @@
+// The simulated kernel's answers to the driver object's requests (259-267)
+// and the test controls of its "svc" configuration route.
+#include <strings.h>
+
+#include "simkernel/sim_kernel.h"
+#include "simkernel/user_memory.h"
+
+namespace vemrel {
+namespace {
+
+// Longer manager names are no name the route knows.
+constexpr std::size_t kMaxManagerName = 64;
+
+bool isControlName(std::uintptr_t text) {
+  const std::optional<std::string> name = readUserText(text, kMaxManagerName);
+  return name && strcasecmp(name->c_str(), SIM_KERNEL_SVC) == 0;
+}
+
+template <class Value>
+ErrorCode readArgument(Value& value, std::uintptr_t data) {
+  return copyFromUser(&value, data, sizeof value) ? 0 : badParam(3);
+}
+
+template <class Value>
+ErrorCode writeResult(std::uintptr_t data, const Value& value) {
+  return copyToUser(data, &value, sizeof value) ? 0 : badParam(3);
+}
+
+}  // namespace
+
+bool SimKernel::isControlRequest(std::uint32_t number, const KernelRequest& request) {
+  return (number == kRequestGetConfig || number == kRequestSetConfig) && isControlName(request.words[1]);
+}
+
+ErrorCode SimKernel::serveDriver(std::uint32_t number, KernelRequest& request) {
+  switch (number) {
+    case kRequestResetKernel:
+    case kRequestResetProcess:
+      return 0;
+    case kRequestActivate:
+      active_ = request.words[1] != 0;
+      return 0;
+    case kRequestOpen:
+      serving_->customer = request.words[5];
+      request.words[2] = version_;
+      return 0;
+    case kRequestGetConfig:
+    case kRequestSetConfig: {
+      const std::optional<std::string> name = readUserText(request.words[1], kMaxManagerName);
+      if (!name) return badParam(1);
+      if (strcasecmp(name->c_str(), SIM_KERNEL_SVC) != 0) return kFunctionNotAvailable;
+      return serveControl(number == kRequestSetConfig, static_cast<std::uint32_t>(request.words[2]),
+                          request.words[3]);
+    }
+    default:
+      return kFunctionNotAvailable;
+  }
+}
+
+ErrorCode SimKernel::serveControl(bool set, std::uint32_t type, std::uintptr_t data) {
+  switch (type) {
+    case kSimVersion:
+      return set ? readArgument(version_, data) : writeResult(data, version_);
+    case kSimPortInput: {
+      SimPortValue port{};
+      if (const ErrorCode status = readArgument(port, data); status != 0) return status;
+      if (set) {
+        port_inputs_[port.port] = port.value;
+        return 0;
+      }
+      port.value = inputOf(port.port);
+      return writeResult(data, port);
+    }
+    case kSimPortWrites:
+      if (set) {
+        port_writes_ = {};
+        return 0;
+      }
+      return writeResult(data, port_writes_);
+    case kSimRequestLog:
+      if (set) {
+        request_log_ = {};
+        return 0;
+      }
+      return writeResult(data, request_log_);
+    case kSimForceFailure: {
+      if (!set) return kFunctionNotAvailable;
+      SimForcedFailure failure{};
+      if (const ErrorCode status = readArgument(failure, data); status != 0) return status;
+      addFailure(failure);
+      return 0;
+    }
+    default:
+      return badParam(2);
+  }
+}
+
+}  // namespace vemrel

@@ -1,0 +1,197 @@
+// The simulated kernel's devices, request dispatch and logs.
+#include "simkernel/sim_kernel.h"
+
+#include <algorithm>
+
+#include "platform/service_manager.h"
+#include "platform/windows_errors.h"
+
+namespace vemrel {
+namespace {
+
+constexpr std::string_view kDevicePrefix = "\\\\.\\";
+
+bool serviceRuns(std::string_view name) {
+  const auto manager = platform::ServiceControlManager::Open(platform::kScManagerConnect);
+  const auto service = manager != nullptr ? manager->OpenService(name, platform::kServiceQueryStatus) : nullptr;
+  platform::ServiceStatus status;
+  return service != nullptr && service->QueryStatus(status) && status.current_state == platform::kServiceRunning;
+}
+
+template <class Log, class Entry>
+void appendToLog(Log& log, Entry* entries, const Entry& entry) {
+  if (log.count < kSimLogEntries) {
+    entries[log.count] = entry;
+  } else {
+    std::move(entries + 1, entries + kSimLogEntries, entries);
+    entries[kSimLogEntries - 1] = entry;
+  }
+  ++log.count;
+}
+
+}  // namespace
+
+// Every range of request numbers the library sends; a range whose service
+// has not joined the kernel yet answers FUNCTION_NOT_AVAILABLE.
+const SimKernel::RequestRange SimKernel::kRanges[] = {
+    {259, 267, &SimKernel::serveDriver},  // open, activation, configuration, resets
+    {273, 276, &SimKernel::serveLater},   // I/O ports and bus data
+    {288, 303, &SimKernel::serveLater},   // events, quick mutexes, message ring
+    {304, 314, &SimKernel::serveLater},   // interrupts
+    {322, 333, &SimKernel::serveLater},   // timers
+    {358, 358, &SimKernel::serveLater},   // I/O ports
+    {362, 363, &SimKernel::serveLater},   // kernel memory copy; I/O ports
+    {369, 379, &SimKernel::serveLater},   // clocks
+    {384, 391, &SimKernel::serveLater},   // kernel code, quiet sections
+    {400, 407, &SimKernel::serveLater},   // priorities, shared memory, cleaners
+    {416, 421, &SimKernel::serveLater},   // callbacks
+    {432, 438, &SimKernel::serveLater},   // debug
+    {464, 468, &SimKernel::serveLater},   // kernel modules, kernel-callable functions
+    {481, 488, &SimKernel::serveLater},   // ports
+    {495, 495, &SimKernel::serveLater},   // device lists
+    {560, 566, &SimKernel::serveLater},   // tracer
+};
+
+SimKernel& SimKernel::instance() {
+  // Never destroyed: the library's process detach closes its device after
+  // the process's static objects are gone.
+  static SimKernel* const kernel = new SimKernel();
+  return *kernel;
+}
+
+DeviceHandle SimKernel::openDevice(std::string_view path) {
+  if (path.substr(0, kDevicePrefix.size()) != kDevicePrefix || !serviceRuns(path.substr(kDevicePrefix.size()))) {
+    platform::SetLastError(platform::kErrorFileNotFound);
+    return 0;
+  }
+  const std::lock_guard lock(mutex_);
+  const DeviceHandle handle = next_handle_;
+  next_handle_ += 4;
+  devices_[handle] = {};
+  return handle;
+}
+
+bool SimKernel::closeDevice(DeviceHandle device) {
+  const std::lock_guard lock(mutex_);
+  if (devices_.erase(device) == 0) {
+    platform::SetLastError(platform::kErrorInvalidHandle);
+    return false;
+  }
+  return true;
+}
+
+bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request) {
+  const std::lock_guard lock(mutex_);
+  const auto open = devices_.find(device);
+  if (open == devices_.end()) {
+    platform::SetLastError(platform::kErrorInvalidHandle);
+    return false;
+  }
+  const std::int32_t number = requestNumberOf(code);
+  if (number < 0) {
+    platform::SetLastError(platform::kErrorInvalidFunction);
+    return false;
+  }
+  const auto unsigned_number = static_cast<std::uint32_t>(number);
+  if (!isControlRequest(unsigned_number, request)) {
+    appendToLog(request_log_, request_log_.numbers, unsigned_number);
+    if (const std::optional<SimForcedFailure> failure = forcedFailure(unsigned_number)) {
+      if (failure->system_error != 0) {
+        platform::SetLastError(failure->system_error);
+        return false;
+      }
+      request.words[0] = failure->status;
+      return true;
+    }
+  }
+  const std::optional<ErrorCode> status = dispatch(unsigned_number, request, open->second);
+  if (!status) {
+    platform::SetLastError(platform::kErrorInvalidFunction);
+    return false;
+  }
+  request.words[0] = *status;
+  return true;
+}
+
+std::optional<ErrorCode> SimKernel::dispatch(std::uint32_t number, KernelRequest& request, OpenDevice& device) {
+  for (const RequestRange& range : kRanges) {
+    if (number < range.first || number > range.last) continue;
+    serving_ = &device;
+    const ErrorCode status = (this->*range.serve)(number, request);
+    serving_ = nullptr;
+    return status;
+  }
+  return std::nullopt;
+}
+
+std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
+  const auto failure = std::find_if(failures_.begin(), failures_.end(),
+                                    [number](const SimForcedFailure& f) { return f.request == number; });
+  if (failure == failures_.end()) return std::nullopt;
+  const SimForcedFailure taken = *failure;
+  if (failure->times == 1) {
+    failures_.erase(failure);
+  } else if (failure->times > 1) {
+    --failure->times;
+  }
+  return taken;
+}
+
+ErrorCode SimKernel::serveLater(std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
+
+void SimKernel::resetControls() {
+  const std::lock_guard lock(mutex_);
+  version_ = 0x8119;
+  failures_.clear();
+  request_log_ = {};
+  port_writes_ = {};
+  port_inputs_.clear();
+}
+
+void SimKernel::forceFailure(const SimForcedFailure& failure) {
+  const std::lock_guard lock(mutex_);
+  addFailure(failure);
+}
+
+void SimKernel::addFailure(const SimForcedFailure& failure) {
+  if (failure.request == 0) {
+    failures_.clear();
+  } else {
+    failures_.push_back(failure);
+  }
+}
+
+std::uint32_t SimKernel::openDeviceCount() const {
+  const std::lock_guard lock(mutex_);
+  return static_cast<std::uint32_t>(devices_.size());
+}
+
+bool SimKernel::active() const {
+  const std::lock_guard lock(mutex_);
+  return active_;
+}
+
+std::uint32_t SimKernel::portInput(std::uint16_t port) const {
+  const std::lock_guard lock(mutex_);
+  return inputOf(port);
+}
+
+std::uint32_t SimKernel::inputOf(std::uint16_t port) const {
+  const auto input = port_inputs_.find(port);
+  return input != port_inputs_.end() ? input->second : 0xFFFFFFFFu;
+}
+
+void SimKernel::recordPortWrite(const SimPortValue& write) {
+  const std::lock_guard lock(mutex_);
+  appendToLog(port_writes_, port_writes_.entries, write);
+}
+
+DeviceHandle openKernelDevice(const char* path) { return SimKernel::instance().openDevice(path != nullptr ? path : ""); }
+
+bool kernelDeviceIoControl(DeviceHandle device, std::uint32_t code, KernelRequest& request) {
+  return SimKernel::instance().ioControl(device, code, request);
+}
+
+bool closeKernelDevice(DeviceHandle device) { return SimKernel::instance().closeDevice(device); }
+
+}  // namespace vemrel

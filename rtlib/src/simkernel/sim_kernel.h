@@ -1,0 +1,82 @@
+// SimKernel: the kernel-mode real-time driver simulated inside the library.
+// It serves the device of a running driver service, answers each request by
+// the range of numbers it belongs to, writes results only through pointers
+// it has checked, and keeps the test controls of the "svc" configuration
+// route (vemrel/sim_kernel_controls.h). One per process, as the kernel is
+// one per machine for the processes that use it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/error_codes.h"
+#include "base/kernel_request.h"
+#include "simkernel/kernel_device.h"
+#include "vemrel/sim_kernel_controls.h"
+
+namespace vemrel {
+
+class SimKernel {
+ public:
+  static SimKernel& instance();
+
+  // The device seam (kernel_device.h).
+  DeviceHandle openDevice(std::string_view path);
+  bool ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request);
+  bool closeDevice(DeviceHandle device);
+
+  // Forgets the test controls and the logs; open devices stay open.
+  void resetControls();
+  // The control kSimForceFailure, also while no device is open.
+  void forceFailure(const SimForcedFailure& failure);
+  std::uint32_t openDeviceCount() const;
+  bool active() const;
+
+  // The port side of the kernel for its I/O requests and routines: injected
+  // input values (all bits set for a port nobody set) and the log of writes.
+  std::uint32_t portInput(std::uint16_t port) const;
+  void recordPortWrite(const SimPortValue& write);
+
+ private:
+  struct OpenDevice {
+    std::uintptr_t customer = 0;  // the pCustNum pointer of the open request
+  };
+  using Handler = ErrorCode (SimKernel::*)(std::uint32_t number, KernelRequest& request);
+  struct RequestRange {
+    std::uint32_t first;
+    std::uint32_t last;
+    Handler serve;
+  };
+  static const RequestRange kRanges[];
+
+  SimKernel() = default;
+  // nullopt when the request belongs to no range (the device refuses it).
+  std::optional<ErrorCode> dispatch(std::uint32_t number, KernelRequest& request, OpenDevice& device);
+  std::optional<SimForcedFailure> forcedFailure(std::uint32_t number);
+
+  ErrorCode serveDriver(std::uint32_t number, KernelRequest& request);
+  ErrorCode serveLater(std::uint32_t number, KernelRequest& request);
+  // The "svc" configuration route: the test controls under SIM_KERNEL_SVC.
+  ErrorCode serveControl(bool set, std::uint32_t type, std::uintptr_t data);
+  static bool isControlRequest(std::uint32_t number, const KernelRequest& request);
+  // With the lock held.
+  std::uint32_t inputOf(std::uint16_t port) const;
+  void addFailure(const SimForcedFailure& failure);
+
+  mutable std::mutex mutex_;
+  std::map<DeviceHandle, OpenDevice> devices_;
+  DeviceHandle next_handle_ = 0x100;
+  OpenDevice* serving_ = nullptr;  // the device of the request being served
+  bool active_ = false;
+  std::uint32_t version_ = 0x8119;
+  std::vector<SimForcedFailure> failures_;
+  SimRequestLog request_log_{};
+  SimPortWriteLog port_writes_{};
+  std::map<std::uint16_t, std::uint32_t> port_inputs_;
+};
+
+}  // namespace vemrel

@@ -1,0 +1,102 @@
+// Tests of libvemrel.so as programs load it: the rundll32 host's result
+// boxes for the kernel's start and stop, and the entry's attach and detach
+// when the driver object cannot be made. Each case runs in a process of its
+// own, in a Windows system of its own, with the boxes on standard error.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "support/temp_folder.h"
+#include "vemrel/vemrel.h"
+
+namespace {
+
+struct Outcome {
+  int exit_code = -1;
+  std::string output;  // standard output and error together
+};
+
+class LibraryLoadTest : public ::testing::Test {
+ protected:
+  // Runs `body` in a forked process whose Windows root is this test's, with
+  // `windows_version` configured when given.
+  Outcome inChild(const char* windows_version, const std::function<int()>& body) const {
+    const std::string output = (root_.path() / "output.txt").string();
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv("TORVIK_WINDOWS_ROOT", root_.path().c_str(), 1);
+      if (windows_version != nullptr) setenv("TORVIK_WINDOWS_VERSION", windows_version, 1);
+      const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(file, STDOUT_FILENO);
+      dup2(file, STDERR_FILENO);
+      _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome outcome;
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ostringstream text;
+    text << std::ifstream(output).rdbuf();
+    outcome.output = text.str();
+    return outcome;
+  }
+
+  Outcome rundll32(const char* function) const {
+    const std::string argument = std::string("vemrel.dll,") + function;
+    return inChild(nullptr, [&] {
+      execl(RUNDLL32_PROGRAM, "rundll32.exe", argument.c_str(), static_cast<char*>(nullptr));
+      return 127;
+    });
+  }
+
+ private:
+  torvik_test::TempFolder root_{"vemrel-windows"};
+};
+
+TEST_F(LibraryLoadTest, TheRundllHostShowsTheKernelsStartAndStop) {
+  struct Step {
+    const char* function;
+    int exit_code;
+    const char* box;
+  };
+  const Step steps[] = {
+      {"BV_stopKernel", 1, "Brenvo Software: BV_stopKernel failed: Cannot stop driver(ERROR=0x100d0000).\n"},
+      {"BV_startKernel", 0, "Brenvo Software: BV_startKernel successful.\n"},
+      {"BV_startKernel", 1, "Brenvo Software: BV_startKernel failed: Cannot start driver(ERROR=0x10142420).\n"},
+      {"BV_stopKernel", 0, "Brenvo Software: BV_stopKernel successful.\n"},
+  };
+  for (const Step& step : steps) {
+    const Outcome outcome = rundll32(step.function);
+    EXPECT_EQ(outcome.exit_code, step.exit_code) << step.function << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find(step.box), std::string::npos) << step.function << "\n" << outcome.output;
+  }
+}
+
+TEST_F(LibraryLoadTest, WithoutADriverObjectTheExportsAnswerItsFailureAndTheDetachMakesNone) {
+  const Outcome outcome = inChild("6.1", [] {
+    void* library = dlopen(VEMREL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return 10;
+    auto* open_driver = reinterpret_cast<decltype(&BV_openDriver)>(dlsym(library, "BV_openDriver"));
+    if (open_driver == nullptr) return 11;
+    if (open_driver(nullptr) != 0x10070000) return 12;
+    return dlclose(library) == 0 ? 0 : 13;
+  });
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+  const std::string attach_box =
+      "Brenvo Software: Error in PROCESS ATTACH (Unknown operating system)!(ERROR=0x10070000).\n";
+  EXPECT_NE(outcome.output.find(attach_box), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.find("PROCESS DETACH"), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.find("Brenvo Software:", outcome.output.find(attach_box) + 1), std::string::npos)
+      << outcome.output;
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// InfProfile: reading the INF dialect, line by line into descriptors.
+#include <velinst/inf_profile.h>
+
+#include <bvc/file_name.h>
+#include <bvc/string_vector.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "inf/inf_fields.h"
+
+namespace velinst {
+
+using BVC::String;
+
+namespace {
+
+bool lessString(const String& a, const String& b) { return a.less(b); }
+
+bool contains(const BVC::_Vector<String>& sorted, const String& name) {
+  return std::binary_search(sorted.begin(), sorted.end(), name, lessString);
+}
+
+// Adds the names of a comma list and keeps the list sorted and free of duplicates.
+void addSectionNames(BVC::_Vector<String>& sorted, const String& list) {
+  for (const String& name : list.split(",")) sorted.pushBack(name);
+  BVC::sortStrings(sorted.begin(), sorted.end());
+  sorted.unique();
+}
+
+}  // namespace
+
+InfProfile::InfProfile(const InfProfile* parent) : fileSystem_(&BVC::FileSystemInfo::instance()) {
+  if (parent == nullptr) return;
+  override44_ = parent->override44_;
+  override47_ = parent->override47_;
+  conditions_ = parent->conditions_;
+}
+
+void InfProfile::setDirectoryOverrides(const String& dir44, const String& dir47) {
+  override44_ = dir44;
+  override47_ = dir47;
+}
+
+void InfProfile::read(BVC::ITxtStream& stream) {
+  deleteSections();
+  for (auto* list : {&fileSections_, &dirSections_, &linkSections_, &regSections_, &serviceSections_}) list->clear();
+  services_.clear();
+  links_.clear();
+  Profile::read(stream);
+}
+
+bool InfProfile::isVersion8File() const { return findItem("Version", "BvVersion", false) != nullptr; }
+
+void InfProfile::takeCondition(String& section) const {
+  const char* text = section.text();
+  const char* colon = std::strchr(text, ':');
+  if (colon == nullptr) return;
+  if (std::find(conditions_.begin(), conditions_.end(), String(colon + 1)) == conditions_.end()) return;
+  section.setLength(static_cast<std::int32_t>(std::strrchr(text, ':') - text));
+}
+
+ProfileItem* InfProfile::createItem(String& section, String& key, String& value) {
+  if (ProfileItem* item = Profile::createItem(section, key, value)) return item;
+  takeCondition(section);
+  if (key == "CopyFiles" || key == "DelFiles" || key == "RenFiles") {
+    addSectionNames(fileSections_, value);
+    return nullptr;
+  }
+  if (key == "CleanDir") {
+    addSectionNames(dirSections_, value);
+    return nullptr;
+  }
+  if (key == "AddLink") {
+    addSectionNames(linkSections_, value);
+    return nullptr;
+  }
+  if (key == "AddReg" || key == "DelReg" || key == "CleanReg") {
+    addSectionNames(regSections_, value);
+    return nullptr;
+  }
+  if (key == "AddService" || key == "DelService") return serviceItem(key, value);
+  if (section == "SourceDisksNames") {
+    InfFields fields(value);
+    auto* disk = new InfDiskName;
+    disk->description = fields.text();
+    disk->cabinet = fields.text();
+    disk->path = fields.text();
+    return descriptorItem(key, disk);
+  }
+  if (contains(fileSections_, section)) return fileItem(section, wholeLine(key, value));
+  if (contains(dirSections_, section)) {
+    InfFields fields(wholeLine(key, value));
+    auto* directory = new InfDirDescr;
+    directory->directory = fields.text();
+    directory->erase = fields.number();
+    return descriptorItem("", directory);
+  }
+  if (contains(regSections_, section)) {
+    InfFields fields(wholeLine(key, value));
+    auto* entry = new InfRegDescr;
+    // Only "HKLM" selects the local machine; every other root text, the
+    // other three hives' included, has always meant the current user.
+    entry->root = fields.text() == "HKLM" ? kInfRootLocalMachine : kInfRootCurrentUser;
+    entry->subKey = fields.text();
+    entry->valueName = fields.text();
+    entry->flags = fields.number();
+    entry->value = fields.rest();
+    return descriptorItem("", entry);
+  }
+  if (contains(serviceSections_, section)) {
+    addServiceDetail(section, key, value);
+    return nullptr;
+  }
+  if (isLinkSection(section)) return linkItem(section, wholeLine(key, value));
+  return nullptr;
+}
+
+ProfileItem* InfProfile::serviceItem(const String& key, const String& value) {
+  InfFields fields(value);
+  auto* service = new InfSvcDescr;
+  service->name = fields.text();
+  service->flags = fields.number();
+  service->installSection = fields.text();
+  if (key == "AddService" && !service->installSection.isEmpty()) {
+    addSectionNames(serviceSections_, service->installSection);
+    services_.pushBack(service);
+  }
+  return descriptorItem(key, service);
+}
+
+ProfileItem* InfProfile::fileItem(const String& section, const String& line) {
+  InfFields fields(line);
+  auto* file = new InfFilDescr;
+  file->destName = fields.text();
+  file->sourceName = fields.text();
+  if (file->sourceName.isEmpty()) file->sourceName = file->destName;
+  fields.text();  // the temporary name, which nothing uses
+  file->flags = fields.number();
+
+  if (ProfileItem* source = findItem("SourceDisksFiles", file->destName, false)) {
+    InfFields sourceFields(source->valueText());
+    file->diskNumber = sourceFields.number();
+    file->sourceSubDir = sourceFields.text();
+  }
+  if (file->diskNumber == 0) file->diskNumber = findItem("SourceDisksNames", "1", false) != nullptr ? 1 : 0;
+
+  if (ProfileItem* destination = findItem("DestinationDirs", section, false)) {
+    file->destDir = destinationDir(destination->valueText());
+  }
+  if (file->destDir.isEmpty()) file->destDir = destinationDir(defaultDestDir());
+  return descriptorItem("", file);
+}
+
+String InfProfile::destinationDir(const String& dirFields) const {
+  InfFields fields(dirFields);
+  BVC::FileName directory(substitute(fields.text(), true, false));
+  const String subDirectory = fields.text();
+  // Joining an empty directory would give "." and hide that the line names
+  // none, which is when "DefaultDestDir" applies.
+  if (!subDirectory.isEmpty()) directory.append(subDirectory);
+  return directory;
+}
+
+void InfProfile::addServiceDetail(const String& section, const String& key, const String& value) {
+  auto service = std::find_if(services_.begin(), services_.end(),
+                              [&section](const BVC::_Link<InfSvcDescr>& s) { return s->installSection == section; });
+  if (service == services_.end()) return;
+  if (key == "DisplayName") {
+    (*service)->displayName = value;
+  } else if (key == "ServiceBinary") {
+    (*service)->binaryPath = value;
+  } else if (key == "ServiceType") {
+    (*service)->serviceType = static_cast<std::uint32_t>(readNumber(value.text()));
+  } else if (key == "StartType") {
+    (*service)->startType = static_cast<std::uint32_t>(readNumber(value.text()));
+  } else if (key == "ErrorControl") {
+    (*service)->errorControl = static_cast<std::uint32_t>(readNumber(value.text()));
+  }
+}
+
+bool InfProfile::isLinkSection(const String& section) const {
+  String base(section);
+  return contains(linkSections_, base.cutHead(".", false));
+}
+
+ProfileItem* InfProfile::linkItem(const String& section, const String& line) {
+  InfFields fields(line);
+  auto* link = new InfLnkDescr;
+  link->target = fields.text();
+  BVC::FileName folder(substitute(fields.text(), true, false));
+  folder.append(fields.text());
+  link->linkFolder = folder;
+  link->arguments = fields.text();
+  link->linkName = fields.text();
+  link->description = fields.rest();
+  link->sectionName = section;
+  links_.pushBack(link);
+  return descriptorItem("", link);
+}
+
+}  // namespace velinst

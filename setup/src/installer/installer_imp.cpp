@@ -1,0 +1,105 @@
+// InstallerImp: its state, its log, and the file primitives every Windows
+// family shares.
+#include <velinst/installer.h>
+#include <velinst/installer_imp.h>
+
+#include <bvc/file.h>
+#include <bvc/file_obj.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/file_in_use.h"
+
+namespace velinst {
+
+using BVC::String;
+
+InstallerImp::InstallerImp()
+    : fileSystem_(&BVC::FileSystemInfo::instance()), tempDir_(BVC::TempDirectory::uniqueName("")) {}
+
+void InstallerImp::log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (Installer* installer = Installer::instance()) {
+    installer->logV(format, args);
+  } else {
+    std::vprintf(format, args);
+  }
+  va_end(args);
+}
+
+bool InstallerImp::canOpenForWriting(const String& path) {
+  BVC::File file{BVC::FileName(path)};
+  return file.canOpen(BVC::FileBase::kWritable) && !platform::WindowsFileInUse(path.text());
+}
+
+ErrorCode InstallerImp::delayed(ErrorCode result) {
+  if (result == kErrorSuccess) {
+    setRebootNeeded();
+    log("    (Delayed until after reboot!)\n");
+  }
+  return result;
+}
+
+namespace {
+
+// The place in the waiting directory for a copy that replaces name when
+// Windows next starts. Two targets of one name in different folders each
+// get their own copy, or the first replacement would bring the second file.
+BVC::FileName waitingPlace(const String& waitingDir, const String& name) {
+  BVC::FileName place(waitingDir);
+  place.append(name);
+  for (int suffix = 1; BVC::FileObj(place).exists(); ++suffix) {
+    place = BVC::FileName(waitingDir);
+    place.append(BVC::formatString("%s.~%d", name.text(), suffix));
+  }
+  return place;
+}
+
+}  // namespace
+
+ErrorCode InstallerImp::copyFile(const String& target, const String& source, bool checkVersion) {
+  BVC::File sourceFile{BVC::FileName(source)};
+  if (!sourceFile.exists()) return BVERROR_FILE_NOT_FOUND;
+  BVC::File targetFile{BVC::FileName(target)};
+  const bool targetExists = targetFile.exists();
+  if (checkVersion && targetExists && sourceFile.version() < targetFile.version()) return BVERROR_BAD_VERSION;
+  if (!targetExists) return sourceFile.copy(target, true) ? kErrorSuccess : BVERROR_FUNCTION_FAILED | 0x1000;
+
+  targetFile.attributes(BVC::FileBase::kWritable);
+  if (canOpenForWriting(target) && sourceFile.copy(target, true)) return kErrorSuccess;
+  const BVC::FileName waiting = waitingPlace(tempDir_, BVC::FileName(target).fileNamePart());
+  if (!sourceFile.copy(waiting, true)) return BVERROR_FUNCTION_FAILED | 0x2000;
+  return delayed(moveAfterReboot(target, waiting));
+}
+
+ErrorCode InstallerImp::deleteFile(const String& path) {
+  if (protectedFiles_.count(BVC::FileName(path).fileNamePart()) != 0) {
+    log("    (File protected, used by other installation!)\n");
+    return BVERROR_DEVICE_ALREADY_USED;
+  }
+  BVC::File file{BVC::FileName(path)};
+  if (!file.exists()) return BVERROR_FILE_NOT_FOUND;
+  if (canOpenForWriting(path) && file.remove()) {
+    BVC::FileName directory = file.fullPath();
+    if (!directory.popLastComponent().isEmpty()) BVC::Directory(directory).remove(false);
+    return kErrorSuccess;
+  }
+  return delayed(deleteAfterReboot(path));
+}
+
+ErrorCode InstallerImp::renameFile(const String& path, const String& newName) {
+  BVC::File file{BVC::FileName(path)};
+  if (!file.exists()) return BVERROR_FILE_NOT_FOUND;
+  return canOpenForWriting(path) && file.rename(newName, true) ? kErrorSuccess : BVERROR_FUNCTION_DENIED;
+}
+
+ErrorCode InstallerImp::clearDirectory(const String& directory, bool recursive) {
+  const BVC::Directory folder{BVC::FileName(directory)};
+  if (!folder.exists()) return recursive ? BVERROR_FILE_NOT_FOUND : kErrorSuccess;
+  if (folder.remove(recursive)) return kErrorSuccess;
+  return recursive ? BVERROR_FUNCTION_FAILED : BVERROR_FUNCTION_DENIED;
+}
+
+}  // namespace velinst

@@ -1,0 +1,185 @@
+// Profile: reading the INI layout line by line, the equal-line rule, lookups
+// and writing.
+#include <velinst/number_text.h>
+#include <velinst/profile.h>
+
+#include <bvc/file.h>
+#include <bvc/string_vector.h>
+
+#include <cstring>
+
+namespace velinst {
+
+using BVC::String;
+
+ProfileItem* ProfileSection::find(const String& name, bool byLine) const {
+  for (const auto& item : items_) {
+    if (byLine ? item->lineText() == name : item->key() == name) return item.get();
+  }
+  return nullptr;
+}
+
+Profile::~Profile() { deleteSections(); }
+
+ProfileItem* Profile::createItem(String& section, String& key, String& value) {
+  ProfileItemDescr& line = lines_.get();
+  line.section = section;
+  line.key = key;
+  line.value = value;
+  line.result = nullptr;
+  lines_.notify();
+  if (line.result != nullptr) return line.result;
+  section = line.section;
+  key = line.key;
+  value = line.value;
+  return nullptr;
+}
+
+void Profile::read(BVC::ITxtStream& stream) {
+  String currentSection;
+  String line;
+  while (!stream.failed() && !stream.atEnd()) {
+    stream.readLine(line);
+    // The stream stops a line at a NUL and leaves it unread: it ends the
+    // line as a line feed does, so that reading always moves on.
+    if (stream.peek() == '\0') stream.skip();
+    // A stream on a file drops carriage returns; one on memory does not.
+    if (!line.isEmpty() && line[line.length() - 1] == '\r') line.setLength(static_cast<std::int32_t>(line.length() - 1));
+    readLine(line, currentSection);
+  }
+}
+
+void Profile::readLine(const String& line, String& currentSection) {
+  if (line.isEmpty() || line[0] == '#' || line[0] == ';') return;
+  const char* text = line.text();
+  if (text[0] == '[') {
+    const char* close = std::strchr(text + 1, ']');
+    if (close != nullptr) currentSection = String(text + 1, close);
+    return;
+  }
+  String key;
+  String value;
+  if (const char* equals = std::strchr(text, '='); equals == nullptr) {
+    key = line;
+  } else {
+    const char* keyEnd = equals;
+    while (keyEnd != text && (keyEnd[-1] == ' ' || keyEnd[-1] == '\t')) --keyEnd;
+    key = String(text, keyEnd);
+    const char* valueStart = equals + 1;
+    while (*valueStart == ' ' || *valueStart == '\t') ++valueStart;
+    value = valueStart;
+  }
+  String section = currentSection;
+  if (ProfileItem* item = createItem(section, key, value)) {
+    addItem(section, item);
+  } else if (value.isEmpty()) {
+    addUnlessEqual(currentSection, new ProfileNakedItem(key));
+  } else if (isNumberText(value.text())) {
+    addUnlessEqual(section, new ProfileIntItem(key, readNumber(value.text())));
+  } else {
+    addUnlessEqual(section, new ProfileStringItem(key, value));
+  }
+}
+
+void Profile::write(BVC::OTxtStream& stream) const {
+  for (const auto& section : sections_) {
+    stream << '[' << section->name() << ']' << '\n';
+    for (const auto& item : section->items()) {
+      item->write(stream);
+      stream << '\n';
+    }
+    stream << '\n';
+  }
+}
+
+ProfileSection* Profile::findSection(const String& name) const {
+  for (const auto& section : sections_) {
+    if (section->name() == name) return section.get();
+  }
+  return nullptr;
+}
+
+ProfileSection& Profile::section(const String& name) {
+  if (ProfileSection* found = findSection(name)) return *found;
+  sections_.pushBack(new ProfileSection(name));
+  return *sections_.back();
+}
+
+ProfileItem* Profile::addItem(const String& sectionName, ProfileItem* item) {
+  section(sectionName).append(item);
+  return item;
+}
+
+ProfileItem* Profile::addUnlessEqual(const String& sectionName, ProfileItem* item) {
+  ProfileSection& target = section(sectionName);
+  if (ProfileItem* equal = target.find(item->lineText(), true)) {
+    delete item;
+    return equal;
+  }
+  target.append(item);
+  return item;
+}
+
+ProfileItem* Profile::addNaked(const String& sectionName, const String& key) {
+  return addUnlessEqual(sectionName, new ProfileNakedItem(key));
+}
+
+ProfileItem* Profile::addInt(const String& sectionName, const String& key, std::int32_t number) {
+  return addUnlessEqual(sectionName, new ProfileIntItem(key, number));
+}
+
+ProfileItem* Profile::addString(const String& sectionName, const String& key, const String& text) {
+  return addUnlessEqual(sectionName, new ProfileStringItem(key, text));
+}
+
+ProfileItem* Profile::findItem(const String& sectionName, const String& name, bool byLine) const {
+  const ProfileSection* found = findSection(sectionName);
+  return found != nullptr ? found->find(name, byLine) : nullptr;
+}
+
+BVC::_Vector<BVC::_Link<ProfileItem>> Profile::items(const String& sectionList, const String& key) const {
+  BVC::_Vector<BVC::_Link<ProfileItem>> result;
+  for (const String& name : sectionList.split(",")) {
+    const ProfileSection* found = findSection(name);
+    if (found == nullptr) continue;
+    for (const auto& item : found->items()) {
+      if (key.isEmpty() || item->key() == key) result.pushBack(item);
+    }
+  }
+  return result;
+}
+
+String unquote(const String& text) {
+  const std::uint32_t length = text.length();
+  if (length >= 2 && text[0] == '"' && text[length - 1] == '"') return BVC::subString(text, 1, static_cast<std::int32_t>(length - 2));
+  return text;
+}
+
+bool readProfileFile(Profile& profile, const BVC::FileName& path) {
+  BVC::File file(path);
+  // Opening creates a missing folder on the way; a missing file must not.
+  if (!file.exists() || !file.open(BVC::FileBase::kReadable)) return false;
+  BVC::ITxtStream stream(&file);
+  profile.read(stream);
+  return true;
+}
+
+bool writeProfileFile(const Profile& profile, const BVC::FileName& path) {
+  BVC::FileName full(path);
+  if (!full.makeAbsolute(nullptr)) return false;
+  // Beside the file, not below it: a FileName's "+" would add a component.
+  BVC::File fresh(BVC::FileName(String(full.text()) + ".new"));
+  bool written = false;
+  if (fresh.open(BVC::File::kCreate)) {
+    BVC::OTxtStream stream(&fresh);
+    profile.write(stream);
+    written = stream.flush() && !stream.failed();
+    stream.attach(nullptr, false);
+  }
+  fresh.close();
+  if (written && fresh.rename(full, true)) return true;
+  fresh.remove();
+  return false;
+}
+
+}  // namespace velinst

@@ -1,0 +1,109 @@
+// The profile's reading rules, the equal-line rule, its lookups and its written form.
+#include <velinst/profile.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "profile_text.h"
+#include "windows_root_for_test.h"
+
+namespace {
+
+using velinst::Profile;
+using velinst_test::itemKind;
+using velinst_test::readText;
+using velinst_test::writtenText;
+
+std::vector<std::string> sectionItems(const Profile& profile, const char* section) {
+  std::vector<std::string> lines;
+  const velinst::ProfileSection* found = profile.findSection(section);
+  if (found == nullptr) return lines;
+  for (const auto& item : found->items()) lines.push_back(item->key().text() + std::string("|") + itemKind(item.get()));
+  return lines;
+}
+
+TEST(ProfileReadTest, TypesEachLineByItsValue) {
+  Profile profile;
+  readText(profile, "[S]\na=1\nb=0x10\nc=x\nd=\ne\nf=010\ng=09\nh=-5\ni=0x\nj=99999999999\n");
+  EXPECT_EQ(sectionItems(profile, "S"),
+            (std::vector<std::string>{"a|int:1", "b|int:16", "c|text:x", "d|naked:d", "e|naked:e", "f|int:8",
+                                      "g|int:0", "h|text:-5", "i|int:0", "j|int:2147483647"}));
+}
+
+TEST(ProfileReadTest, TrimsOnlyTheBlanksBesideTheEqualSign) {
+  Profile profile;
+  readText(profile, "[S]\n  key \t=\t value  \n");
+  const velinst::ProfileItem* item = profile.sections()[0]->items()[0].get();
+  EXPECT_STREQ(item->key().text(), "  key");
+  EXPECT_STREQ(item->valueText().text(), "value  ");
+}
+
+TEST(ProfileReadTest, StoresAnEqualLineOnceButTheSameKeyWithOtherValues) {
+  Profile profile;
+  readText(profile, "[S]\na=1\na=1\na=2\nb\nb\n");
+  EXPECT_EQ(sectionItems(profile, "S"), (std::vector<std::string>{"a|int:1", "a|int:2", "b|naked:b"}));
+}
+
+TEST(ProfileReadTest, HeadersCommentsAndTheUnnamedSection) {
+  Profile profile;
+  readText(profile, "top=1\r\n;c=2\r\n#d=3\r\n[A]\r\nx=1\r\n[Broken\r\ny=2\r\n[]\r\nz=3\r\n[A]\r\nw=4");
+  ASSERT_EQ(profile.sections().size(), 2u);
+  EXPECT_STREQ(profile.sections()[0]->name().text(), "");
+  EXPECT_STREQ(profile.sections()[1]->name().text(), "A");
+  EXPECT_EQ(sectionItems(profile, ""), (std::vector<std::string>{"top|int:1", "z|int:3"}));
+  // The header without "]" changes nothing; a later header continues A; the
+  // last line counts although no line feed ends it.
+  EXPECT_EQ(sectionItems(profile, "A"), (std::vector<std::string>{"x|int:1", "y|int:2", "w|int:4"}));
+  EXPECT_EQ(writtenText(profile), "[]\ntop=1\nz=3\n\n[A]\nx=1\ny=2\nw=4\n\n");
+}
+
+TEST(ProfileWriteTest, WritesHeaderItemsAndAnEmptyLine) {
+  Profile profile;
+  profile.addInt("A", "x", 1);
+  EXPECT_EQ(writtenText(profile), "[A]\nx=1\n\n");
+}
+
+TEST(ProfileFileTest, WritesCrLfLinesAndReadsThemBack) {
+  platform::WindowsRootForTest root;
+  Profile profile;
+  profile.addString("Result", "Code", "0x10210000 failed");
+  profile.addInt("Result", "Reboot", 1);
+  ASSERT_TRUE(velinst::writeProfileFile(profile, BVC::FileName("C:\\out\\return.ini")));
+  EXPECT_EQ(root.contents("out/return.ini"), "[Result]\r\nCode=0x10210000 failed\r\nReboot=1\r\n\r\n");
+
+  Profile back;
+  ASSERT_TRUE(velinst::readProfileFile(back, BVC::FileName("C:\\out\\return.ini")));
+  EXPECT_EQ(writtenText(back), writtenText(profile));
+  EXPECT_FALSE(velinst::readProfileFile(back, BVC::FileName("C:\\missing\\none.ini")));
+  EXPECT_FALSE(std::filesystem::exists(root.host("missing")));
+}
+
+TEST(ProfileLookupTest, AddersKeepOneEqualLineAndLookupsFindByKeyOrLine) {
+  Profile profile;
+  velinst::ProfileItem* first = profile.addString("A", "k", "v");
+  EXPECT_EQ(profile.addString("A", "k", "v"), first);
+  profile.addInt("A", "n", -3);
+  profile.addNaked("B", "flag");
+  EXPECT_EQ(profile.findItem("A", "k", false), first);
+  EXPECT_EQ(profile.findItem("A", "k=v", true), first);
+  EXPECT_EQ(profile.findItem("A", "K", false), nullptr);
+  EXPECT_EQ(profile.findItem("Missing", "k", false), nullptr);
+  EXPECT_EQ(itemKind(profile.findItem("A", "n", false)), "int:-3");
+
+  const auto listed = profile.items("B,Missing,A", "");
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_STREQ(listed[0]->key().text(), "flag");
+  EXPECT_EQ(profile.items("A,B", "n").size(), 1u);
+}
+
+TEST(ProfileLookupTest, UnquoteRemovesOnlyOneEnclosingPair) {
+  EXPECT_STREQ(velinst::unquote("\"a\"b\"").text(), "a\"b");
+  EXPECT_STREQ(velinst::unquote("\"\"x\"\"").text(), "\"x\"");
+  EXPECT_STREQ(velinst::unquote("\"a").text(), "\"a");
+  EXPECT_STREQ(velinst::unquote("\"").text(), "\"");
+}
+
+}  // namespace
