@@ -7,10 +7,11 @@
 #   core: seams < base < link < params < commands < program
 #   job:  model < readers < load < runner (with runner/macros), job_install and job_reset on top
 #   modes: core and job; inside, shared < homing, manual, position,
-#          tool_change, special, joystick (no mode includes another); points
-#          (zero points, park positions, probing) runs in the manual mode's
-#          sub-step machine and stands on manual; the files directly in
-#          modes/ on top
+#          tool_change, special, joystick, digitize (no mode includes
+#          another); points (zero points, park positions, probing) runs in
+#          the manual mode's sub-step machine and stands on manual; teach_in
+#          hands over to manual jogging and reads its error record, so it
+#          stands on manual too; the files directly in modes/ on top
 #   ui:   core, job, modes and ui
 #   setupdlg (the parameter dialog): logic/ (widget-free) on core and job;
 #          the dialog's other files on core, job, modes, ui and setupdlg
@@ -36,10 +37,11 @@ foreach(floor IN LISTS job_floors)
 endforeach()
 set(allowed_job_top ${allowed} "job/job_")
 set(allowed_modes_shared ${allowed_job_top} "modes/shared/")
-foreach(mode homing manual position tool_change special joystick)
+foreach(mode homing manual position tool_change special joystick digitize)
   set(allowed_modes_${mode} ${allowed_modes_shared} "modes/${mode}/")
 endforeach()
 set(allowed_modes_points ${allowed_modes_manual} "modes/points/")
+set(allowed_modes_teach_in ${allowed_modes_manual} "modes/teach_in/")
 set(allowed_modes_top ${allowed_job_top} "modes/")
 set(allowed_ui ${allowed_job_top} "modes/" "ui/")
 set(allowed_setupdlg_logic ${allowed_job_top} "setupdlg/logic/")
