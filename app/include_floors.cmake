@@ -7,11 +7,14 @@
 #   core: seams < base < link < params < commands < program
 #   job:  model < readers < load < runner (with runner/macros), job_install and job_reset on top
 #   modes: core and job; inside, shared < homing, manual, position,
-#          tool_change, special, joystick (no mode includes another); points
-#          (zero points, park positions, probing) runs in the manual mode's
-#          sub-step machine and stands on manual; the files directly in
-#          modes/ on top
+#          tool_change, special, joystick, digitize (no mode includes
+#          another); points (zero points, park positions, probing) runs in
+#          the manual mode's sub-step machine and stands on manual; teach_in
+#          hands over to manual jogging and reads its error record, so it
+#          stands on manual too; the files directly in modes/ on top
 #   ui:   core, job, modes and ui
+#   setupdlg (the parameter dialog): logic/ (widget-free) on core and job;
+#          the dialog's other files on core, job, modes, ui and setupdlg
 #   testing (the app tests' fixtures): core, testing, sim and tests/support
 #   program: everything
 # Test and fuzz folders (*/tests/, */fuzz/) may include anything.
@@ -34,16 +37,19 @@ foreach(floor IN LISTS job_floors)
 endforeach()
 set(allowed_job_top ${allowed} "job/job_")
 set(allowed_modes_shared ${allowed_job_top} "modes/shared/")
-foreach(mode homing manual position tool_change special joystick)
+foreach(mode homing manual position tool_change special joystick digitize)
   set(allowed_modes_${mode} ${allowed_modes_shared} "modes/${mode}/")
 endforeach()
 set(allowed_modes_points ${allowed_modes_manual} "modes/points/")
+set(allowed_modes_teach_in ${allowed_modes_manual} "modes/teach_in/")
 set(allowed_modes_top ${allowed_job_top} "modes/")
 set(allowed_ui ${allowed_job_top} "modes/" "ui/")
+set(allowed_setupdlg_logic ${allowed_job_top} "setupdlg/logic/")
+set(allowed_setupdlg ${allowed_ui} "setupdlg/")
 set(allowed_testing ${all_core} "testing/" "sim/" "support/")
 
 # The app libraries' includes are the ones with these prefixes.
-set(app_prefixes core/ job/ modes/ ui/ program/ testing/)
+set(app_prefixes core/ job/ modes/ ui/ setupdlg/ program/ testing/)
 
 # Sets out to TRUE when text begins with one of the prefixes.
 function(starts_with_any text prefixes out)
@@ -77,6 +83,10 @@ foreach(source IN LISTS sources)
     set(rules allowed_modes_top)
   elseif(source MATCHES "^ui/")
     set(rules allowed_ui)
+  elseif(source MATCHES "^setupdlg/logic/")
+    set(rules allowed_setupdlg_logic)
+  elseif(source MATCHES "^setupdlg/")
+    set(rules allowed_setupdlg)
   elseif(source MATCHES "^testing/")
     set(rules allowed_testing)
   else()

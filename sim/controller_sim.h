@@ -66,6 +66,13 @@ class ControllerSim {
   std::map<int32_t, Signal> outputs;
   std::map<int32_t, bool> inputStates;   // "@I n"
   std::map<int32_t, bool> outputStates;  // "@Q n", switched by "@Q n,c"
+  // A tool-length sensor: reported by configuration 490, on input 221, which
+  // configuration 35 watches.
+  void AddLengthSensor() {
+    config[490] = 1;
+    config[35] = 1;
+    inputs[221] = {0x379, 6, 0};
+  }
   // A controller that keeps the machine parameters answers "&V n" and takes "#V n,v".
   bool keepsParameters = false;
   std::map<int32_t, int32_t> parameters;

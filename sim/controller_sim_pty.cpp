@@ -1,7 +1,7 @@
 // Plays the scripted test controller on a pseudo terminal, for trying the
 // main program by hand or taking screenshots: prints the device to point
 // TORVIK_COM1 at, then answers until it is terminated.
-//   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe] [--referenced]
+//   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe] [--length-sensor] [--referenced]
 //                      [--reference-switches] [--moves <units per ms>]
 // --reference-switches assigns the reference switches of X, Y and Z (inputs
 // 235 to 237), so that the program offers homing; --moves makes the positions
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--fourth-axis") == 0) sim.config[489] = 1;
     if (std::strcmp(argv[i], "--tool-changer") == 0) sim.config[495] = 1;
     if (std::strcmp(argv[i], "--probe") == 0) sim.config[491] = 1;
+    if (std::strcmp(argv[i], "--length-sensor") == 0) sim.AddLengthSensor();
     if (std::strcmp(argv[i], "--referenced") == 0) sim.referenced = true;
     if (std::strcmp(argv[i], "--reference-switches") == 0) sim.AssignReferenceSwitches();
     if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc) sim.moveUnitsPerTick = std::atoi(argv[++i]);

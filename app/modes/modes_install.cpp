@@ -4,6 +4,7 @@
 #include "core/base/state_stack.h"
 #include "core/program/dispatcher.h"
 #include "core/seams/mode_control.h"
+#include "modes/digitize/digitize.h"
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/main_joystick.h"
@@ -11,6 +12,7 @@
 #include "modes/manual_mode.h"
 #include "modes/position/position_move.h"
 #include "modes/special/special.h"
+#include "modes/teach_in/teach_in.h"
 #include "modes/tool_change/tool_change.h"
 
 namespace {
@@ -21,6 +23,7 @@ class TMachineModes final : public TModeControl {
   void StopManualOnHood() override { ::StopManualOnHood(); }
   void AbortPositionMove() override { ::AbortPositionMove(); }
   void AbortToolChange() override { ::AbortToolChange(); }
+  void AbortDigitize() override { ::AbortDigitize(); }
   void ShowToolChangeProgress() override { ::ShowToolChangeProgress(); }
   void ShowHomingProgress() override { ::ShowHomingProgress(); }
   void ShowPositionMoveProgress() override { ::ShowPositionMoveProgress(); }
@@ -46,6 +49,8 @@ void InstallModes() {
   RegisterStateStep(psSpecial, SpecialStep);
   RegisterStateStep(psJoystickCalibrate, JoystickCalibrateStep);
   RegisterStateStep(psJoystickMove, JoystickMoveStep);
+  RegisterStateStep(psDigitize, DigitizeStep);
+  RegisterStateStep(psTeachIn, TeachInStep);
   static TMachineModes modes;
   SetModeControl(&modes);
 }

@@ -1,6 +1,8 @@
 // The reset of every unit of the machine modes.
 #include "modes/modes_reset.h"
 
+#include "modes/digitize/digitize.h"
+#include "modes/digitize/digitize_window.h"
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/joystick_windows.h"
@@ -11,6 +13,8 @@
 #include "modes/shared/mode_windows.h"
 #include "modes/special/special.h"
 #include "modes/special/special_windows.h"
+#include "modes/teach_in/teach_in.h"
+#include "modes/teach_in/teach_in_window.h"
 #include "modes/tool_change/tool_change.h"
 #include "modes/tool_change/tool_window.h"
 
@@ -31,4 +35,10 @@ void ResetModesState() {
   ResetJoystickCalibration();
   ResetJoystickMove();
   ResetMainJoystick();
+  SetDigitizeWindow(nullptr);
+  RecordingDigitizeWindow().Clear();
+  ResetDigitize();
+  SetTeachInWindow(nullptr);
+  RecordingTeachInWindow().Clear();
+  ResetTeachIn();
 }

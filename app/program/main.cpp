@@ -13,7 +13,6 @@
 #include "core/base/protocol_trace.h"
 #include "core/params/registry_settings.h"
 #include "core/program/file_hand_over.h"
-#include "core/program/job_file_load.h"
 #include "core/program/program_options.h"
 #include "core/seams/progress_window.h"
 #include "core/seams/windows.h"
@@ -24,6 +23,7 @@
 #include "platform/qt_message_boxes.h"
 #include "program/tvlink_binding.h"
 #include "program/ui_script.h"
+#include "setupdlg/param_dialog_install.h"
 #include "ui/dialogs/progress_windows.h"
 #include "ui/dialogs/qt_windows.h"
 #include "ui/first_instance.h"
@@ -80,11 +80,6 @@ void InstallSubsystems() {
   BindLinkedTvLink();
 }
 
-// The parameter dialog is made after the main window; making it loads the
-// file named on the command line, so that the job is loaded at the end of
-// the start-up.
-void CreateParameterDialog() { LoadStartupFile(); }
-
 void ShowException(const char* what) {
   ProtocolNote("*** Application->ShowException");
   platform::MessageBoxRequest request;
@@ -117,7 +112,7 @@ int main(int argc, char** argv) {
   try {
     auto window = std::make_unique<TTorvik>();
     firstInstance.SetWindow(window.get(), window->Gate());
-    CreateParameterDialog();
+    const TParamDialogInstall paramDialog(*window);
     ProtocolNote("Application->CreateForm TPagesDlg ok");
     TTerminationSignals terminationSignals([&window] { window->EndSession(); });
     window->ShowAtStart();

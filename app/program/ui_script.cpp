@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QDialog>
 #include <QMenu>
 #include <QMouseEvent>
@@ -147,6 +149,10 @@ class TScriptRunner final : public TUiScript {
       });
     } else if (verb == "press" || verb == "release") {
       if (auto* button = qobject_cast<QAbstractButton*>(Component(argument))) Mouse(*button, verb == "press");
+    } else if (verb == "type") {
+      std::string text;
+      rest >> text;
+      if (auto* field = qobject_cast<QLineEdit*>(Component(argument))) Type(*field, QString::fromStdString(text));
     }
   }
 
@@ -164,6 +170,22 @@ class TScriptRunner final : public TUiScript {
                       button.mapToGlobal(centre), Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton,
                       Qt::NoModifier);
     QApplication::sendEvent(&button, &event);
+  }
+
+  static void Type(QLineEdit& field, const QString& text) {
+    // Leaving the field only counts in the active window: wait for it.
+    field.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != field.window(); ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    field.setFocus(Qt::TabFocusReason);
+    field.selectAll();
+    for (const QChar character : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+      QApplication::sendEvent(&field, &press);
+    }
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(&field, &tab);
   }
 
   TTorvik& window_;

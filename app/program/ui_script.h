@@ -5,6 +5,7 @@
 //   wait manual                                           manual jogging at rest
 //   click <component>                                     a menu item or button
 //   press <button> | release <button>                     the mouse on a button
+//   type <field> <text>                                   the text typed into the field, which is then left
 //   sleep <ms>                                            a pause
 //   file <path>                                           the next file dialog's answer
 //   answer <window> <result>                              the next such window answered unseen

@@ -93,6 +93,8 @@ class TRecordingWindows final : public TWindows {
   }
   void ShowPendingExtMessages() override { log_.push_back("ShowPendingExtMessages"); }
   void ShowStopwatch() override { log_.push_back("ShowStopwatch"); }
+  void CloseStopwatch() override { log_.push_back("CloseStopwatch"); }
+  void CloseFileList() override { log_.push_back("CloseFileList"); }
   void DisableExtMessageControls(int32_t message) override {
     log_.push_back("DisableExtMessageControls " + std::to_string(message));
   }

@@ -29,6 +29,7 @@ class TWindows {
 
   // NC-file line list: scrolls to the source line of element n (0 = top).
   virtual void HighlightFileListLine(int32_t /*element*/) {}
+  virtual void CloseFileList() {}
   // Floating position window. Update: axis 0..3 a machine position in
   // micrometres, axis 4 the 4th axis's letter. Refresh: the idle duty.
   virtual void ShowPositionWindow() {}

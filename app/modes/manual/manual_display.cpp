@@ -1,6 +1,5 @@
 // What the manual mode shows in its panel: the positions, the arrow captions
 // and the controls it enables while no move runs.
-#include <charconv>
 #include <string>
 
 #include "core/base/controller_status.h"
@@ -11,6 +10,7 @@
 #include "modes/manual/manual.h"
 #include "modes/manual/manual_state.h"
 #include "modes/manual/manual_window.h"
+#include "modes/shared/length_text.h"
 
 namespace {
 
@@ -19,17 +19,6 @@ constexpr const char* kWorkpieceTexts[4] = {"RelPosX", "RelPosY", "RelPosZ", "Re
 constexpr int32_t kZeroPoints[4] = {param::UX, param::UY, param::UZ, param::X4U};
 constexpr const char* kControls[] = {"SpeichernButton", "AnfahrenButton", "RasterBox",
                                      "SpindelSignal",   "KuehlerSignal",  "BitBtn1"};
-
-// "%6.3f" of a length in micrometres shown in the display unit, the same in
-// every locale.
-std::string LengthText(int64_t length_um) {
-  char digits[32];
-  const double shown = LengthToDisplay(static_cast<double>(length_um) * 0.001);
-  const auto end = std::to_chars(digits, digits + sizeof digits, shown, std::chars_format::fixed, 3).ptr;
-  std::string text(digits, end);
-  if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
-  return text;
-}
 
 void EnableControls(bool enabled) {
   for (const char* control : kControls) ManualWindow().SetEnabled(control, enabled);
@@ -44,8 +33,8 @@ void ShowManualPosition(int32_t axis) {
   if (axis < 0 || axis > 3 || (axis == 3 && !gHas4thAxis)) return;
   const int32_t position = gMachinePos[axis];
   if (ManualMode().savedPositionWindow) Windows().UpdatePositionWindow(axis, position);
-  ManualWindow().SetCaption(kMachineTexts[axis], LengthText(position));
-  ManualWindow().SetCaption(kWorkpieceTexts[axis], LengthText(int64_t{position} - Param(kZeroPoints[axis])));
+  ManualWindow().SetCaption(kMachineTexts[axis], DisplayLengthText(position));
+  ManualWindow().SetCaption(kWorkpieceTexts[axis], DisplayLengthText(int64_t{position} - Param(kZeroPoints[axis])));
 }
 
 void ShowAllManualPositions() {

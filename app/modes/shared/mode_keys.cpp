@@ -12,10 +12,16 @@ TKeyModifiers gModeKeyModifiers;
 }  // namespace
 
 int32_t TakeModeKey() {
+  int32_t raw = 0;
+  return TakeModeKey(raw);
+}
+
+int32_t TakeModeKey(int32_t& raw) {
+  raw = 0;
   if (!KeyAvailable()) return 0;
-  const int32_t key = NextKey();
-  if (key == 0) return 0;
-  return TakeModifiedKey(key, gModeKeyModifiers);
+  raw = NextKey();
+  if (raw == 0) return 0;
+  return TakeModifiedKey(raw, gModeKeyModifiers);
 }
 
 bool IsStopKey(int32_t code) { return KeyBound(ksStop, code) || KeyBound(ksEsc, code); }

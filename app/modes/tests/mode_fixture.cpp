@@ -126,6 +126,11 @@ void ModeTest::ScriptProbe(const std::string& line, uint8_t event, int32_t z_um,
   scripts_.push_back({line, "\r", event, z_um, after_ms});
 }
 
+void ModeTest::ScriptProbeOnce(const std::string& line, uint8_t event, int32_t z_um, int32_t after_ms) {
+  sim_->silentLines.insert(line);
+  scripts_.push_back({line, "\r", event, z_um, after_ms, true});
+}
+
 void ModeTest::SetParam(int32_t number, int32_t value) { gParamTable[number].value = value; }
 
 void ModeTest::TakeNewLines() {
@@ -137,12 +142,13 @@ void ModeTest::TakeNewLines() {
       sim_->SendEvent(1);
     }
     bool scripted = false;
-    for (const Scripted& script : scripts_) {
-      if (script.line != line) continue;
-      fake_tvlink::QueueReply(script.reply);
-      if (script.event != 0) pending_.push_back({gMsClock + script.after_ms, script.event, script.z_um});
-      if (script.event == 0 && script.reply == "\r") stopEndsMove_ = true;
+    for (auto script = scripts_.begin(); script != scripts_.end(); ++script) {
+      if (script->line != line) continue;
+      fake_tvlink::QueueReply(script->reply);
+      if (script->event != 0) pending_.push_back({gMsClock + script->after_ms, script->event, script->z_um});
+      if (script->event == 0 && script->reply == "\r") stopEndsMove_ = true;
       scripted = true;
+      if (script->once) scripts_.erase(script);
       break;
     }
     // A simulator that moves by itself needs no help.

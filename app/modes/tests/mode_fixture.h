@@ -43,6 +43,9 @@ class ModeTest : public CommandTest {
   // the move is followed by the move-done event. Event 0: a move that goes on
   // until "@B" stops it.
   void ScriptProbe(const std::string& line, uint8_t event, int32_t z_um, int32_t after_ms);
+  // The same for the next time the line is sent only: scripts of one line
+  // queued this way answer its sendings in turn.
+  void ScriptProbeOnce(const std::string& line, uint8_t event, int32_t z_um, int32_t after_ms);
 
   static void SetParam(int32_t number, int32_t value);
   TRecordingModeWindows& WindowLog() { return RecordingModeWindows(); }
@@ -54,6 +57,7 @@ class ModeTest : public CommandTest {
     uint8_t event = 0;
     int32_t z_um = 0;
     int32_t after_ms = 0;
+    bool once = false;
   };
   struct PendingEvent {
     int32_t due_ms;

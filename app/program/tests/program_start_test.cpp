@@ -169,6 +169,18 @@ class ProgramStartTest : public ::testing::Test {
             "LSAN_OPTIONS=suppressions=" + (root_ / "lsan.supp").string()};
   }
   std::string Trace() const { return ReadFile(programDir_ / "TORVIK.PRO"); }
+  // Runs the program with the UI script against the controller, traced,
+  // until it ends (at most limit), then stops the controller; the exit code.
+  std::optional<int> RunScript(const std::string& script, ControllerOnPty& controller,
+                               std::chrono::milliseconds limit = 60000ms) {
+    std::ofstream(root_ / "script.txt") << script;
+    std::vector<std::string> environment = Environment(controller.Device());
+    environment.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
+    ChildProcess program((programDir_ / "torvik").string(), {"pro"}, programDir_.string(), environment);
+    const std::optional<int> code = program.Wait(limit);
+    controller.Stop();
+    return code;
+  }
   // Waits until the trace holds text. The limits are generous: the connect
   // reads all 427 parameters at one line per tick, and a loaded machine is slow.
   bool TraceShows(const std::string& text, std::chrono::milliseconds limit = 60000ms) const {
@@ -250,21 +262,17 @@ TEST_F(ProgramStartTest, OpensAJobFromTheMenuAndRunsItBehindTheProgressDialog) {
   // A generous reply time-out: on a loaded machine the default one can run
   // out and end the job with a controller error.
   std::ofstream(programDir_ / "TORVIK.TPI", std::ios::binary) << "TOP=5000\r\n";
-  std::ofstream(root_ / "script.txt") << "wait online\n"
-                                         "file " + job.string() + "\n"
-                                         "click Oeffnen1\n"
-                                         "wait loaded\n"
-                                         "answer TFrage 1\n"
-                                         "click StartBtn\n"
-                                         "wait job\n"
-                                         "wait jobend\n"
-                                         "quit\n";
+  const std::string script = "wait online\n"
+                             "file " + job.string() + "\n"
+                             "click Oeffnen1\n"
+                             "wait loaded\n"
+                             "answer TFrage 1\n"
+                             "click StartBtn\n"
+                             "wait job\n"
+                             "wait jobend\n"
+                             "quit\n";
   ControllerOnPty controller(true);
-  std::vector<std::string> environment = Environment(controller.Device());
-  environment.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
-  ChildProcess program((programDir_ / "torvik").string(), {"pro"}, programDir_.string(), environment);
-  ASSERT_EQ(program.Wait(60000ms), 0) << Trace();
-  controller.Stop();
+  ASSERT_EQ(RunScript(script, controller), 0) << Trace();
 
   const std::string trace = Trace();
   for (const char* note : {"(Load CNC file)", "(square.plt)", "(Plot dialog)", "(Plot dialog end)"}) {
@@ -288,33 +296,29 @@ TEST_F(ProgramStartTest, OpensAJobFromTheMenuAndRunsItBehindTheProgressDialog) {
 // the panel closed. The controller has reference switches and moves.
 TEST_F(ProgramStartTest, HomesParksAndJogsWithTheManualPanel) {
   std::ofstream(programDir_ / "TORVIK.TPI", std::ios::binary) << "TOP=5000\r\nPX=40000\r\nPY=30000\r\n";
-  std::ofstream(root_ / "script.txt") << "wait online\n"
-                                         "click Referenz1\n"
-                                         "wait online\n"
-                                         "click Parken1\n"
-                                         "wait online\n"
-                                         "click Manuell1\n"
-                                         "wait manual\n"
-                                         "press BtnXPlusSlow\n"
-                                         "sleep 1500\n"
-                                         "release BtnXPlusSlow\n"
-                                         "wait manual\n"
-                                         "click SpeichernButton\n"
-                                         "click Nullpunkt1\n"
-                                         "wait manual\n"
-                                         "click BitBtn1\n"
-                                         "wait online\n"
-                                         "answer TFrage 1\n"  // save the changed parameters
-                                         "quit\n";
+  const std::string script = "wait online\n"
+                             "click Referenz1\n"
+                             "wait online\n"
+                             "click Parken1\n"
+                             "wait online\n"
+                             "click Manuell1\n"
+                             "wait manual\n"
+                             "press BtnXPlusSlow\n"
+                             "sleep 1500\n"
+                             "release BtnXPlusSlow\n"
+                             "wait manual\n"
+                             "click SpeichernButton\n"
+                             "click Nullpunkt1\n"
+                             "wait manual\n"
+                             "click BitBtn1\n"
+                             "wait online\n"
+                             "answer TFrage 1\n"  // save the changed parameters
+                             "quit\n";
   ControllerOnPty controller(false, [](ControllerSim& sim) {
     sim.AssignReferenceSwitches();
     sim.moveUnitsPerTick = 20;  // 20 mm/s
   });
-  std::vector<std::string> environment = Environment(controller.Device());
-  environment.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
-  ChildProcess program((programDir_ / "torvik").string(), {"pro"}, programDir_.string(), environment);
-  ASSERT_EQ(program.Wait(120000ms), 0) << Trace();
-  controller.Stop();
+  ASSERT_EQ(RunScript(script, controller, 120000ms), 0) << Trace();
 
   const std::vector<std::string>& lines = controller.Lines();
   std::string received;
@@ -342,6 +346,29 @@ TEST_F(ProgramStartTest, HomesParksAndJogsWithTheManualPanel) {
   EXPECT_GT(x, 40000);
   EXPECT_NE(at("$E82,z-10000"), std::string::npos) << received;
   EXPECT_NE(ReadFile(programDir_ / "TORVIK.TPI").find("UX=" + std::to_string(x) + "\r\n"), std::string::npos);
+}
+
+// The parameter dialog as a user reaches it: Parameter > Tools, the tool
+// lengths page by its group button, a length typed and confirmed, OK.
+TEST_F(ProgramStartTest, TheParameterDialogFromTheMenuTakesATypedLength) {
+  const std::string script = "wait online\n"
+                             "click Werkzeuge1\n"
+                             "click Button25\n"
+                             "type wlenx 123.45\n"
+                             "click BitBtn1\n"
+                             "wait online\n"
+                             "answer TFrage 1\n"
+                             "quit\n";
+  ControllerOnPty controller(false, [](ControllerSim& sim) { sim.AddLengthSensor(); });
+  ASSERT_EQ(RunScript(script, controller), 0) << Trace();
+
+  const std::string trace = Trace();
+  const std::size_t opened = trace.find("(Parameters dialog)");
+  ASSERT_NE(opened, std::string::npos) << trace;
+  const std::size_t changed = trace.find("Param 284 ", opened);
+  ASSERT_NE(changed, std::string::npos) << trace;
+  EXPECT_NE(trace.find("123450 (", changed), std::string::npos) << trace;
+  EXPECT_LT(changed, trace.find("(Parameters dialog end)", opened));
 }
 
 }  // namespace

@@ -36,6 +36,14 @@ void TQtWindows::RefreshPositionWindow() {
 
 void TQtWindows::UpdatePositionWindow(int32_t axis, int32_t value) { ::UpdatePositionWindow(axis, value); }
 
+namespace {
+
+TParamDialogWindow* gParamDialog = nullptr;
+
+}  // namespace
+
+void SetParamDialogWindow(TParamDialogWindow* dialog) { gParamDialog = dialog; }
+
 int32_t TQtWindows::AskQuestion(const char* text) {
   TQuestion question;
   question.label1 = text;
@@ -78,6 +86,16 @@ bool TQtWindows::StopwatchOpen() { return StopwatchWindow() != nullptr; }
 void TQtWindows::ControlStopwatch(int32_t command) { ::ControlStopwatch(command); }
 
 bool TQtWindows::CheckPassword() { return ::CheckPassword() != 0; }
+
+void TQtWindows::ShowParamDialog(const char* page) {
+  if (gParamDialog != nullptr) gParamDialog->ShowParamDialog(page);
+}
+
+int32_t TQtWindows::LastParamPage() { return gParamDialog != nullptr ? gParamDialog->LastParamPage() : 0; }
+
+void TQtWindows::DisableExtMessageControls(int32_t message) {
+  if (gParamDialog != nullptr) gParamDialog->DisableExtMessageControls(message);
+}
 
 bool TQtWindows::ShowStartFromDialog(bool markedLine, bool resumePoint, int32_t& mode, int32_t& value) {
   const std::optional<TStartFromChoice> choice = AskStartFrom(markedLine, resumePoint);

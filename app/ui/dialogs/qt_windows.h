@@ -1,10 +1,22 @@
 // The small windows of the main program as the core calls them: the question
 // window, the external messages of a loaded job, the password lock, the
-// NC-file line list, the stopwatch and position windows (ui/windows/), the
-// start-from dialog and the built-in editor (ui/editor/).
+// parameter dialog, the NC-file line list, the stopwatch and position windows
+// (ui/windows/), the start-from dialog and the built-in editor (ui/editor/).
 #pragma once
 
 #include "core/seams/windows.h"
+
+// The parameter dialog as the windows open it; the dialog (setupdlg/)
+// installs itself once it exists.
+class TParamDialogWindow {
+ public:
+  virtual ~TParamDialogWindow() = default;
+  virtual void ShowParamDialog(const char* page) = 0;
+  virtual int32_t LastParamPage() = 0;
+  virtual void DisableExtMessageControls(int32_t message) = 0;
+};
+// nullptr: no dialog, whose calls then do nothing.
+void SetParamDialogWindow(TParamDialogWindow* dialog);
 
 class TQtWindows final : public TWindows {
  public:
@@ -30,6 +42,10 @@ class TQtWindows final : public TWindows {
   void ControlStopwatch(int32_t command) override;
   // The password lock (ui/widgets/password_panel.h).
   bool CheckPassword() override;
+  // The installed parameter dialog's.
+  void ShowParamDialog(const char* page) override;
+  int32_t LastParamPage() override;
+  void DisableExtMessageControls(int32_t message) override;
   bool ShowStartFromDialog(bool markedLine, bool resumePoint, int32_t& mode, int32_t& value) override;
   void ShowEditor(const char* path) override;
 

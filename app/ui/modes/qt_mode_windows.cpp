@@ -10,8 +10,10 @@
 #include "ui/dialogs/move_message.h"
 #include "ui/qt_text.h"
 #include "ui/modes/mode_form_texts.h"
+#include "ui/modes/qt_digitize_window.h"
 #include "ui/modes/qt_joystick_windows.h"
 #include "ui/modes/qt_special_windows.h"
+#include "ui/modes/qt_teach_in_window.h"
 #include "ui/modes/manual_panel.h"
 #include "ui/modes/tool_change_window.h"
 
@@ -50,4 +52,6 @@ void InstallModeWindows() {
   AttachJoystickPollTimer();
   InstallModeFormTexts();
   SetManualWindow(&QtManualWindow());
+  SetDigitizeWindow(&QtDigitizeWindow());
+  SetTeachInWindow(&QtTeachInWindow());
 }

@@ -1,15 +1,21 @@
-// The service functions and the joystick modes end to end: the main window's
+// The service functions, the joystick modes, digitizing and teach-in end to end: the main window's
 // commands push the states, the display timer shows their Qt windows, the
 // operator works the windows while the ticks go on, and the states end.
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "core/base/controller_status.h"
@@ -17,7 +23,9 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "modes/joystick/main_joystick.h"
+#include "modes/digitize/digitize.h"
 #include "modes/modes_install.h"
+#include "modes/teach_in/teach_in.h"
 #include "modes/modes_reset.h"
 #include "modes/special/special.h"
 #include "platform/joystick.h"
@@ -28,6 +36,7 @@
 #include "ui/modes/qt_mode_windows.h"
 #include "ui/tests/ui_fixture.h"
 #include "ui/widgets/auto_led.h"
+#include "ui/widgets/var_edit.h"
 
 namespace {
 
@@ -267,6 +276,68 @@ TEST_F(JoystickWindowsTest, JoggingFromTheButtonShowsThePanelUntilEnde) {
   EXPECT_EQ(sim_->CountLines("!X"), 2);
   EXPECT_EQ(machineX, " 0.000");
   EXPECT_FALSE(MainJoystick().Active());
+}
+
+}  // namespace
+
+namespace {
+
+// The digitizing window: a measurement file loaded through the open dialog,
+// mirrored by its button and saved through the save dialog; Ende ends.
+TEST_F(ServiceWindowsTest, TheDigitizingWindowLoadsMirrorsAndSavesAGrid) {
+  const std::string loaded = programDir_ + "GRID.MES";
+  const std::string saved = programDir_ + "MIRROR.MES";
+  std::ofstream(loaded, std::ios::binary) << "3 2 0 10000 0 5000 5000 5000 -2000\r\n"
+                                             "X:0 Y:0 Z:1\r\nX:5000 Y:0 Z:2\r\nX:10000 Y:0 Z:3\r\n"
+                                             "X:0 Y:5000 Z:4\r\nX:5000 Y:5000 Z:5\r\nX:10000 Y:5000 Z:6\r\n";
+  WhileOpen([&](QDialog& dialog) {
+    ASSERT_EQ(dialog.objectName(), "TMessForm");
+    ASSERT_TRUE(TicksUntil([] { return gDigitizeSubStep == 10; }));
+    EXPECT_FALSE(Find<QPushButton>(dialog, "StopBtn")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(dialog, "SpeichBtn1")->isEnabled());
+    dialogs_.QueueFile(TFileChoice{loaded, 1});
+    Find<QPushButton>(dialog, "LadBtn")->click();
+    EXPECT_TRUE(Find<QPushButton>(dialog, "SpeichBtn1")->isEnabled());
+    EXPECT_EQ(Find<QLabel>(dialog, "Label11")->text(), "6 / 6");
+    Find<QToolButton>(dialog, "mduprebtn")->click();
+    EXPECT_DOUBLE_EQ(VariantToDouble(Find<TVarEdit>(dialog, "maxx")->GetErgebnis()), 20.0);
+    dialogs_.QueueFile(TFileChoice{saved, 1});
+    Find<QPushButton>(dialog, "SpeichBtn1")->click();
+    Find<QPushButton>(dialog, "EndeBtn")->click();
+  });
+  flaecheClick();
+  ASSERT_TRUE(TicksUntil([] { return gDigitizeSubStep == 1; }));
+  ShowDigitizeForm();
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(dialogs_.ShownNames(), std::vector<std::string>{"TMessForm"});
+  std::ifstream in(saved, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text.rfind("5 2 0 20000 0 5000 5000 5000 -2000\r\nX:0 Y:0 Z:1\r\n", 0), 0u) << text;
+}
+
+// The teach-in window: the drill format started, the position taken over,
+// and Ende saving the unsaved list through the save dialog.
+TEST_F(ServiceWindowsTest, TheTeachInWindowRecordsAndSavesOnEnde) {
+  AnswerLimitSwitches("@Y0000");
+  const std::string path = programDir_ + "TEACHIN.DRL";
+  WhileOpen([&](QDialog& dialog) {
+    ASSERT_EQ(dialog.objectName(), "TTeachinForm");
+    ASSERT_TRUE(TicksUntil([] { return gTeachInSubStep == 10; }));
+    Find<QRadioButton>(dialog, "rbBohren")->click();
+    Find<QPushButton>(dialog, "Button1")->click();
+    EXPECT_EQ(Find<QListWidget>(dialog, "ListBox1")->count(), 3);
+    EXPECT_FALSE(Find<QGroupBox>(dialog, "Panel1")->isEnabled());
+    Find<QPushButton>(dialog, "Button4")->click();
+    dialogs_.QueueFile(TFileChoice{path, 1});
+    Find<QPushButton>(dialog, "EndeBtn")->click();
+  });
+  teachinClick();
+  ASSERT_TRUE(TicksUntil([] { return gTeachInSubStep == 1; }));
+  ShowTeachInForm();
+  ASSERT_TRUE(RunUntilIdle());
+  std::ifstream in(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text, "%drill\r\nT1\r\nX0Y0\r\n   \r\n");
 }
 
 }  // namespace
