@@ -23,6 +23,7 @@
 #include "ui/windows/stopwatch_window.h"
 
 void TQtWindows::HighlightFileListLine(int32_t element) { ::HighlightFileListLine(element); }
+void TQtWindows::CloseFileList() { ::CloseFileList(); }
 
 void TQtWindows::ShowPositionWindow() { ::ShowPositionWindow(); }
 void TQtWindows::ClosePositionWindow() { ::ClosePositionWindow(); }

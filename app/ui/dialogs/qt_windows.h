@@ -21,6 +21,8 @@ void SetParamDialogWindow(TParamDialogWindow* dialog);
 class TQtWindows final : public TWindows {
  public:
   void HighlightFileListLine(int32_t element) override;
+  // The parameter dialog switched the line list's option off.
+  void CloseFileList() override;
   void ShowPositionWindow() override;
   void ClosePositionWindow() override;
   // After a position or zero point changed (gPositionChanged): every axis

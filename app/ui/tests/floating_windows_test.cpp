@@ -107,7 +107,9 @@ TEST_F(FloatingWindowsTest, TheLineListShowsTheListingAndFollowsTheLine) {
   EXPECT_EQ(list->TopIndex(), 0);
   EXPECT_EQ(GetFileListSelection(), 0);
 
-  CloseFileList();
+  // As the parameter dialog closes it through the windows seam.
+  TQtWindows windows;
+  windows.CloseFileList();
   EXPECT_EQ(FileListWindow(), nullptr);
   EXPECT_EQ(gFileListShown, 0);
   HighlightFileListLine(3);  // no window: nothing
