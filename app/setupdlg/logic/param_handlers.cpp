@@ -36,11 +36,6 @@ void CommitChoice(TParamForm& form, const char* combo) {
 
 }  // namespace
 
-int32_t FourthAxisLetter(int32_t x4prog) {
-  static constexpr char kLetters[] = {'U', 'V', 'W', 'A', 'B', 'C'};
-  return x4prog >= 0 && x4prog < static_cast<int32_t>(sizeof kLetters) ? kLetters[x4prog] : 0;
-}
-
 int32_t OfferedLanguageCount() {
   return std::clamp(gLanguageCount, 0, gParamTable[param::TX].maximum + 1);
 }
