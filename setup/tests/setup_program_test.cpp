@@ -1,0 +1,115 @@
+// The setup program as a whole: its options and exit codes, and a product
+// installed from a cabinet into a Windows system of the test's own and
+// removed again.
+#include <velinst/cabinet.h>
+#include <velinst/setup_application.h>
+
+#include <bvc/application.h>
+#include <bvc/reg_key.h>
+#include <bvc/reg_value.h>
+#include <bvc/system_info.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host_file_bytes.h"
+#include "platform/message_box.h"
+#include "platform/service_manager.h"
+#include "platform/special_folders.h"
+#include "platform/windows_files.h"
+#include "platform/windows_path.h"
+#include "platform/windows_version.h"
+#include "support/test_data.h"
+#include "windows_system_for_test.h"
+
+namespace {
+
+using velinst::BrenvoRuntimeSetup;
+
+class SetupProgramTest : public ::testing::Test {
+ protected:
+  SetupProgramTest() {
+    EXPECT_TRUE(platform::CreateStandardWindowsLayout());
+    platform::SetMessageBoxService(&boxes_);
+    system_.put("kit/kit.cab", kitCabinet());
+    platform::SetCurrentWindowsDirectory("C:\\kit");
+  }
+  ~SetupProgramTest() override {
+    platform::SetMessageBoxService(nullptr);
+    platform::SetServiceAdministrator(std::nullopt);
+    platform::SetWindowsVersion(std::nullopt);
+  }
+
+  static std::string kitCabinet() {
+    return velinst::StoredCabinetBytes({{"kit.inf", velinst_test::hostFileBytes(torvik_test::TestData("fixtures/kit.inf"))},
+                                        {"bvkit.sys", "driver bytes"},
+                                        {"kittool.exe", "tool bytes"}});
+  }
+
+  static int velinst(const std::vector<const char*>& words) {
+    BVC::_Vector<BVC::String> arguments;
+    for (const char* word : words) arguments.pushBack(word);
+    return BVC::runApplication(new BrenvoRuntimeSetup, arguments);
+  }
+
+  static std::uint32_t serviceState(const char* name) {
+    auto manager = platform::ServiceControlManager::Open(platform::kScManagerAllAccess);
+    auto service = manager->OpenService(name, platform::kServiceQueryStatus);
+    platform::ServiceStatus status;
+    return service != nullptr && service->QueryStatus(status) ? status.current_state : 0;
+  }
+
+  static std::optional<std::string> kitValue(const char* name) {
+    BVC::RegKey key(&BVC::RegKey::root(BVC::RegKey::kLocalMachine), "SOFTWARE\\Kit");
+    if (!key.exists()) return std::nullopt;
+    BVC::RegValue value(key, name);
+    const char* text = value.getString();
+    return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+  }
+
+  static bool exists(const std::string& windowsPath) {
+    return platform::WindowsFileAttributes(windowsPath) != platform::kInvalidFileAttributes;
+  }
+
+  static std::string linkPath() {
+    return std::string(BVC::FileSystemInfo::instance()[BVC::FileSystemInfo::kCommonPrograms].text()) +
+           "\\Kit\\Kit tool.lnk";
+  }
+
+  platform::WindowsSystemForTest system_;
+  platform::ScriptedMessageBoxes boxes_;
+};
+
+TEST_F(SetupProgramTest, InstallsAKitFromItsCabinetAndRemovesItAgain) {
+  ASSERT_EQ(velinst({"/V", "/L:C:\\setup.log", "/F:C:\\ret.txt"}), 0);
+
+  const std::string drivers = "C:\\WINDOWS\\system32\\drivers\\";
+  EXPECT_EQ(velinst_test::hostFileBytes(platform::HostPathOf(drivers + "bvkit.sys")), "driver bytes");
+  EXPECT_EQ(velinst_test::hostFileBytes(platform::HostPathOf(drivers + "kittool.exe")), "tool bytes");
+  EXPECT_EQ(kitValue("Path"), BVC::String(BVC::FileSystemInfo::instance()[BVC::FileSystemInfo::kDrivers]).text() +
+                                  std::string("\\bvkit.sys"));
+  EXPECT_TRUE(exists(linkPath())) << linkPath();
+  EXPECT_EQ(serviceState("bvkit"), platform::kServiceRunning);
+  EXPECT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+  const std::string log = system_.contents("setup.log");
+  // The banner comes before the INF file names the product.
+  EXPECT_EQ(log.rfind("\r\nBrenvo Setup () - Version 8.10\r\n", 0), 0u) << log;
+  EXPECT_NE(log.find("\r\n  2 cpy, 1 lnk, 2 reg+, 1 svc+\r\n"), std::string::npos) << log;
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "The software has been successfully installed!");
+
+  const int removal = velinst({"kit.inf", "Uninstall", "/N", "/V", "/L:C:\\uninstall.log"});
+  SCOPED_TRACE(system_.contents("uninstall.log"));
+  EXPECT_EQ(velinst::exitStatusOf(static_cast<std::uint32_t>(removal)), 0x24);
+  EXPECT_FALSE(exists(drivers + "bvkit.sys"));
+  EXPECT_FALSE(exists(drivers + "kittool.exe"));
+  EXPECT_FALSE(exists(linkPath()));
+  EXPECT_EQ(kitValue("Path"), std::nullopt);
+  EXPECT_EQ(serviceState("bvkit"), 0u);
+}
+
+}  // namespace
