@@ -267,3 +267,90 @@ TEST(InstallerActionRules, VersionCheckAndCommandBlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the section of an INF file of C:\kit through a runner with the real platform layer.
+class ParseTest : public RunnerTest {
+ protected:
+  std::string install(const std::string& inf, const char* section = "Install", const char* language = "en") {
+    system_.put("kit/kit.inf", inf);
+    system_.put("kit/a.sys", "a");
+    platform::SetCurrentWindowsDirectory("C:\\kit");
+    {
+      InfInstaller runner;
+      runner.setLogFile("C:\\setup.log");
+      runner.setLanguage(language);
+      runner.searchPath() = BVC::SearchPath(BVC::_Vector<BVC::String>{"C:\\kit"});
+      velinst::InfProfile profile;
+      runner.run(profile, "kit.inf", section);
+      errors_ = runner.errorReported();
+    }
+    platform::SetCurrentWindowsDirectory("C:\\");
+    return logLines();
+  }
+  static std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  bool errors_ = false;
+};
+
+constexpr const char* kFilesAndLinks =
+    "[Version]\nBvVersion=8\n"
+    "[DestinationDirs]\nDefaultDestDir=10\n"
+    "[Install]\nCopyFiles=Files\nAddLink=Links\nUserExec=120,no such tool.exe\n"
+    "[Files]\na.sys\nb.sys\n"
+    "[Links]\na.sys,10,,,English,\n"
+    "[Links.ge]\na.sys,10,,,Deutsch,\n"
+    "[Links.en]\nmissing.exe,10,,,Nowhere,\n";
+
+TEST_F(ParseTest, QueuesTheEntriesByRankAndSummarisesThem) {
+  const std::string log = install(kFilesAndLinks);
+  EXPECT_NE(log.find("\r\n  2 cpy, 1 lnk, 1 exe\r\n"), std::string::npos) << log;
+  // The user program of rank 120 runs between the copies (110) and the links (130).
+  const auto copies = log.find("Copying file(s) to destination:");
+  const auto program = log.find("Executing user program 'nosuchtool.exe':");
+  const auto links = log.find("Creating link(s) to file(s):");
+  EXPECT_LT(copies, program);
+  EXPECT_LT(program, links);
+  EXPECT_NE(log.find("'English.lnk' to:"), std::string::npos);
+  EXPECT_EQ(log.find("Deutsch"), std::string::npos);
+}
+
+TEST_F(ParseTest, TakesTheLinksOfTheUsersLanguage) {
+  const std::string log = install(kFilesAndLinks, "Install", "ge");
+  EXPECT_NE(log.find("'Deutsch.lnk' to:"), std::string::npos) << log;
+  EXPECT_NE(log.find("'English.lnk' to:"), std::string::npos);
+  EXPECT_EQ(log.find("Nowhere"), std::string::npos);
+}
+
+TEST_F(ParseTest, AnInfThatIncludesItselfIsParsedTwice) {
+  const std::string log = install("[Version]\nBvVersion=8\n[Install]\nInclude=kit.inf\n");
+  EXPECT_EQ(count(log, "Parsing INF file"), 2u) << log;
+}
+
+TEST_F(ParseTest, RefusesDiskNumbersBeyondTheDiskArray) {
+  const std::string log = install(
+      "[Version]\nBvVersion=8\n[DestinationDirs]\nDefaultDestDir=10\n[Install]\nCopyFiles=Files\n"
+      "[SourceDisksFiles]\nb.sys=16\nc.sys=-1\n[Files]\na.sys\nb.sys\nc.sys\n");
+  EXPECT_EQ(count(log, "Error 10060000"), 2u) << log;
+  EXPECT_NE(log.find("  1 cpy\r\n"), std::string::npos);
+  EXPECT_TRUE(errors_);
+}
+
+TEST_F(ParseTest, AMissingInfWhoseCabinetIsMissingTooIsReportedOnce) {
+  {
+    InfInstaller runner;
+    runner.setLogFile("C:\\setup.log");
+    velinst::InfProfile profile;
+    runner.run(profile, "gone.inf", "Install");
+    EXPECT_TRUE(runner.errorReported());
+  }
+  const std::string missing = logLines();
+  EXPECT_NE(missing.find("Cannot find CAB file"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("Error 101e0000: Cannot find INF file gone.inf."), std::string::npos) << missing;
+}
+
+}  // namespace

@@ -113,3 +113,66 @@ TEST_F(SetupProgramTest, InstallsAKitFromItsCabinetAndRemovesItAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SetupProgramTest, OptionsThatEndTheRun) {
+  EXPECT_EQ(velinst({"/L:C:\\options.log", "/x", "/?"}), 0x10060000);
+  EXPECT_NE(system_.contents("options.log").find("    Error 10060000: Unknown option x\r\n"), std::string::npos);
+  EXPECT_TRUE(boxes_.Shown().empty());
+
+  EXPECT_EQ(velinst({"/Q", "/?"}), 0x10060000);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text.rfind("\nBrenvo Setup Tool - Version 8.10\n\nUsage:\tVelinst {flags}", 0), 0u);
+
+  platform::SetServiceAdministrator(false);
+  EXPECT_EQ(velinst({"/F:C:\\ret.txt"}), 0x10160000);
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x10160000\r\n"
+            "Message=\"You need local administrative privileges. Program aborted.\"\r\n\r\n");
+  platform::SetServiceAdministrator(std::nullopt);
+
+  platform::SetWindowsVersion(platform::WindowsVersion{platform::WindowsFamily::k9x, 4, 10, 2222, ""});
+  EXPECT_EQ(velinst({}), 0x10070000);
+  platform::SetWindowsVersion(std::nullopt);
+  EXPECT_EQ(boxes_.Shown().size(), 1u);
+}
+
+TEST_F(SetupProgramTest, AWordWithDotInfIsTheInfFileEvenAfterAnOption) {
+  EXPECT_EQ(velinst({"/F:C:\\result.inf"}), 0);
+  EXPECT_FALSE(exists("C:\\result.inf"));
+  // The kit's cabinet was not looked at: only result.cab would have been.
+  EXPECT_FALSE(exists(linkPath()));
+}
+
+TEST_F(SetupProgramTest, NothingToInstallEndsWithTheSuccessMessage) {
+  platform::SetCurrentWindowsDirectory("C:\\");
+  EXPECT_EQ(velinst({}), 0);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "The software has been successfully installed!");
+}
+
+TEST_F(SetupProgramTest, AnOlderInfFileGoesToTheLegacySetup) {
+  system_.put("kit/old.inf", "[Version]\r\nSignature=$CHICAGO$\r\n");
+  EXPECT_EQ(velinst({"old.inf"}), 0x10070000);
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+TEST_F(SetupProgramTest, NomsgEndsARunThatNeedsARestartSilently) {
+  ASSERT_EQ(velinst({"/Q"}), 0);
+  EXPECT_EQ(velinst({"kit.inf", "Uninstall", "nomsg"}), 0x10240000);
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+TEST(SetupExitStatus, IsTheIndexByteOfTheCode) {
+  struct Case {
+    std::uint32_t code;
+    int status;
+  };
+  for (const Case c : {Case{0, 0}, Case{0x10060000, 6}, Case{0x10070000, 7}, Case{0x10160000, 22},
+                       Case{0x10240000, 36}, Case{0x10000005, 1}, Case{0x101e0002, 30}}) {
+    EXPECT_EQ(velinst::exitStatusOf(c.code), c.status) << std::hex << c.code;
+  }
+}
+
+}  // namespace

@@ -39,7 +39,9 @@ constexpr const char* kUsage =
     "      \t/V | /verbose   \t- VERBOSE: display description of all actions\n"
     "\n"
     "All parameters are optional. Names are case-sensitive.\n"
-    "\n";
+    "\n"
+    "Exit status: the index byte of the result code (0x10240000 gives 36),\n"
+    "1 for a code without one; the full code is in the log and the return file.\n";
 
 bool containsNoCase(const BVC::String& text, const char* part) {
   return std::strstr(BVC::toLowerString(text).text(), part) != nullptr;
