@@ -222,6 +222,20 @@ TEST_F(RunnerTest, QuietHidesTheResultButNotAnAlert) {
   EXPECT_FALSE(std::filesystem::exists(system_.host("ret.txt")));
 }
 
+TEST_F(RunnerTest, VerboseWritesTheLogToStandardOutputUnlessQuiet) {
+  auto runner = scriptedRunner();
+  runner->setVerbose(true);
+  runner->setQuiet(true);
+  ::testing::internal::CaptureStdout();
+  runner->log("quiet\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  runner->setQuiet(false);
+  ::testing::internal::CaptureStdout();
+  runner->log("verbose\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "verbose\n");
+  EXPECT_EQ(logLines(), "quiet\r\nverbose\r\n");
+}
+
 TEST_F(RunnerTest, CutsTextsLongerThanTheBuffer) {
   auto runner = scriptedRunner();
   const std::string longText(3000, 'x');

@@ -150,12 +150,17 @@ TEST_F(SetupProgramTest, NothingToInstallEndsWithTheSuccessMessage) {
   EXPECT_EQ(velinst({}), 0);
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text, "The software has been successfully installed!");
+  EXPECT_EQ(velinst({"UNINSTALL"}), 0);
+  EXPECT_EQ(boxes_.Shown().back().text, "The software has been successfully uninstalled!");
 }
 
 TEST_F(SetupProgramTest, AnOlderInfFileGoesToTheLegacySetup) {
   system_.put("kit/old.inf", "[Version]\r\nSignature=$CHICAGO$\r\n");
-  EXPECT_EQ(velinst({"old.inf"}), 0x10070000);
+  EXPECT_EQ(velinst({"old.inf", "/F:C:\\ret.txt"}), 0x10070000);
   EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x10070000\r\n"
+            "Message=\"Cannot install INF file C:\\kit\\old.inf of an older version.\"\r\n\r\n");
 }
 
 TEST_F(SetupProgramTest, NomsgEndsARunThatNeedsARestartSilently) {

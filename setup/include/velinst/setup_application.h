@@ -45,7 +45,7 @@ class BrenvoRuntimeSetup : public BVC::WindowApplication {
   ErrorCode runInstaller(InfInstaller& runner);
   // False ends the run with the code in result.
   bool readCommandLine(InfInstaller& runner, ErrorCode& result);
-  void findInfFile(InfInstaller& runner, InfProfile& profile);
+  void findInfFile(InfProfile& profile);
   void rebootOrReport(InfInstaller& runner, ErrorCode& result);
 
   PlatformLayerFactory makePlatformLayer_;

@@ -114,10 +114,13 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
   }
   runner.setLanguage(language_);
   InfProfile profile;
-  findInfFile(runner, profile);
+  findInfFile(profile);
   runner.searchPath() = BVC::SearchPath(searchDirs_);
   if (!profile.sections().empty() && !profile.isVersion8File()) {
-    return gLegacySetup->run(modulePath(), arguments());
+    const ErrorCode legacy = gLegacySetup->run(modulePath(), arguments());
+    // Without this the runner would leave "Ok." in the return file of a refused run.
+    if (legacy != kErrorSuccess) runner.reportError(legacy, "Cannot install INF file %s of an older version.", infName_.text());
+    return legacy;
   }
   runner.run(profile, BVC::FileName(infName_).fileNamePart(), startSection_);
   if (runner.imp().rebootNeeded()) {
@@ -165,8 +168,7 @@ bool BrenvoRuntimeSetup::readCommandLine(InfInstaller& runner, ErrorCode& result
   return true;
 }
 
-void BrenvoRuntimeSetup::findInfFile(InfInstaller& runner, InfProfile& profile) {
-  (void)runner;
+void BrenvoRuntimeSetup::findInfFile(InfProfile& profile) {
   if (!infName_.isEmpty()) {
     if (uninstall_) searchDirs_.pushBack(BVC::FileSystemInfo::instance()[BVC::FileSystemInfo::kInf]);
     const BVC::String found = BVC::SearchPath(searchDirs_).find(infName_.text());
