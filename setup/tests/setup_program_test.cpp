@@ -23,6 +23,7 @@
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 #include "platform/windows_version.h"
+#include "support/child_program.h"
 #include "support/test_data.h"
 #include "windows_system_for_test.h"
 
@@ -167,6 +168,27 @@ TEST_F(SetupProgramTest, NomsgEndsARunThatNeedsARestartSilently) {
   ASSERT_EQ(velinst({"/Q"}), 0);
   EXPECT_EQ(velinst({"kit.inf", "Uninstall", "nomsg"}), 0x10240000);
   EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+TEST_F(SetupProgramTest, TheProgramLeavesWithTheIndexByteOfItsCode) {
+  const auto run = [this](const std::vector<std::string>& words) {
+    return torvik_test::RunChild(system_.folder(), VELINST_PROGRAM, words);
+  };
+  const torvik_test::ChildResult install = run({"/D:C:\\kit", "/F:C:\\ret.txt"});
+  EXPECT_EQ(install.status, 0) << install.output;
+  EXPECT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+  EXPECT_TRUE(exists(linkPath()));
+  EXPECT_NE(install.output.find("Brenvo Setup: The software has been successfully installed!"), std::string::npos)
+      << install.output;
+
+  const torvik_test::ChildResult removal = run({"/D:C:\\kit", "kit.inf", "Uninstall", "/N", "/F:C:\\ret.txt"});
+  EXPECT_EQ(removal.status, 0x24) << removal.output;
+  EXPECT_FALSE(exists(linkPath()));
+
+  EXPECT_EQ(run({"/x"}).status, 6);
+  const torvik_test::ChildResult usage = run({"/?"});
+  EXPECT_EQ(usage.status, 6);
+  EXPECT_NE(usage.output.find("Exit status: the index byte of the result code"), std::string::npos) << usage.output;
 }
 
 TEST(SetupExitStatus, IsTheIndexByteOfTheCode) {
