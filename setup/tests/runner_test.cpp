@@ -3,6 +3,9 @@
 #include <velinst/inf_installer.h>
 #include <velinst/installer_actions.h>
 
+#include <bvc/reg_key.h>
+#include <bvc/reg_value.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -352,6 +355,25 @@ TEST_F(ParseTest, RefusesDiskNumbersBeyondTheDiskArray) {
   EXPECT_EQ(count(log, "Error 10060000"), 2u) << log;
   EXPECT_NE(log.find("  1 cpy\r\n"), std::string::npos);
   EXPECT_TRUE(errors_);
+}
+
+TEST_F(ParseTest, KeepsWhatAnotherInstalledProductStillUses) {
+  {
+    BVC::RegKey other(&BVC::RegKey::root(BVC::RegKey::kMakerKey), "Products\\Other");
+    ASSERT_TRUE(other.open(true));
+    BVC::RegValue(other, "Files").setString("a.dll,b.dll");
+    BVC::RegValue(other, "Version").setString("2.1");
+  }
+  system_.put("WINDOWS/a.dll", "a");
+  const std::string log = install(
+      "[Version]\nBvVersion=8\n[Strings]\nStringProd=\"Kit\"\n[DestinationDirs]\nDefaultDestDir=10\n"
+      "[Install]\nDelFiles=Files\n[Files]\na.dll\n");
+  EXPECT_NE(log.find("\r\n  Other - Version 2.1\r\n  Protected file: 'a.dll'\r\n  Protected file: 'b.dll'\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("(File protected, used by other installation!)"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(system_.host("WINDOWS/a.dll")));
+  EXPECT_FALSE(errors_);
 }
 
 TEST_F(ParseTest, AMissingInfWhoseCabinetIsMissingTooIsReportedOnce) {

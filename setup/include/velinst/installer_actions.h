@@ -202,6 +202,9 @@ class UserExecAction final : public InstallerAction {
   BVC::String command_;
 };
 
+// The path of name in directory, one backslash between them.
+BVC::String joinedPath(const BVC::String& directory, const BVC::String& name);
+
 // Whether a copy to the path keeps a newer installed file: program files
 // (".dll", ".sys", ".vxd", ".exe" anywhere in the path, any case).
 bool needsVersionCheck(const BVC::String& target);

@@ -44,7 +44,9 @@ class ParseInfAction final : public InstallerAction {
   void queueIncludes(const BVC::String& section);
   void logSummary();
   // The directory a cabinet is (or will be) extracted into; queues the extraction once.
-  BVC::String cabinetDirectory(const BVC::String& cabinet, bool count);
+  BVC::String cabinetDirectory(const BVC::String& cabinet);
+  // The cabinet by the search path, else in the fallback directory.
+  BVC::String cabinetPath(const BVC::String& cabinet) const;
   void queue(InstallerAction* action, Counter counter, std::uint32_t rank = 0);
 
   InfProfile* profile_;

@@ -15,15 +15,11 @@
 namespace velinst {
 namespace {
 
-BVC::String joined(const BVC::String& directory, const BVC::String& name) {
-  return BVC::FileName(directory).append(name);
-}
-
 // The names of the folder's entries that match the mask, files or folders.
 std::vector<std::string> entries(const BVC::String& folder, const BVC::String& mask, bool directories) {
   std::vector<std::string> names;
   platform::WindowsFileSearch search;
-  for (bool found = search.First(joined(folder, mask).text()); found; found = search.Next()) {
+  for (bool found = search.First(joinedPath(folder, mask).text()); found; found = search.Next()) {
     const platform::WindowsFindData& entry = search.Current();
     // A link to a folder is never followed: it goes with its parent.
     if ((entry.attributes & platform::kFileAttributeReparsePoint) != 0 && directories) continue;
@@ -39,6 +35,10 @@ const char* rootText(std::uint32_t root) {
 }
 
 }  // namespace
+
+BVC::String joinedPath(const BVC::String& directory, const BVC::String& name) {
+  return BVC::FileName(directory).append(name);
+}
 
 bool needsVersionCheck(const BVC::String& target) {
   const BVC::String lower = BVC::toLowerString(target);
@@ -72,7 +72,7 @@ bool ExtractCabAction::execute() {
 bool DelFileGroupAction::execute() {
   runner().log("\nDeleting file(s) with file mask '%s':\n", mask_.text());
   for (const std::string& name : entries(directory_, mask_, false)) {
-    const BVC::String path = joined(directory_, name.c_str());
+    const BVC::String path = joinedPath(directory_, name.c_str());
     runner().log("  %s\n", path.text());
     runner().deleteFile(path);
   }
@@ -97,7 +97,7 @@ bool CleanDirAction::execute() {
   // Below rank 1 the rank space ends: the rest of the tree is erased at once.
   if (erase_ && !expanded_ && currentRank() > 1) {
     for (const std::string& name : entries(directory_, "*.*", true)) {
-      runner().enqueue(new CleanDirAction(runner(), joined(directory_, name.c_str()), true), currentRank() - 1);
+      runner().enqueue(new CleanDirAction(runner(), joinedPath(directory_, name.c_str()), true), currentRank() - 1);
     }
     expanded_ = true;
     runner().enqueue(this, currentRank());
@@ -111,9 +111,9 @@ bool CleanDirAction::execute() {
 bool CopyFileGroupAction::execute() {
   runner().log("\nCopying file(s) with file mask '%s':\n", mask_.text());
   for (const std::string& name : entries(sourceDir_, mask_, false)) {
-    const BVC::String target = joined(targetDir_, name.c_str());
+    const BVC::String target = joinedPath(targetDir_, name.c_str());
     runner().log("  %s\n", target.text());
-    runner().copyFile(target, joined(sourceDir_, name.c_str()), needsVersionCheck(target));
+    runner().copyFile(target, joinedPath(sourceDir_, name.c_str()), needsVersionCheck(target));
   }
   return true;
 }

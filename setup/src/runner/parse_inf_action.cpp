@@ -21,10 +21,6 @@ constexpr const char* kCounterLabels[] = {"cab", "inc", "del*", "del", "ren", "d
 
 bool isMask(const BVC::String& name) { return std::strpbrk(name.text(), "?*") != nullptr; }
 
-BVC::String joined(const BVC::String& directory, const BVC::String& name) {
-  return BVC::FileName(directory).append(name);
-}
-
 BVC::_Vector<BVC::String> gathered(const char* value, const BVC::_Vector<BVC::String>& products, const char* list) {
   return BVC::RegKey::gatherValues(value, products, list, true);
 }
@@ -65,9 +61,7 @@ bool ParseInfAction::queueCabinetOfInf() {
   const BVC::String directory = BVC::TempDirectory::uniqueName("");
   runner().cabinets()[cabinet] = directory;
   runner().addSearchDirectory(directory);
-  BVC::String path = runner().findFile(cabinet);
-  if (path.isEmpty()) path = joined(fallbackDir_, cabinet);
-  runner().enqueue(new ExtractCabAction(runner(), path, directory), 20);
+  runner().enqueue(new ExtractCabAction(runner(), cabinetPath(cabinet), directory), 20);
   runner().enqueue(this);
   return false;
 }
@@ -82,8 +76,9 @@ void ParseInfAction::considerProduct() {
   runner().log("\nConsidering the following installations:\n");
   for (const BVC::String& other : others) {
     BVC::RegKey record(&BVC::RegKey::root(BVC::RegKey::kMakerKey), "Products\\" + other);
-    const char* version = record.exists() ? BVC::RegValue(record, "Version").getString() : nullptr;
-    runner().log("  %s - Version %s\n", other.text(), version != nullptr ? version : "???");
+    BVC::RegValue version(record, "Version");
+    const char* text = record.exists() ? version.getString() : nullptr;
+    runner().log("  %s - Version %s\n", other.text(), text != nullptr ? text : "???");
   }
   const BVC::_Vector<BVC::String> files = gathered("Files", others, "Products,Packages,Drivers,Modules");
   const BVC::_Vector<BVC::String> modules = gathered("Modules", others, "Products,Packages,Drivers");
@@ -112,12 +107,12 @@ void ParseInfAction::queueEntries(const BVC::String& infPath) {
     if (isMask(entry.destName)) {
       queue(new DelFileGroupAction(runner(), entry.destDir, entry.destName), kDelMask);
     } else {
-      queue(new DelFileAction(runner(), joined(entry.destDir, entry.destName)), kDel);
+      queue(new DelFileAction(runner(), joinedPath(entry.destDir, entry.destName)), kDel);
     }
   }
   for (const auto& entryLink : profile_->renFiles(section_)) {
     const InfFilDescr& entry = *entryLink;
-    queue(new RenFileAction(runner(), joined(entry.destDir, entry.sourceName), entry.destName), kRen);
+    queue(new RenFileAction(runner(), joinedPath(entry.destDir, entry.sourceName), entry.destName), kRen);
   }
   for (const auto& entryLink : profile_->cleanDirs(section_)) {
     const InfDirDescr& entry = *entryLink;
@@ -150,19 +145,22 @@ void ParseInfAction::prepareDisks() {
   for (std::int32_t disk = 1; disk <= kMaxDisk; ++disk) {
     const InfDiskName* name = profile_->diskName(disk);
     if (name == nullptr) break;
-    if (!name->cabinet.isEmpty()) diskDirs_[disk] = cabinetDirectory(name->cabinet, true);
+    if (!name->cabinet.isEmpty()) diskDirs_[disk] = cabinetDirectory(name->cabinet);
   }
 }
 
-BVC::String ParseInfAction::cabinetDirectory(const BVC::String& cabinet, bool count) {
+BVC::String ParseInfAction::cabinetDirectory(const BVC::String& cabinet) {
   const auto known = runner().cabinets().find(cabinet);
   if (known != runner().cabinets().end()) return known->second;
   const BVC::String directory = BVC::TempDirectory::uniqueName("");
   runner().cabinets()[cabinet] = directory;
-  BVC::String path = runner().findFile(cabinet);
-  if (path.isEmpty()) path = joined(fallbackDir_, cabinet);
-  if (count) queue(new ExtractCabAction(runner(), path, directory), kCab);
+  queue(new ExtractCabAction(runner(), cabinetPath(cabinet), directory), kCab);
   return directory;
+}
+
+BVC::String ParseInfAction::cabinetPath(const BVC::String& cabinet) const {
+  const BVC::String found = runner().findFile(cabinet);
+  return found.isEmpty() ? joinedPath(fallbackDir_, cabinet) : found;
 }
 
 void ParseInfAction::queueCopies() {
@@ -182,13 +180,13 @@ void ParseInfAction::queueCopies() {
     const BVC::String sourceName = entry.sourceName.isEmpty() ? entry.destName : entry.sourceName;
     BVC::String source;
     if (entry.diskNumber != 0) {
-      source = joined(diskDir, sourceName);
+      source = joinedPath(diskDir, sourceName);
     } else {
       const BVC::String relative =
-          entry.sourceSubDir.isEmpty() ? sourceName : BVC::String(joined(entry.sourceSubDir, sourceName));
+          entry.sourceSubDir.isEmpty() ? sourceName : BVC::String(joinedPath(entry.sourceSubDir, sourceName));
       source = runner().searchPath().find(relative.text());
     }
-    queue(new CopyFileAction(runner(), joined(entry.destDir, entry.destName), source), kCpy);
+    queue(new CopyFileAction(runner(), joinedPath(entry.destDir, entry.destName), source), kCpy);
   }
 }
 
@@ -200,8 +198,8 @@ void ParseInfAction::queueLinks() {
     for (const auto& copyLink : copies_) {
       const InfFilDescr& copy = *copyLink;
       if (!matchWildcard(copy.destName.text(), link.target.text())) continue;
-      queue(new AddLinkAction(runner(), joined(copy.destDir, link.target), link.description,
-                              joined(link.linkFolder, link.linkName + ".lnk"), link.arguments),
+      queue(new AddLinkAction(runner(), joinedPath(copy.destDir, link.target), link.description,
+                              joinedPath(link.linkFolder, link.linkName + ".lnk"), link.arguments),
             kLnk);
       break;
     }
