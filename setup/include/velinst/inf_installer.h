@@ -151,8 +151,8 @@ class InfInstaller : public Installer {
   std::uint32_t sequence_ = 0;
 };
 
-// The text of a catalogue name (the name itself when it has none).
-const char* catalogueText(const char* name);
+// A catalogue text formatted: the named text when one is loaded, else the default.
+BVC::String catalogued(const char* name, ...);
 
 // The text of a format, cut to kMaxReportText - 1 bytes.
 BVC::String formatCut(const char* format, va_list args);

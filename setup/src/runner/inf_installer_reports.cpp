@@ -4,6 +4,7 @@
 #include <velinst/inf_installer.h>
 
 #include <bvc/reg_key.h>
+#include <bvc/resource_mgr.h>
 
 #include <cstring>
 
@@ -70,8 +71,7 @@ BVC::String entryName(std::uint32_t root, const BVC::String& key, const BVC::Str
   return BVC::formatString("%s\\%s\\%s", BVC::RegKey::rootName(root).text(), key.text(), name.text());
 }
 
-}  // namespace
-
+// The default text of a name (the name itself when it has none).
 const char* catalogueText(const char* name) {
   for (const CatalogueText& entry : kCatalogue) {
     if (std::strcmp(entry.name, name) == 0) return entry.text;
@@ -79,18 +79,28 @@ const char* catalogueText(const char* name) {
   return name;
 }
 
+}  // namespace
+
+BVC::String catalogued(const char* name, ...) {
+  va_list args;
+  va_start(args, name);
+  const BVC::String text = BVC::printMessageV(name, catalogueText(name), args);
+  va_end(args);
+  return text;
+}
+
 ErrorCode InfInstaller::message(ErrorCode result, const char* name, const BVC::String& subject) {
-  reportMessage(catalogueText(name), subject.text());
+  reportMessage("%s", catalogued(name, subject.text()).text());
   return result;
 }
 
 ErrorCode InfInstaller::error(ErrorCode result, const char* name, const BVC::String& subject) {
-  reportError(result, catalogueText(name), subject.text());
+  reportError(result, "%s", catalogued(name, subject.text()).text());
   return result;
 }
 
 ErrorCode InfInstaller::notice(ErrorCode result, const char* name, const BVC::String& subject) {
-  reportError(kErrorSuccess, catalogueText(name), subject.text());
+  reportError(kErrorSuccess, "%s", catalogued(name, subject.text()).text());
   return result;
 }
 
@@ -108,7 +118,8 @@ ErrorCode InfInstaller::deleteService(const BVC::String& name, bool stopOnly) {
   ErrorCode result = Installer::deleteService(name, stopOnly);
   if (result == 0x10152424 || result == 0x10153426) result = BVERROR_DRIVER_NOT_OPENED;  // missing or not running
   if (result == 0x1015341c || result == 0x10154430) {
-    reportError(kErrorSuccess, "Kernel '%s' will be stopped after reboot.", name.text());
+    const char* text = BVC::printMessage("MSG_DELSVC_CANNOTSTOP", "Kernel '%s' will be stopped after reboot.", name.text());
+    reportError(kErrorSuccess, "%s", text);
     return result;
   }
   if (result == kErrorSuccess) return message(result, "MSG_DELSVC_OK", name);
@@ -129,7 +140,7 @@ ErrorCode InfInstaller::createCab(const BVC::String& cabinet, BVC::_Vector<BVC::
 ErrorCode InfInstaller::extractCab(const BVC::String& cabinet, const BVC::String& targetDir) {
   const ErrorCode result = Installer::extractCab(cabinet, targetDir);
   if (result == kErrorSuccess) return message(result, "MSG_EXTCAB_OK", cabinet);
-  if (isKind(result, BVERROR_INTERNAL)) return reportAlert(result, catalogueText("MSG_EXTCAB_NOCABARC"));
+  if (isKind(result, BVERROR_INTERNAL)) return reportAlert(result, "%s", catalogued("MSG_EXTCAB_NOCABARC").text());
   if (isKind(result, BVERROR_FILE_NOT_FOUND)) return error(result, "MSG_EXTCAB_FILENOFO", cabinet);
   if (isKind(result, BVERROR_FUNCTION_FAILED)) return error(result, "MSG_EXTCAB_FUNCFAIL", cabinet);
   return result;
@@ -212,9 +223,9 @@ ErrorCode InfInstaller::createLink(const BVC::String& target, const BVC::String&
                                    const BVC::String& linkFile, const BVC::String& arguments) {
   const ErrorCode result = Installer::createLink(target, description, linkFile, arguments);
   if (result == kErrorSuccess) {
-    reportMessage(catalogueText("MSG_CRTLNK_OK"), description.text(), target.text());
+    reportMessage("%s", catalogued("MSG_CRTLNK_OK", description.text(), target.text()).text());
   } else if (isKind(result, BVERROR_FUNCTION_DENIED) || isKind(result, BVERROR_FUNCTION_FAILED)) {
-    reportError(result, catalogueText("MSG_CRTLNK_FUNCFAIL"), description.text(), target.text());
+    reportError(result, "%s", catalogued("MSG_CRTLNK_FUNCFAIL", description.text(), target.text()).text());
   }
   return result;
 }

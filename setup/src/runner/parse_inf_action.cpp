@@ -55,7 +55,7 @@ bool ParseInfAction::execute() {
 bool ParseInfAction::queueCabinetOfInf() {
   const BVC::String cabinet = BVC::subString(infName_, 0, static_cast<std::int32_t>(infName_.length()) - 4) + ".cab";
   if (runner().cabinets().count(cabinet) != 0) {
-    runner().reportError(BVERROR_FILE_NOT_FOUND, catalogueText("MSG_PARSEINF_FILENOFO"), infName_.text());
+    runner().reportError(BVERROR_FILE_NOT_FOUND, "%s", catalogued("MSG_PARSEINF_FILENOFO", infName_.text()).text());
     return true;
   }
   const BVC::String directory = BVC::TempDirectory::uniqueName("");
@@ -97,7 +97,7 @@ void ParseInfAction::considerProduct() {
 
 void ParseInfAction::queueEntries(const BVC::String& infPath) {
   runner().log("\nParsing INF file '%s':\n", infPath.text());
-  runner().reportMessage(catalogueText("MSG_INFFIL_PARSING"), infPath.text());
+  runner().reportMessage("%s", catalogued("MSG_INFFIL_PARSING", infPath.text()).text());
   section_ = startSection_;
   if (profile_->findSection(startSection_ + ".nt") != nullptr) section_ = startSection_ + ".nt";
   counts_.fill(0);
