@@ -1,5 +1,6 @@
 // The install runner: the ranked action queue, the reports of the installer
 // primitives, the log and the return file, and the actions' own rules.
+#include <velinst/cabinet.h>
 #include <velinst/inf_installer.h>
 #include <velinst/installer_actions.h>
 
@@ -341,6 +342,19 @@ TEST_F(ParseTest, TakesTheLinksOfTheUsersLanguage) {
   EXPECT_NE(log.find("'Deutsch.lnk' to:"), std::string::npos) << log;
   EXPECT_NE(log.find("'English.lnk' to:"), std::string::npos);
   EXPECT_EQ(log.find("Nowhere"), std::string::npos);
+}
+
+TEST_F(ParseTest, ACabinetNamedByTwoDisksIsExtractedOnceForBoth) {
+  system_.put("kit/data.cab", velinst::StoredCabinetBytes({{"a.sys", "from the cabinet"}, {"b.sys", "b"}}));
+  const std::string log = install(
+      "[Version]\nBvVersion=8\n[DestinationDirs]\nDefaultDestDir=10\n[Install]\nCopyFiles=Files\n"
+      "[SourceDisksNames]\n1=one,data.cab,\n2=two,data.cab,\n[SourceDisksFiles]\na.sys=1\nb.sys=2\n"
+      "[Files]\na.sys\nb.sys\n");
+  EXPECT_NE(log.find("\r\n  1 cab, 2 cpy\r\n"), std::string::npos) << log;
+  EXPECT_EQ(count(log, "Extracting file(s) from CAB file 'C:\\kit\\data.cab'"), 1u);
+  EXPECT_EQ(velinst_test::hostFileBytes(platform::HostPathOf("C:\\WINDOWS\\a.sys")), "from the cabinet");
+  EXPECT_EQ(velinst_test::hostFileBytes(platform::HostPathOf("C:\\WINDOWS\\b.sys")), "b");
+  EXPECT_FALSE(errors_);
 }
 
 TEST_F(ParseTest, AnInfThatIncludesItselfIsParsedTwice) {

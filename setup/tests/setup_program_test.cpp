@@ -155,6 +155,17 @@ TEST_F(SetupProgramTest, NothingToInstallEndsWithTheSuccessMessage) {
   EXPECT_EQ(boxes_.Shown().back().text, "The software has been successfully uninstalled!");
 }
 
+TEST_F(SetupProgramTest, AnUninstallAlsoLooksInTheWindowsInfFolder) {
+  system_.put("WINDOWS/INF/kit.inf", velinst_test::hostFileBytes(torvik_test::TestData("fixtures/kit.inf")));
+  platform::SetCurrentWindowsDirectory("C:\\");
+  EXPECT_EQ(velinst({"kit.inf", "Install", "/L:C:\\install.log"}), 0);
+  EXPECT_NE(system_.contents("install.log").find("Cannot find INF file kit.inf."), std::string::npos);
+  EXPECT_EQ(velinst({"kit.inf", "Uninstall", "/L:C:\\uninstall.log"}), 0);
+  EXPECT_NE(system_.contents("uninstall.log").find("Parsing INF file 'C:\\WINDOWS\\inf\\kit.inf':"),
+            std::string::npos)
+      << system_.contents("uninstall.log");
+}
+
 TEST_F(SetupProgramTest, AnOlderInfFileGoesToTheLegacySetup) {
   system_.put("kit/old.inf", "[Version]\r\nSignature=$CHICAGO$\r\n");
   EXPECT_EQ(velinst({"old.inf", "/F:C:\\ret.txt"}), 0x10070000);
