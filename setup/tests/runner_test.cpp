@@ -119,12 +119,23 @@ TEST_F(RunnerTest, RunsTheLowestRankFirstAndEachRankInQueueingOrder) {
 }
 
 TEST_F(RunnerTest, AnActionQueuedAgainCountsItsWeightEachTime) {
+  // Records the weight taken so far each time it is notified, into the run's order.
+  struct TakenWeights final : BVC::Observer {
+    std::vector<std::string>* order = nullptr;
+    int onNotify(BVC::Notifier& notifier) override {
+      order->push_back("taken " + std::to_string(static_cast<BVC::_Style<std::uint32_t>&>(notifier).get()));
+      return BVC::Notifier::kContinue;
+    }
+  };
   std::vector<std::string> order;
   auto runner = scriptedRunner();
+  TakenWeights taken;
+  taken.order = &order;
+  runner->takenWeightNotifier().attach(taken);
   runner->enqueue(new RecordingAction(*runner, order, "again", 30, 3, true));
   runner->enqueue(new RecordingAction(*runner, order, "between", 50));
   runner->runActions();
-  EXPECT_EQ(order, (std::vector<std::string>{"again@30", "between@50", "again@70"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"taken 3", "again@30", "taken 4", "between@50", "taken 7", "again@70"}));
   EXPECT_EQ(runner->totalWeight(), 7u);
   EXPECT_EQ(runner->takenWeight(), 7u);
   EXPECT_TRUE(runner->queueEmpty());

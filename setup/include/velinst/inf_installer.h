@@ -8,6 +8,7 @@
 #include <velinst/inf_profile.h>
 #include <velinst/installer.h>
 
+#include <bvc/notifier.h>
 #include <bvc/search_path.h>
 #include <bvc/string.h>
 
@@ -117,9 +118,14 @@ class InfInstaller : public Installer {
   const BVC::String& productName() const { return productName_; }
 
   bool errorReported() const { return errorFlag_; }
-  const BVC::String& currentMessage() const { return message_; }
-  std::uint32_t totalWeight() const { return totalWeight_; }
-  std::uint32_t takenWeight() const { return takenWeight_; }
+  const BVC::String& currentMessage() const { return message_.get(); }
+  std::uint32_t totalWeight() const { return totalWeight_.get(); }
+  std::uint32_t takenWeight() const { return takenWeight_.get(); }
+  // For a progress display: the weights of all queued and of the taken
+  // actions, and the current message; each notifies when it changes.
+  BVC::_Style<std::uint32_t>& totalWeightNotifier() { return totalWeight_; }
+  BVC::_Style<std::uint32_t>& takenWeightNotifier() { return takenWeight_; }
+  BVC::_Style<BVC::String>& messageNotifier() { return message_; }
   bool queueEmpty() const { return queue_.empty(); }
 
  protected:
@@ -127,6 +133,8 @@ class InfInstaller : public Installer {
 
  private:
   ErrorCode report(ErrorCode code, bool returnFile, const char* format, va_list args);
+  void setMessage(const char* format, va_list args);
+  static void add(BVC::_Style<std::uint32_t>& weight, std::uint32_t amount);
   // Reports a result through the name of its catalogue text.
   ErrorCode message(ErrorCode result, const char* name, const BVC::String& subject);
   ErrorCode error(ErrorCode result, const char* name, const BVC::String& subject);
@@ -142,9 +150,9 @@ class InfInstaller : public Installer {
   bool logStarted_ = false;
   bool productConsidered_ = false;
   bool errorFlag_ = false;
-  std::uint32_t totalWeight_ = 0;
-  std::uint32_t takenWeight_ = 0;
-  BVC::String message_;
+  BVC::_Style<std::uint32_t> totalWeight_;
+  BVC::_Style<std::uint32_t> takenWeight_;
+  BVC::_Style<BVC::String> message_;
   BVC::String returnFile_;
   BVC::String logFile_;
   BVC::String productName_;

@@ -67,14 +67,24 @@ void InfInstaller::enqueue(InstallerAction* action, std::uint32_t rank) {
   if (rank == 0) rank = action->rank();
   action->key_ = (rank & 0xFF) << 24 | (sequence_++ & 0xFFFFFF);
   queue_.emplace(action->key_, std::unique_ptr<InstallerAction>(action));
-  totalWeight_ += action->weight();
+  add(totalWeight_, action->weight());
+}
+
+void InfInstaller::add(BVC::_Style<std::uint32_t>& weight, std::uint32_t amount) {
+  weight.set(weight.get() + amount);
+  weight.notify();
+}
+
+void InfInstaller::setMessage(const char* format, va_list args) {
+  message_.set(formatCut(format, args));
+  message_.notify();
 }
 
 void InfInstaller::runActions() {
   while (!queue_.empty()) {
     InstallerAction* action = queue_.begin()->second.release();
     queue_.erase(queue_.begin());
-    takenWeight_ += action->weight();
+    add(takenWeight_, action->weight());
     // An unfinished action has queued itself again: the queue owns it once more.
     if (action->execute()) delete action;
   }
@@ -130,19 +140,19 @@ bool InfInstaller::considerProduct(const BVC::String& name) {
 void InfInstaller::reportMessage(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  message_ = formatCut(format, args);
+  setMessage(format, args);
   va_end(args);
 }
 
 ErrorCode InfInstaller::report(ErrorCode code, bool returnFile, const char* format, va_list args) {
   if (code != kErrorSuccess) errorFlag_ = true;
-  message_ = formatCut(format, args);
+  setMessage(format, args);
   // A later notice must not make a failed run look successful to the caller.
-  if (returnFile && (code != kErrorSuccess || !errorFlag_)) writeReturnFile(code, message_);
+  if (returnFile && (code != kErrorSuccess || !errorFlag_)) writeReturnFile(code, message_.get());
   if (code != kErrorSuccess) {
-    log("    Error %08x: %s\n", code, message_.text());
+    log("    Error %08x: %s\n", code, message_.get().text());
   } else {
-    log("    %s\n", message_.text());
+    log("    %s\n", message_.get().text());
   }
   return code;
 }
@@ -161,7 +171,7 @@ ErrorCode InfInstaller::reportAlert(ErrorCode code, const char* format, ...) {
   report(code, false, format, args);
   va_end(args);
   if (code != kErrorSuccess) {
-    platform::ShowMessageBox({kSetupTitle, BVC::formatString("Error %08x: %s", code, message_.text()).text(),
+    platform::ShowMessageBox({kSetupTitle, BVC::formatString("Error %08x: %s", code, message_.get().text()).text(),
                               platform::MbIcon::Stop, platform::MbButtons::Ok});
   }
   return code;
