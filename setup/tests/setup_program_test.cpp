@@ -139,6 +139,27 @@ TEST_F(SetupProgramTest, OptionsThatEndTheRun) {
   EXPECT_EQ(boxes_.Shown().size(), 1u);
 }
 
+TEST_F(SetupProgramTest, OptionWords) {
+  struct Case {
+    std::vector<const char*> words;
+    int result;
+    std::size_t boxes;  // the final message, unless quiet
+  };
+  const Case cases[] = {
+      {{"/x"}, 0x10060000, 0},        {{"-x"}, 0x10060000, 0},          {{"/"}, 0x10060000, 0},
+      {{"/x", "/?"}, 0x10060000, 0},  {{"/noboot"}, 0, 1},              {{"/n"}, 0, 1},
+      {{"/NOBOOT"}, 0, 1},            {{"/Quiet"}, 0, 0},               {{"/s"}, 0, 0},
+      {{"NoMsg"}, 0, 0},              {{"/Verbose"}, 0, 1},             {{"/D:C:\\none"}, 0, 1},
+  };
+  platform::SetCurrentWindowsDirectory("C:\\");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.front());
+    boxes_.Clear();
+    EXPECT_EQ(velinst(c.words), c.result);
+    EXPECT_EQ(boxes_.Shown().size(), c.boxes);
+  }
+}
+
 TEST_F(SetupProgramTest, AWordWithDotInfIsTheInfFileEvenAfterAnOption) {
   EXPECT_EQ(velinst({"/F:C:\\result.inf"}), 0);
   EXPECT_FALSE(exists("C:\\result.inf"));

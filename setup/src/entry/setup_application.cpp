@@ -142,7 +142,7 @@ bool BrenvoRuntimeSetup::readCommandLine(InfInstaller& runner, ErrorCode& result
       // A cabinet named on the command line is found by its INF file's name.
     } else if (equalsNoCase(word, "nomsg")) {
       quiet_ = noboot_ = true;
-    } else if ((text[0] == '/' || text[0] == '-') && text[1] != '\0') {
+    } else if (text[0] == '/' || text[0] == '-') {
       const BVC::String value = word.length() > 3 ? BVC::String(text + 3) : BVC::String();
       switch (optionLetter(text + 1)) {
         case '?':
