@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang and the address and undefined-behaviour
 # sanitizers, then runs each for a while on its seed corpus.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [name filter regex]
+# FUZZ_JOBS limits the parallel build jobs (default: every core).
 # Findings (crash-*, leak-*, timeout-*) are written to build-fuzz/findings/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +21,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTORVIK_FUZZ=ON -DTORVIK_SANITIZE=address,undefined \
   -DTORVIK_BUILD_GUI=OFF -DTORVIK_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}"
 
 status=0
 for target in "$build"/fuzz/*; do

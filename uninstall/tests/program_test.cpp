@@ -2,14 +2,9 @@
 // it removes the installed fixture application unattended, lists a locked
 // file whose delete waits for the restart, which the harness then plays;
 // and it reports its usage and a missing log with its exit status.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "fixture_app.h"
 #include "platform/file_in_use.h"
@@ -17,9 +12,8 @@
 #include "platform/registry.h"
 #include "platform/system_restart.h"
 #include "platform/windows_path.h"
+#include "support/child_program.h"
 #include "windows_system_for_test.h"
-
-extern char** environ;
 
 namespace retrax {
 namespace {
@@ -29,46 +23,12 @@ using retrax_test::kAppLogPath;
 using retrax_test::kAppUninstallKey;
 using retrax_test::windowsFileExists;
 
-struct ChildResult {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
+using torvik_test::ChildResult;
 
 class ProgramTest : public ::testing::Test {
  protected:
-  // Runs a program with the test's Windows root, its output in a file.
   ChildResult runChild(const char* program, const std::vector<std::string>& arguments) {
-    const std::string outputPath = (system_.folder() / "output.txt").string();
-    std::vector<std::string> environment = {"TORVIK_WINDOWS_ROOT=" + system_.folder().string()};
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-      if (!std::string_view(*variable).starts_with("TORVIK_WINDOWS_ROOT=")) environment.emplace_back(*variable);
-    }
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argvPointers;
-    for (std::string& argument : argv) argvPointers.push_back(argument.data());
-    argvPointers.push_back(nullptr);
-    std::vector<char*> environmentPointers;
-    for (std::string& variable : environment) environmentPointers.push_back(variable.data());
-    environmentPointers.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    ChildResult result;
-    if (posix_spawn(&child, program, &actions, nullptr, argvPointers.data(), environmentPointers.data()) == 0) {
-      int status = 0;
-      waitpid(child, &status, 0);
-      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(outputPath, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    result.output = bytes.str();
-    return result;
+    return torvik_test::RunChild(system_.folder(), program, arguments);
   }
 
   platform::WindowsSystemForTest system_;

@@ -17,6 +17,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/reply_fields.h"
 #include "core/link/signal_assignments.h"
+#include "core/params/fourth_axis.h"
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
 #include "core/params/param_change_log.h"
@@ -303,11 +304,8 @@ void TakePositionWindow() {
   }
   if (Param(param::POSANZ) == 0) return;
   Windows().ShowPositionWindow();
-  static constexpr char kFourthAxisLetters[] = {'U', 'V', 'W', 'A', 'B', 'C'};
-  const int32_t letter = Param(param::X4PROG);
-  if (gHas4thAxis && letter >= 0 && letter < static_cast<int32_t>(sizeof kFourthAxisLetters)) {
-    if (gPositionWindowOpen) Windows().UpdatePositionWindow(4, kFourthAxisLetters[letter]);
-  }
+  const char letter = FourthAxisLetter(Param(param::X4PROG));
+  if (gHas4thAxis && letter != '\0' && gPositionWindowOpen) Windows().UpdatePositionWindow(4, letter);
 }
 
 // strtok-like: the next token of text not made of delimiters; false at the end.

@@ -9,12 +9,13 @@
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
+#include "core/params/fourth_axis.h"
 #include "core/params/units.h"
 #include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/readers/din_reader_state.h"
-#include "job/readers/nc_listing.h"
 #include "job/readers/job_numbers.h"
+#include "job/readers/nc_listing.h"
 #include "job/readers/reader_input.h"
 
 TDinReader gDin;
@@ -24,7 +25,6 @@ namespace {
 // The listing keeps the raw line; a line without end must not grow it without bound.
 constexpr std::size_t kListingLimit = 1000;
 constexpr std::size_t kValueChars = 19;
-constexpr char kFourthAxisLetters[] = "UVWABC";  // by X4PROG
 constexpr int32_t kOffForms[][2] = {{70, 77}, {80, 87}};
 
 
@@ -160,7 +160,8 @@ void ReadWords() {
     SetAxisWord(daZ, Param(param::ZINV) != 0 ? -z : z);
   }
   const int32_t fourth = Param(param::X4PROG);
-  if (gHas4thAxis != 0 && fourth >= 0 && fourth < 6 && (pos = Find(kFourthAxisLetters[fourth])) != std::string::npos) {
+  if (gHas4thAxis != 0 && FourthAxisLetter(fourth) != '\0' &&
+      (pos = Find(FourthAxisLetter(fourth))) != std::string::npos) {
     SetAxisWord(da4, RealValue(pos));
   }
 }

@@ -5,6 +5,7 @@
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/controller_caps.h"
+#include "core/params/fourth_axis.h"
 #include "core/params/units.h"
 #include "core/seams/mode_control.h"
 #include "core/seams/windows.h"
@@ -22,7 +23,6 @@ constexpr int32_t kSwitchToPositioning = 3;
 constexpr int32_t kFirstJogSlot = 80;
 constexpr int32_t kJogSpeeds[8] = {param::GM1X, param::GM1Y, param::GM1Z, param::X4GM1,
                                    param::GM2X, param::GM2Y, param::GM2Z, param::X4GM2};
-constexpr char kFourthAxisLetters[] = "UVWABC";
 constexpr const char* kFourthAxisComponents[] = {"Btn4PlusSlow", "Btn4PlusFast", "Btn4MinusSlow", "Btn4MinusFast",
                                                  "Label13",      "Label15",      "AbsPos4",       "RelPos4",
                                                  "Label17",      "Label18"};
@@ -62,9 +62,9 @@ void LabelFourthAxis() {
     HideFourthAxis();
     return;
   }
-  const int32_t letter = Param(param::X4PROG);
-  if (letter < 0 || letter > 5) return;
-  const std::string name(1, kFourthAxisLetters[letter]);
+  const char letter = FourthAxisLetter(Param(param::X4PROG));
+  if (letter == '\0') return;
+  const std::string name(1, letter);
   TManualWindow& window = ManualWindow();
   window.SetCaption("Label13", name);
   window.SetCaption("Label15", name);

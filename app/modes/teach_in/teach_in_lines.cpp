@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/base/geometry.h"
+#include "core/params/fourth_axis.h"
 #include "modes/shared/length_text.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string DrillPoint(const TTeachInContext& context, const TAxes& pos) {
 }
 
 std::string FourthWord(const TTeachInContext& context, const TAxes& pos) {
-  return AxisWord(FourthAxisLetter(context.fourthLetterParam), pos.v[3], context.zero.v[3]);
+  return AxisWord(TeachInFourthAxisLetter(context.fourthLetterParam), pos.v[3], context.zero.v[3]);
 }
 
 // The DIN/ISO words of the axes that moved since last.
@@ -48,9 +49,9 @@ std::string AxisWord(char letter, int64_t position, int64_t reference) {
   return letter + MillimetreText(position - reference) + ' ';
 }
 
-char FourthAxisLetter(int32_t x4prog) {
-  constexpr char kLetters[] = {'U', 'V', 'W', 'A', 'B', 'C'};
-  return x4prog >= 0 && x4prog < 6 ? kLetters[x4prog] : 'U';
+char TeachInFourthAxisLetter(int32_t x4prog) {
+  const char letter = FourthAxisLetter(x4prog);
+  return letter != '\0' ? letter : 'U';
 }
 
 int32_t HpglCoordinate(int32_t position, int32_t zero) {

@@ -25,8 +25,8 @@ struct TTeachInContext {
 
 // One DIN/ISO axis word for position - reference and a blank: "X12.050 ".
 std::string AxisWord(char letter, int64_t position, int64_t reference);
-// The fourth axis's letter by X4PROG: 0 U, 1 V, 2 W, 3 A, 4 B, 5 C, else U.
-char FourthAxisLetter(int32_t x4prog);
+// The fourth axis's letter in teach-in lines: X4PROG's, U when it names none.
+char TeachInFourthAxisLetter(int32_t x4prog);
 // (position - zero) / 25, truncated toward zero.
 int32_t HpglCoordinate(int32_t position, int32_t zero);
 

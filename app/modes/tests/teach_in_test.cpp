@@ -39,8 +39,8 @@ TEST(TeachInLines, WordsCoordinatesAndFeeds) {
   EXPECT_EQ(AxisWord('Z', -2000, 0), "Z-2.000 ");
   EXPECT_EQ(HpglCoordinate(-30, 0), -1);
   EXPECT_EQ(HpglCoordinate(1000, 0), 40);
-  EXPECT_EQ(FourthAxisLetter(3), 'A');
-  EXPECT_EQ(FourthAxisLetter(9), 'U');
+  EXPECT_EQ(TeachInFourthAxisLetter(3), 'A');
+  EXPECT_EQ(TeachInFourthAxisLetter(9), 'U');
   EXPECT_EQ(FeedLine(100.0), "F100");
   EXPECT_EQ(FeedLine(1.05), "F1.05");
   EXPECT_EQ(FeedLine(0.5), "F0.50");

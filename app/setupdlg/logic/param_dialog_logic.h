@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/params/fourth_axis.h"
 #include "setupdlg/logic/param_controls.h"
 #include "setupdlg/logic/param_form.h"
 #include "setupdlg/logic/param_pages.h"
@@ -72,10 +73,6 @@ class TParamDialogLogic {
   // gToolPageFilled: set by filling the tool sheet, cleared by the take-back.
   bool toolPageFilled_ = false;
 };
-
-// Letter code of the 4th axis for the position window: 'U', 'V', 'W', 'A',
-// 'B', 'C' for X4PROG 0..5, 0 (none) otherwise.
-int32_t PositionWindowAxisLetter(int32_t x4prog);
 
 // How many languages the language box offers: the languages the program
 // found, at most as many as parameter TX can hold.

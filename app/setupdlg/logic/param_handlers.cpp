@@ -36,11 +36,6 @@ void CommitChoice(TParamForm& form, const char* combo) {
 
 }  // namespace
 
-int32_t PositionWindowAxisLetter(int32_t x4prog) {
-  static constexpr char kLetters[] = {'U', 'V', 'W', 'A', 'B', 'C'};
-  return x4prog >= 0 && x4prog < static_cast<int32_t>(sizeof kLetters) ? kLetters[x4prog] : 0;
-}
-
 int32_t OfferedLanguageCount() {
   return std::clamp(gLanguageCount, 0, gParamTable[param::TX].maximum + 1);
 }
@@ -52,7 +47,7 @@ void TParamDialogLogic::EinheitChange() { CommitChoice(form_, "einheit"); }
 
 void TParamDialogLogic::X4ProgChange() {
   CommitChoice(form_, "x4prog");
-  if (gPositionWindowOpen) Windows().UpdatePositionWindow(4, PositionWindowAxisLetter(gParamTable[param::X4PROG].value));
+  if (gPositionWindowOpen) Windows().UpdatePositionWindow(4, FourthAxisLetter(gParamTable[param::X4PROG].value));
 }
 
 void TParamDialogLogic::ParamCcClick() { gParamTable[param::PCC].value = form_.Checked("paramcc") ? 1 : 0; }

@@ -137,7 +137,7 @@ void TParamDialogLogic::TakeBack(const TParamControl& control) {
     case TTakeBack::PositionWindow:
       if (Entry(param).dialogValue != 0 && Entry(param).value == 0) {
         Windows().ShowPositionWindow();
-        if (gHas4thAxis) Windows().UpdatePositionWindow(4, PositionWindowAxisLetter(Entry(param::X4PROG).value));
+        if (gHas4thAxis) Windows().UpdatePositionWindow(4, FourthAxisLetter(Entry(param::X4PROG).value));
       }
       if (Entry(param).dialogValue == 0 && Entry(param).value != 0) Windows().ClosePositionWindow();
       CommitParamValue(param, flags);

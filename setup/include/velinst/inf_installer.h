@@ -1,0 +1,168 @@
+// InfInstaller: the install runner of version-8 INF files. It works off a
+// queue of installer actions ordered by rank (and, within a rank, by the
+// order they were queued), reports every primitive's outcome as a progress
+// message or an error, and keeps the log and the return file that tell a
+// calling program how the run ended.
+#pragma once
+
+#include <velinst/inf_profile.h>
+#include <velinst/installer.h>
+
+#include <bvc/notifier.h>
+#include <bvc/search_path.h>
+#include <bvc/string.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace velinst {
+
+class InfInstaller;
+
+// One queued step of a run. The queue key is rank << 24 | sequence number.
+class InstallerAction {
+ public:
+  explicit InstallerAction(InfInstaller& runner) : runner_(runner) {}
+  InstallerAction(const InstallerAction&) = delete;
+  InstallerAction& operator=(const InstallerAction&) = delete;
+  virtual ~InstallerAction() = default;
+
+  // True: finished, the runner deletes it. False: it has queued itself again.
+  virtual bool execute() = 0;
+  virtual std::uint32_t rank() const = 0;
+  virtual std::uint32_t weight() const { return 1; }
+
+  std::uint32_t key() const { return key_; }
+  std::uint32_t currentRank() const { return key_ >> 24; }
+
+ protected:
+  InfInstaller& runner() const { return runner_; }
+
+ private:
+  friend class InfInstaller;
+  InfInstaller& runner_;
+  std::uint32_t key_ = 0;
+};
+
+// True for the first action of a run of equal ranks (process-wide).
+bool isNewGroup(const InstallerAction& action);
+
+// The caption of every box of the setup program.
+inline constexpr const char* kSetupTitle = "Brenvo Setup";
+// Formatted texts are cut to this many bytes, the terminating NUL included.
+inline constexpr std::size_t kMaxReportText = 1024;
+
+class InfInstaller : public Installer {
+ public:
+  explicit InfInstaller(std::unique_ptr<InstallerImp> imp = InstallerImp::create());
+  // Writes "Ok." into the return file unless an error was reported.
+  ~InfInstaller() override;
+
+  // Queues an owned action; rank 0 takes the action's own rank.
+  void enqueue(InstallerAction* action, std::uint32_t rank = 0);
+  void runActions();
+  // One installation or uninstallation: the parse of the INF file and
+  // everything it queues. Returns 0.
+  ErrorCode run(InfProfile& profile, const BVC::String& infName, const BVC::String& startSection);
+
+  // The reporting primitives: the platform layer's result, reported.
+  ErrorCode createService(const BVC::String& name, const BVC::String& displayName, const BVC::String& binaryPath,
+                          std::uint32_t types, bool startOnly) override;
+  ErrorCode deleteService(const BVC::String& name, bool stopOnly) override;
+  ErrorCode createCab(const BVC::String& cabinet, BVC::_Vector<BVC::String>& files) override;
+  ErrorCode extractCab(const BVC::String& cabinet, const BVC::String& targetDir) override;
+  ErrorCode copyFile(const BVC::String& target, const BVC::String& source, bool checkVersion) override;
+  ErrorCode deleteFile(const BVC::String& path) override;
+  ErrorCode renameFile(const BVC::String& path, const BVC::String& newName) override;
+  ErrorCode clearDirectory(const BVC::String& directory, bool recursive) override;
+  ErrorCode addRegValue(std::uint32_t root, const BVC::String& key, const BVC::String& name,
+                        const BVC::String& text) override;
+  ErrorCode addRegMultiString(std::uint32_t root, const BVC::String& key, const BVC::String& name,
+                              const void* data, std::uint32_t length) override;
+  ErrorCode deleteRegEntry(std::uint32_t root, const BVC::String& key, const BVC::String& name) override;
+  ErrorCode clearRegKey(std::uint32_t root, const BVC::String& key, bool recursive) override;
+  ErrorCode createLink(const BVC::String& target, const BVC::String& description, const BVC::String& linkFile,
+                       const BVC::String& arguments) override;
+
+  // A progress message: the current message, not logged.
+  void reportMessage(const char* format, ...);
+  // Sets the error flag for a code other than 0, writes the return file and
+  // logs the text; a notice (code 0) after an error leaves the return file
+  // with that error. Returns code.
+  ErrorCode reportError(ErrorCode code, const char* format, ...);
+  // As reportError without the return file; an error also shows a box.
+  ErrorCode reportAlert(ErrorCode code, const char* format, ...);
+  // An information box unless quiet.
+  void showResult(const char* format, ...);
+  void writeReturnFile(ErrorCode code, const BVC::String& message) const;
+
+  BVC::SearchPath& searchPath() { return searchPath_; }
+  void addSearchDirectory(const BVC::String& directory);
+  // A file by the search path; a full path is taken as it is. Empty when missing.
+  BVC::String findFile(const BVC::String& name) const;
+  std::map<BVC::String, BVC::String>& cabinets() { return cabinets_; }
+  std::set<BVC::String>& includedFiles() { return includedFiles_; }
+
+  void setQuiet(bool on) { quiet_ = on; }
+  void setVerbose(bool on) { verbose_ = on; }
+  bool quiet() const { return quiet_; }
+  void setLogFile(const BVC::String& path) { logFile_ = path; }
+  void setReturnFile(const BVC::String& path) { returnFile_ = path; }
+  void setLanguage(const BVC::String& word) { language_ = word; }
+  const BVC::String& language() const { return language_; }
+  // The first product named by a parse; false when one was taken already.
+  bool considerProduct(const BVC::String& name);
+  const BVC::String& productName() const { return productName_; }
+
+  bool errorReported() const { return errorFlag_; }
+  const BVC::String& currentMessage() const { return message_.get(); }
+  std::uint32_t totalWeight() const { return totalWeight_.get(); }
+  std::uint32_t takenWeight() const { return takenWeight_.get(); }
+  // For a progress display: the weights of all queued and of the taken
+  // actions, and the current message; each notifies when it changes.
+  BVC::_Style<std::uint32_t>& totalWeightNotifier() { return totalWeight_; }
+  BVC::_Style<std::uint32_t>& takenWeightNotifier() { return takenWeight_; }
+  BVC::_Style<BVC::String>& messageNotifier() { return message_; }
+  bool queueEmpty() const { return queue_.empty(); }
+
+ protected:
+  void writeLog(const BVC::String& text) override;
+
+ private:
+  ErrorCode report(ErrorCode code, bool returnFile, const char* format, va_list args);
+  void setMessage(const char* format, va_list args);
+  static void add(BVC::_Style<std::uint32_t>& weight, std::uint32_t amount);
+  // Reports a result through the name of its catalogue text.
+  ErrorCode message(ErrorCode result, const char* name, const BVC::String& subject);
+  ErrorCode error(ErrorCode result, const char* name, const BVC::String& subject);
+  ErrorCode notice(ErrorCode result, const char* name, const BVC::String& subject);
+
+  std::map<std::uint32_t, std::unique_ptr<InstallerAction>> queue_;
+  std::map<BVC::String, BVC::String> cabinets_;
+  std::set<BVC::String> includedFiles_;
+  BVC::SearchPath searchPath_;
+  BVC::String language_ = "en";
+  bool quiet_ = false;
+  bool verbose_ = false;
+  bool logStarted_ = false;
+  bool productConsidered_ = false;
+  bool errorFlag_ = false;
+  BVC::_Style<std::uint32_t> totalWeight_;
+  BVC::_Style<std::uint32_t> takenWeight_;
+  BVC::_Style<BVC::String> message_;
+  BVC::String returnFile_;
+  BVC::String logFile_;
+  BVC::String productName_;
+  std::uint32_t sequence_ = 0;
+};
+
+// A catalogue text formatted: the named text when one is loaded, else the default.
+BVC::String catalogued(const char* name, ...);
+
+// The text of a format, cut to kMaxReportText - 1 bytes.
+BVC::String formatCut(const char* format, va_list args);
+
+}  // namespace velinst

@@ -1,0 +1,66 @@
+// BrenvoRuntimeSetup: the setup program's application. It reads the command
+// line, finds the INF file, runs the install runner (or the legacy path for
+// older INF files), asks for a reboot when one is needed, and turns the
+// outcome into the exit code.
+#pragma once
+
+#include <velinst/inf_installer.h>
+
+#include <bvc/application.h>
+#include <bvc/string.h>
+#include <bvc/vector.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace velinst {
+
+// The setup of INF files older than version 8, a seam of its own: the
+// default refuses them.
+class LegacySetup {
+ public:
+  virtual ~LegacySetup() = default;
+  virtual ErrorCode run(const BVC::String& modulePath, const BVC::_Vector<BVC::String>& arguments);
+};
+
+// Installs a legacy setup (not owned); nullptr restores the refusing default.
+void SetLegacySetup(LegacySetup* setup);
+
+class BrenvoRuntimeSetup : public BVC::WindowApplication {
+ public:
+  using PlatformLayerFactory = std::function<std::unique_ptr<InstallerImp>()>;
+
+  explicit BrenvoRuntimeSetup(PlatformLayerFactory makePlatformLayer = &InstallerImp::create)
+      : makePlatformLayer_(std::move(makePlatformLayer)) {}
+  // The full result code: 0, or the ErrorCode that ended the run.
+  int run() override;
+
+  // The language word of links ("ge" or "en"); this system has no user
+  // language to read it from, so it stays "en" unless set.
+  void setLanguage(const BVC::String& word) { language_ = word; }
+
+ private:
+  ErrorCode main();
+  ErrorCode runInstaller(InfInstaller& runner);
+  // False ends the run with the code in result.
+  bool readCommandLine(InfInstaller& runner, ErrorCode& result);
+  void findInfFile(InfProfile& profile);
+  void rebootOrReport(InfInstaller& runner, ErrorCode& result);
+
+  PlatformLayerFactory makePlatformLayer_;
+  BVC::String language_ = "en";
+  BVC::String startSection_ = "Install";
+  BVC::String infName_;
+  bool quiet_ = false;
+  bool noboot_ = false;
+  bool uninstall_ = false;
+  BVC::_Vector<BVC::String> searchDirs_;
+};
+
+// The process exit status of a result: Linux keeps only 8 bits of it, so an
+// ErrorCode leaves as its index byte (bits 16-23), or 1 when that byte is 0
+// and the code is not; 0 stays 0.
+int exitStatusOf(std::uint32_t code);
+
+}  // namespace velinst

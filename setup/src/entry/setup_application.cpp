@@ -1,0 +1,219 @@
+// BrenvoRuntimeSetup: command line, INF search, the run and the reboot question.
+#include <velinst/setup_application.h>
+
+#include <velinst/inf_profile.h>
+#include <velinst/profile.h>
+
+#include <bvc/exceptions.h>
+#include <bvc/file_name.h>
+#include <bvc/system_info.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "platform/message_box.h"
+#include "platform/windows_files.h"
+#include "platform/windows_path.h"
+
+namespace velinst {
+namespace {
+
+LegacySetup gRefusingLegacySetup;
+LegacySetup* gLegacySetup = &gRefusingLegacySetup;
+
+constexpr const char* kUsage =
+    "\n"
+    "Brenvo Setup Tool - Version 8.10\n"
+    "\n"
+    "Usage:\tVelinst {flags} {install-file} {start-section}\n"
+    "Example:\tVelinst /V Nuvix8.inf Install \n"
+    "\n"
+    "Param:\tinstall-file    \t- information file (*.inf - default is first v8 file found)\n"
+    "      \tstart-section   \t- name of start section (default is \"Install\")\n"
+    "Flags:\t/D:{install-dir}\t- install files from given directory (default is current)\n"
+    "      \t/L:{log-file}   \t- log file for verbose description of Velinst\n"
+    "      \t/F:{return-file}\t- file containing the return code of Velinst\n"
+    "      \t/N | /noboot    \t- NOBOOT: in case of mecessary boot return code\n"
+    "      \t/Q | /quiet     \t- QUIET: display no error message or finish dialog\n"
+    "      \t/V | /verbose   \t- VERBOSE: display description of all actions\n"
+    "\n"
+    "All parameters are optional. Names are case-sensitive.\n"
+    "\n"
+    "Exit status: the index byte of the result code (0x10240000 gives 36),\n"
+    "1 for a code without one; the full code is in the log and the return file.\n";
+
+bool containsNoCase(const BVC::String& text, const char* part) {
+  return std::strstr(BVC::toLowerString(text).text(), part) != nullptr;
+}
+
+bool equalsNoCase(const BVC::String& text, const char* word) {
+  return std::strcmp(BVC::toLowerString(text).text(), word) == 0;
+}
+
+// The option letter of a word after its "/" or "-".
+char optionLetter(const char* word) {
+  if (std::strcmp(word, "noboot") == 0) return 'N';
+  if (std::strcmp(word, "quiet") == 0) return 'Q';
+  if (std::strcmp(word, "verbose") == 0) return 'V';
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+}
+
+// The files of a folder matching the pattern, in name order.
+bool firstMatch(const BVC::String& folder, const char* pattern, platform::WindowsFileSearch& search) {
+  return search.First(BVC::FileName(folder).append(pattern).text());
+}
+
+}  // namespace
+
+ErrorCode LegacySetup::run(const BVC::String& /*modulePath*/, const BVC::_Vector<BVC::String>& /*arguments*/) {
+  return BVERROR_BAD_VERSION;
+}
+
+void SetLegacySetup(LegacySetup* setup) { gLegacySetup = setup != nullptr ? setup : &gRefusingLegacySetup; }
+
+int exitStatusOf(std::uint32_t code) {
+  if (code == 0) return 0;
+  const int index = static_cast<int>((code >> 16) & 0xFF);
+  return index != 0 ? index : 1;
+}
+
+int BrenvoRuntimeSetup::run() {
+  try {
+    return static_cast<int>(main());
+  } catch (const BVC::XError& error) {
+    return static_cast<int>(error.code());
+  } catch (...) {
+    return static_cast<int>(BVERROR_UNKNOWN_ERROR_CODE);
+  }
+}
+
+ErrorCode BrenvoRuntimeSetup::main() {
+  if ((BVC::readOsVersionInfo().platform_flags & BVC::kOsNtFamily) == 0) return BVERROR_BAD_VERSION;
+  InfInstaller runner(makePlatformLayer_());
+  try {
+    return runInstaller(runner);
+  } catch (const BVC::XError& error) {
+    return runner.reportError(error.code(), "Software exception occurred: '%s'", error.message());
+  } catch (...) {
+    runner.showResult("Unknown exception occurred");
+    return BVERROR_UNKNOWN_ERROR_CODE;
+  }
+}
+
+ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
+  ErrorCode result = kErrorSuccess;
+  if (!readCommandLine(runner, result)) return result;
+  uninstall_ = equalsNoCase(startSection_, "uninstall");
+  const char* prefix = uninstall_ ? "un" : "";
+  searchDirs_.pushBack(platform::CurrentWindowsDirectory().c_str());
+  const BVC::String programDir = BVC::FileName(modulePath()).parentPart();
+  if (!programDir.isEmpty()) searchDirs_.pushBack(programDir);
+  if (!runner.imp().isAdministrator()) {
+    return runner.reportError(BVERROR_ACCESS_DENIED, "You need local administrative privileges. Program aborted.");
+  }
+  runner.setLanguage(language_);
+  InfProfile profile;
+  findInfFile(profile);
+  runner.searchPath() = BVC::SearchPath(searchDirs_);
+  if (!profile.sections().empty() && !profile.isVersion8File()) {
+    const ErrorCode legacy = gLegacySetup->run(modulePath(), arguments());
+    // Without this the runner would leave "Ok." in the return file of a refused run.
+    if (legacy != kErrorSuccess) runner.reportError(legacy, "Cannot install INF file %s of an older version.", infName_.text());
+    return legacy;
+  }
+  runner.run(profile, BVC::FileName(infName_).fileNamePart(), startSection_);
+  if (runner.imp().rebootNeeded()) {
+    rebootOrReport(runner, result);
+    return result;
+  }
+  runner.showResult(runner.errorReported() ? "Errors occurred during the %sinstallation of the software!"
+                                           : "The software has been successfully %sinstalled!",
+                    prefix);
+  return kErrorSuccess;
+}
+
+bool BrenvoRuntimeSetup::readCommandLine(InfInstaller& runner, ErrorCode& result) {
+  for (const BVC::String& word : arguments()) {
+    const char* text = word.text();
+    if (containsNoCase(word, ".inf")) {
+      infName_ = word;
+    } else if (containsNoCase(word, ".cab")) {
+      // A cabinet named on the command line is found by its INF file's name.
+    } else if (equalsNoCase(word, "nomsg")) {
+      quiet_ = noboot_ = true;
+    } else if (text[0] == '/' || text[0] == '-') {
+      const BVC::String value = word.length() > 3 ? BVC::String(text + 3) : BVC::String();
+      switch (optionLetter(text + 1)) {
+        case '?':
+          platform::ShowMessageBox({kSetupTitle, kUsage, platform::MbIcon::Information, platform::MbButtons::Ok});
+          result = BVERROR_BAD_PARAM;
+          return false;
+        case 'D': searchDirs_.pushBack(value); break;
+        case 'F': runner.setReturnFile(value); break;
+        case 'L': runner.setLogFile(value); break;
+        case 'N': noboot_ = true; break;
+        case 'Q':
+        case 'S': quiet_ = true; break;
+        case 'V': runner.setVerbose(true); break;
+        default:
+          result = runner.reportError(BVERROR_BAD_PARAM, "Unknown option %s", text + 1);
+          return false;
+      }
+    } else {
+      startSection_ = word;
+    }
+  }
+  runner.setQuiet(quiet_);
+  return true;
+}
+
+void BrenvoRuntimeSetup::findInfFile(InfProfile& profile) {
+  if (!infName_.isEmpty()) {
+    if (uninstall_) searchDirs_.pushBack(BVC::FileSystemInfo::instance()[BVC::FileSystemInfo::kInf]);
+    const BVC::String found = BVC::SearchPath(searchDirs_).find(infName_.text());
+    if (!found.isEmpty()) {
+      infName_ = found;
+      readProfileFile(profile, BVC::FileName(found));
+    }
+    return;
+  }
+  for (const BVC::String& folder : searchDirs_) {
+    platform::WindowsFileSearch search;
+    for (bool more = firstMatch(folder, "*.inf", search); more; more = search.Next()) {
+      const BVC::String path = BVC::FileName(folder).append(search.Current().name.c_str());
+      readProfileFile(profile, BVC::FileName(path));
+      if (profile.isVersion8File()) {
+        infName_ = path;
+        return;
+      }
+    }
+  }
+  for (const BVC::String& folder : searchDirs_) {
+    platform::WindowsFileSearch search;
+    if (!firstMatch(folder, "*.cab", search)) continue;
+    const BVC::String cabinet = BVC::FileName(folder).append(search.Current().name.c_str());
+    infName_ = BVC::subString(cabinet, 0, static_cast<std::int32_t>(cabinet.length()) - 4) + ".inf";
+    return;
+  }
+}
+
+void BrenvoRuntimeSetup::rebootOrReport(InfInstaller& runner, ErrorCode& result) {
+  if (noboot_) {
+    result = BVERROR_REBOOT_NECESSARY;
+    return;
+  }
+  result = kErrorSuccess;
+  if (quiet_) {
+    runner.reportError(BVERROR_REBOOT_NECESSARY, "Velinst will restart the system now!");
+    BVC::rebootSystem(true, 0);
+    return;
+  }
+  const platform::MbResult answer = platform::ShowMessageBox(
+      {kSetupTitle,
+       "To activate all settings, the system needs to be rebooted.\nDo you want to restart your computer now?",
+       platform::MbIcon::Question, platform::MbButtons::YesNo});
+  if (answer == platform::MbResult::Yes) BVC::rebootSystem(true, 0);
+}
+
+}  // namespace velinst

@@ -1,0 +1,198 @@
+// InfInstaller: the action queue, the log, the return file and the reports.
+#include <velinst/inf_installer.h>
+
+#include <velinst/parse_inf_action.h>
+#include <velinst/profile.h>
+
+#include <bvc/file_obj.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "platform/message_box.h"
+#include "platform/windows_files.h"
+
+namespace velinst {
+namespace {
+
+std::optional<std::uint32_t> gCurrentRank;
+
+// LF becomes CR LF, as the log is read on Windows.
+std::string withCrLf(const char* text) {
+  std::string out;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '\n' && (c == text || c[-1] != '\r')) out += '\r';
+    out += *c;
+  }
+  return out;
+}
+
+void appendToFile(const BVC::String& path, const std::string& bytes) {
+  const platform::FileHandle file = platform::OpenWindowsFile(path.text(), true, platform::FileCreation::kOpenAlways);
+  if (file == platform::kNoFile) return;  // a log that cannot be opened loses this line only
+  platform::SeekWindowsFile(file, 0, SEEK_END);
+  platform::WriteWindowsFile(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  platform::CloseWindowsFile(file);
+}
+
+void truncateFile(const BVC::String& path) {
+  const platform::FileHandle file = platform::OpenWindowsFile(path.text(), true, platform::FileCreation::kCreateAlways);
+  if (file != platform::kNoFile) platform::CloseWindowsFile(file);
+}
+
+}  // namespace
+
+bool isNewGroup(const InstallerAction& action) {
+  const std::uint32_t rank = action.currentRank();
+  const bool changed = !gCurrentRank || *gCurrentRank != rank;
+  gCurrentRank = rank;
+  return changed;
+}
+
+BVC::String formatCut(const char* format, va_list args) {
+  char buffer[kMaxReportText];
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  return BVC::String(buffer);
+}
+
+InfInstaller::InfInstaller(std::unique_ptr<InstallerImp> imp) : Installer(std::move(imp)) {}
+
+InfInstaller::~InfInstaller() {
+  queue_.clear();
+  if (!errorFlag_) writeReturnFile(kErrorSuccess, "Ok.");
+}
+
+void InfInstaller::enqueue(InstallerAction* action, std::uint32_t rank) {
+  if (rank == 0) rank = action->rank();
+  action->key_ = (rank & 0xFF) << 24 | (sequence_++ & 0xFFFFFF);
+  queue_.emplace(action->key_, std::unique_ptr<InstallerAction>(action));
+  add(totalWeight_, action->weight());
+}
+
+void InfInstaller::add(BVC::_Style<std::uint32_t>& weight, std::uint32_t amount) {
+  weight.set(weight.get() + amount);
+  weight.notify();
+}
+
+void InfInstaller::setMessage(const char* format, va_list args) {
+  message_.set(formatCut(format, args));
+  message_.notify();
+}
+
+void InfInstaller::runActions() {
+  while (!queue_.empty()) {
+    InstallerAction* action = queue_.begin()->second.release();
+    queue_.erase(queue_.begin());
+    add(takenWeight_, action->weight());
+    // An unfinished action has queued itself again: the queue owns it once more.
+    if (action->execute()) delete action;
+  }
+}
+
+ErrorCode InfInstaller::run(InfProfile& profile, const BVC::String& infName, const BVC::String& startSection) {
+  const bool uninstall = strstr(BVC::toLowerString(startSection).text(), "uninstall") != nullptr;
+  imp().setInstallMode(uninstall ? kInstallModeUninstall : kInstallModeInstall);
+  BVC::TempDirectory temporary;
+  const BVC::String temporaryPath = temporary.fullPath();
+  addSearchDirectory(temporaryPath);
+  enqueue(new ParseInfAction(*this, &profile, startSection, temporaryPath, infName, false));
+  runActions();
+  imp().finish();
+  return kErrorSuccess;
+}
+
+void InfInstaller::addSearchDirectory(const BVC::String& directory) {
+  BVC::_Vector<BVC::String> directories = searchPath_.directories();
+  directories.pushBack(directory);
+  searchPath_ = BVC::SearchPath(directories);
+}
+
+BVC::String InfInstaller::findFile(const BVC::String& name) const {
+  if (name.isEmpty()) return {};
+  const bool fullPath = std::strchr(name.text(), ':') != nullptr || name[0] == '\\';
+  if (!fullPath) return searchPath_.find(name.text());
+  const BVC::FileObj file{BVC::FileName(name)};
+  return file.exists() ? BVC::String(file.fullPath()) : BVC::String();
+}
+
+void InfInstaller::writeLog(const BVC::String& whole) {
+  const BVC::String text = BVC::subString(whole, 0, static_cast<std::int32_t>(kMaxReportText - 1));
+  if (!logStarted_) {
+    if (!logFile_.isEmpty()) truncateFile(logFile_);
+    logStarted_ = true;
+    log("\n%s (%s) - Version 8.10\n", kSetupTitle, productName_.text());
+  }
+  if (!logFile_.isEmpty()) appendToFile(logFile_, withCrLf(text.text()));
+  if (verbose_ && !quiet_) {
+    std::fputs(text.text(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+bool InfInstaller::considerProduct(const BVC::String& name) {
+  if (productConsidered_ || name.isEmpty()) return false;
+  productConsidered_ = true;
+  productName_ = name;
+  return true;
+}
+
+void InfInstaller::reportMessage(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  setMessage(format, args);
+  va_end(args);
+}
+
+ErrorCode InfInstaller::report(ErrorCode code, bool returnFile, const char* format, va_list args) {
+  if (code != kErrorSuccess) errorFlag_ = true;
+  setMessage(format, args);
+  // A later notice must not make a failed run look successful to the caller.
+  if (returnFile && (code != kErrorSuccess || !errorFlag_)) writeReturnFile(code, message_.get());
+  if (code != kErrorSuccess) {
+    log("    Error %08x: %s\n", code, message_.get().text());
+  } else {
+    log("    %s\n", message_.get().text());
+  }
+  return code;
+}
+
+ErrorCode InfInstaller::reportError(ErrorCode code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  report(code, true, format, args);
+  va_end(args);
+  return code;
+}
+
+ErrorCode InfInstaller::reportAlert(ErrorCode code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  report(code, false, format, args);
+  va_end(args);
+  if (code != kErrorSuccess) {
+    platform::ShowMessageBox({kSetupTitle, BVC::formatString("Error %08x: %s", code, message_.get().text()).text(),
+                              platform::MbIcon::Stop, platform::MbButtons::Ok});
+  }
+  return code;
+}
+
+void InfInstaller::showResult(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const BVC::String text = formatCut(format, args);
+  va_end(args);
+  if (!quiet_) {
+    platform::ShowMessageBox({kSetupTitle, text.text(), platform::MbIcon::Information, platform::MbButtons::Ok});
+  }
+}
+
+void InfInstaller::writeReturnFile(ErrorCode code, const BVC::String& message) const {
+  if (returnFile_.isEmpty()) return;
+  Profile values;
+  values.addString("ReturnValues", "Error", BVC::formatString("0x%08x", code));
+  values.addString("ReturnValues", "Message", BVC::formatString("\"%s\"", message.text()));
+  writeProfileFile(values, BVC::FileName(returnFile_));  // a return file that cannot be written is skipped
+}
+
+}  // namespace velinst

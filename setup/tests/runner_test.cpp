@@ -1,0 +1,417 @@
+// The install runner: the ranked action queue, the reports of the installer
+// primitives, the log and the return file, and the actions' own rules.
+#include <velinst/cabinet.h>
+#include <velinst/inf_installer.h>
+#include <velinst/installer_actions.h>
+
+#include <bvc/reg_key.h>
+#include <bvc/reg_value.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_file_bytes.h"
+#include "platform/message_box.h"
+#include "platform/special_folders.h"
+#include "platform/windows_path.h"
+#include "windows_system_for_test.h"
+
+namespace {
+
+using velinst::ErrorCode;
+using velinst::InfInstaller;
+using velinst::InstallerAction;
+
+// A platform layer whose every primitive returns the result set last.
+class ScriptedImp final : public velinst::InstallerImp {
+ public:
+  explicit ScriptedImp(ErrorCode& result) : result_(result) {}
+  bool isAdministrator() override { return true; }
+  ErrorCode startService(const BVC::String&) override { return result_; }
+  ErrorCode stopService(const BVC::String&) override { return result_; }
+  ErrorCode createService(const BVC::String&, const BVC::String&, const BVC::String&, std::uint32_t, bool) override {
+    return result_;
+  }
+  ErrorCode deleteService(const BVC::String&, bool) override { return result_; }
+  ErrorCode createCab(const BVC::String&, BVC::_Vector<BVC::String>&) override { return result_; }
+  ErrorCode extractCab(const BVC::String&, const BVC::String&) override { return result_; }
+  ErrorCode copyFile(const BVC::String&, const BVC::String&, bool) override { return result_; }
+  ErrorCode deleteFile(const BVC::String&) override { return result_; }
+  ErrorCode clearRegKey(std::uint32_t, const BVC::String&, bool) override { return result_; }
+  ErrorCode addRegValue(std::uint32_t, const BVC::String&, const BVC::String&, const BVC::String&) override {
+    return result_;
+  }
+  ErrorCode createLink(const BVC::String&, const BVC::String&, const BVC::String&, const BVC::String&) override {
+    return result_;
+  }
+  ErrorCode moveAfterReboot(const BVC::String&, const BVC::String&) override { return result_; }
+  ErrorCode deleteAfterReboot(const BVC::String&) override { return result_; }
+
+ private:
+  ErrorCode& result_;
+};
+
+// Records its name when it runs; queues itself again once when asked to.
+class RecordingAction final : public InstallerAction {
+ public:
+  RecordingAction(InfInstaller& runner, std::vector<std::string>& order, std::string name, std::uint32_t rank,
+                  std::uint32_t weight = 1, bool again = false)
+      : InstallerAction(runner), order_(order), name_(std::move(name)), rank_(rank), weight_(weight),
+        again_(again) {}
+  bool execute() override {
+    order_.push_back(name_ + "@" + std::to_string(currentRank()));
+    if (!again_) return true;
+    again_ = false;
+    runner().enqueue(this, 70);
+    return false;
+  }
+  std::uint32_t rank() const override { return rank_; }
+  std::uint32_t weight() const override { return weight_; }
+
+ private:
+  std::vector<std::string>& order_;
+  std::string name_;
+  std::uint32_t rank_;
+  std::uint32_t weight_;
+  bool again_;
+};
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  RunnerTest() {
+    EXPECT_TRUE(platform::CreateStandardWindowsLayout());
+    platform::SetMessageBoxService(&boxes_);
+  }
+  ~RunnerTest() override { platform::SetMessageBoxService(nullptr); }
+
+  std::unique_ptr<InfInstaller> scriptedRunner() {
+    auto runner = std::make_unique<InfInstaller>(std::make_unique<ScriptedImp>(result_));
+    runner->setLogFile("C:\\setup.log");
+    runner->setReturnFile("C:\\ret.txt");
+    return runner;
+  }
+  // The log without its banner.
+  std::string logLines() const {
+    const std::string log = system_.contents("setup.log");
+    const std::string banner = "\r\nBrenvo Setup () - Version 8.10\r\n";
+    return log.rfind(banner, 0) == 0 ? log.substr(banner.size()) : log;
+  }
+
+  platform::WindowsSystemForTest system_;
+  platform::ScriptedMessageBoxes boxes_;
+  ErrorCode result_ = 0;
+};
+
+TEST_F(RunnerTest, RunsTheLowestRankFirstAndEachRankInQueueingOrder) {
+  std::vector<std::string> order;
+  auto runner = scriptedRunner();
+  runner->enqueue(new RecordingAction(*runner, order, "a", 100));
+  runner->enqueue(new RecordingAction(*runner, order, "b", 40));
+  runner->enqueue(new RecordingAction(*runner, order, "c", 60));
+  runner->enqueue(new RecordingAction(*runner, order, "d", 99), 60);
+  runner->enqueue(new RecordingAction(*runner, order, "own", 50), 0);
+  runner->runActions();
+  EXPECT_EQ(order, (std::vector<std::string>{"b@40", "own@50", "c@60", "d@60", "a@100"}));
+}
+
+TEST_F(RunnerTest, AnActionQueuedAgainCountsItsWeightEachTime) {
+  // Records the weight taken so far each time it is notified, into the run's order.
+  struct TakenWeights final : BVC::Observer {
+    std::vector<std::string>* order = nullptr;
+    int onNotify(BVC::Notifier& notifier) override {
+      order->push_back("taken " + std::to_string(static_cast<BVC::_Style<std::uint32_t>&>(notifier).get()));
+      return BVC::Notifier::kContinue;
+    }
+  };
+  std::vector<std::string> order;
+  auto runner = scriptedRunner();
+  TakenWeights taken;
+  taken.order = &order;
+  runner->takenWeightNotifier().attach(taken);
+  runner->enqueue(new RecordingAction(*runner, order, "again", 30, 3, true));
+  runner->enqueue(new RecordingAction(*runner, order, "between", 50));
+  runner->runActions();
+  EXPECT_EQ(order, (std::vector<std::string>{"taken 3", "again@30", "taken 4", "between@50", "taken 7", "again@70"}));
+  EXPECT_EQ(runner->totalWeight(), 7u);
+  EXPECT_EQ(runner->takenWeight(), 7u);
+  EXPECT_TRUE(runner->queueEmpty());
+}
+
+TEST_F(RunnerTest, ReportsEachPrimitiveAsMessageNoticeOrError) {
+  struct Case {
+    const char* name;
+    ErrorCode platformResult;
+    ErrorCode (*call)(InfInstaller&);
+    ErrorCode returned;
+    const char* logged;  // "" when only the current message changes
+    const char* message;
+    bool error;
+  };
+  const Case cases[] = {
+      {"older copy refused", 0x10070000, [](InfInstaller& r) { return r.copyFile("C:\\x\\a.dll", "C:\\s\\a.dll", true); },
+       0x10070000, "    Destination file 'C:\\x\\a.dll' already exists with newer version.\r\n",
+       "Destination file 'C:\\x\\a.dll' already exists with newer version.", false},
+      {"copy source missing", 0x101e0001, [](InfInstaller& r) { return r.copyFile("C:\\x\\a.txt", "C:\\s\\a.txt", false); },
+       0x101e0001, "    Error 101e0001: File 'C:\\s\\a.txt' not found.\r\n", "File 'C:\\s\\a.txt' not found.", true},
+      {"service missing", 0x10152424, [](InfInstaller& r) { return r.deleteService("bvdrv", false); }, 0x100b0000,
+       "    Kernel 'bvdrv' does not exist yet.\r\n", "Kernel 'bvdrv' does not exist yet.", false},
+      {"service stops after reboot", 0x1015341c, [](InfInstaller& r) { return r.deleteService("bvdrv", false); },
+       0x1015341c, "    Kernel 'bvdrv' will be stopped after reboot.\r\n",
+       "Kernel 'bvdrv' will be stopped after reboot.", false},
+      {"service cannot stop", 0x10155005, [](InfInstaller& r) { return r.deleteService("bvdrv", false); },
+       0x10155005, "    Error 10155005: Cannot stop kernel 'bvdrv'.\r\n", "Cannot stop kernel 'bvdrv'.", true},
+      {"service after reboot", 0x10240000,
+       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false); }, 0x10240000, "",
+       "Starting kernel: bvdrv (PC reboot)", false},
+      {"protected file", 0x10190000, [](InfInstaller& r) { return r.deleteFile("C:\\x\\a.dll"); }, 0x10190000, "",
+       "File 'C:\\x\\a.dll' is used.", false},
+      {"registry value", 0, [](InfInstaller& r) { return r.addRegValue(0x40, "SOFTWARE\\Kit", "Path", "x"); }, 0, "",
+       "Creating registry entry: HKLM\\SOFTWARE\\Kit\\Path", false},
+      {"key not cleared", 0x10130000, [](InfInstaller& r) { return r.clearRegKey(0x40, "SOFTWARE\\Kit", false); },
+       0x10130000, "    Cannot clear registry entry 'HKLM\\SOFTWARE\\Kit'.\r\n",
+       "Cannot clear registry entry 'HKLM\\SOFTWARE\\Kit'.", false},
+      {"key not erased", 0x10130000, [](InfInstaller& r) { return r.clearRegKey(0x40, "SOFTWARE\\Kit", true); },
+       0x10130000, "    Error 10130000: Cannot clear registry entry 'HKLM\\SOFTWARE\\Kit'.\r\n",
+       "Cannot clear registry entry 'HKLM\\SOFTWARE\\Kit'.", true},
+      {"link", 0, [](InfInstaller& r) { return r.createLink("C:\\t.exe", "Tool", "C:\\l.lnk", ""); }, 0, "",
+       "Creating link 'Tool' to file 'C:\\t.exe'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    system_.put("setup.log", "");
+    auto runner = scriptedRunner();
+    result_ = c.platformResult;
+    EXPECT_EQ(c.call(*runner), c.returned);
+    EXPECT_EQ(std::string(runner->currentMessage().text()), c.message);
+    EXPECT_EQ(runner->errorReported(), c.error);
+    runner->log("");
+    EXPECT_EQ(logLines(), c.logged);
+  }
+}
+
+TEST_F(RunnerTest, TheReturnFileKeepsTheLastErrorOrSaysOk) {
+  struct Case {
+    const char* name;
+    void (*reports)(InfInstaller&);
+    const char* file;
+  };
+  const Case cases[] = {
+      {"no report", [](InfInstaller&) {}, "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n"},
+      {"a notice", [](InfInstaller& r) { r.reportError(0, "just so"); },
+       "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n"},
+      {"an error", [](InfInstaller& r) { r.reportError(0x10180000, "Cannot delete file '%s'.", "C:\\a"); },
+       "[ReturnValues]\r\nError=0x10180000\r\nMessage=\"Cannot delete file 'C:\\a'.\"\r\n\r\n"},
+      // A later notice must not turn the failed run into a success.
+      {"an error, then a notice",
+       [](InfInstaller& r) {
+         r.reportError(0x10180000, "first");
+         r.reportError(0, "File '%s' not found.", "C:\\b");
+       },
+       "[ReturnValues]\r\nError=0x10180000\r\nMessage=\"first\"\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto runner = scriptedRunner();
+      c.reports(*runner);
+    }
+    EXPECT_EQ(system_.contents("ret.txt"), c.file);
+  }
+}
+
+TEST_F(RunnerTest, QuietHidesTheResultButNotAnAlert) {
+  auto runner = scriptedRunner();
+  runner->setQuiet(true);
+  runner->showResult("The software has been successfully %sinstalled!", "");
+  EXPECT_TRUE(boxes_.Shown().empty());
+  runner->reportAlert(0x10080000, "Cannot find necessary program CABARC.EXE!");
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].caption, "Brenvo Setup");
+  EXPECT_EQ(boxes_.Shown()[0].text, "Error 10080000: Cannot find necessary program CABARC.EXE!");
+  // An alert writes no return file, yet counts as an error: no "Ok." follows.
+  runner.reset();
+  EXPECT_FALSE(std::filesystem::exists(system_.host("ret.txt")));
+}
+
+TEST_F(RunnerTest, VerboseWritesTheLogToStandardOutputUnlessQuiet) {
+  auto runner = scriptedRunner();
+  runner->setVerbose(true);
+  runner->setQuiet(true);
+  ::testing::internal::CaptureStdout();
+  runner->log("quiet\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  runner->setQuiet(false);
+  ::testing::internal::CaptureStdout();
+  runner->log("verbose\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "verbose\n");
+  EXPECT_EQ(logLines(), "quiet\r\nverbose\r\n");
+}
+
+TEST_F(RunnerTest, CutsTextsLongerThanTheBuffer) {
+  auto runner = scriptedRunner();
+  const std::string longText(3000, 'x');
+  runner->log("%s", longText.c_str());
+  EXPECT_EQ(logLines(), std::string(velinst::kMaxReportText - 1, 'x'));
+  runner->reportError(0x10180000, "%s", longText.c_str());
+  EXPECT_EQ(runner->currentMessage().length(), velinst::kMaxReportText - 1);
+}
+
+TEST_F(RunnerTest, ErasesADirectoryBottomUpOneRankPerLevel) {
+  system_.put("d/a/b/f.txt", "x");
+  system_.put("d/g.txt", "x");
+  InfInstaller real;
+  real.setLogFile("C:\\setup.log");
+  real.enqueue(new velinst::CleanDirAction(real, "C:\\d", true));
+  real.runActions();
+  EXPECT_EQ(logLines(),
+            "\r\nCleaning directory 'C:\\d\\a\\b': ERASE.\r\n"
+            "\r\nCleaning directory 'C:\\d\\a': ERASE.\r\n"
+            "\r\nCleaning directory 'C:\\d': ERASE.\r\n");
+  EXPECT_FALSE(std::filesystem::exists(system_.host("d")));
+}
+
+TEST_F(RunnerTest, AtTheLowestRankTheRestOfTheTreeGoesInOneStep) {
+  system_.put("d/a/b/f.txt", "x");
+  InfInstaller real;
+  real.setLogFile("C:\\setup.log");
+  real.enqueue(new velinst::CleanDirAction(real, "C:\\d", true), 2);
+  real.runActions();
+  EXPECT_EQ(logLines(),
+            "\r\nCleaning directory 'C:\\d\\a': ERASE.\r\n"
+            "\r\nCleaning directory 'C:\\d': ERASE.\r\n");
+  EXPECT_FALSE(std::filesystem::exists(system_.host("d")));
+}
+
+TEST(InstallerActionRules, VersionCheckAndCommandBlanks) {
+  EXPECT_FALSE(velinst::needsVersionCheck("C:\\x\\Readme.txt"));
+  EXPECT_TRUE(velinst::needsVersionCheck("C:\\x\\tool.exe.bak"));
+  EXPECT_TRUE(velinst::needsVersionCheck("C:\\X\\DRIVER.SYS"));
+  EXPECT_TRUE(velinst::needsVersionCheck("C:\\lib.dll\\notes.txt"));
+  // Every blank goes, also those inside the command.
+  EXPECT_STREQ(velinst::withoutBlanks(" setup.exe /q ").text(), "setup.exe/q");
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the section of an INF file of C:\kit through a runner with the real platform layer.
+class ParseTest : public RunnerTest {
+ protected:
+  std::string install(const std::string& inf, const char* section = "Install", const char* language = "en") {
+    system_.put("kit/kit.inf", inf);
+    system_.put("kit/a.sys", "a");
+    platform::SetCurrentWindowsDirectory("C:\\kit");
+    {
+      InfInstaller runner;
+      runner.setLogFile("C:\\setup.log");
+      runner.setLanguage(language);
+      runner.searchPath() = BVC::SearchPath(BVC::_Vector<BVC::String>{"C:\\kit"});
+      velinst::InfProfile profile;
+      runner.run(profile, "kit.inf", section);
+      errors_ = runner.errorReported();
+    }
+    platform::SetCurrentWindowsDirectory("C:\\");
+    return logLines();
+  }
+  static std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  bool errors_ = false;
+};
+
+constexpr const char* kFilesAndLinks =
+    "[Version]\nBvVersion=8\n"
+    "[DestinationDirs]\nDefaultDestDir=10\n"
+    "[Install]\nCopyFiles=Files\nAddLink=Links\nUserExec=120,no such tool.exe\n"
+    "[Files]\na.sys\nb.sys\n"
+    "[Links]\na.sys,10,,,English,\n"
+    "[Links.ge]\na.sys,10,,,Deutsch,\n"
+    "[Links.en]\nmissing.exe,10,,,Nowhere,\n";
+
+TEST_F(ParseTest, QueuesTheEntriesByRankAndSummarisesThem) {
+  const std::string log = install(kFilesAndLinks);
+  EXPECT_NE(log.find("\r\n  2 cpy, 1 lnk, 1 exe\r\n"), std::string::npos) << log;
+  // The user program of rank 120 runs between the copies (110) and the links (130).
+  const auto copies = log.find("Copying file(s) to destination:");
+  const auto program = log.find("Executing user program 'nosuchtool.exe':");
+  const auto links = log.find("Creating link(s) to file(s):");
+  EXPECT_LT(copies, program);
+  EXPECT_LT(program, links);
+  EXPECT_NE(log.find("'English.lnk' to:"), std::string::npos);
+  EXPECT_EQ(log.find("Deutsch"), std::string::npos);
+}
+
+TEST_F(ParseTest, TakesTheLinksOfTheUsersLanguage) {
+  const std::string log = install(kFilesAndLinks, "Install", "ge");
+  EXPECT_NE(log.find("'Deutsch.lnk' to:"), std::string::npos) << log;
+  EXPECT_NE(log.find("'English.lnk' to:"), std::string::npos);
+  EXPECT_EQ(log.find("Nowhere"), std::string::npos);
+}
+
+TEST_F(ParseTest, ACabinetNamedByTwoDisksIsExtractedOnceForBoth) {
+  system_.put("kit/data.cab", velinst::StoredCabinetBytes({{"a.sys", "from the cabinet"}, {"b.sys", "b"}}));
+  const std::string log = install(
+      "[Version]\nBvVersion=8\n[DestinationDirs]\nDefaultDestDir=10\n[Install]\nCopyFiles=Files\n"
+      "[SourceDisksNames]\n1=one,data.cab,\n2=two,data.cab,\n[SourceDisksFiles]\na.sys=1\nb.sys=2\n"
+      "[Files]\na.sys\nb.sys\n");
+  EXPECT_NE(log.find("\r\n  1 cab, 2 cpy\r\n"), std::string::npos) << log;
+  EXPECT_EQ(count(log, "Extracting file(s) from CAB file 'C:\\kit\\data.cab'"), 1u);
+  EXPECT_EQ(velinst_test::hostFileBytes(platform::HostPathOf("C:\\WINDOWS\\a.sys")), "from the cabinet");
+  EXPECT_EQ(velinst_test::hostFileBytes(platform::HostPathOf("C:\\WINDOWS\\b.sys")), "b");
+  EXPECT_FALSE(errors_);
+}
+
+TEST_F(ParseTest, AnInfThatIncludesItselfIsParsedTwice) {
+  const std::string log = install("[Version]\nBvVersion=8\n[Install]\nInclude=kit.inf\n");
+  EXPECT_EQ(count(log, "Parsing INF file"), 2u) << log;
+}
+
+TEST_F(ParseTest, RefusesDiskNumbersBeyondTheDiskArray) {
+  const std::string log = install(
+      "[Version]\nBvVersion=8\n[DestinationDirs]\nDefaultDestDir=10\n[Install]\nCopyFiles=Files\n"
+      "[SourceDisksFiles]\nb.sys=16\nc.sys=-1\n[Files]\na.sys\nb.sys\nc.sys\n");
+  EXPECT_EQ(count(log, "Error 10060000"), 2u) << log;
+  EXPECT_NE(log.find("  1 cpy\r\n"), std::string::npos);
+  EXPECT_TRUE(errors_);
+}
+
+TEST_F(ParseTest, KeepsWhatAnotherInstalledProductStillUses) {
+  {
+    BVC::RegKey other(&BVC::RegKey::root(BVC::RegKey::kMakerKey), "Products\\Other");
+    ASSERT_TRUE(other.open(true));
+    BVC::RegValue(other, "Files").setString("a.dll,b.dll");
+    BVC::RegValue(other, "Version").setString("2.1");
+  }
+  system_.put("WINDOWS/a.dll", "a");
+  const std::string log = install(
+      "[Version]\nBvVersion=8\n[Strings]\nStringProd=\"Kit\"\n[DestinationDirs]\nDefaultDestDir=10\n"
+      "[Install]\nDelFiles=Files\n[Files]\na.dll\n");
+  EXPECT_NE(log.find("\r\n  Other - Version 2.1\r\n  Protected file: 'a.dll'\r\n  Protected file: 'b.dll'\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("(File protected, used by other installation!)"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(system_.host("WINDOWS/a.dll")));
+  EXPECT_FALSE(errors_);
+}
+
+TEST_F(ParseTest, AMissingInfWhoseCabinetIsMissingTooIsReportedOnce) {
+  {
+    InfInstaller runner;
+    runner.setLogFile("C:\\setup.log");
+    velinst::InfProfile profile;
+    runner.run(profile, "gone.inf", "Install");
+    EXPECT_TRUE(runner.errorReported());
+  }
+  const std::string missing = logLines();
+  EXPECT_NE(missing.find("Cannot find CAB file"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("Error 101e0000: Cannot find INF file gone.inf."), std::string::npos) << missing;
+}
+
+}  // namespace
