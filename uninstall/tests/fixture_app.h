@@ -6,9 +6,11 @@
 
 #include <string>
 
-#include "install_log_writer.h"
+#include "support/install_log_writer.h"
 
 namespace retrax_test {
+
+using torvik_test::InstallLogWriter;
 
 inline constexpr const char* kAppLogPath = "C:\\Program Files\\App\\install.log";
 inline constexpr const char* kAppUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fixture App";

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "install_log.h"
-#include "install_log_writer.h"
+#include "support/install_log_writer.h"
 
 namespace retrax {
 namespace {
 
-using retrax_test::InstallLogWriter;
+using torvik_test::InstallLogWriter;
 
 std::vector<InstallLogRecord> readAll(const std::string& log, LogRead& last) {
   MemoryLogBytes bytes(log);

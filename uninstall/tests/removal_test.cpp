@@ -13,7 +13,7 @@
 
 #include "file_removal.h"
 #include "fixture_app.h"
-#include "install_log_writer.h"
+#include "support/install_log_writer.h"
 #include "pe_string_table_writer.h"
 #include "platform/file_in_use.h"
 #include "platform/message_box.h"
@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::RegHive;
 using platform::RegResult;
-using retrax_test::InstallLogWriter;
+using torvik_test::InstallLogWriter;
 using retrax_test::installFixtureApp;
 using retrax_test::kAppLogPath;
 using retrax_test::kAppSettingsKey;
@@ -367,10 +367,10 @@ TEST_F(RemovalTest, LogsThatCannotBeUsedAreRefusedBeforeAnythingIsRemoved) {
 TEST_F(RemovalTest, TextsFromLanguageFiles) {
   installFixtureApp(InstallLogWriter(0x06, 3));
   putWindowsFile("C:\\Program Files\\App\\UILANG1.UDB",
-                 retrax_test::languageFile({{"uninstall|confirm", u"Anwendung entfernen?"},
+                 torvik_test::languageFile({{"uninstall|confirm", u"Anwendung entfernen?"},
                                             {"Uninstall|RemovingFile", u"Entferne Datei:"}}));
   putWindowsFile("C:\\Program Files\\App\\UILANG2.UDB",
-                 retrax_test::languageFile({{"Uninstall|Success", u"Fertig."}, {"Uninstall|RemovingFile", u"-"}}));
+                 torvik_test::languageFile({{"Uninstall|Success", u"Fertig."}, {"Uninstall|RemovingFile", u"-"}}));
   boxes_.QueueAnswer(platform::MbResult::Yes);
   EXPECT_EQ(run(std::string(kQuotedLog)), kExitDone);
   EXPECT_EQ(boxes(), "Uninstall: Anwendung entfernen?\nUninstall: Fertig.\n");
@@ -381,7 +381,7 @@ TEST_F(RemovalTest, TextsFromLanguageFiles) {
 
 TEST_F(RemovalTest, LanguageFilesWithoutTheQuestionRemoveNothing) {
   installFixtureApp(InstallLogWriter(0x06, 1));
-  putWindowsFile("C:\\Program Files\\App\\UILANG1.UDB", retrax_test::languageFile({{"Yes", u"&Ja"}}));
+  putWindowsFile("C:\\Program Files\\App\\UILANG1.UDB", torvik_test::languageFile({{"Yes", u"&Ja"}}));
   EXPECT_EQ(run(std::string(kQuotedLog)), kExitDone);
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_TRUE(windowsFileExists("C:\\Program Files\\App\\App.exe"));

@@ -4,7 +4,7 @@
 // folders it is filled with, splitting and switches.
 #include <gtest/gtest.h>
 
-#include "install_log_writer.h"
+#include "support/install_log_writer.h"
 #include "language_file.h"
 #include "pe_string_table_writer.h"
 #include "platform/registry.h"
@@ -16,7 +16,7 @@
 namespace retrax {
 namespace {
 
-using retrax_test::languageFile;
+using torvik_test::languageFile;
 
 TEST(LanguageFileTest, EntriesInFileOrderWithTheHeadKept) {
   const LanguageTable table = parseLanguageFile(languageFile({{"Uninstall|Confirm", u"Wirklich?"}, {"Yes", u"&Ja"}}));

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace retrax_test {
+namespace torvik_test {
 
 class InstallLogWriter {
  public:
@@ -43,4 +43,4 @@ void putField(std::string& payload, std::size_t offset, std::size_t chars, const
 // A .UDB language file with these entries; count overrides N when not -1.
 std::string languageFile(const std::vector<std::pair<std::string, std::u16string>>& entries, int64_t count = -1);
 
-}  // namespace retrax_test
+}  // namespace torvik_test

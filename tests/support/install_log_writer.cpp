@@ -1,9 +1,9 @@
 // The test-side writer of install logs and language files.
-#include "install_log_writer.h"
+#include "support/install_log_writer.h"
 
 #include <cstring>
 
-namespace retrax_test {
+namespace torvik_test {
 namespace {
 
 void put32(std::string& bytes, std::size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); }
@@ -105,4 +105,4 @@ std::string languageFile(const std::vector<std::pair<std::string, std::u16string
   return bytes;
 }
 
-}  // namespace retrax_test
+}  // namespace torvik_test
