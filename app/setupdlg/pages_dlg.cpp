@@ -146,9 +146,8 @@ void TPagesDlg::FillContents() {
 
 void TPagesDlg::DisableExtMessageControls(int32_t message) {
   // The controls of message k are those of row k of the messages sheet.
-  const int32_t row = message + 1;
   for (const TParamControl& control : PageControls(TParamPage::Meldung)) {
-    if (control.row == row) WidgetOf(control).setEnabled(false);
+    if (control.row == message) WidgetOf(control).setEnabled(false);
   }
 }
 

@@ -37,7 +37,7 @@ class TPagesDlg final : public QDialog, public TMainView, public TParamForm {
   // Makes the sheet the active page (nullptr: the active one stays) and
   // shows the dialog modally through the dialog service; the modal result.
   int ShowModal(const char* sheet);
-  // Disables the controls of external message 0..19 (messages 11..20 have none).
+  // Disables the controls of external message 1..20 (messages 11..20 have none).
   void DisableExtMessageControls(int32_t message);
 
   // The form's handlers, as its buttons run them.

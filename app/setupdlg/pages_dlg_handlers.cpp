@@ -49,7 +49,7 @@ void TPagesDlg::ChooseMessagePicture(int32_t message) {
   request.filter = kPictureFilter;
   const std::optional<TFileChoice> choice = Dialogs().OpenFile(request);
   if (!choice) return;
-  TExtMessage& record = MessageOfParam(param::MBILD1 + message - 1);
+  TExtMessage& record = ExtMessage(message);
   const std::string path = choice->path.substr(0, kExtMessagePictureSize - 1);
   path.copy(record.picture, path.size());
   record.picture[path.size()] = '\0';

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/base/param_kinds.h"
+
 namespace {
 
 constexpr char kNoMessageText[] = "---";
@@ -18,17 +20,21 @@ constexpr TExtMessage ParamMessageDefaults() {
 }  // namespace
 
 constinit TExtMessage gExtMessages[kExtMessageCount] = {
-    {},
     ParamMessageDefaults(), ParamMessageDefaults(), ParamMessageDefaults(), ParamMessageDefaults(),
     ParamMessageDefaults(), ParamMessageDefaults(), ParamMessageDefaults(), ParamMessageDefaults(),
     ParamMessageDefaults(), ParamMessageDefaults(),
 };
-static_assert(kFirstParamExtMessage == 1 && kParamExtMessageCount == 10,
-              "the initializer above lists records 1..10");
+static_assert(kParamExtMessageCount == 10, "the initializer above lists messages 1..10");
+
+TExtMessage& ExtMessage(int32_t message) {
+  return gExtMessages[message - 1];
+}
+
+TExtMessage& ExtMessageOfParam(int32_t number) { return ExtMessage(ExtMessageNumber(number)); }
 
 void ResetExtMessageParams() {
-  for (int32_t k = kFirstParamExtMessage; k < kFirstParamExtMessage + kParamExtMessageCount; ++k) {
-    TExtMessage& message = gExtMessages[k];
+  for (int32_t k = 1; k <= kParamExtMessageCount; ++k) {
+    TExtMessage& message = ExtMessage(k);
     std::memset(message.text, 0, sizeof message.text);
     std::memcpy(message.text, kNoMessageText, sizeof kNoMessageText);
     std::memset(message.picture, 0, sizeof message.picture);

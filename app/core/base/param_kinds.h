@@ -26,10 +26,11 @@ constexpr TParamKind ParamKind(int32_t number) {
   return TParamKind::Number;
 }
 
-// Index into gToolNames, respectively number of the external-message record,
-// that a text or flag parameter belongs to.
+// Index into gToolNames that a tool name belongs to.
 constexpr int32_t ToolNameIndex(int32_t number) { return number - param::WB1; }
-constexpr int32_t ExtMessageRecord(int32_t number) {
+// Number k (1..10) of the external message that a message parameter belongs
+// to; 0 for any other parameter.
+constexpr int32_t ExtMessageNumber(int32_t number) {
   switch (ParamKind(number)) {
     case TParamKind::MessageText: return number - param::MMELD1 + 1;
     case TParamKind::MessagePicture: return number - param::MBILD1 + 1;

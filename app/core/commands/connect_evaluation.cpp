@@ -276,17 +276,17 @@ void TakeRehoming() {
 void TakeExternalMessages() {
   if (Answered("&C47")) gExtMessagesEnabled = Value("&C47") != '0' ? 1 : 0;
   if (gExtMessagesEnabled) {
-    for (int32_t k = 0; k < kExtMessageCount; ++k) gExtMessages[k].inputNumber = 181 + k;
+    for (int32_t k = 1; k <= kExtMessageCount; ++k) ExtMessage(k).inputNumber = ExtMessageInput(k);
   }
   SetDialogVisible("TSMeldung", gExtMessagesEnabled != 0);
   SetDialogChecked("CBMMeldung", gExtMessagesEnabled != 0);
   for (int32_t k = 1; k <= kParamExtMessageCount; ++k) {
-    if (Value(CommandLine("@I%d", 180 + k).c_str()) == '1') gExtMessages[k - 1].active = 1;
-    if (!Assigned(CommandLine("&I%d", 180 + k).c_str())) gExtMessages[k - 1].inputNumber = 0;
+    if (Value(CommandLine("@I%d", ExtMessageInput(k)).c_str()) == '1') ExtMessage(k).active = 1;
+    if (!Assigned(CommandLine("&I%d", ExtMessageInput(k)).c_str())) ExtMessage(k).inputNumber = 0;
   }
   if (!gExtMessagesEnabled) return;
-  for (int32_t k = 0; k < kExtMessageCount; ++k) {
-    if (gExtMessages[k].inputNumber == 0) Windows().DisableExtMessageControls(k);
+  for (int32_t k = 1; k <= kExtMessageCount; ++k) {
+    if (ExtMessage(k).inputNumber == 0) Windows().DisableExtMessageControls(k);
   }
 }
 

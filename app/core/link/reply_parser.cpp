@@ -32,6 +32,10 @@ constexpr int32_t kReconnectAfterPollMs = 1000;
 constexpr uint8_t kCR = 13;
 constexpr std::size_t kLineBufferSize = 100;
 
+// Key code 480 + k switches external message k on, 736 + k off.
+constexpr int32_t kExtMessageOnKeys = 480;
+constexpr int32_t kExtMessageOffKeys = 736;
+
 // Receive ring. writeIndex is the next free byte (written by the receive
 // step), scanIndex the next byte to parse; both advance modulo the size, and
 // equal indices mean nothing waits. The receive step reads only while fewer
@@ -123,8 +127,12 @@ void EndKeyLine() {
     text[4] = '\0';
     const int32_t code = ParseNumber(text + 1, 3);
     if (code > 1 && code < 820) QueueKey(code);
-    if (gExtMessagesEnabled && code >= 481 && code <= 500) gExtMessages[code - 481].active = 1;
-    if (gExtMessagesEnabled && code >= 737 && code <= 756) gExtMessages[code - 737].active = 0;
+    if (gExtMessagesEnabled && code > kExtMessageOnKeys && code <= kExtMessageOnKeys + kExtMessageCount) {
+      ExtMessage(code - kExtMessageOnKeys).active = 1;
+    }
+    if (gExtMessagesEnabled && code > kExtMessageOffKeys && code <= kExtMessageOffKeys + kExtMessageCount) {
+      ExtMessage(code - kExtMessageOffKeys).active = 0;
+    }
   }
   ProtocolKeyLine(gReceive.keyLine.Terminated());
   gReceive.keyLine.Clear();

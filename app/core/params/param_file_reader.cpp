@@ -88,16 +88,16 @@ void ReadParamLine(std::string_view line) {
       CopyText(gToolNames[ToolNameIndex(number)], text.empty() ? kNoText : text);
       return;
     case TParamKind::MessageText:
-      CopyText(gExtMessages[ExtMessageRecord(number)].text, text.empty() ? kNoText : text);
+      CopyText(ExtMessageOfParam(number).text, text.empty() ? kNoText : text);
       return;
     case TParamKind::MessagePicture:
-      TakePath(gExtMessages[ExtMessageRecord(number)].picture, number, text);
+      TakePath(ExtMessageOfParam(number).picture, number, text);
       return;
     case TParamKind::StopFlag:
-      ReadNumberInto(cursor, number, gExtMessages[ExtMessageRecord(number)].stop);
+      ReadNumberInto(cursor, number, ExtMessageOfParam(number).stop);
       return;
     case TParamKind::AcknowledgeFlag:
-      ReadNumberInto(cursor, number, gExtMessages[ExtMessageRecord(number)].acknowledge);
+      ReadNumberInto(cursor, number, ExtMessageOfParam(number).acknowledge);
       return;
     case TParamKind::ExternalEditor:
       if (!IsEditorProgram(text)) {

@@ -36,11 +36,11 @@ void AppendParamLine(std::string& text, int32_t number) {
   text += '=';
   switch (ParamKind(number)) {
     case TParamKind::ToolName: text += gToolNames[ToolNameIndex(number)]; break;
-    case TParamKind::MessageText: text += gExtMessages[ExtMessageRecord(number)].text; break;
-    case TParamKind::MessagePicture: text += gExtMessages[ExtMessageRecord(number)].picture; break;
-    case TParamKind::StopFlag: text += std::to_string(gExtMessages[ExtMessageRecord(number)].stop); break;
+    case TParamKind::MessageText: text += ExtMessageOfParam(number).text; break;
+    case TParamKind::MessagePicture: text += ExtMessageOfParam(number).picture; break;
+    case TParamKind::StopFlag: text += std::to_string(ExtMessageOfParam(number).stop); break;
     case TParamKind::AcknowledgeFlag:
-      text += std::to_string(gExtMessages[ExtMessageRecord(number)].acknowledge);
+      text += std::to_string(ExtMessageOfParam(number).acknowledge);
       break;
     case TParamKind::ExternalEditor: text += gExternalEditor; break;
     case TParamKind::Number: text += std::to_string(GetParamClamped(number)); break;

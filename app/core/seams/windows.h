@@ -52,7 +52,7 @@ class TWindows {
   virtual void CloseStopwatch() {}
   virtual bool StopwatchOpen() { return false; }
   virtual void ControlStopwatch(int32_t /*command*/) {}
-  // Parameter dialog: disables the controls of external message 0..19.
+  // Parameter dialog: disables the controls of external message 1..20.
   virtual void DisableExtMessageControls(int32_t /*message*/) {}
 
   // The parameter dialog TPagesDlg: the password lock (true: the command may

@@ -458,12 +458,12 @@ TEST_F(ConnectTest, ExternalMessagesFollowTheirInputs) {
   sim_->inputStates[181] = true;
   Connect();
   EXPECT_EQ(gExtMessagesEnabled, 1);
-  EXPECT_EQ(gExtMessages[0].inputNumber, 181);
-  EXPECT_EQ(gExtMessages[0].active, 1);
-  EXPECT_EQ(gExtMessages[1].inputNumber, 0);
-  EXPECT_EQ(gExtMessages[10].inputNumber, 191);
-  EXPECT_TRUE(Called("DisableExtMessageControls 1"));
-  EXPECT_FALSE(Called("DisableExtMessageControls 0"));
+  EXPECT_EQ(ExtMessage(1).inputNumber, 181);
+  EXPECT_EQ(ExtMessage(1).active, 1);
+  EXPECT_EQ(ExtMessage(2).inputNumber, 0);
+  EXPECT_EQ(ExtMessage(11).inputNumber, 191);
+  EXPECT_TRUE(Called("DisableExtMessageControls 2"));
+  EXPECT_FALSE(Called("DisableExtMessageControls 1"));
   EXPECT_EQ(RecordingView().Visible(TViewForm::ParamDialog, "TSMeldung"), 1);
 }
 

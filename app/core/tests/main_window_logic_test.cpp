@@ -70,7 +70,9 @@ TEST_F(MainWindowLogicTest, TheVariantsOfferTheirFunctions) {
     int32_t oem;
     int32_t rehoming, makro, oeffnen;  // visible, -1 untouched
   };
-  const Case cases[] = {{2, -1, 1, -1}, {3, 0, 1, -1}, {4, -1, 0, -1}, {5, -1, 1, 0}};
+  // 1, the factory default, is a reduced variant too: no machine, speed and
+  // signal pages, the dialog's start page on the tool speeds.
+  const Case cases[] = {{1, -1, 1, -1}, {2, -1, 1, -1}, {3, 0, 1, -1}, {4, -1, 0, -1}, {5, -1, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.oem);
     RecordingView().Clear();

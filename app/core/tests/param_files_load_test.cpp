@@ -90,10 +90,10 @@ TEST_F(ParamLoadTest, ProgramFolderLoadsInOrderOfPrecedence) {
   EXPECT_STREQ(gToolNames[0], "Stirnfr\xE4ser 3mm");
   EXPECT_STREQ(gToolNames[1], "---");
   EXPECT_STREQ(gToolNames[2], "Ein sehr langer Wer");  // 19 characters kept
-  EXPECT_STREQ(gExtMessages[1].text, "Spindel \xFC" "berhitzt");
-  EXPECT_STREQ(gExtMessages[1].picture, "C:\\Bilder\\hitze.bmp");
-  EXPECT_EQ(gExtMessages[1].stop, 1);
-  EXPECT_EQ(gExtMessages[2].acknowledge, 1);
+  EXPECT_STREQ(ExtMessage(1).text, "Spindel \xFC" "berhitzt");
+  EXPECT_STREQ(ExtMessage(1).picture, "C:\\Bilder\\hitze.bmp");
+  EXPECT_EQ(ExtMessage(1).stop, 1);
+  EXPECT_EQ(ExtMessage(2).acknowledge, 1);
   EXPECT_EQ(Value(param::MSTOP1), 0);  // flags live in the message records
   EXPECT_STREQ(gExternalEditor, "C:\\Programme\\Editor\\edit.exe");
   EXPECT_EQ(gParamTable[param::GEX].paramClass, pcJob);  // QUIL
@@ -243,8 +243,8 @@ TEST_F(ParamLoadTest, TextLines) {
   };
   auto tool1 = [] { return static_cast<const char*>(gToolNames[0]); };
   auto tool3 = [] { return static_cast<const char*>(gToolNames[2]); };
-  auto message2 = [] { return static_cast<const char*>(gExtMessages[2].text); };
-  auto picture2 = [] { return static_cast<const char*>(gExtMessages[2].picture); };
+  auto message2 = [] { return static_cast<const char*>(ExtMessage(2).text); };
+  auto picture2 = [] { return static_cast<const char*>(ExtMessage(2).picture); };
   auto editor = [] { return static_cast<const char*>(gExternalEditor); };
   const Case cases[] = {
       {"WB1 = x", tool1, "= x"},  // the text starts after the one separator
@@ -275,7 +275,7 @@ TEST_F(ParamLoadTest, PathsTooLongForTheirBufferAreRefused) {
   LoadProgramTpi("MBILD1=C:\\a.bmp\r\nEXTEDIT=C:\\e.exe\r\n");
   boxes_.Clear();
   LoadProgramTpi("MBILD1=" + std::string(500, 'p') + "\r\nEXTEDIT=" + std::string(500, 'e') + "exe\r\n");
-  EXPECT_STREQ(gExtMessages[1].picture, "C:\\a.bmp");
+  EXPECT_STREQ(ExtMessage(1).picture, "C:\\a.bmp");
   EXPECT_STREQ(gExternalEditor, "C:\\e.exe");
   EXPECT_EQ(BoxesWithText(kBadParameterText), 2);
 }
@@ -283,8 +283,8 @@ TEST_F(ParamLoadTest, PathsTooLongForTheirBufferAreRefused) {
 TEST_F(ParamLoadTest, MessageFlagsAreCheckedButNotTraced) {
   StartTrace();
   LoadProgramTpi("MSTOP3=1\r\nMQUIT3=x\r\n");
-  EXPECT_EQ(gExtMessages[3].stop, 1);
-  EXPECT_EQ(gExtMessages[3].acknowledge, 0);
+  EXPECT_EQ(ExtMessage(3).stop, 1);
+  EXPECT_EQ(ExtMessage(3).acknowledge, 0);
   EXPECT_EQ(BoxesWithText(kBadParameterText), 1);
   for (const std::string& note : Notes()) EXPECT_NE(note.rfind("Param ", 0), 0u) << note;
 }

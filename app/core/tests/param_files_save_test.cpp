@@ -36,8 +36,8 @@ class ParamSaveTest : public ParamFilesTest {
     gParamTable[param::WT1].value = 4444;      // tool: never in the program's file
     gParamTable[param::GSX].value = 99999999;  // saved limited to its maximum
     std::strcpy(gExternalEditor, "C:\\neu\\edit.exe");
-    std::strcpy(gExtMessages[1].text, "Haube offen");
-    gExtMessages[1].stop = 1;
+    std::strcpy(ExtMessage(1).text, "Haube offen");
+    ExtMessage(1).stop = 1;
     std::strcpy(gToolNames[1], "Gravierstichel");
   }
   void MakeJobFolder() { std::filesystem::create_directory(programDir_ + "jobs"); }
@@ -58,7 +58,7 @@ TEST_F(ParamSaveTest, FullSaveAfterLoadMatchesGolden) {
 TEST_F(ParamSaveTest, SavedFilesLoadBackToTheSameTable) {
   CopyFixture("program");
   GetParameters();
-  std::strcpy(gExtMessages[4].picture, std::string(499, 'b').c_str());
+  std::strcpy(ExtMessage(4).picture, std::string(499, 'b').c_str());
   const std::string editor = std::string(495, 'e') + ".exe";
   std::strcpy(gExternalEditor, editor.c_str());
   std::strcpy(gToolNames[9], "Fr\xE4ser \xD8 12,5 mm");
@@ -71,11 +71,11 @@ TEST_F(ParamSaveTest, SavedFilesLoadBackToTheSameTable) {
   for (int32_t n = 0; n < kParamCount; ++n) {
     EXPECT_EQ(gParamTable[n].value, saved[n].value) << gParamTable[n].name;
   }
-  EXPECT_EQ(std::string(gExtMessages[4].picture), std::string(499, 'b'));
+  EXPECT_EQ(std::string(ExtMessage(4).picture), std::string(499, 'b'));
   EXPECT_EQ(std::string(gExternalEditor), editor);
   EXPECT_STREQ(gToolNames[9], "Fr\xE4ser \xD8 12,5 mm");
   EXPECT_STREQ(gToolNames[0], "Stirnfr\xE4ser 3mm");
-  EXPECT_EQ(gExtMessages[1].stop, 1);
+  EXPECT_EQ(ExtMessage(1).stop, 1);
 }
 
 TEST_F(ParamSaveTest, JobSaveMergesTheProgramFileAndWritesTheJobFiles) {

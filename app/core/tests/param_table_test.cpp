@@ -131,12 +131,14 @@ TEST_F(ParamTableTest, SentValueStartsAtTwoOnlyForTheHomingDirections) {
 TEST_F(ParamTableTest, TextStorageStartsWithItsDefaults) {
   for (const char* name : gToolNames) EXPECT_STREQ(name, "---");
   EXPECT_STREQ(gExternalEditor, "");
-  EXPECT_STREQ(gExtMessages[0].text, "");
-  for (int32_t k = 1; k <= 10; ++k) {
-    EXPECT_STREQ(gExtMessages[k].text, "---") << k;
-    EXPECT_STREQ(gExtMessages[k].picture, "") << k;
+  // Messages 1..10, the ones with parameters, are the first ten records.
+  for (int32_t index = 0; index < 10; ++index) {
+    EXPECT_STREQ(gExtMessages[index].text, "---") << index;
+    EXPECT_STREQ(gExtMessages[index].picture, "") << index;
   }
-  EXPECT_STREQ(gExtMessages[11].text, "");
+  EXPECT_STREQ(gExtMessages[10].text, "");
+  EXPECT_EQ(&ExtMessage(1), &gExtMessages[0]);
+  EXPECT_EQ(&ExtMessageOfParam(param::MQUIT10), &gExtMessages[9]);
 }
 
 TEST_F(ParamTableTest, ResetBringsBackTheStartTableAndTextDefaults) {
@@ -149,12 +151,12 @@ TEST_F(ParamTableTest, ResetBringsBackTheStartTableAndTextDefaults) {
   gParamTable[param::GEX].paramClass = pcJob;
   std::strcpy(gToolNames[9], "Fraeser 3mm");
   std::strcpy(gExternalEditor, "/usr/bin/editor.exe");
-  std::strcpy(gExtMessages[1].text, "Tuer offen");
-  std::strcpy(gExtMessages[10].picture, "tuer.bmp");
-  gExtMessages[5].stop = 1;
-  gExtMessages[5].acknowledge = 1;
-  gExtMessages[5].active = 1;
-  gExtMessages[5].inputNumber = 185;
+  std::strcpy(ExtMessage(1).text, "Tuer offen");
+  std::strcpy(ExtMessage(10).picture, "tuer.bmp");
+  ExtMessage(5).stop = 1;
+  ExtMessage(5).acknowledge = 1;
+  ExtMessage(5).active = 1;
+  ExtMessage(5).inputNumber = 185;
 
   ResetParamTable();
 
@@ -163,15 +165,15 @@ TEST_F(ParamTableTest, ResetBringsBackTheStartTableAndTextDefaults) {
   }
   EXPECT_STREQ(gToolNames[9], "---");
   EXPECT_STREQ(gExternalEditor, "");
-  EXPECT_STREQ(gExtMessages[1].text, "---");
-  EXPECT_STREQ(gExtMessages[10].picture, "");
-  EXPECT_EQ(gExtMessages[5].stop, 0);
-  EXPECT_EQ(gExtMessages[5].acknowledge, 0);
+  EXPECT_STREQ(ExtMessage(1).text, "---");
+  EXPECT_STREQ(ExtMessage(10).picture, "");
+  EXPECT_EQ(ExtMessage(5).stop, 0);
+  EXPECT_EQ(ExtMessage(5).acknowledge, 0);
   // Active flag and input belong to the message display and the connect sequence.
-  EXPECT_EQ(gExtMessages[5].active, 1);
-  EXPECT_EQ(gExtMessages[5].inputNumber, 185);
-  gExtMessages[5].active = 0;
-  gExtMessages[5].inputNumber = 0;
+  EXPECT_EQ(ExtMessage(5).active, 1);
+  EXPECT_EQ(ExtMessage(5).inputNumber, 185);
+  ExtMessage(5).active = 0;
+  ExtMessage(5).inputNumber = 0;
 }
 
 TEST_F(ParamTableTest, FindParamMatchesWholeKeysExactly) {

@@ -217,15 +217,15 @@ TEST_F(ReplyParserTest, MalformedKeyLineDoesNotCorruptTheNextReply) {
 
 TEST_F(ReplyParserTest, ExternalMessageKeysSwitchMessagesOnlyWhenEnabled) {
   Receive("=481\r");
-  EXPECT_EQ(gExtMessages[0].active, 0);
+  EXPECT_EQ(ExtMessage(1).active, 0);
   EXPECT_EQ(DrainKeys(), std::vector<int32_t>{481});
 
   gExtMessagesEnabled = 1;
   Receive("=481\r=500\r");
-  EXPECT_EQ(gExtMessages[0].active, 1);
-  EXPECT_EQ(gExtMessages[19].active, 1);
+  EXPECT_EQ(ExtMessage(1).active, 1);
+  EXPECT_EQ(ExtMessage(20).active, 1);
   Receive("=737\r");
-  EXPECT_EQ(gExtMessages[0].active, 0);
+  EXPECT_EQ(ExtMessage(1).active, 0);
   EXPECT_EQ(DrainKeys(), (std::vector<int32_t>{481, 500, 737}));
 }
 

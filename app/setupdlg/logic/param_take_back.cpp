@@ -235,7 +235,7 @@ void TParamDialogLogic::TakeBack(const TParamControl& control) {
 void TParamDialogLogic::TakeBackMessages() {
   for (const TParamControl& control : PageControls(TParamPage::Meldung)) {
     if (control.takeBack != TTakeBack::Message) continue;
-    TExtMessage& message = MessageOfParam(control.param);
+    TExtMessage& message = ExtMessageOfParam(control.param);
     switch (ParamKind(control.param)) {
       case TParamKind::MessageText: CopyText(message.text, kMessageTextChars + 1, form_.Text(control.name)); break;
       case TParamKind::StopFlag:

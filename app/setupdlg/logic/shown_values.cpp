@@ -13,8 +13,6 @@ constexpr int32_t kDegreesPerItem = 90;
 
 }  // namespace
 
-TExtMessage& MessageOfParam(int32_t param) { return gExtMessages[ExtMessageRecord(param)]; }
-
 double ShownNumber(TShownAs shown, int32_t value) {
   switch (shown) {
     case TShownAs::Length: return LengthToDisplay(value / kUmPerMm);
@@ -30,8 +28,8 @@ int32_t ShownItem(TShownAs shown, int32_t value) {
 
 int32_t StoredValue(int32_t param) {
   switch (ParamKind(param)) {
-    case TParamKind::StopFlag: return MessageOfParam(param).stop;
-    case TParamKind::AcknowledgeFlag: return MessageOfParam(param).acknowledge;
+    case TParamKind::StopFlag: return ExtMessageOfParam(param).stop;
+    case TParamKind::AcknowledgeFlag: return ExtMessageOfParam(param).acknowledge;
     default: return gParamTable[param].value;
   }
 }
@@ -39,8 +37,8 @@ int32_t StoredValue(int32_t param) {
 std::string StoredText(int32_t param) {
   switch (ParamKind(param)) {
     case TParamKind::ToolName: return gToolNames[ToolNameIndex(param)];
-    case TParamKind::MessageText: return MessageOfParam(param).text;
-    case TParamKind::MessagePicture: return MessageOfParam(param).picture;
+    case TParamKind::MessageText: return ExtMessageOfParam(param).text;
+    case TParamKind::MessagePicture: return ExtMessageOfParam(param).picture;
     case TParamKind::ExternalEditor: return gExternalEditor;
     default: return {};
   }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/ext_messages.h"
 #include "setupdlg/logic/param_controls.h"
 
 // The number a value field shows of a stored value.
@@ -17,6 +16,3 @@ int32_t ShownItem(TShownAs shown, int32_t value);
 int32_t StoredValue(int32_t param);
 // A text parameter's text: a tool name, a message text or picture (Windows-1252).
 std::string StoredText(int32_t param);
-// The message record of a message parameter, where the parameter files
-// read and write it: MMELDk and its flags and picture in record k.
-TExtMessage& MessageOfParam(int32_t param);

@@ -179,6 +179,22 @@ TEST_F(PagesDlgTest, AMessageTypedIntoTheDialogIsSavedUnderItsNumber) {
   EXPECT_NE(saved.find("MSTOP2=1\r\n"), std::string::npos) << saved;
 }
 
+// The connect sequence disables the row of a message whose input is
+// unassigned: the row that shows that message's own text.
+TEST_F(PagesDlgTest, AMessageWithoutInputHasItsOwnRowDisabled) {
+  std::strcpy(ExtMessage(2).text, "T\xfcr offen");
+  WhileOpen("TSMeldung", [this] {
+    dialog_->DisableExtMessageControls(2);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(dialog_->Control("MEdit2"))->text(), "T\u00fcr offen");
+    for (const char* name : {"MEdit2", "MStop2", "MQuit2", "Image2", "Button28"}) {
+      EXPECT_FALSE(dialog_->Control(name)->isEnabled()) << name;
+    }
+    for (const char* name : {"MEdit1", "MEdit3", "Button26", "Button37"}) {
+      EXPECT_TRUE(dialog_->Control(name)->isEnabled()) << name;
+    }
+  });
+}
+
 // Every value field and combo box: the parameter, the check and the range
 // the table gives; a value typed beyond either end is limited to it.
 TEST_F(PagesDlgTest, EveryFieldChecksItsParameterWithinTheTableRange) {
