@@ -20,6 +20,7 @@ inline constexpr BvExport kBvExports[] = {
     {16, "BV_getErrorString"},   {17, "BV_getErrorStringEx"}, {18, "BV_addErrorString"},
     {19, "BV_resetProcess"},     {180, "BV_getDriverConfig"}, {181, "BV_setDriverConfig"},
     {195, "BV_throwException"},
+    {22, "BV_createSharedMem"},  {23, "BV_freeSharedMem"},    {24, "BV_getSharedMem"},
 };
 
 // The export's name, or null for an ordinal the library does not export.

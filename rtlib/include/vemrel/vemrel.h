@@ -34,6 +34,14 @@ BV_API BvErrorCode BV_getErrorString(BvErrorCode error, const char** ppMsg, uint
 BV_API BvErrorCode BV_getErrorStringEx(BvErrorCode error, char* pMsg, uint32_t language);
 BV_API BvErrorCode BV_addErrorString(BvErrorCode error, const char* name, uint32_t language);
 
+/* Shared memory: *ppAppPtr gets the block's address in the process,
+   *ppSysPtr (optional) the address of the same bytes for kernel-mode code.
+   pName null makes a name of the library's own; flags 0x200000 has the
+   kernel allocate the block. BV_freeSharedMem takes either address. */
+BV_API BvErrorCode BV_createSharedMem(void** ppAppPtr, void** ppSysPtr, const char* pName, int32_t size, uint32_t flags);
+BV_API BvErrorCode BV_freeSharedMem(void* pAppPtr);
+BV_API BvErrorCode BV_getSharedMem(void** ppPtr, const char* pName);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "driver/manager.h"
+#include "driver/shared_mem_mgr.h"
 
 namespace vemrel {
 
@@ -35,10 +36,6 @@ struct RtxMgr {
 struct RtxPlusMgr {
   static constexpr const char* kName = "RtxPlusMgr";
   static constexpr ErrorCode kNumber = 0x0b;
-};
-struct SharedMemMgr {
-  static constexpr const char* kName = "SharedMemMgr";
-  static constexpr ErrorCode kNumber = 0x0c;
 };
 struct ThreadMgr {
   static constexpr const char* kName = "ThreadMgr";
@@ -106,7 +103,6 @@ struct TracerMgr {
 using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
 using RtxMgr = PlaceholderMgr<managers::RtxMgr>;
 using RtxPlusMgr = PlaceholderMgr<managers::RtxPlusMgr>;
-using SharedMemMgr = PlaceholderMgr<managers::SharedMemMgr>;
 using ThreadMgr = PlaceholderMgr<managers::ThreadMgr>;
 using DebugMgr = PlaceholderMgr<managers::DebugMgr>;
 using PipeMgr = PlaceholderMgr<managers::PipeMgr>;

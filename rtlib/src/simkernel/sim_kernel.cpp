@@ -43,7 +43,7 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {362, 363, &SimKernel::serveLater},   // kernel memory copy; I/O ports
     {369, 379, &SimKernel::serveLater},   // clocks
     {384, 391, &SimKernel::serveLater},   // kernel code, quiet sections
-    {400, 407, &SimKernel::serveLater},   // priorities, shared memory, cleaners
+    {400, 407, &SimKernel::serveThreadsAndMemory, true},  // priorities, shared memory, cleaners
     {416, 421, &SimKernel::serveLater},   // callbacks
     {432, 438, &SimKernel::serveLater},   // debug
     {464, 468, &SimKernel::serveLater},   // kernel modules, kernel-callable functions
@@ -72,16 +72,19 @@ DeviceHandle SimKernel::openDevice(std::string_view path) {
 }
 
 bool SimKernel::closeDevice(DeviceHandle device) {
-  const std::lock_guard lock(mutex_);
-  if (devices_.erase(device) == 0) {
-    platform::SetLastError(platform::kErrorInvalidHandle);
-    return false;
+  {
+    const std::lock_guard lock(mutex_);
+    if (devices_.erase(device) == 0) {
+      platform::SetLastError(platform::kErrorInvalidHandle);
+      return false;
+    }
   }
+  shared_memory_.deviceClosed(device);
   return true;
 }
 
 bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request) {
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   const auto open = devices_.find(device);
   if (open == devices_.end()) {
     platform::SetLastError(platform::kErrorInvalidHandle);
@@ -104,24 +107,21 @@ bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest
       return true;
     }
   }
-  const std::optional<ErrorCode> status = dispatch(unsigned_number, request, open->second);
-  if (!status) {
+  const RequestRange* range = rangeOf(unsigned_number);
+  if (range == nullptr) {
     platform::SetLastError(platform::kErrorInvalidFunction);
     return false;
   }
-  request.words[0] = *status;
+  if (range->own_lock) lock.unlock();
+  request.words[0] = (this->*range->serve)(device, unsigned_number, request);
   return true;
 }
 
-std::optional<ErrorCode> SimKernel::dispatch(std::uint32_t number, KernelRequest& request, OpenDevice& device) {
+const SimKernel::RequestRange* SimKernel::rangeOf(std::uint32_t number) const {
   for (const RequestRange& range : kRanges) {
-    if (number < range.first || number > range.last) continue;
-    serving_ = &device;
-    const ErrorCode status = (this->*range.serve)(number, request);
-    serving_ = nullptr;
-    return status;
+    if (number >= range.first && number <= range.last) return &range;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
@@ -137,7 +137,19 @@ std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
   return taken;
 }
 
-ErrorCode SimKernel::serveLater(std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
+ErrorCode SimKernel::serveLater(DeviceHandle, std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
+
+ErrorCode SimKernel::serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
+  switch (number) {
+    case 402:
+    case 403:
+    case 405:
+    case 406:
+      return shared_memory_.serve(device, number, request);
+    default:
+      return kFunctionNotAvailable;
+  }
+}
 
 void SimKernel::resetControls() {
   const std::lock_guard lock(mutex_);
