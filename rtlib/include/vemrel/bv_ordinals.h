@@ -21,6 +21,10 @@ inline constexpr BvExport kBvExports[] = {
     {19, "BV_resetProcess"},     {180, "BV_getDriverConfig"}, {181, "BV_setDriverConfig"},
     {195, "BV_throwException"},
     {22, "BV_createSharedMem"},  {23, "BV_freeSharedMem"},    {24, "BV_getSharedMem"},
+    {30, "BV_createEvent"},      {31, "BV_closeEvent"},       {32, "BV_setEvent"},
+    {33, "BV_resetEvent"},       {34, "BV_pulseEvent"},       {35, "BV_waitForEvent"},
+    {36, "BV_getEventState"},    {40, "BV_postMessage"},      {96, "BV_createQuickMutex"},
+    {97, "BV_removeQuickMutex"}, {98, "BV_requestQuickMutex"}, {99, "BV_releaseQuickMutex"},
 };
 
 // The export's name, or null for an ordinal the library does not export.

@@ -42,6 +42,26 @@ BV_API BvErrorCode BV_createSharedMem(void** ppAppPtr, void** ppSysPtr, const ch
 BV_API BvErrorCode BV_freeSharedMem(void* pAppPtr);
 BV_API BvErrorCode BV_getSharedMem(void** ppPtr, const char* pName);
 
+/* Kernel events: flags other than 0x400000 make a manual-reset event.
+   timeOut in 100-ns units, 0 without limit; the result of BV_waitForEvent
+   is 0 when the event was signalled, else the driver's outcome. */
+BV_API BvErrorCode BV_createEvent(uint32_t* phEvent, const char* pName, uint32_t flags);
+BV_API BvErrorCode BV_closeEvent(uint32_t hEvent);
+BV_API BvErrorCode BV_setEvent(uint32_t hEvent);
+BV_API BvErrorCode BV_resetEvent(uint32_t hEvent);
+BV_API BvErrorCode BV_pulseEvent(uint32_t hEvent);
+BV_API BvErrorCode BV_waitForEvent(uint32_t hEvent, uint32_t flags, int32_t timeOut);
+BV_API BvErrorCode BV_getEventState(uint32_t hEvent, uint32_t* pState);
+/* Posts a window message; from kernel-mode code through the message ring. */
+BV_API BvErrorCode BV_postMessage(uint32_t hWnd, uint32_t msg, uint32_t wP, uint32_t lP);
+
+/* Quick mutexes: flags 0x80 a user-mode mutex of the process (its handle is
+   its address), 0x4 a kernel mutex; level 0-3. */
+BV_API BvErrorCode BV_createQuickMutex(uintptr_t* phMutex, int32_t level, uint32_t flags);
+BV_API BvErrorCode BV_removeQuickMutex(uintptr_t hMutex);
+BV_API BvErrorCode BV_requestQuickMutex(uintptr_t hMutex);
+BV_API BvErrorCode BV_releaseQuickMutex(uintptr_t hMutex);
+
 #ifdef __cplusplus
 }
 #endif

@@ -36,7 +36,7 @@ void appendToLog(Log& log, Entry* entries, const Entry& entry) {
 const SimKernel::RequestRange SimKernel::kRanges[] = {
     {259, 267, &SimKernel::serveDriver},  // open, activation, configuration, resets
     {273, 276, &SimKernel::serveLater},   // I/O ports and bus data
-    {288, 303, &SimKernel::serveLater},   // events, quick mutexes, message ring
+    {288, 303, &SimKernel::serveEvents, true},            // events, quick mutexes, message ring
     {304, 314, &SimKernel::serveLater},   // interrupts
     {322, 333, &SimKernel::serveLater},   // timers
     {358, 358, &SimKernel::serveLater},   // I/O ports
@@ -79,6 +79,8 @@ bool SimKernel::closeDevice(DeviceHandle device) {
       return false;
     }
   }
+  threads_.deviceClosed(device);
+  events_.deviceClosed(device);
   shared_memory_.deviceClosed(device);
   return true;
 }
@@ -147,8 +149,12 @@ ErrorCode SimKernel::serveThreadsAndMemory(DeviceHandle device, std::uint32_t nu
     case 406:
       return shared_memory_.serve(device, number, request);
     default:
-      return kFunctionNotAvailable;
+      return threads_.serve(device, number, request);
   }
+}
+
+ErrorCode SimKernel::serveEvents(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
+  return events_.serve(device, number, request);
 }
 
 void SimKernel::resetControls() {

@@ -16,7 +16,9 @@
 #include "base/error_codes.h"
 #include "base/kernel_request.h"
 #include "simkernel/kernel_device.h"
+#include "simkernel/sim_events.h"
 #include "simkernel/sim_shared_memory.h"
+#include "simkernel/sim_threads.h"
 #include "vemrel/sim_kernel_controls.h"
 
 namespace vemrel {
@@ -42,6 +44,10 @@ class SimKernel {
   std::uint32_t portInput(std::uint16_t port) const;
   void recordPortWrite(const SimPortValue& write);
 
+  // The kernel's services that kernel-mode code and tests reach directly.
+  SimEvents& events() { return events_; }
+  SimThreads& threads() { return threads_; }
+
  private:
   struct OpenDevice {
     std::uintptr_t customer = 0;  // the pCustNum pointer of the open request
@@ -64,6 +70,7 @@ class SimKernel {
 
   ErrorCode serveDriver(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveLater(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveEvents(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   // The "svc" configuration route: the test controls under SIM_KERNEL_SVC.
   ErrorCode serveControl(bool set, std::uint32_t type, std::uintptr_t data);
@@ -81,6 +88,8 @@ class SimKernel {
   SimRequestLog request_log_{};
   SimPortWriteLog port_writes_{};
   std::map<std::uint16_t, std::uint32_t> port_inputs_;
+  SimEvents events_;
+  SimThreads threads_;
   SimSharedMemory shared_memory_;
 };
 
