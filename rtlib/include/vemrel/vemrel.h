@@ -62,6 +62,31 @@ BV_API BvErrorCode BV_removeQuickMutex(uintptr_t hMutex);
 BV_API BvErrorCode BV_requestQuickMutex(uintptr_t hMutex);
 BV_API BvErrorCode BV_releaseQuickMutex(uintptr_t hMutex);
 
+/* Threads: real-time priorities 0-31 (15 and above time-critical). A
+   thread of BV_createThread runs pProc(pArgs); *phThread gets its id. */
+BV_API BvErrorCode BV_setThreadPrio(uint32_t prio);
+BV_API BvErrorCode BV_getThreadPrio(uint32_t* pPrio);
+BV_API BvErrorCode BV_createThread(void* pProc, void* pArgs, uint32_t* phThread);
+
+/* Callbacks: pProc(pArgs, pContext), or pProc(pArgs) with flag 0x8000.
+   Flag 0x4 runs it in kernel mode (pArgs inside a shared block is passed as
+   its kernel address); otherwise a thread of the library at priority prio
+   (0 gives 15) serves it. */
+typedef struct BvCallState {
+  uint32_t requested;
+  uint32_t performed;
+  uint32_t state;
+  uint32_t error;
+} BvCallState;
+BV_API BvErrorCode BV_createCallBack(uint32_t* phCallBack, void* pProc, void* pArgs, uint32_t flags, uint32_t prio);
+BV_API BvErrorCode BV_createCallBackEx(uint32_t* phCallBack, void* pProc, void* pArgs, uint32_t flags, uint32_t prio);
+BV_API BvErrorCode BV_removeCallBack(uint32_t hCallBack);
+BV_API BvErrorCode BV_execCallBack(uint32_t hCallBack, void* pContext, uint32_t flags);
+BV_API BvErrorCode BV_signalObject(uint32_t hCallBack, void* pContext, uint32_t flags);
+BV_API BvErrorCode BV_getCallState(uint32_t hCallBack, BvCallState* pState);
+/* *ppRIP gets the address of pIP's routine for kernel mode (ignored with flag 0x10000). */
+BV_API BvErrorCode BV_prepareKernelExec(void* pIP, void** ppRIP, uint32_t flags);
+
 #ifdef __cplusplus
 }
 #endif

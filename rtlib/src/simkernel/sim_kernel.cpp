@@ -10,6 +10,10 @@ namespace vemrel {
 namespace {
 
 constexpr std::string_view kDevicePrefix = "\\\\.\\";
+// The thread cleaner's hold comes at a time of its own after every open,
+// and its release with every deactivation: neither is logged nor made to
+// fail, so that the log shows the requests of the calls alone.
+constexpr bool isCleanerRequest(std::uint32_t number) { return number == 404 || number == 407; }
 
 bool serviceRuns(std::string_view name) {
   const auto manager = platform::ServiceControlManager::Open(platform::kScManagerConnect);
@@ -44,7 +48,7 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {369, 379, &SimKernel::serveLater},   // clocks
     {384, 391, &SimKernel::serveLater},   // kernel code, quiet sections
     {400, 407, &SimKernel::serveThreadsAndMemory, true},  // priorities, shared memory, cleaners
-    {416, 421, &SimKernel::serveLater},   // callbacks
+    {416, 421, &SimKernel::serveCallBacks, true},         // callbacks
     {432, 438, &SimKernel::serveLater},   // debug
     {464, 468, &SimKernel::serveLater},   // kernel modules, kernel-callable functions
     {481, 488, &SimKernel::serveLater},   // ports
@@ -79,6 +83,7 @@ bool SimKernel::closeDevice(DeviceHandle device) {
       return false;
     }
   }
+  callbacks_.deviceClosed(device);
   threads_.deviceClosed(device);
   events_.deviceClosed(device);
   shared_memory_.deviceClosed(device);
@@ -98,7 +103,7 @@ bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest
     return false;
   }
   const auto unsigned_number = static_cast<std::uint32_t>(number);
-  if (!isControlRequest(unsigned_number, request)) {
+  if (!isControlRequest(unsigned_number, request) && !isCleanerRequest(unsigned_number)) {
     appendToLog(request_log_, request_log_.numbers, unsigned_number);
     if (const std::optional<SimForcedFailure> failure = forcedFailure(unsigned_number)) {
       if (failure->system_error != 0) {
@@ -155,6 +160,10 @@ ErrorCode SimKernel::serveThreadsAndMemory(DeviceHandle device, std::uint32_t nu
 
 ErrorCode SimKernel::serveEvents(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
   return events_.serve(device, number, request);
+}
+
+ErrorCode SimKernel::serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
+  return callbacks_.serve(device, number, request);
 }
 
 void SimKernel::resetControls() {

@@ -16,6 +16,7 @@
 #include "base/error_codes.h"
 #include "base/kernel_request.h"
 #include "simkernel/kernel_device.h"
+#include "simkernel/sim_callbacks.h"
 #include "simkernel/sim_events.h"
 #include "simkernel/sim_shared_memory.h"
 #include "simkernel/sim_threads.h"
@@ -71,6 +72,7 @@ class SimKernel {
   ErrorCode serveDriver(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveLater(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveEvents(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   // The "svc" configuration route: the test controls under SIM_KERNEL_SVC.
   ErrorCode serveControl(bool set, std::uint32_t type, std::uintptr_t data);
@@ -89,6 +91,7 @@ class SimKernel {
   SimPortWriteLog port_writes_{};
   std::map<std::uint16_t, std::uint32_t> port_inputs_;
   SimEvents events_;
+  SimCallbacks callbacks_;
   SimThreads threads_;
   SimSharedMemory shared_memory_;
 };
