@@ -24,6 +24,9 @@ inline constexpr unsigned kApiTraceClass = 0xFF00;
 bool verboseTrace();
 void setVerboseTrace(bool on);
 
+// A 32-bit handle or an address as trace lines show it (%p).
+inline void* handleText(std::uintptr_t handle) { return reinterpret_cast<void*>(handle); }
+
 // Posts the call's line (printf-style) to the trace channel when the
 // verbose flag is on and flags lacks kNoTraceFlag. Functions without a flags
 // argument pass 0.

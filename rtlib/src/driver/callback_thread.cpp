@@ -11,7 +11,6 @@ namespace vemrel {
 namespace {
 
 constexpr std::uint32_t kStartTimeout = 100000000;  // 10 s
-constexpr ErrorCode kTimeout = 0x10230000;
 constexpr std::uint32_t kDefaultPriority = 15;
 
 }  // namespace

@@ -10,7 +10,6 @@
 namespace vemrel {
 namespace {
 
-constexpr ErrorCode kNotFound = 0x10110000;
 constexpr std::uint32_t kCleanerRound = 500000;       // 50 ms
 constexpr std::uint32_t kRing3Timeout = 10000000;     // 1 s
 constexpr std::uint32_t kThreadEndTimeout = 1000000;  // 100 ms
@@ -123,7 +122,7 @@ CallBackThread* ThreadMgr::findIf(const char* text, Match match) {
   for (const BVC::_Link<CallBackThread>& thread : threads_) {
     if (match(*thread)) return thread.get();
   }
-  throw BVC::XError(text, kNotFound);
+  throw BVC::XError(text, kInvalidHandle);
 }
 
 CallBackThread* ThreadMgr::findThread(std::uint32_t thread_id) {

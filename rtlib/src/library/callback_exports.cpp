@@ -26,8 +26,6 @@ constexpr std::uint32_t kRequestExecCallBack = 419;
 constexpr std::uint32_t kRequestCallState = 420;
 constexpr std::uint32_t kRequestSignalObject = 421;
 
-void* handleText(uint32_t handle) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle)); }
-
 // A user address inside a shared block becomes the kernel address of the same byte.
 void* kernelArgument(CallBackMgr& manager, void* pArgs) {
   auto address = reinterpret_cast<std::uintptr_t>(pArgs);
@@ -106,7 +104,7 @@ BvErrorCode BV_createCallBackEx(uint32_t* phCallBack, void* pProc, void* pArgs, 
 
 BvErrorCode BV_removeCallBack(uint32_t hCallBack) {
   return vemrel::guardedCall("BV_removeCallBack", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_removeCallBack(hCallBack=%p)", handleText(hCallBack));
+    vemrel::traceCall(0, "BV_removeCallBack(hCallBack=%p)", vemrel::handleText(hCallBack));
     if (hCallBack == 0) return vemrel::badParam(1);
     KernelRequest request;
     request.words[1] = hCallBack;
@@ -116,7 +114,7 @@ BvErrorCode BV_removeCallBack(uint32_t hCallBack) {
 
 BvErrorCode BV_execCallBack(uint32_t hCallBack, void* pContext, uint32_t flags) {
   return vemrel::guardedCall("BV_execCallBack", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_execCallBack(hCallBack=%p, pContext=%p, flags=%08X)", handleText(hCallBack), pContext,
+    vemrel::traceCall(0, "BV_execCallBack(hCallBack=%p, pContext=%p, flags=%08X)", vemrel::handleText(hCallBack), pContext,
                       flags);
     return triggerCallBack(hCallBack, pContext, flags, kRequestExecCallBack);
   });
@@ -124,7 +122,7 @@ BvErrorCode BV_execCallBack(uint32_t hCallBack, void* pContext, uint32_t flags) 
 
 BvErrorCode BV_signalObject(uint32_t hCallBack, void* pContext, uint32_t flags) {
   return vemrel::guardedCall("BV_signalObject", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_signalObject(hCallBack=%p, pContext=%p, flags=%08X)", handleText(hCallBack), pContext,
+    vemrel::traceCall(0, "BV_signalObject(hCallBack=%p, pContext=%p, flags=%08X)", vemrel::handleText(hCallBack), pContext,
                       flags);
     return triggerCallBack(hCallBack, pContext, flags, kRequestSignalObject);
   });
@@ -132,7 +130,7 @@ BvErrorCode BV_signalObject(uint32_t hCallBack, void* pContext, uint32_t flags) 
 
 BvErrorCode BV_getCallState(uint32_t hCallBack, BvCallState* pState) {
   return vemrel::guardedCall("BV_getCallState", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_getCallState(hCallBack=%p, pState=%p)", handleText(hCallBack), pState);
+    vemrel::traceCall(0, "BV_getCallState(hCallBack=%p, pState=%p)", vemrel::handleText(hCallBack), pState);
     if (hCallBack == 0) return vemrel::badParam(1);
     if (pState == nullptr) return vemrel::badParam(2);
     KernelRequest request;

@@ -22,12 +22,10 @@ constexpr std::size_t kMaxEventName = 63;
 constexpr ErrorCode kEventNotSignalled = 0x17090000;
 constexpr ErrorCode kPostMessageFailed = 0x17040000;
 
-void* handleText(uint32_t handle) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle)); }
-
 // One request on an event handle: null is refused, the driver's status returned.
 ErrorCode eventRequest(const char* function, int line, const char* format, uint32_t hEvent, std::uint32_t number) {
   return vemrel::guardedCall(function, kSource, line, [&] {
-    vemrel::traceCall(0, format, handleText(hEvent));
+    vemrel::traceCall(0, format, vemrel::handleText(hEvent));
     if (hEvent == 0) return vemrel::badParam(1);
     KernelRequest request;
     request.words[1] = hEvent;
@@ -76,7 +74,7 @@ BvErrorCode BV_pulseEvent(uint32_t hEvent) {
 
 BvErrorCode BV_waitForEvent(uint32_t hEvent, uint32_t flags, int32_t timeOut) {
   return vemrel::guardedCall("BV_waitForEvent", kSource, __LINE__, [&] {
-    vemrel::traceCall(flags, "BV_waitForEvent(hEvent=%p, flags=%08X, timeOut=%d)", handleText(hEvent), flags, timeOut);
+    vemrel::traceCall(flags, "BV_waitForEvent(hEvent=%p, flags=%08X, timeOut=%d)", vemrel::handleText(hEvent), flags, timeOut);
     if (hEvent == 0) return vemrel::badParam(1);
     KernelRequest request;
     request.words[1] = hEvent;
@@ -88,7 +86,7 @@ BvErrorCode BV_waitForEvent(uint32_t hEvent, uint32_t flags, int32_t timeOut) {
 
 BvErrorCode BV_getEventState(uint32_t hEvent, uint32_t* pState) {
   return vemrel::guardedCall("BV_getEventState", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_getEventState(hEvent=%p, pState=%p)", handleText(hEvent), pState);
+    vemrel::traceCall(0, "BV_getEventState(hEvent=%p, pState=%p)", vemrel::handleText(hEvent), pState);
     if (hEvent == 0) return vemrel::badParam(1);
     KernelRequest request;
     request.words[1] = hEvent;
@@ -104,7 +102,7 @@ BvErrorCode BV_getEventState(uint32_t hEvent, uint32_t* pState) {
 
 BvErrorCode BV_postMessage(uint32_t hWnd, uint32_t msg, uint32_t wP, uint32_t lP) {
   if (vemrel::inKernelMode()) return vemrel::SimKernel::instance().events().postToRing(hWnd, msg, wP, lP);
-  vemrel::traceCall(0, "BV_postMessage(hWnd=%p, msg=%d, wP=%08X, lP=%08X)", handleText(hWnd), msg, wP, lP);
+  vemrel::traceCall(0, "BV_postMessage(hWnd=%p, msg=%d, wP=%08X, lP=%08X)", vemrel::handleText(hWnd), msg, wP, lP);
   if (platform::PostWindowMessage({hWnd, msg, wP, lP})) return 0;
   return (platform::LastError() & 0xC000FFFFu) | kPostMessageFailed;
 }

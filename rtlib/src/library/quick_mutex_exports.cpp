@@ -16,16 +16,13 @@ constexpr const char* kSource = "qmxexp";
 constexpr uint32_t kUserMode = 0x80;
 constexpr uint32_t kKernelMode = 0x4;
 constexpr int32_t kMaxLevel = 3;
-constexpr ErrorCode kInvalidHandle = 0x10110000;
-
-void* handleText(uintptr_t handle) { return reinterpret_cast<void*>(handle); }
 
 // The user-mode mutex of a handle: null is a bad parameter, any other handle
 // that is not a mutex of this process an invalid handle.
 ErrorCode userMutexOf(uintptr_t hMutex, UserQuickMutex*& mutex) {
   if (hMutex == 0) return vemrel::badParam(1);
   mutex = vemrel::inApplicationRange(hMutex) ? UserQuickMutex::find(hMutex) : nullptr;
-  return mutex != nullptr ? ErrorCode{0} : kInvalidHandle;
+  return mutex != nullptr ? ErrorCode{0} : vemrel::kInvalidHandle;
 }
 
 }  // namespace
@@ -54,11 +51,11 @@ BvErrorCode BV_createQuickMutex(uintptr_t* phMutex, int32_t level, uint32_t flag
 
 BvErrorCode BV_removeQuickMutex(uintptr_t hMutex) {
   return vemrel::guardedCall("BV_removeQuickMutex", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_removeQuickMutex(hMutex=%p)", handleText(hMutex));
+    vemrel::traceCall(0, "BV_removeQuickMutex(hMutex=%p)", vemrel::handleText(hMutex));
     if (hMutex == 0) return vemrel::badParam(1);
     if (vemrel::inApplicationRange(hMutex)) {
       UserQuickMutex* mutex = UserQuickMutex::find(hMutex);
-      if (mutex == nullptr) return kInvalidHandle;
+      if (mutex == nullptr) return vemrel::kInvalidHandle;
       UserQuickMutex::remove(mutex);
       return ErrorCode{0};
     }
@@ -70,7 +67,7 @@ BvErrorCode BV_removeQuickMutex(uintptr_t hMutex) {
 
 BvErrorCode BV_requestQuickMutex(uintptr_t hMutex) {
   return vemrel::guardedCall("BV_requestQuickMutex", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_requestQuickMutex(hMutex=%p)", handleText(hMutex));
+    vemrel::traceCall(0, "BV_requestQuickMutex(hMutex=%p)", vemrel::handleText(hMutex));
     UserQuickMutex* mutex = nullptr;
     if (const ErrorCode status = userMutexOf(hMutex, mutex); status != 0) return status;
     mutex->section().enter();
@@ -80,7 +77,7 @@ BvErrorCode BV_requestQuickMutex(uintptr_t hMutex) {
 
 BvErrorCode BV_releaseQuickMutex(uintptr_t hMutex) {
   return vemrel::guardedCall("BV_releaseQuickMutex", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_releaseQuickMutex(hMutex=%p)", handleText(hMutex));
+    vemrel::traceCall(0, "BV_releaseQuickMutex(hMutex=%p)", vemrel::handleText(hMutex));
     UserQuickMutex* mutex = nullptr;
     if (const ErrorCode status = userMutexOf(hMutex, mutex); status != 0) return status;
     mutex->section().leave();

@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kSource = "shmexp";
 constexpr std::uint32_t kKernelAllocated = 0x200000;
-constexpr ErrorCode kUnknownAddress = 0x10110000;
 constexpr ErrorCode kBadKernelSlot = vemrel::kInternal | 0x1000;
 
 std::atomic<std::uint32_t> g_default_names{0};
@@ -106,7 +105,7 @@ BvErrorCode BV_freeSharedMem(void* pAppPtr) {
       return ErrorCode{0};
     }
     vemrel::KrnlSharedMem* block = manager.find(address);
-    if (block == nullptr) return wrongParameter(kUnknownAddress, "Unknown shared memory address");
+    if (block == nullptr) return wrongParameter(vemrel::kInvalidHandle, "Unknown shared memory address");
     manager.destroy(block);
     return ErrorCode{0};
   });

@@ -9,7 +9,6 @@
 namespace vemrel {
 namespace {
 
-constexpr ErrorCode kUnknownCallBack = 0x10110000;
 constexpr std::uint32_t kKernelModeFlag = 0x4;
 constexpr std::uint32_t kArgumentOnlyFlag = 0x8000;
 
@@ -29,7 +28,7 @@ ErrorCode SimCallbacks::serve(DeviceHandle device, std::uint32_t number, KernelR
     case 417: {
       {
         const std::lock_guard lock(mutex_);
-        if (callbacks_.erase(static_cast<KernelHandle>(request.words[1])) == 0) return kUnknownCallBack;
+        if (callbacks_.erase(static_cast<KernelHandle>(request.words[1])) == 0) return kInvalidHandle;
       }
       changed_.notify_all();
       return 0;
@@ -71,7 +70,7 @@ ErrorCode SimCallbacks::waitForCall(KernelRequest& request) {
   const auto handle = static_cast<KernelHandle>(request.words[1]);
   std::unique_lock lock(mutex_);
   auto found = callbacks_.find(handle);
-  if (found == callbacks_.end() || (found->second.flags & kKernelModeFlag) != 0) return kUnknownCallBack;
+  if (found == callbacks_.end() || (found->second.flags & kKernelModeFlag) != 0) return kInvalidHandle;
   if (found->second.running) {
     found->second.running = false;
     ++found->second.performed;
@@ -81,7 +80,7 @@ ErrorCode SimCallbacks::waitForCall(KernelRequest& request) {
     found = callbacks_.find(handle);
     return found == callbacks_.end() || found->second.pending;
   });
-  if (found == callbacks_.end()) return kUnknownCallBack;
+  if (found == callbacks_.end()) return kInvalidHandle;
   CallBack& callback = found->second;
   callback.pending = false;
   callback.running = true;
@@ -96,7 +95,7 @@ ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
   {
     const std::lock_guard lock(mutex_);
     const auto found = callbacks_.find(handle);
-    if (found == callbacks_.end()) return kUnknownCallBack;
+    if (found == callbacks_.end()) return kInvalidHandle;
     CallBack& callback = found->second;
     ++callback.requested;
     if ((callback.flags & kKernelModeFlag) == 0) {
@@ -135,7 +134,7 @@ std::uint32_t SimCallbacks::runInKernel(const CallBack& callback, std::uintptr_t
 ErrorCode SimCallbacks::callState(const KernelRequest& request) {
   const std::lock_guard lock(mutex_);
   const auto found = callbacks_.find(static_cast<KernelHandle>(request.words[1]));
-  if (found == callbacks_.end()) return kUnknownCallBack;
+  if (found == callbacks_.end()) return kInvalidHandle;
   const CallBack& callback = found->second;
   const CallState state{callback.requested, callback.performed, callback.running || callback.pending ? 1u : 0u,
                         callback.last_result};

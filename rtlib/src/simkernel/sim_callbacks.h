@@ -5,7 +5,7 @@
 // user-mode callback asks the caller to run the routine itself. A
 // kernel-mode callback runs at once in kernel mode on the triggering
 // thread. Removing a callback, or closing its device, ends the wait of its
-// thread with kUnknownKernelHandle.
+// thread with kInvalidHandle.
 #pragma once
 
 #include <condition_variable>

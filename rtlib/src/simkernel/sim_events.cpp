@@ -37,7 +37,7 @@ ErrorCode SimEvents::serve(DeviceHandle device, std::uint32_t number, KernelRequ
     case 294: {
       const std::lock_guard lock(mutex_);
       const EventState* event = find(handle);
-      if (event == nullptr) return kUnknownKernelHandle;
+      if (event == nullptr) return kInvalidHandle;
       request.words[1] = event->signalled ? 1 : 0;
       return 0;
     }
@@ -57,7 +57,7 @@ ErrorCode SimEvents::serve(DeviceHandle device, std::uint32_t number, KernelRequ
     }
     case 303: {
       const std::lock_guard lock(mutex_);
-      return mutexes_.erase(handle) != 0 ? 0 : kUnknownKernelHandle;
+      return mutexes_.erase(handle) != 0 ? 0 : kInvalidHandle;
     }
     default:
       return kFunctionNotAvailable;
@@ -107,7 +107,7 @@ ErrorCode SimEvents::closeEvent(KernelHandle event) {
   {
     const std::lock_guard lock(mutex_);
     const auto found = events_.find(event);
-    if (found == events_.end()) return kUnknownKernelHandle;
+    if (found == events_.end()) return kInvalidHandle;
     closeLocked(found);
   }
   changed_.notify_all();
@@ -129,7 +129,7 @@ ErrorCode SimEvents::setEvent(KernelHandle event) {
   {
     const std::lock_guard lock(mutex_);
     EventState* state = find(event);
-    if (state == nullptr) return kUnknownKernelHandle;
+    if (state == nullptr) return kInvalidHandle;
     state->signalled = true;
   }
   changed_.notify_all();
@@ -139,7 +139,7 @@ ErrorCode SimEvents::setEvent(KernelHandle event) {
 ErrorCode SimEvents::resetEvent(KernelHandle event) {
   const std::lock_guard lock(mutex_);
   EventState* state = find(event);
-  if (state == nullptr) return kUnknownKernelHandle;
+  if (state == nullptr) return kInvalidHandle;
   state->signalled = false;
   return 0;
 }
@@ -148,7 +148,7 @@ ErrorCode SimEvents::pulseEvent(KernelHandle event) {
   {
     const std::lock_guard lock(mutex_);
     EventState* state = find(event);
-    if (state == nullptr) return kUnknownKernelHandle;
+    if (state == nullptr) return kInvalidHandle;
     ++state->pulses;
     state->pulse_left = state->manual_reset ? UINT32_MAX : 1;
     state->signalled = false;
@@ -157,12 +157,12 @@ ErrorCode SimEvents::pulseEvent(KernelHandle event) {
   return 0;
 }
 
-// Word 1 of the reply is the outcome: 0 when signalled, kWaitTimedOut, or
-// kUnknownKernelHandle when the event was closed meanwhile.
+// Word 1 of the reply is the outcome: 0 when signalled, kTimeout, or
+// kInvalidHandle when the event was closed meanwhile.
 ErrorCode SimEvents::waitForEvent(KernelHandle event, std::uintptr_t timeout, KernelRequest& request) {
   std::unique_lock lock(mutex_);
   const auto found = events_.find(event);
-  if (found == events_.end()) return kUnknownKernelHandle;
+  if (found == events_.end()) return kInvalidHandle;
   const std::shared_ptr<EventState> state = found->second.state;
   const std::uint64_t pulses = state->pulses;
   const auto ready = [&] { return state->closed || state->signalled || (state->pulses != pulses && state->pulse_left > 0); };
@@ -173,9 +173,9 @@ ErrorCode SimEvents::waitForEvent(KernelHandle event, std::uintptr_t timeout, Ke
     woken = changed_.wait_for(lock, std::chrono::microseconds(timeout / 10), ready);
   }
   if (!woken) {
-    request.words[1] = kWaitTimedOut;
+    request.words[1] = kTimeout;
   } else if (state->closed) {
-    request.words[1] = kUnknownKernelHandle;
+    request.words[1] = kInvalidHandle;
   } else if (state->signalled) {
     if (!state->manual_reset) state->signalled = false;
     request.words[1] = 0;

@@ -20,9 +20,6 @@
 
 namespace vemrel {
 
-// The outcome of a wait that timed out, and the code of a wait ended by the close of its event.
-inline constexpr ErrorCode kWaitTimedOut = 0x10230000;
-inline constexpr ErrorCode kUnknownKernelHandle = 0x10110000;
 // Offsets into the message ring's data.
 inline constexpr std::size_t kRingWritePosition = 0;
 inline constexpr std::size_t kRingEvent = 44;

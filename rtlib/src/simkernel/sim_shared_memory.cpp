@@ -11,7 +11,6 @@ namespace vemrel {
 namespace {
 
 constexpr std::size_t kMaxBlockName = 63;
-constexpr ErrorCode kUnknownBlock = 0x10110000;
 constexpr ErrorCode kNoFreeSlot = kOutOfMemory | 0x1000;
 constexpr ErrorCode kCannotMap = 0x17051000;
 
@@ -65,7 +64,7 @@ ErrorCode SimSharedMemory::mapBlock(DeviceMemory& memory, KernelRequest& request
 ErrorCode SimSharedMemory::unmapBlock(DeviceMemory& memory, const KernelRequest& request) {
   if (request.words[1] == 0) return 0;  // a block that was never mapped
   const auto view = memory.views.find(request.words[1]);
-  if (view == memory.views.end()) return kUnknownBlock;
+  if (view == memory.views.end()) return kInvalidHandle;
   memory.released.push_back(std::move(view->second));
   memory.views.erase(view);
   return 0;
@@ -98,7 +97,7 @@ ErrorCode SimSharedMemory::freeBlock(DeviceMemory& memory, KernelRequest& reques
     request.words[1] = slot;
     return 0;
   }
-  return kUnknownBlock;
+  return kInvalidHandle;
 }
 
 }  // namespace vemrel
