@@ -73,8 +73,9 @@ void PostMessageWatcher::postWaiting() {
   while (count.load() != 0) {
     const std::uint32_t position = read_position_;
     const auto* entry = reinterpret_cast<const std::uint32_t*>(ring_ + kRingEntriesOffset + position * 16);
-    platform::PostWindowMessage({entry[0], entry[1], entry[2], entry[3]});
+    const platform::WindowMessage message{entry[0], entry[1], entry[2], entry[3]};
     read_position_ = position + 1 >= capacity() ? 0 : position + 1;
+    platform::PostWindowMessage(message);
     count.fetch_sub(1);
   }
 }

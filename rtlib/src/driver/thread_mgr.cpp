@@ -4,6 +4,8 @@
 #include <bvc/error_report.h>
 #include <bvc/exceptions.h>
 
+#include "driver/driver.h"
+#include "driver/driver_imp.h"
 #include "platform/process.h"
 #include "platform/system_thread.h"
 
@@ -51,10 +53,12 @@ std::uint32_t Ring0Cleaner::run() {
   platform::SetCurrentThreadPriority(platform::kThreadPriorityIdle);
   ThreadMgr* manager = ThreadMgr::instanceOrNull();
   if (manager == nullptr) return 0;
+  DriverImp& device = manager->getDriver()->device();
   KernelRequest request;
   request.words[1] = ring3_->threadId();
   request.words[2] = platform::CurrentProcessId();
-  return manager->devIoControl(request, kRequestHoldForProcess);
+  holding_.set();
+  return device.sendKernelRequest(request, kRequestHoldForProcess);
 }
 
 void ThreadMgr::activate(bool on) {
@@ -62,7 +66,11 @@ void ThreadMgr::activate(bool on) {
   if (on) {
     const BVC::CriticalSection section;
     if (const ErrorCode code = ring3_.start("Ring3Cleaner"); code != 0) BVC::reportError(code, "Cannot start Ring3 cleaner");
-    if (const ErrorCode code = ring0_.start("Ring0Cleaner"); code != 0) BVC::reportError(code, "Cannot start Ring0 cleaner");
+    if (const ErrorCode code = ring0_.start("Ring0Cleaner"); code != 0) {
+      BVC::reportError(code, "Cannot start Ring0 cleaner");
+    } else {
+      ring0_.waitUntilHolding();
+    }
   } else {
     {
       const BVC::CritSectLock lock(lock_);

@@ -53,11 +53,18 @@ class Ring0Cleaner final : public BVC::Thread {
   explicit Ring0Cleaner(Ring3Cleaner* ring3) : ring3_(ring3) {}
   ~Ring0Cleaner() override { stop(); }
 
+  // Waits (at most 1 s) until the thread has taken the device it holds
+  // its request on: from then on it no longer touches the driver object.
+  void waitUntilHolding() { holding_.wait(kHoldTimeout); }
+
  protected:
   std::uint32_t run() override;
 
  private:
+  static constexpr std::uint32_t kHoldTimeout = 10000000;
+
   Ring3Cleaner* ring3_;
+  BVC::Event holding_;
 };
 
 class ThreadMgr final : public ManagerInstance<ThreadMgr> {

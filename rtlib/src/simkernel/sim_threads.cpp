@@ -18,11 +18,13 @@ ErrorCode SimThreads::serve(DeviceHandle device, std::uint32_t number, KernelReq
       return 0;
     }
     case 404:
+      if (released_devices_.contains(device)) return 0;
       holding_.insert(device);
       released_.wait(lock, [&] { return !holding_.contains(device); });
       return 0;
     case 407:
       holding_.erase(device);
+      released_devices_.insert(device);
       released_.notify_all();
       return 0;
     default:
@@ -34,6 +36,7 @@ void SimThreads::deviceClosed(DeviceHandle device) {
   {
     const std::lock_guard lock(mutex_);
     holding_.erase(device);
+    released_devices_.erase(device);
   }
   released_.notify_all();
 }

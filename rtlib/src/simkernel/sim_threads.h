@@ -1,6 +1,7 @@
 // The simulated kernel's side of the library's threads: the real-time
 // priority each thread told it (requests 400 and 401), and the cleaner's
-// request 404, held until request 407 or the close of its device.
+// request 404, held until request 407 or the close of its device (also
+// when the release came first).
 #pragma once
 
 #include <condition_variable>
@@ -26,7 +27,8 @@ class SimThreads {
   std::mutex mutex_;
   std::condition_variable released_;
   std::map<std::uint32_t, std::uint32_t> priorities_;
-  std::set<DeviceHandle> holding_;  // devices whose request 404 waits
+  std::set<DeviceHandle> holding_;   // devices whose request 404 waits
+  std::set<DeviceHandle> released_devices_;  // a 404 after the release returns at once
 };
 
 }  // namespace vemrel
