@@ -67,6 +67,8 @@ BV_API BvErrorCode BV_releaseQuickMutex(uintptr_t hMutex);
 BV_API BvErrorCode BV_setThreadPrio(uint32_t prio);
 BV_API BvErrorCode BV_getThreadPrio(uint32_t* pPrio);
 BV_API BvErrorCode BV_createThread(void* pProc, void* pArgs, uint32_t* phThread);
+/* Ends the calling thread of BV_createThread or of a callback at once. */
+BV_API BvErrorCode BV_removeThread(void);
 
 /* Callbacks: pProc(pArgs, pContext), or pProc(pArgs) with flag 0x8000.
    Flag 0x4 runs it in kernel mode (pArgs inside a shared block is passed as

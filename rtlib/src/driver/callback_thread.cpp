@@ -5,6 +5,7 @@
 
 #include <cxxabi.h>
 
+#include "base/api_frame.h"
 #include "driver/thread_mgr.h"
 
 namespace vemrel {
@@ -53,8 +54,12 @@ std::uint32_t CallBackThread::run() {
   } catch (const BVC::XError&) {
     // A priority the kernel refuses leaves the thread at the one it has.
   }
-  if (callback_ == 0) return exec(nullptr, kArgumentOnly);
-  return serveCallBack();
+  try {
+    if (callback_ == 0) return exec(nullptr, kArgumentOnly);
+    return serveCallBack();
+  } catch (const ThreadExitRequest&) {
+    return result_;  // BV_removeThread in the routine
+  }
 }
 
 // One request block and one context buffer serve every round; the kernel
@@ -77,6 +82,8 @@ std::uint32_t CallBackThread::serveCallBack() {
       exec(context, 0);
     } catch (const abi::__forced_unwind&) {
       throw;  // a terminate ends the thread
+    } catch (const ThreadExitRequest&) {
+      throw;
     } catch (...) {
       result_ = kCallBackRoutineFailed;
     }

@@ -2,6 +2,7 @@
 #include "base/api_frame.h"
 #include "driver/callback_thread.h"
 #include "driver/thread_mgr.h"
+#include "platform/system_thread.h"
 #include "vemrel/vemrel.h"
 
 using vemrel::ErrorCode;
@@ -38,6 +39,15 @@ BvErrorCode BV_getThreadPrio(uint32_t* pPrio) {
     vemrel::traceCall(0, "BV_getThreadPrio(pPrio=%p)", pPrio);
     if (pPrio == nullptr) return vemrel::badParam(1);
     *pPrio = ThreadMgr::_getInstance().getThreadPrio();
+    return ErrorCode{0};
+  });
+}
+
+BvErrorCode BV_removeThread(void) {
+  return vemrel::guardedCall("BV_removeThread", kSource, __LINE__, [&] {
+    vemrel::traceCall(0, "BV_removeThread()");
+    ThreadMgr::_getInstance().findThread(platform::CurrentThreadId());
+    throw vemrel::ThreadExitRequest{};
     return ErrorCode{0};
   });
 }

@@ -4,6 +4,8 @@
 // in the kernel view and post window messages through the ring; closing
 // the driver ends every library thread, and the cleaner deletes the objects
 // of ended threads.
+#include <bvc/error_report.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -233,6 +235,44 @@ TEST_F(CallBackTest, ClosingWithLiveCallBacksLeavesNoLibraryThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_LE(processThreads(), before);
+  EXPECT_EQ(ThreadMgr::_getInstance().threadCount(), 0u);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+}
+
+uint32_t removingCall(void* argument) {
+  auto& calls = *static_cast<Calls*>(argument);
+  calls.thread_id = platform::CurrentThreadId();
+  BV_removeThread();
+  ++calls.count;  // never reached
+  return 0;
+}
+
+TEST_F(CallBackTest, RemoveThreadEndsTheCallingLibraryThreadAtOnce) {
+  Calls calls;
+  EXPECT_EQ(BV_createThread(reinterpret_cast<void*>(&removingCall), &calls, nullptr), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.thread_id != 0; }));
+  EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+  EXPECT_EQ(calls.count, 0u);
+  EXPECT_EQ(BV_removeThread(), 0x10110000u);  // not a thread of the library
+  EXPECT_EQ(BVC::lastErrorReport().text, "ThreadMgr::findThread");
+}
+
+// A routine blocked in a call of the library when the driver closes: its
+// thread is terminated through the call's frame.
+uint32_t blockedCall(void* argument, void*) {
+  auto& calls = *static_cast<Calls*>(argument);
+  uint32_t event = 0;
+  BV_createEvent(&event, nullptr, 0);
+  calls.holding = true;
+  BV_waitForEvent(event, 0, 0);
+  return 0;
+}
+
+TEST_F(CallBackTest, ClosingTerminatesARoutineThatDoesNotReturn) {
+  Calls calls;
+  EXPECT_EQ(BV_signalObject(userCallBack(calls, 31, 0x80, reinterpret_cast<void*>(&blockedCall)), nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.holding.load(); }));
+  EXPECT_EQ(BV_closeDriver(), 0u);
   EXPECT_EQ(ThreadMgr::_getInstance().threadCount(), 0u);
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
 }
