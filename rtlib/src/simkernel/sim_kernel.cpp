@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/service_manager.h"
+#include "simkernel/sim_kernel_functions.h"
 #include "platform/windows_errors.h"
 
 namespace vemrel {
@@ -46,11 +47,14 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {358, 358, &SimKernel::serveLater},   // I/O ports
     {362, 363, &SimKernel::serveLater},   // kernel memory copy; I/O ports
     {369, 379, &SimKernel::serveLater},   // clocks
-    {384, 391, &SimKernel::serveLater},   // kernel code, quiet sections
+    {384, 388, &SimKernel::serveLater},   // kernel code, quiet sections
+    {389, 389, &SimKernel::serveFunctions},  // kernel addresses of kernel-callable functions
+    {390, 391, &SimKernel::serveLater},   // quiet sections
     {400, 407, &SimKernel::serveThreadsAndMemory, true},  // priorities, shared memory, cleaners
     {416, 421, &SimKernel::serveCallBacks, true},         // callbacks
     {432, 438, &SimKernel::serveLater},   // debug
-    {464, 468, &SimKernel::serveLater},   // kernel modules, kernel-callable functions
+    {464, 467, &SimKernel::serveLater},   // kernel modules
+    {468, 468, &SimKernel::serveFunctions},  // registration of kernel-callable functions
     {481, 488, &SimKernel::serveLater},   // ports
     {495, 495, &SimKernel::serveLater},   // device lists
     {560, 566, &SimKernel::serveLater},   // tracer
@@ -145,6 +149,10 @@ std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
 }
 
 ErrorCode SimKernel::serveLater(DeviceHandle, std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
+
+ErrorCode SimKernel::serveFunctions(DeviceHandle, std::uint32_t number, KernelRequest& request) {
+  return serveKernelFunctions(number, request);
+}
 
 ErrorCode SimKernel::serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
   switch (number) {

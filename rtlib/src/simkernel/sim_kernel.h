@@ -71,6 +71,7 @@ class SimKernel {
 
   ErrorCode serveDriver(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveLater(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveFunctions(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveEvents(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request);

@@ -54,6 +54,31 @@ TEST_F(SimKernelTest, EveryRequestRangeIsAnsweredAndOtherCodesAreRefused) {
   EXPECT_EQ(BVC::lastErrorReport().text, "Device I/O failed");
 }
 
+// Activation registers every kernel-callable function of the library;
+// each must answer a kernel address, any other name none.
+TEST_F(SimKernelTest, KernelCallableFunctionsAnswerAKernelAddress) {
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  const struct {
+    const char* name;
+    bool callable;
+  } cases[] = {{"BV_setEvent", true},      {"BV_outpb", true},      {"BV_getSharedMem", true},
+               {"BV_throwException", true}, {"BV_openDriver", false}, {"BV_setevent", false}};
+  for (const auto& test : cases) {
+    KernelRequest function;
+    function.words[1] = reinterpret_cast<uintptr_t>("libvemrel.so");
+    function.words[2] = reinterpret_cast<uintptr_t>(test.name);
+    function.words[3] = 0x5000;
+    function.words[4] = 32;
+    EXPECT_EQ(driver().devIoControl(function, 468), 0u);
+    EXPECT_EQ(function.words[1], test.callable ? 0x5000u : 0u) << test.name;
+    KernelRequest address;
+    address.words[1] = reinterpret_cast<uintptr_t>(test.name);
+    address.words[2] = 0x6000;
+    EXPECT_EQ(driver().devIoControl(address, 389), 0u);
+    EXPECT_EQ(address.words[1], test.callable ? 0x6000u : 0u) << test.name;
+  }
+}
+
 TEST_F(SimKernelTest, ForcedFailuresAnswerAStatusOrFailTheDeviceRequest) {
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
   SimForcedFailure status{kRequestResetKernel, 0x10230000, 0, 2};
