@@ -5,6 +5,7 @@
 #include <bvc/exceptions.h>
 
 #include "driver/driver.h"
+#include "base/registry_config.h"
 #include "driver/driver_imp.h"
 #include "platform/process.h"
 #include "platform/system_thread.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr std::uint32_t kCleanerRound = 500000;       // 50 ms
 constexpr std::uint32_t kRing3Timeout = 10000000;     // 1 s
 constexpr std::uint32_t kThreadEndTimeout = 1000000;  // 100 ms
+// The driver key's opt-in to the host's real-time scheduling.
+constexpr const char* kRealTimeValue = "RealTimeScheduling";
 
 }  // namespace
 
@@ -64,6 +67,9 @@ std::uint32_t Ring0Cleaner::run() {
 void ThreadMgr::activate(bool on) {
   if (on == isActive()) return;
   if (on) {
+    // Real-time scheduling only on request: it needs a right of the host,
+    // and a thread that runs away under it can hold a processor for good.
+    platform::SetRealTimeScheduling(readDriverConfig(getDriver()->getName(), kRealTimeValue, 0) != 0);
     const BVC::CriticalSection section;
     if (const ErrorCode code = ring3_.start("Ring3Cleaner"); code != 0) BVC::reportError(code, "Cannot start Ring3 cleaner");
     if (const ErrorCode code = ring0_.start("Ring0Cleaner"); code != 0) {

@@ -135,6 +135,21 @@ TEST_F(CallBackTest, PrioritiesOfCallBackThreads) {
   EXPECT_EQ(BV_getThreadPrio(nullptr), 0x10061000u);
 }
 
+// The host may refuse the real-time policy; the thread then runs as before.
+TEST_F(CallBackTest, RealTimeSchedulingOnRequestNeverStopsACallBack) {
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  setDriverValue("RealTimeScheduling", platform::RegValueData::Dword(1));
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  Calls calls;
+  EXPECT_EQ(BV_signalObject(userCallBack(calls, 31), nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
+  EXPECT_EQ(calls.real_time_priority, 31u);
+  EXPECT_EQ(calls.windows_priority, platform::kThreadPriorityTimeCritical);
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  platform::SetRealTimeScheduling(false);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+}
+
 TEST_F(CallBackTest, ABusyUserCallBackCoalescesItsTriggers) {
   Calls calls;
   calls.hold = true;
