@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "driver/link_lists.h"
 #include "platform/process.h"
 
 namespace vemrel {
@@ -106,9 +107,7 @@ void SharedMemMgr::add(KrnlSharedMem* block) {
 
 void SharedMemMgr::remove(KrnlSharedMem* block) {
   const BVC::CritSectLock lock(lock_);
-  for (auto link = blocks_.begin(); link != blocks_.end();) {
-    link = link->get() == block ? blocks_.erase(link) : std::next(link);
-  }
+  eraseLinks(blocks_, block);
 }
 
 KrnlSharedMem* SharedMemMgr::find(std::uintptr_t address) {

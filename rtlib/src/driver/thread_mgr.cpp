@@ -7,6 +7,7 @@
 #include "driver/driver.h"
 #include "base/registry_config.h"
 #include "driver/driver_imp.h"
+#include "driver/link_lists.h"
 #include "platform/process.h"
 #include "platform/system_thread.h"
 
@@ -125,9 +126,7 @@ void ThreadMgr::add(CallBackThread* thread) {
 
 void ThreadMgr::remove(CallBackThread* thread) {
   const BVC::CritSectLock lock(lock_);
-  for (auto link = threads_.begin(); link != threads_.end();) {
-    link = link->get() == thread ? threads_.erase(link) : std::next(link);
-  }
+  eraseLinks(threads_, thread);
 }
 
 template <class Match>
