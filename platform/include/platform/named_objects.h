@@ -95,6 +95,7 @@ class NamedSemaphore {
 // A file mapping in the paging file: zero-filled memory of a fixed size,
 // mapped for reading and writing. Opening an existing mapping keeps its
 // creator's size.
+// Each view lies below 2 GiB, as in a 32-bit process, while there is room.
 class FileMapping {
  public:
   static std::unique_ptr<FileMapping> Create(std::string_view name, uint32_t size, bool* existed = nullptr);

@@ -67,5 +67,9 @@ uint32_t CurrentThreadId();
 // SystemThread::SetPriority (normal for a thread nobody set).
 int CurrentThreadPriority();
 void SetCurrentThreadPriority(int priority);
+// Off at start: time-critical threads keep the normal policy with the
+// lowest nice value. On: threads made time-critical from now on ask for
+// the host's real-time FIFO policy; a refusal leaves them as they were.
+void SetRealTimeScheduling(bool on);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -78,6 +79,33 @@ std::unique_ptr<ObjectSegment> Failed(int error_number) {
   return nullptr;
 }
 
+// File mappings are viewed below 2 GiB, inside the user space of a 32-bit
+// Windows process, where 32-bit callers and address-range checks expect
+// them; the range lies above the blocks that 32-bit code takes from the
+// bottom up. Elsewhere only when that range is full.
+constexpr uintptr_t kLowViewFloor = 0x40000000;
+constexpr uintptr_t kLowViewCeiling = 0x60000000;
+constexpr uintptr_t kLowViewStep = 0x100000;
+std::atomic<uintptr_t> g_next_low_view{kLowViewFloor};
+
+void* MapView(std::string_view kind, std::size_t bytes, int flags, int fd) {
+  if (kind == "mapping") {
+    const uintptr_t span = (bytes + kLowViewStep - 1) / kLowViewStep * kLowViewStep;
+    uintptr_t at = g_next_low_view.load();
+    for (uintptr_t tried = 0; tried < kLowViewCeiling - kLowViewFloor; tried += kLowViewStep) {
+      if (at + span > kLowViewCeiling) at = kLowViewFloor;
+      void* base = mmap(reinterpret_cast<void*>(at), bytes, PROT_READ | PROT_WRITE, flags | MAP_FIXED_NOREPLACE, fd, 0);
+      if (base == reinterpret_cast<void*>(at)) {
+        g_next_low_view = at + span;
+        return base;
+      }
+      if (base != MAP_FAILED) munmap(base, bytes);  // a kernel that took the address as a hint only
+      at += kLowViewStep;
+    }
+  }
+  return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, fd, 0);
+}
+
 }  // namespace
 
 std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std::string_view name,
@@ -95,7 +123,7 @@ std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std
       return nullptr;
     }
     segment->mapped_bytes_ = kHeaderBytes + payload_bytes;
-    segment->base_ = mmap(nullptr, segment->mapped_bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    segment->base_ = MapView(kind, segment->mapped_bytes_, MAP_SHARED | MAP_ANONYMOUS, -1);
     if (segment->base_ == MAP_FAILED) {
       segment->base_ = nullptr;
       return Failed(errno);
@@ -147,7 +175,7 @@ std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std
       info.st_size = static_cast<off_t>(kHeaderBytes + payload_bytes);
     }
     segment->mapped_bytes_ = static_cast<std::size_t>(info.st_size);
-    void* base = mmap(nullptr, segment->mapped_bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* base = MapView(kind, segment->mapped_bytes_, MAP_SHARED, fd);
     if (base == MAP_FAILED) return fail(errno);
     segment->base_ = base;
     auto& header = *static_cast<Header*>(base);

@@ -72,6 +72,7 @@ void InstallSuspendHandler() {
 
 void ApplyNice(SystemThread::State& state, pid_t thread_id) {
   process::SetThreadNice(thread_id, state.base_nice, process::NiceOffsetOfWindowsPriority(state.priority.load()));
+  process::SetThreadPolicy(thread_id, state.priority.load());
 }
 
 void* RunThread(void* argument) {
@@ -209,6 +210,7 @@ void SetCurrentThreadPriority(int priority) {
   } else {
     t_priority = priority;
     process::SetThreadNice(gettid(), process::ProcessNice(), process::NiceOffsetOfWindowsPriority(priority));
+    process::SetThreadPolicy(gettid(), priority);
   }
 }
 

@@ -1,10 +1,14 @@
 // Nice values of threads for the priorities of the threaded timer and of
-// system threads.
+// system threads, and the real-time policy of time-critical ones.
 #include "process/thread_nice.h"
 
+#include "platform/system_thread.h"
+
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace platform::process {
@@ -21,6 +25,17 @@ void SetThreadNice(pid_t thread_id, int base_nice, int offset) {
   (void)setpriority(PRIO_PROCESS, static_cast<id_t>(thread_id), std::clamp(base_nice + offset, -20, 19));
 }
 
+namespace {
+std::atomic<bool> g_real_time{false};
+}  // namespace
+
+void SetThreadPolicy(pid_t thread_id, int priority) {
+  if (thread_id == 0 || !g_real_time) return;
+  const bool fifo = priority >= 15;
+  const sched_param parameter{fifo ? 1 : 0};
+  (void)sched_setscheduler(thread_id, fifo ? SCHED_FIFO : SCHED_OTHER, &parameter);
+}
+
 int NiceOffsetOfWindowsPriority(int priority) {
   if (priority <= -15) return 19;
   if (priority >= 15) return -20;
@@ -31,3 +46,9 @@ int NiceOffsetOfWindowsPriority(int priority) {
 }
 
 }  // namespace platform::process
+
+namespace platform {
+
+void SetRealTimeScheduling(bool on) { process::g_real_time = on; }
+
+}  // namespace platform

@@ -12,5 +12,9 @@ int ProcessNice();
 void SetThreadNice(pid_t thread_id, int base_nice, int offset);
 // The nice offset of a Windows thread priority (-15 idle .. 15 time critical).
 int NiceOffsetOfWindowsPriority(int priority);
+// With real-time scheduling enabled, a time-critical thread runs under the
+// FIFO policy and any other under the normal one; a refusal leaves the
+// thread's policy as it was.
+void SetThreadPolicy(pid_t thread_id, int priority);
 
 }  // namespace platform::process

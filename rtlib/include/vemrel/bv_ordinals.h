@@ -20,6 +20,16 @@ inline constexpr BvExport kBvExports[] = {
     {16, "BV_getErrorString"},   {17, "BV_getErrorStringEx"}, {18, "BV_addErrorString"},
     {19, "BV_resetProcess"},     {180, "BV_getDriverConfig"}, {181, "BV_setDriverConfig"},
     {195, "BV_throwException"},
+    {22, "BV_createSharedMem"},  {23, "BV_freeSharedMem"},    {24, "BV_getSharedMem"},
+    {30, "BV_createEvent"},      {31, "BV_closeEvent"},       {32, "BV_setEvent"},
+    {33, "BV_resetEvent"},       {34, "BV_pulseEvent"},       {35, "BV_waitForEvent"},
+    {36, "BV_getEventState"},    {40, "BV_postMessage"},      {96, "BV_createQuickMutex"},
+    {97, "BV_removeQuickMutex"}, {98, "BV_requestQuickMutex"}, {99, "BV_releaseQuickMutex"},
+    {20, "BV_setThreadPrio"},    {21, "BV_getThreadPrio"},    {41, "BV_createThread"},
+    {42, "BV_removeThread"},
+    {44, "BV_createCallBack"},   {45, "BV_removeCallBack"},   {46, "BV_execCallBack"},
+    {47, "BV_getCallState"},     {48, "BV_createCallBackEx"}, {49, "BV_signalObject"},
+    {50, "BV_prepareKernelExec"},
 };
 
 // The export's name, or null for an ordinal the library does not export.

@@ -1,7 +1,8 @@
 /* Test controls of the simulated kernel driver inside libvemrel.so, reached
    through BV_getDriverConfig and BV_setDriverConfig with the manager name
    "SimKernelSvc" (the driver's "svc" configuration route) while the device is
-   open. Requests of this route are neither logged nor made to fail. */
+   open. Requests of this route are neither logged nor made to fail, nor are
+   the hold of the library's cleaner thread (404) and its release (407). */
 #pragma once
 
 #include <stdint.h>

@@ -34,6 +34,61 @@ BV_API BvErrorCode BV_getErrorString(BvErrorCode error, const char** ppMsg, uint
 BV_API BvErrorCode BV_getErrorStringEx(BvErrorCode error, char* pMsg, uint32_t language);
 BV_API BvErrorCode BV_addErrorString(BvErrorCode error, const char* name, uint32_t language);
 
+/* Shared memory: *ppAppPtr gets the block's address in the process,
+   *ppSysPtr (optional) the address of the same bytes for kernel-mode code.
+   pName null makes a name of the library's own; flags 0x200000 has the
+   kernel allocate the block. BV_freeSharedMem takes either address. */
+BV_API BvErrorCode BV_createSharedMem(void** ppAppPtr, void** ppSysPtr, const char* pName, int32_t size, uint32_t flags);
+BV_API BvErrorCode BV_freeSharedMem(void* pAppPtr);
+BV_API BvErrorCode BV_getSharedMem(void** ppPtr, const char* pName);
+
+/* Kernel events: flags other than 0x400000 make a manual-reset event.
+   timeOut in 100-ns units, 0 without limit; the result of BV_waitForEvent
+   is 0 when the event was signalled, else the driver's outcome. */
+BV_API BvErrorCode BV_createEvent(uint32_t* phEvent, const char* pName, uint32_t flags);
+BV_API BvErrorCode BV_closeEvent(uint32_t hEvent);
+BV_API BvErrorCode BV_setEvent(uint32_t hEvent);
+BV_API BvErrorCode BV_resetEvent(uint32_t hEvent);
+BV_API BvErrorCode BV_pulseEvent(uint32_t hEvent);
+BV_API BvErrorCode BV_waitForEvent(uint32_t hEvent, uint32_t flags, int32_t timeOut);
+BV_API BvErrorCode BV_getEventState(uint32_t hEvent, uint32_t* pState);
+/* Posts a window message; from kernel-mode code through the message ring. */
+BV_API BvErrorCode BV_postMessage(uint32_t hWnd, uint32_t msg, uint32_t wP, uint32_t lP);
+
+/* Quick mutexes: flags 0x80 a user-mode mutex of the process (its handle is
+   its address), 0x4 a kernel mutex; level 0-3. */
+BV_API BvErrorCode BV_createQuickMutex(uintptr_t* phMutex, int32_t level, uint32_t flags);
+BV_API BvErrorCode BV_removeQuickMutex(uintptr_t hMutex);
+BV_API BvErrorCode BV_requestQuickMutex(uintptr_t hMutex);
+BV_API BvErrorCode BV_releaseQuickMutex(uintptr_t hMutex);
+
+/* Threads: real-time priorities 0-31 (15 and above time-critical). A
+   thread of BV_createThread runs pProc(pArgs); *phThread gets its id. */
+BV_API BvErrorCode BV_setThreadPrio(uint32_t prio);
+BV_API BvErrorCode BV_getThreadPrio(uint32_t* pPrio);
+BV_API BvErrorCode BV_createThread(void* pProc, void* pArgs, uint32_t* phThread);
+/* Ends the calling thread of BV_createThread or of a callback at once. */
+BV_API BvErrorCode BV_removeThread(void);
+
+/* Callbacks: pProc(pArgs, pContext), or pProc(pArgs) with flag 0x8000.
+   Flag 0x4 runs it in kernel mode (pArgs inside a shared block is passed as
+   its kernel address); otherwise a thread of the library at priority prio
+   (0 gives 15) serves it. */
+typedef struct BvCallState {
+  uint32_t requested;
+  uint32_t performed;
+  uint32_t state;
+  uint32_t error;
+} BvCallState;
+BV_API BvErrorCode BV_createCallBack(uint32_t* phCallBack, void* pProc, void* pArgs, uint32_t flags, uint32_t prio);
+BV_API BvErrorCode BV_createCallBackEx(uint32_t* phCallBack, void* pProc, void* pArgs, uint32_t flags, uint32_t prio);
+BV_API BvErrorCode BV_removeCallBack(uint32_t hCallBack);
+BV_API BvErrorCode BV_execCallBack(uint32_t hCallBack, void* pContext, uint32_t flags);
+BV_API BvErrorCode BV_signalObject(uint32_t hCallBack, void* pContext, uint32_t flags);
+BV_API BvErrorCode BV_getCallState(uint32_t hCallBack, BvCallState* pState);
+/* *ppRIP gets the address of pIP's routine for kernel mode (ignored with flag 0x10000). */
+BV_API BvErrorCode BV_prepareKernelExec(void* pIP, void** ppRIP, uint32_t flags);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,6 +7,8 @@
 #include <bvc/processor_exception.h>
 #include <bvc/trace_channel.h>
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <mutex>
@@ -59,6 +61,10 @@ ErrorCode guardedCall(const char* function, const char* source, int line, const 
   std::optional<platform::ProcessorFault> fault;
   try {
     fault = platform::RunGuarded([&] { result = body(); });
+  } catch (const abi::__forced_unwind&) {
+    throw;
+  } catch (const ThreadExitRequest&) {
+    throw;
   } catch (const BVC::XError& error) {
     return reported(error.code(), error.message(), source, line);
   } catch (const std::bad_alloc&) {
@@ -78,6 +84,8 @@ ErrorCode errorCheckedCall(const char* source, int line, const std::function<Err
   attachCallingThread();
   try {
     return body();
+  } catch (const abi::__forced_unwind&) {
+    throw;
   } catch (const BVC::XError& error) {
     BVC::reportError(error.code(), error.message(), source, line);
     return on_error(error.code(), error.message());

@@ -24,6 +24,9 @@ inline constexpr unsigned kApiTraceClass = 0xFF00;
 bool verboseTrace();
 void setVerboseTrace(bool on);
 
+// A 32-bit handle or an address as trace lines show it (%p).
+inline void* handleText(std::uintptr_t handle) { return reinterpret_cast<void*>(handle); }
+
 // Posts the call's line (printf-style) to the trace channel when the
 // verbose flag is on and flags lacks kNoTraceFlag. Functions without a flags
 // argument pass 0.
@@ -37,10 +40,15 @@ struct PostedTrace {
 };
 PostedTrace postedTrace();
 
+// Thrown by BV_removeThread in a thread of the library: it leaves every
+// frame (the call frames let it pass) up to the thread's run, which ends.
+struct ThreadExitRequest {};
+
 // Runs an export's body on the calling thread inside both handlers: an
 // XError returns its code, reported with its message; a processor exception
 // returns its code OR 0x10080000 (0xD0080005 for an access violation),
 // reported as "Exception caught". source and line name the export's place.
+// A thread's termination (its unwind) and ThreadExitRequest pass through.
 // A body that faults ends without unwinding its frames, so it must hold no
 // lock where it touches the caller's memory.
 ErrorCode guardedCall(const char* function, const char* source, int line, const std::function<ErrorCode()>& body);

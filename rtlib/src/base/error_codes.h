@@ -53,11 +53,13 @@ inline constexpr ErrorCode kCannotOpenKernel = libraryError(0x0d);
 inline constexpr ErrorCode kCannotCloseKernel = libraryError(0x0e);
 inline constexpr ErrorCode kBadKernelVersion = libraryError(0x0f);
 inline constexpr ErrorCode kCannotFindKernel = libraryError(0x10);
+inline constexpr ErrorCode kInvalidHandle = libraryError(0x11);
 inline constexpr ErrorCode kDeviceIoFailed = libraryError(0x12);
 inline constexpr ErrorCode kCannotStartKernel = libraryError(0x14);
 inline constexpr ErrorCode kCannotStopKernel = libraryError(0x15);
 inline constexpr ErrorCode kAccessDenied = libraryError(0x16);
 inline constexpr ErrorCode kOutOfMemory = libraryError(0x1a);
+inline constexpr ErrorCode kTimeout = libraryError(0x23);
 
 // BAD_PARAM for the argument at position 1 to 5.
 constexpr ErrorCode badParam(std::uint32_t position) { return kBadParam | position << 12; }

@@ -6,6 +6,9 @@
 #pragma once
 
 #include "driver/manager.h"
+#include "driver/event_mgr.h"
+#include "driver/shared_mem_mgr.h"
+#include "driver/thread_mgr.h"
 
 namespace vemrel {
 
@@ -36,14 +39,6 @@ struct RtxPlusMgr {
   static constexpr const char* kName = "RtxPlusMgr";
   static constexpr ErrorCode kNumber = 0x0b;
 };
-struct SharedMemMgr {
-  static constexpr const char* kName = "SharedMemMgr";
-  static constexpr ErrorCode kNumber = 0x0c;
-};
-struct ThreadMgr {
-  static constexpr const char* kName = "ThreadMgr";
-  static constexpr ErrorCode kNumber = 0x0d;
-};
 // Reached through an accessor that answers null (instanceOrNull), never a code.
 struct DebugMgr {
   static constexpr const char* kName = "DebugMgr";
@@ -52,11 +47,6 @@ struct DebugMgr {
 struct PipeMgr {
   static constexpr const char* kName = "PipeMgr";
   static constexpr ErrorCode kNumber = 0x15;
-};
-// The event manager of this library, under the name "EventMgr".
-struct OldEventMgr {
-  static constexpr const char* kName = "EventMgr";
-  static constexpr ErrorCode kNumber = 0x10;
 };
 struct CallBackMgr {
   static constexpr const char* kName = "CallBackMgr";
@@ -106,11 +96,8 @@ struct TracerMgr {
 using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
 using RtxMgr = PlaceholderMgr<managers::RtxMgr>;
 using RtxPlusMgr = PlaceholderMgr<managers::RtxPlusMgr>;
-using SharedMemMgr = PlaceholderMgr<managers::SharedMemMgr>;
-using ThreadMgr = PlaceholderMgr<managers::ThreadMgr>;
 using DebugMgr = PlaceholderMgr<managers::DebugMgr>;
 using PipeMgr = PlaceholderMgr<managers::PipeMgr>;
-using OldEventMgr = PlaceholderMgr<managers::OldEventMgr>;
 using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;
 using IoPortMgr = PlaceholderMgr<managers::IoPortMgr>;
 using ClockMgr = PlaceholderMgr<managers::ClockMgr>;

@@ -32,7 +32,7 @@ bool SimKernel::isControlRequest(std::uint32_t number, const KernelRequest& requ
   return (number == kRequestGetConfig || number == kRequestSetConfig) && isControlName(request.words[1]);
 }
 
-ErrorCode SimKernel::serveDriver(std::uint32_t number, KernelRequest& request) {
+ErrorCode SimKernel::serveDriver(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
   switch (number) {
     case kRequestResetKernel:
     case kRequestResetProcess:
@@ -41,7 +41,7 @@ ErrorCode SimKernel::serveDriver(std::uint32_t number, KernelRequest& request) {
       active_ = request.words[1] != 0;
       return 0;
     case kRequestOpen:
-      serving_->customer = request.words[5];
+      devices_[device].customer = request.words[5];
       request.words[2] = version_;
       return 0;
     case kRequestGetConfig:

@@ -4,12 +4,17 @@
 #include <algorithm>
 
 #include "platform/service_manager.h"
+#include "simkernel/sim_kernel_functions.h"
 #include "platform/windows_errors.h"
 
 namespace vemrel {
 namespace {
 
 constexpr std::string_view kDevicePrefix = "\\\\.\\";
+// The thread cleaner's hold comes at a time of its own after every open,
+// and its release with every deactivation: neither is logged nor made to
+// fail, so that the log shows the requests of the calls alone.
+constexpr bool isCleanerRequest(std::uint32_t number) { return number == 404 || number == 407; }
 
 bool serviceRuns(std::string_view name) {
   const auto manager = platform::ServiceControlManager::Open(platform::kScManagerConnect);
@@ -36,17 +41,20 @@ void appendToLog(Log& log, Entry* entries, const Entry& entry) {
 const SimKernel::RequestRange SimKernel::kRanges[] = {
     {259, 267, &SimKernel::serveDriver},  // open, activation, configuration, resets
     {273, 276, &SimKernel::serveLater},   // I/O ports and bus data
-    {288, 303, &SimKernel::serveLater},   // events, quick mutexes, message ring
+    {288, 303, &SimKernel::serveEvents, true},            // events, quick mutexes, message ring
     {304, 314, &SimKernel::serveLater},   // interrupts
     {322, 333, &SimKernel::serveLater},   // timers
     {358, 358, &SimKernel::serveLater},   // I/O ports
     {362, 363, &SimKernel::serveLater},   // kernel memory copy; I/O ports
     {369, 379, &SimKernel::serveLater},   // clocks
-    {384, 391, &SimKernel::serveLater},   // kernel code, quiet sections
-    {400, 407, &SimKernel::serveLater},   // priorities, shared memory, cleaners
-    {416, 421, &SimKernel::serveLater},   // callbacks
+    {384, 388, &SimKernel::serveLater},   // kernel code, quiet sections
+    {389, 389, &SimKernel::serveFunctions},  // kernel addresses of kernel-callable functions
+    {390, 391, &SimKernel::serveLater},   // quiet sections
+    {400, 407, &SimKernel::serveThreadsAndMemory, true},  // priorities, shared memory, cleaners
+    {416, 421, &SimKernel::serveCallBacks, true},         // callbacks
     {432, 438, &SimKernel::serveLater},   // debug
-    {464, 468, &SimKernel::serveLater},   // kernel modules, kernel-callable functions
+    {464, 467, &SimKernel::serveLater},   // kernel modules
+    {468, 468, &SimKernel::serveFunctions},  // registration of kernel-callable functions
     {481, 488, &SimKernel::serveLater},   // ports
     {495, 495, &SimKernel::serveLater},   // device lists
     {560, 566, &SimKernel::serveLater},   // tracer
@@ -72,16 +80,22 @@ DeviceHandle SimKernel::openDevice(std::string_view path) {
 }
 
 bool SimKernel::closeDevice(DeviceHandle device) {
-  const std::lock_guard lock(mutex_);
-  if (devices_.erase(device) == 0) {
-    platform::SetLastError(platform::kErrorInvalidHandle);
-    return false;
+  {
+    const std::lock_guard lock(mutex_);
+    if (devices_.erase(device) == 0) {
+      platform::SetLastError(platform::kErrorInvalidHandle);
+      return false;
+    }
   }
+  callbacks_.deviceClosed(device);
+  threads_.deviceClosed(device);
+  events_.deviceClosed(device);
+  shared_memory_.deviceClosed(device);
   return true;
 }
 
 bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request) {
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   const auto open = devices_.find(device);
   if (open == devices_.end()) {
     platform::SetLastError(platform::kErrorInvalidHandle);
@@ -93,7 +107,7 @@ bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest
     return false;
   }
   const auto unsigned_number = static_cast<std::uint32_t>(number);
-  if (!isControlRequest(unsigned_number, request)) {
+  if (!isControlRequest(unsigned_number, request) && !isCleanerRequest(unsigned_number)) {
     appendToLog(request_log_, request_log_.numbers, unsigned_number);
     if (const std::optional<SimForcedFailure> failure = forcedFailure(unsigned_number)) {
       if (failure->system_error != 0) {
@@ -104,24 +118,21 @@ bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest
       return true;
     }
   }
-  const std::optional<ErrorCode> status = dispatch(unsigned_number, request, open->second);
-  if (!status) {
+  const RequestRange* range = rangeOf(unsigned_number);
+  if (range == nullptr) {
     platform::SetLastError(platform::kErrorInvalidFunction);
     return false;
   }
-  request.words[0] = *status;
+  if (range->own_lock) lock.unlock();
+  request.words[0] = (this->*range->serve)(device, unsigned_number, request);
   return true;
 }
 
-std::optional<ErrorCode> SimKernel::dispatch(std::uint32_t number, KernelRequest& request, OpenDevice& device) {
+const SimKernel::RequestRange* SimKernel::rangeOf(std::uint32_t number) const {
   for (const RequestRange& range : kRanges) {
-    if (number < range.first || number > range.last) continue;
-    serving_ = &device;
-    const ErrorCode status = (this->*range.serve)(number, request);
-    serving_ = nullptr;
-    return status;
+    if (number >= range.first && number <= range.last) return &range;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
@@ -137,7 +148,31 @@ std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
   return taken;
 }
 
-ErrorCode SimKernel::serveLater(std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
+ErrorCode SimKernel::serveLater(DeviceHandle, std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
+
+ErrorCode SimKernel::serveFunctions(DeviceHandle, std::uint32_t number, KernelRequest& request) {
+  return serveKernelFunctions(number, request);
+}
+
+ErrorCode SimKernel::serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
+  switch (number) {
+    case 402:
+    case 403:
+    case 405:
+    case 406:
+      return shared_memory_.serve(device, number, request);
+    default:
+      return threads_.serve(device, number, request);
+  }
+}
+
+ErrorCode SimKernel::serveEvents(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
+  return events_.serve(device, number, request);
+}
+
+ErrorCode SimKernel::serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
+  return callbacks_.serve(device, number, request);
+}
 
 void SimKernel::resetControls() {
   const std::lock_guard lock(mutex_);

@@ -16,6 +16,10 @@
 #include "base/error_codes.h"
 #include "base/kernel_request.h"
 #include "simkernel/kernel_device.h"
+#include "simkernel/sim_callbacks.h"
+#include "simkernel/sim_events.h"
+#include "simkernel/sim_shared_memory.h"
+#include "simkernel/sim_threads.h"
 #include "vemrel/sim_kernel_controls.h"
 
 namespace vemrel {
@@ -41,25 +45,36 @@ class SimKernel {
   std::uint32_t portInput(std::uint16_t port) const;
   void recordPortWrite(const SimPortValue& write);
 
+  // The kernel's services that kernel-mode code and tests reach directly.
+  SimEvents& events() { return events_; }
+  SimThreads& threads() { return threads_; }
+
  private:
   struct OpenDevice {
     std::uintptr_t customer = 0;  // the pCustNum pointer of the open request
   };
-  using Handler = ErrorCode (SimKernel::*)(std::uint32_t number, KernelRequest& request);
+  using Handler = ErrorCode (SimKernel::*)(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   struct RequestRange {
     std::uint32_t first;
     std::uint32_t last;
     Handler serve;
+    // A service with a lock of its own is served without the kernel's lock,
+    // so that its requests may wait (events, callback threads).
+    bool own_lock = false;
   };
   static const RequestRange kRanges[];
 
   SimKernel() = default;
   // nullopt when the request belongs to no range (the device refuses it).
-  std::optional<ErrorCode> dispatch(std::uint32_t number, KernelRequest& request, OpenDevice& device);
+  const RequestRange* rangeOf(std::uint32_t number) const;
   std::optional<SimForcedFailure> forcedFailure(std::uint32_t number);
 
-  ErrorCode serveDriver(std::uint32_t number, KernelRequest& request);
-  ErrorCode serveLater(std::uint32_t number, KernelRequest& request);
+  ErrorCode serveDriver(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveLater(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveFunctions(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveEvents(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   // The "svc" configuration route: the test controls under SIM_KERNEL_SVC.
   ErrorCode serveControl(bool set, std::uint32_t type, std::uintptr_t data);
   static bool isControlRequest(std::uint32_t number, const KernelRequest& request);
@@ -70,13 +85,16 @@ class SimKernel {
   mutable std::mutex mutex_;
   std::map<DeviceHandle, OpenDevice> devices_;
   DeviceHandle next_handle_ = 0x100;
-  OpenDevice* serving_ = nullptr;  // the device of the request being served
   bool active_ = false;
   std::uint32_t version_ = 0x8119;
   std::vector<SimForcedFailure> failures_;
   SimRequestLog request_log_{};
   SimPortWriteLog port_writes_{};
   std::map<std::uint16_t, std::uint32_t> port_inputs_;
+  SimEvents events_;
+  SimCallbacks callbacks_;
+  SimThreads threads_;
+  SimSharedMemory shared_memory_;
 };
 
 }  // namespace vemrel

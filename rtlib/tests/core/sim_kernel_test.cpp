@@ -41,9 +41,9 @@ TEST_F(SimKernelTest, EveryRequestRangeIsAnsweredAndOtherCodesAreRefused) {
     uint32_t result;
   };
   const Case cases[] = {
-      {259, 0},          {261, 0x100a0000}, {273, 0x100a0000}, {290, 0x100a0000}, {304, 0x100a0000},
+      {259, 0},          {261, 0x100a0000}, {273, 0x100a0000}, {290, 0x10110000}, {304, 0x100a0000},
       {322, 0x100a0000}, {358, 0x100a0000}, {362, 0x100a0000}, {363, 0x100a0000}, {369, 0x100a0000},
-      {384, 0x100a0000}, {400, 0x100a0000}, {416, 0x100a0000}, {432, 0x100a0000}, {464, 0x100a0000},
+      {384, 0x100a0000}, {401, 0}, {416, 0x10061000}, {432, 0x100a0000}, {464, 0x100a0000},
       {481, 0x100a0000}, {495, 0x100a0000}, {566, 0x100a0000},
       {258, 0x10120001}, {268, 0x10120001}, {500, 0x10120001}, {0xFFF, 0x10120001},
   };
@@ -52,6 +52,31 @@ TEST_F(SimKernelTest, EveryRequestRangeIsAnsweredAndOtherCodesAreRefused) {
     EXPECT_EQ(driver().devIoControl(request, test.number), test.result) << test.number;
   }
   EXPECT_EQ(BVC::lastErrorReport().text, "Device I/O failed");
+}
+
+// Activation registers every kernel-callable function of the library;
+// each must answer a kernel address, any other name none.
+TEST_F(SimKernelTest, KernelCallableFunctionsAnswerAKernelAddress) {
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  const struct {
+    const char* name;
+    bool callable;
+  } cases[] = {{"BV_setEvent", true},      {"BV_outpb", true},      {"BV_getSharedMem", true},
+               {"BV_throwException", true}, {"BV_openDriver", false}, {"BV_setevent", false}};
+  for (const auto& test : cases) {
+    KernelRequest function;
+    function.words[1] = reinterpret_cast<uintptr_t>("libvemrel.so");
+    function.words[2] = reinterpret_cast<uintptr_t>(test.name);
+    function.words[3] = 0x5000;
+    function.words[4] = 32;
+    EXPECT_EQ(driver().devIoControl(function, 468), 0u);
+    EXPECT_EQ(function.words[1], test.callable ? 0x5000u : 0u) << test.name;
+    KernelRequest address;
+    address.words[1] = reinterpret_cast<uintptr_t>(test.name);
+    address.words[2] = 0x6000;
+    EXPECT_EQ(driver().devIoControl(address, 389), 0u);
+    EXPECT_EQ(address.words[1], test.callable ? 0x6000u : 0u) << test.name;
+  }
 }
 
 TEST_F(SimKernelTest, ForcedFailuresAnswerAStatusOrFailTheDeviceRequest) {

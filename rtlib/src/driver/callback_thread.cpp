@@ -1,0 +1,102 @@
+// The callback and plain threads of the library.
+#include "driver/callback_thread.h"
+
+#include <bvc/exceptions.h>
+
+#include <cxxabi.h>
+
+#include "base/api_frame.h"
+#include "driver/thread_mgr.h"
+
+namespace vemrel {
+namespace {
+
+constexpr std::uint32_t kStartTimeout = 100000000;  // 10 s
+constexpr std::uint32_t kDefaultPriority = 15;
+
+}  // namespace
+
+CallBackThread::CallBackThread(void* routine, void* argument, std::uint32_t flags, std::uint32_t priority,
+                               KernelHandle callback)
+    : KrnlThread(flags),
+      routine_(routine),
+      argument_(argument),
+      priority_(priority != 0 ? priority : kDefaultPriority),
+      callback_(callback) {
+  ThreadMgr& manager = ThreadMgr::_getInstance();
+  manager.add(this);
+  if ((flags & kKeepThreadHandle) != 0) setKeepHandle(true);
+  start("CallBackThread");
+  if (!started_.wait(kStartTimeout)) {
+    // No object of a thread that may still start stays listed.
+    manager.remove(this);
+    stop();
+    throw BVC::XError("CallBackThread::ctor; thread is not running", kTimeout);
+  }
+}
+
+CallBackThread::~CallBackThread() {
+  if (ThreadMgr* manager = ThreadMgr::instanceOrNull()) manager->remove(this);
+  stop();
+}
+
+std::uint32_t CallBackThread::exec(void* context, std::uint32_t flags) {
+  const bool argument_only = ((flags_ | flags) & kArgumentOnly) != 0;
+  result_ = argument_only ? reinterpret_cast<ThreadRoutine>(routine_)(argument_)
+                          : reinterpret_cast<CallBackRoutine>(routine_)(argument_, context);
+  return result_;
+}
+
+std::uint32_t CallBackThread::run() {
+  started_.set();
+  try {
+    ThreadMgr::_getInstance().setThreadPrio(priority_);
+  } catch (const BVC::XError&) {
+    // A priority the kernel refuses leaves the thread at the one it has.
+  }
+  try {
+    if (callback_ == 0) return exec(nullptr, kArgumentOnly);
+    return serveCallBack();
+  } catch (const ThreadExitRequest&) {
+    return result_;  // BV_removeThread in the routine
+  }
+}
+
+// One request block and one context buffer serve every round; the kernel
+// reads the previous call's result through word 3 with the next wait.
+std::uint32_t CallBackThread::serveCallBack() {
+  ThreadMgr& manager = ThreadMgr::_getInstance();
+  alignas(std::uintptr_t) unsigned char context[kCallContextBytes] = {};
+  KernelRequest request;
+  request.words[1] = callback_;
+  request.words[2] = reinterpret_cast<std::uintptr_t>(context);
+  request.words[3] = reinterpret_cast<std::uintptr_t>(&result_);
+  request.words[4] = reinterpret_cast<std::uintptr_t>(&flags_);
+  for (;;) {
+    if (const ErrorCode status = manager.devIoControl(request, kRequestWaitForCallBack); status != 0) {
+      result_ = status;
+      callback_ = 0;
+      return result_;
+    }
+    try {
+      exec(context, 0);
+    } catch (const abi::__forced_unwind&) {
+      throw;  // a terminate ends the thread
+    } catch (const ThreadExitRequest&) {
+      throw;
+    } catch (...) {
+      result_ = kCallBackRoutineFailed;
+    }
+  }
+}
+
+void CallBackThread::exit() {
+  try {
+    ThreadMgr::_getInstance().retire(this);
+  } catch (const BVC::XError&) {
+    // Without its manager nobody deletes the object but its owner.
+  }
+  Thread::exit();
+}
+
+}  // namespace vemrel

@@ -1,0 +1,151 @@
+// The shared-memory blocks and their manager.
+#include "driver/shared_mem_mgr.h"
+
+#include <bvc/exceptions.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/driver.h"
+#include "driver/link_lists.h"
+#include "platform/process.h"
+
+namespace vemrel {
+namespace {
+
+constexpr ErrorCode kCannotMapSharedMem = 0x17051000;
+
+std::atomic<std::uint32_t> g_block_names{0};
+
+std::uintptr_t viewBase(const BVC::SharedMem& memory) {
+  return reinterpret_cast<std::uintptr_t>(memory.data()) - 8;
+}
+
+}  // namespace
+
+BVC::String defaultObjectName(const char* prefix, std::atomic<std::uint32_t>& counter) {
+  const SharedMemMgr* manager = SharedMemMgr::instanceOrNull();
+  const Driver* driver = manager != nullptr ? manager->getDriver() : nullptr;
+  char text[128];
+  std::snprintf(text, sizeof text, "%s-%s-%x.%u", prefix, driver != nullptr ? driver->getName() : "",
+                platform::CurrentProcessId(), counter.fetch_add(1));
+  return BVC::String(text);
+}
+
+KrnlSharedMem::KrnlSharedMem(const char* name) {
+  if (name == nullptr || *name == '\0') {
+    const BVC::String made = defaultObjectName("KrnlSharedMem", g_block_names);
+    std::snprintf(name_, sizeof name_, "%s", made.text());
+    return;
+  }
+  if (std::strlen(name) > kMaxName) throw BVC::XError("KrnlSharedMem::ctr", badParam(1));
+  std::strcpy(name_, name);
+}
+
+KrnlSharedMem::~KrnlSharedMem() {
+  try {
+    if (SharedMemMgr* manager = SharedMemMgr::instanceOrNull()) {
+      manager->remove(this);
+      KernelRequest request;
+      request.words[1] = kernelData();
+      manager->devIoControl(request, kRequestUnmapSharedMem);
+    }
+  } catch (const BVC::XError&) {
+    // The block goes in any case; its kernel view goes with the device.
+  }
+}
+
+std::uint32_t KrnlSharedMem::allocate(std::uint32_t size) {
+  if (kernel_base_ != 0) return 0;
+  if (size == 0) throw BVC::XError("KrnlSharedMem::allocate", badParam(2));
+  if (!open(name_, size) || data() == nullptr) throw BVC::XError("KrnlSharedMem::allocate", kCannotMapSharedMem);
+  SharedMemMgr& manager = SharedMemMgr::_getInstance();
+  KernelRequest request;
+  request.words[1] = reinterpret_cast<std::uintptr_t>(name_);
+  request.words[2] = std::uintptr_t{size} + 8;
+  request.words[3] = viewBase(*this);
+  manager.devIoControlThrow(request, kRequestMapSharedMem);
+  kernel_base_ = request.words[1];
+  manager.add(this);
+  return 0;
+}
+
+SharedMemMgr::~SharedMemMgr() {
+  for (const BVC::_Link<KrnlSharedMem>& block : blocks_) delete block.get();
+}
+
+void SharedMemMgr::activate(bool on) {
+  if (on == isActive()) return;
+  if (!on) {
+    BVC::_List<BVC::_Link<KrnlSharedMem>> left;
+    {
+      const BVC::CritSectLock lock(lock_);
+      std::swap(left, blocks_);
+    }
+    for (const BVC::_Link<KrnlSharedMem>& block : left) delete block.get();
+  }
+  Manager::activate(on);
+}
+
+KrnlSharedMem* SharedMemMgr::create(const char* name, std::uint32_t size) {
+  auto* block = new KrnlSharedMem(name);
+  try {
+    block->allocate(size);
+  } catch (...) {
+    delete block;
+    throw;
+  }
+  return block;
+}
+
+void SharedMemMgr::destroy(KrnlSharedMem* block) { delete block; }
+
+void SharedMemMgr::add(KrnlSharedMem* block) {
+  const BVC::CritSectLock lock(lock_);
+  blocks_.pushFront(block);
+}
+
+void SharedMemMgr::remove(KrnlSharedMem* block) {
+  const BVC::CritSectLock lock(lock_);
+  eraseLinks(blocks_, block);
+}
+
+KrnlSharedMem* SharedMemMgr::find(std::uintptr_t address) {
+  const BVC::CritSectLock lock(lock_);
+  for (const BVC::_Link<KrnlSharedMem>& block : blocks_) {
+    if (block->userData() == address || block->kernelData() == address) return block.get();
+  }
+  return nullptr;
+}
+
+std::uintptr_t SharedMemMgr::findByName(const char* name) {
+  const BVC::CritSectLock lock(lock_);
+  const char* wanted = name != nullptr ? name : "";
+  for (const BVC::_Link<KrnlSharedMem>& block : blocks_) {
+    if (std::strcmp(block->getName(), wanted) == 0) return block->userData();
+  }
+  return 0;
+}
+
+bool SharedMemMgr::translate(std::uintptr_t* user, std::uintptr_t* kernel) {
+  if (user == nullptr || kernel == nullptr || (*user == 0 && *kernel == 0)) return false;
+  const BVC::CritSectLock lock(lock_);
+  for (const BVC::_Link<KrnlSharedMem>& block : blocks_) {
+    const std::uintptr_t u = block->userData();
+    const std::uintptr_t k = block->kernelData();
+    const std::uintptr_t n = block->size();
+    if (u <= *user && *user <= u + n) {
+      *kernel = *user - u + k;
+      return true;
+    }
+    // One variable for both asks for the kernel address: a kernel address
+    // given there stays as it is.
+    if (user != kernel && k != 0 && k <= *kernel && *kernel <= k + n) {
+      *user = *kernel - k + u;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace vemrel

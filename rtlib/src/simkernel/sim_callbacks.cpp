@@ -1,0 +1,144 @@
+// The simulated kernel's callbacks.
+#include "simkernel/sim_callbacks.h"
+
+#include <cstring>
+
+#include "base/kernel_mode.h"
+#include "simkernel/user_memory.h"
+
+namespace vemrel {
+namespace {
+
+constexpr std::uint32_t kKernelModeFlag = 0x4;
+constexpr std::uint32_t kArgumentOnlyFlag = 0x8000;
+
+struct CallState {
+  std::uint32_t requested;
+  std::uint32_t performed;
+  std::uint32_t state;
+  std::uint32_t error;
+};
+
+}  // namespace
+
+ErrorCode SimCallbacks::serve(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
+  switch (number) {
+    case 416:
+      return create(device, request);
+    case 417: {
+      {
+        const std::lock_guard lock(mutex_);
+        if (callbacks_.erase(static_cast<KernelHandle>(request.words[1])) == 0) return kInvalidHandle;
+      }
+      changed_.notify_all();
+      return 0;
+    }
+    case 418:
+      return waitForCall(request);
+    case 419:
+    case 421:
+      return trigger(number, request);
+    case 420:
+      return callState(request);
+    default:
+      return kFunctionNotAvailable;
+  }
+}
+
+void SimCallbacks::deviceClosed(DeviceHandle device) {
+  {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(callbacks_, [device](const auto& entry) { return entry.second.device == device; });
+  }
+  changed_.notify_all();
+}
+
+ErrorCode SimCallbacks::create(DeviceHandle device, KernelRequest& request) {
+  if (request.words[1] == 0) return badParam(1);
+  const std::lock_guard lock(mutex_);
+  CallBack& callback = callbacks_[next_handle_];
+  callback.routine = request.words[1];
+  callback.argument = request.words[2];
+  callback.flags = static_cast<std::uint32_t>(request.words[3]);
+  callback.device = device;
+  request.words[1] = next_handle_++;
+  return 0;
+}
+
+// The thread's wait: the result of its previous call comes through word 3.
+ErrorCode SimCallbacks::waitForCall(KernelRequest& request) {
+  const auto handle = static_cast<KernelHandle>(request.words[1]);
+  std::unique_lock lock(mutex_);
+  auto found = callbacks_.find(handle);
+  if (found == callbacks_.end() || (found->second.flags & kKernelModeFlag) != 0) return kInvalidHandle;
+  if (found->second.running) {
+    found->second.running = false;
+    ++found->second.performed;
+    copyFromUser(&found->second.last_result, request.words[3], sizeof found->second.last_result);
+  }
+  changed_.wait(lock, [&] {
+    found = callbacks_.find(handle);
+    return found == callbacks_.end() || found->second.pending;
+  });
+  if (found == callbacks_.end()) return kInvalidHandle;
+  CallBack& callback = found->second;
+  callback.pending = false;
+  callback.running = true;
+  if (!copyToUser(request.words[2], &callback.context, sizeof callback.context)) return badParam(2);
+  return 0;
+}
+
+ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
+  const auto handle = static_cast<KernelHandle>(request.words[1]);
+  const auto flags = static_cast<std::uint32_t>(request.words[3]);
+  CallBack kernel_callback;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found = callbacks_.find(handle);
+    if (found == callbacks_.end()) return kInvalidHandle;
+    CallBack& callback = found->second;
+    ++callback.requested;
+    if ((callback.flags & kKernelModeFlag) == 0) {
+      request.words[1] = number == 419 ? 1 : 0;
+      if (number == 419) {
+        ++callback.performed;
+        return 0;
+      }
+      callback.pending = true;
+      callback.context = {request.words[2], flags};
+      changed_.notify_all();
+      return 0;
+    }
+    kernel_callback = callback;
+  }
+  const std::uint32_t result = runInKernel(kernel_callback, request.words[2], flags);
+  const std::lock_guard lock(mutex_);
+  if (const auto found = callbacks_.find(handle); found != callbacks_.end()) {
+    ++found->second.performed;
+    found->second.last_result = result;
+  }
+  request.words[1] = 0;
+  return 0;
+}
+
+std::uint32_t SimCallbacks::runInKernel(const CallBack& callback, std::uintptr_t context, std::uint32_t flags) {
+  const KernelModeScope kernel;
+  auto* argument = reinterpret_cast<void*>(callback.argument);
+  if (((callback.flags | flags) & kArgumentOnlyFlag) != 0) {
+    return reinterpret_cast<std::uint32_t (*)(void*)>(callback.routine)(argument);
+  }
+  return reinterpret_cast<std::uint32_t (*)(void*, void*)>(callback.routine)(argument,
+                                                                              reinterpret_cast<void*>(context));
+}
+
+ErrorCode SimCallbacks::callState(const KernelRequest& request) {
+  const std::lock_guard lock(mutex_);
+  const auto found = callbacks_.find(static_cast<KernelHandle>(request.words[1]));
+  if (found == callbacks_.end()) return kInvalidHandle;
+  const CallBack& callback = found->second;
+  const CallState state{callback.requested, callback.performed, callback.running || callback.pending ? 1u : 0u,
+                        callback.last_result};
+  return copyToUser(request.words[2], &state, sizeof state) ? 0 : badParam(2);
+}
+
+}  // namespace vemrel

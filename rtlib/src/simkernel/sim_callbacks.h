@@ -1,0 +1,60 @@
+// The simulated kernel's callbacks (requests 416-421). A user-mode callback
+// is served by the library's thread waiting in request 418: a trigger wakes
+// it with the trigger's context, and triggers that come while its routine
+// runs are coalesced into one further call. Request 419 (exec) of a
+// user-mode callback asks the caller to run the routine itself. A
+// kernel-mode callback runs at once in kernel mode on the triggering
+// thread. Removing a callback, or closing its device, ends the wait of its
+// thread with kInvalidHandle.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "base/error_codes.h"
+#include "base/kernel_request.h"
+#include "simkernel/kernel_device.h"
+
+namespace vemrel {
+
+// What the kernel writes into the 2048-byte context buffer of a call.
+struct SimCallContext {
+  std::uintptr_t context;  // the pContext of the trigger
+  std::uint32_t flags;     // the trigger's flags
+};
+
+class SimCallbacks {
+ public:
+  ErrorCode serve(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  void deviceClosed(DeviceHandle device);
+
+ private:
+  struct CallBack {
+    std::uintptr_t routine = 0;
+    std::uintptr_t argument = 0;
+    std::uint32_t flags = 0;
+    DeviceHandle device = 0;
+    std::uint32_t requested = 0;
+    std::uint32_t performed = 0;
+    bool pending = false;  // a trigger the thread has not taken yet
+    bool running = false;  // the thread runs the routine of a trigger
+    SimCallContext context{};
+    std::uint32_t last_result = 0;
+  };
+
+  ErrorCode create(DeviceHandle device, KernelRequest& request);
+  ErrorCode waitForCall(KernelRequest& request);
+  ErrorCode trigger(std::uint32_t number, KernelRequest& request);
+  ErrorCode callState(const KernelRequest& request);
+  // A kernel-mode routine, in kernel mode on this thread.
+  static std::uint32_t runInKernel(const CallBack& callback, std::uintptr_t context, std::uint32_t flags);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<KernelHandle, CallBack> callbacks_;
+  KernelHandle next_handle_ = 0x90001000;  // kernel addresses, outside any application range
+};
+
+}  // namespace vemrel

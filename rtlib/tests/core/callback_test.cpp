@@ -1,0 +1,307 @@
+// Tests of callbacks and the library's threads: user-mode callbacks run on
+// threads of their own at their real-time priority and coalesce triggers
+// that come while they are busy; kernel-mode callbacks get their argument
+// in the kernel view and post window messages through the ring; closing
+// the driver ends every library thread, and the cleaner deletes the objects
+// of ended threads.
+#include <bvc/error_report.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "driver/thread_mgr.h"
+#include "driver_fixture.h"
+#include "platform/system_thread.h"
+#include "platform/window_messages.h"
+#include "simkernel/sim_callbacks.h"
+
+namespace vemrel::test {
+namespace {
+
+struct Calls {
+  std::atomic<uint32_t> count{0};
+  std::atomic<uint32_t> thread_id{0};
+  std::atomic<uintptr_t> argument{0};
+  std::atomic<uintptr_t> context{0};
+  std::atomic<int> windows_priority{0};
+  std::atomic<uint32_t> real_time_priority{99};
+  std::atomic<bool> in_kernel{false};
+  std::atomic<bool> hold{false};  // the routine waits while set
+  std::atomic<bool> holding{false};
+};
+
+uint32_t recordCall(void* argument, void* context) {
+  auto& calls = *static_cast<Calls*>(argument);
+  calls.thread_id = platform::CurrentThreadId();
+  calls.context = context != nullptr ? static_cast<SimCallContext*>(context)->context : 0;
+  calls.windows_priority = platform::CurrentThreadPriority();
+  uint32_t prio = 99;
+  if (BV_getThreadPrio(&prio) == 0) calls.real_time_priority = prio;
+  calls.holding = calls.hold.load();
+  while (calls.hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ++calls.count;
+  return 0x77;
+}
+
+uint32_t throwingCall(void* argument, void*) {
+  ++static_cast<Calls*>(argument)->count;
+  throw std::runtime_error("routine failed");
+}
+
+// A kernel-mode routine: its argument is the kernel address of a counter in
+// a shared block; it posts the counter's value as a window message.
+uint32_t kernelCall(void* argument, void*) {
+  auto* counter = static_cast<uint32_t*>(argument);
+  ++*counter;
+  BV_postMessage(9, 0x402, *counter, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument)));
+  return 0;
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::size_t processThreads() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+class CallBackTest : public DriverFixture {
+ protected:
+  CallBackTest() {
+    putKernelFile();
+    EXPECT_EQ(BV_openDriver(nullptr), 0u);
+    platform::SetWindowMessageSink(&sink_);
+  }
+  ~CallBackTest() override {
+    BV_closeDriver();
+    platform::SetWindowMessageSink(nullptr);
+  }
+  static uint32_t userCallBack(Calls& calls, uint32_t prio = 31, uint32_t flags = 0x80, void* routine = nullptr) {
+    uint32_t handle = 0;
+    EXPECT_EQ(BV_createCallBack(&handle, routine != nullptr ? routine : reinterpret_cast<void*>(&recordCall), &calls,
+                                flags, prio),
+              0u);
+    EXPECT_NE(handle, 0u);
+    return handle;
+  }
+
+  platform::RecordingMessageSink sink_;
+};
+
+TEST_F(CallBackTest, ASignalledUserCallBackRunsOnItsOwnThreadWithTheContext) {
+  Calls calls;
+  const uint32_t handle = userCallBack(calls);
+  int context = 0;
+  EXPECT_EQ(BV_signalObject(handle, &context, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
+  EXPECT_NE(calls.thread_id, platform::CurrentThreadId());
+  EXPECT_EQ(calls.context, reinterpret_cast<uintptr_t>(&context));
+  EXPECT_EQ(ThreadMgr::_getInstance().findCallBackThread(handle)->threadId(), calls.thread_id);
+}
+
+TEST_F(CallBackTest, ExecRunsAUserRoutineInTheCaller) {
+  Calls calls;
+  const uint32_t handle = userCallBack(calls);
+  EXPECT_EQ(BV_execCallBack(handle, nullptr, 0x8000), 0x77u);
+  EXPECT_EQ(calls.thread_id, platform::CurrentThreadId());
+}
+
+TEST_F(CallBackTest, PrioritiesOfCallBackThreads) {
+  struct Case {
+    uint32_t prio;
+    uint32_t real_time;
+    int windows;
+  };
+  const Case cases[] = {{0, 15, platform::kThreadPriorityTimeCritical},
+                        {14, 14, kThreadPriorityAboveNormal},
+                        {31, 31, platform::kThreadPriorityTimeCritical}};
+  for (const Case& test : cases) {
+    Calls calls;
+    EXPECT_EQ(BV_signalObject(userCallBack(calls, test.prio), nullptr, 0), 0u);
+    ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
+    EXPECT_EQ(calls.real_time_priority, test.real_time) << test.prio;
+    EXPECT_EQ(calls.windows_priority, test.windows) << test.prio;
+  }
+  EXPECT_EQ(BV_setThreadPrio(32), 0x10061000u);
+  EXPECT_EQ(BV_getThreadPrio(nullptr), 0x10061000u);
+}
+
+// The host may refuse the real-time policy; the thread then runs as before.
+TEST_F(CallBackTest, RealTimeSchedulingOnRequestNeverStopsACallBack) {
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  setDriverValue("RealTimeScheduling", platform::RegValueData::Dword(1));
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  Calls calls;
+  EXPECT_EQ(BV_signalObject(userCallBack(calls, 31), nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
+  EXPECT_EQ(calls.real_time_priority, 31u);
+  EXPECT_EQ(calls.windows_priority, platform::kThreadPriorityTimeCritical);
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  platform::SetRealTimeScheduling(false);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+}
+
+TEST_F(CallBackTest, ABusyUserCallBackCoalescesItsTriggers) {
+  Calls calls;
+  calls.hold = true;
+  const uint32_t handle = userCallBack(calls);
+  EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.holding.load(); }));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0u);
+  calls.hold = false;
+  ASSERT_TRUE(waitFor([&] { return calls.count == 2; }));
+  BvCallState state{};
+  ASSERT_TRUE(waitFor([&] { return BV_getCallState(handle, &state) == 0 && state.performed == 2; }));
+  EXPECT_EQ(state.requested, 6u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(calls.count, 2u);
+}
+
+TEST_F(CallBackTest, AThrowingRoutineKeepsItsThreadServing) {
+  Calls calls;
+  const uint32_t handle = userCallBack(calls, 31, 0x80, reinterpret_cast<void*>(&throwingCall));
+  EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
+  EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0u);
+  BvCallState state{};
+  ASSERT_TRUE(waitFor([&] { return BV_getCallState(handle, &state) == 0 && state.performed == 2; }));
+  EXPECT_EQ(state.error, kCallBackRoutineFailed);
+  EXPECT_EQ(calls.count, 2u);
+}
+
+TEST_F(CallBackTest, ARemovedCallBackEndsItsThread) {
+  Calls calls;
+  const uint32_t handle = userCallBack(calls);
+  EXPECT_EQ(BV_removeCallBack(handle), 0u);
+  EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));  // ended and deleted
+  EXPECT_EQ(BV_removeCallBack(handle), 0x10110000u);
+  EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0x10110000u);
+}
+
+TEST_F(CallBackTest, ArgumentsAreChecked) {
+  uint32_t handle = 5;
+  Calls calls;
+  EXPECT_EQ(BV_createCallBack(nullptr, reinterpret_cast<void*>(&recordCall), &calls, 0, 0), 0x10061000u);
+  EXPECT_EQ(BV_createCallBack(&handle, nullptr, &calls, 0, 0), 0x10062000u);
+  EXPECT_EQ(handle, 0u);
+  handle = 5;
+  EXPECT_EQ(BV_createCallBack(&handle, reinterpret_cast<void*>(&recordCall), &calls, 0, 32), 0x10065000u);
+  EXPECT_EQ(handle, 0u);
+  BvCallState state{};
+  for (auto* function : {BV_execCallBack, BV_signalObject}) EXPECT_EQ(function(0, nullptr, 0), 0x10061000u);
+  EXPECT_EQ(BV_removeCallBack(0), 0x10061000u);
+  EXPECT_EQ(BV_getCallState(0, &state), 0x10061000u);
+  EXPECT_EQ(BV_getCallState(1, nullptr), 0x10062000u);
+}
+
+TEST_F(CallBackTest, CreateCallBackExTracesOnceUnderItsOwnName) {
+  Calls calls;
+  setVerboseTrace(true);  // the open cleared it
+  const uint32_t before = postedTrace().count;
+  uint32_t handle = 0;
+  EXPECT_EQ(BV_createCallBackEx(&handle, reinterpret_cast<void*>(&recordCall), &calls, 0x80, 31), 0u);
+  EXPECT_EQ(postedTrace().count, before + 1);
+  EXPECT_EQ(postedTrace().last_line.rfind("BV_createCallBackEx(", 0), 0u) << postedTrace().last_line;
+}
+
+// The step callbacks' road: a kernel-mode routine whose argument lies in a
+// shared block works on the block's kernel view and posts through the ring.
+TEST_F(CallBackTest, AKernelCallBackGetsTheKernelAddressAndPostsInOrder) {
+  char* user = nullptr;
+  char* kernel = nullptr;
+  ASSERT_EQ(BV_createSharedMem(reinterpret_cast<void**>(&user), reinterpret_cast<void**>(&kernel), "Steps", 256, 0), 0u);
+  uint32_t handle = 0;
+  ASSERT_EQ(BV_createCallBack(&handle, reinterpret_cast<void*>(&kernelCall), user + 100, 12, 0), 0u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0u);
+  ASSERT_TRUE(sink_.WaitForCount(20, 10000));
+  const auto messages = sink_.Messages();
+  for (uint32_t i = 0; i < 20; ++i) {
+    EXPECT_EQ(messages[i],
+              (platform::WindowMessage{9, 0x402, i + 1, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kernel + 100))}));
+  }
+  EXPECT_EQ(*reinterpret_cast<uint32_t*>(user + 100), 20u);
+
+  uint32_t plain = 0;
+  ASSERT_EQ(BV_createCallBack(&plain, reinterpret_cast<void*>(&kernelCall), reinterpret_cast<void*>(5), 0x10000C, 0),
+            0u);  // an argument below the application range is passed as it is
+  EXPECT_EQ(BV_removeCallBack(plain), 0u);
+}
+
+TEST_F(CallBackTest, ClosingWithLiveCallBacksLeavesNoLibraryThread) {
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  const std::size_t before = processThreads();
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  Calls calls[3];
+  for (Calls& each : calls) EXPECT_EQ(BV_signalObject(userCallBack(each), nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls[2].count == 1; }));
+  EXPECT_GT(processThreads(), before);
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (processThreads() > before && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_LE(processThreads(), before);
+  EXPECT_EQ(ThreadMgr::_getInstance().threadCount(), 0u);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+}
+
+uint32_t removingCall(void* argument) {
+  auto& calls = *static_cast<Calls*>(argument);
+  calls.thread_id = platform::CurrentThreadId();
+  BV_removeThread();
+  ++calls.count;  // never reached
+  return 0;
+}
+
+TEST_F(CallBackTest, RemoveThreadEndsTheCallingLibraryThreadAtOnce) {
+  Calls calls;
+  EXPECT_EQ(BV_createThread(reinterpret_cast<void*>(&removingCall), &calls, nullptr), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.thread_id != 0; }));
+  EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+  EXPECT_EQ(calls.count, 0u);
+  EXPECT_EQ(BV_removeThread(), 0x10110000u);  // not a thread of the library
+  EXPECT_EQ(BVC::lastErrorReport().text, "ThreadMgr::findThread");
+}
+
+// A routine blocked in a call of the library when the driver closes: its
+// thread is terminated through the call's frame.
+uint32_t blockedCall(void* argument, void*) {
+  auto& calls = *static_cast<Calls*>(argument);
+  uint32_t event = 0;
+  BV_createEvent(&event, nullptr, 0);
+  calls.holding = true;
+  BV_waitForEvent(event, 0, 0);
+  return 0;
+}
+
+TEST_F(CallBackTest, ClosingTerminatesARoutineThatDoesNotReturn) {
+  Calls calls;
+  EXPECT_EQ(BV_signalObject(userCallBack(calls, 31, 0x80, reinterpret_cast<void*>(&blockedCall)), nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.holding.load(); }));
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  EXPECT_EQ(ThreadMgr::_getInstance().threadCount(), 0u);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+}
+
+TEST_F(CallBackTest, TheCleanerDeletesEndedPlainThreads) {
+  Calls calls;
+  uint32_t id = 0;
+  EXPECT_EQ(BV_createThread(reinterpret_cast<void*>(&recordCall), &calls, &id), 0u);
+  EXPECT_NE(id, 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
+  EXPECT_EQ(calls.thread_id, id);
+  EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+  EXPECT_EQ(BV_createThread(nullptr, nullptr, nullptr), 0x10061000u);
+}
+
+}  // namespace
+}  // namespace vemrel::test
