@@ -59,9 +59,11 @@ void closeFile(mspack_file* file) {
   delete cab;
 }
 
+// libmspack hands a null file to these when a damaged cabinet sends it to
+// data it never opened: that is a read error, not a file.
 int readFile(mspack_file* file, void* buffer, int bytes) {
   CabFile* cab = fileOf(file);
-  if (bytes < 0) return -1;
+  if (cab == nullptr || bytes < 0) return -1;
   switch (cab->kind) {
     case CabFile::Kind::kMemory: {
       const std::string_view memory = cab->system->memory;
@@ -80,12 +82,13 @@ int readFile(mspack_file* file, void* buffer, int bytes) {
 
 int writeFile(mspack_file* file, void* buffer, int bytes) {
   CabFile* cab = fileOf(file);
-  if (cab->kind != CabFile::Kind::kSink || bytes < 0) return -1;
+  if (cab == nullptr || cab->kind != CabFile::Kind::kSink || bytes < 0) return -1;
   return cab->system->sink->write(static_cast<const char*>(buffer), static_cast<std::size_t>(bytes)) ? bytes : -1;
 }
 
 int seekFile(mspack_file* file, off_t offset, int mode) {
   CabFile* cab = fileOf(file);
+  if (cab == nullptr) return -1;
   if (cab->kind == CabFile::Kind::kWindowsFile) {
     return platform::SeekWindowsFile(cab->handle, offset, mode) >= 0 ? 0 : -1;
   }
@@ -101,6 +104,7 @@ int seekFile(mspack_file* file, off_t offset, int mode) {
 
 off_t tellFile(mspack_file* file) {
   CabFile* cab = fileOf(file);
+  if (cab == nullptr) return -1;
   if (cab->kind == CabFile::Kind::kWindowsFile) return platform::SeekWindowsFile(cab->handle, 0, 1);
   return cab->position;
 }
