@@ -3,6 +3,8 @@
 #include <velinst/bv_dll_interface.h>
 
 #include <bvc/exceptions.h>
+#include <bvc/reg_key.h>
+#include <bvc/reg_value.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,31 @@ TEST_F(LegacyBindingTest, AGroupTakesTheEntriesOfItsLoadedMembers) {
   EXPECT_EQ(group.withManagers(velinst::kBvErrorMgr), &group);
   EXPECT_EQ(group.startKernel(), 0u);
   EXPECT_EQ(&group["BVBAS6"], group.members()[0].get());
+}
+
+TEST_F(LegacyBindingTest, TheInstalledProductsGiveOneGroupPerLibraryList) {
+  const auto putLibraries = [](const char* product, const char* list) {
+    BVC::RegKey key(&BVC::RegKey::root(BVC::RegKey::kMakerKey), BVC::String("Products\\") + product);
+    key.open(true);
+    BVC::RegValue(key, "Libraries").setString(list);
+  };
+  EXPECT_EQ(velinst::createProductInterface()->startKernel(), velinst::BVERROR_CANNOT_FIND_LIBRARY);
+  putLibraries("A", "bvioa6.dll,bvbas6.dll");
+  putLibraries("B", "bvbas6.dll,bvtmr6.dll");
+  putLibraries("C", "bvx.dll;bvy.dll");
+  EXPECT_EQ(velinst::productLibraryLists(),
+            (std::vector<std::string>{"bvbas6.dll,bvioa6.dll,bvtmr6.dll", "bvx.dll;bvy.dll"}));
+  EXPECT_EQ(velinst::productLibraryLists({"C", "none"}), std::vector<std::string>{"bvx.dll;bvy.dll"});
+
+  const std::unique_ptr<velinst::BvMultiDllInterface> products = velinst::createProductInterface();
+  ASSERT_EQ(products->members().size(), 1u);
+  EXPECT_EQ(products->libraryName(), "bvbas6.dll");
+  EXPECT_EQ(products->withManagers(velinst::kBvErrorMgr), products.get());
+  EXPECT_EQ(products->stopKernel(), 0u);
+  EXPECT_EQ(products->openDriver(0), 0u);
+  EXPECT_EQ(products->call(30), velinst::BVERROR_FUNCTION_NOT_AVAILABLE);
+  EXPECT_TRUE(products->bind(1));
+  EXPECT_FALSE(products->bind(30));
 }
 
 TEST(LegacyEntryTable, SlotsCallTheirEntries) {

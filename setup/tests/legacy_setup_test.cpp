@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -197,6 +198,19 @@ TEST_F(LegacySetupTest, ALockedTargetIsReplacedFromATildeCopyAtTheNextStart) {
   EXPECT_TRUE(endsWithNoCase(pending[0].from, "\\bvold.sy~"));
   EXPECT_TRUE(endsWithNoCase(pending[0].to, "\\bvold.sys"));
   EXPECT_TRUE(pending[0].replace);
+}
+
+TEST_F(LegacySetupTest, TheKernelOfAnInstalledOlderProductIsStoppedAroundTheStartSection) {
+  const std::filesystem::path log = system_.folder() / "kernel.log";
+  setenv("BV_FIXTURE_LOG", log.c_str(), 1);
+  EXPECT_EQ(legacy({"nomsg"}), 0u);
+  EXPECT_FALSE(std::filesystem::exists(log));  // no product library: nothing called
+  std::filesystem::copy_file(PRODUCT_LIBRARY_FIXTURE, platform::HostPathOf(std::string(kSystem) + "bvser6.dll"));
+  EXPECT_EQ(legacy({"nomsg"}), 0u);
+  unsetenv("BV_FIXTURE_LOG");
+  std::ifstream in(log);
+  const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(calls, "BV_stopKernel\nBV_startKernel\n");
 }
 
 TEST_F(LegacySetupTest, CopyFilesLinesNameTargetAndSource) {

@@ -124,8 +124,37 @@ class BvGroupDllInterface : public BvDllInterface {
 
   const std::vector<std::unique_ptr<BvDllInterface>>& members() const { return members_; }
 
- private:
+ protected:
+  void appendMember(std::unique_ptr<BvDllInterface> member, const std::string& name);
+
   std::vector<std::unique_ptr<BvDllInterface>> members_;
 };
+
+// Several groups (one per installed product's library list) as one
+// interface: the kernel and driver calls go to every group.
+class BvMultiDllInterface : public BvGroupDllInterface {
+ public:
+  BvMultiDllInterface() = default;
+
+  // Slots 1 and 2 go to the groups in order until one fails with a code
+  // other than a missing entry; slots 3 to 5 go to every group; slots 6 to 8
+  // to the first group that has the entry. Other slots as one interface.
+  ErrorCode call(std::uint32_t slot, std::initializer_list<std::uintptr_t> arguments = {}) override;
+  // Mask 1: the multi interface; otherwise the first group that answers.
+  BvDllInterface* withManagers(std::uint32_t mask) override;
+  // The entry of the first group that has it bound.
+  bool bind(std::uint32_t index) override;
+  // One group built from the list; kept when it has members.
+  void add(std::string_view list) override;
+  void addAll(const std::vector<std::string>& lists);
+};
+
+// The library lists of the installed products (all under "Products" of the
+// maker's key when none are named): the lists that contain "BVBAS" joined
+// into one sorted list without duplicates, which comes first, then each
+// other list as it stands.
+std::vector<std::string> productLibraryLists(const std::vector<std::string>& products = {});
+// A multi interface with one group per list (an empty argument: every installed product's).
+std::unique_ptr<BvMultiDllInterface> createProductInterface(const std::vector<std::string>& lists = {});
 
 }  // namespace velinst

@@ -5,8 +5,11 @@
 #include <velinst/obs_prof.h>
 
 #include <bvc/exceptions.h>
+#include <bvc/reg_key.h>
+#include <bvc/reg_value.h>
 
 #include <algorithm>
+#include <set>
 
 #include "platform/loaded_library.h"
 #include "platform/windows_path.h"
@@ -191,12 +194,109 @@ void BvGroupDllInterface::add(std::string_view list) {
   for (const std::string& name : splitText(names, ',')) {
     if (name.empty()) continue;
     auto member = std::make_unique<BvDllInterface>(name);
-    if (!member->isLoaded()) continue;
-    name_ += name_.empty() ? name : "," + name;
-    if (attach_ == nullptr) attach_ = member->attachObject();
-    members_.push_back(std::move(member));
+    if (member->isLoaded()) appendMember(std::move(member), name);
   }
   bindManager("ErrorMgr", kBvErrorMgr, 1, 8);
+}
+
+void BvGroupDllInterface::appendMember(std::unique_ptr<BvDllInterface> member, const std::string& name) {
+  name_ += name_.empty() ? name : "," + name;
+  if (attach_ == nullptr) attach_ = member->attachObject();
+  members_.push_back(std::move(member));
+}
+
+ErrorCode BvMultiDllInterface::call(std::uint32_t slot, std::initializer_list<std::uintptr_t> arguments) {
+  if (slot == 0 || slot > 8) return BvDllInterface::call(slot, arguments);
+  if (members_.empty()) return BVERROR_CANNOT_FIND_LIBRARY;
+  const auto missing = [](ErrorCode code) {
+    return code == BVERROR_CANNOT_FIND_ADDRESS || code == BVERROR_FUNCTION_NOT_AVAILABLE;
+  };
+  if (slot <= 2) {
+    for (const auto& group : members_) {
+      const ErrorCode result = group->call(slot, arguments);
+      if (result != kErrorSuccess && !missing(result)) return result;
+    }
+    return kErrorSuccess;
+  }
+  if (slot <= 5) {
+    ErrorCode combined = members_.front()->call(slot, arguments);
+    for (std::size_t index = 1; index < members_.size(); ++index) {
+      const ErrorCode result = members_[index]->call(slot, arguments);
+      if (combined != kErrorSuccess && result != BVERROR_CANNOT_FIND_ADDRESS) combined = result;
+    }
+    if (slot == 4) bindAllManagers();
+    return combined;
+  }
+  ErrorCode result = kErrorSuccess;
+  for (const auto& group : members_) {
+    result = group->call(slot, arguments);
+    if (!missing(result)) break;
+  }
+  return result;
+}
+
+BvDllInterface* BvMultiDllInterface::withManagers(std::uint32_t mask) {
+  if (mask == kBvErrorMgr) return this;
+  for (const auto& group : members_) {
+    if (BvDllInterface* found = group->withManagers(mask)) return found;
+  }
+  return nullptr;
+}
+
+bool BvMultiDllInterface::bind(std::uint32_t index) {
+  if (index >= kBvEntryCount) return false;
+  for (const auto& group : members_) {
+    if (group->entry(index).function != nullptr) {
+      entries_[index] = group->entry(index);
+      return true;
+    }
+  }
+  return false;
+}
+
+void BvMultiDllInterface::add(std::string_view list) {
+  auto group = std::make_unique<BvGroupDllInterface>(list);
+  if (group->isLoaded()) {
+    const std::string name = group->libraryName();
+    appendMember(std::move(group), name);
+  }
+}
+
+void BvMultiDllInterface::addAll(const std::vector<std::string>& lists) {
+  for (const std::string& list : lists) add(list);
+}
+
+std::vector<std::string> productLibraryLists(const std::vector<std::string>& products) {
+  std::vector<std::string> names = products;
+  if (names.empty()) {
+    for (const BVC::String& product : BVC::RegKey::subKeyNames("Products")) names.emplace_back(product.text());
+  }
+  std::set<std::string> common;
+  std::vector<std::string> lists;
+  for (const std::string& product : names) {
+    BVC::RegKey key(&BVC::RegKey::root(BVC::RegKey::kMakerKey), ("Products\\" + product).c_str());
+    if (!key.exists()) continue;
+    BVC::RegValue value(key, "Libraries");
+    const char* text = value.getString();
+    if (text == nullptr) continue;
+    if (containsNoCase(text, "BVBAS")) {
+      for (const std::string& name : splitText(text, ',')) common.insert(name);
+    } else {
+      lists.emplace_back(text);
+    }
+  }
+  if (!common.empty()) {
+    std::string joined;
+    for (const std::string& name : common) joined += (joined.empty() ? "" : ",") + name;
+    lists.insert(lists.begin(), joined);
+  }
+  return lists;
+}
+
+std::unique_ptr<BvMultiDllInterface> createProductInterface(const std::vector<std::string>& lists) {
+  auto multi = std::make_unique<BvMultiDllInterface>();
+  multi->addAll(lists.empty() ? productLibraryLists() : lists);
+  return multi;
 }
 
 BvDllInterface& BvGroupDllInterface::operator[](std::string_view name) {
