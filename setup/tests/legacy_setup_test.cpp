@@ -2,6 +2,7 @@
 // directory and removed again, its command line, the file steps with a
 // locked target and shared files, and the INF engine's stand-in's log.
 #include <velinst/cabinet.h>
+#include <velinst/install_file.h>
 #include <velinst/legacy_setup.h>
 
 #include <bvc/file_time.h>
@@ -211,6 +212,18 @@ TEST_F(LegacySetupTest, TheKernelOfAnInstalledOlderProductIsStoppedAroundTheStar
   std::ifstream in(log);
   const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(calls, "BV_stopKernel\nBV_startKernel\n");
+}
+
+TEST_F(LegacySetupTest, ATargetOfAHigherVersionIsKept) {
+  const std::string newer = velinst_test::hostFileBytes(
+      torvik_test::TestData("../../platform/tests/fixtures/pe/version_8_1_0_2.exe"));
+  ASSERT_FALSE(newer.empty());
+  std::ofstream(platform::HostPathOf(std::string(kSystem) + "bvold.sys"), std::ios::binary) << newer;
+  velinst::LegacyState state;
+  velinst::InstallFile source(state, "C:\\kit\\bvtool.new");
+  EXPECT_FALSE(source.copy(BVC::FileName((std::string(kSystem) + "bvold.sys").c_str()), true));
+  EXPECT_EQ(bytes(std::string(kSystem) + "bvold.sys"), newer);
+  EXPECT_EQ(shownTexts(), std::vector<std::string>{"The installed file C:\\kit\\bvtool.new has a higher version and is kept."});
 }
 
 TEST_F(LegacySetupTest, CopyFilesLinesNameTargetAndSource) {
