@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/file_version.h"
 #include "platform/windows_errors.h"
@@ -259,6 +262,58 @@ TEST(FileVersionTest, DamagedImagesHaveNoVersion) {
   const std::string image = VersionImage();
   for (std::size_t length = 0; length < 0x290; length += 7) {
     EXPECT_EQ(FileVersionOfImage(std::string_view(image).substr(0, length)), std::nullopt) << length;
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// One block of a version resource: its words, its UTF-16 key, its value and
+// its children, each on a 4-byte boundary.
+std::string VersionBlock(std::u16string_view key, const std::string& value, uint16_t value_length, uint16_t type,
+                         const std::vector<std::string>& children) {
+  std::string block(6, '\0');
+  block.append(reinterpret_cast<const char*>(key.data()), key.size() * 2);
+  block.append(2, '\0');
+  block.resize((block.size() + 3) / 4 * 4, '\0');
+  block += value;
+  for (const std::string& child : children) {
+    block.resize((block.size() + 3) / 4 * 4, '\0');
+    block += child;
+  }
+  const uint16_t words[3] = {static_cast<uint16_t>(block.size()), value_length, type};
+  std::memcpy(block.data(), words, 6);
+  return block;
+}
+
+std::string TextValue(std::u16string_view text) {
+  std::string value(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  return value.append(2, '\0');
+}
+
+std::string VersionResource(bool with_translation) {
+  const std::string company = VersionBlock(u"CompanyName", TextValue(u"Brenvo Software GmbH"), 21, 1, {});
+  const std::string other = VersionBlock(u"CompanyName", TextValue(u"Other"), 6, 1, {});
+  const std::string strings = VersionBlock(u"StringFileInfo", "", 0, 1,
+                                           {VersionBlock(u"04070000", "", 0, 1, {other}),
+                                            VersionBlock(u"040904B0", "", 0, 1, {company})});
+  const std::string translation("\x09\x04\xb0\x04", 4);
+  const std::string var = VersionBlock(u"VarFileInfo", "", 0, 1, {VersionBlock(u"Translation", translation, 4, 0, {})});
+  std::vector<std::string> children{strings};
+  if (with_translation) children.push_back(var);
+  return VersionBlock(u"VS_VERSION_INFO", std::string(52, '\0'), 52, 0, children);
+}
+
+TEST(FileVersionTest, ReadsATextOfTheStringInformation) {
+  EXPECT_EQ(VersionStringOfResource(VersionResource(true), "CompanyName"), "Brenvo Software GmbH");
+  EXPECT_EQ(VersionStringOfResource(VersionResource(false), "CompanyName"), "Other");
+  EXPECT_EQ(VersionStringOfResource(VersionResource(true), "ProductName"), std::nullopt);
+  const std::string resource = VersionResource(true);
+  for (std::size_t length = 0; length < resource.size(); length += 7) {
+    (void)VersionStringOfResource(std::string_view(resource).substr(0, length), "CompanyName");
   }
 }
 

@@ -188,12 +188,27 @@ TEST_F(SetupProgramTest, AnUninstallAlsoLooksInTheWindowsInfFolder) {
 }
 
 TEST_F(SetupProgramTest, AnOlderInfFileGoesToTheLegacySetup) {
-  system_.put("kit/old.inf", "[Version]\r\nSignature=$CHICAGO$\r\n");
-  EXPECT_EQ(velinst({"old.inf", "/F:C:\\ret.txt"}), 0x10070000);
-  EXPECT_TRUE(boxes_.Shown().empty());
+  std::filesystem::copy_file(RUNDLL32_STAND_IN, platform::HostPathOf("C:\\WINDOWS\\System32\\rundll32.exe"));
+  system_.put("kit/bvold.inf", velinst_test::hostFileBytes(torvik_test::TestData("fixtures/legacy/bvold.inf")));
+  system_.put("kit/bvold.sys", "driver bytes");
+  system_.put("kit/bvtool.new", "tool bytes");
+  boxes_.QueueAnswer(platform::MbResult::No);  // no disk with the cabinet: the files here are taken
+  boxes_.QueueAnswer(platform::MbResult::No);  // no restart now
+  EXPECT_EQ(velinst({"bvold.inf", "Install", "/F:C:\\ret.txt"}), 0);
+  const std::string system = "C:\\WINDOWS\\SYSTEM32\\";
+  EXPECT_EQ(velinst_test::hostFileBytes(platform::HostPathOf(system + "bvold.sys")), "driver bytes");
+  EXPECT_EQ(velinst_test::hostFileBytes(platform::HostPathOf(system + "bvtool.dll")), "tool bytes");
+  EXPECT_EQ(serviceState("bvold"), platform::kServiceRunning);
+  EXPECT_EQ(velinst_test::hostFileBytes(platform::HostPathOf(system + "rundll32.log")),
+            "setupapi.dll,InstallHinfSection Install 128 " + system + "bvold.inf\n");
+  // The version-8 runner writes the return file again after the legacy run.
+  EXPECT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+  EXPECT_EQ(boxes_.Shown().size(), 2u);
+
+  // An option only the version-8 runner knows: the legacy path's own failure stays in the return file.
+  EXPECT_EQ(velinst({"bvold.inf", "/F:C:\\ret.txt", "/V"}), 0x10060000);
   EXPECT_EQ(system_.contents("ret.txt"),
-            "[ReturnValues]\r\nError=0x10070000\r\n"
-            "Message=\"Cannot install INF file C:\\kit\\old.inf of an older version.\"\r\n\r\n");
+            "[ReturnValues]\r\nError=0x10060000\r\nMessage=\"Unknown option or word V.\"\r\n\r\n");
 }
 
 TEST_F(SetupProgramTest, NomsgEndsARunThatNeedsARestartSilently) {

@@ -17,14 +17,14 @@
 namespace velinst {
 
 // The setup of INF files older than version 8, a seam of its own: the
-// default refuses them.
+// default runs the legacy path (legacySetupMain).
 class LegacySetup {
  public:
   virtual ~LegacySetup() = default;
   virtual ErrorCode run(const BVC::String& modulePath, const BVC::_Vector<BVC::String>& arguments);
 };
 
-// Installs a legacy setup (not owned); nullptr restores the refusing default.
+// Installs a legacy setup (not owned); nullptr restores the default.
 void SetLegacySetup(LegacySetup* setup);
 
 class BrenvoRuntimeSetup : public BVC::WindowApplication {

@@ -2,6 +2,7 @@
 #include <velinst/setup_application.h>
 
 #include <velinst/inf_profile.h>
+#include <velinst/legacy_setup.h>
 #include <velinst/profile.h>
 
 #include <bvc/exceptions.h>
@@ -19,8 +20,8 @@
 namespace velinst {
 namespace {
 
-LegacySetup gRefusingLegacySetup;
-LegacySetup* gLegacySetup = &gRefusingLegacySetup;
+LegacySetup gDefaultLegacySetup;
+LegacySetup* gLegacySetup = &gDefaultLegacySetup;
 
 constexpr const char* kUsage =
     "\n"
@@ -66,11 +67,11 @@ bool firstMatch(const BVC::String& folder, const char* pattern, platform::Window
 
 }  // namespace
 
-ErrorCode LegacySetup::run(const BVC::String& /*modulePath*/, const BVC::_Vector<BVC::String>& /*arguments*/) {
-  return BVERROR_BAD_VERSION;
+ErrorCode LegacySetup::run(const BVC::String& modulePath, const BVC::_Vector<BVC::String>& arguments) {
+  return legacySetupMain(modulePath, arguments);
 }
 
-void SetLegacySetup(LegacySetup* setup) { gLegacySetup = setup != nullptr ? setup : &gRefusingLegacySetup; }
+void SetLegacySetup(LegacySetup* setup) { gLegacySetup = setup != nullptr ? setup : &gDefaultLegacySetup; }
 
 int exitStatusOf(std::uint32_t code) {
   if (code == 0) return 0;
@@ -118,8 +119,8 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
   runner.searchPath() = BVC::SearchPath(searchDirs_);
   if (!profile.sections().empty() && !profile.isVersion8File()) {
     const ErrorCode legacy = gLegacySetup->run(modulePath(), arguments());
-    // Without this the runner would leave "Ok." in the return file of a refused run.
-    if (legacy != kErrorSuccess) runner.reportError(legacy, "Cannot install INF file %s of an older version.", infName_.text());
+    // A failed legacy run has written its own return file: the runner must not overwrite it with "Ok.".
+    if (legacy != kErrorSuccess) runner.setReturnFile("");
     return legacy;
   }
   runner.run(profile, BVC::FileName(infName_).fileNamePart(), startSection_);
