@@ -115,8 +115,7 @@ TEST_F(PagesDlgTest, EveryControlNameTheProgramUsesExistsExactlyOnce) {
   // The macro editor's and the signal-to-pin page's own controls come with
   // their units (page_contents.h), which are not part of the dialog yet.
   const std::set<std::string> ownedByPageUnits = {
-      "Button45", "Button47", "EATestBtn", "EinfuegBtn", "ErsetzBtn", "Label120", "Label121", "Label122", "Label123",
-      "Label124", "Label202", "ListBox1",  "ListBox3",   "LoeschBtn", "NeuladenBtn", "VLEAusgang", "VLEEingang"};
+      "Button45", "Button47", "EATestBtn", "Label202", "VLEAusgang", "VLEEingang"};
   for (const std::string& name : names) {
     if (ownedByPageUnits.contains(name)) continue;
     const auto found = dialog_->findChildren<QObject*>(QString::fromStdString(name));
