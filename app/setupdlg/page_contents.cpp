@@ -3,10 +3,12 @@
 #include "setupdlg/page_contents.h"
 
 #include "setupdlg/macro_page.h"
+#include "setupdlg/signal_page.h"
 
 std::unique_ptr<TPageContent> MakePageContent(TParamPage page, QWidget& area) {
   switch (page) {
     case TParamPage::Makro: return MakeMacroPage(area);
+    case TParamPage::EinAus: return MakeSignalPage(area);
     default: return nullptr;
   }
 }
