@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <vector>
 
 #include "setupdlg/logic/signal_pins.h"

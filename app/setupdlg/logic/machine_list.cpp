@@ -2,7 +2,6 @@
 // controller configuration lines.
 #include "setupdlg/logic/machine_list.h"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>

@@ -70,8 +70,6 @@ const TMacroKind* KindOfCommand(const TMacroNode& node) {
   return GeneralKind(node.opcode);
 }
 
-bool StoresLengths(const TMacroKind& kind) { return kind.real; }
-
 int32_t ToMicrons(double value) { return static_cast<int32_t>(std::lround(value * MicronsPerUnit())); }
 
 TMacroNode*& LinkAt(int32_t macro, int32_t line) {
@@ -107,7 +105,7 @@ std::string MacroCommandLine(const TMacroNode& node) {
   const std::array<int32_t, 3> values = {node.a, node.b, node.c};
   for (int32_t field = 0; field < kind->fieldCount; ++field) {
     line += ' ';
-    line += StoresLengths(*kind) ? FormatMicrons(values[static_cast<std::size_t>(field)]) : std::to_string(values[0]);
+    line += kind->real ? FormatMicrons(values[static_cast<std::size_t>(field)]) : std::to_string(values[0]);
   }
   return line;
 }
@@ -120,20 +118,20 @@ TLoadedCommand LoadMacroCommand(const TMacroNode& node) {
   const std::array<int32_t, 3> values = {node.a, node.b, node.c};
   for (int32_t field = 0; field < kind->fieldCount; ++field) {
     const int32_t value = values[static_cast<std::size_t>(field)];
-    loaded.values[static_cast<std::size_t>(field)] = StoresLengths(*kind) ? value / MicronsPerUnit() : value;
+    loaded.values[static_cast<std::size_t>(field)] = kind->real ? value / MicronsPerUnit() : value;
   }
   return loaded;
 }
 
 TMacroNode BuildMacroCommand(const TMacroEditCommand& command, std::array<double, 3>& values) {
   TMacroNode node{command.opcode, 0, 0, 0, nullptr};
-  const TMacroKind* kind = command.number != 0 ? nullptr : GeneralKind(command.opcode);
   if (command.number != 0) {
     node.a = command.number;
     return node;
   }
+  const TMacroKind* kind = GeneralKind(command.opcode);
   if (kind == nullptr || kind->fieldCount == 0) return node;
-  if (StoresLengths(*kind)) {
+  if (kind->real) {
     node.a = ToMicrons(values[0]);
     if (kind->fieldCount > 1) node.b = ToMicrons(values[1]);
     if (kind->fieldCount > 2) node.c = ToMicrons(values[2]);

@@ -36,7 +36,7 @@ struct TMacroEditCommand {
 
 // A stored length or speed in the display unit (inches when EINH is 2), "%6.3f".
 std::string FormatMicrons(int32_t value);
-// The command's line in the command list, in Windows-1252.
+// The command's line in the command list (UTF-8, as the list shows it).
 std::string MacroCommandLine(const TMacroNode& node);
 
 // What loading a command puts in the editor: the kind's word (0 for an
