@@ -1,7 +1,14 @@
-// The units that fill sheets of the parameter dialog. The macro editor
-// (TParamPage::Makro) and the signal-to-pin page (TParamPage::EinAus) are
-// built here once they exist; until then their sheets hold only their
-// parameter fields.
+// The units that fill sheets of the parameter dialog: the macro editor
+// (TParamPage::Makro) and the signal-to-pin page (TParamPage::EinAus).
 #include "setupdlg/page_contents.h"
 
-std::unique_ptr<TPageContent> MakePageContent(TParamPage /*page*/, QWidget& /*area*/) { return nullptr; }
+#include "setupdlg/macro_page.h"
+#include "setupdlg/signal_page.h"
+
+std::unique_ptr<TPageContent> MakePageContent(TParamPage page, QWidget& area) {
+  switch (page) {
+    case TParamPage::Makro: return MakeMacroPage(area);
+    case TParamPage::EinAus: return MakeSignalPage(area);
+    default: return nullptr;
+  }
+}

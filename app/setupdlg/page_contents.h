@@ -6,8 +6,10 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "setupdlg/logic/param_pages.h"
+#include "ui/texts/form_texts.h"
 
 class QWidget;
 
@@ -23,6 +25,8 @@ class TPageContent {
   virtual void TakeBack() {}
   // The step port address changed on OK.
   virtual void StepPortChanged() {}
+  // The unit's texts, applied with the dialog's (form 2).
+  virtual std::span<const TFormText> FormTexts() const { return {}; }
 };
 
 // The unit of the sheet, built into its free area; nullptr for a sheet

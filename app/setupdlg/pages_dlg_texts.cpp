@@ -42,6 +42,9 @@ void TPagesDlg::BuildFormTexts() {
 
 void TPagesDlg::ApplyTexts() {
   ApplyFormTexts(*this, formTexts_);
+  for (const auto& content : contents_) {
+    if (content) ApplyFormTexts(*this, content->FormTexts());
+  }
   if (!languageNamesShown_) {
     // Only the languages that parameter TX can hold.
     auto* languages = qobject_cast<QComboBox*>(Control("texte"));

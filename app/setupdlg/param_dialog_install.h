@@ -1,7 +1,7 @@
 // The parameter dialog for as long as the program runs: made after the main
 // window (making it loads the job named on the command line), it takes over
 // the main window's calls for its components and serves the windows' calls
-// that open it.
+// that open it; with it comes the first start's machine-type selection.
 #pragma once
 
 #include <QPointer>
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "setupdlg/pages_dlg.h"
+#include "setupdlg/typwahl_form.h"
 #include "ui/dialogs/qt_windows.h"
 #include "ui/main_window.h"
 
@@ -27,5 +28,6 @@ class TParamDialogInstall final : public TParamDialogWindow {
 
  private:
   std::unique_ptr<TPagesDlg> dialog_;
+  TQtMachineTypeWindow machineTypeWindow_;
   QPointer<TTorvik> window_;
 };

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/base/state_requests.h"
 #include "job/runner/macros/macro_executor_steps.h"
 
 namespace {
@@ -49,3 +50,19 @@ TEST(MacroLines, EachOpcodeGroup) {
 }
 
 }  // namespace
+
+// The macro page may delete or reload commands while a macro runs: the
+// executor works on its own copy taken at the macro's start.
+TEST(MacroLines, RunningMacroKeepsItsCommandsWhenTheListsAreCleared) {
+  ClearMacroLists();
+  AppendMacroNode(kJobStartMacro, 1, 1000, 0, 0);
+  AppendMacroNode(kJobStartMacro, 30, 500, 0, 0);
+  gMacroNumber = kJobStartMacro;
+  const TMacroNode* running = FirstMacroNode();
+  ClearMacroLists();
+  ASSERT_NE(running, nullptr);
+  EXPECT_EQ(running->a, 1000);
+  ASSERT_NE(running->next, nullptr);
+  EXPECT_EQ(running->next->opcode, 30);
+  EXPECT_EQ(running->next->next, nullptr);
+}

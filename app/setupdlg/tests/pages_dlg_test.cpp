@@ -14,7 +14,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -112,13 +111,7 @@ class PagesDlgTest : public UiTest {
 TEST_F(PagesDlgTest, EveryControlNameTheProgramUsesExistsExactlyOnce) {
   const std::vector<std::string> names = FixtureLines("dialog_control_names.txt");
   ASSERT_GT(names.size(), 600u);
-  // The macro editor's and the signal-to-pin page's own controls come with
-  // their units (page_contents.h), which are not part of the dialog yet.
-  const std::set<std::string> ownedByPageUnits = {
-      "Button45", "Button47", "EATestBtn", "EinfuegBtn", "ErsetzBtn", "Label120", "Label121", "Label122", "Label123",
-      "Label124", "Label202", "ListBox1",  "ListBox3",   "LoeschBtn", "NeuladenBtn", "VLEAusgang", "VLEEingang"};
   for (const std::string& name : names) {
-    if (ownedByPageUnits.contains(name)) continue;
     const auto found = dialog_->findChildren<QObject*>(QString::fromStdString(name));
     EXPECT_EQ(found.size(), 1) << name;
   }

@@ -3,6 +3,7 @@
 #include "job/runner/macros/macro_executor.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
@@ -30,6 +31,10 @@ namespace {
 
 // Watchdog over gMacroStep.
 TStepWatchdog gWatchdog;
+
+// The running macro's own copy of its commands, so that the macro page may
+// delete or reload the lists while it runs.
+std::vector<TMacroNode> gRunningMacro;
 
 const char* const kEventTexts[] = {
     "",
@@ -62,7 +67,7 @@ void TraceEvent(int32_t event) {
   MacroNote(text);
 }
 
-bool HasCommands() { return FirstMacroNode() != nullptr; }
+bool HasCommands() { return MacroDefined(gMacroNumber); }
 
 void StartMacro() {
   const int32_t event = gMacroNumber;
@@ -123,7 +128,13 @@ bool MacrosInactive() { return !gMacrosAvailable || gOffline || Param(param::MAK
 
 TMacroNode* FirstMacroNode() {
   const int32_t event = gMacroNumber;
-  return event >= kFirstMacro && event <= kLastMacro ? gMacroLists[event] : nullptr;
+  gRunningMacro.clear();
+  if (event < kFirstMacro || event > kLastMacro) return nullptr;
+  for (const TMacroNode* node = gMacroLists[event]; node != nullptr; node = node->next) gRunningMacro.push_back(*node);
+  for (std::size_t i = 0; i < gRunningMacro.size(); ++i) {
+    gRunningMacro[i].next = i + 1 < gRunningMacro.size() ? &gRunningMacro[i + 1] : nullptr;
+  }
+  return gRunningMacro.empty() ? nullptr : gRunningMacro.data();
 }
 
 void MacroSend(const std::string& line) {

@@ -48,7 +48,8 @@ enum TMacroSubStep : int32_t {
 
 inline constexpr int32_t kMacroPoll_ms = 50;
 
-// The macro's event (gMacroNumber) and its first command.
+// Takes the executor's own copy of the macro of gMacroNumber (edits of the
+// lists then leave the running macro alone); its first command.
 TMacroNode* FirstMacroNode();
 // Clears gReplyArrived and sends the line.
 void MacroSend(const std::string& line);
