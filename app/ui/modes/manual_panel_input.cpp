@@ -59,11 +59,11 @@ struct TKeypadJog {
   TScreenJog place;
 };
 constexpr TKeypadJog kKeypadJogs[] = {
-    {vk::kNumpad0 + 6, TScreenJog::Right},      {vk::kNumpad0 + 4, TScreenJog::Left},
-    {vk::kNumpad0 + 8, TScreenJog::Top},        {vk::kNumpad0 + 2, TScreenJog::Bottom},
-    {vk::kNumpad0 + 9, TScreenJog::TopRight},   {vk::kNumpad0 + 7, TScreenJog::TopLeft},
-    {vk::kNumpad0 + 1, TScreenJog::BottomLeft}, {vk::kNumpad0 + 3, TScreenJog::BottomRight},
-    {vk::kAdd, TScreenJog::ZPlus},              {vk::kSubtract, TScreenJog::ZMinus},
+    {vk::Numpad0 + 6, TScreenJog::Right},      {vk::Numpad0 + 4, TScreenJog::Left},
+    {vk::Numpad0 + 8, TScreenJog::Top},        {vk::Numpad0 + 2, TScreenJog::Bottom},
+    {vk::Numpad0 + 9, TScreenJog::TopRight},   {vk::Numpad0 + 7, TScreenJog::TopLeft},
+    {vk::Numpad0 + 1, TScreenJog::BottomLeft}, {vk::Numpad0 + 3, TScreenJog::BottomRight},
+    {vk::Add, TScreenJog::ZPlus},              {vk::Subtract, TScreenJog::ZMinus},
 };
 
 // The point keys: the kind moved to without Shift, set with it.
@@ -72,7 +72,7 @@ struct TPointKey {
   int32_t kind;
 };
 constexpr TPointKey kPointKeys[] = {
-    {vk::kF1 + 8, mpParkPosition}, {vk::kF1 + 3, mpZeroPointXY}, {'X', mpZeroPointX},
+    {vk::F1 + 8, mpParkPosition}, {vk::F1 + 3, mpZeroPointXY}, {'X', mpZeroPointX},
     {'Y', mpZeroPointY},           {'Z', mpZeroPointZ},
 };
 
@@ -102,20 +102,20 @@ TPanelKeyEffect TManualPanelKeys::KeyDown(const TPanelKey& key, bool stepBoxFocu
                                           bool fourthAxis) {
   otherKeyHandled_ = false;
   TPanelKeyEffect effect = TPanelKeyEffect::Pass;
-  if (key.code == vk::kEscape) {
+  if (key.code == vk::Escape) {
     StopManualMove();
     effect = TPanelKeyEffect::Swallow;
   } else if (key.code == 'S') {
     effect = TPanelKeyEffect::ToggleSpindle;
   } else if (key.code == 'K') {
     effect = TPanelKeyEffect::ToggleCoolant;
-  } else if (key.alt && key.code == vk::kF1 + 3) {
+  } else if (key.alt && key.code == vk::F1 + 3) {
     return TPanelKeyEffect::Swallow;
-  } else if (key.code == vk::kSpace) {
+  } else if (key.code == vk::Space) {
     SetJogStep(GetJogStep() >= 9 ? kContinuousJog : GetJogStep() + 1);
     return TPanelKeyEffect::NextStep;
   }
-  if (stepBoxFocused || key.code == vk::kControl || key.code == vk::kShift) return effect;
+  if (stepBoxFocused || key.code == vk::Control || key.code == vk::Shift) return effect;
   // The system repeats a held key; the jog it started runs on by itself.
   if (keyboardJog_) return effect;
   if (JogKey(key, fourthAxis)) effect = TPanelKeyEffect::Swallow;
@@ -132,11 +132,11 @@ bool TManualPanelKeys::JogKey(const TPanelKey& key, bool fourthAxis) {
     }
   }
   if (!fourthAxis) return false;
-  if (key.code == vk::kNumpad0) {
+  if (key.code == vk::Numpad0) {
     JogAtScreen(TScreenJog::FourthPlus, key.ctrl);
     return true;
   }
-  if (key.code == vk::kDecimal) {
+  if (key.code == vk::Decimal) {
     JogAtScreen(TScreenJog::FourthMinus, key.ctrl);
     return true;
   }
@@ -155,18 +155,18 @@ void TManualPanelKeys::PointKey(const TPanelKey& key) {
     return;
   }
   switch (key.code) {
-    case vk::kF1 + 4: SetPoint(spAreaLowerLeft); break;
-    case vk::kF1 + 5: SetPoint(spAreaUpperRight); break;
-    case vk::kF1 + 2:
-    case vk::kF1 + 6:
-    case vk::kF1 + 7: break;
+    case vk::F1 + 4: SetPoint(spAreaLowerLeft); break;
+    case vk::F1 + 5: SetPoint(spAreaUpperRight); break;
+    case vk::F1 + 2:
+    case vk::F1 + 6:
+    case vk::F1 + 7: break;
     default: return;
   }
   otherKeyHandled_ = true;
 }
 
 void TManualPanelKeys::KeyUp(int32_t code) {
-  if (code == vk::kControl) return;
+  if (code == vk::Control) return;
   if (keyboardJog_) {
     keyboardJog_ = false;
     if (!otherKeyHandled_) StopManual();

@@ -379,11 +379,11 @@ TEST(VirtualKeyTest, QtKeysGiveTheirWindowsCodes) {
     bool numLock;
     int32_t code;
   } cases[] = {
-      {Qt::Key_7, Qt::KeypadModifier, false, vk::kNumpad0 + 7}, {Qt::Key_Home, Qt::KeypadModifier, true, vk::kNumpad0 + 7},
-      {Qt::Key_Home, Qt::KeypadModifier, false, vk::kHome},    {Qt::Key_Delete, Qt::KeypadModifier, true, vk::kDecimal},
-      {Qt::Key_Plus, Qt::KeypadModifier, false, vk::kAdd},     {Qt::Key_7, Qt::NoModifier, false, '7'},
-      {Qt::Key_X, Qt::ShiftModifier, false, 'X'},              {Qt::Key_F9, Qt::NoModifier, false, vk::kF1 + 8},
-      {Qt::Key_Space, Qt::NoModifier, false, vk::kSpace},     {Qt::Key_Control, Qt::ControlModifier, false, vk::kControl},
+      {Qt::Key_7, Qt::KeypadModifier, false, vk::Numpad0 + 7}, {Qt::Key_Home, Qt::KeypadModifier, true, vk::Numpad0 + 7},
+      {Qt::Key_Home, Qt::KeypadModifier, false, vk::Home},    {Qt::Key_Delete, Qt::KeypadModifier, true, vk::Decimal},
+      {Qt::Key_Plus, Qt::KeypadModifier, false, vk::Add},     {Qt::Key_7, Qt::NoModifier, false, '7'},
+      {Qt::Key_X, Qt::ShiftModifier, false, 'X'},              {Qt::Key_F9, Qt::NoModifier, false, vk::F1 + 8},
+      {Qt::Key_Space, Qt::NoModifier, false, vk::Space},     {Qt::Key_Control, Qt::ControlModifier, false, vk::Control},
       {Qt::Key_Egrave, Qt::NoModifier, false, 0},
   };
   for (const auto& c : cases) {
