@@ -47,7 +47,8 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {304, 314, &SimKernel::serveLater},   // interrupts
     {322, 333, &SimKernel::serveLater},   // timers
     {358, 358, &SimKernel::serveLater},   // I/O ports
-    {362, 363, &SimKernel::serveLater},   // kernel memory copy; I/O ports
+    {362, 362, &SimKernel::serveKernelCode, true},  // kernel memory copy
+    {363, 363, &SimKernel::serveLater},   // I/O ports
     {369, 379, &SimKernel::serveLater},   // clocks
     {384, 386, &SimKernel::serveKernelCode, true},  // kernel code
     {387, 387, &SimKernel::serveLater},   // quiet sections

@@ -1,6 +1,8 @@
 // The simulated kernel's blocks of kernel code.
 #include "simkernel/sim_kernel_code.h"
 
+#include <algorithm>
+
 #include "base/kernel_mode.h"
 #include "simkernel/user_memory.h"
 
@@ -23,6 +25,8 @@ ErrorCode SimKernelCode::serve(std::uint32_t number, KernelRequest& request) {
       return release(request);
     case 388:  // 1 the block, 2 the argument
       return run(request);
+    case 362:  // 1 the target, 2 the source, 3 the length
+      return copy(request);
     default:
       return kFunctionNotAvailable;
   }
@@ -66,6 +70,18 @@ ErrorCode SimKernelCode::run(const KernelRequest& request) {
   }
   const KernelModeScope kernel;
   reinterpret_cast<std::uint32_t (*)(void*)>(routine)(reinterpret_cast<void*>(request.words[2]));
+  return 0;
+}
+
+ErrorCode SimKernelCode::copy(const KernelRequest& request) {
+  // Page by page through a buffer of the kernel's own, each side probed.
+  unsigned char chunk[kPageBytes];
+  for (std::uintptr_t done = 0; done < request.words[3];) {
+    const std::size_t count = std::min<std::uintptr_t>(kPageBytes, request.words[3] - done);
+    if (!copyFromUser(chunk, request.words[2] + done, count)) return badParam(2);
+    if (!copyToUser(request.words[1] + done, chunk, count)) return badParam(1);
+    done += count;
+  }
   return 0;
 }
 

@@ -2,7 +2,8 @@
 // Kernel-mode routines of this build are native functions of the caller:
 // a block is allocated at a kernel address of its own (384), loaded with
 // the staging buffer whose first word is the native routine (385), run
-// once with an argument (388) and released (386).
+// once with an argument (388) and released (386). The kernel's memory copy
+// (362) is served here too.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,7 @@ class SimKernelCode {
   ErrorCode load(const KernelRequest& request);
   ErrorCode release(const KernelRequest& request);
   ErrorCode run(const KernelRequest& request);
+  ErrorCode copy(const KernelRequest& request);
 
   mutable std::mutex mutex_;
   std::map<std::uintptr_t, Block> blocks_;

@@ -110,6 +110,16 @@ TEST_F(KernelExecTest, ArgumentsAreCheckedBeforeAnyRequest) {
   EXPECT_TRUE(loggedRequests().empty());
 }
 
+TEST_F(KernelExecTest, TheKernelsMemoryCopyProbesBothSides) {
+  char target[6] = "-----";
+  const char source[] = "abc";
+  EXPECT_EQ(BV_memCpy(target, source, 3), 0u);
+  EXPECT_STREQ(target, "abc--");
+  EXPECT_EQ(BV_memCpy(target, reinterpret_cast<void*>(0x10), 3), 0x10062000u);
+  EXPECT_EQ(BV_memCpy(reinterpret_cast<void*>(0x10), source, 3), 0x10061000u);
+  EXPECT_STREQ(target, "abc--");
+}
+
 TEST_F(KernelExecTest, AKernelAddressTableHoldsOneEntryPerName) {
   int user_first = 0;
   int user_second = 0;
