@@ -29,7 +29,9 @@ inline constexpr BvExport kBvExports[] = {
     {42, "BV_removeThread"},
     {44, "BV_createCallBack"},   {45, "BV_removeCallBack"},   {46, "BV_execCallBack"},
     {47, "BV_getCallState"},     {48, "BV_createCallBackEx"}, {49, "BV_signalObject"},
-    {50, "BV_prepareKernelExec"},
+    {50, "BV_prepareKernelExec"}, {51, "BV_endKernelExec"},  {52, "BV_testKernelExec"},
+    {53, "BV_registerKernelAddress"}, {240, "BV_registerRtxAddress"}, {54, "BV_execSyncFunction"},
+    {88, "BV_memCpy"},
 };
 
 // The export's name, or null for an ordinal the library does not export.

@@ -86,8 +86,14 @@ BV_API BvErrorCode BV_removeCallBack(uint32_t hCallBack);
 BV_API BvErrorCode BV_execCallBack(uint32_t hCallBack, void* pContext, uint32_t flags);
 BV_API BvErrorCode BV_signalObject(uint32_t hCallBack, void* pContext, uint32_t flags);
 BV_API BvErrorCode BV_getCallState(uint32_t hCallBack, BvCallState* pState);
-/* *ppRIP gets the address of pIP's routine for kernel mode (ignored with flag 0x10000). */
+/* *ppRIP gets the kernel address of pIP's routine prepared as kernel code (ignored with flag 0x10000). */
 BV_API BvErrorCode BV_prepareKernelExec(void* pIP, void** ppRIP, uint32_t flags);
+BV_API BvErrorCode BV_endKernelExec(void* pRIP);
+BV_API BvErrorCode BV_testKernelExec(void* pRIP, void* pArgs);
+BV_API BvErrorCode BV_registerKernelAddress(const char* pName, void* pR3, void* pR0, uint32_t flags);
+BV_API BvErrorCode BV_registerRtxAddress(const char* pName, void* pR3, void* pR0, uint32_t flags);
+BV_API BvErrorCode BV_execSyncFunction(uint32_t hHandler, void* pProc, void* pArgs, uint32_t flags);
+BV_API BvErrorCode BV_memCpy(void* pDst, const void* pSrc, uint32_t len);
 
 #ifdef __cplusplus
 }

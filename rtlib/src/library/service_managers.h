@@ -7,6 +7,7 @@
 
 #include "driver/manager.h"
 #include "driver/event_mgr.h"
+#include "driver/rtx_mgr.h"
 #include "driver/shared_mem_mgr.h"
 #include "driver/thread_mgr.h"
 
@@ -25,15 +26,6 @@ namespace managers {
 struct SetupMgr {
   static constexpr const char* kName = "SetupMgr";
   static constexpr ErrorCode kNumber = 0x09;
-};
-struct RtxMgr {
-  static constexpr const char* kName = "RtxMgr";
-  static constexpr ErrorCode kNumber = 0x0a;
-  static constexpr ErrorCode kErrorCategory = kKernelCodeCategory;
-  static constexpr const char* kErrorNames[] = {
-      "BVERROR_RTX_TOO_MANY_FUNCTIONS", "BVERROR_CANNOT_EXECUTE_RTX_CALL", "BVERROR_CANNOT_PREPARE_RTX",
-      "BVERROR_RTX_BAD_SYSTEM_CALL",    "BVERROR_CANNOT_LOAD_KERNEL",      "BVERROR_CANNOT_RELOCATE_KERNEL",
-      nullptr};
 };
 struct RtxPlusMgr {
   static constexpr const char* kName = "RtxPlusMgr";
@@ -94,7 +86,6 @@ struct TracerMgr {
 }  // namespace managers
 
 using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
-using RtxMgr = PlaceholderMgr<managers::RtxMgr>;
 using RtxPlusMgr = PlaceholderMgr<managers::RtxPlusMgr>;
 using DebugMgr = PlaceholderMgr<managers::DebugMgr>;
 using PipeMgr = PlaceholderMgr<managers::PipeMgr>;

@@ -11,6 +11,8 @@ namespace vemrel {
 namespace {
 
 constexpr std::string_view kDevicePrefix = "\\\\.\\";
+constexpr std::uint32_t kCreateCallBack = 416;
+constexpr std::uintptr_t kKernelModeCallBack = 0x4;
 // The thread cleaner's hold comes at a time of its own after every open,
 // and its release with every deactivation: neither is logged nor made to
 // fail, so that the log shows the requests of the calls alone.
@@ -45,9 +47,12 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {304, 314, &SimKernel::serveLater},   // interrupts
     {322, 333, &SimKernel::serveLater},   // timers
     {358, 358, &SimKernel::serveLater},   // I/O ports
-    {362, 363, &SimKernel::serveLater},   // kernel memory copy; I/O ports
+    {362, 362, &SimKernel::serveKernelCode, true},  // kernel memory copy
+    {363, 363, &SimKernel::serveLater},   // I/O ports
     {369, 379, &SimKernel::serveLater},   // clocks
-    {384, 388, &SimKernel::serveLater},   // kernel code, quiet sections
+    {384, 386, &SimKernel::serveKernelCode, true},  // kernel code
+    {387, 387, &SimKernel::serveLater},   // quiet sections
+    {388, 388, &SimKernel::serveKernelCode, true},  // running kernel code
     {389, 389, &SimKernel::serveFunctions},  // kernel addresses of kernel-callable functions
     {390, 391, &SimKernel::serveLater},   // quiet sections
     {400, 407, &SimKernel::serveThreadsAndMemory, true},  // priorities, shared memory, cleaners
@@ -170,7 +175,15 @@ ErrorCode SimKernel::serveEvents(DeviceHandle device, std::uint32_t number, Kern
   return events_.serve(device, number, request);
 }
 
+ErrorCode SimKernel::serveKernelCode(DeviceHandle, std::uint32_t number, KernelRequest& request) {
+  return kernel_code_.serve(number, request);
+}
+
 ErrorCode SimKernel::serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
+  // A kernel-mode callback names its routine by the block it was loaded into.
+  if (number == kCreateCallBack && (request.words[3] & kKernelModeCallBack) != 0) {
+    request.words[1] = kernel_code_.routineAt(request.words[1]);
+  }
   return callbacks_.serve(device, number, request);
 }
 

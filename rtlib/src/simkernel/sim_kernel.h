@@ -18,6 +18,7 @@
 #include "simkernel/kernel_device.h"
 #include "simkernel/sim_callbacks.h"
 #include "simkernel/sim_events.h"
+#include "simkernel/sim_kernel_code.h"
 #include "simkernel/sim_shared_memory.h"
 #include "simkernel/sim_threads.h"
 #include "vemrel/sim_kernel_controls.h"
@@ -48,6 +49,7 @@ class SimKernel {
   // The kernel's services that kernel-mode code and tests reach directly.
   SimEvents& events() { return events_; }
   SimThreads& threads() { return threads_; }
+  const SimKernelCode& kernelCode() const { return kernel_code_; }
 
  private:
   struct OpenDevice {
@@ -73,6 +75,7 @@ class SimKernel {
   ErrorCode serveLater(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveFunctions(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveEvents(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveKernelCode(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   // The "svc" configuration route: the test controls under SIM_KERNEL_SVC.
@@ -93,6 +96,7 @@ class SimKernel {
   std::map<std::uint16_t, std::uint32_t> port_inputs_;
   SimEvents events_;
   SimCallbacks callbacks_;
+  SimKernelCode kernel_code_;
   SimThreads threads_;
   SimSharedMemory shared_memory_;
 };

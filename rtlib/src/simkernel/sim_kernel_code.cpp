@@ -1,0 +1,99 @@
+// The simulated kernel's blocks of kernel code.
+#include "simkernel/sim_kernel_code.h"
+
+#include <algorithm>
+
+#include "base/kernel_mode.h"
+#include "simkernel/user_memory.h"
+
+namespace vemrel {
+namespace {
+
+constexpr std::uint32_t kPageBytes = 4096;
+// A block larger than this is refused as a kernel refuses to allocate it.
+constexpr std::uint32_t kMaxPages = 256;
+
+}  // namespace
+
+ErrorCode SimKernelCode::serve(std::uint32_t number, KernelRequest& request) {
+  switch (number) {
+    case 384:  // 1 the number of pages
+      return allocate(request);
+    case 385:  // 1 the staging buffer, 2 the block, 3 the number of pages
+      return load(request);
+    case 386:  // 1 the block
+      return release(request);
+    case 388:  // 1 the block, 2 the argument
+      return run(request);
+    case 362:  // 1 the target, 2 the source, 3 the length
+      return copy(request);
+    default:
+      return kFunctionNotAvailable;
+  }
+}
+
+ErrorCode SimKernelCode::allocate(KernelRequest& request) {
+  const auto pages = static_cast<std::uint32_t>(request.words[1]);
+  if (pages == 0 || pages > kMaxPages) return badParam(1);
+  const std::lock_guard lock(mutex_);
+  const std::uintptr_t address = next_address_;
+  next_address_ += static_cast<std::uintptr_t>(pages) * kPageBytes;
+  blocks_[address] = Block{pages, 0};
+  request.words[1] = address;
+  return 0;
+}
+
+ErrorCode SimKernelCode::load(const KernelRequest& request) {
+  std::uintptr_t routine = 0;
+  if (!copyFromUser(&routine, request.words[1], sizeof routine) || routine == 0) return badParam(1);
+  const std::lock_guard lock(mutex_);
+  const auto block = blocks_.find(request.words[2]);
+  if (block == blocks_.end()) return badParam(2);
+  if (request.words[3] != block->second.pages) return badParam(3);
+  block->second.routine = routine;
+  return 0;
+}
+
+ErrorCode SimKernelCode::release(const KernelRequest& request) {
+  const std::lock_guard lock(mutex_);
+  return blocks_.erase(request.words[1]) == 1 ? ErrorCode{0} : badParam(1);
+}
+
+ErrorCode SimKernelCode::run(const KernelRequest& request) {
+  std::uintptr_t routine = 0;
+  {
+    // Not held while the routine runs: it may call the library's exports.
+    const std::lock_guard lock(mutex_);
+    const auto block = blocks_.find(request.words[1]);
+    if (block == blocks_.end() || block->second.routine == 0) return badParam(1);
+    routine = block->second.routine;
+  }
+  const KernelModeScope kernel;
+  reinterpret_cast<std::uint32_t (*)(void*)>(routine)(reinterpret_cast<void*>(request.words[2]));
+  return 0;
+}
+
+ErrorCode SimKernelCode::copy(const KernelRequest& request) {
+  // Page by page through a buffer of the kernel's own, each side probed.
+  unsigned char chunk[kPageBytes];
+  for (std::uintptr_t done = 0; done < request.words[3];) {
+    const std::size_t count = std::min<std::uintptr_t>(kPageBytes, request.words[3] - done);
+    if (!copyFromUser(chunk, request.words[2] + done, count)) return badParam(2);
+    if (!copyToUser(request.words[1] + done, chunk, count)) return badParam(1);
+    done += count;
+  }
+  return 0;
+}
+
+std::uintptr_t SimKernelCode::routineAt(std::uintptr_t address) const {
+  const std::lock_guard lock(mutex_);
+  const auto block = blocks_.find(address);
+  return block != blocks_.end() && block->second.routine != 0 ? block->second.routine : address;
+}
+
+std::size_t SimKernelCode::blockCount() const {
+  const std::lock_guard lock(mutex_);
+  return blocks_.size();
+}
+
+}  // namespace vemrel

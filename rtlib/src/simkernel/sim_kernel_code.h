@@ -1,0 +1,42 @@
+// The simulated kernel's blocks of kernel code (requests 384-386 and 388).
+// Kernel-mode routines of this build are native functions of the caller:
+// a block is allocated at a kernel address of its own (384), loaded with
+// the staging buffer whose first word is the native routine (385), run
+// once with an argument (388) and released (386). The kernel's memory copy
+// (362) is served here too.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "base/error_codes.h"
+#include "base/kernel_request.h"
+
+namespace vemrel {
+
+class SimKernelCode {
+ public:
+  ErrorCode serve(std::uint32_t number, KernelRequest& request);
+  // The native routine loaded at address, or address itself when no loaded
+  // block starts there (a routine that already is kernel code).
+  std::uintptr_t routineAt(std::uintptr_t address) const;
+  std::size_t blockCount() const;
+
+ private:
+  struct Block {
+    std::uint32_t pages = 0;
+    std::uintptr_t routine = 0;  // 0 until loaded
+  };
+  ErrorCode allocate(KernelRequest& request);
+  ErrorCode load(const KernelRequest& request);
+  ErrorCode release(const KernelRequest& request);
+  ErrorCode run(const KernelRequest& request);
+  ErrorCode copy(const KernelRequest& request);
+
+  mutable std::mutex mutex_;
+  std::map<std::uintptr_t, Block> blocks_;
+  std::uintptr_t next_address_ = 0xC1000000;
+};
+
+}  // namespace vemrel

@@ -1,0 +1,144 @@
+// Kernel execution of a caller's routines: preparing, running and releasing
+// kernel code blocks, the table of kernel-callable functions, and the
+// argument checks of the exports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "base/kernel_mode.h"
+#include "driver/rtx_mgr.h"
+#include "driver_fixture.h"
+
+namespace vemrel::test {
+namespace {
+
+struct Runs {
+  int count = 0;
+  bool in_kernel = false;
+};
+
+uint32_t recordRun(void* argument) {
+  auto* runs = static_cast<Runs*>(argument);
+  ++runs->count;
+  runs->in_kernel = inKernelMode();
+  return 0;
+}
+
+class KernelExecTest : public DriverFixture {
+ protected:
+  KernelExecTest() {
+    putKernelFile();
+    EXPECT_EQ(BV_openDriver(nullptr), 0u);
+    clearRequestLog();
+  }
+  ~KernelExecTest() override { BV_closeDriver(); }
+
+  // The requests of kernel code and memory; a preparation also starts the
+  // event manager's message watcher, whose requests are not counted here.
+  std::vector<uint32_t> loggedRequests() {
+    const SimRequestLog log = requestLog();
+    std::vector<uint32_t> numbers;
+    std::copy_if(log.numbers, log.numbers + log.count, std::back_inserter(numbers),
+                 [](uint32_t number) { return number >= 362 && number <= 391; });
+    return numbers;
+  }
+  static void* routine() { return reinterpret_cast<void*>(&recordRun); }
+};
+
+TEST_F(KernelExecTest, APreparedRoutineRunsOnceInKernelModeUntilItIsReleased) {
+  const std::size_t blocks = SimKernel::instance().kernelCode().blockCount();
+  void* prepared = nullptr;
+  ASSERT_EQ(BV_prepareKernelExec(routine(), &prepared, 0), 0u);
+  ASSERT_NE(prepared, nullptr);
+  EXPECT_NE(prepared, routine());  // a kernel block of its own
+  Runs runs;
+  EXPECT_EQ(BV_testKernelExec(prepared, &runs), 0u);
+  EXPECT_EQ(runs.count, 1);
+  EXPECT_TRUE(runs.in_kernel);
+  EXPECT_FALSE(inKernelMode());
+
+  EXPECT_EQ(BV_endKernelExec(prepared), 0u);
+  EXPECT_EQ(SimKernel::instance().kernelCode().blockCount(), blocks);
+  EXPECT_EQ(BV_testKernelExec(prepared, &runs), badParam(1));
+  EXPECT_EQ(runs.count, 1);
+  EXPECT_EQ(loggedRequests(), (std::vector<uint32_t>{384, 385, 388, 386, 388}));
+}
+
+TEST_F(KernelExecTest, AFailedPreparationLeavesNoBlockBehindAndNoResult) {
+  struct Case {
+    uint32_t request;
+    std::vector<uint32_t> sent;
+  };
+  const Case cases[] = {
+      {384, {384}},
+      {385, {384, 385, 386}},  // the allocated block is given back
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.request);
+    const std::size_t blocks = SimKernel::instance().kernelCode().blockCount();
+    clearRequestLog();
+    forceFailure(test.request, 0x18040000, 0, 1);
+    void* prepared = routine();
+    EXPECT_EQ(BV_prepareKernelExec(routine(), &prepared, 0), 0x18040000u);
+    EXPECT_EQ(prepared, nullptr);
+    EXPECT_EQ(loggedRequests(), test.sent);
+    EXPECT_EQ(SimKernel::instance().kernelCode().blockCount(), blocks);
+  }
+}
+
+TEST_F(KernelExecTest, ArgumentsAreCheckedBeforeAnyRequest) {
+  void* prepared = nullptr;
+  char target = 0;
+  const char source = 1;
+  struct Case {
+    const char* call;
+    uint32_t result;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"prepare without routine", BV_prepareKernelExec(nullptr, &prepared, 0), 0x10061000},
+      {"prepare without result", BV_prepareKernelExec(routine(), nullptr, 0), 0x10062000},
+      {"check only", BV_prepareKernelExec(routine(), nullptr, RtxMgr::kTestOnly), 0},
+      {"copy without target", BV_memCpy(nullptr, &source, 1), 0x10061000},
+      {"copy without source", BV_memCpy(&target, nullptr, 1), 0x10062000},
+      {"copy of nothing", BV_memCpy(&target, &source, 0), 0x10063000},
+      {"sync call without routine", BV_execSyncFunction(0, nullptr, nullptr, 0), 0x10062000},
+  };
+  for (const Case& test : cases) EXPECT_EQ(test.result, test.code) << test.call;
+  EXPECT_TRUE(loggedRequests().empty());
+}
+
+TEST_F(KernelExecTest, TheKernelsMemoryCopyProbesBothSides) {
+  char target[6] = "-----";
+  const char source[] = "abc";
+  EXPECT_EQ(BV_memCpy(target, source, 3), 0u);
+  EXPECT_STREQ(target, "abc--");
+  EXPECT_EQ(BV_memCpy(target, reinterpret_cast<void*>(0x10), 3), 0x10062000u);
+  EXPECT_EQ(BV_memCpy(reinterpret_cast<void*>(0x10), source, 3), 0x10061000u);
+  EXPECT_STREQ(target, "abc--");
+}
+
+TEST_F(KernelExecTest, AKernelAddressTableHoldsOneEntryPerName) {
+  int user_first = 0;
+  int user_second = 0;
+  int kernel_second = 0;
+  EXPECT_EQ(BV_registerKernelAddress("BV_myRoutine", &user_first, &user_first, 0), 0u);
+  EXPECT_EQ(BV_registerRtxAddress("BV_myRoutine", &user_second, &kernel_second, 0), 0u);
+  RtxMgr& manager = RtxMgr::_getInstance();
+  EXPECT_EQ(manager.getUserAddress("BV_myRoutine"), reinterpret_cast<uintptr_t>(&user_second));
+  EXPECT_EQ(manager.getKernelAddress("BV_myRoutine"), reinterpret_cast<uintptr_t>(&kernel_second));
+  EXPECT_EQ(manager.getKernelAddress("BV_unknown"), 0u);
+  EXPECT_TRUE(loggedRequests().empty());
+
+  // Without a kernel address the driver names it: a function it has, or none.
+  EXPECT_EQ(BV_registerKernelAddress("BV_setEvent", routine(), nullptr, 0), 0u);
+  EXPECT_EQ(manager.getKernelAddress("BV_setEvent"), reinterpret_cast<uintptr_t>(routine()));
+  EXPECT_EQ(BV_registerKernelAddress("BV_noSuchFunction", routine(), nullptr, 0), 0x100a1000u);
+  EXPECT_EQ(manager.getUserAddress("BV_noSuchFunction"), 0u);
+  EXPECT_EQ(loggedRequests(), (std::vector<uint32_t>{389, 389}));
+}
+
+}  // namespace
+}  // namespace vemrel::test
