@@ -59,4 +59,11 @@ BvErrorCode BV_createThread(void* pProc, void* pArgs, uint32_t* phThread) {
   });
 }
 
+BvErrorCode BV_createThreadEx(void* pProc, void* pArgs, uint32_t* phThread) {
+  return vemrel::guardedCall("BV_createThreadEx", kSource, __LINE__, [&] {
+    vemrel::traceCall(0, "BV_createThreadEx(pProc=%p, pArgs=%p, phThread=%p)", pProc, pArgs, phThread);
+    return createThread(pProc, pArgs, phThread, vemrel::kArgumentOnly | vemrel::kTakeOverThreadLocals);
+  });
+}
+
 }  // extern "C"

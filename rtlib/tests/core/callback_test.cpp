@@ -15,6 +15,7 @@
 #include "driver/thread_mgr.h"
 #include "driver_fixture.h"
 #include "platform/system_thread.h"
+#include "platform/thread_local_values.h"
 #include "platform/window_messages.h"
 #include "simkernel/sim_callbacks.h"
 
@@ -301,6 +302,41 @@ TEST_F(CallBackTest, TheCleanerDeletesEndedPlainThreads) {
   EXPECT_EQ(calls.thread_id, id);
   EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
   EXPECT_EQ(BV_createThread(nullptr, nullptr, nullptr), 0x10061000u);
+}
+
+struct SeenLocals {
+  uint32_t index = 0;
+  std::atomic<uintptr_t> value{1};
+};
+
+uint32_t readThreadLocal(void* argument) {
+  auto& seen = *static_cast<SeenLocals*>(argument);
+  seen.value = reinterpret_cast<uintptr_t>(platform::TlsGetValue(seen.index));
+  return 0;
+}
+
+TEST_F(CallBackTest, OnlyThreadsOfCreateThreadExTakeOverTheCreatorsThreadLocals) {
+  using CreateThread = BvErrorCode (*)(void*, void*, uint32_t*);
+  int creators_value = 7;
+  struct Case {
+    CreateThread create;
+    uintptr_t expected;
+  };
+  const Case cases[] = {
+      {&BV_createThread, 0},
+      {&BV_createThreadEx, reinterpret_cast<uintptr_t>(&creators_value)},
+  };
+  for (const Case& test : cases) {
+    SeenLocals seen;
+    seen.index = platform::TlsAlloc();
+    ASSERT_LT(seen.index, platform::kThreadLocalIndexes);
+    ASSERT_TRUE(platform::TlsSetValue(seen.index, &creators_value));
+    EXPECT_EQ(test.create(reinterpret_cast<void*>(&readThreadLocal), &seen, nullptr), 0u);
+    EXPECT_TRUE(waitFor([&] { return seen.value != 1; }));
+    EXPECT_EQ(seen.value, test.expected);
+    EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+    platform::TlsFree(seen.index);
+  }
 }
 
 }  // namespace
