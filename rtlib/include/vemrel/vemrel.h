@@ -63,7 +63,9 @@ BV_API BvErrorCode BV_requestQuickMutex(uintptr_t hMutex);
 BV_API BvErrorCode BV_releaseQuickMutex(uintptr_t hMutex);
 
 /* Threads: real-time priorities 0-31 (15 and above time-critical). A
-   thread of BV_createThread runs pProc(pArgs); *phThread gets its id. */
+   thread of BV_createThread runs pProc(pArgs); *phThread gets a handle of
+   the thread, valid after its end, that the caller closes
+   (platform::CloseThreadHandle). */
 BV_API BvErrorCode BV_setThreadPrio(uint32_t prio);
 BV_API BvErrorCode BV_getThreadPrio(uint32_t* pPrio);
 BV_API BvErrorCode BV_createThread(void* pProc, void* pArgs, uint32_t* phThread);

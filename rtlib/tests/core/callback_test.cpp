@@ -14,6 +14,7 @@
 
 #include "driver/thread_mgr.h"
 #include "driver_fixture.h"
+#include "platform/named_objects.h"
 #include "platform/system_thread.h"
 #include "platform/thread_local_values.h"
 #include "platform/window_messages.h"
@@ -295,12 +296,17 @@ TEST_F(CallBackTest, ClosingTerminatesARoutineThatDoesNotReturn) {
 
 TEST_F(CallBackTest, TheCleanerDeletesEndedPlainThreads) {
   Calls calls;
-  uint32_t id = 0;
-  EXPECT_EQ(BV_createThread(reinterpret_cast<void*>(&recordCall), &calls, &id), 0u);
-  EXPECT_NE(id, 0u);
+  uint32_t handle = 0;
+  EXPECT_EQ(BV_createThread(reinterpret_cast<void*>(&recordCall), &calls, &handle), 0u);
   ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
-  EXPECT_EQ(calls.thread_id, id);
   EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+  // The caller's handle outlives the thread and its object until closed.
+  const std::shared_ptr<platform::SystemThread> thread = platform::ThreadFromHandle(handle);
+  ASSERT_TRUE(thread);
+  EXPECT_EQ(thread->Id(), calls.thread_id);
+  EXPECT_TRUE(thread->Wait(platform::kInfiniteWait));
+  EXPECT_EQ(thread->ExitCode(), 0x77u);
+  EXPECT_TRUE(platform::CloseThreadHandle(handle));
   EXPECT_EQ(BV_createThread(nullptr, nullptr, nullptr), 0x10061000u);
 }
 
