@@ -7,6 +7,7 @@
 
 #include "driver/manager.h"
 #include "driver/event_mgr.h"
+#include "driver/rtx_plus_mgr.h"
 #include "driver/shared_mem_mgr.h"
 #include "driver/thread_mgr.h"
 
@@ -34,10 +35,6 @@ struct RtxMgr {
       "BVERROR_RTX_TOO_MANY_FUNCTIONS", "BVERROR_CANNOT_EXECUTE_RTX_CALL", "BVERROR_CANNOT_PREPARE_RTX",
       "BVERROR_RTX_BAD_SYSTEM_CALL",    "BVERROR_CANNOT_LOAD_KERNEL",      "BVERROR_CANNOT_RELOCATE_KERNEL",
       nullptr};
-};
-struct RtxPlusMgr {
-  static constexpr const char* kName = "RtxPlusMgr";
-  static constexpr ErrorCode kNumber = 0x0b;
 };
 // Reached through an accessor that answers null (instanceOrNull), never a code.
 struct DebugMgr {
@@ -95,7 +92,6 @@ struct TracerMgr {
 
 using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
 using RtxMgr = PlaceholderMgr<managers::RtxMgr>;
-using RtxPlusMgr = PlaceholderMgr<managers::RtxPlusMgr>;
 using DebugMgr = PlaceholderMgr<managers::DebugMgr>;
 using PipeMgr = PlaceholderMgr<managers::PipeMgr>;
 using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;
