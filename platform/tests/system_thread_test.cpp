@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/named_objects.h"
+#include "platform/windows_errors.h"
 
 namespace platform {
 namespace {
@@ -115,6 +116,29 @@ TEST(SystemThreadTest, PrioritiesAreKeptPerThread) {
   SetCurrentThreadPriority(kThreadPriorityTimeCritical);  // refused by the host, kept as set
   EXPECT_EQ(CurrentThreadPriority(), kThreadPriorityTimeCritical);
   SetCurrentThreadPriority(kThreadPriorityNormal);
+}
+
+TEST(SystemThreadTest, AHandleValueReachesItsEndedThreadUntilItIsClosed) {
+  uint32_t handle = 0;
+  uint32_t other = 0;
+  {
+    std::shared_ptr<SystemThread> thread = SystemThread::Create([] { return 7u; }, false, kThreadPriorityNormal);
+    ASSERT_TRUE(thread);
+    handle = OpenThreadHandle(thread);
+    other = OpenThreadHandle(thread);
+  }
+  EXPECT_NE(handle, 0u);
+  EXPECT_NE(other, handle);
+  EXPECT_EQ(OpenThreadHandle(nullptr), 0u);
+  ASSERT_TRUE(ThreadFromHandle(handle));
+  EXPECT_TRUE(ThreadFromHandle(handle)->Wait(kInfiniteWait));
+  EXPECT_EQ(ThreadFromHandle(handle)->ExitCode(), 7u);
+  EXPECT_TRUE(CloseThreadHandle(handle));
+  EXPECT_FALSE(ThreadFromHandle(handle));
+  EXPECT_FALSE(CloseThreadHandle(handle));
+  EXPECT_EQ(LastError(), kErrorInvalidHandle);
+  EXPECT_TRUE(ThreadFromHandle(other));
+  EXPECT_TRUE(CloseThreadHandle(other));
 }
 
 }  // namespace

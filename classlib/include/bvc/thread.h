@@ -83,6 +83,8 @@ class Thread {
   void setDefaultTimeout(std::uint32_t timeout) { default_timeout_ = timeout; }
   // A thread that keeps its handle after its end can still be asked for it.
   void setKeepHandle(bool keep) { keep_handle_ = keep; }
+  // The system thread, null once its handle is closed.
+  std::shared_ptr<platform::SystemThread> handle() const;
 
  protected:
   // The end of the thread, on the thread itself: running becomes ended, the
@@ -93,7 +95,6 @@ class Thread {
  private:
   static std::uint32_t threadStartRoutine(Thread* thread);
   void runGuarded();
-  std::shared_ptr<platform::SystemThread> handle() const;
   void setHandle(std::shared_ptr<platform::SystemThread> handle);
   // Waits until the system thread has returned from its routine, unless
   // called on that thread.

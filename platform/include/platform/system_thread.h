@@ -61,6 +61,16 @@ class SystemThread {
   std::shared_ptr<State> state_;
 };
 
+// A thread's handle handed to a caller as a 32-bit value (the handle a
+// Windows function returns, which its caller closes): it keeps the thread
+// reachable, ended or not, until CloseThreadHandle. 0 (kErrorInvalidHandle)
+// for no thread.
+uint32_t OpenThreadHandle(std::shared_ptr<SystemThread> thread);
+// The thread of an open handle value; null for any other value.
+std::shared_ptr<SystemThread> ThreadFromHandle(uint32_t handle);
+// CloseHandle: false (kErrorInvalidHandle) for a value that is not open.
+bool CloseThreadHandle(uint32_t handle);
+
 // GetCurrentThreadId.
 uint32_t CurrentThreadId();
 // The calling thread's priority as set by SetCurrentThreadPriority or

@@ -42,6 +42,7 @@ enum WindowsError : uint32_t {
   kErrorPipeNotConnected = 233,
   kErrorFilenameExcedRange = 206,
   kErrorFileTooLarge = 223,
+  kErrorNoMoreItems = 259,
   kErrorDirectory = 267,
   kErrorNotOwner = 288,
   kErrorTooManyPosts = 298,

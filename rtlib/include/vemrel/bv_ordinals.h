@@ -26,7 +26,7 @@ inline constexpr BvExport kBvExports[] = {
     {36, "BV_getEventState"},    {40, "BV_postMessage"},      {96, "BV_createQuickMutex"},
     {97, "BV_removeQuickMutex"}, {98, "BV_requestQuickMutex"}, {99, "BV_releaseQuickMutex"},
     {20, "BV_setThreadPrio"},    {21, "BV_getThreadPrio"},    {41, "BV_createThread"},
-    {42, "BV_removeThread"},
+    {42, "BV_removeThread"},     {43, "BV_createThreadEx"},
     {44, "BV_createCallBack"},   {45, "BV_removeCallBack"},   {46, "BV_execCallBack"},
     {47, "BV_getCallState"},     {48, "BV_createCallBackEx"}, {49, "BV_signalObject"},
     {50, "BV_prepareKernelExec"}, {51, "BV_endKernelExec"},  {52, "BV_testKernelExec"},

@@ -63,10 +63,15 @@ BV_API BvErrorCode BV_requestQuickMutex(uintptr_t hMutex);
 BV_API BvErrorCode BV_releaseQuickMutex(uintptr_t hMutex);
 
 /* Threads: real-time priorities 0-31 (15 and above time-critical). A
-   thread of BV_createThread runs pProc(pArgs); *phThread gets its id. */
+   thread of BV_createThread runs pProc(pArgs); *phThread gets a handle of
+   the thread, valid after its end, that the caller closes
+   (platform::CloseThreadHandle). */
 BV_API BvErrorCode BV_setThreadPrio(uint32_t prio);
 BV_API BvErrorCode BV_getThreadPrio(uint32_t* pPrio);
 BV_API BvErrorCode BV_createThread(void* pProc, void* pArgs, uint32_t* phThread);
+/* As BV_createThread; the new thread also gets the calling thread's
+   thread-local values (indexes 0-63) where its own are null. */
+BV_API BvErrorCode BV_createThreadEx(void* pProc, void* pArgs, uint32_t* phThread);
 /* Ends the calling thread of BV_createThread or of a callback at once. */
 BV_API BvErrorCode BV_removeThread(void);
 

@@ -7,12 +7,23 @@
 
 #include "base/api_frame.h"
 #include "driver/thread_mgr.h"
+#include "platform/thread_local_values.h"
 
 namespace vemrel {
 namespace {
 
 constexpr std::uint32_t kStartTimeout = 100000000;  // 10 s
 constexpr std::uint32_t kDefaultPriority = 15;
+
+CallBackThread::ThreadLocalValues readThreadLocals() {
+  CallBackThread::ThreadLocalValues values{};
+  for (std::uint32_t index = 0; index < values.size(); ++index) values[index] = platform::TlsGetValue(index);
+  return values;
+}
+
+void writeThreadLocals(const CallBackThread::ThreadLocalValues& values) {
+  for (std::uint32_t index = 0; index < values.size(); ++index) platform::TlsSetValue(index, values[index]);
+}
 
 }  // namespace
 
@@ -23,6 +34,7 @@ CallBackThread::CallBackThread(void* routine, void* argument, std::uint32_t flag
       argument_(argument),
       priority_(priority != 0 ? priority : kDefaultPriority),
       callback_(callback) {
+  if ((flags & kTakeOverThreadLocals) != 0) creator_locals_ = readThreadLocals();
   ThreadMgr& manager = ThreadMgr::_getInstance();
   manager.add(this);
   if ((flags & kKeepThreadHandle) != 0) setKeepHandle(true);
@@ -49,6 +61,7 @@ std::uint32_t CallBackThread::exec(void* context, std::uint32_t flags) {
 
 std::uint32_t CallBackThread::run() {
   started_.set();
+  if ((flags_ & kTakeOverThreadLocals) != 0) takeOverThreadLocals();
   try {
     ThreadMgr::_getInstance().setThreadPrio(priority_);
   } catch (const BVC::XError&) {
@@ -59,6 +72,15 @@ std::uint32_t CallBackThread::run() {
     return serveCallBack();
   } catch (const ThreadExitRequest&) {
     return result_;  // BV_removeThread in the routine
+  }
+}
+
+void CallBackThread::takeOverThreadLocals() {
+  own_locals_ = readThreadLocals();
+  for (std::uint32_t index = 0; index < own_locals_.size(); ++index) {
+    if (own_locals_[index] == nullptr && creator_locals_[index] != nullptr) {
+      platform::TlsSetValue(index, creator_locals_[index]);
+    }
   }
 }
 
@@ -96,6 +118,7 @@ void CallBackThread::exit() {
   } catch (const BVC::XError&) {
     // Without its manager nobody deletes the object but its owner.
   }
+  if ((flags_ & kTakeOverThreadLocals) != 0) writeThreadLocals(own_locals_);
   Thread::exit();
 }
 

@@ -6,6 +6,7 @@
 
 #include <bvc/sync_objects.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -23,14 +24,19 @@ inline constexpr std::uint32_t kCallBackRoutineFailed = 0x1008dead;
 // Flags the thread reads.
 inline constexpr std::uint32_t kArgumentOnly = 0x8000;  // routine(argument), no context
 inline constexpr std::uint32_t kKeepThreadHandle = 0x200000;
+inline constexpr std::uint32_t kTakeOverThreadLocals = 0x400000;  // the creator's thread-local values
 
 using CallBackRoutine = std::uint32_t (*)(void* argument, void* context);
 using ThreadRoutine = std::uint32_t (*)(void* argument);
 
 class CallBackThread final : public KrnlThread {
  public:
+  // The values of the thread-local indexes 0-63.
+  using ThreadLocalValues = std::array<void*, 64>;
+
   // Starts the thread and waits up to 10 s until it runs (XError 0x10230000
   // "CallBackThread::ctor; thread is not running"). Priority 0 becomes 15.
+  // With kTakeOverThreadLocals the calling thread's values are saved first.
   CallBackThread(void* routine, void* argument, std::uint32_t flags, std::uint32_t priority, KernelHandle callback);
   ~CallBackThread() override;
 
@@ -47,12 +53,17 @@ class CallBackThread final : public KrnlThread {
 
  private:
   std::uint32_t serveCallBack();
+  // Run's step with kTakeOverThreadLocals: keeps the thread's own values and
+  // fills its empty indexes with the creator's.
+  void takeOverThreadLocals();
 
   void* routine_;
   void* argument_;
   std::uint32_t priority_;
   std::atomic<KernelHandle> callback_;
   std::uint32_t result_ = 0;  // the last call's; read by the kernel on this thread
+  ThreadLocalValues own_locals_{};
+  ThreadLocalValues creator_locals_{};
   BVC::Event started_;
 };
 

@@ -19,6 +19,8 @@
 #include "base/registry_config.h"
 #include "driver/driver_imp.h"
 #include "driver/kernel_file.h"
+#include "driver/rtx_plus_mgr.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 namespace {
@@ -175,6 +177,7 @@ void Driver::activate(bool on) {
     for (const BVC::_Link<Manager>& manager : managers_) manager->activate(true);
   }
   flags_ = on ? flags_ | kActive : flags_ & ~kActive;
+  if (on) registerKernelCallables(*this, {{"BV_throwException", reinterpret_cast<void*>(&BV_throwException), 195}});
 }
 
 void Driver::reset(std::uint32_t flags) {

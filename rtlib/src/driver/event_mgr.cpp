@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 
+#include "driver/rtx_plus_mgr.h"
 #include "driver/shared_mem_mgr.h"
 #include "driver/thread_mgr.h"
 #include "platform/window_messages.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 namespace {
@@ -94,6 +96,15 @@ void OldEventMgr::activate(bool on) {
       blocks.destroy(blocks.find(ring_));
       ring_ = 0;
     }
+  } else {
+    registerKernelCallables(*getDriver(), {
+                                       {"BV_setEvent", reinterpret_cast<void*>(&BV_setEvent), 32},
+                                       {"BV_resetEvent", reinterpret_cast<void*>(&BV_resetEvent), 33},
+                                       {"BV_pulseEvent", reinterpret_cast<void*>(&BV_pulseEvent), 34},
+                                       {"BV_postMessage", reinterpret_cast<void*>(&BV_postMessage), 40},
+                                       {"BV_requestQuickMutex", reinterpret_cast<void*>(&BV_requestQuickMutex), 98},
+                                       {"BV_releaseQuickMutex", reinterpret_cast<void*>(&BV_releaseQuickMutex), 99},
+                                   });
   }
   Manager::activate(on);
 }

@@ -8,7 +8,9 @@
 
 #include "driver/driver.h"
 #include "driver/link_lists.h"
+#include "driver/rtx_plus_mgr.h"
 #include "platform/process.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 namespace {
@@ -83,6 +85,8 @@ void SharedMemMgr::activate(bool on) {
       std::swap(left, blocks_);
     }
     for (const BVC::_Link<KrnlSharedMem>& block : left) delete block.get();
+  } else {
+    registerKernelCallables(*getDriver(), {{"BV_getSharedMem", reinterpret_cast<void*>(&BV_getSharedMem), 24}});
   }
   Manager::activate(on);
 }

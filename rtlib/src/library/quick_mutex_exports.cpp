@@ -1,9 +1,11 @@
 // The quick-mutex exports: user-mode mutexes of the process (flag 0x80) and
-// kernel mutexes of the driver. Request and release are kernel-callable;
-// in user mode they serve user-mode mutexes only.
+// kernel mutexes of the driver. Request and release are kernel-callable:
+// in kernel mode they serve kernel mutexes, in user mode user-mode ones only.
 #include "base/api_frame.h"
+#include "base/kernel_mode.h"
 #include "driver/event_mgr.h"
 #include "driver/user_quick_mutex.h"
+#include "simkernel/sim_kernel.h"
 #include "vemrel/vemrel.h"
 
 using vemrel::ErrorCode;
@@ -66,6 +68,7 @@ BvErrorCode BV_removeQuickMutex(uintptr_t hMutex) {
 }
 
 BvErrorCode BV_requestQuickMutex(uintptr_t hMutex) {
+  if (vemrel::inKernelMode()) return vemrel::SimKernel::instance().events().requestMutex(hMutex);
   return vemrel::guardedCall("BV_requestQuickMutex", kSource, __LINE__, [&] {
     vemrel::traceCall(0, "BV_requestQuickMutex(hMutex=%p)", vemrel::handleText(hMutex));
     UserQuickMutex* mutex = nullptr;
@@ -76,6 +79,7 @@ BvErrorCode BV_requestQuickMutex(uintptr_t hMutex) {
 }
 
 BvErrorCode BV_releaseQuickMutex(uintptr_t hMutex) {
+  if (vemrel::inKernelMode()) return vemrel::SimKernel::instance().events().releaseMutex(hMutex);
   return vemrel::guardedCall("BV_releaseQuickMutex", kSource, __LINE__, [&] {
     vemrel::traceCall(0, "BV_releaseQuickMutex(hMutex=%p)", vemrel::handleText(hMutex));
     UserQuickMutex* mutex = nullptr;

@@ -8,6 +8,7 @@
 #include "driver/manager.h"
 #include "driver/event_mgr.h"
 #include "driver/rtx_mgr.h"
+#include "driver/rtx_plus_mgr.h"
 #include "driver/shared_mem_mgr.h"
 #include "driver/thread_mgr.h"
 
@@ -26,10 +27,6 @@ namespace managers {
 struct SetupMgr {
   static constexpr const char* kName = "SetupMgr";
   static constexpr ErrorCode kNumber = 0x09;
-};
-struct RtxPlusMgr {
-  static constexpr const char* kName = "RtxPlusMgr";
-  static constexpr ErrorCode kNumber = 0x0b;
 };
 // Reached through an accessor that answers null (instanceOrNull), never a code.
 struct DebugMgr {
@@ -86,7 +83,6 @@ struct TracerMgr {
 }  // namespace managers
 
 using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
-using RtxPlusMgr = PlaceholderMgr<managers::RtxPlusMgr>;
 using DebugMgr = PlaceholderMgr<managers::DebugMgr>;
 using PipeMgr = PlaceholderMgr<managers::PipeMgr>;
 using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;

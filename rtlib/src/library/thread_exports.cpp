@@ -13,12 +13,14 @@ namespace {
 constexpr const char* kSource = "threxp";
 constexpr std::uint32_t kPlainThreadPriority = 15;
 
-// The thread's id stands for its handle: the platform keeps the handle.
+// *phThread gets a handle of its own to the thread, which the caller closes;
+// the thread keeps its handle so that it is still there when the thread has
+// ended before the handle is taken.
 ErrorCode createThread(void* pProc, void* pArgs, uint32_t* phThread, std::uint32_t flags) {
   if (pProc == nullptr) return vemrel::badParam(1);
   if (phThread != nullptr) flags |= vemrel::kKeepThreadHandle;
   auto* thread = new vemrel::CallBackThread(pProc, pArgs, flags, kPlainThreadPriority, 0);
-  if (phThread != nullptr) *phThread = thread->threadId();
+  if (phThread != nullptr) *phThread = platform::OpenThreadHandle(thread->handle());
   return ErrorCode{0};
 }
 
@@ -56,6 +58,13 @@ BvErrorCode BV_createThread(void* pProc, void* pArgs, uint32_t* phThread) {
   return vemrel::guardedCall("BV_createThread", kSource, __LINE__, [&] {
     vemrel::traceCall(0, "BV_createThread(pProc=%p, pArgs=%p, phThread=%p)", pProc, pArgs, phThread);
     return createThread(pProc, pArgs, phThread, vemrel::kArgumentOnly);
+  });
+}
+
+BvErrorCode BV_createThreadEx(void* pProc, void* pArgs, uint32_t* phThread) {
+  return vemrel::guardedCall("BV_createThreadEx", kSource, __LINE__, [&] {
+    vemrel::traceCall(0, "BV_createThreadEx(pProc=%p, pArgs=%p, phThread=%p)", pProc, pArgs, phThread);
+    return createThread(pProc, pArgs, phThread, vemrel::kArgumentOnly | vemrel::kTakeOverThreadLocals);
   });
 }
 

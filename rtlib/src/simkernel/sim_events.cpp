@@ -51,13 +51,18 @@ ErrorCode SimEvents::serve(DeviceHandle device, std::uint32_t number, KernelRequ
     case 302: {
       if (request.words[1] > 3) return badParam(1);
       const std::lock_guard lock(mutex_);
-      mutexes_[next_handle_] = device;
+      mutexes_[next_handle_] = KernelMutex{device};
       request.words[1] = next_handle_++;
       return 0;
     }
     case 303: {
-      const std::lock_guard lock(mutex_);
-      return mutexes_.erase(handle) != 0 ? 0 : kInvalidHandle;
+      ErrorCode status = kInvalidHandle;
+      {
+        const std::lock_guard lock(mutex_);
+        if (mutexes_.erase(handle) != 0) status = 0;
+      }
+      mutex_released_.notify_all();
+      return status;
     }
     default:
       return kFunctionNotAvailable;
@@ -72,10 +77,11 @@ void SimEvents::deviceClosed(DeviceHandle device) {
       if (event->second.device == device) closeLocked(event);
       event = next;
     }
-    std::erase_if(mutexes_, [device](const auto& entry) { return entry.second == device; });
+    std::erase_if(mutexes_, [device](const auto& entry) { return entry.second.device == device; });
     if (ring_device_ == device) ring_ = 0;
   }
   changed_.notify_all();
+  mutex_released_.notify_all();
 }
 
 ErrorCode SimEvents::createEvent(DeviceHandle device, KernelRequest& request) {
@@ -183,6 +189,40 @@ ErrorCode SimEvents::waitForEvent(KernelHandle event, std::uintptr_t timeout, Ke
     --state->pulse_left;
     request.words[1] = 0;
   }
+  return 0;
+}
+
+SimEvents::KernelMutex* SimEvents::findMutex(std::uintptr_t mutex) {
+  if (mutex > UINT32_MAX) return nullptr;
+  const auto found = mutexes_.find(static_cast<KernelHandle>(mutex));
+  return found != mutexes_.end() ? &found->second : nullptr;
+}
+
+ErrorCode SimEvents::requestMutex(std::uintptr_t mutex) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    KernelMutex* state = findMutex(mutex);  // looked up again: it may be removed meanwhile
+    if (state == nullptr) return kInvalidHandle;
+    if (state->depth == 0 || state->holder == caller) {
+      state->holder = caller;
+      ++state->depth;
+      return 0;
+    }
+    mutex_released_.wait(lock);
+  }
+}
+
+ErrorCode SimEvents::releaseMutex(std::uintptr_t mutex) {
+  {
+    const std::lock_guard lock(mutex_);
+    KernelMutex* state = findMutex(mutex);
+    if (state == nullptr) return kInvalidHandle;
+    if (state->depth == 0 || state->holder != std::this_thread::get_id()) return kAccessDenied;
+    if (--state->depth != 0) return 0;
+    state->holder = {};
+  }
+  mutex_released_.notify_all();
   return 0;
 }
 

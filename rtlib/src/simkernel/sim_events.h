@@ -4,7 +4,10 @@
 // Waits run without the kernel's lock and end when the event is set or
 // pulsed, at their time-out, or when the event or its device is closed.
 // Kernel-mode code posts window messages into the ring a process attached
-// (request 296); the ring's event tells the process's watcher.
+// (request 296); the ring's event tells the process's watcher. Kernel
+// mutexes (request 302) are taken and released by kernel-mode code: a
+// holder may take its mutex again, other threads wait until it is released
+// or removed.
 #pragma once
 
 #include <condition_variable>
@@ -13,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/error_codes.h"
 #include "base/kernel_request.h"
@@ -42,6 +46,11 @@ class SimEvents {
   // Into the ring last attached; kFunctionNotAvailable without one, a
   // full-ring code when the watcher has not caught up.
   ErrorCode postToRing(std::uint32_t window, std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam);
+  // kInvalidHandle for a mutex that is unknown or removed while waited for.
+  ErrorCode requestMutex(std::uintptr_t mutex);
+  // kInvalidHandle for an unknown mutex, kAccessDenied when the calling
+  // thread does not hold it.
+  ErrorCode releaseMutex(std::uintptr_t mutex);
 
  private:
   struct EventState {
@@ -57,19 +66,26 @@ class SimEvents {
     std::shared_ptr<EventState> state;
     DeviceHandle device;
   };
+  struct KernelMutex {
+    DeviceHandle device;
+    std::thread::id holder{};
+    std::uint32_t depth = 0;  // the holder's requests not yet released
+  };
 
   ErrorCode createEvent(DeviceHandle device, KernelRequest& request);
   ErrorCode closeEvent(KernelHandle event);
   ErrorCode waitForEvent(KernelHandle event, std::uintptr_t timeout, KernelRequest& request);
   // With the lock held; null for an unknown handle.
   EventState* find(KernelHandle event);
+  KernelMutex* findMutex(std::uintptr_t mutex);
   void closeLocked(std::map<KernelHandle, EventHandle>::iterator event);
   ErrorCode attachRing(DeviceHandle device, std::uintptr_t ring);
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<KernelHandle, EventHandle> events_;
-  std::map<KernelHandle, DeviceHandle> mutexes_;
+  std::condition_variable mutex_released_;
+  std::map<KernelHandle, KernelMutex> mutexes_;
   KernelHandle next_handle_ = 0x80001000;  // kernel addresses, outside any application range
   DeviceHandle ring_device_ = 0;
   std::uintptr_t ring_ = 0;

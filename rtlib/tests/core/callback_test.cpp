@@ -14,7 +14,9 @@
 
 #include "driver/thread_mgr.h"
 #include "driver_fixture.h"
+#include "platform/named_objects.h"
 #include "platform/system_thread.h"
+#include "platform/thread_local_values.h"
 #include "platform/window_messages.h"
 #include "simkernel/sim_callbacks.h"
 
@@ -294,13 +296,53 @@ TEST_F(CallBackTest, ClosingTerminatesARoutineThatDoesNotReturn) {
 
 TEST_F(CallBackTest, TheCleanerDeletesEndedPlainThreads) {
   Calls calls;
-  uint32_t id = 0;
-  EXPECT_EQ(BV_createThread(reinterpret_cast<void*>(&recordCall), &calls, &id), 0u);
-  EXPECT_NE(id, 0u);
+  uint32_t handle = 0;
+  EXPECT_EQ(BV_createThread(reinterpret_cast<void*>(&recordCall), &calls, &handle), 0u);
   ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
-  EXPECT_EQ(calls.thread_id, id);
   EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+  // The caller's handle outlives the thread and its object until closed.
+  const std::shared_ptr<platform::SystemThread> thread = platform::ThreadFromHandle(handle);
+  ASSERT_TRUE(thread);
+  EXPECT_EQ(thread->Id(), calls.thread_id);
+  EXPECT_TRUE(thread->Wait(platform::kInfiniteWait));
+  EXPECT_EQ(thread->ExitCode(), 0x77u);
+  EXPECT_TRUE(platform::CloseThreadHandle(handle));
   EXPECT_EQ(BV_createThread(nullptr, nullptr, nullptr), 0x10061000u);
+}
+
+struct SeenLocals {
+  uint32_t index = 0;
+  std::atomic<uintptr_t> value{1};
+};
+
+uint32_t readThreadLocal(void* argument) {
+  auto& seen = *static_cast<SeenLocals*>(argument);
+  seen.value = reinterpret_cast<uintptr_t>(platform::TlsGetValue(seen.index));
+  return 0;
+}
+
+TEST_F(CallBackTest, OnlyThreadsOfCreateThreadExTakeOverTheCreatorsThreadLocals) {
+  using CreateThread = BvErrorCode (*)(void*, void*, uint32_t*);
+  int creators_value = 7;
+  struct Case {
+    CreateThread create;
+    uintptr_t expected;
+  };
+  const Case cases[] = {
+      {&BV_createThread, 0},
+      {&BV_createThreadEx, reinterpret_cast<uintptr_t>(&creators_value)},
+  };
+  for (const Case& test : cases) {
+    SeenLocals seen;
+    seen.index = platform::TlsAlloc();
+    ASSERT_LT(seen.index, platform::kThreadLocalIndexes);
+    ASSERT_TRUE(platform::TlsSetValue(seen.index, &creators_value));
+    EXPECT_EQ(test.create(reinterpret_cast<void*>(&readThreadLocal), &seen, nullptr), 0u);
+    EXPECT_TRUE(waitFor([&] { return seen.value != 1; }));
+    EXPECT_EQ(seen.value, test.expected);
+    EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+    platform::TlsFree(seen.index);
+  }
 }
 
 }  // namespace

@@ -167,6 +167,46 @@ TEST_F(EventTest, KernelQuickMutexesAndArguments) {
   EXPECT_EQ(BV_removeQuickMutex(0), 0x10061000u);
 }
 
+// Kernel-mode code takes kernel mutexes: its holder may take one again,
+// another thread waits until the last release or the mutex's removal.
+TEST_F(EventTest, KernelModeCodeRequestsAndReleasesKernelMutexes) {
+  uintptr_t mutex = 0;
+  ASSERT_EQ(BV_createQuickMutex(&mutex, 0, 0x4), 0u);
+  const auto other_request = [mutex](std::atomic<uint32_t>& result) {
+    return std::thread([mutex, &result] {
+      const KernelModeScope kernel;
+      result = BV_requestQuickMutex(mutex);
+      if (result == 0) BV_releaseQuickMutex(mutex);
+    });
+  };
+  std::atomic<uint32_t> result{99};
+  {
+    const KernelModeScope kernel;
+    EXPECT_EQ(BV_requestQuickMutex(mutex), 0u);
+    EXPECT_EQ(BV_requestQuickMutex(mutex), 0u);
+    std::thread other = other_request(result);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(result, 99u);
+    EXPECT_EQ(BV_releaseQuickMutex(mutex), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(result, 99u);  // still held once
+    EXPECT_EQ(BV_releaseQuickMutex(mutex), 0u);
+    other.join();
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(BV_releaseQuickMutex(mutex), 0x10160000u);  // not held
+    EXPECT_EQ(BV_requestQuickMutex(mutex), 0u);
+  }
+  result = 99;
+  std::thread waiting = other_request(result);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(BV_removeQuickMutex(mutex), 0u);  // wakes the waiter
+  waiting.join();
+  EXPECT_EQ(result, 0x10110000u);
+  const KernelModeScope kernel;
+  EXPECT_EQ(BV_requestQuickMutex(mutex), 0x10110000u);
+  EXPECT_EQ(BV_releaseQuickMutex(mutex), 0x10110000u);
+}
+
 TEST_F(EventTest, UserModePostMessageGoesToTheWindowSystem) {
   EXPECT_EQ(BV_postMessage(0x1234, 0x400, 1, 2), 0u);
   ASSERT_EQ(sink_.Messages().size(), 1u);

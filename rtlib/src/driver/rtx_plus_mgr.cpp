@@ -1,0 +1,58 @@
+// The registration of the library's kernel-callable functions.
+#include "driver/rtx_plus_mgr.h"
+
+#include <bvc/text_functions.h>
+
+#include <algorithm>
+#include <string>
+
+#include "driver/driver.h"
+
+namespace vemrel {
+
+template <class Records>
+auto RtxPlusMgr::findLibrary(Records& records, const char* library) {
+  return std::find_if(records.begin(), records.end(), [&](const LibraryFunctions& known) {
+    return BVC::strCompareNoCase(known.library.text(), library) == 0;
+  });
+}
+
+std::uintptr_t RtxPlusMgr::registerFunction(const char* library, const char* name, void* user_address,
+                                            std::uint16_t ordinal) {
+  KernelRequest request;
+  request.words[1] = reinterpret_cast<std::uintptr_t>(library);
+  request.words[2] = reinterpret_cast<std::uintptr_t>(name);
+  request.words[3] = reinterpret_cast<std::uintptr_t>(user_address);
+  request.words[4] = static_cast<std::uintptr_t>(static_cast<std::intptr_t>(static_cast<std::int16_t>(ordinal)));
+  devIoControlThrow(request, kRequestRegisterFunction);
+  const std::uintptr_t kernel_address = request.words[1];
+  if (kernel_address == 0) {
+    const std::string text = std::string("Kernel function not available: ") + (library != nullptr ? library : "") +
+                             "/" + (name != nullptr ? name : "");
+    throw BVC::XError(text.c_str(), kKernelFunctionNotAvailable | ordinal);
+  }
+  auto record = findLibrary(functions_, library);
+  if (record == functions_.end()) record = functions_.insert(functions_.end(), LibraryFunctions{library, {}});
+  if (ordinal != 0) {
+    if (record->by_ordinal.size() <= ordinal) record->by_ordinal.resize(ordinal + 1u, 0);
+    record->by_ordinal[ordinal] = reinterpret_cast<std::uintptr_t>(user_address);
+  }
+  return kernel_address;
+}
+
+std::uintptr_t RtxPlusMgr::getFunction(const char* library, const char* /*name*/, std::uint16_t ordinal) const {
+  const auto record = findLibrary(functions_, library);
+  if (record == functions_.end() || ordinal == 0 || ordinal >= record->by_ordinal.size()) return 0;
+  return record->by_ordinal[ordinal];
+}
+
+void registerKernelCallables(Driver& driver, std::initializer_list<KernelCallable> functions) {
+  auto* registry = dynamic_cast<RtxPlusMgr*>(driver.findManager(RtxPlusMgr::kName));
+  if (registry == nullptr) return;
+  const char* library = driver.libraryName().text();
+  for (const KernelCallable& function : functions) {
+    registry->registerFunction(library, function.name, function.address, function.ordinal);
+  }
+}
+
+}  // namespace vemrel

@@ -1,0 +1,60 @@
+// RtxPlusMgr: tells the kernel which functions of this library have
+// kernel-mode counterparts (request 468) as the managers activate, and
+// keeps them per library by export ordinal, so that modules loaded from
+// their file can be bound to them.
+#pragma once
+
+#include <bvc/string.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "driver/manager.h"
+
+namespace vemrel {
+
+inline constexpr std::uint32_t kRequestRegisterFunction = 468;
+// Or-ed with the ordinal when the kernel has no counterpart.
+inline constexpr ErrorCode kKernelFunctionNotAvailable = kFunctionNotAvailable | 0x2000;
+
+// A kernel-callable export: its name, its address in this library, its ordinal.
+struct KernelCallable {
+  const char* name;
+  void* address;
+  std::uint16_t ordinal;
+};
+
+class RtxPlusMgr final : public ManagerInstance<RtxPlusMgr> {
+ public:
+  static constexpr const char* kName = "RtxPlusMgr";
+  static constexpr ErrorCode kNumber = 0x0b;
+
+  explicit RtxPlusMgr(Driver* driver) : ManagerInstance(driver) {}
+
+  // The kernel address of the function's counterpart; none throws XError
+  // 0x100a2000 | ordinal "Kernel function not available: <library>/<name>".
+  std::uintptr_t registerFunction(const char* library, const char* name, void* user_address,
+                                  std::uint16_t ordinal);
+  // The registered user address of the library's (case-insensitive) export
+  // of that ordinal; 0 when there is none.
+  std::uintptr_t getFunction(const char* library, const char* name, std::uint16_t ordinal) const;
+
+ private:
+  struct LibraryFunctions {
+    BVC::String library;
+    std::vector<std::uintptr_t> by_ordinal;
+  };
+  // The record of the library (case-insensitive), or end.
+  template <class Records>
+  static auto findLibrary(Records& records, const char* library);
+
+  // Filled during activation, which the driver runs one at a time.
+  std::vector<LibraryFunctions> functions_;
+};
+
+// From a manager's activation: registers the functions under the driver's
+// library name when the driver has an RtxPlusMgr, in the given order.
+void registerKernelCallables(Driver& driver, std::initializer_list<KernelCallable> functions);
+
+}  // namespace vemrel
