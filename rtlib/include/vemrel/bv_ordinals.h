@@ -30,6 +30,14 @@ inline constexpr BvExport kBvExports[] = {
     {44, "BV_createCallBack"},   {45, "BV_removeCallBack"},   {46, "BV_execCallBack"},
     {47, "BV_getCallState"},     {48, "BV_createCallBackEx"}, {49, "BV_signalObject"},
     {50, "BV_prepareKernelExec"},
+    {120, "BV_calibrateMachineTime"}, {121, "BV_getSystemTicks"}, {122, "BV_getSystemTime"},
+    {123, "BV_getMachineTime"},  {124, "BV_getAbsTime"},      {125, "BV_getClock"},
+    {126, "BV_getClockSource"},  {127, "BV_setClockSource"},  {128, "BV_microDelay"},
+    {60, "BV_enableIoRange"},    {61, "BV_readIoPort"},       {62, "BV_writeIoPort"},
+    {63, "BV_inpb"},             {64, "BV_inpw"},             {65, "BV_inpd"},
+    {66, "BV_outpb"},            {67, "BV_outpw"},            {68, "BV_outpd"},
+    {70, "BV_getBusData"},       {71, "BV_setBusData"},       {74, "BV_getResourceInfo"},
+    {75, "BV_getResourceInfoEx"},
 };
 
 // The export's name, or null for an ordinal the library does not export.
