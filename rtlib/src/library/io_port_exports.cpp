@@ -49,7 +49,7 @@ std::uint32_t inPort(const char* format, std::uint32_t ioPort, std::uint32_t wid
 // BV_outpb, BV_outpw, BV_outpd: the value written on the direct path, else the status.
 std::uint32_t outPort(const char* format, std::uint32_t ioPort, std::uint32_t value, std::uint32_t width_bit) {
   const unsigned width = vemrel::portWidth(width_bit);
-  const std::uint32_t written = width == 4 ? value : value & ((1u << (8 * width)) - 1);
+  const std::uint32_t written = value & vemrel::portMask(width);
   if (vemrel::inKernelMode()) {
     kernelWrite(ioPort, written, width);
     return 0;

@@ -18,6 +18,8 @@ inline constexpr std::uint32_t kPortDword = 0x00040000;
 constexpr unsigned portWidth(std::uint32_t flags) {
   return (flags & kPortDword) != 0 ? 4 : (flags & kPortWord) != 0 ? 2 : 1;
 }
+// The bits an access of width bytes carries.
+constexpr std::uint32_t portMask(unsigned width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
 
 class PortBackend {
  public:

@@ -25,8 +25,7 @@ class RecordingPortBackend final : public PortBackend {
   std::uint32_t read(std::uint16_t port, unsigned size) override {
     const std::lock_guard lock(mutex_);
     const auto answer = answers_.find(port);
-    const std::uint32_t all_bits = size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
-    const std::uint32_t value = answer != answers_.end() ? answer->second & all_bits : all_bits;
+    const std::uint32_t value = answer != answers_.end() ? answer->second & portMask(size) : portMask(size);
     accesses_.push_back({false, port, size, value});
     return value;
   }

@@ -24,9 +24,8 @@ ErrorCode SimKernel::serveIoPorts(DeviceHandle, std::uint32_t number, KernelRequ
     case 275: {  // 1 port, 2 value, 3 flags
       const auto flags = static_cast<std::uint32_t>(request.words[3]);
       const unsigned width = portWidth(flags);
-      const std::uint32_t all_bits = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
-      ports().write(static_cast<std::uint16_t>(request.words[1]), static_cast<std::uint32_t>(request.words[2]) & all_bits,
-                    width);
+      ports().write(static_cast<std::uint16_t>(request.words[1]),
+                    static_cast<std::uint32_t>(request.words[2]) & portMask(width), width);
       return 0;
     }
     case 276:  // 1 the device's name, 2 its resource record
