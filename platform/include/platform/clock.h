@@ -25,6 +25,10 @@ class Clock {
   // PerformanceFrequency() per second (10 MHz, as current Windows gives).
   virtual int64_t PerformanceCounter();
   virtual int64_t PerformanceFrequency() { return 10000000; }
+  // GetSystemTime and GetLocalTime as FILETIMEs: 100-ns units since
+  // 1601-01-01, of UTC and of the machine's local time.
+  virtual uint64_t SystemFileTime();
+  virtual uint64_t LocalFileTime();
 };
 
 // The clock in use: the system clock unless a test installed another.
@@ -41,10 +45,18 @@ class ManualClock final : public Clock {
   void Advance(uint32_t ms) { ms_ += ms; }
   void SetMs(uint32_t ms) { ms_ = ms; }
   void SetLocalNow(const LocalDateTime& now) { now_ = now; }
+  uint64_t SystemFileTime() override { return system_file_time_; }
+  uint64_t LocalFileTime() override { return local_file_time_; }
+  void SetFileTimes(uint64_t system, uint64_t local) {
+    system_file_time_ = system;
+    local_file_time_ = local;
+  }
 
  private:
   uint32_t ms_ = 0;
   LocalDateTime now_{};
+  uint64_t system_file_time_ = 0;
+  uint64_t local_file_time_ = 0;
 };
 
 // The processor's time-stamp counter (RDTSC) where the processor has one;

@@ -40,6 +40,22 @@ int64_t Clock::PerformanceCounter() {
   return std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since_start).count();
 }
 
+uint64_t Clock::SystemFileTime() {
+  // 1601-01-01 lies 11 644 473 600 s before the Unix epoch.
+  constexpr uint64_t kUnixEpochFileTime = 116444736000000000ull;
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto units = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since_epoch);
+  return kUnixEpochFileTime + static_cast<uint64_t>(units.count());
+}
+
+uint64_t Clock::LocalFileTime() {
+  const uint64_t utc = SystemFileTime();
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  if (localtime_r(&now, &parts) == nullptr) return utc;
+  return utc + static_cast<uint64_t>(static_cast<int64_t>(parts.tm_gmtoff) * 10000000);
+}
+
 uint64_t ProcessorTimeStamp() {
 #if defined(__x86_64__) || defined(__i386__)
   return __rdtsc();

@@ -32,6 +32,14 @@ inline constexpr BvExport kBvExports[] = {
     {50, "BV_prepareKernelExec"}, {51, "BV_endKernelExec"},  {52, "BV_testKernelExec"},
     {53, "BV_registerKernelAddress"}, {240, "BV_registerRtxAddress"}, {54, "BV_execSyncFunction"},
     {88, "BV_memCpy"},
+    {120, "BV_calibrateMachineTime"}, {121, "BV_getSystemTicks"}, {122, "BV_getSystemTime"},
+    {123, "BV_getMachineTime"},  {124, "BV_getAbsTime"},      {125, "BV_getClock"},
+    {126, "BV_getClockSource"},  {127, "BV_setClockSource"},  {128, "BV_microDelay"},
+    {60, "BV_enableIoRange"},    {61, "BV_readIoPort"},       {62, "BV_writeIoPort"},
+    {63, "BV_inpb"},             {64, "BV_inpw"},             {65, "BV_inpd"},
+    {66, "BV_outpb"},            {67, "BV_outpw"},            {68, "BV_outpd"},
+    {70, "BV_getBusData"},       {71, "BV_setBusData"},       {74, "BV_getResourceInfo"},
+    {75, "BV_getResourceInfoEx"},
 };
 
 // The export's name, or null for an ordinal the library does not export.

@@ -12,8 +12,9 @@
 enum SimKernelControl {
   /* uint32_t: the kernel version that the open request answers (0x8119 at start). */
   kSimVersion = 1,
-  /* SimPortValue: set: the value that reads of the port give from now on;
-     get: the value of the port named in pData. */
+  /* SimPortValue: set: the value that reads of the port give from now on
+     (a parallel port's data or control latch takes it); get: the value a
+     read of the port named in pData gives, size bytes wide. */
   kSimPortInput = 2,
   /* SimPortWriteLog: get: the port writes since the last set; set: empties the log. */
   kSimPortWrites = 3,
@@ -21,6 +22,10 @@ enum SimKernelControl {
   kSimForceFailure = 4,
   /* SimRequestLog: get: the request numbers received since the last set; set: empties the log. */
   kSimRequestLog = 5,
+  /* uint32_t: 1 grants the I/O ranges that later requests enable (direct
+     port access), 0 refuses them (at start: direct access needs per-thread
+     rights that this kernel does not hand out). */
+  kSimGrantIoRange = 6,
 };
 
 struct SimPortValue {

@@ -100,6 +100,39 @@ BV_API BvErrorCode BV_registerRtxAddress(const char* pName, void* pR3, void* pR0
 BV_API BvErrorCode BV_execSyncFunction(uint32_t hHandler, void* pProc, void* pArgs, uint32_t flags);
 BV_API BvErrorCode BV_memCpy(void* pDst, const void* pSrc, uint32_t len);
 
+/* Clocks: values in 100-ns units unless the clock counts otherwise; clock 11
+   is the machine time, 2 the time-stamp counter, 10 system ticks (1 ms),
+   12 UTC and 17 local time (FILETIMEs). BV_calibrateMachineTime writes the
+   machine time's frequency (32-bit) to *pFreq. BV_microDelay busy-waits
+   delay units of 100 ns. pClockSource points at a 24-byte record. */
+BV_API BvErrorCode BV_calibrateMachineTime(uint32_t* pFreq, uint32_t flags);
+BV_API BvErrorCode BV_getSystemTicks(uint64_t* pClock);
+BV_API BvErrorCode BV_getSystemTime(uint64_t* pClock);
+BV_API BvErrorCode BV_getMachineTime(uint64_t* pClock);
+BV_API BvErrorCode BV_getAbsTime(uint64_t* pClock);
+BV_API BvErrorCode BV_getClock(uint64_t* pClock, int32_t clockId);
+BV_API BvErrorCode BV_getClockSource(void* pClockSource, int32_t clockId);
+BV_API BvErrorCode BV_setClockSource(void* pClockSource, int32_t clockId);
+BV_API BvErrorCode BV_microDelay(uint32_t delay);
+
+/* I/O ports. flags: 0x10000 byte, 0x20000 word, 0x30000 word written as two
+   bytes, 0x40000 double word; 4 always asks the kernel. BV_inp* return the
+   value read (0 when the request failed); BV_outp* return the status, or the
+   value written when they reached the port directly. */
+BV_API BvErrorCode BV_enableIoRange(uint32_t ioPortBase, uint32_t count, uint32_t flags);
+BV_API BvErrorCode BV_readIoPort(uint32_t ioPort, uint32_t* pValue, uint32_t flags);
+BV_API BvErrorCode BV_writeIoPort(uint32_t ioPort, uint32_t value, uint32_t flags);
+BV_API uint32_t BV_inpb(uint32_t ioPort);
+BV_API uint32_t BV_inpw(uint32_t ioPort);
+BV_API uint32_t BV_inpd(uint32_t ioPort);
+BV_API uint32_t BV_outpb(uint32_t ioPort, uint32_t value);
+BV_API uint32_t BV_outpw(uint32_t ioPort, uint32_t value);
+BV_API uint32_t BV_outpd(uint32_t ioPort, uint32_t value);
+BV_API BvErrorCode BV_getBusData(void* pBusData, int32_t busNumber, int32_t slotNumber, uint32_t flags);
+BV_API BvErrorCode BV_setBusData(void* pBusData, int32_t busNumber, int32_t slotNumber, uint32_t flags);
+BV_API BvErrorCode BV_getResourceInfo(const char* pName, void* pInfo);
+BV_API BvErrorCode BV_getResourceInfoEx(const char* pName, void* pInfo);
+
 #ifdef __cplusplus
 }
 #endif

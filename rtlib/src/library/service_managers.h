@@ -6,9 +6,11 @@
 #pragma once
 
 #include "driver/manager.h"
+#include "driver/clock_mgr.h"
 #include "driver/event_mgr.h"
 #include "driver/rtx_mgr.h"
 #include "driver/rtx_plus_mgr.h"
+#include "driver/io_port_mgr.h"
 #include "driver/shared_mem_mgr.h"
 #include "driver/thread_mgr.h"
 
@@ -40,19 +42,6 @@ struct PipeMgr {
 struct CallBackMgr {
   static constexpr const char* kName = "CallBackMgr";
   static constexpr ErrorCode kNumber = 0x12;
-};
-struct IoPortMgr {
-  static constexpr const char* kName = "IoPortMgr";
-  static constexpr ErrorCode kNumber = 0x16;
-  static constexpr ErrorCode kErrorCategory = kIoPortCategory;
-  static constexpr const char* kErrorNames[] = {"BVERROR_CANNOT_ENABLE_IO_RANGE", "BVERROR_BUS_NOT_FOUND",
-                                                "BVERROR_BAD_SLOT_NUMBER", nullptr};
-};
-struct ClockMgr {
-  static constexpr const char* kName = "ClockMgr";
-  static constexpr ErrorCode kNumber = 0x18;
-  static constexpr ErrorCode kErrorCategory = kClockCategory;
-  static constexpr const char* kErrorNames[] = {"BVERROR_NO_RDTSC_AVAILABLE", nullptr};
 };
 struct PortMgr {
   static constexpr const char* kName = "PortMgr";
@@ -86,8 +75,6 @@ using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
 using DebugMgr = PlaceholderMgr<managers::DebugMgr>;
 using PipeMgr = PlaceholderMgr<managers::PipeMgr>;
 using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;
-using IoPortMgr = PlaceholderMgr<managers::IoPortMgr>;
-using ClockMgr = PlaceholderMgr<managers::ClockMgr>;
 using PortMgr = PlaceholderMgr<managers::PortMgr>;
 using TimerMgr = PlaceholderMgr<managers::TimerMgr>;
 using TimerPlusMgr = PlaceholderMgr<managers::TimerPlusMgr>;

@@ -64,19 +64,27 @@ ErrorCode SimKernel::serveControl(bool set, std::uint32_t type, std::uintptr_t d
     case kSimPortInput: {
       SimPortValue port{};
       if (const ErrorCode status = readArgument(port, data); status != 0) return status;
+      if (port.size != 1 && port.size != 2 && port.size != 4) return badParam(3);
       if (set) {
-        port_inputs_[port.port] = port.value;
+        port_space_.inject(port.port, port.value, port.size);
         return 0;
       }
-      port.value = inputOf(port.port);
+      port.value = port_space_.read(port.port, port.size);
       return writeResult(data, port);
     }
     case kSimPortWrites:
       if (set) {
-        port_writes_ = {};
+        port_space_.clearWrites();
         return 0;
       }
-      return writeResult(data, port_writes_);
+      return writeResult(data, port_space_.recentWrites());
+    case kSimGrantIoRange: {
+      if (!set) return writeResult(data, std::uint32_t{io_range_granted_});
+      std::uint32_t grant = 0;
+      if (const ErrorCode status = readArgument(grant, data); status != 0) return status;
+      io_range_granted_ = grant != 0;
+      return 0;
+    }
     case kSimRequestLog:
       if (set) {
         request_log_ = {};

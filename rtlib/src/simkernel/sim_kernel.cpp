@@ -25,13 +25,12 @@ bool serviceRuns(std::string_view name) {
   return service != nullptr && service->QueryStatus(status) && status.current_state == platform::kServiceRunning;
 }
 
-template <class Log, class Entry>
-void appendToLog(Log& log, Entry* entries, const Entry& entry) {
+void appendToLog(SimRequestLog& log, std::uint32_t number) {
   if (log.count < kSimLogEntries) {
-    entries[log.count] = entry;
+    log.numbers[log.count] = number;
   } else {
-    std::move(entries + 1, entries + kSimLogEntries, entries);
-    entries[kSimLogEntries - 1] = entry;
+    std::move(log.numbers + 1, log.numbers + kSimLogEntries, log.numbers);
+    log.numbers[kSimLogEntries - 1] = number;
   }
   ++log.count;
 }
@@ -42,14 +41,14 @@ void appendToLog(Log& log, Entry* entries, const Entry& entry) {
 // has not joined the kernel yet answers FUNCTION_NOT_AVAILABLE.
 const SimKernel::RequestRange SimKernel::kRanges[] = {
     {259, 267, &SimKernel::serveDriver},  // open, activation, configuration, resets
-    {273, 276, &SimKernel::serveLater},   // I/O ports and bus data
+    {273, 276, &SimKernel::serveIoPorts},  // I/O ports and resources
     {288, 303, &SimKernel::serveEvents, true},            // events, quick mutexes, message ring
     {304, 314, &SimKernel::serveLater},   // interrupts
     {322, 333, &SimKernel::serveLater},   // timers
-    {358, 358, &SimKernel::serveLater},   // I/O ports
+    {358, 358, &SimKernel::serveIoPorts},  // bus data
     {362, 362, &SimKernel::serveKernelCode, true},  // kernel memory copy
-    {363, 363, &SimKernel::serveLater},   // I/O ports
-    {369, 379, &SimKernel::serveLater},   // clocks
+    {363, 363, &SimKernel::serveIoPorts},  // bus data
+    {369, 379, &SimKernel::serveClocks, true},  // clocks, busy-wait delay
     {384, 386, &SimKernel::serveKernelCode, true},  // kernel code
     {387, 387, &SimKernel::serveLater},   // quiet sections
     {388, 388, &SimKernel::serveKernelCode, true},  // running kernel code
@@ -113,7 +112,7 @@ bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest
   }
   const auto unsigned_number = static_cast<std::uint32_t>(number);
   if (!isControlRequest(unsigned_number, request) && !isCleanerRequest(unsigned_number)) {
-    appendToLog(request_log_, request_log_.numbers, unsigned_number);
+    appendToLog(request_log_, unsigned_number);
     if (const std::optional<SimForcedFailure> failure = forcedFailure(unsigned_number)) {
       if (failure->system_error != 0) {
         platform::SetLastError(failure->system_error);
@@ -179,6 +178,10 @@ ErrorCode SimKernel::serveKernelCode(DeviceHandle, std::uint32_t number, KernelR
   return kernel_code_.serve(number, request);
 }
 
+ErrorCode SimKernel::serveClocks(DeviceHandle, std::uint32_t number, KernelRequest& request) {
+  return clocks_.serve(number, request);
+}
+
 ErrorCode SimKernel::serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
   // A kernel-mode callback names its routine by the block it was loaded into.
   if (number == kCreateCallBack && (request.words[3] & kKernelModeCallBack) != 0) {
@@ -192,8 +195,8 @@ void SimKernel::resetControls() {
   version_ = 0x8119;
   failures_.clear();
   request_log_ = {};
-  port_writes_ = {};
-  port_inputs_.clear();
+  io_range_granted_ = false;
+  port_space_.reset();
 }
 
 void SimKernel::forceFailure(const SimForcedFailure& failure) {
@@ -217,21 +220,6 @@ std::uint32_t SimKernel::openDeviceCount() const {
 bool SimKernel::active() const {
   const std::lock_guard lock(mutex_);
   return active_;
-}
-
-std::uint32_t SimKernel::portInput(std::uint16_t port) const {
-  const std::lock_guard lock(mutex_);
-  return inputOf(port);
-}
-
-std::uint32_t SimKernel::inputOf(std::uint16_t port) const {
-  const auto input = port_inputs_.find(port);
-  return input != port_inputs_.end() ? input->second : 0xFFFFFFFFu;
-}
-
-void SimKernel::recordPortWrite(const SimPortValue& write) {
-  const std::lock_guard lock(mutex_);
-  appendToLog(port_writes_, port_writes_.entries, write);
 }
 
 DeviceHandle openKernelDevice(const char* path) { return SimKernel::instance().openDevice(path != nullptr ? path : ""); }

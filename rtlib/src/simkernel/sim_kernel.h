@@ -6,6 +6,7 @@
 // one per machine for the processes that use it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -17,8 +18,10 @@
 #include "base/kernel_request.h"
 #include "simkernel/kernel_device.h"
 #include "simkernel/sim_callbacks.h"
+#include "simkernel/sim_clocks.h"
 #include "simkernel/sim_events.h"
 #include "simkernel/sim_kernel_code.h"
+#include "simkernel/sim_port_space.h"
 #include "simkernel/sim_shared_memory.h"
 #include "simkernel/sim_threads.h"
 #include "vemrel/sim_kernel_controls.h"
@@ -41,15 +44,20 @@ class SimKernel {
   std::uint32_t openDeviceCount() const;
   bool active() const;
 
-  // The port side of the kernel for its I/O requests and routines: injected
-  // input values (all bits set for a port nobody set) and the log of writes.
-  std::uint32_t portInput(std::uint16_t port) const;
-  void recordPortWrite(const SimPortValue& write);
+  // The ports that the I/O requests and kernel-mode routines reach: the
+  // simulated port space unless a test installed another backend (not
+  // owned; null restores the port space).
+  PortBackend& ports() { return *port_backend_.load(std::memory_order_acquire); }
+  void setPortBackend(PortBackend* backend) {
+    port_backend_.store(backend != nullptr ? backend : &port_space_, std::memory_order_release);
+  }
+  SimPortSpace& portSpace() { return port_space_; }
 
   // The kernel's services that kernel-mode code and tests reach directly.
   SimEvents& events() { return events_; }
   SimThreads& threads() { return threads_; }
   const SimKernelCode& kernelCode() const { return kernel_code_; }
+  SimClocks& clocks() { return clocks_; }
 
  private:
   struct OpenDevice {
@@ -76,13 +84,14 @@ class SimKernel {
   ErrorCode serveFunctions(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveEvents(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveKernelCode(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveIoPorts(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveClocks(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   // The "svc" configuration route: the test controls under SIM_KERNEL_SVC.
   ErrorCode serveControl(bool set, std::uint32_t type, std::uintptr_t data);
   static bool isControlRequest(std::uint32_t number, const KernelRequest& request);
   // With the lock held.
-  std::uint32_t inputOf(std::uint16_t port) const;
   void addFailure(const SimForcedFailure& failure);
 
   mutable std::mutex mutex_;
@@ -92,12 +101,14 @@ class SimKernel {
   std::uint32_t version_ = 0x8119;
   std::vector<SimForcedFailure> failures_;
   SimRequestLog request_log_{};
-  SimPortWriteLog port_writes_{};
-  std::map<std::uint16_t, std::uint32_t> port_inputs_;
+  bool io_range_granted_ = false;
+  SimPortSpace port_space_;
+  std::atomic<PortBackend*> port_backend_{&port_space_};
   SimEvents events_;
   SimCallbacks callbacks_;
   SimKernelCode kernel_code_;
   SimThreads threads_;
+  SimClocks clocks_;
   SimSharedMemory shared_memory_;
 };
 

@@ -41,8 +41,8 @@ TEST_F(SimKernelTest, EveryRequestRangeIsAnsweredAndOtherCodesAreRefused) {
     uint32_t result;
   };
   const Case cases[] = {
-      {259, 0},          {261, 0x100a0000}, {273, 0x100a0000}, {290, 0x10110000}, {304, 0x100a0000},
-      {322, 0x100a0000}, {358, 0x100a0000}, {363, 0x100a0000}, {369, 0x100a0000},
+      {259, 0},          {261, 0x100a0000}, {273, 0x14000000}, {290, 0x10110000}, {304, 0x100a0000},
+      {322, 0x100a0000}, {358, 0x14010000}, {363, 0x14010000}, {369, 0x10061000},
       {387, 0x100a0000}, {401, 0}, {416, 0x10061000}, {432, 0x100a0000}, {464, 0x100a0000},
       {481, 0x100a0000}, {495, 0x100a0000}, {566, 0x100a0000},
       {258, 0x10120001}, {268, 0x10120001}, {500, 0x10120001}, {0xFFF, 0x10120001},
@@ -103,12 +103,12 @@ TEST_F(SimKernelTest, TheControlsSetTheVersionAndThePortsAndReadTheLogs) {
   EXPECT_EQ(version, 0x8119u);
   SimPortValue input{0x379, 1, 0x78};
   ASSERT_EQ(BV_setDriverConfig("simkernelsvc", kSimPortInput, &input), 0u);
-  EXPECT_EQ(SimKernel::instance().portInput(0x379), 0x78u);
-  EXPECT_EQ(SimKernel::instance().portInput(0x37A), 0xFFFFFFFFu);
+  EXPECT_EQ(SimKernel::instance().portSpace().read(0x379, 1), 0x78u);
+  EXPECT_EQ(SimKernel::instance().portSpace().read(0x37B, 4), 0xFFFFFFFFu);
   SimPortValue asked{0x379, 1, 0};
   ASSERT_EQ(BV_getDriverConfig(SIM_KERNEL_SVC, kSimPortInput, &asked), 0u);
   EXPECT_EQ(asked.value, 0x78u);
-  for (uint32_t i = 0; i < kSimLogEntries + 2; ++i) SimKernel::instance().recordPortWrite({0x378, 1, i});
+  for (uint32_t i = 0; i < kSimLogEntries + 2; ++i) SimKernel::instance().portSpace().write(0x378, i, 1);
   SimPortWriteLog writes{};
   ASSERT_EQ(BV_getDriverConfig(SIM_KERNEL_SVC, kSimPortWrites, &writes), 0u);
   EXPECT_EQ(writes.count, kSimLogEntries + 2u);

@@ -1,0 +1,49 @@
+// The process's direct port access and its instructions.
+#include "driver/io_port_mgr.h"
+
+#include <atomic>
+
+#include "simkernel/port_backend.h"
+#include "simkernel/sim_kernel.h"
+
+namespace vemrel {
+namespace {
+
+// count << 32 | base in one word, so that a reader sees one grant whole; count 0: none.
+std::atomic<std::uint64_t> g_direct_range{0};
+
+}  // namespace
+
+void setDirectPortRange(bool granted, std::uint32_t base, std::uint32_t count) {
+  g_direct_range.store(granted ? std::uint64_t{count} << 32 | base : 0, std::memory_order_release);
+}
+
+bool directPortAccessOn() { return g_direct_range.load(std::memory_order_acquire) != 0; }
+
+bool directPortAccess(std::uint32_t port, unsigned width) {
+  const std::uint64_t range = g_direct_range.load(std::memory_order_acquire);
+  const std::uint64_t base = range & 0xFFFFFFFFu;
+  const std::uint64_t count = range >> 32;
+  return port >= base && std::uint64_t{port} + width <= base + count;
+}
+
+std::uint32_t directPortRead(std::uint32_t port, unsigned width) {
+  return SimKernel::instance().ports().read(static_cast<std::uint16_t>(port), width);
+}
+
+void directPortWrite(std::uint32_t port, std::uint32_t value, std::uint32_t flags) {
+  PortBackend& ports = SimKernel::instance().ports();
+  const auto address = static_cast<std::uint16_t>(port);
+  if ((flags & kPortDword) != 0) {
+    ports.write(address, value, 4);
+  } else if ((flags & kPortWordAsBytes) == kPortWordAsBytes) {
+    ports.write(address, value & 0xFF, 1);
+    ports.write(address, (value >> 8) & 0xFF, 1);
+  } else if ((flags & kPortWord) != 0) {
+    ports.write(address, value & 0xFFFF, 2);
+  } else {
+    ports.write(address, value & 0xFF, 1);
+  }
+}
+
+}  // namespace vemrel

@@ -1,0 +1,58 @@
+// SimPortSpace: the simulated machine's 64 KiB I/O port space, with
+// parallel-port models at 0x378, 0x278 and 0x3BC (a data latch, an injected
+// status and a control latch each) and a time-stamped log of every write.
+// A port without a model reads as its injected input, all bits set while
+// nobody injected one, as an empty bus does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "simkernel/port_backend.h"
+#include "vemrel/sim_kernel_controls.h"
+
+namespace vemrel {
+
+inline constexpr std::uint16_t kParallelPortBases[] = {0x378, 0x278, 0x3BC};
+
+struct PortWrite {
+  std::int64_t time;  // machine time (100-ns units) of the write
+  std::uint16_t port;
+  std::uint16_t size;
+  std::uint32_t value;
+};
+
+class SimPortSpace final : public PortBackend {
+ public:
+  // Writes the log keeps; older ones make room (the count goes on).
+  static constexpr std::size_t kLogLimit = 1u << 20;
+
+  SimPortSpace() { reset(); }
+
+  std::uint32_t read(std::uint16_t port, unsigned size) override;
+  void write(std::uint16_t port, std::uint32_t value, unsigned size) override;
+
+  // What reads of the ports give from now on (a latch takes the value).
+  void inject(std::uint16_t port, std::uint32_t value, unsigned size);
+  // The writes since the log was last cleared, oldest first.
+  std::vector<PortWrite> writes() const;
+  // The last kSimLogEntries of them for the test control.
+  SimPortWriteLog recentWrites() const;
+  void clearWrites();
+  // Power-on state: latches 0, no injected input, an empty log.
+  void reset();
+
+ private:
+  // The latch of a parallel port's data or control register, or null.
+  std::uint8_t* latchOf(std::uint16_t port);
+
+  mutable std::mutex mutex_;
+  std::array<std::uint8_t, 0x10000> input_{};
+  std::uint8_t latches_[std::size(kParallelPortBases)][2] = {};  // data, control
+  std::vector<PortWrite> log_;
+  std::uint64_t write_count_ = 0;
+};
+
+}  // namespace vemrel
