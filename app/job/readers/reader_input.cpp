@@ -10,13 +10,7 @@
 #include "core/base/file_names.h"
 
 std::string gLineEndCopy;
-
-namespace {
-// Lines that cross the end of a block are put together here.
-char gLineSpill[kReaderLineSize];
-}  // namespace
-
-TReaderLine gReaderLine{gLineSpill, 0, 0, 0};
+TReaderLine gReaderLine;
 
 namespace {
 
@@ -167,60 +161,26 @@ void DeleteLineEndCopy() {
   gLineEndCopy.clear();
 }
 
-namespace {
-
-// Line ends the reader stops at: LF, and CR too in a CR-only file read without its copy.
-const void* FindReaderLineEnd(const char* from, std::size_t count) {
-  return gInput.loneCrIsLineEnd ? FindLineEnd(from, count) : std::memchr(from, '\n', count);
-}
-
-// A line that goes on past the end of the block: gathered in gLineSpill from
-// the blocks that follow. from..from+len is its start, already taken.
-std::size_t GatherSpilledLine(const char* from, std::size_t len) {
-  std::memcpy(gLineSpill, from, len);
+void ReadReaderLine() {
+  TReaderLine& line = gReaderLine;
+  std::size_t len = 0;
   while (len < kReaderLineSize) {
     if (gInput.blockPos == gInput.blockLen && !RefillBlock()) break;
     const std::size_t room = std::min(gInput.blockLen - gInput.blockPos, kReaderLineSize - len);
-    const char* const next = gInput.block + gInput.blockPos;
-    const void* lf = FindReaderLineEnd(next, room);
-    const std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - next) + 1 : room;
-    std::memcpy(gLineSpill + len, next, take);
+    const char* from = gInput.block + gInput.blockPos;
+    const void* lf = gInput.loneCrIsLineEnd ? FindLineEnd(from, room) : std::memchr(from, '\n', room);
+    const std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : room;
+    std::memcpy(line.text + len, from, take);
     len += take;
     gInput.blockPos += take;
     if (lf != nullptr) break;
-  }
-  return len;
-}
-
-}  // namespace
-
-void ReadReaderLine() {
-  TReaderLine& line = gReaderLine;
-  if (gInput.blockPos == gInput.blockLen) RefillBlock();
-  char* const from = gInput.block + gInput.blockPos;
-  const std::size_t room = std::min(gInput.blockLen - gInput.blockPos, kReaderLineSize);
-  const void* lf = FindReaderLineEnd(from, room);
-  std::size_t len = 0;
-  if (lf != nullptr || room == kReaderLineSize) {
-    len = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : room;
-    gInput.blockPos += len;
-    line.text = from;
-  } else {
-    gInput.blockPos += room;
-    len = GatherSpilledLine(from, room);
-    line.text = gLineSpill;
   }
   // A CR before an LF is dropped, also when the LF starts the next line.
   if (len >= 2 && line.text[len - 1] == '\n' && line.text[len - 2] == '\r') {
     line.text[len - 2] = '\n';
     --len;
-  } else if (len == kReaderLineSize && line.text[len - 1] == '\r') {
-    // Looking at the next byte may refill the block the line lies in.
-    if (line.text != gLineSpill && gInput.blockPos == gInput.blockLen) {
-      std::memcpy(gLineSpill, line.text, len);
-      line.text = gLineSpill;
-    }
-    if (PeekByte() == '\n') --len;
+  } else if (len == kReaderLineSize && line.text[len - 1] == '\r' && PeekByte() == '\n') {
+    --len;
   }
   if (gInput.loneCrIsLineEnd && len > 0 && line.text[len - 1] == '\r') line.text[len - 1] = '\n';
   // A NUL byte would read as the end of the file; it carries nothing, so it goes.

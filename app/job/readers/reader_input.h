@@ -23,21 +23,20 @@ void CloseConversionInput();
 // Deletes the "$$$" copy (only a regular file) and forgets its name.
 void DeleteLineEndCopy();
 
-// The line the readers take their characters from, and the push-back
-// character. Filled by ReadReaderLine; its LF, if any, is its last character.
-// The text lies in the block read from the file wherever the line ends
-// inside it, so it is never copied; it stays valid until the next line is read.
+// The line buffer the readers take their characters from, and the
+// push-back character. Filled by ReadReaderLine; its LF, if any, is its last
+// character.
 inline constexpr std::size_t kReaderLineSize = 999;
 struct TReaderLine {
-  char* text;
+  char text[kReaderLineSize];
   std::size_t length;
   std::size_t pos;
   int32_t pushBack;
 };
 extern TReaderLine gReaderLine;
 
-// Reads the next line (at most 999 characters, with its LF) into gReaderLine;
-// empty at the end of the file. The read position returns to 0.
+// Reads the next line (at most 999 characters, with its LF) into the line
+// buffer; empty at the end of the file. The read position returns to 0.
 void ReadReaderLine();
 // c is returned by the next NextReaderChar (a second call overwrites it; 0 clears it).
 inline void UngetReaderChar(int32_t c) { gReaderLine.pushBack = c; }
