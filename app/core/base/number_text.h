@@ -2,7 +2,9 @@
 // read the same in every locale.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -19,4 +21,10 @@ double ParseReal(std::string_view text);
 int32_t ParseInteger(std::string_view text);
 
 // Truncation toward zero into 32 bits; values beyond the range saturate, NaN gives 0.
-int32_t TruncateToInt32(double value);
+// Inline: the passes over a converted job call it for every axis of every move.
+inline int32_t TruncateToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}

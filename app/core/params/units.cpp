@@ -31,14 +31,6 @@ int32_t Saturate(int64_t value) {
   return static_cast<int32_t>(value);
 }
 
-// Truncation toward zero that cannot overflow the conversion.
-int32_t TruncateSaturated(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(x);
-}
-
 // WLEN of tool 1..10; tool numbers outside that range name no length.
 bool ToolLength(int32_t tool, int32_t& length_um) {
   if (tool < 1 || tool > kToolCount) return false;
@@ -83,10 +75,6 @@ double LengthToDisplay(double length_mm) {
   return DisplayUnits() == kInchPerMinute ? length_mm * (1.0 / kMmPerInch) : length_mm;
 }
 
-int32_t RoundHalfAway(double x) {
-  return x > 0 ? TruncateSaturated(x + 0.5) : TruncateSaturated(x - 0.5);
-}
-
 int32_t LengthToSteps(int32_t value_um, int32_t axis) {
   static constexpr int32_t kStepsParam[] = {param::AZX, param::AZY, param::AZZ, param::X4AZ};
   static constexpr int32_t kMicrometresParam[] = {param::ANX, param::ANY, param::ANZ, param::X4AN};
@@ -128,7 +116,7 @@ void SpindleSurfaceSpeed() {
   if (Param(param::RAENA) == 0) return;
   const double factor =
       static_cast<double>(Param(param::RARAD)) * std::numbers::pi * Param(param::X4AN) * (1.0 / 360000.0);
-  gRotaryFactor = TruncateSaturated(factor + 0.5);
+  gRotaryFactor = TruncateToInt32(factor + 0.5);
   if (gRotaryFactor == 0) gRotaryFactor = 1000;
 }
 

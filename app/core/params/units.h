@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/base/number_text.h"
+
 // Length of the reference tool (WLEN of tool WLENR), set by SetToolLengthBase.
 extern int32_t gToolLengthBase;
 // Rotary-axis factor sent by the job runner, set by SpindleSurfaceSpeed.
@@ -19,8 +21,8 @@ double LengthFromDisplay(double displayLength);
 double LengthToDisplay(double length_mm);
 
 // Rounds half away from zero: 2.5 -> 3, -2.5 -> -3. Results beyond the 32-bit
-// range saturate; NaN gives 0.
-int32_t RoundHalfAway(double x);
+// range saturate; NaN gives 0. Inline: every arc chord point is rounded.
+inline int32_t RoundHalfAway(double x) { return x > 0 ? TruncateToInt32(x + 0.5) : TruncateToInt32(x - 0.5); }
 
 // Motor steps for a distance on axis 0..3 (X, Y, Z, 4th) from the axis's
 // resolution pair (AZX steps per ANX micrometres, ... X4AZ per X4AN).

@@ -9,6 +9,26 @@ TJobWalk gJobWalk;
 
 namespace {
 
+// The lists the extents were last walked over, by the main list's ends and
+// the number of elements appended: a second walk over the same lists would
+// widen nothing.
+struct TWalkedLists {
+  bool valid = false;
+  const TJobElement* mainHead = nullptr;
+  const TJobElement* mainTail = nullptr;
+  int32_t elementCount = 0;
+};
+TWalkedLists gWalkedLists;
+
+TWalkedLists CurrentLists() {
+  return TWalkedLists{true, JobListHead(kMainList), JobListTail(kMainList), gElementCount};
+}
+
+bool SameLists(const TWalkedLists& a, const TWalkedLists& b) {
+  return a.valid && b.valid && a.mainHead == b.mainHead && a.mainTail == b.mainTail &&
+         a.elementCount == b.elementCount;
+}
+
 int32_t WalkAxis(uint32_t flags, uint32_t bit, int32_t walk, double value, bool absolute) {
   if ((flags & bit) == 0) return walk;
   return absolute ? TruncateToInt32(value) : TruncateToInt32(walk + value);
@@ -22,6 +42,7 @@ void ResetJobExtents() {
   gJobExtents.penUpMinZ = kExtentMinReset;
   gJobExtents.offsetMinX = gJobExtents.offsetMaxX = 0;
   gJobExtents.offsetMinY = gJobExtents.offsetMaxY = 0;
+  gWalkedLists = TWalkedLists{};
 }
 
 void WidenExtentsXY(double x, double y) {
@@ -75,6 +96,10 @@ void WalkMove(const TJobElement& move) {
 }
 
 void ComputeJobExtents() {
+  // The DIN/ISO reader walks at the end of its file, and the loader after any
+  // stop: the second walk over millions of moves is spared.
+  if (SameLists(gWalkedLists, CurrentLists())) return;
+  gWalkedLists = CurrentLists();
   ResetJobWalk();
   TJobElement* e = JobListHead(kMainList);
   for (;;) {

@@ -55,5 +55,6 @@ bool LeaveSubprogram(TJobElement*& next);
 // (truncated) or increments in relative mode.
 void WalkMove(const TJobElement& move);
 
-// Extents of a DIN/ISO job from the walk over all lists and calls.
+// Extents of a DIN/ISO job from the walk over all lists and calls. A second
+// call over the same lists (nothing appended, no reset between) does nothing.
 void ComputeJobExtents();

@@ -2,7 +2,9 @@
 #include "job/readers/hpgl_tokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "core/base/number_text.h"
@@ -17,7 +19,26 @@ constexpr int32_t kEscape = 27;
 bool IsAsciiLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // Carriage return and tab are no separators.
 bool IsSeparator(int32_t c) { return c == ' ' || c == ',' || c == ';' || c == '\n'; }
+
+// IsNumberChar of every byte, for the scan over the digits of a number.
+constexpr auto kNumberChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = IsNumberChar(c);
+  return table;
+}();
 }  // namespace
+
+THpglTokenizer::THpglTokenizer(std::span<const char* const> commands) : commands_(commands) {
+  std::fill(std::begin(letterPairCommand_), std::end(letterPairCommand_), static_cast<int16_t>(UnknownCommand()));
+  // Backwards, so that the first of two equal names wins, as a search from the front finds it.
+  for (std::size_t n = commands_.size(); n-- > 0;) {
+    const int32_t first = commands_[n][0] - 'A';
+    const int32_t second = commands_[n][1] - 'A';
+    if (first >= 0 && first < kLetters && second >= 0 && second < kLetters) {
+      letterPairCommand_[first * kLetters + second] = static_cast<int16_t>(n);
+    }
+  }
+}
 
 void THpglTokenizer::Reset() {
   tokenLen_ = 0;
@@ -43,23 +64,36 @@ void THpglTokenizer::TakeNumberRun() {
   TReaderLine& line = gReaderLine;
   if (line.pushBack != 0) return;
   const char* const from = line.text + line.pos;
+  const char* const end = line.text + line.length;
   const auto terminator = static_cast<unsigned char>(labelTerminator_);
-  std::size_t run = 0;
-  while (line.pos + run < line.length && IsNumberChar(from[run]) && static_cast<unsigned char>(from[run]) != terminator) {
-    ++run;
+  const char* p = from;
+  if (kNumberChars[terminator]) {
+    while (p < end && kNumberChars[static_cast<unsigned char>(*p)] && static_cast<unsigned char>(*p) != terminator) ++p;
+  } else {
+    while (p < end && kNumberChars[static_cast<unsigned char>(*p)]) ++p;
   }
+  const auto run = static_cast<std::size_t>(p - from);
   if (run == 0) return;
   line.pos += run;
   // As AppendListing and AppendToken would have done, one character at a time.
   const auto listingRoom = static_cast<std::size_t>(kListingSize - 1 - listingLen_);
-  const std::size_t listed = std::min(run, listingRoom);
-  std::memcpy(listing_ + listingLen_, from, listed);
-  listingLen_ += static_cast<int32_t>(listed);
-  lastCharListed_ = run <= listingRoom;
   const auto tokenRoom = static_cast<std::size_t>(kTokenSize - 1 - tokenLen_);
-  const std::size_t taken = std::min(run, tokenRoom);
-  std::memcpy(token_ + tokenLen_, from, taken);
-  tokenLen_ += static_cast<int32_t>(taken);
+  lastCharListed_ = run <= listingRoom;
+  if (run <= listingRoom && run <= tokenRoom) {
+    // The usual few digits: one pass, no library call.
+    char* const listed = listing_ + listingLen_;
+    char* const taken = token_ + tokenLen_;
+    for (std::size_t i = 0; i < run; ++i) listed[i] = taken[i] = from[i];
+    listingLen_ += static_cast<int32_t>(run);
+    tokenLen_ += static_cast<int32_t>(run);
+  } else {
+    const std::size_t listed = std::min(run, listingRoom);
+    std::memcpy(listing_ + listingLen_, from, listed);
+    listingLen_ += static_cast<int32_t>(listed);
+    const std::size_t taken = std::min(run, tokenRoom);
+    std::memcpy(token_ + tokenLen_, from, taken);
+    tokenLen_ += static_cast<int32_t>(taken);
+  }
   token_[tokenLen_] = '\0';
 }
 
@@ -128,6 +162,11 @@ int32_t THpglTokenizer::NextToken() {
 int32_t THpglTokenizer::LookupCommand() {
   for (int32_t i = 0; i < tokenLen_; ++i) {
     if (token_[i] >= 'a' && token_[i] <= 'z') token_[i] = static_cast<char>(token_[i] - 'a' + 'A');
+  }
+  const int32_t first = token_[0] - 'A';
+  const int32_t second = token_[1] - 'A';
+  if (first >= 0 && first < kLetters && second >= 0 && second < kLetters) {
+    return letterPairCommand_[first * kLetters + second];
   }
   for (std::size_t n = 0; n < commands_.size(); ++n) {
     if (token_[0] == commands_[n][0] && token_[1] == commands_[n][1]) return static_cast<int32_t>(n);

@@ -21,7 +21,7 @@ class THpglTokenizer {
  public:
   // commands: two-letter names, index = command number; entry 0 ("  ")
   // never matches. A token that matches none is command commands.size().
-  explicit THpglTokenizer(std::span<const char* const> commands) : commands_(commands) {}
+  explicit THpglTokenizer(std::span<const char* const> commands);
 
   // Empty token, listing line and pending token; the default label terminator.
   void Reset();
@@ -86,6 +86,10 @@ class THpglTokenizer {
   int32_t HandBack(int32_t c);
 
   std::span<const char* const> commands_;
+  // Command number of each pair of upper-case letters, at
+  // (first - 'A') * 26 + (second - 'A'): one look-up per command token.
+  static constexpr int32_t kLetters = 26;
+  int16_t letterPairCommand_[kLetters * kLetters];
   char token_[kTokenSize] = {};
   int32_t tokenLen_ = 0;
   TKind kind_ = TKind::None;
