@@ -31,13 +31,24 @@ class TvlinkJobStreamThreadTest : public ControllerTest {
     }
     return false;
   }
+  // Reads replies until the last 0x03 has its 0x02; other replies may
+  // follow the 0x02 before the host looks. False on time-out.
+  bool AwaitRelease() {
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < give_up) {
+      replies_ += TakeReplies();
+      if (!held_back()) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
   // Sends a job line like the main program: while the controller holds the
   // host back (0x03), wait for 0x02 first.
   void SendJobLine(const std::string& line) {
     replies_ += TakeReplies();
     if (held_back()) {
       ++hold_backs_;
-      ASSERT_TRUE(AwaitReply("\x02"));
+      ASSERT_TRUE(AwaitRelease());
     }
     tv_comm_puts(line.c_str());
   }
