@@ -115,6 +115,22 @@ BV_API BvErrorCode BV_getClockSource(void* pClockSource, int32_t clockId);
 BV_API BvErrorCode BV_setClockSource(void* pClockSource, int32_t clockId);
 BV_API BvErrorCode BV_microDelay(uint32_t delay);
 
+/* Timers: a timer triggers a callback or an event (hObject) after delay
+   units of 100 ns and again every delay after that; with flags 2 once per
+   start. Without flag 0x100 a delay is at least 1 ms and whole
+   milliseconds up to 20 ms become multiples of 9765. A callback receives a
+   context of three 32-bit words: type, timer handle, delay. */
+BV_API BvErrorCode BV_createTimer(uint32_t* phTimer, uint32_t delay, uint32_t hObject, uint32_t flags);
+BV_API BvErrorCode BV_removeTimer(uint32_t hTimer);
+BV_API BvErrorCode BV_disableTimer(uint32_t hTimer);
+BV_API BvErrorCode BV_enableTimer(uint32_t hTimer);
+BV_API BvErrorCode BV_getTimerState(uint32_t hTimer, BvCallState* pState);
+BV_API BvErrorCode BV_cancelTimer(uint32_t hTimer);
+BV_API BvErrorCode BV_startTimer(uint32_t hTimer, uint32_t flags, uint32_t delay);
+BV_API BvErrorCode BV_stopTimer(uint32_t hTimer);
+BV_API BvErrorCode BV_setTimerResolution(uint32_t resolution, uint32_t flags);
+BV_API BvErrorCode BV_getTimerResolution(uint32_t* pResolution, uint32_t flags);
+
 /* I/O ports. flags: 0x10000 byte, 0x20000 word, 0x30000 word written as two
    bytes, 0x40000 double word; 4 always asks the kernel. BV_inp* return the
    value read (0 when the request failed); BV_outp* return the status, or the

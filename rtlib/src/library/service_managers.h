@@ -13,6 +13,7 @@
 #include "driver/io_port_mgr.h"
 #include "driver/shared_mem_mgr.h"
 #include "driver/thread_mgr.h"
+#include "driver/timer_mgr.h"
 
 namespace vemrel {
 
@@ -50,20 +51,6 @@ struct PortMgr {
   static constexpr const char* kErrorNames[] = {"BVERROR_CANNOT_OPEN_PORT", "BVERROR_BAD_PORT_NAME",
                                                 "BVERROR_PORT_BUSY", "BVERROR_LINE_ERROR", nullptr};
 };
-struct TimerMgr {
-  static constexpr const char* kName = "TimerMgr";
-  static constexpr ErrorCode kNumber = 0x22;
-  static constexpr ErrorCode kErrorCategory = kTimerCategory;
-  static constexpr const char* kErrorNames[] = {
-      "BVERROR_TIMER_NOT_INSTALLED",   "BVERROR_TIMER_REMOVED",        "BVERROR_TIMER_DISABLED",
-      "BVERROR_TIMER_NOT_DISABLED",    "BVERROR_CANNOT_INSTALL_TIMER", "BVERROR_NO_TIMER_AVAILABLE",
-      "BVERROR_WAIT_CANCELLED",        "BVERROR_TIMER_ALREADY_RUNNING", "BVERROR_TIMER_ALREADY_STOPPED",
-      "BVERROR_CANNOT_START_TIMER",    nullptr};
-};
-struct TimerPlusMgr {
-  static constexpr const char* kName = "TimerPlusMgr";
-  static constexpr ErrorCode kNumber = 0x23;
-};
 struct TracerMgr {
   static constexpr const char* kName = "TracerMgr";
   static constexpr ErrorCode kNumber = 0x1a;
@@ -76,8 +63,6 @@ using DebugMgr = PlaceholderMgr<managers::DebugMgr>;
 using PipeMgr = PlaceholderMgr<managers::PipeMgr>;
 using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;
 using PortMgr = PlaceholderMgr<managers::PortMgr>;
-using TimerMgr = PlaceholderMgr<managers::TimerMgr>;
-using TimerPlusMgr = PlaceholderMgr<managers::TimerPlusMgr>;
 using TracerMgr = PlaceholderMgr<managers::TracerMgr>;
 
 }  // namespace vemrel

@@ -53,6 +53,19 @@ void SimCallbacks::deviceClosed(DeviceHandle device) {
   changed_.notify_all();
 }
 
+ErrorCode SimCallbacks::signal(KernelHandle handle, std::uintptr_t context) {
+  KernelRequest request;
+  request.words[1] = handle;
+  request.words[2] = context;
+  request.words[3] = 0;
+  return trigger(421, request);
+}
+
+bool SimCallbacks::exists(KernelHandle handle) {
+  const std::lock_guard lock(mutex_);
+  return callbacks_.contains(handle);
+}
+
 ErrorCode SimCallbacks::create(DeviceHandle device, KernelRequest& request) {
   if (request.words[1] == 0) return badParam(1);
   const std::lock_guard lock(mutex_);

@@ -29,6 +29,9 @@ class SimCallbacks {
  public:
   ErrorCode serve(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   void deviceClosed(DeviceHandle device);
+  // The kernel's own trigger of a callback (a timer's): as request 421.
+  ErrorCode signal(KernelHandle handle, std::uintptr_t context);
+  bool exists(KernelHandle handle);
 
  private:
   struct CallBack {

@@ -44,7 +44,7 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {273, 276, &SimKernel::serveIoPorts},  // I/O ports and resources
     {288, 303, &SimKernel::serveEvents, true},            // events, quick mutexes, message ring
     {304, 314, &SimKernel::serveLater},   // interrupts
-    {322, 333, &SimKernel::serveLater},   // timers
+    {322, 333, &SimKernel::serveTimers, true},  // timers
     {358, 358, &SimKernel::serveIoPorts},  // bus data
     {362, 362, &SimKernel::serveKernelCode, true},  // kernel memory copy
     {363, 363, &SimKernel::serveIoPorts},  // bus data
@@ -91,6 +91,7 @@ bool SimKernel::closeDevice(DeviceHandle device) {
       return false;
     }
   }
+  timers_.deviceClosed(device);
   callbacks_.deviceClosed(device);
   threads_.deviceClosed(device);
   events_.deviceClosed(device);
@@ -180,6 +181,10 @@ ErrorCode SimKernel::serveKernelCode(DeviceHandle, std::uint32_t number, KernelR
 
 ErrorCode SimKernel::serveClocks(DeviceHandle, std::uint32_t number, KernelRequest& request) {
   return clocks_.serve(number, request);
+}
+
+ErrorCode SimKernel::serveTimers(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
+  return timers_.serve(device, number, request);
 }
 
 ErrorCode SimKernel::serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request) {

@@ -24,6 +24,7 @@
 #include "simkernel/sim_port_space.h"
 #include "simkernel/sim_shared_memory.h"
 #include "simkernel/sim_threads.h"
+#include "simkernel/sim_timers.h"
 #include "vemrel/sim_kernel_controls.h"
 
 namespace vemrel {
@@ -58,6 +59,7 @@ class SimKernel {
   SimThreads& threads() { return threads_; }
   const SimKernelCode& kernelCode() const { return kernel_code_; }
   SimClocks& clocks() { return clocks_; }
+  SimTimers& timers() { return timers_; }
 
  private:
   struct OpenDevice {
@@ -86,6 +88,7 @@ class SimKernel {
   ErrorCode serveKernelCode(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveIoPorts(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveClocks(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveTimers(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   // The "svc" configuration route: the test controls under SIM_KERNEL_SVC.
@@ -110,6 +113,7 @@ class SimKernel {
   SimThreads threads_;
   SimClocks clocks_;
   SimSharedMemory shared_memory_;
+  SimTimers timers_{callbacks_, events_};
 };
 
 }  // namespace vemrel
