@@ -96,12 +96,14 @@ ErrorCode SimTimers::remove(KernelHandle handle) {
   const auto found = timers_.find(handle);
   if (found == timers_.end()) return kInvalidHandle;
   engineLocked().remove(found->second.id);
+  retired_contexts_.emplace(found->second.device, std::move(found->second.context));
   timers_.erase(found);
   return 0;
 }
 
 void SimTimers::deviceClosed(DeviceHandle device) {
   const std::lock_guard lock(mutex_);
+  retired_contexts_.erase(device);
   for (auto timer = timers_.begin(); timer != timers_.end();) {
     if (timer->second.device == device) {
       engineLocked().remove(timer->second.id);

@@ -78,6 +78,9 @@ class SimTimers {
   SimEvents& events_;
   std::unique_ptr<SimTimerEngine> engine_;
   std::map<KernelHandle, Timer> timers_;
+  // The contexts of removed timers, kept until their device closes: a
+  // callback thread may still read the context of a trigger it took.
+  std::multimap<DeviceHandle, std::unique_ptr<SimTimerContext>> retired_contexts_;
   KernelHandle next_handle_ = 0x90801000;  // kernel addresses, outside any application range
   std::uint32_t resolution_ = 10000;
 };

@@ -119,8 +119,11 @@ TEST_F(TimerTest, ResolutionIsRaisedOnceAndEndedAtTheLastClose) {
   ASSERT_EQ(BV_createEvent(&event, nullptr, 0), 0u);
   std::vector<std::thread> creators;
   std::atomic<int> failures{0};
+  std::atomic<int> ready{0};
   for (int i = 0; i < 8; ++i) {
     creators.emplace_back([&] {
+      ++ready;
+      while (ready.load() < 8) std::this_thread::yield();  // all start together
       for (int j = 0; j < 20; ++j) {
         uint32_t timer = 0;
         if (BV_createTimer(&timer, 10000, event, 0) != 0 || BV_removeTimer(timer) != 0) ++failures;
