@@ -12,13 +12,6 @@ namespace {
 constexpr std::uint32_t kKernelModeFlag = 0x4;
 constexpr std::uint32_t kArgumentOnlyFlag = 0x8000;
 
-struct CallState {
-  std::uint32_t requested;
-  std::uint32_t performed;
-  std::uint32_t state;
-  std::uint32_t error;
-};
-
 }  // namespace
 
 ErrorCode SimCallbacks::serve(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
@@ -149,7 +142,7 @@ ErrorCode SimCallbacks::callState(const KernelRequest& request) {
   const auto found = callbacks_.find(static_cast<KernelHandle>(request.words[1]));
   if (found == callbacks_.end()) return kInvalidHandle;
   const CallBack& callback = found->second;
-  const CallState state{callback.requested, callback.performed, callback.running || callback.pending ? 1u : 0u,
+  const SimCallState state{callback.requested, callback.performed, callback.running || callback.pending ? 1u : 0u,
                         callback.last_result};
   return copyToUser(request.words[2], &state, sizeof state) ? 0 : badParam(2);
 }

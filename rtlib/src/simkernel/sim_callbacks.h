@@ -25,6 +25,14 @@ struct SimCallContext {
   std::uint32_t flags;     // the trigger's flags
 };
 
+// The call-state record of a callback or a timer as the kernel writes it.
+struct SimCallState {
+  std::uint32_t requested;
+  std::uint32_t performed;
+  std::uint32_t state;  // 1 while a call is due or running (a timer: while armed)
+  std::uint32_t error;
+};
+
 class SimCallbacks {
  public:
   ErrorCode serve(DeviceHandle device, std::uint32_t number, KernelRequest& request);

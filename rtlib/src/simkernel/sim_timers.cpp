@@ -11,13 +11,6 @@ constexpr ErrorCode kTimerNotDisabled = kTimerCategory | 0x30000;
 constexpr ErrorCode kTimerAlreadyRunning = kTimerCategory | 0x70000;
 constexpr ErrorCode kTimerAlreadyStopped = kTimerCategory | 0x80000;
 
-struct CallState {
-  std::uint32_t requested;
-  std::uint32_t performed;
-  std::uint32_t state;
-  std::uint32_t error;
-};
-
 }  // namespace
 
 ErrorCode SimTimers::serve(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
@@ -167,7 +160,7 @@ ErrorCode SimTimers::state(const KernelRequest& request) {
   const auto found = timers_.find(static_cast<KernelHandle>(request.words[1]));
   if (found == timers_.end()) return kInvalidHandle;
   const Timer& timer = found->second;
-  const CallState state{timer.requested, timer.performed, engineLocked().armed(timer.id) ? 1u : 0u, 0};
+  const SimCallState state{timer.requested, timer.performed, engineLocked().armed(timer.id) ? 1u : 0u, 0};
   return copyToUser(request.words[2], &state, sizeof state) ? 0 : badParam(2);
 }
 
