@@ -46,11 +46,26 @@ void SimCallbacks::deviceClosed(DeviceHandle device) {
   changed_.notify_all();
 }
 
-ErrorCode SimCallbacks::signal(KernelHandle handle, std::uintptr_t context) {
+ErrorCode SimCallbacks::signal(KernelHandle handle, const void* record, std::size_t size) {
+  if (size > kMaxRecord) return badParam(2);
   KernelRequest request;
   request.words[1] = handle;
-  request.words[2] = context;
+  request.words[2] = reinterpret_cast<std::uintptr_t>(record);
   request.words[3] = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found = callbacks_.find(handle);
+    if (found == callbacks_.end()) return kInvalidHandle;
+    if ((found->second.flags & kKernelModeFlag) == 0) {
+      CallBack& callback = found->second;
+      ++callback.requested;
+      callback.pending = true;
+      std::memcpy(callback.record.data(), record, size);
+      callback.record_size = size;
+      changed_.notify_all();
+      return 0;
+    }
+  }
   return trigger(421, request);
 }
 
@@ -90,7 +105,10 @@ ErrorCode SimCallbacks::waitForCall(KernelRequest& request) {
   CallBack& callback = found->second;
   callback.pending = false;
   callback.running = true;
-  if (!copyToUser(request.words[2], &callback.context, sizeof callback.context)) return badParam(2);
+  const bool copied = callback.record_size != 0
+                          ? copyToUser(request.words[2], callback.record.data(), callback.record_size)
+                          : copyToUser(request.words[2], &callback.context, sizeof callback.context);
+  if (!copied) return badParam(2);
   return 0;
 }
 
@@ -112,6 +130,7 @@ ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
       }
       callback.pending = true;
       callback.context = {request.words[2], flags};
+      callback.record_size = 0;
       changed_.notify_all();
       return 0;
     }

@@ -8,7 +8,9 @@
 // thread with kInvalidHandle.
 #pragma once
 
+#include <array>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -37,8 +39,11 @@ class SimCallbacks {
  public:
   ErrorCode serve(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   void deviceClosed(DeviceHandle device);
-  // The kernel's own trigger of a callback (a timer's): as request 421.
-  ErrorCode signal(KernelHandle handle, std::uintptr_t context);
+  // The kernel's own trigger of a callback (a timer's): as request 421,
+  // but a user-mode routine's context is a copy of the record (at most
+  // kMaxRecord bytes) and a kernel-mode routine's the record itself.
+  static constexpr std::size_t kMaxRecord = 16;
+  ErrorCode signal(KernelHandle handle, const void* record, std::size_t size);
   bool exists(KernelHandle handle);
 
  private:
@@ -52,6 +57,8 @@ class SimCallbacks {
     bool pending = false;  // a trigger the thread has not taken yet
     bool running = false;  // the thread runs the routine of a trigger
     SimCallContext context{};
+    std::array<std::byte, kMaxRecord> record{};  // the context of a kernel trigger
+    std::size_t record_size = 0;                 // 0: the trigger's SimCallContext
     std::uint32_t last_result = 0;
   };
 

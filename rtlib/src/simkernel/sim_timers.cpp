@@ -59,7 +59,7 @@ bool SimTimers::useVirtualTime(bool on) {
 }
 
 bool SimTimers::arm(const Timer& timer) {
-  const std::uint32_t delay = timer.context->delay;
+  const std::uint32_t delay = timer.context.delay;
   return engineLocked().start(timer.id, delay, (timer.flags & kTimerOneShot) != 0 ? 0 : delay);
 }
 
@@ -78,7 +78,7 @@ ErrorCode SimTimers::create(DeviceHandle device, KernelRequest& request) {
   timer.object = object;
   timer.callback = callback;
   timer.flags = static_cast<std::uint32_t>(request.words[4]);
-  timer.context = std::make_unique<SimTimerContext>(SimTimerContext{kTimerContextType, handle, delay});
+  timer.context = {kTimerContextType, handle, delay};
   timer.id = engineLocked().add([this, handle] { fire(handle); });
   arm(timer);
   return 0;
@@ -89,14 +89,12 @@ ErrorCode SimTimers::remove(KernelHandle handle) {
   const auto found = timers_.find(handle);
   if (found == timers_.end()) return kInvalidHandle;
   engineLocked().remove(found->second.id);
-  retired_contexts_.emplace(found->second.device, std::move(found->second.context));
   timers_.erase(found);
   return 0;
 }
 
 void SimTimers::deviceClosed(DeviceHandle device) {
   const std::lock_guard lock(mutex_);
-  retired_contexts_.erase(device);
   for (auto timer = timers_.begin(); timer != timers_.end();) {
     if (timer->second.device == device) {
       engineLocked().remove(timer->second.id);
@@ -114,7 +112,7 @@ ErrorCode SimTimers::start(KernelHandle handle, std::uint32_t, std::uint32_t del
   Timer& timer = found->second;
   if (timer.disabled) return kTimerDisabled;
   if (engineLocked().armed(timer.id)) return kTimerAlreadyRunning;
-  if (delay != 0) timer.context->delay = delay;
+  if (delay != 0) timer.context.delay = delay;
   arm(timer);
   return 0;
 }
@@ -165,11 +163,11 @@ ErrorCode SimTimers::state(const KernelRequest& request) {
 }
 
 // On the engine's thread, without the timers' lock: the routine may start
-// and stop timers.
+// and stop timers. The routine gets a copy of the context as it is now.
 void SimTimers::fire(KernelHandle handle) {
   KernelHandle object = 0;
   bool callback = false;
-  std::uintptr_t context = 0;
+  SimTimerContext context{};
   {
     const std::lock_guard lock(mutex_);
     const auto found = timers_.find(handle);
@@ -177,9 +175,9 @@ void SimTimers::fire(KernelHandle handle) {
     ++found->second.requested;
     object = found->second.object;
     callback = found->second.callback;
-    context = reinterpret_cast<std::uintptr_t>(found->second.context.get());
+    context = found->second.context;
   }
-  const ErrorCode status = callback ? callbacks_.signal(object, context) : events_.setEvent(object);
+  const ErrorCode status = callback ? callbacks_.signal(object, &context, sizeof context) : events_.setEvent(object);
   const std::lock_guard lock(mutex_);
   if (const auto found = timers_.find(handle); found != timers_.end() && status == 0) ++found->second.performed;
 }

@@ -61,7 +61,7 @@ class SimTimers {
     bool disabled = false;
     std::uint32_t requested = 0;
     std::uint32_t performed = 0;
-    std::unique_ptr<SimTimerContext> context;  // stable while the routine may read it
+    SimTimerContext context{};
   };
 
   ErrorCode create(DeviceHandle device, KernelRequest& request);
@@ -78,9 +78,6 @@ class SimTimers {
   SimEvents& events_;
   std::unique_ptr<SimTimerEngine> engine_;
   std::map<KernelHandle, Timer> timers_;
-  // The contexts of removed timers, kept until their device closes: a
-  // callback thread may still read the context of a trigger it took.
-  std::multimap<DeviceHandle, std::unique_ptr<SimTimerContext>> retired_contexts_;
   KernelHandle next_handle_ = 0x90801000;  // kernel addresses, outside any application range
   std::uint32_t resolution_ = 10000;
 };

@@ -2,6 +2,8 @@
 // timer resolution raised once however many threads create timers, and
 // timers driving kernel-mode routines and events in virtual time.
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,18 @@ uint32_t restartingStep(void* argument, void*) {
   auto& step = *static_cast<StepRoutine*>(argument);
   ++step.calls;
   if (BV_stopTimer(step.timer) != 0 || BV_startTimer(step.timer, 0, 1000) != 0) ++step.restart_failures;
+  return 0;
+}
+
+struct SeenContext {
+  std::atomic<uint32_t> calls{0};
+  uint32_t words[3] = {};
+};
+
+uint32_t recordTimerContext(void* argument, void* context) {
+  auto& seen = *static_cast<SeenContext*>(argument);
+  std::memcpy(seen.words, context, sizeof seen.words);
+  ++seen.calls;
   return 0;
 }
 
@@ -187,6 +201,29 @@ TEST_F(TimerTest, OneShotTimerSetsItsEventOncePerStartAndDisableHoldsIt) {
   timers().engine().advance(100'000);
   ASSERT_EQ(BV_getTimerState(timer, &state), 0u);
   EXPECT_EQ(state.performed, 2u);
+}
+
+}  // namespace
+}  // namespace vemrel::test
+
+namespace vemrel::test {
+namespace {
+
+// A user-mode routine's context begins with the type, the timer and its delay.
+TEST_F(TimerTest, UserRoutineGetsTheTimersContext) {
+  open();
+  SeenContext seen;
+  uint32_t callback = 0;
+  ASSERT_EQ(BV_createCallBack(&callback, reinterpret_cast<void*>(&recordTimerContext), &seen, 0, 0), 0u);
+  uint32_t timer = 0;
+  ASSERT_EQ(BV_createTimer(&timer, 20000, callback, 2), 0u);
+  timers().engine().advance(19530);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (seen.calls == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(seen.calls.load(), 1u);
+  EXPECT_EQ(seen.words[0], kTimerContextType);
+  EXPECT_EQ(seen.words[1], timer);
+  EXPECT_EQ(seen.words[2], 19530u);
 }
 
 }  // namespace
