@@ -4,6 +4,7 @@
    that posts no trace line. */
 #pragma once
 
+#include <stdarg.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -132,6 +133,16 @@ BV_API BvErrorCode BV_getBusData(void* pBusData, int32_t busNumber, int32_t slot
 BV_API BvErrorCode BV_setBusData(void* pBusData, int32_t busNumber, int32_t slotNumber, uint32_t flags);
 BV_API BvErrorCode BV_getResourceInfo(const char* pName, void* pInfo);
 BV_API BvErrorCode BV_getResourceInfoEx(const char* pName, void* pInfo);
+
+/* Debug output: a tone, a message box, text lines on the trace channel and
+   counted messages in the debug table (0x100A0000 while none is mapped). */
+BV_API BvErrorCode BV_beep(uint32_t freq, int32_t duration);
+BV_API BvErrorCode BV_showMessage(BvErrorCode error, const char* pMsg);
+BV_API BvErrorCode BV_logMessage(uint32_t level, const char* pMsg);
+BV_API BvErrorCode BV_vprintK(const char* pFormat, va_list args);
+BV_API BvErrorCode BV_dbgMessage(const char* pTag, uint32_t code, const char* pMsg);
+BV_API BvErrorCode BV_vdebugK(const char* pTag, uint32_t code, const char* pFormat, va_list args);
+BV_API BvErrorCode BV_execSystemCall(const char* pFile, const char* pFunction, void* pFreq, uint32_t flags);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 
 #include "driver/manager.h"
 #include "driver/clock_mgr.h"
+#include "driver/debug_mgr.h"
 #include "driver/event_mgr.h"
 #include "driver/rtx_mgr.h"
 #include "driver/rtx_plus_mgr.h"
@@ -29,11 +30,6 @@ namespace managers {
 struct SetupMgr {
   static constexpr const char* kName = "SetupMgr";
   static constexpr ErrorCode kNumber = 0x09;
-};
-// Reached through an accessor that answers null (instanceOrNull), never a code.
-struct DebugMgr {
-  static constexpr const char* kName = "DebugMgr";
-  static constexpr ErrorCode kNumber = 0x00;
 };
 struct PipeMgr {
   static constexpr const char* kName = "PipeMgr";
@@ -72,7 +68,6 @@ struct TracerMgr {
 }  // namespace managers
 
 using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
-using DebugMgr = PlaceholderMgr<managers::DebugMgr>;
 using PipeMgr = PlaceholderMgr<managers::PipeMgr>;
 using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;
 using PortMgr = PlaceholderMgr<managers::PortMgr>;
