@@ -43,6 +43,8 @@ inline constexpr BvExport kBvExports[] = {
     {183, "BV_showMessage"},     {184, "BV_logMessage"},      {185, "BV_dbgMessage"},
     {186, "BV_beep"},            {187, "BV_vdebugK"},         {188, "BV_vprintK"},
     {190, "BV_execSystemCall"},
+    {25, "BV_createPipe"},       {26, "BV_removePipe"},       {27, "BV_getPipe"},
+    {28, "BV_putPipe"},
 };
 
 // The export's name, or null for an ordinal the library does not export.

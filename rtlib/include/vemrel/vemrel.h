@@ -43,6 +43,15 @@ BV_API BvErrorCode BV_createSharedMem(void** ppAppPtr, void** ppSysPtr, const ch
 BV_API BvErrorCode BV_freeSharedMem(void* pAppPtr);
 BV_API BvErrorCode BV_getSharedMem(void** ppPtr, const char* pName);
 
+/* Kernel pipes: a data ring (fixed items) or, with flags 0x1000, a message
+   ring in a named shared block; the handle is the block's kernel address. */
+BV_API BvErrorCode BV_createPipe(void** phPipe, const char* pName, int32_t itemSize, int32_t itemCount,
+                                 void* hNotify, uint32_t flags);
+BV_API BvErrorCode BV_removePipe(void* hPipe);
+BV_API BvErrorCode BV_getPipe(void* hPipe, void* pBuffer, uint32_t length, uint32_t* pLength, uint32_t flags);
+BV_API BvErrorCode BV_putPipe(void* hPipe, const void* pBuffer, uint32_t length, uint32_t* pLength,
+                              uint32_t flags);
+
 /* Kernel events: flags other than 0x400000 make a manual-reset event.
    timeOut in 100-ns units, 0 without limit; the result of BV_waitForEvent
    is 0 when the event was signalled, else the driver's outcome. */

@@ -12,6 +12,7 @@
 #include "driver/rtx_mgr.h"
 #include "driver/rtx_plus_mgr.h"
 #include "driver/io_port_mgr.h"
+#include "driver/pipe_mgr.h"
 #include "driver/shared_mem_mgr.h"
 #include "driver/thread_mgr.h"
 
@@ -30,10 +31,6 @@ namespace managers {
 struct SetupMgr {
   static constexpr const char* kName = "SetupMgr";
   static constexpr ErrorCode kNumber = 0x09;
-};
-struct PipeMgr {
-  static constexpr const char* kName = "PipeMgr";
-  static constexpr ErrorCode kNumber = 0x15;
 };
 struct CallBackMgr {
   static constexpr const char* kName = "CallBackMgr";
@@ -68,7 +65,6 @@ struct TracerMgr {
 }  // namespace managers
 
 using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
-using PipeMgr = PlaceholderMgr<managers::PipeMgr>;
 using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;
 using PortMgr = PlaceholderMgr<managers::PortMgr>;
 using TimerMgr = PlaceholderMgr<managers::TimerMgr>;
