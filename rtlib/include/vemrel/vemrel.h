@@ -152,6 +152,11 @@ BV_API BvErrorCode BV_vprintK(const char* pFormat, va_list args);
 BV_API BvErrorCode BV_dbgMessage(const char* pTag, uint32_t code, const char* pMsg);
 BV_API BvErrorCode BV_vdebugK(const char* pTag, uint32_t code, const char* pFormat, va_list args);
 BV_API BvErrorCode BV_execSystemCall(const char* pFile, const char* pFunction, void* pFreq, uint32_t flags);
+/* The trace viewer's set-up of the trace channel; a fourth argument of at
+   most 60 is the size (and no debug-table pointer is given); a null ppPipe,
+   or a second call, tears the channel down. */
+BV_API BvErrorCode BV_initTraceChannel(void** ppPipe, void** ppData, void** ppReserved, void** ppDebugData,
+                                       int32_t size);
 
 #ifdef __cplusplus
 }

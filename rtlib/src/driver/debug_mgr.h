@@ -25,7 +25,10 @@ inline constexpr std::size_t kDebugTableBytes = kDebugTableEntries * sizeof(Debu
 
 // The process's view of the trace channel's blocks; null where not mapped.
 struct TraceChannelBlocks {
+  void* pipe_block = nullptr;  // set only in the process that owns the channel
+  void* data_block = nullptr;
   DebugTableEntry* debug_table = nullptr;
+  bool owner = false;
 };
 TraceChannelBlocks& traceChannelBlocks();
 

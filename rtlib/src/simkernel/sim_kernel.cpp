@@ -154,10 +154,10 @@ std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
 
 ErrorCode SimKernel::serveLater(DeviceHandle, std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
 
-// No speaker and no system files here: the tone and the system call are
-// taken as done; the trace channel's kernel side is not simulated.
+// No speaker, no system files and no kernel trace writer here: the trace
+// channel's blocks, the tone and the system call are taken as done.
 ErrorCode SimKernel::serveDebug(DeviceHandle, std::uint32_t number, KernelRequest&) {
-  return number == 436 || number == 438 ? ErrorCode{0} : kFunctionNotAvailable;
+  return number == 432 || number == 436 || number == 438 ? ErrorCode{0} : kFunctionNotAvailable;
 }
 
 ErrorCode SimKernel::serveFunctions(DeviceHandle, std::uint32_t number, KernelRequest& request) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/debug_mgr.h"
+#include "driver/pipe_rings.h"
 #include "driver_fixture.h"
 
 namespace vemrel::test {
@@ -136,6 +137,62 @@ TEST_F(DebugOutputTest, CollidingKeysWrapAndLongTextsAreCut) {
 TEST_F(DebugOutputTest, FullTableRefusesNewKeys) {
   for (DebugTableEntry& entry : table_) entry.count = 1;
   EXPECT_EQ(recordDebugMessage(table_.data(), "tag", 1, "m"), kOutOfMemory);
+}
+
+}  // namespace
+}  // namespace vemrel::test
+
+namespace vemrel::test {
+namespace {
+
+class TraceChannelTest : public DriverFixture {
+ protected:
+  TraceChannelTest() {
+    putKernelFile();
+  }
+  ~TraceChannelTest() override { BV_initTraceChannel(nullptr, nullptr, nullptr, nullptr, 0); }
+};
+
+TEST_F(TraceChannelTest, SetUpSizesThePipeAndMapsTheDebugTable) {
+  void* pipe = nullptr;
+  void* data = nullptr;
+  void* reserved = reinterpret_cast<void*>(1);
+  ASSERT_EQ(BV_initTraceChannel(&pipe, &data, &reserved, reinterpret_cast<void**>(5), 0), 0u);
+  ASSERT_NE(pipe, nullptr);
+  EXPECT_NE(data, nullptr);
+  EXPECT_EQ(reserved, nullptr);
+  EXPECT_EQ(MessagePipe::bytesFor(128, 5 * 7575), 4'999'520u);
+  EXPECT_EQ(static_cast<MessagePipe*>(pipe)->size, 5u * 7575u * 132u);
+  EXPECT_EQ(BV_dbgMessage("tag", 1, "message"), 0u);
+
+  EXPECT_EQ(BV_initTraceChannel(nullptr, nullptr, nullptr, nullptr, 0), 0u);
+  EXPECT_EQ(BV_dbgMessage("tag", 1, "message"), 0x100A0000u);
+  EXPECT_EQ(BV_initTraceChannel(nullptr, nullptr, nullptr, nullptr, 0), 0u);  // nothing left to tear down
+}
+
+TEST_F(TraceChannelTest, SizeIsClampedAndTheTableAddressGiven) {
+  struct Case {
+    std::int32_t size;
+    std::uint32_t units;
+  };
+  for (const Case c : {Case{100, 60}, Case{0, 1}, Case{-3, 1}}) {
+    void* pipe = nullptr;
+    void* table = nullptr;
+    ASSERT_EQ(BV_initTraceChannel(&pipe, nullptr, nullptr, &table, c.size), 0u) << c.size;
+    EXPECT_EQ(static_cast<MessagePipe*>(pipe)->size, c.units * 7575u * 132u) << c.size;
+    EXPECT_NE(table, nullptr);
+    EXPECT_EQ(BV_initTraceChannel(&pipe, nullptr, nullptr, nullptr, 0), 0u);  // a second call tears down
+  }
+}
+
+TEST_F(TraceChannelTest, RefusedTeardownStillFreesAndCloses) {
+  void* pipe = nullptr;
+  ASSERT_EQ(BV_initTraceChannel(&pipe, nullptr, nullptr, reinterpret_cast<void**>(1), 0), 0u);
+  forceFailure(432, 0x10990000, 0, 1);
+  EXPECT_EQ(BV_initTraceChannel(nullptr, nullptr, nullptr, nullptr, 0), 0x10990000u);
+  EXPECT_FALSE(traceChannelBlocks().owner);
+  EXPECT_EQ(traceChannelBlocks().debug_table, nullptr);
+  EXPECT_EQ(SimKernel::instance().openDeviceCount(), 0u);
 }
 
 }  // namespace
