@@ -44,6 +44,11 @@ inline constexpr BvExport kBvExports[] = {
     {66, "BV_outpb"},            {67, "BV_outpw"},            {68, "BV_outpd"},
     {70, "BV_getBusData"},       {71, "BV_setBusData"},       {74, "BV_getResourceInfo"},
     {75, "BV_getResourceInfoEx"},
+    {183, "BV_showMessage"},     {184, "BV_logMessage"},      {185, "BV_dbgMessage"},
+    {186, "BV_beep"},            {187, "BV_vdebugK"},         {188, "BV_vprintK"},
+    {190, "BV_execSystemCall"},  {94, "BV_initTraceChannel"},
+    {25, "BV_createPipe"},       {26, "BV_removePipe"},       {27, "BV_getPipe"},
+    {28, "BV_putPipe"},
 };
 
 // The export's name, or null for an ordinal the library does not export.

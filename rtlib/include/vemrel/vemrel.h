@@ -4,6 +4,7 @@
    that posts no trace line. */
 #pragma once
 
+#include <stdarg.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -41,6 +42,15 @@ BV_API BvErrorCode BV_addErrorString(BvErrorCode error, const char* name, uint32
 BV_API BvErrorCode BV_createSharedMem(void** ppAppPtr, void** ppSysPtr, const char* pName, int32_t size, uint32_t flags);
 BV_API BvErrorCode BV_freeSharedMem(void* pAppPtr);
 BV_API BvErrorCode BV_getSharedMem(void** ppPtr, const char* pName);
+
+/* Kernel pipes: a data ring (fixed items) or, with flags 0x1000, a message
+   ring in a named shared block; the handle is the block's kernel address. */
+BV_API BvErrorCode BV_createPipe(void** phPipe, const char* pName, int32_t itemSize, int32_t itemCount,
+                                 void* hNotify, uint32_t flags);
+BV_API BvErrorCode BV_removePipe(void* hPipe);
+BV_API BvErrorCode BV_getPipe(void* hPipe, void* pBuffer, uint32_t length, uint32_t* pLength, uint32_t flags);
+BV_API BvErrorCode BV_putPipe(void* hPipe, const void* pBuffer, uint32_t length, uint32_t* pLength,
+                              uint32_t flags);
 
 /* Kernel events: flags other than 0x400000 make a manual-reset event.
    timeOut in 100-ns units, 0 without limit; the result of BV_waitForEvent
@@ -148,6 +158,21 @@ BV_API BvErrorCode BV_getBusData(void* pBusData, int32_t busNumber, int32_t slot
 BV_API BvErrorCode BV_setBusData(void* pBusData, int32_t busNumber, int32_t slotNumber, uint32_t flags);
 BV_API BvErrorCode BV_getResourceInfo(const char* pName, void* pInfo);
 BV_API BvErrorCode BV_getResourceInfoEx(const char* pName, void* pInfo);
+
+/* Debug output: a tone, a message box, text lines on the trace channel and
+   counted messages in the debug table (0x100A0000 while none is mapped). */
+BV_API BvErrorCode BV_beep(uint32_t freq, int32_t duration);
+BV_API BvErrorCode BV_showMessage(BvErrorCode error, const char* pMsg);
+BV_API BvErrorCode BV_logMessage(uint32_t level, const char* pMsg);
+BV_API BvErrorCode BV_vprintK(const char* pFormat, va_list args);
+BV_API BvErrorCode BV_dbgMessage(const char* pTag, uint32_t code, const char* pMsg);
+BV_API BvErrorCode BV_vdebugK(const char* pTag, uint32_t code, const char* pFormat, va_list args);
+BV_API BvErrorCode BV_execSystemCall(const char* pFile, const char* pFunction, void* pFreq, uint32_t flags);
+/* The trace viewer's set-up of the trace channel; a fourth argument of at
+   most 60 is the size (and no debug-table pointer is given); a null ppPipe,
+   or a second call, tears the channel down. */
+BV_API BvErrorCode BV_initTraceChannel(void** ppPipe, void** ppData, void** ppReserved, void** ppDebugData,
+                                       int32_t size);
 
 #ifdef __cplusplus
 }

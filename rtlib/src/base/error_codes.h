@@ -59,6 +59,7 @@ inline constexpr ErrorCode kCannotStartKernel = libraryError(0x14);
 inline constexpr ErrorCode kCannotStopKernel = libraryError(0x15);
 inline constexpr ErrorCode kAccessDenied = libraryError(0x16);
 inline constexpr ErrorCode kOutOfMemory = libraryError(0x1a);
+inline constexpr ErrorCode kFunctionFailed = libraryError(0x21);
 inline constexpr ErrorCode kTimeout = libraryError(0x23);
 
 // BAD_PARAM for the argument at position 1 to 5.

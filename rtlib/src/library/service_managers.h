@@ -7,10 +7,12 @@
 
 #include "driver/manager.h"
 #include "driver/clock_mgr.h"
+#include "driver/debug_mgr.h"
 #include "driver/event_mgr.h"
 #include "driver/rtx_mgr.h"
 #include "driver/rtx_plus_mgr.h"
 #include "driver/io_port_mgr.h"
+#include "driver/pipe_mgr.h"
 #include "driver/shared_mem_mgr.h"
 #include "driver/thread_mgr.h"
 #include "driver/timer_mgr.h"
@@ -31,15 +33,6 @@ struct SetupMgr {
   static constexpr const char* kName = "SetupMgr";
   static constexpr ErrorCode kNumber = 0x09;
 };
-// Reached through an accessor that answers null (instanceOrNull), never a code.
-struct DebugMgr {
-  static constexpr const char* kName = "DebugMgr";
-  static constexpr ErrorCode kNumber = 0x00;
-};
-struct PipeMgr {
-  static constexpr const char* kName = "PipeMgr";
-  static constexpr ErrorCode kNumber = 0x15;
-};
 struct CallBackMgr {
   static constexpr const char* kName = "CallBackMgr";
   static constexpr ErrorCode kNumber = 0x12;
@@ -59,8 +52,6 @@ struct TracerMgr {
 }  // namespace managers
 
 using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
-using DebugMgr = PlaceholderMgr<managers::DebugMgr>;
-using PipeMgr = PlaceholderMgr<managers::PipeMgr>;
 using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;
 using PortMgr = PlaceholderMgr<managers::PortMgr>;
 using TracerMgr = PlaceholderMgr<managers::TracerMgr>;

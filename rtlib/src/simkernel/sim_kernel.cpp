@@ -56,7 +56,7 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {390, 391, &SimKernel::serveLater},   // quiet sections
     {400, 407, &SimKernel::serveThreadsAndMemory, true},  // priorities, shared memory, cleaners
     {416, 421, &SimKernel::serveCallBacks, true},         // callbacks
-    {432, 438, &SimKernel::serveLater},   // debug
+    {432, 438, &SimKernel::serveDebug},   // trace channel, tone, system calls
     {464, 467, &SimKernel::serveLater},   // kernel modules
     {468, 468, &SimKernel::serveFunctions},  // registration of kernel-callable functions
     {481, 488, &SimKernel::serveLater},   // ports
@@ -154,6 +154,12 @@ std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
 }
 
 ErrorCode SimKernel::serveLater(DeviceHandle, std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
+
+// No speaker, no system files and no kernel trace writer here: the trace
+// channel's blocks, the tone and the system call are taken as done.
+ErrorCode SimKernel::serveDebug(DeviceHandle, std::uint32_t number, KernelRequest&) {
+  return number == 432 || number == 436 || number == 438 ? ErrorCode{0} : kFunctionNotAvailable;
+}
 
 ErrorCode SimKernel::serveFunctions(DeviceHandle, std::uint32_t number, KernelRequest& request) {
   return serveKernelFunctions(number, request);

@@ -1,0 +1,53 @@
+// DebugMgr and the debug table's bookkeeping.
+#include "driver/debug_mgr.h"
+
+#include <cstring>
+
+namespace vemrel {
+
+namespace {
+
+void copyText(char (&field)[256], const char* text) {
+  const std::size_t length = strnlen(text, sizeof(field) - 1);
+  std::memcpy(field, text, length);
+  field[length] = '\0';
+}
+
+}  // namespace
+
+TraceChannelBlocks& traceChannelBlocks() {
+  static TraceChannelBlocks blocks;
+  return blocks;
+}
+
+ErrorCode recordDebugMessage(DebugTableEntry* table, const char* tag, std::uint32_t code, const char* message) {
+  const auto tag_key = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag));
+  const std::uint32_t start = (tag_key ^ code) % kDebugTableEntries;
+  for (std::uint32_t probe = 0; probe < kDebugTableEntries; ++probe) {
+    DebugTableEntry& entry = table[(start + probe) % kDebugTableEntries];
+    if (entry.count == 0) {
+      entry.tag = tag_key;
+      entry.code = code;
+      entry.count = 1;
+      copyText(entry.tag_text, tag);
+      copyText(entry.message, message);
+      return 0;
+    }
+    if (entry.tag == tag_key && entry.code == code) {
+      ++entry.count;
+      copyText(entry.message, message);
+      return 0;
+    }
+  }
+  return kOutOfMemory;
+}
+
+void DebugMgr::activate(bool on) {
+  if (on == isActive()) return;
+  // A process that is not the trace channel's owner only lets go of the
+  // viewer's debug table; the table's memory belongs to the viewer.
+  if (!on) traceChannelBlocks().debug_table = nullptr;
+  flags_ = on ? (flags_ | kActive) : (flags_ & ~kActive);
+}
+
+}  // namespace vemrel
