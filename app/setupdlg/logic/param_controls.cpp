@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/base/texts/built_in_texts.h"
-#include "setupdlg/logic/param_control_spec.h"
+#include "setupdlg/logic/param_control_entry.h"
 
 namespace {
 
@@ -26,22 +26,22 @@ struct TExpandedTable {
   std::map<int32_t, const TParamControl*> byParam;
 };
 
-void AppendRun(const TControlSpec& spec, TParamPage page, std::vector<TParamControl>& out) {
-  for (int32_t i = 0; i < spec.count; ++i) {
+void AppendRun(const TControlEntry& entry, TParamPage page, std::vector<TParamControl>& out) {
+  for (int32_t i = 0; i < entry.count; ++i) {
     TParamControl control;
-    static_cast<TControlData&>(control) = spec;
+    static_cast<TControlData&>(control) = entry;
     control.page = page;
-    const std::string number = std::to_string(spec.first + i);
-    const bool unnamed = spec.name[0] == '\0';
-    control.name = unnamed || spec.count == 1 ? spec.name : spec.name + number;
-    if (spec.count > 1) {
-      control.row = static_cast<int8_t>(spec.row + i);
-      if (spec.param != kNoParam) control.param = spec.param + i;
+    const std::string number = std::to_string(entry.first + i);
+    const bool unnamed = entry.name[0] == '\0';
+    control.name = unnamed || entry.count == 1 ? entry.name : entry.name + number;
+    if (entry.count > 1) {
+      control.row = static_cast<int8_t>(entry.row + i);
+      if (entry.param != kNoParam) control.param = entry.param + i;
     }
     if (control.caption[0] == '\0' && control.text.Exists()) control.caption = BuiltInText(control.text);
     // An unnamed run of labels numbers the rows beside it.
     static constexpr const char* kNumbers[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-    if (unnamed && spec.count > 1) control.caption = kNumbers[i % 10];
+    if (unnamed && entry.count > 1) control.caption = kNumbers[i % 10];
     out.push_back(std::move(control));
   }
 }
@@ -52,7 +52,7 @@ const TExpandedTable& Table() {
     std::array<std::size_t, kParamPageCount + 1> starts{};
     for (const TParamPageInfo& info : ParamPages()) {
       starts[static_cast<std::size_t>(info.page)] = t.controls.size();
-      for (const TControlSpec& spec : PageSpecs(info.page)) AppendRun(spec, info.page, t.controls);
+      for (const TControlEntry& entry : PageEntries(info.page)) AppendRun(entry, info.page, t.controls);
     }
     starts[kParamPageCount] = t.controls.size();
     const std::span<const TParamControl> all = t.controls;

@@ -4,7 +4,7 @@
 // of the UI text tables (captions without Cap are the entry's built-in text).
 #include "core/base/param_numbers.h"
 #include "setupdlg/logic/change_flags.h"
-#include "setupdlg/logic/param_control_spec.h"
+#include "setupdlg/logic/param_control_entry.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ constexpr TComboItem kBaudItems[] = {{"4800"}, {"9600"}, {"19200"}, {"38400"}, {
 #define AXIS_HEADS(group)                                                                           \
   Lbl("").Cap("X").At(group, 0, 1), Lbl("").Cap("Y").At(group, 0, 2), Lbl("").Cap("Z").At(group, 0, 3)
 
-constexpr TControlSpec kGeschw[] = {
+constexpr TControlEntry kGeschw[] = {
     Group("GroupBox3").Text(4, 3).At("", 0, 0, 3),
     AXIS_HEADS("GroupBox3"),
     Lbl("Label15").Text(4, 17).At("GroupBox3", 1, 0),
@@ -87,7 +87,7 @@ constexpr TControlSpec kGeschw[] = {
     Combo("OvrReset", OVRRESET, kOvrResetItems).At("", 2, 1),
 };
 
-constexpr TControlSpec kKoord[] = {
+constexpr TControlEntry kKoord[] = {
     Group("GroupBox4").Text(4, 23).At("", 0, 0, 3),
     AXIS_HEADS("GroupBox4"),
     Lbl("Label24").Text(4, 24).At("GroupBox4", 1, 0),
@@ -130,7 +130,7 @@ constexpr TControlSpec kKoord[] = {
     Btn("Button29").Text(3, 22).InBar(),
 };
 
-constexpr TControlSpec kKoord2[] = {
+constexpr TControlEntry kKoord2[] = {
     Group("GBRundachse").Text(4, 173).At("", 0, 0),
     Check("RAEna", RAENA).Text(4, 174).Step(T::RotaryAxis).At("GBRundachse", 0, 0, 3),
     Lbl("Label179").Text(4, 175).At("GBRundachse", 1, 0),
@@ -156,7 +156,7 @@ constexpr TControlSpec kKoord2[] = {
     Btn("Button32").Text(3, 22).InBar(),
 };
 
-constexpr TControlSpec kKoord3[] = {
+constexpr TControlEntry kKoord3[] = {
     Group("GBNutzen").Text(4, 195).At("", 0, 0),
     Lbl("Label187").Text(4, 196).At("GBNutzen", 0, 0),
     Value("NutzenAnzX", NUANZX, Int(3), Number, C::Int).On(kRedrawJob | R).At("GBNutzen", 0, 1),
@@ -173,7 +173,7 @@ constexpr TControlSpec kKoord3[] = {
     Btn("Button35").Text(3, 22).InBar(),
 };
 
-constexpr TControlSpec kSonst[] = {
+constexpr TControlEntry kSonst[] = {
     Check("posspeich", POSSPEICH).Text(4, 237).At("", 0, 0, 2),
     Check("skipfile", SKLF).Text(4, 188).At("", 1, 0, 2),
     Check("autoload", AL).Text(4, 93).At("", 2, 0, 2),
@@ -199,7 +199,7 @@ constexpr TControlSpec kSonst[] = {
     Btn("Button46").Cap("Weitere").InBar(),
 };
 
-constexpr TControlSpec kSonst2[] = {
+constexpr TControlEntry kSonst2[] = {
     Lbl("Label119").Text(4, 2).At("", 0, 0),
     Value("progwied", PRGW, Int(3), Number, C::Int).On(R).At("", 0, 1),
     Lbl("Label197").Text(4, 200).At("", 1, 0),
@@ -220,7 +220,7 @@ constexpr TControlSpec kSonst2[] = {
 // The tool sheets: a column of tool numbers, then one group box per value.
 #define TOOL_NUMBERS(group) Lbl("").Run(10).At(group, 1, 0)
 
-constexpr TControlSpec kWerk[] = {
+constexpr TControlEntry kWerk[] = {
     Group("GroupBox5").Text(4, 9).At("", 0, 0),
     TOOL_NUMBERS("GroupBox5"),
     Edit("wbez", WB1).Run(10).Step(T::ToolPage).At("GroupBox5", 1, 1),
@@ -237,7 +237,7 @@ constexpr TControlSpec kWerk[] = {
     Btn("Button17").Text(3, 17).InBar(),
 };
 
-constexpr TControlSpec kWerk2[] = {
+constexpr TControlEntry kWerk2[] = {
     Lbl("Label118").Text(4, 115).At("", 0, 0, 4),
     Group("GroupBox12").Text(4, 13).At("", 1, 0),
     TOOL_NUMBERS("GroupBox12"),
@@ -255,7 +255,7 @@ constexpr TControlSpec kWerk2[] = {
     Btn("Button18").Text(3, 17).InBar(),
 };
 
-constexpr TControlSpec kWerk3[] = {
+constexpr TControlEntry kWerk3[] = {
     Lbl("Label117").Text(4, 113).At("", 0, 0, 3),
     Group("GroupBox23").Text(4, 12).At("", 1, 0),
     TOOL_NUMBERS("GroupBox23"),
@@ -271,7 +271,7 @@ constexpr TControlSpec kWerk3[] = {
     Btn("Button19").Text(3, 17).InBar(),
 };
 
-constexpr TControlSpec kWerk4[] = {
+constexpr TControlEntry kWerk4[] = {
     Lbl("Label116").Text(4, 114).At("", 0, 0, 4),
     Group("GroupBox28").Text(4, 110).At("", 1, 0),
     TOOL_NUMBERS("GroupBox28"),
@@ -289,7 +289,7 @@ constexpr TControlSpec kWerk4[] = {
     Btn("Button20").Text(3, 17).InBar(),
 };
 
-constexpr TControlSpec kWerk5[] = {
+constexpr TControlEntry kWerk5[] = {
     Lbl("Label150").Text(4, 138).At("", 0, 0, 2),
     Group("GroupBox32").Text(4, 177).At("", 1, 0),
     TOOL_NUMBERS("GroupBox32"),
@@ -312,7 +312,7 @@ constexpr TControlSpec kWerk5[] = {
     Btn("Button25").Text(3, 17).InBar(),
 };
 
-constexpr TControlSpec kFormat[] = {
+constexpr TControlEntry kFormat[] = {
     Group("GroupBox1").Text(4, 5).At("", 0, 0),
     Radio("RadioButton1", SP, 0).Cap("HPGL").On(kRedrawJob | R).At("GroupBox1", 0, 0),
     Radio("RadioButton2", SP, 1).Text(4, 30).On(kRedrawJob | R).Step(T::NotHere).At("GroupBox1", 1, 0),
@@ -338,7 +338,7 @@ constexpr TControlSpec kFormat[] = {
     Combo("drehen", NCDREHEN, kDrehenItems, true).On(kReconvertJob | R).At("", 10, 2),
 };
 
-constexpr TControlSpec kMaschine[] = {
+constexpr TControlEntry kMaschine[] = {
     Group("GroupBox2").Text(4, 33).At("", 0, 0, 3),
     AXIS_HEADS("GroupBox2"),
     Lbl("Label34").Text(4, 34).At("GroupBox2", 1, 0),
@@ -385,7 +385,7 @@ constexpr TControlSpec kMaschine[] = {
     Btn("SignalBtn").Text(3, 29).InBar(),
 };
 
-constexpr TControlSpec kMaschinenmasse[] = {
+constexpr TControlEntry kMaschinenmasse[] = {
     Group("GroupBox26").Text(4, 33).At("", 0, 0, 2),
     AXIS_HEADS("GroupBox26"),
     Lbl("Label100").Text(4, 105).At("GroupBox26", 1, 0),
@@ -424,7 +424,7 @@ constexpr TControlSpec kMaschinenmasse[] = {
     Btn("SignalBtn2").Text(3, 29).InBar(),
 };
 
-constexpr TControlSpec kX4Seite[] = {
+constexpr TControlEntry kX4Seite[] = {
     Lbl("Label154").Text(4, 185).At("", 0, 0),
     Group("GroupBox35").Text(4, 181).At("", 1, 0),
     Lbl("Label155").Text(4, 34).At("GroupBox35", 0, 0),
@@ -471,7 +471,7 @@ constexpr TControlSpec kX4Seite[] = {
     Btn("SignalBtn3").Text(3, 29).InBar(),
 };
 
-constexpr TControlSpec kMaschFunk[] = {
+constexpr TControlEntry kMaschFunk[] = {
     Lbl("Label201").Text(4, 260).At("", 0, 0),
     Check("CBMMakro").Text(4, 250).At("", 1, 0),
     Check("CBMDigitalisieren").Text(4, 251).At("", 2, 0),
@@ -497,7 +497,7 @@ constexpr TControlSpec kMaschFunk[] = {
 
 // The signal page's assignments are its own unit's (page_contents.h); its
 // port addresses are parameters.
-constexpr TControlSpec kEinAus[] = {
+constexpr TControlEntry kEinAus[] = {
     Lbl("Label235").Text(4, 282).At("", 0, 0),
     Lbl("").Cap("LPT1").At("", 1, 0),
     Hex("LPT1Edit", LPT1PORT, C::PortAddress).Step(T::NotHere).At("", 1, 1),
@@ -509,7 +509,7 @@ constexpr TControlSpec kEinAus[] = {
     Btn("FunkBtn5").Text(3, 30).InBar(),
 };
 
-constexpr TControlSpec kSchnittstelle[] = {
+constexpr TControlEntry kSchnittstelle[] = {
     Lbl("Label1").Text(4, 59).At("", 0, 0),
     Combo("com", CC, kComItems).On(R).Step(T::ComPort).At("", 0, 1),
     Lbl("Label2").Text(4, 60).At("", 1, 0),
@@ -521,7 +521,7 @@ constexpr TControlSpec kSchnittstelle[] = {
     Lbl("Label239").Cap("hex").At("", 3, 2),
 };
 
-constexpr TControlSpec kSignale[] = {
+constexpr TControlEntry kSignale[] = {
     Group("GroupBox16").Text(4, 72).At("", 0, 0),
     Lbl("Label69").Text(4, 66).At("GroupBox16", 0, 0),
     Check("wartenaufstart", WST).Text(4, 67).At("GroupBox16", 1, 0),
@@ -542,7 +542,7 @@ constexpr TControlSpec kSignale[] = {
 };
 
 // The macro editor's own controls are its unit's (page_contents.h).
-constexpr TControlSpec kMakro[] = {
+constexpr TControlEntry kMakro[] = {
     Check("CBIgnoreSignals", IGSIG).Text(4, 137).At("", 0, 0),
     Check("CBMakroInaktiv", MAKIA).Text(4, 249).At("", 1, 0),
 };
@@ -550,7 +550,7 @@ constexpr TControlSpec kMakro[] = {
 // One row per message: its number, text, stop and quit flags, picture and
 // the button that chooses the picture. The controls of message k are the
 // controls of row k.
-constexpr TControlSpec kMeldung[] = {
+constexpr TControlEntry kMeldung[] = {
     Lbl("Label227").Text(4, 270).At("", 0, 1),
     Lbl("Label225").Text(4, 268).At("", 0, 2),
     Lbl("Label226").Text(4, 269).At("", 0, 3),
@@ -567,7 +567,7 @@ constexpr TControlSpec kMeldung[] = {
 };
 
 // The service page: its captions stand in every language.
-constexpr TControlSpec kSystem[] = {
+constexpr TControlEntry kSystem[] = {
     Lbl("").Cap("Kreisauflösung").At("", 0, 0),
     Value("kreis", KR, Int(5), Number, C::Int).On(kRedrawJob).At("", 0, 1),
     Lbl("").Cap("TO-Zeit Parameter").At("", 1, 0),
@@ -615,7 +615,7 @@ constexpr TControlSpec kSystem[] = {
 
 }  // namespace
 
-std::span<const TControlSpec> PageSpecs(TParamPage page) {
+std::span<const TControlEntry> PageEntries(TParamPage page) {
   switch (page) {
     case TParamPage::Geschw: return kGeschw;
     case TParamPage::Koord: return kKoord;
