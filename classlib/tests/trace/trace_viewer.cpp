@@ -3,7 +3,10 @@
 // every record it receives to standard output as one line each, until
 // "STOP" or the end of the pipe. "READY" tells the test when to start the
 // client. With "select7" it sets clock flag 0x0080 once the client has
-// connected.
+// connected. A client that asks for the shared pipe (the driver library's
+// debug manager) gets the debug table "BvlogDebugData" instead; once the
+// test sets "BvlogTestEnd" (a minute at most) the viewer writes the table's
+// taken entries and ends.
 #include <bvc/atomic.h>
 #include <bvc/bin_streams.h>
 #include <bvc/named_pipe.h>
@@ -45,8 +48,25 @@ void printRecord(const LogMessage& record) {
   std::printf(" text=[%s]\n", record.text().text());
 }
 
-// Reads the hello from "BvlogPipe"; the name of the record pipe it asks for.
-String readHello(NamedPipeServer& hello_pipe) {
+constexpr std::uint32_t kSharedPipeRequest = 2;
+constexpr std::uint32_t kDebugTableEntries = 401;
+
+// An entry of the debug table as the shared memory holds it.
+struct DebugEntry {
+  std::uint32_t tag;
+  std::uint32_t code;
+  std::uint32_t count;
+  char tag_text[256];
+  char message[256];
+};
+
+struct Hello {
+  std::uint32_t request = 0;
+  String pipe_name;
+};
+
+// Reads the hello from "BvlogPipe": the request and the name of the pipe it asks for.
+Hello readHello(NamedPipeServer& hello_pipe) {
   if (!hello_pipe.connect()) return {};
   std::uint32_t marker = 0, version = 0, request = 0, process_id = 0;
   String pipe_name, sync_name, module, program;
@@ -54,7 +74,25 @@ String readHello(NamedPipeServer& hello_pipe) {
   hello >> marker >> version >> request >> pipe_name >> sync_name >> process_id >> module >> program;
   std::printf("HELLO marker=%08x version=%04x request=%u pipe=%s sync=%s pid=%u module=%s program=%s\n", marker, version,
               request, pipe_name.text(), sync_name.text(), process_id, module.text(), program.text());
-  return pipe_name;
+  std::fflush(stdout);
+  return {request, pipe_name};
+}
+
+// Hands the debug table to the client and writes what it holds at the end.
+int serveDebugTable(Event& done) {
+  SharedMem table;
+  if (!table.open("BvlogDebugData", kDebugTableEntries * sizeof(DebugEntry))) return 6;
+  Event test_end("BvlogTestEnd", false);
+  done.set();
+  test_end.wait(600000000);
+  const auto* entries = static_cast<const DebugEntry*>(table.data());
+  for (std::uint32_t i = 0; i < kDebugTableEntries; ++i) {
+    if (entries[i].count != 0) {
+      std::printf("ENTRY tag=%s code=%u count=%u message=%s\n", entries[i].tag_text, entries[i].code,
+                  entries[i].count, entries[i].message);
+    }
+  }
+  return 0;
 }
 
 void dumpRecords(NamedPipeServer& records) {
@@ -93,7 +131,9 @@ int main(int argc, char** argv) {
   std::printf("READY\n");
   std::fflush(stdout);
 
-  const String pipe_name = readHello(hello_pipe);
+  const Hello hello = readHello(hello_pipe);
+  if (hello.request == kSharedPipeRequest) return serveDebugTable(done);
+  const String& pipe_name = hello.pipe_name;
   // The record pipe exists before the client reads the reply after "BvlogDone".
   NamedPipeServer records(pipe_name, 1);
   if (pipe_name.isEmpty() || !records.open(0)) return 4;

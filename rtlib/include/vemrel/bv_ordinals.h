@@ -49,6 +49,9 @@ inline constexpr BvExport kBvExports[] = {
     {190, "BV_execSystemCall"},  {94, "BV_initTraceChannel"},
     {25, "BV_createPipe"},       {26, "BV_removePipe"},       {27, "BV_getPipe"},
     {28, "BV_putPipe"},
+    {202, "_initHook"},          {203, "_exitHook"},          {204, "_addWatch"},
+    {197, "_enumDeviceStacks"},  {196, "_enumDriverLists"},   {198, "_createTracerNode"},
+    {199, "_removeTracerNode"},
 };
 
 // The export's name, or null for an ordinal the library does not export.

@@ -174,6 +174,20 @@ BV_API BvErrorCode BV_execSystemCall(const char* pFile, const char* pFunction, v
 BV_API BvErrorCode BV_initTraceChannel(void** ppPipe, void** ppData, void** ppReserved, void** ppDebugData,
                                        int32_t size);
 
+/* The kernel driver's driver-stack tracer, for the trace viewer after its
+   BV_initTraceChannel: each answers a truth value (non-zero for success;
+   _removeTracerNode the other way round) and reports a failure to the trace
+   channel. */
+BV_API int32_t _initHook(void);
+BV_API int32_t _exitHook(void);
+BV_API int32_t _addWatch(uint32_t watch);
+BV_API int32_t _enumDeviceStacks(uint32_t value1, uint32_t value2, uint32_t value3, uint32_t value4, uint32_t value5,
+                                 uint32_t value6, uint32_t* pCount);
+BV_API int32_t _enumDriverLists(uint32_t value1, uint32_t value2, uint32_t value3, uint32_t value4, uint32_t value5,
+                                uint32_t value6, uint32_t* pCount);
+BV_API int32_t _createTracerNode(uint32_t* phNode, uint32_t value1, uint32_t value2);
+BV_API int32_t _removeTracerNode(uint32_t hNode);
+
 #ifdef __cplusplus
 }
 #endif

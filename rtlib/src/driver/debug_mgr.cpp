@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "driver/trace_viewer_client.h"
+#include "vemrel/vemrel.h"
+
 namespace vemrel {
 
 namespace {
@@ -42,12 +45,40 @@ ErrorCode recordDebugMessage(DebugTableEntry* table, const char* tag, std::uint3
   return kOutOfMemory;
 }
 
+ErrorCode tearDownTraceChannel(bool close_driver) {
+  TraceChannelBlocks& blocks = traceChannelBlocks();
+  if (blocks.pipe_block == nullptr) {
+    if (blocks.debug_table != nullptr) BV_freeSharedMem(blocks.debug_table);
+    blocks.debug_table = nullptr;
+    return 0;
+  }
+  void* pipe_block = blocks.pipe_block;
+  blocks.pipe_block = nullptr;
+  ErrorCode result = 0;
+  try {
+    KernelRequest request;
+    DebugMgr::_getInstance().devIoControlThrow(request, kRequestTraceChannel);
+  } catch (const BVC::XError& error) {
+    result = error.code();
+  }
+  if (blocks.debug_table != nullptr) BV_freeSharedMem(blocks.debug_table);
+  if (blocks.data_block != nullptr) BV_freeSharedMem(blocks.data_block);
+  BV_freeSharedMem(pipe_block);
+  blocks.debug_table = nullptr;
+  blocks.data_block = nullptr;
+  if (close_driver) BV_closeDriver();
+  blocks.owner = false;
+  return result;
+}
+
 void DebugMgr::activate(bool on) {
   if (on == isActive()) return;
-  // A process that is not the trace channel's owner only lets go of the
-  // viewer's debug table; the table's memory belongs to the viewer.
-  if (!on) traceChannelBlocks().debug_table = nullptr;
-  flags_ = on ? (flags_ | kActive) : (flags_ & ~kActive);
+  if (!on) {
+    tearDownTraceChannel(false);
+  } else if (!traceChannelBlocks().owner) {
+    traceChannelBlocks().debug_table = connectToTraceViewer();
+  }
+  Manager::activate(on);
 }
 
 }  // namespace vemrel

@@ -20,6 +20,9 @@ struct DebugTableEntry {
 };
 static_assert(sizeof(DebugTableEntry) == 524);
 
+// The trace channel's blocks to the kernel (all words 0: let go of them).
+inline constexpr std::uint32_t kRequestTraceChannel = 432;
+
 inline constexpr std::uint32_t kDebugTableEntries = 401;
 inline constexpr std::size_t kDebugTableBytes = kDebugTableEntries * sizeof(DebugTableEntry);  // 210124
 
@@ -31,6 +34,13 @@ struct TraceChannelBlocks {
   bool owner = false;
 };
 TraceChannelBlocks& traceChannelBlocks();
+
+// The trace channel's teardown. Without a pipe block it only frees the debug
+// table. The owner's blocks are freed and the owner flag cleared also when
+// the kernel refuses to let go of them (its code is then the result);
+// close_driver closes the owner's own open of the driver as well, which a
+// deactivation, part of the driver's close, must not.
+ErrorCode tearDownTraceChannel(bool close_driver);
 
 // Counts the message under its key (tag address, code) in the table: a free
 // entry is taken from the key's start index on, wrapping after the last; a
@@ -44,6 +54,8 @@ class DebugMgr final : public ManagerInstance<DebugMgr> {
 
   explicit DebugMgr(Driver* driver) : ManagerInstance(driver) {}
 
+  // On: a process that does not own the trace channel connects to the
+  // trace viewer for its debug table. Off: the teardown.
   void activate(bool on) override;
 };
 

@@ -39,12 +39,23 @@ class RtxPlusMgr final : public ManagerInstance<RtxPlusMgr> {
   // The registered user address of the library's (case-insensitive) export
   // of that ordinal; 0 when there is none.
   std::uintptr_t getFunction(const char* library, const char* name, std::uint16_t ordinal) const;
+  // The same for a function that is no export (the port functions): its
+  // kernel-callable number repeats other exports' ordinals, so it is kept in
+  // a table of its own and imports by ordinal never bind to it.
+  std::uintptr_t registerNumberedFunction(const char* library, const char* name, void* user_address,
+                                          std::uint16_t number);
+  std::uintptr_t getNumberedFunction(const char* library, std::uint16_t number) const;
 
  private:
   struct LibraryFunctions {
     BVC::String library;
     std::vector<std::uintptr_t> by_ordinal;
+    std::vector<std::uintptr_t> by_number;
   };
+  using Table = std::vector<std::uintptr_t> LibraryFunctions::*;
+  std::uintptr_t registerIn(Table table, const char* library, const char* name, void* user_address,
+                            std::uint16_t number);
+  std::uintptr_t lookUpIn(Table table, const char* library, std::uint16_t number) const;
   // The record of the library (case-insensitive), or end.
   template <class Records>
   static auto findLibrary(Records& records, const char* library);
@@ -56,5 +67,7 @@ class RtxPlusMgr final : public ManagerInstance<RtxPlusMgr> {
 // From a manager's activation: registers the functions under the driver's
 // library name when the driver has an RtxPlusMgr, in the given order.
 void registerKernelCallables(Driver& driver, std::initializer_list<KernelCallable> functions);
+// The same for functions that are no exports, by their kernel-callable numbers.
+void registerNumberedKernelCallables(Driver& driver, std::initializer_list<KernelCallable> functions);
 
 }  // namespace vemrel

@@ -13,9 +13,11 @@
 #include "driver/rtx_plus_mgr.h"
 #include "driver/io_port_mgr.h"
 #include "driver/pipe_mgr.h"
+#include "driver/port_mgr.h"
 #include "driver/shared_mem_mgr.h"
 #include "driver/thread_mgr.h"
 #include "driver/timer_mgr.h"
+#include "driver/tracer_mgr.h"
 
 namespace vemrel {
 
@@ -37,23 +39,10 @@ struct CallBackMgr {
   static constexpr const char* kName = "CallBackMgr";
   static constexpr ErrorCode kNumber = 0x12;
 };
-struct PortMgr {
-  static constexpr const char* kName = "PortMgr";
-  static constexpr ErrorCode kNumber = 0x24;
-  static constexpr ErrorCode kErrorCategory = kDevicePortCategory;
-  static constexpr const char* kErrorNames[] = {"BVERROR_CANNOT_OPEN_PORT", "BVERROR_BAD_PORT_NAME",
-                                                "BVERROR_PORT_BUSY", "BVERROR_LINE_ERROR", nullptr};
-};
-struct TracerMgr {
-  static constexpr const char* kName = "TracerMgr";
-  static constexpr ErrorCode kNumber = 0x1a;
-};
 
 }  // namespace managers
 
 using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
 using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;
-using PortMgr = PlaceholderMgr<managers::PortMgr>;
-using TracerMgr = PlaceholderMgr<managers::TracerMgr>;
 
 }  // namespace vemrel

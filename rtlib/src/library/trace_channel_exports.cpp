@@ -20,38 +20,9 @@ using vemrel::KernelRequest;
 namespace {
 
 constexpr const char* kSource = "debugmgr";
-constexpr std::uint32_t kRequestTraceChannel = 432;
 constexpr std::uint32_t kMessageBytes = 128;
 constexpr std::uint32_t kSlotsPerUnit = 7575;
 constexpr std::int32_t kDataBlockBytes = 68;
-
-// Frees what the owner set up and closes its driver, also when the kernel
-// refuses to let go of the blocks (its code is then the result).
-ErrorCode tearDown() {
-  vemrel::TraceChannelBlocks& blocks = vemrel::traceChannelBlocks();
-  if (blocks.pipe_block == nullptr) {
-    if (blocks.debug_table != nullptr) BV_freeSharedMem(blocks.debug_table);
-    blocks.debug_table = nullptr;
-    return 0;
-  }
-  void* pipe_block = blocks.pipe_block;
-  blocks.pipe_block = nullptr;
-  ErrorCode result = 0;
-  try {
-    KernelRequest request;
-    DebugMgr::_getInstance().devIoControlThrow(request, kRequestTraceChannel);
-  } catch (const BVC::XError& error) {
-    result = error.code();
-  }
-  if (blocks.debug_table != nullptr) BV_freeSharedMem(blocks.debug_table);
-  if (blocks.data_block != nullptr) BV_freeSharedMem(blocks.data_block);
-  BV_freeSharedMem(pipe_block);
-  blocks.debug_table = nullptr;
-  blocks.data_block = nullptr;
-  BV_closeDriver();
-  blocks.owner = false;
-  return result;
-}
 
 }  // namespace
 
@@ -62,11 +33,12 @@ BvErrorCode BV_initTraceChannel(void** ppPipe, void** ppData, void** ppReserved,
     vemrel::BvcustDriver& driver = vemrel::BvcustDriver::instance();
     if ((driver.getOsType() & BVC::kOsNtFamily) == 0) return vemrel::kBadVersion;
     vemrel::TraceChannelBlocks& blocks = vemrel::traceChannelBlocks();
-    if (ppPipe == nullptr || blocks.pipe_block != nullptr) return tearDown();
+    if (ppPipe == nullptr || blocks.pipe_block != nullptr) return vemrel::tearDownTraceChannel(true);
     blocks.owner = true;
     try {
       driver.open(nullptr, vemrel::Driver::kReducedOpen);
     } catch (const BVC::XError& error) {
+      blocks.owner = false;  // a channel that was never set up has no owner
       return error.code();
     }
     if (reinterpret_cast<std::intptr_t>(ppDebugData) <= 60) {
@@ -85,6 +57,7 @@ BvErrorCode BV_initTraceChannel(void** ppPipe, void** ppData, void** ppReserved,
         BV_createSharedMem(&pipe_user, &pipe_kernel, pipe_name, static_cast<std::int32_t>(pipe_bytes), 0);
     if (created != 0) {
       BV_closeDriver();
+      blocks.owner = false;
       return created;
     }
     void* data_kernel = nullptr;
@@ -105,7 +78,7 @@ BvErrorCode BV_initTraceChannel(void** ppPipe, void** ppData, void** ppReserved,
     request.words[2] = reinterpret_cast<std::uintptr_t>(data_kernel);
     request.words[3] = pipe_bytes;
     request.words[4] = reinterpret_cast<std::uintptr_t>(table_kernel);
-    return DebugMgr::_getInstance().devIoControl(request, kRequestTraceChannel);
+    return DebugMgr::_getInstance().devIoControl(request, vemrel::kRequestTraceChannel);
   });
 }
 

@@ -59,9 +59,9 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {432, 438, &SimKernel::serveDebug},   // trace channel, tone, system calls
     {464, 467, &SimKernel::serveLater},   // kernel modules
     {468, 468, &SimKernel::serveFunctions},  // registration of kernel-callable functions
-    {481, 488, &SimKernel::serveLater},   // ports
+    {481, 488, &SimKernel::servePorts},   // ports
     {495, 495, &SimKernel::serveLater},   // device lists
-    {560, 566, &SimKernel::serveLater},   // tracer
+    {560, 566, &SimKernel::serveTracer, true},  // tracer
 };
 
 SimKernel& SimKernel::instance() {
@@ -159,6 +159,13 @@ ErrorCode SimKernel::serveLater(DeviceHandle, std::uint32_t, KernelRequest&) { r
 // channel's blocks, the tone and the system call are taken as done.
 ErrorCode SimKernel::serveDebug(DeviceHandle, std::uint32_t number, KernelRequest&) {
   return number == 432 || number == 436 || number == 438 ? ErrorCode{0} : kFunctionNotAvailable;
+}
+
+// Nothing here opens a port, so no kernel port handle is known.
+ErrorCode SimKernel::servePorts(DeviceHandle, std::uint32_t, KernelRequest&) { return kInvalidHandle; }
+
+ErrorCode SimKernel::serveTracer(DeviceHandle, std::uint32_t number, KernelRequest& request) {
+  return tracer_.serve(number, request);
 }
 
 ErrorCode SimKernel::serveFunctions(DeviceHandle, std::uint32_t number, KernelRequest& request) {

@@ -25,6 +25,7 @@
 #include "simkernel/sim_shared_memory.h"
 #include "simkernel/sim_threads.h"
 #include "simkernel/sim_timers.h"
+#include "simkernel/sim_tracer.h"
 #include "vemrel/sim_kernel_controls.h"
 
 namespace vemrel {
@@ -92,6 +93,8 @@ class SimKernel {
   ErrorCode serveTimers(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode servePorts(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveTracer(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   // The "svc" configuration route: the test controls under SIM_KERNEL_SVC.
   ErrorCode serveControl(bool set, std::uint32_t type, std::uintptr_t data);
   static bool isControlRequest(std::uint32_t number, const KernelRequest& request);
@@ -115,6 +118,7 @@ class SimKernel {
   SimClocks clocks_;
   SimSharedMemory shared_memory_;
   SimTimers timers_{callbacks_, events_};
+  SimTracer tracer_;
 };
 
 }  // namespace vemrel
