@@ -7,6 +7,7 @@
 
 #include "driver/debug_mgr.h"
 #include "driver/pipe_rings.h"
+#include "driver/shared_mem_mgr.h"
 #include "driver_fixture.h"
 
 namespace vemrel::test {
@@ -161,7 +162,9 @@ TEST_F(TraceChannelTest, SetUpSizesThePipeAndMapsTheDebugTable) {
   ASSERT_NE(pipe, nullptr);
   EXPECT_NE(data, nullptr);
   EXPECT_EQ(reserved, nullptr);
-  EXPECT_EQ(MessagePipe::bytesFor(128, 5 * 7575), 4'999'520u);
+  const KrnlSharedMem* block = SharedMemMgr::_getInstance().find(reinterpret_cast<std::uintptr_t>(pipe));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->size(), 4'999'520u);
   EXPECT_EQ(static_cast<MessagePipe*>(pipe)->size, 5u * 7575u * 132u);
   EXPECT_EQ(BV_dbgMessage("tag", 1, "message"), 0u);
 
@@ -183,6 +186,28 @@ TEST_F(TraceChannelTest, SizeIsClampedAndTheTableAddressGiven) {
     EXPECT_NE(table, nullptr);
     EXPECT_EQ(BV_initTraceChannel(&pipe, nullptr, nullptr, nullptr, 0), 0u);  // a second call tears down
   }
+}
+
+// The last close of the owner's driver tears the channel down as the driver
+// deactivates, without closing the driver a second time from inside its close.
+TEST_F(TraceChannelTest, TheOwnersLastCloseTearsTheChannelDown) {
+  void* pipe = nullptr;
+  ASSERT_EQ(BV_initTraceChannel(&pipe, nullptr, nullptr, reinterpret_cast<void**>(1), 0), 0u);
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  EXPECT_EQ(traceChannelBlocks().pipe_block, nullptr);
+  EXPECT_EQ(traceChannelBlocks().debug_table, nullptr);
+  EXPECT_FALSE(traceChannelBlocks().owner);
+  EXPECT_EQ(SimKernel::instance().openDeviceCount(), 0u);
+  // Set up afresh, not torn down as a second call would be.
+  ASSERT_EQ(BV_initTraceChannel(&pipe, nullptr, nullptr, reinterpret_cast<void**>(1), 0), 0u);
+  EXPECT_NE(traceChannelBlocks().pipe_block, nullptr);
+}
+
+TEST_F(TraceChannelTest, AFailedOpenLeavesNoOwner) {
+  forceFailure(263, 0x10990000);
+  void* pipe = nullptr;
+  EXPECT_NE(BV_initTraceChannel(&pipe, nullptr, nullptr, reinterpret_cast<void**>(1), 0), 0u);
+  EXPECT_FALSE(traceChannelBlocks().owner);
 }
 
 TEST_F(TraceChannelTest, RefusedTeardownStillFreesAndCloses) {
