@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/kernel_mode.h"
 #include "driver/port_mgr.h"
 #include "driver/rtx_plus_mgr.h"
 #include "driver_fixture.h"
@@ -156,6 +158,25 @@ TEST_F(PortTest, KernelHandlesGoToTheKernelAlsoInCheckMode) {
   const SimRequestLog log = requestLog();
   EXPECT_EQ(std::vector<std::uint32_t>(log.numbers, log.numbers + log.count),
             (std::vector<std::uint32_t>{486, 483, 481}));
+}
+
+// Kernel code calls the port functions at the addresses it registered.
+TEST_F(PortTest, KernelCodeReachesPortObjectsAndTheKernelsPorts) {
+  const std::unique_ptr<TestPort> port(new TestPort());
+  const auto get_state = reinterpret_cast<decltype(&BV_getPortState)>(
+      RtxPlusMgr::_getInstance().getNumberedFunction(driver().libraryName().text(), 132));
+  ASSERT_NE(get_state, nullptr);
+  BvErrorCode on_port = 0;
+  BvErrorCode on_kernel_port = 0;
+  std::thread kernel([&] {
+    KernelModeScope kernel_mode;
+    std::uint32_t state = 0;
+    on_port = get_state(port.get(), &state, 0);
+    on_kernel_port = get_state(reinterpret_cast<void*>(std::uintptr_t{0x80001000}), &state, 0);
+  });
+  kernel.join();
+  EXPECT_EQ(on_port, 0x7001u);
+  EXPECT_EQ(on_kernel_port, 0x10110000u);
 }
 
 TEST_F(PortTest, DeactivationUnlistsPortsAndLeavesThemAlive) {
