@@ -57,6 +57,20 @@ ErrorCode transfer(std::uint32_t number, void* hPort, std::uint32_t hObject, voi
                             word(pLen), flags});
 }
 
+// BV_getPortState and BV_setPortState: the same checks and words.
+ErrorCode portState(const char* function, int line, std::uint32_t number, void* hPort, void* pState,
+                    std::uint32_t flags) {
+  return vemrel::guardedCall(function, kSource, line, [&] {
+    vemrel::traceCall(flags, "%s(hPort=%p, pState=%p, flags=%08X)", function, hPort, pState, flags);
+    if (hPort == nullptr) return vemrel::badParam(1);
+    if (pState == nullptr) return vemrel::badParam(2);
+    if (KrnlPort* port = KrnlPort::_validate(word(hPort))) {
+      return number == vemrel::kRequestGetPortState ? port->getState(pState, flags) : port->setState(pState, flags);
+    }
+    return askKernel(number, {word(hPort), word(pState), flags});
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -82,23 +96,11 @@ BvErrorCode BV_closePort(void* hPort) {
 }
 
 BvErrorCode BV_getPortState(void* hPort, void* pState, uint32_t flags) {
-  return vemrel::guardedCall("BV_getPortState", kSource, __LINE__, [&] {
-    vemrel::traceCall(flags, "BV_getPortState(hPort=%p, pState=%p, flags=%08X)", hPort, pState, flags);
-    if (hPort == nullptr) return vemrel::badParam(1);
-    if (pState == nullptr) return vemrel::badParam(2);
-    if (KrnlPort* port = KrnlPort::_validate(word(hPort))) return port->getState(pState, flags);
-    return askKernel(vemrel::kRequestGetPortState, {word(hPort), word(pState), flags});
-  });
+  return portState("BV_getPortState", __LINE__, vemrel::kRequestGetPortState, hPort, pState, flags);
 }
 
 BvErrorCode BV_setPortState(void* hPort, void* pState, uint32_t flags) {
-  return vemrel::guardedCall("BV_setPortState", kSource, __LINE__, [&] {
-    vemrel::traceCall(flags, "BV_setPortState(hPort=%p, pState=%p, flags=%08X)", hPort, pState, flags);
-    if (hPort == nullptr) return vemrel::badParam(1);
-    if (pState == nullptr) return vemrel::badParam(2);
-    if (KrnlPort* port = KrnlPort::_validate(word(hPort))) return port->setState(pState, flags);
-    return askKernel(vemrel::kRequestSetPortState, {word(hPort), word(pState), flags});
-  });
+  return portState("BV_setPortState", __LINE__, vemrel::kRequestSetPortState, hPort, pState, flags);
 }
 
 BvErrorCode BV_recvPort(void* hPort, uint32_t hObject, void* pBytes, int32_t len, uint32_t* pLen, uint32_t flags) {
