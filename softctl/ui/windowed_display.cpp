@@ -65,6 +65,7 @@ void WindowedDisplay::minimise_log_window() {
 void WindowedDisplay::open_status_window() {
   choose_windows();
   if (!windowed()) return headless_.open_status_window();
+  handed_boxes_.store(kNoBoxesShown, std::memory_order_relaxed);
   queue_.run([this] {
     delete info_form_;
     info_form_ = new Tinfo;
@@ -112,6 +113,7 @@ void WindowedDisplay::set_status_label(StatusLabel label, std::string_view text)
 
 void WindowedDisplay::set_signal_boxes(uint32_t ticked) {
   if (!windowed()) return headless_.set_signal_boxes(ticked);
+  if (handed_boxes_.exchange(ticked, std::memory_order_relaxed) == ticked) return;
   change_info_form([ticked](Tinfo& form) { form.set_signal_boxes(ticked); });
 }
 

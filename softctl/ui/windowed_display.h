@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <cstdint>
 
 #include "base/controller_display.h"
 #include "info_form.h"
@@ -45,6 +46,10 @@ class WindowedDisplay final : public ControllerDisplay {
   void change_info_form(std::function<void(Tinfo&)> change);
 
   std::atomic<bool> windowed_{false};
+  // The boxes as last handed over: the cycle sets them every cycle, and
+  // only a change is worth a trip to the application's thread.
+  static constexpr uint32_t kNoBoxesShown = UINT32_MAX;
+  std::atomic<uint32_t> handed_boxes_{kNoBoxesShown};
   HeadlessDisplay headless_;
   WindowsThreadQueue queue_;
   // Touched on the application's thread only.

@@ -187,6 +187,10 @@ TEST_F(WindowsTest, SignalBoxesFollowTheirSignals) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return BoxTicked(1); }));
   EXPECT_TRUE(BoxTicked(22)) << "output 255, the running signal";
   EXPECT_FALSE(BoxTicked(2));
+  SetInput(235, false);
+  std::thread([this] { Cycle(); }).join();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !BoxTicked(1); }));
+  EXPECT_TRUE(BoxTicked(22));
 }
 
 TEST_F(WindowsTest, OpensAtTheValidStoredPlaceAndStoresWhereItWas) {
