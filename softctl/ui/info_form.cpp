@@ -48,14 +48,14 @@ Tinfo::Tinfo() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::Win
   QLabel* title = add_label("Label2", "Echtzeit-CNC-Kern", QRect(0, 8, kClientWidth, 20));
   title->setAlignment(Qt::AlignCenter);
   title->setFont(bold_font(11));
-  add_label("Label1", "Steuerkern der Software-Achssteuerung", QRect(0, 30, kClientWidth, 16))
+  add_label("Label1", "Software-Achssteuerung", QRect(0, 30, kClientWidth, 16))
       ->setAlignment(Qt::AlignCenter);
   labels_[static_cast<int32_t>(StatusLabel::kVersion)] = add_label("Label4", "", QRect(8, 56, 218, 16));
   add_label("Label3", "Treiber:", QRect(8, 76, 60, 16));
   QLabel* driver_mode = add_label("Label8", "", QRect(70, 76, 156, 16));
   driver_mode->setFont(bold_font(0));
   labels_[static_cast<int32_t>(StatusLabel::kDriverMode)] = driver_mode;
-  add_label("Label5", "Absolut", QRect(8, 98, 100, 16));
+  add_label("Label5", "Position absolut und relativ", QRect(8, 98, 218, 16));
   // The form's further labels stay empty.
   add_label("Label6", "", QRect());
   add_label("Label7", "", QRect());
