@@ -118,6 +118,14 @@ TEST_F(WindowsTest, FourthAxisAndPhasePatternMode) {
   EXPECT_EQ(Label("Label8"), "PHS");
 }
 
+TEST_F(WindowsTest, ParameterPrShowsTheLogWindowWhichEndsTheStartupMinimised) {
+  tvlink::set_param(tvlink::Param::PR, 1);
+  Open();
+  EXPECT_TRUE(windows_.log_form()->isVisible());
+  EXPECT_TRUE(windows_.log_form()->isMinimized());
+  EXPECT_EQ(List().currentRow(), -1);
+}
+
 TEST_F(WindowsTest, LinesFromAnotherThreadArriveInOrderOnTheApplicationThread) {
   Open();
   const int at_start = List().count();
