@@ -28,8 +28,8 @@ constexpr int kBoxesLeft = 8;
 constexpr int kInputBoxesTop = 463;
 constexpr int kOutputBoxesTop = 479;
 constexpr int kInputBoxCount = 14;
+// The axes' captions, also the suffixes of their value labels.
 constexpr const char* kAxisNames[] = {"X", "Y", "Z", "4"};
-constexpr const char* kAxisSuffixes[] = {"X", "Y", "Z", "4"};
 
 QFont bold_font(int point_size) {
   QFont font;
@@ -103,7 +103,7 @@ void Tinfo::add_position_panel(const char* panel_name, int top, int first_label_
     name->setGeometry(8, row_top, 30, kPositionRowHeight - 4);
     name->setFont(bold_font(18));
     auto* value = new QLabel("0.000", panel);
-    value->setObjectName(QString("%1%2").arg(value_prefix, kAxisSuffixes[axis]));
+    value->setObjectName(QString("%1%2").arg(value_prefix, kAxisNames[axis]));
     value->setGeometry(40, row_top, kPanelWidth - 48, kPositionRowHeight - 4);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setFont(bold_font(18));
