@@ -1,0 +1,215 @@
+// The controller's windows on the offscreen platform: created at start-up with
+// their components, changed only on the application's thread in the order
+// the changes were made, placed and stored through the registry.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QListWidget>
+
+#include <string>
+#include <thread>
+
+#include "base/controller_params.h"
+#include "controller_fixture.h"
+#include "io/status_window.h"
+#include "platform/registry.h"
+#include "steps/step_queue.h"
+#include "window_position.h"
+#include "windowed_display.h"
+
+namespace {
+
+using tvlink::WindowCoordinate;
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "softctl_ui_tests";
+  static char* argv[] = {name, nullptr};
+  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+}
+
+// Runs the application's queued events until done holds; generous, since
+// the machine is shared.
+template <typename Done>
+bool ProcessEventsUntil(Done done) {
+  QDeadlineTimer deadline(30000);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+class WindowsTest : public tvlink_test::ControllerTest {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    ControllerTest::SetUp();
+    platform::SetRegistry(&registry_);
+    tvlink::set_controller_display(&windows_);
+  }
+  void TearDown() override {
+    ControllerTest::TearDown();
+    platform::SetRegistry(nullptr);
+  }
+
+  QListWidget& List() const { return *windows_.log_form()->list(); }
+  QString ListLine(int row) const { return List().item(row)->text(); }
+  QString Label(const char* name) const { return windows_.info_form()->findChild<QLabel*>(name)->text(); }
+  bool BoxTicked(int box) const {
+    return windows_.info_form()->findChild<QCheckBox*>(QString("CheckBox%1").arg(box))->isChecked();
+  }
+  bool Shown(const char* name) const { return !windows_.info_form()->findChild<QWidget*>(name)->isHidden(); }
+
+  torvik_test::TempFolder registry_folder_{"tvlink-windows-registry"};
+  platform::RegistryStore registry_{registry_folder_.path().string()};
+  tvlink::WindowedDisplay windows_;
+};
+
+TEST_F(WindowsTest, StartupMakesBothWindowsAndShutdownFreesThem) {
+  Open();
+  ASSERT_TRUE(windows_.windowed());
+  ASSERT_NE(windows_.log_form(), nullptr);
+  ASSERT_NE(windows_.info_form(), nullptr);
+  EXPECT_EQ(windows_.log_form()->objectName(), "TMainform");
+  EXPECT_EQ(List().objectName(), "List");
+  ASSERT_EQ(List().count(), 4);
+  EXPECT_EQ(ListLine(0), "Korvane-Control");
+  EXPECT_EQ(ListLine(1), "Version 1.60/40L");
+  EXPECT_EQ(ListLine(2), " ");
+  EXPECT_EQ(windows_.info_form()->objectName(), "Tinfo");
+  EXPECT_EQ(Label("Label4"), "Version 1.60/40L");
+  EXPECT_EQ(Label("Label8"), "T/R");
+  EXPECT_EQ(windows_.info_form()->pos(), QPoint(1, 1));
+  EXPECT_TRUE(windows_.info_form()->isVisible());
+  EXPECT_FALSE(windows_.log_form()->isVisible()) << "PR is 0";
+  EXPECT_TRUE(windows_.log_form()->windowState() & Qt::WindowMinimized);
+
+  Close();
+  EXPECT_EQ(windows_.log_form(), nullptr);
+  EXPECT_EQ(windows_.info_form(), nullptr);
+}
+
+TEST_F(WindowsTest, HeightAndBoxesFollowBitZeroOfRes21) {
+  const struct {
+    int32_t res21;
+    int height;
+    bool boxes;
+  } cases[] = {{0, 484, false}, {1, 524, true}, {2, 484, false}, {3, 524, true}};
+  for (const auto& c : cases) {
+    tvlink::set_param(tvlink::Param::RES21, c.res21);
+    Open();
+    EXPECT_EQ(windows_.info_form()->height(), c.height) << c.res21;
+    EXPECT_EQ(Shown("CheckBox1"), c.boxes) << c.res21;
+    EXPECT_EQ(Shown("CheckBox24"), c.boxes) << c.res21;
+    EXPECT_FALSE(Shown("Pos4")) << "RES12 is 0";
+    Close();
+  }
+}
+
+TEST_F(WindowsTest, FourthAxisAndPhasePatternMode) {
+  tvlink::set_param(tvlink::Param::RES12, 1);
+  tvlink::set_param(tvlink::Param::RES16, 1);
+  Open();
+  for (const char* name : {"Label13", "Pos4", "Label19", "RPos4"}) EXPECT_TRUE(Shown(name)) << name;
+  EXPECT_EQ(Label("Label8"), "PHS");
+}
+
+TEST_F(WindowsTest, ParameterPrShowsTheLogWindowWhichEndsTheStartupMinimised) {
+  tvlink::set_param(tvlink::Param::PR, 1);
+  Open();
+  EXPECT_TRUE(windows_.log_form()->isVisible());
+  EXPECT_TRUE(windows_.log_form()->isMinimized());
+  EXPECT_EQ(List().currentRow(), -1);
+}
+
+TEST_F(WindowsTest, LinesFromAnotherThreadArriveInOrderOnTheApplicationThread) {
+  Open();
+  const int at_start = List().count();
+  constexpr int kLines = 3000;
+  std::thread cycle_thread([] {
+    for (int i = 0; i < kLines; ++i) {
+      if (i % 2 == 0) {
+        tvlink::log_line("line " + std::to_string(i));
+      } else {
+        tvlink::log_reply("line " + std::to_string(i));
+      }
+    }
+  });
+  cycle_thread.join();
+  // Nothing has reached the list from the other thread itself.
+  EXPECT_EQ(List().count(), at_start);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return List().count() == at_start + kLines; }));
+  for (int i = 0; i < kLines; ++i) {
+    const std::string expected = (i % 2 == 0 ? "line " : "    line ") + std::to_string(i);
+    ASSERT_EQ(ListLine(at_start + i).toStdString(), expected) << i;
+  }
+}
+
+TEST(LogFormTest, KeepsTheNewestTenThousandLines) {
+  EnsureApplication();
+  tvlink::TMainform form;
+  for (int i = 0; i <= tvlink::TMainform::kMaxLines; ++i) form.append_line(std::to_string(i));
+  ASSERT_EQ(form.list()->count(), 10000);
+  EXPECT_EQ(form.list()->item(0)->text(), "1");
+  EXPECT_EQ(form.list()->item(9999)->text(), "10000");
+}
+
+TEST(LogFormTest, ShowsWindows1252Text) {
+  EnsureApplication();
+  tvlink::TMainform form;
+  form.append_line("Endschalter \xDC" "berfahren \x80");
+  EXPECT_EQ(form.list()->item(0)->text(), QString::fromUtf8("Endschalter Überfahren €"));
+}
+
+// The cycle runs on its own thread here, as in the library.
+TEST_F(WindowsTest, PositionLabelsChangeOnlyForChangedAxes) {
+  Open();
+  module_.set_time_ms(40000000);
+  auto cycle_on_other_thread = [this](int32_t ms) {
+    std::thread([this, ms] { Cycle(ms); }).join();
+    QCoreApplication::processEvents();
+  };
+  cycle_on_other_thread(0);
+  tvlink::set_axis_position(0, 12345);
+  tvlink::relative_display_offsets_units()[0] = 2000;
+  cycle_on_other_thread(20);
+  EXPECT_EQ(Label("PosX"), "12.345");
+  EXPECT_EQ(Label("RPosX"), "10.345");
+  // Rewritten, a zero would read " 0.000".
+  for (const char* untouched : {"PosY", "RPosY", "PosZ", "RPosZ", "Pos4", "RPos4"}) {
+    EXPECT_EQ(Label(untouched), "0.000") << untouched;
+  }
+  tvlink::relative_display_offsets_units()[0] = 0;
+}
+
+TEST_F(WindowsTest, SignalBoxesFollowTheirSignals) {
+  tvlink::set_param(tvlink::Param::RES21, 1);
+  Open();
+  AssignInput(235, 0);
+  SetInput(235, true);
+  std::thread([this] { Cycle(); }).join();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return BoxTicked(1); }));
+  EXPECT_TRUE(BoxTicked(22)) << "output 255, the running signal";
+  EXPECT_FALSE(BoxTicked(2));
+  SetInput(235, false);
+  std::thread([this] { Cycle(); }).join();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !BoxTicked(1); }));
+  EXPECT_TRUE(BoxTicked(22));
+}
+
+TEST_F(WindowsTest, OpensAtTheValidStoredPlaceAndStoresWhereItWas) {
+  ASSERT_TRUE(tvlink::store_window_position(WindowCoordinate::kLeft, 2500));
+  ASSERT_TRUE(tvlink::store_window_position(WindowCoordinate::kTop, 300));
+  Open();
+  EXPECT_EQ(windows_.info_form()->pos(), QPoint(1, 300));
+  windows_.info_form()->move(40, 50);
+  Close();
+  EXPECT_EQ(tvlink::load_window_position(WindowCoordinate::kLeft), 40);
+  EXPECT_EQ(tvlink::load_window_position(WindowCoordinate::kTop), 50);
+}
+
+}  // namespace
