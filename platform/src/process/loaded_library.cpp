@@ -4,6 +4,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
 
@@ -20,6 +23,23 @@ std::unique_ptr<LoadedLibrary> LoadedLibrary::Load(std::string_view windows_path
   void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     SetLastError(kErrorBadExeFormat);
+    return nullptr;
+  }
+  return std::unique_ptr<LoadedLibrary>(new LoadedLibrary(handle));
+}
+
+std::unique_ptr<LoadedLibrary> LoadedLibrary::LoadByName(std::string_view name) {
+  if (name.find_first_of("\\/:") != std::string_view::npos) return Load(name);
+  std::string stem(name);
+  constexpr std::string_view kDll = ".dll";
+  if (stem.size() > kDll.size() &&
+      std::equal(kDll.begin(), kDll.end(), stem.end() - kDll.size(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+    stem.resize(stem.size() - kDll.size());
+  }
+  void* handle = stem.empty() ? nullptr : dlopen(("lib" + stem + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    SetLastError(kErrorModNotFound);
     return nullptr;
   }
   return std::unique_ptr<LoadedLibrary>(new LoadedLibrary(handle));

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "driver/rtx_plus_mgr.h"
+#include "vemrel/vemrel.h"
+
 namespace vemrel {
 
 namespace {
@@ -47,6 +50,17 @@ void DebugMgr::activate(bool on) {
   // A process that is not the trace channel's owner only lets go of the
   // viewer's debug table; the table's memory belongs to the viewer.
   if (!on) traceChannelBlocks().debug_table = nullptr;
+  if (on) {
+    registerKernelCallables(*getDriver(), {
+                                              {"BV_showMessage", reinterpret_cast<void*>(&BV_showMessage), 183},
+                                              {"BV_logMessage", reinterpret_cast<void*>(&BV_logMessage), 184},
+                                              {"BV_dbgMessage", reinterpret_cast<void*>(&BV_dbgMessage), 185},
+                                              {"BV_beep", reinterpret_cast<void*>(&BV_beep), 186},
+                                              {"BV_vdebugK", reinterpret_cast<void*>(&BV_vdebugK), 187},
+                                              {"BV_vprintK", reinterpret_cast<void*>(&BV_vprintK), 188},
+                                              {"BV_execSystemCall", reinterpret_cast<void*>(&BV_execSystemCall), 190},
+                                          });
+  }
   flags_ = on ? (flags_ | kActive) : (flags_ & ~kActive);
 }
 

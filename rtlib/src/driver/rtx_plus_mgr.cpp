@@ -7,6 +7,8 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/krnl_exe_file.h"
+#include "driver/rtx_mgr.h"
 
 namespace vemrel {
 
@@ -37,14 +39,42 @@ std::uintptr_t RtxPlusMgr::registerFunction(const char* library, const char* nam
     if (record->by_ordinal.size() <= ordinal) record->by_ordinal.resize(ordinal + 1u, 0);
     record->by_ordinal[ordinal] = reinterpret_cast<std::uintptr_t>(user_address);
   }
+  // Relocated code that calls the export is bound to the counterpart.
+  if (auto* rtx = dynamic_cast<RtxMgr*>(findManager(RtxMgr::kName))) {
+    rtx->registerRtxAddress(name, reinterpret_cast<std::uintptr_t>(user_address), kernel_address);
+  }
   return kernel_address;
 }
 
-std::uintptr_t RtxPlusMgr::getFunction(const char* library, const char* /*name*/, std::uint16_t ordinal) const {
+std::uintptr_t RtxPlusMgr::getFunction(const char* library, const char* name, std::uint16_t ordinal) const {
   const auto record = findLibrary(functions_, library);
-  if (record == functions_.end() || ordinal == 0 || ordinal >= record->by_ordinal.size()) return 0;
-  return record->by_ordinal[ordinal];
+  if (record == functions_.end()) return 0;
+  if (ordinal != 0 && ordinal < record->by_ordinal.size()) return record->by_ordinal[ordinal];
+  const auto* rtx = dynamic_cast<const RtxMgr*>(findManager(RtxMgr::kName));
+  return rtx != nullptr && name != nullptr ? rtx->getUserAddress(name) : 0;
 }
+
+RtxPlusMgr::~RtxPlusMgr() {
+  while (!modules_.empty()) delete modules_.back();
+}
+
+void RtxPlusMgr::activate(bool on) {
+  if (on == isActive()) return;
+  // Each module's destructor takes it out of the list and releases it.
+  if (!on) {
+    while (!modules_.empty()) delete modules_.back();
+  }
+  Manager::activate(on);
+}
+
+KrnlExeFile& RtxPlusMgr::findExeFile(std::uintptr_t handle) const {
+  for (KrnlExeFile* module : modules_) {
+    if (module->handle() == handle) return *module;
+  }
+  throw BVC::XError("RtxPlusMgr::findExeFile", kInvalidHandle);
+}
+
+void RtxPlusMgr::removeModule(KrnlExeFile* module) { std::erase(modules_, module); }
 
 void registerKernelCallables(Driver& driver, std::initializer_list<KernelCallable> functions) {
   auto* registry = dynamic_cast<RtxPlusMgr*>(driver.findManager(RtxPlusMgr::kName));
