@@ -13,12 +13,18 @@ namespace {
 constexpr const char* kSource = "interruptmgr";
 constexpr uint32_t kIrqLimit = 256;
 
-// Sends the request with the handle in word 1 and value in word 2; the status.
-ErrorCode interruptRequest(std::uint32_t number, std::uint32_t hInterrupt, std::uintptr_t value = 0) {
-  KernelRequest request;
-  request.words[1] = hInterrupt;
-  request.words[2] = value;
-  return InterruptMgr::_getInstance().devIoControl(request, number);
+// The requests that name one interrupt and nothing else besides word 2;
+// their status is the result.
+ErrorCode interruptRequest(const char* function, int line, const char* format, std::uint32_t hInterrupt,
+                           std::uint32_t number, std::uintptr_t word2 = 0) {
+  return vemrel::guardedCall(function, kSource, line, [&] {
+    vemrel::traceCall(0, format, vemrel::handleText(hInterrupt));
+    if (hInterrupt == 0) return vemrel::badParam(1);
+    KernelRequest request;
+    request.words[1] = hInterrupt;
+    request.words[2] = word2;
+    return InterruptMgr::_getInstance().devIoControl(request, number);
+  });
 }
 
 }  // namespace
@@ -57,35 +63,23 @@ BvErrorCode BV_createDeviceInterrupt(uint32_t* phInterrupt, void* pInfo, uint32_
 }
 
 BvErrorCode BV_removeInterrupt(uint32_t hInterrupt) {
-  return vemrel::guardedCall("BV_removeInterrupt", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_removeInterrupt(hInterrupt=%p)", vemrel::handleText(hInterrupt));
-    if (hInterrupt == 0) return vemrel::badParam(1);
-    return interruptRequest(vemrel::kRequestRemoveInterrupt, hInterrupt);
-  });
+  return interruptRequest("BV_removeInterrupt", __LINE__, "BV_removeInterrupt(hInterrupt=%p)", hInterrupt,
+                          vemrel::kRequestRemoveInterrupt);
 }
 
 BvErrorCode BV_simulateInterrupt(uint32_t hInterrupt) {
-  return vemrel::guardedCall("BV_simulateInterrupt", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_simulateInterrupt(hInterrupt=%p)", vemrel::handleText(hInterrupt));
-    if (hInterrupt == 0) return vemrel::badParam(1);
-    return interruptRequest(vemrel::kRequestSimulateInterrupt, hInterrupt);
-  });
+  return interruptRequest("BV_simulateInterrupt", __LINE__, "BV_simulateInterrupt(hInterrupt=%p)", hInterrupt,
+                          vemrel::kRequestSimulateInterrupt);
 }
 
 BvErrorCode BV_disableInterrupt(uint32_t hInterrupt) {
-  return vemrel::guardedCall("BV_disableInterrupt", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_disableInterrupt(hInterrupt=%p)", vemrel::handleText(hInterrupt));
-    if (hInterrupt == 0) return vemrel::badParam(1);
-    return interruptRequest(vemrel::kRequestEnableInterrupt, hInterrupt, 0);
-  });
+  return interruptRequest("BV_disableInterrupt", __LINE__, "BV_disableInterrupt(hInterrupt=%p)", hInterrupt,
+                          vemrel::kRequestEnableInterrupt, 0);
 }
 
 BvErrorCode BV_enableInterrupt(uint32_t hInterrupt) {
-  return vemrel::guardedCall("BV_enableInterrupt", kSource, __LINE__, [&] {
-    vemrel::traceCall(0, "BV_enableInterrupt(hInterrupt=%p)", vemrel::handleText(hInterrupt));
-    if (hInterrupt == 0) return vemrel::badParam(1);
-    return interruptRequest(vemrel::kRequestEnableInterrupt, hInterrupt, 1);
-  });
+  return interruptRequest("BV_enableInterrupt", __LINE__, "BV_enableInterrupt(hInterrupt=%p)", hInterrupt,
+                          vemrel::kRequestEnableInterrupt, 1);
 }
 
 BvErrorCode BV_getInterruptState(uint32_t hInterrupt, uint32_t* pState) {
@@ -93,7 +87,10 @@ BvErrorCode BV_getInterruptState(uint32_t hInterrupt, uint32_t* pState) {
     vemrel::traceCall(0, "BV_getInterruptState(hInterrupt=%p, pState=%p)", vemrel::handleText(hInterrupt), pState);
     if (hInterrupt == 0) return vemrel::badParam(1);
     if (pState == nullptr) return vemrel::badParam(2);
-    return interruptRequest(vemrel::kRequestInterruptState, hInterrupt, reinterpret_cast<std::uintptr_t>(pState));
+    KernelRequest request;
+    request.words[1] = hInterrupt;
+    request.words[2] = reinterpret_cast<std::uintptr_t>(pState);
+    return InterruptMgr::_getInstance().devIoControl(request, vemrel::kRequestInterruptState);
   });
 }
 

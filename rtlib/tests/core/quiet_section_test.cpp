@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/kernel_mode.h"
 #include "driver_fixture.h"
 
 namespace vemrel::test {
@@ -74,6 +75,26 @@ TEST_F(QuietSectionTest, NoTimerFiresInsideTheSection) {
   EXPECT_EQ(engine.overruns(id), 9u);
   engine.advance(1000);
   EXPECT_EQ(fired, 5);
+  engine.remove(id);
+}
+
+// A kernel routine may hold the section too: the timers after it wait.
+TEST_F(QuietSectionTest, AKernelRoutineEntersTheSection) {
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  SimTimerEngine& engine = timers().engine();
+  int fired = 0;
+  uint32_t entered = 1;
+  const auto id = engine.add([&] {
+    const KernelModeScope kernel;
+    if (++fired == 2) entered = BV_enterQuietSection(0);
+  });
+  ASSERT_TRUE(engine.start(id, 1000, 1000));
+  engine.advance(5000);
+  EXPECT_EQ(entered, 0u);
+  EXPECT_EQ(fired, 2);
+  ASSERT_EQ(BV_releaseQuietSection(0), 0u);
+  engine.advance(1000);
+  EXPECT_EQ(fired, 4);  // the late expiry and the next
   engine.remove(id);
 }
 
