@@ -30,14 +30,17 @@ std::unique_ptr<LoadedLibrary> LoadedLibrary::Load(std::string_view windows_path
 
 std::unique_ptr<LoadedLibrary> LoadedLibrary::LoadByName(std::string_view name) {
   if (name.find_first_of("\\/:") != std::string_view::npos) return Load(name);
-  std::string stem(name);
+  // The system loader's default extension ".dll" is the host's ".so";
+  // another extension stays.
+  std::string file(name);
   constexpr std::string_view kDll = ".dll";
-  if (stem.size() > kDll.size() &&
-      std::equal(kDll.begin(), kDll.end(), stem.end() - kDll.size(),
-                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
-    stem.resize(stem.size() - kDll.size());
-  }
-  void* handle = stem.empty() ? nullptr : dlopen(("lib" + stem + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  const bool dll = file.size() >= kDll.size() &&
+                   std::equal(kDll.begin(), kDll.end(), file.end() - kDll.size(), [](char a, char b) {
+                     return a == std::tolower(static_cast<unsigned char>(b));
+                   });
+  if (dll) file.resize(file.size() - kDll.size());
+  if (dll || file.find('.') == std::string::npos) file += ".so";
+  void* handle = file == ".so" ? nullptr : dlopen(("lib" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     SetLastError(kErrorModNotFound);
     return nullptr;
