@@ -230,5 +230,20 @@ TEST_F(WindowsSystemTest, OnlyLibrariesOfThisSystemLoad) {
   EXPECT_EQ(LastError(), kErrorModNotFound);
 }
 
+// A name with a folder is a path; a bare name is the host's shared object.
+TEST_F(WindowsSystemTest, TheSystemLoaderTakesBareNamesAsSharedObjects) {
+  system_.put("App/server.dll", "MZ not an ELF file");
+  EXPECT_EQ(LoadedLibrary::LoadByName("C:\\App\\server.dll"), nullptr);
+  EXPECT_EQ(LastError(), kErrorBadExeFormat);
+  for (const char* name : {"torvik_absent.DLL", "torvik_absent", ".dll", ""}) {
+    SetLastError(0);
+    EXPECT_EQ(LoadedLibrary::LoadByName(name), nullptr) << name;
+    EXPECT_EQ(LastError(), kErrorModNotFound) << name;
+  }
+  const auto libc = LoadedLibrary::LoadByName("c.so.6");  // "libc.so.6", there in every process
+  ASSERT_NE(libc, nullptr);
+  EXPECT_NE(libc->Entry("strlen"), nullptr);
+}
+
 }  // namespace
 }  // namespace platform

@@ -15,6 +15,12 @@ class LoadedLibrary {
   // kErrorBadExeFormat when it is no library of this system) when it cannot
   // be loaded. Loading runs the library's initialisation, as on Windows.
   static std::unique_ptr<LoadedLibrary> Load(std::string_view windows_path);
+  // LoadLibrary of a name as the system loader takes it: a name with a
+  // folder is a path (Load); a bare "x.dll" (or "x") is the host's shared
+  // object "libx.so" ("x.y" is "libx.y"), searched for where the host's
+  // loader searches (the loading module's run path first).
+  // kErrorModNotFound when none loads.
+  static std::unique_ptr<LoadedLibrary> LoadByName(std::string_view name);
   // FreeLibrary.
   ~LoadedLibrary();
   LoadedLibrary(const LoadedLibrary&) = delete;

@@ -4,6 +4,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
 
@@ -20,6 +23,26 @@ std::unique_ptr<LoadedLibrary> LoadedLibrary::Load(std::string_view windows_path
   void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     SetLastError(kErrorBadExeFormat);
+    return nullptr;
+  }
+  return std::unique_ptr<LoadedLibrary>(new LoadedLibrary(handle));
+}
+
+std::unique_ptr<LoadedLibrary> LoadedLibrary::LoadByName(std::string_view name) {
+  if (name.find_first_of("\\/:") != std::string_view::npos) return Load(name);
+  // The system loader's default extension ".dll" is the host's ".so";
+  // another extension stays.
+  std::string file(name);
+  constexpr std::string_view kDll = ".dll";
+  const bool dll = file.size() >= kDll.size() &&
+                   std::equal(kDll.begin(), kDll.end(), file.end() - kDll.size(), [](char a, char b) {
+                     return a == std::tolower(static_cast<unsigned char>(b));
+                   });
+  if (dll) file.resize(file.size() - kDll.size());
+  if (dll || file.find('.') == std::string::npos) file += ".so";
+  void* handle = file == ".so" ? nullptr : dlopen(("lib" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    SetLastError(kErrorModNotFound);
     return nullptr;
   }
   return std::unique_ptr<LoadedLibrary>(new LoadedLibrary(handle));

@@ -110,6 +110,22 @@ BV_API BvErrorCode BV_registerRtxAddress(const char* pName, void* pR3, void* pR0
 BV_API BvErrorCode BV_execSyncFunction(uint32_t hHandler, void* pProc, void* pArgs, uint32_t flags);
 BV_API BvErrorCode BV_memCpy(void* pDst, const void* pSrc, uint32_t len);
 
+/* Kernel modules: flags 4 loads a kernel module, 0x80 an image from its file
+   (whose IA-32 code cannot run here: 0x18010000), neither a library of the
+   system loader ("x.dll" is the shared object "libx.so"). A handle names the
+   module until BV_freeKernel or the driver's last close. */
+BV_API BvErrorCode BV_loadKernel(void** phKernel, const char* pDllName, const char* pInit, void* pArgs, uint32_t flags);
+BV_API BvErrorCode BV_freeKernel(void* hKernel);
+BV_API BvErrorCode BV_execKernelFunction(void* hKernel, const char* pName, void* pArgs, void* pContext, uint32_t flags);
+BV_API BvErrorCode BV_createKernelCallBack(uint32_t* phCallBack, void* hKernel, const char* pName, void* pArgs,
+                                           uint32_t flags, uint32_t prio);
+BV_API BvErrorCode BV_getKernelFunction(void* hKernel, const char* pName, void** ppRIP, uint32_t flags);
+/* The quiet section: between the two calls the kernel runs no timer
+   routine; one per process (0x10190000 while held, 0x100A0000 to release
+   none). */
+BV_API BvErrorCode BV_enterQuietSection(uint32_t value);
+BV_API BvErrorCode BV_releaseQuietSection(uint32_t value);
+
 /* Clocks: values in 100-ns units unless the clock counts otherwise; clock 11
    is the machine time, 2 the time-stamp counter, 10 system ticks (1 ms),
    12 UTC and 17 local time (FILETIMEs). BV_calibrateMachineTime writes the

@@ -58,6 +58,7 @@ inline constexpr ErrorCode kDeviceIoFailed = libraryError(0x12);
 inline constexpr ErrorCode kCannotStartKernel = libraryError(0x14);
 inline constexpr ErrorCode kCannotStopKernel = libraryError(0x15);
 inline constexpr ErrorCode kAccessDenied = libraryError(0x16);
+inline constexpr ErrorCode kDeviceAlreadyUsed = libraryError(0x19);
 inline constexpr ErrorCode kOutOfMemory = libraryError(0x1a);
 inline constexpr ErrorCode kFunctionFailed = libraryError(0x21);
 inline constexpr ErrorCode kTimeout = libraryError(0x23);

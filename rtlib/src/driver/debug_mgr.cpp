@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "driver/rtx_plus_mgr.h"
 #include "driver/trace_viewer_client.h"
 #include "vemrel/vemrel.h"
 
@@ -75,8 +76,17 @@ void DebugMgr::activate(bool on) {
   if (on == isActive()) return;
   if (!on) {
     tearDownTraceChannel(false);
-  } else if (!traceChannelBlocks().owner) {
-    traceChannelBlocks().debug_table = connectToTraceViewer();
+  } else {
+    if (!traceChannelBlocks().owner) traceChannelBlocks().debug_table = connectToTraceViewer();
+    registerKernelCallables(*getDriver(), {
+                                              {"BV_showMessage", reinterpret_cast<void*>(&BV_showMessage), 183},
+                                              {"BV_logMessage", reinterpret_cast<void*>(&BV_logMessage), 184},
+                                              {"BV_dbgMessage", reinterpret_cast<void*>(&BV_dbgMessage), 185},
+                                              {"BV_beep", reinterpret_cast<void*>(&BV_beep), 186},
+                                              {"BV_vdebugK", reinterpret_cast<void*>(&BV_vdebugK), 187},
+                                              {"BV_vprintK", reinterpret_cast<void*>(&BV_vprintK), 188},
+                                              {"BV_execSystemCall", reinterpret_cast<void*>(&BV_execSystemCall), 190},
+                                          });
   }
   Manager::activate(on);
 }

@@ -1,6 +1,9 @@
 // The kernel-pipe block's get and put with their result codes.
 #include "driver/pipe_mgr.h"
 
+#include "driver/rtx_plus_mgr.h"
+#include "vemrel/vemrel.h"
+
 namespace vemrel {
 
 namespace {
@@ -57,6 +60,17 @@ ErrorCode putPipe(KrnlPipeBase& block, const void* buffer, std::uint32_t length,
   }
   if (length != 0 && ((block.flags | flags) & kNotifyOnPut) != 0) block.last_access = kAccessPut;
   return result;
+}
+
+void PipeMgr::activate(bool on) {
+  if (on == isActive()) return;
+  if (on) {
+    registerKernelCallables(*getDriver(), {
+                                              {"BV_getPipe", reinterpret_cast<void*>(&BV_getPipe), 27},
+                                              {"BV_putPipe", reinterpret_cast<void*>(&BV_putPipe), 28},
+                                          });
+  }
+  Manager::activate(on);
 }
 
 }  // namespace vemrel

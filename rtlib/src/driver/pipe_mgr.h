@@ -53,6 +53,8 @@ class PipeMgr final : public ManagerInstance<PipeMgr> {
 
   explicit PipeMgr(Driver* driver) : ManagerInstance(driver) {}
 
+  void activate(bool on) override;
+
   // Pipe handle (kernel address) -> the block's user address.
   std::map<std::uintptr_t, KrnlPipeBase*> PipeMap;
 };

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "driver/event_mgr.h"
+#include "driver/rtx_plus_mgr.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 namespace {
@@ -14,6 +16,20 @@ namespace {
 constexpr ErrorCode kUnknownKernelFunction = 0x100a1000;
 
 }  // namespace
+
+void RtxMgr::activate(bool on) {
+  if (on == isActive()) return;
+  if (on) {
+    registerKernelCallables(*getDriver(),
+                            {
+                                {"BV_enterQuietSection", reinterpret_cast<void*>(&BV_enterQuietSection), 72},
+                                {"BV_releaseQuietSection", reinterpret_cast<void*>(&BV_releaseQuietSection), 73},
+                                {"BV_execSyncFunction", reinterpret_cast<void*>(&BV_execSyncFunction), 54},
+                                {"BV_memCpy", reinterpret_cast<void*>(&BV_memCpy), 88},
+                            });
+  }
+  Manager::activate(on);
+}
 
 std::uintptr_t RtxMgr::registerRtxAddress(const BVC::String& name, std::uintptr_t userAddress,
                                           std::uintptr_t kernelAddress) {

@@ -43,6 +43,10 @@ class RtxMgr final : public ManagerInstance<RtxMgr> {
 
   explicit RtxMgr(Driver* driver) : ManagerInstance(driver) {}
 
+  // Registers the quiet section, synchronous execution and the memory copy
+  // as kernel-callable.
+  void activate(bool on) override;
+
   // kernelAddress 0 asks the driver (XError 0x100a1000 when it knows no such
   // function); a known name gets both addresses replaced. Returns the kernel address.
   virtual std::uintptr_t registerRtxAddress(const BVC::String& name, std::uintptr_t userAddress,

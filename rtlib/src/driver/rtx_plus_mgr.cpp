@@ -7,6 +7,8 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/krnl_exe_file.h"
+#include "driver/rtx_mgr.h"
 
 namespace vemrel {
 
@@ -48,11 +50,18 @@ std::uintptr_t RtxPlusMgr::registerIn(Table table, const char* library, const ch
     if (addresses.size() <= number) addresses.resize(number + 1u, 0);
     addresses[number] = reinterpret_cast<std::uintptr_t>(user_address);
   }
+  // Relocated code that calls the export is bound to the counterpart.
+  if (auto* rtx = dynamic_cast<RtxMgr*>(findManager(RtxMgr::kName))) {
+    rtx->registerRtxAddress(name, reinterpret_cast<std::uintptr_t>(user_address), kernel_address);
+  }
   return kernel_address;
 }
 
-std::uintptr_t RtxPlusMgr::getFunction(const char* library, const char* /*name*/, std::uint16_t ordinal) const {
-  return lookUpIn(&LibraryFunctions::by_ordinal, library, ordinal);
+std::uintptr_t RtxPlusMgr::getFunction(const char* library, const char* name, std::uint16_t ordinal) const {
+  if (const std::uintptr_t address = lookUpIn(&LibraryFunctions::by_ordinal, library, ordinal)) return address;
+  if (findLibrary(functions_, library) == functions_.end()) return 0;
+  const auto* rtx = dynamic_cast<const RtxMgr*>(findManager(RtxMgr::kName));
+  return rtx != nullptr && name != nullptr ? rtx->getUserAddress(name) : 0;
 }
 
 std::uintptr_t RtxPlusMgr::getNumberedFunction(const char* library, std::uint16_t number) const {
@@ -65,6 +74,28 @@ std::uintptr_t RtxPlusMgr::lookUpIn(Table table, const char* library, std::uint1
   const std::vector<std::uintptr_t>& addresses = (*record).*table;
   return number < addresses.size() ? addresses[number] : 0;
 }
+
+RtxPlusMgr::~RtxPlusMgr() {
+  while (!modules_.empty()) delete modules_.back();
+}
+
+void RtxPlusMgr::activate(bool on) {
+  if (on == isActive()) return;
+  // Each module's destructor takes it out of the list and releases it.
+  if (!on) {
+    while (!modules_.empty()) delete modules_.back();
+  }
+  Manager::activate(on);
+}
+
+KrnlExeFile& RtxPlusMgr::findExeFile(std::uintptr_t handle) const {
+  for (KrnlExeFile* module : modules_) {
+    if (module->handle() == handle) return *module;
+  }
+  throw BVC::XError("RtxPlusMgr::findExeFile", kInvalidHandle);
+}
+
+void RtxPlusMgr::removeModule(KrnlExeFile* module) { std::erase(modules_, module); }
 
 namespace {
 

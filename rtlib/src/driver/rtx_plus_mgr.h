@@ -1,7 +1,8 @@
 // RtxPlusMgr: tells the kernel which functions of this library have
 // kernel-mode counterparts (request 468) as the managers activate, and
 // keeps them per library by export ordinal, so that modules loaded from
-// their file can be bound to them.
+// their file can be bound to them; and keeps the loaded modules
+// (KrnlExeFile) until they are freed or the manager deactivates.
 #pragma once
 
 #include <bvc/string.h>
@@ -13,6 +14,8 @@
 #include "driver/manager.h"
 
 namespace vemrel {
+
+class KrnlExeFile;
 
 inline constexpr std::uint32_t kRequestRegisterFunction = 468;
 // Or-ed with the ordinal when the kernel has no counterpart.
@@ -31,13 +34,18 @@ class RtxPlusMgr final : public ManagerInstance<RtxPlusMgr> {
   static constexpr ErrorCode kNumber = 0x0b;
 
   explicit RtxPlusMgr(Driver* driver) : ManagerInstance(driver) {}
+  ~RtxPlusMgr() override;
+
+  // Deactivation deletes every loaded module.
+  void activate(bool on) override;
 
   // The kernel address of the function's counterpart; none throws XError
   // 0x100a2000 | ordinal "Kernel function not available: <library>/<name>".
   std::uintptr_t registerFunction(const char* library, const char* name, void* user_address,
                                   std::uint16_t ordinal);
   // The registered user address of the library's (case-insensitive) export
-  // of that ordinal; 0 when there is none.
+  // of that ordinal, else the user address RtxMgr holds for the name; 0
+  // for a library that registered nothing.
   std::uintptr_t getFunction(const char* library, const char* name, std::uint16_t ordinal) const;
   // The same for a function that is no export (the port functions): its
   // kernel-callable number repeats other exports' ordinals, so it is kept in
@@ -45,6 +53,13 @@ class RtxPlusMgr final : public ManagerInstance<RtxPlusMgr> {
   std::uintptr_t registerNumberedFunction(const char* library, const char* name, void* user_address,
                                           std::uint16_t number);
   std::uintptr_t getNumberedFunction(const char* library, std::uint16_t number) const;
+
+  // The loaded module of that handle; none throws XError 0x10110000
+  // "RtxPlusMgr::findExeFile".
+  KrnlExeFile& findExeFile(std::uintptr_t handle) const;
+  // Kept by each module itself as it is made and deleted.
+  void addModule(KrnlExeFile* module) { modules_.push_back(module); }
+  void removeModule(KrnlExeFile* module);
 
  private:
   struct LibraryFunctions {
@@ -62,6 +77,7 @@ class RtxPlusMgr final : public ManagerInstance<RtxPlusMgr> {
 
   // Filled during activation, which the driver runs one at a time.
   std::vector<LibraryFunctions> functions_;
+  std::vector<KrnlExeFile*> modules_;  // newest last
 };
 
 // From a manager's activation: registers the functions under the driver's

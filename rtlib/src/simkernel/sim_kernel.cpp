@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "platform/service_manager.h"
+#include "image/rtx_errors.h"
 #include "simkernel/sim_kernel_functions.h"
+#include "simkernel/user_memory.h"
 #include "platform/windows_errors.h"
 
 namespace vemrel {
@@ -13,6 +15,9 @@ namespace {
 constexpr std::string_view kDevicePrefix = "\\\\.\\";
 constexpr std::uint32_t kCreateCallBack = 416;
 constexpr std::uintptr_t kKernelModeCallBack = 0x4;
+constexpr std::uint32_t kRequestRegisterFunction = 468;
+constexpr std::size_t kLongestLibraryName = 259;
+constexpr std::size_t kLongestFunctionName = 63;
 // The thread cleaner's hold comes at a time of its own after every open,
 // and its release with every deactivation: neither is logged nor made to
 // fail, so that the log shows the requests of the calls alone.
@@ -53,11 +58,12 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {387, 387, &SimKernel::serveLater},   // quiet sections
     {388, 388, &SimKernel::serveKernelCode, true},  // running kernel code
     {389, 389, &SimKernel::serveFunctions},  // kernel addresses of kernel-callable functions
-    {390, 391, &SimKernel::serveLater},   // quiet sections
+    {390, 390, &SimKernel::serveQuietSection},  // quiet sections
+    {391, 391, &SimKernel::serveLater},   // synchronous execution
     {400, 407, &SimKernel::serveThreadsAndMemory, true},  // priorities, shared memory, cleaners
     {416, 421, &SimKernel::serveCallBacks, true},         // callbacks
     {432, 438, &SimKernel::serveDebug},   // trace channel, tone, system calls
-    {464, 467, &SimKernel::serveLater},   // kernel modules
+    {464, 467, &SimKernel::serveModules, true},  // kernel modules
     {468, 468, &SimKernel::serveFunctions},  // registration of kernel-callable functions
     {481, 488, &SimKernel::servePorts},   // ports
     {495, 495, &SimKernel::serveLater},   // device lists
@@ -91,8 +97,13 @@ bool SimKernel::closeDevice(DeviceHandle device) {
       return false;
     }
   }
+  {
+    const std::lock_guard lock(mutex_);
+    if (quiet_holder_ == device) endQuietMode();
+  }
   timers_.deviceClosed(device);
   callbacks_.deviceClosed(device);
+  modules_.deviceClosed(device);
   threads_.deviceClosed(device);
   events_.deviceClosed(device);
   shared_memory_.deviceClosed(device);
@@ -169,7 +180,38 @@ ErrorCode SimKernel::serveTracer(DeviceHandle, std::uint32_t number, KernelReque
 }
 
 ErrorCode SimKernel::serveFunctions(DeviceHandle, std::uint32_t number, KernelRequest& request) {
-  return serveKernelFunctions(number, request);
+  // The registration as the modules' imports are bound by it.
+  std::optional<std::string> library;
+  std::optional<std::string> name;
+  if (number == kRequestRegisterFunction) {
+    library = readUserText(request.words[1], kLongestLibraryName);
+    name = readUserText(request.words[2], kLongestFunctionName);
+  }
+  const auto ordinal = static_cast<std::uint16_t>(request.words[4]);
+  const ErrorCode status = serveKernelFunctions(number, request);
+  if (status == 0 && library && name) modules_.registerFunction(*library, *name, ordinal, request.words[1]);
+  return status;
+}
+
+ErrorCode SimKernel::serveModules(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
+  return modules_.serve(device, number, request);
+}
+
+ErrorCode SimKernel::serveQuietSection(DeviceHandle device, std::uint32_t, KernelRequest& request) {
+  if (request.words[1] == 0) {
+    if (quiet_holder_ == 0) return kFunctionNotAvailable;
+    endQuietMode();
+    return 0;
+  }
+  if (quiet_holder_ != 0) return kDeviceAlreadyUsed;
+  quiet_holder_ = device;
+  timers_.holdDispatch(true);
+  return 0;
+}
+
+void SimKernel::endQuietMode() {
+  quiet_holder_ = 0;
+  timers_.holdDispatch(false);
 }
 
 ErrorCode SimKernel::serveThreadsAndMemory(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
@@ -203,6 +245,8 @@ ErrorCode SimKernel::serveTimers(DeviceHandle device, std::uint32_t number, Kern
 ErrorCode SimKernel::serveCallBacks(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
   // A kernel-mode callback names its routine by the block it was loaded into.
   if (number == kCreateCallBack && (request.words[3] & kKernelModeCallBack) != 0) {
+    // A module's routine is IA-32 code, which this machine cannot run.
+    if (modules_.holdsAddress(request.words[1])) return BVERROR_CANNOT_EXECUTE_RTX_CALL;
     request.words[1] = kernel_code_.routineAt(request.words[1]);
   }
   return callbacks_.serve(device, number, request);

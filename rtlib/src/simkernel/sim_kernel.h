@@ -21,6 +21,7 @@
 #include "simkernel/sim_clocks.h"
 #include "simkernel/sim_events.h"
 #include "simkernel/sim_kernel_code.h"
+#include "simkernel/sim_kernel_modules.h"
 #include "simkernel/sim_port_space.h"
 #include "simkernel/sim_shared_memory.h"
 #include "simkernel/sim_threads.h"
@@ -59,6 +60,7 @@ class SimKernel {
   SimEvents& events() { return events_; }
   SimThreads& threads() { return threads_; }
   const SimKernelCode& kernelCode() const { return kernel_code_; }
+  const SimKernelModules& modules() const { return modules_; }
   SimClocks& clocks() { return clocks_; }
   SimTimers& timers() { return timers_; }
 
@@ -86,6 +88,11 @@ class SimKernel {
   ErrorCode serveLater(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveDebug(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveFunctions(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveModules(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  // Request 390: word 1 = 1 begins the quiet mode (no timer fires), 0 ends it.
+  ErrorCode serveQuietSection(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  // With the lock held.
+  void endQuietMode();
   ErrorCode serveEvents(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveKernelCode(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveIoPorts(DeviceHandle device, std::uint32_t number, KernelRequest& request);
@@ -114,6 +121,8 @@ class SimKernel {
   SimEvents events_;
   SimCallbacks callbacks_;
   SimKernelCode kernel_code_;
+  SimKernelModules modules_;
+  DeviceHandle quiet_holder_ = 0;  // the device whose quiet section is open; 0 none
   SimThreads threads_;
   SimClocks clocks_;
   SimSharedMemory shared_memory_;

@@ -1,6 +1,7 @@
 // The simulated kernel's timer engine, in real and in virtual time.
 #include "simkernel/sim_timer_engine.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/clock.h"
@@ -98,6 +99,14 @@ std::uint64_t SimTimerEngine::clockNow() const {
   return static_cast<std::uint64_t>(platform::GetClock().PerformanceCounter());
 }
 
+void SimTimerEngine::hold(bool on) {
+  {
+    const std::lock_guard lock(mutex_);
+    held_ = on;
+  }
+  changed_.notify_all();
+}
+
 void SimTimerEngine::setSpin(std::uint64_t units) {
   const std::lock_guard lock(mutex_);
   spin_ = units;
@@ -139,8 +148,8 @@ void SimTimerEngine::fire(std::unique_lock<std::mutex>& lock, std::uint64_t now)
 void SimTimerEngine::advance(std::uint64_t units) {
   std::unique_lock lock(mutex_);
   const std::uint64_t target = virtual_now_ + units;
-  for (const Expiry* next = earliest(); next != nullptr && next->at <= target; next = earliest()) {
-    virtual_now_ = next->at;
+  for (const Expiry* next = earliest(); !held_ && next != nullptr && next->at <= target; next = earliest()) {
+    virtual_now_ = std::max(virtual_now_, next->at);
     fire(lock, virtual_now_);
   }
   virtual_now_ = target;
@@ -149,7 +158,7 @@ void SimTimerEngine::advance(std::uint64_t units) {
 void SimTimerEngine::run() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    const Expiry* next = earliest();
+    const Expiry* next = held_ ? nullptr : earliest();
     if (next == nullptr) {
       changed_.wait(lock);
       continue;

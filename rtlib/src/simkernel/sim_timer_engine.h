@@ -50,6 +50,10 @@ class SimTimerEngine {
   // Virtual time only: moves time on by units, running every expiry on the
   // way in order, each at its own time.
   void advance(std::uint64_t units);
+  // While held no expiry runs: the timer thread waits, and advance() moves
+  // time alone; what came due meanwhile runs late after the release (a
+  // periodic timer once, its skipped periods counted as overruns).
+  void hold(bool on);
   // Real time only: how long before an expiry the timer thread stops
   // sleeping and spins (default 50 us).
   void setSpin(std::uint64_t units);
@@ -86,6 +90,7 @@ class SimTimerEngine {
   std::uint64_t virtual_now_ = 0;
   std::uint64_t spin_ = 500;
   bool stopping_ = false;
+  bool held_ = false;
   std::unique_ptr<platform::SystemThread> thread_;
 };
 

@@ -47,14 +47,24 @@ SimTimerEngine& SimTimers::engine() {
 }
 
 SimTimerEngine& SimTimers::engineLocked() {
-  if (engine_ == nullptr) engine_ = std::make_unique<SimTimerEngine>(SimTimerEngine::Time::kReal);
+  if (engine_ == nullptr) {
+    engine_ = std::make_unique<SimTimerEngine>(SimTimerEngine::Time::kReal);
+    engine_->hold(held_);
+  }
   return *engine_;
+}
+
+void SimTimers::holdDispatch(bool on) {
+  const std::lock_guard lock(mutex_);
+  held_ = on;
+  if (engine_ != nullptr) engine_->hold(on);
 }
 
 bool SimTimers::useVirtualTime(bool on) {
   const std::lock_guard lock(mutex_);
   if (!timers_.empty()) return false;
   engine_ = std::make_unique<SimTimerEngine>(on ? SimTimerEngine::Time::kVirtual : SimTimerEngine::Time::kReal);
+  engine_->hold(held_);
   return true;
 }
 

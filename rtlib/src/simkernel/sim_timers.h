@@ -50,6 +50,8 @@ class SimTimers {
   SimTimerEngine& engine();
   // False while timers exist.
   bool useVirtualTime(bool on);
+  // The kernel's quiet mode: no timer fires while it lasts.
+  void holdDispatch(bool on);
 
  private:
   struct Timer {
@@ -80,6 +82,7 @@ class SimTimers {
   std::map<KernelHandle, Timer> timers_;
   KernelHandle next_handle_ = 0x90801000;  // kernel addresses, outside any application range
   std::uint32_t resolution_ = 10000;
+  bool held_ = false;
 };
 
 }  // namespace vemrel

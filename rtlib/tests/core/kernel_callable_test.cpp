@@ -3,6 +3,7 @@
 // kernel has no counterpart for fails the registration and the open.
 #include <string>
 
+#include "driver/rtx_mgr.h"
 #include "driver/rtx_plus_mgr.h"
 #include "driver_fixture.h"
 
@@ -25,6 +26,13 @@ TEST_F(KernelCallableTest, ActivationRegistersTheManagersFunctionsByOrdinal) {
       {33, reinterpret_cast<void*>(&BV_resetEvent)},        {34, reinterpret_cast<void*>(&BV_pulseEvent)},
       {40, reinterpret_cast<void*>(&BV_postMessage)},       {98, reinterpret_cast<void*>(&BV_requestQuickMutex)},
       {99, reinterpret_cast<void*>(&BV_releaseQuickMutex)}, {195, reinterpret_cast<void*>(&BV_throwException)},
+      {27, reinterpret_cast<void*>(&BV_getPipe)},           {28, reinterpret_cast<void*>(&BV_putPipe)},
+      {183, reinterpret_cast<void*>(&BV_showMessage)},      {184, reinterpret_cast<void*>(&BV_logMessage)},
+      {185, reinterpret_cast<void*>(&BV_dbgMessage)},       {186, reinterpret_cast<void*>(&BV_beep)},
+      {187, reinterpret_cast<void*>(&BV_vdebugK)},          {188, reinterpret_cast<void*>(&BV_vprintK)},
+      {190, reinterpret_cast<void*>(&BV_execSystemCall)},   {72, reinterpret_cast<void*>(&BV_enterQuietSection)},
+      {73, reinterpret_cast<void*>(&BV_releaseQuietSection)}, {54, reinterpret_cast<void*>(&BV_execSyncFunction)},
+      {88, reinterpret_cast<void*>(&BV_memCpy)},
   };
   const RtxPlusMgr& registry = RtxPlusMgr::_getInstance();
   for (const auto& test : cases) {
@@ -40,6 +48,21 @@ TEST_F(KernelCallableTest, ActivationRegistersTheManagersFunctionsByOrdinal) {
   EXPECT_EQ(registry.getFunction(library(), "", 13), 0u);    // not kernel-callable
   EXPECT_EQ(registry.getFunction(library(), "", 4000), 0u);  // beyond the table
   EXPECT_EQ(registry.getFunction("other.dll", "", 24), 0u);
+  EXPECT_EQ(BV_closeDriver(), 0u);
+}
+
+// Each registration also enters RtxMgr's table, through which a function
+// is found by name where the ordinal gives none.
+TEST_F(KernelCallableTest, RegisteredFunctionsAreFoundByName) {
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  const auto pipe_get = reinterpret_cast<std::uintptr_t>(&BV_getPipe);
+  EXPECT_EQ(RtxMgr::_getInstance().getUserAddress("BV_getPipe"), pipe_get);
+  EXPECT_NE(RtxMgr::_getInstance().getKernelAddress("BV_getPipe"), 0u);
+  const RtxPlusMgr& registry = RtxPlusMgr::_getInstance();
+  EXPECT_EQ(registry.getFunction(library(), "BV_getPipe", 0), pipe_get);
+  EXPECT_EQ(registry.getFunction(library(), "BV_getPipe", 4000), pipe_get);
+  EXPECT_EQ(registry.getFunction(library(), "BV_openDriver", 0), 0u);
+  EXPECT_EQ(registry.getFunction("other.dll", "BV_getPipe", 0), 0u);
   EXPECT_EQ(BV_closeDriver(), 0u);
 }
 
