@@ -58,8 +58,9 @@ std::uintptr_t RtxPlusMgr::registerIn(Table table, const char* library, const ch
 }
 
 std::uintptr_t RtxPlusMgr::getFunction(const char* library, const char* name, std::uint16_t ordinal) const {
-  if (const std::uintptr_t address = lookUpIn(&LibraryFunctions::by_ordinal, library, ordinal)) return address;
-  if (findLibrary(functions_, library) == functions_.end()) return 0;
+  const auto record = findLibrary(functions_, library);
+  if (record == functions_.end()) return 0;
+  if (ordinal != 0 && ordinal < record->by_ordinal.size()) return record->by_ordinal[ordinal];
   const auto* rtx = dynamic_cast<const RtxMgr*>(findManager(RtxMgr::kName));
   return rtx != nullptr && name != nullptr ? rtx->getUserAddress(name) : 0;
 }
