@@ -13,8 +13,9 @@ enum SimKernelControl {
   /* uint32_t: the kernel version that the open request answers (0x8119 at start). */
   kSimVersion = 1,
   /* SimPortValue: set: the value that reads of the port give from now on
-     (a parallel port's data or control latch takes it); get: the value a
-     read of the port named in pData gives, size bytes wide. */
+     (a parallel port's data or control latch takes it; the bits that the
+     simulated machine's switches drive keep reading as the switches); get:
+     the value a read of the port named in pData gives, size bytes wide. */
   kSimPortInput = 2,
   /* SimPortWriteLog: get: the port writes since the last set; set: empties the log. */
   kSimPortWrites = 3,
