@@ -59,6 +59,8 @@ std::unique_ptr<ParallelPort> OpenPpdev(const std::string& devicePath, std::stri
     error = Reason(devicePath, reason == ENOTTY ? "not a parallel port device" : "cannot claim", reason);
     return nullptr;
   }
+  int forward = 0;  // the data lines are outputs, as the controller uses them
+  (void)ioctl(fd, PPDATADIR, &forward);
   return std::make_unique<PpdevPort>(fd);
 }
 

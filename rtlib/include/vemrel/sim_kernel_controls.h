@@ -76,7 +76,7 @@ struct SimMachinePin {
 };
 
 /* Positions in steps. The reference switch is pressed at and beyond its
-   position on the side reference_side names (-1 below, +1 above), the
+   position on the side reference_side names (+1 above, else below), the
    minus limit at and below its position, the plus limit at and above; the
    axis cannot leave travel_min..travel_max (steps against a stop are lost). */
 struct SimMachineAxis {

@@ -10,7 +10,7 @@ constexpr std::uint8_t kReferenceBits[kSimMachineAxes] = {3, 4, 5, 6};
 constexpr std::uint8_t kLimitBit = 7;
 
 bool lineActive(const SimMachinePin& pin, std::uint8_t value) {
-  return ((value >> pin.bit) & 1u) == (pin.level & 1u);
+  return ((value >> (pin.bit & 7u)) & 1u) == (pin.level & 1u);
 }
 
 bool onPort(const SimMachinePin& pin, std::uint16_t port) { return pin.port != 0 && pin.port == port; }
@@ -84,7 +84,7 @@ std::uint32_t SimMachine::pressedSwitches() const {
   for (int a = 0; a < kSimMachineAxes; ++a) {
     const SimMachineAxis& setup = config_.axes[a];
     const std::int32_t position = axes_[a].position;
-    const bool reference = setup.reference_side < 0 ? position <= setup.reference : position >= setup.reference;
+    const bool reference = setup.reference_side > 0 ? position >= setup.reference : position <= setup.reference;
     if (reference) pressed |= 1u << (3 * a);
     if (position <= setup.minus_limit) pressed |= 2u << (3 * a);
     if (position >= setup.plus_limit) pressed |= 4u << (3 * a);
