@@ -6,6 +6,7 @@
 #include "simkernel/sim_machine.h"
 
 #include "driver_fixture.h"
+#include "platform/timer_resolution.h"
 #include "simkernel/sim_machine_settings.h"
 
 namespace vemrel::test {
@@ -196,6 +197,67 @@ TEST_F(SimMachineDriverTest, TestControlsConfigurePlaceAndReadTheMachine) {
   EXPECT_EQ(machineState().steps[0], 0u);
   EXPECT_EQ(BV_inpb(kStatus) & 0x08, 0u);  // X's reference switch pulls pin 15 low
   EXPECT_EQ(BV_getDriverConfig(SIM_KERNEL_SVC, kSimMachineState, nullptr), 0x10063000u);
+}
+
+// A homing run at the driver's level: a kernel-mode routine on a 100 us
+// timer steps X towards minus until its reference switch reads pressed,
+// as the controller's step routine and cycle do together.
+struct HomingRoutine {
+  uint32_t timer = 0;
+  uint32_t ticks = 0;
+  bool homed = false;
+};
+
+uint32_t homingTick(void* argument, void*) {
+  auto& homing = *static_cast<HomingRoutine*>(argument);
+  BV_stopTimer(homing.timer);
+  ++homing.ticks;
+  if ((BV_inpb(kStatus) & 0x08) == 0) {  // pin 15 pulled low: on the switch
+    homing.homed = true;
+    return 0;
+  }
+  BV_outpb(kData, 0x00);  // X minus, step line low
+  BV_outpb(kData, 0x02);  // and up: one step
+  BV_startTimer(homing.timer, 0, 1000);
+  return 0;
+}
+
+class NoResolution final : public platform::TimerResolution {
+ public:
+  void Begin(uint32_t) override {}
+  void End(uint32_t) override {}
+};
+
+class SimMachineTimerTest : public SimMachineDriverTest {
+ protected:
+  SimMachineTimerTest() {
+    platform::SetTimerResolution(&resolution_);
+    EXPECT_TRUE(timers().useVirtualTime(true));
+  }
+  ~SimMachineTimerTest() override {
+    BV_closeDriver();
+    timers().useVirtualTime(false);
+    platform::SetTimerResolution(nullptr);
+  }
+  static SimTimers& timers() { return SimKernel::instance().timers(); }
+
+  NoResolution resolution_;
+};
+
+TEST_F(SimMachineTimerTest, AKernelRoutineHomesAnAxisOnItsSwitchInVirtualTime) {
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  HomingRoutine homing;
+  uint32_t callback = 0;
+  ASSERT_EQ(BV_createCallBack(&callback, reinterpret_cast<void*>(&homingTick), &homing, 0x100004, 0), 0u);
+  ASSERT_EQ(BV_createTimer(&homing.timer, 1000, callback, 0x100), 0u);
+  timers().engine().advance(10'000'000);  // 1 s: 2000 steps take 0.2 s
+  EXPECT_TRUE(homing.homed);
+  EXPECT_EQ(homing.ticks, 2001u);
+  const SimMachineState state = machineState();
+  EXPECT_EQ(state.position[0], 0);
+  EXPECT_EQ(state.steps[0], 2000u);
+  EXPECT_EQ(state.switches, 1u);
+  EXPECT_EQ(BV_removeTimer(homing.timer), 0u);
 }
 
 }  // namespace
