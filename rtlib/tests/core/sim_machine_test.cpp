@@ -1,8 +1,8 @@
 // Tests of the simulated machine: the controller's step/direction bytes in
 // both pulse polarities become positions on every axis, the switches press
 // at their configured positions on their pins, the axes stop at the ends of
-// their travel, and the set-up comes from the registry and the test
-// controls of the loaded library.
+// their travel, the set-up comes from the registry and the test controls
+// of the loaded library, and a kernel-mode routine on a timer homes on it.
 #include "simkernel/sim_machine.h"
 
 #include "driver_fixture.h"
