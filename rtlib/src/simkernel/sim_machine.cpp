@@ -1,6 +1,8 @@
 // The simulated machine: step decoding, travel and switches.
 #include "simkernel/sim_machine.h"
 
+#include <cstdint>
+
 namespace vemrel {
 namespace {
 
@@ -69,11 +71,13 @@ void SimMachine::takeLines(std::uint16_t port, std::uint8_t value, bool count_st
   }
 }
 
+// The counters saturate; the travel keeps the position inside 32 bits.
 void SimMachine::step(Axis& axis, const SimMachineAxis& setup) {
-  ++axis.steps;
+  const auto count = [](std::uint32_t& counter) { counter += counter != UINT32_MAX ? 1 : 0; };
+  count(axis.steps);
   const bool blocked = axis.direction_plus ? axis.position >= setup.travel_max : axis.position <= setup.travel_min;
   if (blocked) {
-    ++axis.lost_steps;
+    count(axis.lost_steps);
   } else {
     axis.position += axis.direction_plus ? 1 : -1;
   }
