@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/named_objects.h"
@@ -139,6 +144,46 @@ TEST(SystemThreadTest, AHandleValueReachesItsEndedThreadUntilItIsClosed) {
   EXPECT_EQ(LastError(), kErrorInvalidHandle);
   EXPECT_TRUE(ThreadFromHandle(other));
   EXPECT_TRUE(CloseThreadHandle(other));
+}
+
+// The locked memory of the process in KiB, from the kernel's account.
+long LockedKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmLck:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Locking is tried only where the host sets no limit to it (as root or with
+// an unlimited locked-memory limit), and real time off unlocks again;
+// either way nothing fails.
+TEST(SystemThreadTest, RealTimeLocksTheMemoryOnlyWherePermittedAndOffUnlocksIt) {
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_MEMLOCK, &limit), 0);
+  // Root may lock without limit when it holds the capability, which some
+  // containers take away: no expectation then while on.
+  const bool unlimited = limit.rlim_cur == RLIM_INFINITY;
+  const bool limited = !unlimited && geteuid() != 0;
+  unsetenv("TORVIK_REALTIME");
+  SetRealTimeScheduling(true);
+  if (unlimited) {
+    EXPECT_GT(LockedKiB(), 0);
+  }
+  if (limited) {
+    EXPECT_EQ(LockedKiB(), 0);
+  }
+  SetRealTimeScheduling(false);
+  EXPECT_EQ(LockedKiB(), 0);
+  setenv("TORVIK_REALTIME", "1", 1);  // the user's switch, whatever the driver's value says
+  SetRealTimeScheduling(false);
+  if (unlimited) {
+    EXPECT_GT(LockedKiB(), 0);
+  }
+  unsetenv("TORVIK_REALTIME");
+  SetRealTimeScheduling(false);
+  EXPECT_EQ(LockedKiB(), 0);
 }
 
 }  // namespace

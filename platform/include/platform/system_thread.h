@@ -78,8 +78,11 @@ uint32_t CurrentThreadId();
 int CurrentThreadPriority();
 void SetCurrentThreadPriority(int priority);
 // Off at start: time-critical threads keep the normal policy with the
-// lowest nice value. On: threads made time-critical from now on ask for
-// the host's real-time FIFO policy; a refusal leaves them as they were.
+// lowest nice value. On (or off with the environment variable
+// TORVIK_REALTIME=1): threads made time-critical from now on ask for the
+// host's real-time FIFO policy, and the process's memory is locked in RAM
+// when the host permits it without limit; a refusal of either leaves
+// things as they were. Off again unlocks the memory.
 void SetRealTimeScheduling(bool on);
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 // Nice values of threads for the priorities of the threaded timer and of
-// system threads, and the real-time policy of time-critical ones.
+// system threads, and the real-time policy of time-critical ones (with the
+// process's memory locked).
 #include "process/thread_nice.h"
 
 #include "platform/system_thread.h"
+#include "process/memory_lock.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -10,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform::process {
 
@@ -49,6 +53,11 @@ int NiceOffsetOfWindowsPriority(int priority) {
 
 namespace platform {
 
-void SetRealTimeScheduling(bool on) { process::g_real_time = on; }
+void SetRealTimeScheduling(bool on) {
+  const char* requested = std::getenv("TORVIK_REALTIME");
+  const bool real_time = on || (requested != nullptr && std::strcmp(requested, "1") == 0);
+  process::g_real_time = real_time;
+  process::LockProcessMemory(real_time);
+}
 
 }  // namespace platform

@@ -13,8 +13,9 @@ enum SimKernelControl {
   /* uint32_t: the kernel version that the open request answers (0x8119 at start). */
   kSimVersion = 1,
   /* SimPortValue: set: the value that reads of the port give from now on
-     (a parallel port's data or control latch takes it); get: the value a
-     read of the port named in pData gives, size bytes wide. */
+     (a parallel port's data or control latch takes it; the bits that the
+     simulated machine's switches drive keep reading as the switches); get:
+     the value a read of the port named in pData gives, size bytes wide. */
   kSimPortInput = 2,
   /* SimPortWriteLog: get: the port writes since the last set; set: empties the log. */
   kSimPortWrites = 3,
@@ -26,6 +27,12 @@ enum SimKernelControl {
      port access), 0 refuses them (at start: direct access needs per-thread
      rights that this kernel does not hand out). */
   kSimGrantIoRange = 6,
+  /* SimMachineConfig: the simulated machine behind the parallel port; set
+     also puts every axis at its start and zeroes the counters. */
+  kSimMachineConfig = 7,
+  /* SimMachineState: get: the axes' positions, counters and switches; set:
+     puts the axes at the positions given and zeroes the counters. */
+  kSimMachineState = 8,
 };
 
 struct SimPortValue {
@@ -55,4 +62,50 @@ struct SimForcedFailure {
   uint32_t status;
   uint32_t system_error;
   uint32_t times;
+};
+
+enum { kSimMachineAxes = 4 }; /* X, Y, Z, 4th axis */
+
+/* One bit of one port. port 0: no pin. level: the bit's value while the
+   line is active (a step pulse's edge into it, a pressed switch, the plus
+   direction). */
+struct SimMachinePin {
+  uint16_t port;
+  uint8_t bit;
+  uint8_t level;
+};
+
+/* Positions in steps. The reference switch is pressed at and beyond its
+   position on the side reference_side names (+1 above, else below), the
+   minus limit at and below its position, the plus limit at and above; the
+   axis cannot leave travel_min..travel_max (steps against a stop are lost). */
+struct SimMachineAxis {
+  int32_t start;
+  int32_t travel_min;
+  int32_t travel_max;
+  int32_t reference;
+  int32_t reference_side;
+  int32_t minus_limit;
+  int32_t plus_limit;
+  struct SimMachinePin step;
+  struct SimMachinePin direction;
+  struct SimMachinePin reference_switch;
+  struct SimMachinePin minus_limit_switch;
+  struct SimMachinePin plus_limit_switch;
+};
+
+/* enabled 0: the port space has no machine behind it. A step is counted when
+   the step line changes to its level. */
+struct SimMachineConfig {
+  uint32_t enabled;
+  struct SimMachineAxis axes[kSimMachineAxes];
+};
+
+/* switches: per axis a (bit 3a reference, 3a + 1 minus limit, 3a + 2 plus
+   limit) whether the switch is pressed. */
+struct SimMachineState {
+  int32_t position[kSimMachineAxes];
+  uint32_t steps[kSimMachineAxes];
+  uint32_t lost_steps[kSimMachineAxes];
+  uint32_t switches;
 };

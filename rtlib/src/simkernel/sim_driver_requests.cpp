@@ -85,6 +85,20 @@ ErrorCode SimKernel::serveControl(bool set, std::uint32_t type, std::uintptr_t d
       io_range_granted_ = grant != 0;
       return 0;
     }
+    case kSimMachineConfig: {
+      if (!set) return writeResult(data, port_space_.machineConfig());
+      SimMachineConfig config{};
+      if (const ErrorCode status = readArgument(config, data); status != 0) return status;
+      port_space_.configureMachine(config);
+      return 0;
+    }
+    case kSimMachineState: {
+      if (!set) return writeResult(data, port_space_.machineState());
+      SimMachineState state{};
+      if (const ErrorCode status = readArgument(state, data); status != 0) return status;
+      port_space_.placeMachine(state.position);
+      return 0;
+    }
     case kSimRequestLog:
       if (set) {
         request_log_ = {};

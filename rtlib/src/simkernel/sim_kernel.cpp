@@ -83,6 +83,10 @@ DeviceHandle SimKernel::openDevice(std::string_view path) {
     return 0;
   }
   const std::lock_guard lock(mutex_);
+  if (devices_.empty() && !setUpPorts(path.substr(kDevicePrefix.size()))) {
+    platform::SetLastError(platform::kErrorGenFailure);
+    return 0;
+  }
   const DeviceHandle handle = next_handle_;
   next_handle_ += 4;
   devices_[handle] = {};
@@ -107,6 +111,7 @@ bool SimKernel::closeDevice(DeviceHandle device) {
   threads_.deviceClosed(device);
   events_.deviceClosed(device);
   shared_memory_.deviceClosed(device);
+  releasePorts();
   return true;
 }
 
@@ -259,6 +264,9 @@ void SimKernel::resetControls() {
   request_log_ = {};
   io_range_granted_ = false;
   port_space_.reset();
+  // The next first open reads the machine's set-up again.
+  port_space_.configureMachine(SimMachine::defaultConfig());
+  registry_machine_.reset();
 }
 
 void SimKernel::forceFailure(const SimForcedFailure& failure) {

@@ -9,14 +9,17 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error_codes.h"
 #include "base/kernel_request.h"
 #include "simkernel/kernel_device.h"
+#include "simkernel/parallel_port_backend.h"
 #include "simkernel/sim_callbacks.h"
 #include "simkernel/sim_clocks.h"
 #include "simkernel/sim_events.h"
@@ -40,7 +43,8 @@ class SimKernel {
   bool ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request);
   bool closeDevice(DeviceHandle device);
 
-  // Forgets the test controls and the logs; open devices stay open.
+  // Forgets the test controls and the logs and puts the default machine
+  // behind the ports; open devices stay open.
   void resetControls();
   // The control kSimForceFailure, also while no device is open.
   void forceFailure(const SimForcedFailure& failure);
@@ -48,13 +52,15 @@ class SimKernel {
   bool active() const;
 
   // The ports that the I/O requests and kernel-mode routines reach: the
-  // simulated port space unless a test installed another backend (not
-  // owned; null restores the port space).
+  // simulated port space, with the real parallel port in front of it while
+  // one is in use (below), unless a test installed another backend (not
+  // owned; null restores the default).
   PortBackend& ports() { return *port_backend_.load(std::memory_order_acquire); }
-  void setPortBackend(PortBackend* backend) {
-    port_backend_.store(backend != nullptr ? backend : &port_space_, std::memory_order_release);
-  }
+  void setPortBackend(PortBackend* backend);
   SimPortSpace& portSpace() { return port_space_; }
+  // Why the real parallel port that the configuration asked for could not
+  // be used (the last device open failed for it); empty when it could.
+  std::string portError() const;
 
   // The kernel's services that kernel-mode code and tests reach directly.
   SimEvents& events() { return events_; }
@@ -107,6 +113,13 @@ class SimKernel {
   static bool isControlRequest(std::uint32_t number, const KernelRequest& request);
   // With the lock held.
   void addFailure(const SimForcedFailure& failure);
+  // With the lock held, as the first device of the driver opens: the
+  // machine's set-up and the real parallel port the configuration names.
+  // False, with the reason in port_error_, when that port cannot be used.
+  bool setUpPorts(std::string_view service_name);
+  // As the last device closes: the real port is given back.
+  void releasePorts();
+  PortBackend& defaultPorts() { return real_port_ != nullptr ? static_cast<PortBackend&>(*real_port_) : port_space_; }
 
   mutable std::mutex mutex_;
   std::map<DeviceHandle, OpenDevice> devices_;
@@ -117,6 +130,10 @@ class SimKernel {
   SimRequestLog request_log_{};
   bool io_range_granted_ = false;
   SimPortSpace port_space_;
+  std::optional<SimMachineConfig> registry_machine_;  // the set-up the registry gave last
+  std::unique_ptr<ParallelPortBackend> real_port_;
+  std::string port_error_;
+  PortBackend* test_ports_ = nullptr;
   std::atomic<PortBackend*> port_backend_{&port_space_};
   SimEvents events_;
   SimCallbacks callbacks_;

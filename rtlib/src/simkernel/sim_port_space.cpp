@@ -27,8 +27,14 @@ std::uint32_t SimPortSpace::read(std::uint16_t port, unsigned size) {
   std::uint32_t value = 0;
   for (unsigned i = 0; i < size; ++i) {
     const auto address = static_cast<std::uint16_t>(port + i);
-    const std::uint8_t* latch = latchOf(address);
-    value |= std::uint32_t{latch != nullptr ? *latch : input_[address]} << (8 * i);
+    std::uint8_t byte = input_[address];
+    if (const std::uint8_t* latch = latchOf(address)) {
+      byte = *latch;
+    } else {
+      const SimMachine::Inputs driven = machine_.inputsOf(address);
+      byte = static_cast<std::uint8_t>((byte & ~driven.mask) | driven.value);
+    }
+    value |= std::uint32_t{byte} << (8 * i);
   }
   return value;
 }
@@ -37,9 +43,10 @@ void SimPortSpace::write(std::uint16_t port, std::uint32_t value, unsigned size)
   const std::int64_t now = platform::GetClock().PerformanceCounter();
   const std::lock_guard lock(mutex_);
   for (unsigned i = 0; i < size; ++i) {
-    if (std::uint8_t* latch = latchOf(static_cast<std::uint16_t>(port + i))) {
-      *latch = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    const auto address = static_cast<std::uint16_t>(port + i);
+    const auto byte = static_cast<std::uint8_t>(value >> (8 * i));
+    if (std::uint8_t* latch = latchOf(address)) *latch = byte;
+    machine_.outputWritten(address, byte);
   }
   if (log_.size() == kLogLimit) log_.erase(log_.begin(), log_.begin() + kLogLimit / 2);
   log_.push_back({now, port, static_cast<std::uint16_t>(size), value});
@@ -84,6 +91,35 @@ void SimPortSpace::reset() {
   for (auto& latch : latches_) latch[0] = latch[1] = 0;
   log_.clear();
   write_count_ = 0;
+  configureMachineLocked(machine_.config());
+}
+
+void SimPortSpace::configureMachine(const SimMachineConfig& config) {
+  const std::lock_guard lock(mutex_);
+  configureMachineLocked(config);
+}
+
+void SimPortSpace::configureMachineLocked(const SimMachineConfig& config) {
+  machine_.configure(config);
+  for (std::size_t i = 0; i < std::size(kParallelPortBases); ++i) {
+    machine_.outputLatched(static_cast<std::uint16_t>(kParallelPortBases[i] + kDataOffset), latches_[i][0]);
+    machine_.outputLatched(static_cast<std::uint16_t>(kParallelPortBases[i] + kControlOffset), latches_[i][1]);
+  }
+}
+
+SimMachineConfig SimPortSpace::machineConfig() const {
+  const std::lock_guard lock(mutex_);
+  return machine_.config();
+}
+
+SimMachineState SimPortSpace::machineState() const {
+  const std::lock_guard lock(mutex_);
+  return machine_.state();
+}
+
+void SimPortSpace::placeMachine(const std::int32_t (&positions)[kSimMachineAxes]) {
+  const std::lock_guard lock(mutex_);
+  machine_.place(positions);
 }
 
 }  // namespace vemrel

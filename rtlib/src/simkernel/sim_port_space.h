@@ -2,7 +2,8 @@
 // parallel-port models at 0x378, 0x278 and 0x3BC (a data latch, an injected
 // status and a control latch each) and a time-stamped log of every write.
 // A port without a model reads as its injected input, all bits set while
-// nobody injected one, as an empty bus does.
+// nobody injected one, as an empty bus does, except for the bits that the
+// simulated machine's switches drive.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "simkernel/port_backend.h"
+#include "simkernel/sim_machine.h"
 #include "vemrel/sim_kernel_controls.h"
 
 namespace vemrel {
@@ -41,18 +43,28 @@ class SimPortSpace final : public PortBackend {
   // The last kSimLogEntries of them for the test control.
   SimPortWriteLog recentWrites() const;
   void clearWrites();
-  // Power-on state: latches 0, no injected input, an empty log.
+  // Power-on state: latches 0, no injected input, an empty log, the
+  // machine's axes at their starts.
   void reset();
+
+  // The machine behind the ports (sim_machine.h).
+  void configureMachine(const SimMachineConfig& config);
+  SimMachineConfig machineConfig() const;
+  SimMachineState machineState() const;
+  void placeMachine(const std::int32_t (&positions)[kSimMachineAxes]);
 
  private:
   // The latch of a parallel port's data or control register, or null.
   std::uint8_t* latchOf(std::uint16_t port);
+  // With the lock held: the machine configured and told the latches.
+  void configureMachineLocked(const SimMachineConfig& config);
 
   mutable std::mutex mutex_;
   std::array<std::uint8_t, 0x10000> input_{};
   std::uint8_t latches_[std::size(kParallelPortBases)][2] = {};  // data, control
   std::vector<PortWrite> log_;
   std::uint64_t write_count_ = 0;
+  SimMachine machine_;
 };
 
 }  // namespace vemrel

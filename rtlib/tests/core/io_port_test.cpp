@@ -147,7 +147,9 @@ TEST_F(IoPortTest, ParallelPortModelsLatchAndLogTheirWrites) {
     EXPECT_EQ(BV_outpb(base + 2, 0x0B), 0u);
     EXPECT_EQ(BV_inpb(base), 0x5Au) << base;      // data latch
     EXPECT_EQ(BV_inpb(base + 2), 0x0Bu) << base;  // control latch
-    EXPECT_EQ(BV_inpb(base + 1), 0xFFu) << base;  // status: nothing injected
+    // Status, nothing injected: the first port has the machine's switches
+    // on it, released (pin 11 reads inverted).
+    EXPECT_EQ(BV_inpb(base + 1), base == 0x378 ? 0x7Fu : 0xFFu) << base;
     SimPortValue status{static_cast<uint16_t>(base + 1), 1, 0x78};
     ASSERT_EQ(BV_setDriverConfig(SIM_KERNEL_SVC, kSimPortInput, &status), 0u);
     EXPECT_EQ(BV_inpb(base + 1), 0x78u) << base;

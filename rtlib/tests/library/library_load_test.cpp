@@ -16,6 +16,7 @@
 #include <string>
 
 #include "support/temp_folder.h"
+#include "vemrel/sim_kernel_controls.h"
 #include "vemrel/vemrel.h"
 
 namespace {
@@ -97,6 +98,30 @@ TEST_F(LibraryLoadTest, WithoutADriverObjectTheExportsAnswerItsFailureAndTheDeta
   EXPECT_EQ(outcome.output.find("PROCESS DETACH"), std::string::npos) << outcome.output;
   EXPECT_EQ(outcome.output.find("Brenvo Software:", outcome.output.find(attach_box) + 1), std::string::npos)
       << outcome.output;
+}
+
+// A program's test reaches the simulated machine of the library it loaded
+// through the library's own exports: steps written to the port move the
+// axis that the test then reads.
+TEST_F(LibraryLoadTest, ATestReadsTheMachineThroughTheLoadedLibrary) {
+  const Outcome outcome = inChild(nullptr, [] {
+    void* library = dlopen(VEMREL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return 10;
+    const auto find = [library](const char* name) { return dlsym(library, name); };
+    auto* open_driver = reinterpret_cast<decltype(&BV_openDriver)>(find("BV_openDriver"));
+    auto* outpb = reinterpret_cast<decltype(&BV_outpb)>(find("BV_outpb"));
+    auto* get_config = reinterpret_cast<decltype(&BV_getDriverConfig)>(find("BV_getDriverConfig"));
+    if (open_driver == nullptr || outpb == nullptr || get_config == nullptr) return 11;
+    if (open_driver(nullptr) != 0) return 12;
+    for (int i = 0; i < 3; ++i) {
+      outpb(0x378, 0x01);  // X plus, step line low
+      outpb(0x378, 0x03);  // and up: one step
+    }
+    SimMachineState state{};
+    if (get_config(SIM_KERNEL_SVC, kSimMachineState, &state) != 0) return 13;
+    return state.position[0] == 2003 && state.steps[0] == 3 ? 0 : 14;
+  });
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
 }
 
 }  // namespace

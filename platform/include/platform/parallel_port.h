@@ -1,0 +1,36 @@
+// A PC parallel port's three registers (data, status, control) on the
+// host's parallel-port devices (Linux ppdev, /dev/parport<n>), a replaceable
+// service so that tests put a scripted port in its place. Register values
+// are the hardware's, inverted pins included, as the in and out
+// instructions see them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class ParallelPort {
+ public:
+  virtual ~ParallelPort() = default;
+  virtual uint8_t ReadData() = 0;
+  virtual uint8_t ReadStatus() = 0;
+  virtual uint8_t ReadControl() = 0;
+  virtual void WriteData(uint8_t value) = 0;
+  virtual void WriteControl(uint8_t value) = 0;
+};
+
+// Opens the device and claims the port for this process alone (it is
+// released when the port is destroyed); null when that fails, with the
+// reason, naming the device, in error.
+std::unique_ptr<ParallelPort> OpenParallelPort(const std::string& devicePath, std::string& error);
+using ParallelPortOpener = std::unique_ptr<ParallelPort> (*)(const std::string& devicePath, std::string& error);
+// Installs an opener for OpenParallelPort; nullptr restores the ppdev devices.
+void SetParallelPortOpener(ParallelPortOpener opener);
+
+// The device the environment variable TORVIK_PARPORT names ("/dev/parport0"),
+// empty when it is not set: the user's request for the real port.
+std::string ParallelPortFromEnvironment();
+
+}  // namespace platform

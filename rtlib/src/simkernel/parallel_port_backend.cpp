@@ -1,0 +1,63 @@
+// The real parallel port in front of the simulated port space.
+#include "simkernel/parallel_port_backend.h"
+
+namespace vemrel {
+namespace {
+
+constexpr int kData = 0;
+constexpr int kStatus = 1;
+constexpr int kControl = 2;
+
+}  // namespace
+
+int ParallelPortBackend::registerOf(std::uint16_t port) const {
+  const auto offset = static_cast<std::uint16_t>(port - base_);
+  return offset <= kControl ? offset : -1;
+}
+
+bool ParallelPortBackend::touchesPort(std::uint16_t port, unsigned size) const {
+  for (unsigned i = 0; i < size; ++i) {
+    if (registerOf(static_cast<std::uint16_t>(port + i)) >= 0) return true;
+  }
+  return false;
+}
+
+// A wide access that reaches the port is taken a byte at a time.
+std::uint32_t ParallelPortBackend::read(std::uint16_t port, unsigned size) {
+  if (!touchesPort(port, size)) return others_.read(port, size);
+  const std::lock_guard lock(mutex_);
+  std::uint32_t value = 0;
+  for (unsigned i = 0; i < size; ++i) {
+    const auto address = static_cast<std::uint16_t>(port + i);
+    std::uint8_t byte = 0;
+    switch (registerOf(address)) {
+      case kData: byte = port_->ReadData(); break;
+      case kStatus: byte = port_->ReadStatus(); break;
+      case kControl: byte = port_->ReadControl(); break;
+      default: byte = static_cast<std::uint8_t>(others_.read(address, 1)); break;
+    }
+    value |= std::uint32_t{byte} << (8 * i);
+  }
+  return value;
+}
+
+// The status register is read-only; a write to it goes nowhere.
+void ParallelPortBackend::write(std::uint16_t port, std::uint32_t value, unsigned size) {
+  if (!touchesPort(port, size)) {
+    others_.write(port, value, size);
+    return;
+  }
+  const std::lock_guard lock(mutex_);
+  for (unsigned i = 0; i < size; ++i) {
+    const auto address = static_cast<std::uint16_t>(port + i);
+    const auto byte = static_cast<std::uint8_t>(value >> (8 * i));
+    switch (registerOf(address)) {
+      case kData: port_->WriteData(byte); break;
+      case kStatus: break;
+      case kControl: port_->WriteControl(byte); break;
+      default: others_.write(address, byte, 1); break;
+    }
+  }
+}
+
+}  // namespace vemrel

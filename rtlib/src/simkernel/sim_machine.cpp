@@ -1,0 +1,141 @@
+// The simulated machine: step decoding, travel and switches.
+#include "simkernel/sim_machine.h"
+
+#include <cstdint>
+
+namespace vemrel {
+namespace {
+
+constexpr std::uint16_t kDataPort = 0x378;
+constexpr std::uint16_t kStatusPort = 0x379;
+constexpr std::uint8_t kReferenceBits[kSimMachineAxes] = {3, 4, 5, 6};
+constexpr std::uint8_t kLimitBit = 7;
+
+bool lineActive(const SimMachinePin& pin, std::uint8_t value) {
+  return ((value >> (pin.bit & 7u)) & 1u) == (pin.level & 1u);
+}
+
+bool onPort(const SimMachinePin& pin, std::uint16_t port) { return pin.port != 0 && pin.port == port; }
+
+}  // namespace
+
+SimMachineConfig SimMachine::defaultConfig() {
+  SimMachineConfig config{};
+  config.enabled = 1;
+  for (int a = 0; a < kSimMachineAxes; ++a) {
+    SimMachineAxis& axis = config.axes[a];
+    axis.start = 2000;
+    axis.travel_min = -1500;
+    axis.travel_max = 1000500;
+    axis.reference = 0;
+    axis.reference_side = -1;
+    axis.minus_limit = -1000;
+    axis.plus_limit = 1000000;
+    axis.step = {kDataPort, static_cast<std::uint8_t>(2 * a + 1), 1};
+    axis.direction = {kDataPort, static_cast<std::uint8_t>(2 * a), 1};
+    axis.reference_switch = {kStatusPort, kReferenceBits[a], 0};
+    axis.minus_limit_switch = {kStatusPort, kLimitBit, 1};
+    axis.plus_limit_switch = {kStatusPort, kLimitBit, 1};
+  }
+  return config;
+}
+
+void SimMachine::configure(const SimMachineConfig& config) {
+  config_ = config;
+  for (int a = 0; a < kSimMachineAxes; ++a) {
+    axes_[a] = {};
+    axes_[a].position = config_.axes[a].start;
+    // Power-on latches hold 0.
+    axes_[a].step_active = lineActive(config_.axes[a].step, 0);
+    axes_[a].direction_plus = lineActive(config_.axes[a].direction, 0);
+  }
+}
+
+void SimMachine::outputWritten(std::uint16_t port, std::uint8_t value) { takeLines(port, value, true); }
+
+void SimMachine::outputLatched(std::uint16_t port, std::uint8_t value) { takeLines(port, value, false); }
+
+// Directions first: a byte that changes the direction and steps at once
+// steps the new way, as the controller's step/direction byte means it.
+void SimMachine::takeLines(std::uint16_t port, std::uint8_t value, bool count_steps) {
+  if (config_.enabled == 0) return;
+  for (int a = 0; a < kSimMachineAxes; ++a) {
+    if (onPort(config_.axes[a].direction, port)) axes_[a].direction_plus = lineActive(config_.axes[a].direction, value);
+  }
+  for (int a = 0; a < kSimMachineAxes; ++a) {
+    const SimMachineAxis& setup = config_.axes[a];
+    if (!onPort(setup.step, port)) continue;
+    const bool active = lineActive(setup.step, value);
+    if (active && !axes_[a].step_active && count_steps) step(axes_[a], setup);
+    axes_[a].step_active = active;
+  }
+}
+
+// The counters saturate; the travel keeps the position inside 32 bits.
+void SimMachine::step(Axis& axis, const SimMachineAxis& setup) {
+  const auto count = [](std::uint32_t& counter) { counter += counter != UINT32_MAX ? 1 : 0; };
+  count(axis.steps);
+  const bool blocked = axis.direction_plus ? axis.position >= setup.travel_max : axis.position <= setup.travel_min;
+  if (blocked) {
+    count(axis.lost_steps);
+  } else {
+    axis.position += axis.direction_plus ? 1 : -1;
+  }
+}
+
+std::uint32_t SimMachine::pressedSwitches() const {
+  std::uint32_t pressed = 0;
+  for (int a = 0; a < kSimMachineAxes; ++a) {
+    const SimMachineAxis& setup = config_.axes[a];
+    const std::int32_t position = axes_[a].position;
+    const bool reference = setup.reference_side > 0 ? position >= setup.reference : position <= setup.reference;
+    if (reference) pressed |= 1u << (3 * a);
+    if (position <= setup.minus_limit) pressed |= 2u << (3 * a);
+    if (position >= setup.plus_limit) pressed |= 4u << (3 * a);
+  }
+  return pressed;
+}
+
+// Several switches on one pin are wired so that any pressed one makes the
+// pin active.
+SimMachine::Inputs SimMachine::inputsOf(std::uint16_t port) const {
+  Inputs inputs;
+  if (config_.enabled == 0) return inputs;
+  const std::uint32_t pressed = pressedSwitches();
+  std::uint8_t active = 0;
+  std::uint8_t active_high = 0;
+  for (int a = 0; a < kSimMachineAxes; ++a) {
+    const SimMachineAxis& setup = config_.axes[a];
+    const SimMachinePin* pins[] = {&setup.reference_switch, &setup.minus_limit_switch, &setup.plus_limit_switch};
+    for (int s = 0; s < 3; ++s) {
+      if (!onPort(*pins[s], port)) continue;
+      const auto bit = static_cast<std::uint8_t>(1u << (pins[s]->bit & 7u));
+      inputs.mask |= bit;
+      if ((pins[s]->level & 1u) != 0) active_high |= bit;
+      if (((pressed >> (3 * a + s)) & 1u) != 0) active |= bit;
+    }
+  }
+  inputs.value = static_cast<std::uint8_t>(~(active ^ active_high) & inputs.mask);
+  return inputs;
+}
+
+SimMachineState SimMachine::state() const {
+  SimMachineState state{};
+  for (int a = 0; a < kSimMachineAxes; ++a) {
+    state.position[a] = axes_[a].position;
+    state.steps[a] = axes_[a].steps;
+    state.lost_steps[a] = axes_[a].lost_steps;
+  }
+  state.switches = pressedSwitches();
+  return state;
+}
+
+void SimMachine::place(const std::int32_t (&positions)[kSimMachineAxes]) {
+  for (int a = 0; a < kSimMachineAxes; ++a) {
+    axes_[a].position = positions[a];
+    axes_[a].steps = 0;
+    axes_[a].lost_steps = 0;
+  }
+}
+
+}  // namespace vemrel

@@ -1,0 +1,79 @@
+// The simulated kernel's ports as its first device opens: the machine's
+// set-up from the registry, and the real parallel port when the user asks
+// for one (the environment variable TORVIK_PARPORT, else the driver's
+// registry value "ParallelPort", a device such as /dev/parport0, at the base
+// "ParallelPortBase", 0x378 unless set). A real port that cannot be used
+// fails the open: a user who asked for the machine on the port must not
+// find the control running on the simulated one instead.
+#include <cstdio>
+#include <cstring>
+
+#include "base/registry_config.h"
+#include "platform/parallel_port.h"
+#include "simkernel/sim_kernel.h"
+#include "simkernel/sim_machine_settings.h"
+
+namespace vemrel {
+namespace {
+
+constexpr std::string_view kServicePrefix = "Brenvo-";
+constexpr std::uint32_t kDefaultParallelPortBase = 0x378;
+
+std::string driverNameOf(std::string_view service_name) {
+  if (service_name.substr(0, kServicePrefix.size()) == kServicePrefix) service_name.remove_prefix(kServicePrefix.size());
+  return std::string(service_name);
+}
+
+std::string requestedParallelPort(const std::string& driver) {
+  const std::string from_environment = platform::ParallelPortFromEnvironment();
+  if (!from_environment.empty()) return from_environment;
+  return readDriverConfigString(driver.c_str(), "ParallelPort", "").text();
+}
+
+}  // namespace
+
+bool SimKernel::setUpPorts(std::string_view service_name) {
+  const std::string driver = driverNameOf(service_name);
+  // A set-up changed in the registry takes effect; otherwise the machine
+  // stays where it stood and as a test configured it.
+  const SimMachineConfig machine = readSimMachineSettings(driver.c_str());
+  if (!registry_machine_ || std::memcmp(&*registry_machine_, &machine, sizeof machine) != 0) {
+    port_space_.configureMachine(machine);
+    registry_machine_ = machine;
+  }
+  port_error_.clear();
+  const std::string device = requestedParallelPort(driver);
+  if (device.empty()) return true;
+  std::unique_ptr<platform::ParallelPort> port = platform::OpenParallelPort(device, port_error_);
+  if (port == nullptr) {
+    std::fprintf(stderr, "vemrel: %s\n", port_error_.c_str());
+    return false;
+  }
+  const auto base = static_cast<std::uint16_t>(readDriverConfig(driver.c_str(), "ParallelPortBase", kDefaultParallelPortBase));
+  real_port_ = std::make_unique<ParallelPortBackend>(std::move(port), base, port_space_);
+  if (test_ports_ == nullptr) port_backend_.store(real_port_.get(), std::memory_order_release);
+  return true;
+}
+
+void SimKernel::releasePorts() {
+  std::unique_ptr<ParallelPortBackend> released;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!devices_.empty()) return;
+    released = std::move(real_port_);
+    if (test_ports_ == nullptr) port_backend_.store(&port_space_, std::memory_order_release);
+  }
+}
+
+void SimKernel::setPortBackend(PortBackend* backend) {
+  const std::lock_guard lock(mutex_);
+  test_ports_ = backend;
+  port_backend_.store(backend != nullptr ? backend : &defaultPorts(), std::memory_order_release);
+}
+
+std::string SimKernel::portError() const {
+  const std::lock_guard lock(mutex_);
+  return port_error_;
+}
+
+}  // namespace vemrel
