@@ -1,6 +1,8 @@
 # The test VemrelExports: the library's dynamic symbol table defines exactly
-# the exports of the ordinal table, nothing more and nothing less.
-# Usage: cmake -DLIBRARY=<libvemrel.so> -DORDINALS=<bv_ordinals.h> -DNM=<nm> -P check_exports.cmake
+# the exports of the ordinal table, nothing more and nothing less; with the
+# Java binding also each native under both its names.
+# Usage: cmake -DLIBRARY=<libvemrel.so> -DORDINALS=<bv_ordinals.h> [-DJAVA_ORDINALS=<java_ordinals.h>]
+#        -DNM=<nm> -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
@@ -20,6 +22,20 @@ foreach(entry IN LISTS entries)
     list(APPEND expected ${name})
   endforeach()
 endforeach()
+if(JAVA_ORDINALS)
+  file(READ ${JAVA_ORDINALS} java_table)
+  string(REGEX MATCHALL "\"Java_Vemrel_BV_1[A-Za-z]+\"" java_names "${java_table}")
+  foreach(name IN LISTS java_names)
+    string(REPLACE "\"" "" name ${name})
+    string(REPLACE "Java_Vemrel_BV_1" "Jni_" jni_name ${name})
+    list(APPEND expected ${name} ${jni_name})
+  endforeach()
+  string(REGEX MATCHALL "\"Jni_[A-Za-z]+\"" jni_only "${java_table}")
+  foreach(name IN LISTS jni_only)
+    string(REPLACE "\"" "" name ${name})
+    list(APPEND expected ${name})
+  endforeach()
+endif()
 list(SORT exported)
 list(SORT expected)
 if(NOT exported STREQUAL expected)
