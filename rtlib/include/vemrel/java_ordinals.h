@@ -1,8 +1,8 @@
 // The Java binding's exports of libvemrel.so, present when the library is
 // built with a JDK: every native by ordinal under the name the virtual
 // machine binds for the method BV_<name> of the Java class Vemrel, and at
-// the same address under Jni_<name> (looked up by name only: the Jni_
-// numbers of the binding's own list collide with the BV_ ordinals).
+// the same address under Jni_<name>, which has no ordinal here: its
+// numbers would collide with those of the BV_ exports.
 #pragma once
 
 #include "vemrel/bv_ordinals.h"

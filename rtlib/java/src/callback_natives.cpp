@@ -22,11 +22,11 @@ struct Target {
 };
 
 Target findTarget(JNIEnv* env, jobject descriptor) {
-  Target target;
   const jfieldID object_field = findField(env, descriptor, "object_", "Ljava/lang/Object;");
   if (object_field == nullptr) return {nullptr, nullptr, badArgument(2, 3)};
   const jfieldID method_field = findField(env, descriptor, "method_", "Ljava/lang/String;");
   if (method_field == nullptr) return {nullptr, nullptr, badArgument(2, 4)};
+  Target target;
   target.object = env->GetObjectField(descriptor, object_field);
   if (target.object == nullptr) return {nullptr, nullptr, badArgument(2, 5)};
   const auto name = static_cast<jstring>(env->GetObjectField(descriptor, method_field));
@@ -47,21 +47,15 @@ Target findTarget(JNIEnv* env, jobject descriptor) {
 
 // The handle of a callback native's holder: null -> 0x10061100, no field -> 0x10061200.
 std::optional<std::uint32_t> callBackHandle(JNIEnv* env, jobject holder, jint& code) {
-  if (holder == nullptr) {
-    code = badArgument(1, 1);
-    return std::nullopt;
-  }
-  const auto handle = holderValue(env, holder);
-  if (!handle) code = badArgument(1, 2);
-  return handle;
+  return handleOf(env, holder, badArgument(1, 1), badArgument(1, 2), code);
 }
 
 }  // namespace
 
-void vemrel::jni::setContextConverter(std::uint32_t callback, ContextConverter converter) {
+void vemrel::jni::setContextConverter(JNIEnv* env, std::uint32_t callback, ContextConverter converter) {
   if (CallBackData* data = useCallBackDataOf(callback)) {
     data->converter.store(converter);
-    endUse(nullptr, data);
+    endUse(env, data);
   }
 }
 

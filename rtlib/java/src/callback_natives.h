@@ -12,7 +12,7 @@ namespace vemrel::jni {
 
 // Gives the binding's callback of that handle the converter of its context
 // record; a handle that is no callback of the binding is left as it is.
-void setContextConverter(std::uint32_t callback, ContextConverter converter);
+void setContextConverter(JNIEnv* env, std::uint32_t callback, ContextConverter converter);
 // The four state words into the state object's "requested", "performed",
 // "state" and "error".
 void setCallState(JNIEnv* env, jobject state, const BvCallState& words);

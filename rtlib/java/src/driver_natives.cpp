@@ -21,7 +21,11 @@ std::vector<jbyte> configBuffer(JNIEnv* env, jbyteArray data) {
 }  // namespace
 
 VEMREL_NATIVE void JNICALL Jni_initModule(JNIEnv* env, jclass, jstring module) {
-  if (module != nullptr) setModuleName(JavaText(env, module).c_str());
+  if (module == nullptr) return;
+  shielded([&] {
+    setModuleName(JavaText(env, module).c_str());
+    return 0;
+  });
 }
 VEMREL_JAVA_NAME(initModule)
 
@@ -56,9 +60,11 @@ VEMREL_JAVA_NAME(getDriverVersion)
 VEMREL_NATIVE jint JNICALL Jni_getErrorString(JNIEnv* env, jclass, jint error, jobject holder, jint language) {
   if (holder == nullptr) return badArgument(1);
   if (findField(env, holder, "value_", "Ljava/lang/String;") == nullptr) return kNoField;
-  const char* text = nullptr;
+  // The caller's own buffer rather than the process's one, which another
+  // thread's call may overwrite before the text is read.
+  char text[256] = {};
   const auto result = static_cast<jint>(
-      BV_getErrorString(static_cast<BvErrorCode>(error), &text, static_cast<uint32_t>(language)));
+      BV_getErrorStringEx(static_cast<BvErrorCode>(error), text, static_cast<uint32_t>(language)));
   if (result == 0) setHolderString(env, holder, text);
   return result;
 }

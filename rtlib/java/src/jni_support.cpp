@@ -72,6 +72,16 @@ std::optional<std::uint32_t> holderValue(JNIEnv* env, jobject holder) {
   return static_cast<std::uint32_t>(env->GetIntField(holder, field));
 }
 
+std::optional<std::uint32_t> handleOf(JNIEnv* env, jobject holder, jint null_code, jint field_code, jint& code) {
+  if (holder == nullptr) {
+    code = null_code;
+    return std::nullopt;
+  }
+  const auto value = holderValue(env, holder);
+  if (!value) code = field_code;
+  return value;
+}
+
 bool setHolderInt(JNIEnv* env, jobject holder, std::uint32_t value) {
   const jfieldID field = findField(env, holder, "value_", "I");
   if (field == nullptr) return false;

@@ -43,6 +43,9 @@ jobject newObject(JNIEnv* env, jclass type);
 
 // The holder's int "value_"; nothing when the holder has no such field.
 std::optional<std::uint32_t> holderValue(JNIEnv* env, jobject holder);
+// The holder's int "value_"; without it, code becomes null_code for a null
+// holder or field_code for a holder without the field.
+std::optional<std::uint32_t> handleOf(JNIEnv* env, jobject holder, jint null_code, jint field_code, jint& code);
 // Stores into the holder's "value_" of that type; false without the field.
 bool setHolderInt(JNIEnv* env, jobject holder, std::uint32_t value);
 bool setHolderLong(JNIEnv* env, jobject holder, jlong value);

@@ -14,12 +14,15 @@ std::uint32_t addressValue(const void* address) {
 }
 void* addressOf(std::uint32_t value) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(value)); }
 
-// The event natives of one handle: null -> first argument, no field -> second.
+// The handle of an event's holder (also a block's): null -> first argument, no field -> second.
+std::optional<std::uint32_t> eventOf(JNIEnv* env, jobject holder, jint& code) {
+  return handleOf(env, holder, badArgument(1), badArgument(2), code);
+}
+
 jint onEvent(JNIEnv* env, jobject holder, BvErrorCode (*call)(uint32_t)) {
-  if (holder == nullptr) return badArgument(1);
-  const auto event = holderValue(env, holder);
-  if (!event) return badArgument(2);
-  return static_cast<jint>(call(*event));
+  jint code = 0;
+  const auto event = eventOf(env, holder, code);
+  return event ? static_cast<jint>(call(*event)) : code;
 }
 
 }  // namespace
@@ -44,9 +47,9 @@ VEMREL_NATIVE jint JNICALL Jni_createSharedMem(JNIEnv* env, jclass, jobject app,
 VEMREL_JAVA_NAME(createSharedMem)
 
 VEMREL_NATIVE jint JNICALL Jni_freeSharedMem(JNIEnv* env, jclass, jobject holder) {
-  if (holder == nullptr) return badArgument(1);
-  const auto address = holderValue(env, holder);
-  if (!address) return badArgument(2);
+  jint code = 0;
+  const auto address = eventOf(env, holder, code);
+  if (!address) return code;
   const auto result = static_cast<jint>(BV_freeSharedMem(addressOf(*address)));
   if (result == 0) setHolderInt(env, holder, 0);
   return result;
@@ -54,8 +57,8 @@ VEMREL_NATIVE jint JNICALL Jni_freeSharedMem(JNIEnv* env, jclass, jobject holder
 VEMREL_JAVA_NAME(freeSharedMem)
 
 VEMREL_NATIVE jint JNICALL Jni_createEvent(JNIEnv* env, jclass, jobject holder, jstring name, jint flags) {
-  if (holder == nullptr) return badArgument(1);
-  if (!holderValue(env, holder)) return badArgument(2);
+  jint code = 0;
+  if (!eventOf(env, holder, code)) return code;
   return shielded([&] {
     uint32_t event = 0;
     const auto result =
@@ -87,9 +90,9 @@ VEMREL_NATIVE jint JNICALL Jni_closeEvent(JNIEnv* env, jclass, jobject holder) {
 VEMREL_JAVA_NAME(closeEvent)
 
 VEMREL_NATIVE jint JNICALL Jni_waitForEvent(JNIEnv* env, jclass, jobject holder, jint flags, jint timeOut) {
-  if (holder == nullptr) return badArgument(1);
-  const auto event = holderValue(env, holder);
-  if (!event) return badArgument(2);
+  jint code = 0;
+  const auto event = eventOf(env, holder, code);
+  if (!event) return code;
   return static_cast<jint>(BV_waitForEvent(*event, static_cast<uint32_t>(flags), timeOut));
 }
 VEMREL_JAVA_NAME(waitForEvent)
@@ -108,8 +111,9 @@ VEMREL_NATIVE jint JNICALL Jni_getEventState(JNIEnv* env, jclass, jobject holder
 VEMREL_JAVA_NAME(getEventState)
 
 VEMREL_NATIVE jint JNICALL Jni_postMessage(JNIEnv* env, jclass, jobject window, jint msg, jint wP, jint lP) {
-  const auto handle = window != nullptr ? holderValue(env, window) : std::nullopt;
-  if (!handle) return badArgument(1);
+  jint code = 0;
+  const auto handle = handleOf(env, window, badArgument(1), badArgument(1), code);
+  if (!handle) return code;
   return static_cast<jint>(
       BV_postMessage(*handle, static_cast<uint32_t>(msg), static_cast<uint32_t>(wP), static_cast<uint32_t>(lP)));
 }

@@ -8,11 +8,15 @@ using namespace vemrel::jni;
 
 namespace {
 
-// The natives that take only the timer's holder: null or no field -> first argument.
+// The handle of a timer's holder: null or no field -> first argument.
+std::optional<std::uint32_t> timerOf(JNIEnv* env, jobject holder, jint& code) {
+  return handleOf(env, holder, badArgument(1), badArgument(1), code);
+}
+
 jint onTimer(JNIEnv* env, jobject holder, BvErrorCode (*call)(uint32_t)) {
-  const auto timer = holder != nullptr ? holderValue(env, holder) : std::nullopt;
-  if (!timer) return badArgument(1);
-  return static_cast<jint>(call(*timer));
+  jint code = 0;
+  const auto timer = timerOf(env, holder, code);
+  return timer ? static_cast<jint>(call(*timer)) : code;
 }
 
 }  // namespace
@@ -24,7 +28,7 @@ VEMREL_NATIVE jint JNICALL Jni_createTimer(JNIEnv* env, jclass, jobject holder, 
   if (!holderValue(env, holder)) return badArgument(1);
   const auto object = holderValue(env, callback);
   if (!object) return badArgument(3);
-  setContextConverter(*object, timerContextObject);
+  setContextConverter(env, *object, timerContextObject);
   uint32_t timer = 0;
   const auto result = static_cast<jint>(
       BV_createTimer(&timer, static_cast<uint32_t>(delay), *object, static_cast<uint32_t>(flags)));
@@ -59,8 +63,9 @@ VEMREL_NATIVE jint JNICALL Jni_cancelTimer(JNIEnv* env, jclass, jobject holder) 
 VEMREL_JAVA_NAME(cancelTimer)
 
 VEMREL_NATIVE jint JNICALL Jni_startTimer(JNIEnv* env, jclass, jobject holder, jint flags, jint delay) {
-  const auto timer = holder != nullptr ? holderValue(env, holder) : std::nullopt;
-  if (!timer) return badArgument(1);
+  jint code = 0;
+  const auto timer = timerOf(env, holder, code);
+  if (!timer) return code;
   return static_cast<jint>(BV_startTimer(*timer, static_cast<uint32_t>(flags), static_cast<uint32_t>(delay)));
 }
 VEMREL_JAVA_NAME(startTimer)

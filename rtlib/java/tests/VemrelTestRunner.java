@@ -61,6 +61,12 @@ public final class VemrelTestRunner {
     return timer;
   }
 
+  static void removeTimerAndCallBack(Nuvix8.Handle timer, Nuvix8.Handle callBack) {
+    check(Vemrel.BV_removeTimer(timer), 0, "BV_removeTimer");
+    check(Vemrel.BV_removeCallBack(callBack), 0, "BV_removeCallBack");
+    check(callBack.value_, 0, "the callback's holder is cleared");
+  }
+
   // ---- Driver, texts, configuration
 
   static void testTheDriverAnswersItsVersionIntoTheHolder() {
@@ -168,6 +174,10 @@ public final class VemrelTestRunner {
     check(log[0], 1, "one write");
     check((log[4] & 0xFF) | (log[5] & 0xFF) << 8, 0x378, "its port");
     check(log[8] & 0xFF, 0xA5, "its value");
+    // The log is larger than this array: the library writes a buffer of its own size.
+    byte[] count = new byte[4];
+    check(Vemrel.BV_getDriverConfig(SVC, SIM_PORT_WRITES, count), 0, "the log into a short array");
+    check(count[0], 1, "its count");
     check(Vemrel.BV_readIoPort(0x378, null, 0x10000), BAD_PARAM | 0x2000, "null holder");
   }
 
@@ -228,9 +238,7 @@ public final class VemrelTestRunner {
     target.timer = timer.value_;
     long limit = System.nanoTime() + TimeUnit.SECONDS.toNanos(10);
     while (target.bestHundredMilliseconds() < 50 && System.nanoTime() < limit) Thread.sleep(20);
-    check(Vemrel.BV_removeTimer(timer), 0, "BV_removeTimer");
-    check(Vemrel.BV_removeCallBack(callBack), 0, "BV_removeCallBack");
-    check(callBack.value_, 0, "the holder is cleared");
+    removeTimerAndCallBack(timer, callBack);
     check(target.wrong.get() == null, "the context: " + target.wrong.get());
     check(target.bestHundredMilliseconds() >= 50, "calls in 100 ms: " + target.bestHundredMilliseconds());
   }
@@ -315,8 +323,7 @@ public final class VemrelTestRunner {
     Nuvix8.Handle callBack = callBack(target, "onTimer", "recorded");
     Nuvix8.Handle timer = timer(callBack, 2);
     check(target.entered.await(30, TimeUnit.SECONDS), "the routine runs");
-    check(Vemrel.BV_removeTimer(timer), 0, "BV_removeTimer");
-    check(Vemrel.BV_removeCallBack(callBack), 0, "BV_removeCallBack");
+    removeTimerAndCallBack(timer, callBack);
     target.release.countDown();
     check(target.finished.await(30, TimeUnit.SECONDS), "the routine ends");
     check("recorded".equals(target.seen), "its context stayed");
@@ -342,8 +349,7 @@ public final class VemrelTestRunner {
     Nuvix8.Handle timer = timer(callBack, 0);
     long limit = System.nanoTime() + TimeUnit.SECONDS.toNanos(10);
     while (target.calls.get() < 3 && System.nanoTime() < limit) Thread.sleep(5);
-    check(Vemrel.BV_removeTimer(timer), 0, "BV_removeTimer");
-    check(Vemrel.BV_removeCallBack(callBack), 0, "BV_removeCallBack");
+    removeTimerAndCallBack(timer, callBack);
     check(target.calls.get() >= 3, "calls after the first exception: " + target.calls.get());
   }
 
@@ -365,8 +371,7 @@ public final class VemrelTestRunner {
     Nuvix8.Handle callBack = callBack(target, "onTimer", null);
     Nuvix8.Handle timer = timer(callBack, 2);
     check(target.called.await(30, TimeUnit.SECONDS), "the method runs");
-    check(Vemrel.BV_removeTimer(timer), 0, "BV_removeTimer");
-    check(Vemrel.BV_removeCallBack(callBack), 0, "BV_removeCallBack");
+    removeTimerAndCallBack(timer, callBack);
     check(target.context.get() == null, "a null user context: " + target.context.get());
   }
 
@@ -401,8 +406,7 @@ public final class VemrelTestRunner {
     Nuvix8.Handle callBack = callBack(target, "onTimer", null);
     Nuvix8.Handle timer = timer(callBack, 2);
     check(target.done.await(60, TimeUnit.SECONDS), "the method ends");
-    check(Vemrel.BV_removeTimer(timer), 0, "BV_removeTimer");
-    check(Vemrel.BV_removeCallBack(callBack), 0, "BV_removeCallBack");
+    removeTimerAndCallBack(timer, callBack);
     check(target.nullPointers, 196, "the null pointers caught");
   }
 
