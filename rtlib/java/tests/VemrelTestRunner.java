@@ -257,6 +257,8 @@ public final class VemrelTestRunner {
     check(Vemrel.BV_createTimer(new Nuvix8.Handle(), 10000, null, 0), BAD_PARAM | 0x3000, "null callback");
     check(Vemrel.BV_removeTimer(timer), 0, "BV_removeTimer");
     check(Vemrel.BV_getCallState(callBack, state), 0, "BV_getCallState");
+    check(Vemrel.BV_getCallState(callBack, null), BAD_PARAM | 0x2100, "null state");
+    check(Vemrel.BV_getCallState(null, state), BAD_PARAM | 0x1100, "null holder");
     check(Vemrel.BV_removeCallBack(callBack), 0, "BV_removeCallBack");
   }
 
