@@ -82,6 +82,12 @@ std::optional<std::uint32_t> handleOf(JNIEnv* env, jobject holder, jint null_cod
   return value;
 }
 
+jint callOnHandle(JNIEnv* env, jobject holder, jint null_code, jint field_code, std::uint32_t (*call)(std::uint32_t)) {
+  jint code = 0;
+  const auto handle = handleOf(env, holder, null_code, field_code, code);
+  return handle ? static_cast<jint>(call(*handle)) : code;
+}
+
 bool setHolderInt(JNIEnv* env, jobject holder, std::uint32_t value) {
   const jfieldID field = findField(env, holder, "value_", "I");
   if (field == nullptr) return false;

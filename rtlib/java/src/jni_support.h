@@ -46,6 +46,8 @@ std::optional<std::uint32_t> holderValue(JNIEnv* env, jobject holder);
 // The holder's int "value_"; without it, code becomes null_code for a null
 // holder or field_code for a holder without the field.
 std::optional<std::uint32_t> handleOf(JNIEnv* env, jobject holder, jint null_code, jint field_code, jint& code);
+// The result of a BV_ function of the holder's handle, or the code of handleOf.
+jint callOnHandle(JNIEnv* env, jobject holder, jint null_code, jint field_code, std::uint32_t (*call)(std::uint32_t));
 // Stores into the holder's "value_" of that type; false without the field.
 bool setHolderInt(JNIEnv* env, jobject holder, std::uint32_t value);
 bool setHolderLong(JNIEnv* env, jobject holder, jlong value);

@@ -20,9 +20,7 @@ std::optional<std::uint32_t> eventOf(JNIEnv* env, jobject holder, jint& code) {
 }
 
 jint onEvent(JNIEnv* env, jobject holder, BvErrorCode (*call)(uint32_t)) {
-  jint code = 0;
-  const auto event = eventOf(env, holder, code);
-  return event ? static_cast<jint>(call(*event)) : code;
+  return callOnHandle(env, holder, badArgument(1), badArgument(2), call);
 }
 
 }  // namespace

@@ -14,9 +14,7 @@ std::optional<std::uint32_t> timerOf(JNIEnv* env, jobject holder, jint& code) {
 }
 
 jint onTimer(JNIEnv* env, jobject holder, BvErrorCode (*call)(uint32_t)) {
-  jint code = 0;
-  const auto timer = timerOf(env, holder, code);
-  return timer ? static_cast<jint>(call(*timer)) : code;
+  return callOnHandle(env, holder, badArgument(1), badArgument(1), call);
 }
 
 }  // namespace
