@@ -1,6 +1,8 @@
 # The test VemrelExports: the library's dynamic symbol table defines exactly
-# the exports of the ordinal table, nothing more and nothing less.
-# Usage: cmake -DLIBRARY=<libvemrel.so> -DORDINALS=<bv_ordinals.h> -DNM=<nm> -P check_exports.cmake
+# the exports of the ordinal table, nothing more and nothing less; with the
+# Java binding also each native under both its names, at one address.
+# Usage: cmake -DLIBRARY=<libvemrel.so> -DORDINALS=<bv_ordinals.h> [-DJAVA_ORDINALS=<java_ordinals.h>]
+#        -DNM=<nm> -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
@@ -8,18 +10,33 @@ endif()
 string(REGEX MATCHALL "[0-9a-f]+ [A-Za-z] [^\n]+" lines "${table}")
 set(exported "")
 foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" name "${line}")
+  string(REGEX REPLACE "^([0-9a-f]+) [A-Za-z] (.+)$" "\\1;\\2" fields "${line}")
+  list(GET fields 0 address)
+  list(GET fields 1 name)
   list(APPEND exported ${name})
+  set(address_of_${name} ${address})
 endforeach()
-file(STRINGS ${ORDINALS} entries REGEX "\\{[0-9]+, \"(BV)?_")
-set(expected "")
-foreach(entry IN LISTS entries)
-  string(REGEX MATCHALL "\"(BV)?_[A-Za-z]+\"" names "${entry}")
-  foreach(name IN LISTS names)
-    string(REPLACE "\"" "" name ${name})
-    list(APPEND expected ${name})
+# The quoted names in a file that match the pattern, without their quotes.
+function(quoted_names file pattern out)
+  file(READ ${file} text)
+  string(REGEX MATCHALL "\"${pattern}\"" quoted "${text}")
+  string(REPLACE "\"" "" names "${quoted}")
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+quoted_names(${ORDINALS} "(BV)?_[A-Za-z]+" expected)
+if(JAVA_ORDINALS)
+  quoted_names(${JAVA_ORDINALS} "Java_Vemrel_BV_1[A-Za-z]+" java_names)
+  string(REPLACE "Java_Vemrel_BV_1" "Jni_" jni_names "${java_names}")
+  quoted_names(${JAVA_ORDINALS} "Jni_[A-Za-z]+" jni_only)
+  list(APPEND expected ${java_names} ${jni_names} ${jni_only})
+  foreach(name IN LISTS java_names)
+    string(REPLACE "Java_Vemrel_BV_1" "Jni_" jni_name ${name})
+    if(NOT "${address_of_${name}}" STREQUAL "${address_of_${jni_name}}")
+      message(FATAL_ERROR "${name} and ${jni_name} are not one function")
+    endif()
   endforeach()
-endforeach()
+endif()
 list(SORT exported)
 list(SORT expected)
 if(NOT exported STREQUAL expected)

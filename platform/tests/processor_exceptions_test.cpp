@@ -71,5 +71,21 @@ TEST(ProcessorExceptionsDeathTest, UnguardedFaultGoesToTheEarlierHandler) {
       ::testing::ExitedWithCode(3), "earlier handler");
 }
 
+// Inside a guard, code run unguarded faults past the guard; the guard holds again after it.
+TEST(ProcessorExceptionsDeathTest, UnguardedCodeInsideAGuardFaultsPastIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGFPE, EarlierHandler);
+        (void)RunGuarded([] { RunUnguarded([] { fault_triggers::Divide(1, 0); }); });
+      },
+      ::testing::ExitedWithCode(3), "earlier handler");
+  const auto fault = RunGuarded([] {
+    RunUnguarded([] {});
+    fault_triggers::WriteTo(8);
+  });
+  EXPECT_TRUE(fault);
+}
+
 }  // namespace
 }  // namespace platform

@@ -34,4 +34,10 @@ struct ProcessorFault {
 // or ends the process as it would have without guards.
 std::optional<ProcessorFault> RunGuarded(const std::function<void()>& body);
 
+// Runs body on the calling thread with its guards set aside: a fault in it
+// goes where a fault outside every guard goes. For code whose faults are
+// its own business, such as a Java virtual machine's compiled code, which
+// faults on purpose at null pointers and safepoints.
+void RunUnguarded(const std::function<void()>& body);
+
 }  // namespace platform

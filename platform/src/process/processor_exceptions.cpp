@@ -65,6 +65,12 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
   siglongjmp(guard->jump, 1);
 }
 
+// Puts back the thread's outer guard however a call ends: return, fault or exception.
+struct RestoreGuard {
+  Guard* outer = t_guard;
+  ~RestoreGuard() { t_guard = outer; }
+};
+
 void InstallHandler() {
   struct sigaction action{};
   action.sa_sigaction = OnFault;
@@ -79,16 +85,18 @@ std::optional<ProcessorFault> RunGuarded(const std::function<void()>& body) {
   static std::once_flag installed;
   std::call_once(installed, InstallHandler);
   Guard guard;
-  // Restores the outer guard however this call ends: return, fault or exception.
-  struct Restore {
-    Guard* outer;
-    ~Restore() { t_guard = outer; }
-  } restore{t_guard};
+  const RestoreGuard restore;
   // Saving the signal mask lets the jump unblock the signal being handled.
   if (sigsetjmp(guard.jump, 1) != 0) return guard.fault;
   t_guard = &guard;
   body();
   return std::nullopt;
+}
+
+void RunUnguarded(const std::function<void()>& body) {
+  const RestoreGuard restore;
+  t_guard = nullptr;
+  body();
 }
 
 }  // namespace platform

@@ -1,0 +1,32 @@
+// Tests of the Java binding's callback records without a virtual machine:
+// a removal during a run keeps the record until the run ends, and a trigger
+// after the removal finds nothing to call.
+#include "callback_data.h"
+
+#include <gtest/gtest.h>
+
+namespace vemrel::jni {
+namespace {
+
+TEST(CallBackDataTest, ARemovalDuringARunKeepsTheRecordUntilTheRunEnds) {
+  auto* data = new CallBackData;
+  listCallBackData(data);
+  CallBackData* running = useCallBackData(data);  // the trampoline's run
+  ASSERT_EQ(running, data);
+
+  unlistCallBackData(nullptr, data);  // removeCallBack meanwhile
+  EXPECT_EQ(useCallBackData(data), nullptr);  // a later trigger calls nothing
+  EXPECT_EQ(running->uses, 1);  // still there for the run (a sanitizer sees a freed one)
+  endUse(nullptr, running);  // the run ends and frees it
+}
+
+TEST(CallBackDataTest, ArgumentsThatAreNoRecordAreNotUsed) {
+  int other = 0;
+  EXPECT_EQ(useCallBackData(&other), nullptr);
+  EXPECT_EQ(useCallBackData(nullptr), nullptr);
+  EXPECT_EQ(callBackTrampoline(&other, nullptr), 0u);  // nothing called
+  EXPECT_EQ(callBackTrampoline(nullptr, nullptr), 0x10060000u);
+}
+
+}  // namespace
+}  // namespace vemrel::jni
