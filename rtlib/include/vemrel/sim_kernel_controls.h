@@ -49,10 +49,12 @@ struct SimRequestLog {
 };
 
 /* The request answers status; with a system error the device request itself
-   fails with that Windows error. times 0: every time until cleared. */
+   fails with that Windows error. times 0: every time until cleared. passes:
+   requests of that number that still succeed before the first failure. */
 struct SimForcedFailure {
   uint32_t request;
   uint32_t status;
   uint32_t system_error;
   uint32_t times;
+  uint32_t passes;
 };

@@ -1,6 +1,7 @@
 // The simulated kernel's timer engine, in real and in virtual time.
 #include "simkernel/sim_timer_engine.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/clock.h"
@@ -140,10 +141,18 @@ void SimTimerEngine::advance(std::uint64_t units) {
   std::unique_lock lock(mutex_);
   const std::uint64_t target = virtual_now_ + units;
   for (const Expiry* next = earliest(); next != nullptr && next->at <= target; next = earliest()) {
-    virtual_now_ = next->at;
+    // An expiry passed while a routine spent time runs late, never back in time.
+    virtual_now_ = std::max(virtual_now_, next->at);
     fire(lock, virtual_now_);
   }
-  virtual_now_ = target;
+  virtual_now_ = std::max(virtual_now_, target);
+}
+
+bool SimTimerEngine::spend(std::uint64_t units) {
+  if (time_ != Time::kVirtual) return false;
+  const std::lock_guard lock(mutex_);
+  virtual_now_ += units;
+  return true;
 }
 
 void SimTimerEngine::run() {

@@ -50,6 +50,9 @@ class SimTimerEngine {
   // Virtual time only: moves time on by units, running every expiry on the
   // way in order, each at its own time.
   void advance(std::uint64_t units);
+  // Virtual time only (false otherwise): a routine that busy-waits spends
+  // units of time, which moves on without running any expiry.
+  bool spend(std::uint64_t units);
   // Real time only: how long before an expiry the timer thread stops
   // sleeping and spins (default 50 us).
   void setSpin(std::uint64_t units);

@@ -50,6 +50,9 @@ class SimTimers {
   SimTimerEngine& engine();
   // False while timers exist.
   bool useVirtualTime(bool on);
+  // A kernel-mode busy wait in virtual time: the time passes on the engine's
+  // time line at once. False in real time, where the caller spins.
+  bool spendVirtualTime(std::uint32_t delay);
 
  private:
   struct Timer {

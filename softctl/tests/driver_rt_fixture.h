@@ -1,0 +1,56 @@
+// The driver library inside the test's process, as libtvlink.so reaches it:
+// a Windows system of the test's own with the kernel file in place, the
+// simulated kernel's controls cleared, and its timers on virtual time, which
+// the machine time (clock 11, the port log's stamps) follows. Time moves only
+// in advance(); a kernel-mode busy wait spends virtual time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "object_namespace_for_test.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "simkernel/sim_port_space.h"
+#include "vemrel/sim_kernel_controls.h"
+#include "windows_system_for_test.h"
+
+namespace tvlink_test {
+
+// The machine time of the virtual-time engine, from a start of the test's choice.
+class VirtualMachineClock final : public platform::Clock {
+ public:
+  explicit VirtualMachineClock(uint64_t start_100ns) : start_100ns_(start_100ns) {}
+  uint32_t MonotonicMs() override { return static_cast<uint32_t>(PerformanceCounter() / 10000); }
+  platform::LocalDateTime LocalNow() override { return {}; }
+  int64_t PerformanceCounter() override;
+
+ private:
+  uint64_t start_100ns_;
+};
+
+class DriverTest : public ::testing::Test {
+ protected:
+  // The machine time starts at start_100ns (a 64-bit count).
+  explicit DriverTest(uint64_t start_100ns = 0);
+  ~DriverTest() override;
+
+  // Moves virtual time on by units, in steps of step units; after each step
+  // waits until the user-mode callback (0: none) has finished its call.
+  static void Advance(uint64_t units, uint32_t user_callback = 0, uint64_t step = 1000);
+  static uint32_t MachineTime();
+  // The port writes since the start of the test, oldest first.
+  static std::vector<vemrel::PortWrite> PortWrites();
+  static void ForceFailure(uint32_t request, uint32_t passes);
+  static uint32_t OpenDevices();
+
+ private:
+  platform::ObjectNamespaceForTest object_namespace_;
+  platform::WindowsSystemForTest system_;
+  platform::ScriptedMessageBoxes boxes_;
+  VirtualMachineClock clock_;
+};
+
+}  // namespace tvlink_test
