@@ -1,16 +1,21 @@
 // libtvlink.so as the main program loads it: exactly the seven exports, and
-// without the real-time driver an open link reports controller error 18.
+// with the driver library beside it an open link runs the controller.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <elf.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -52,7 +57,11 @@ Function Bind(void* library, const char* name) {
   return reinterpret_cast<Function>(dlsym(library, name));
 }
 
-TEST(TvlinkLibraryTest, OpenWithoutTheDriverReportsError18) {
+// The real-time module starts on libvemrel.so beside the library (in a
+// Windows system of the test's own), so the cycle answers commands.
+TEST(TvlinkLibraryTest, OpenStartsTheControllerOnTheDriverLibrary) {
+  const torvik_test::TempFolder windows_root("tvlink-library");
+  ASSERT_EQ(setenv("TORVIK_WINDOWS_ROOT", windows_root.path().c_str(), 1), 0);
   void* library = dlopen(TVLINK_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   auto loop = Bind<int (*)()>(library, "tv_comm_loop");
@@ -67,12 +76,19 @@ TEST(TvlinkLibraryTest, OpenWithoutTheDriverReportsError18) {
   EXPECT_EQ(open(), 1);
   std::string replies;
   while (avail() != 0) replies.push_back(static_cast<char>(getc()));
-  EXPECT_EQ(replies, "*018\r");
-  EXPECT_EQ(puts("@H\r"), 1);
-  EXPECT_EQ(avail(), 0);  // no cycle runs without the driver
+  EXPECT_EQ(replies.find("*018"), std::string::npos) << replies;
+  EXPECT_EQ(puts("@@\r"), 1);
+  // The cycle runs in real time: generous for a busy machine.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (avail() == 0 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  replies.clear();
+  while (avail() != 0) replies.push_back(static_cast<char>(getc()));
+  EXPECT_EQ(replies, "\r");
   EXPECT_EQ(close(), 1);
-  EXPECT_EQ(avail(), 0);
   dlclose(library);
+  unsetenv("TORVIK_WINDOWS_ROOT");
 }
 
 }  // namespace
