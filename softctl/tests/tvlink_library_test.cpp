@@ -19,8 +19,9 @@
 
 namespace {
 
-// Names of the symbols the file's dynamic symbol table defines globally.
-std::vector<std::string> DefinedDynamicSymbols(const std::string& path) {
+// Names of the global symbols of the file's dynamic symbol table that it
+// defines, or (defined false) that it imports.
+std::vector<std::string> DynamicSymbols(const std::string& path, bool defined) {
   std::ifstream file(path, std::ios::binary);
   const std::vector<char> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   std::vector<std::string> names;
@@ -38,7 +39,7 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& path) {
       Elf64_Sym symbol;
       std::memcpy(&symbol, image.data() + section.sh_offset + offset, sizeof symbol);
       const unsigned binding = ELF64_ST_BIND(symbol.st_info);
-      if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
+      if ((symbol.st_shndx != SHN_UNDEF) != defined || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
       names.emplace_back(image.data() + strings.sh_offset + symbol.st_name);
     }
   }
@@ -49,7 +50,21 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& path) {
 TEST(TvlinkLibraryTest, ExportsExactlyTheSevenLinkFunctions) {
   const std::vector<std::string> expected = {"tv_comm_avail", "tv_comm_close", "tv_comm_getc", "tv_comm_loop",
                                              "tv_comm_open",  "tv_comm_putc",  "tv_comm_puts"};
-  EXPECT_EQ(DefinedDynamicSymbols(TVLINK_LIBRARY_FILE), expected);
+  EXPECT_EQ(DynamicSymbols(TVLINK_LIBRARY_FILE, true), expected);
+}
+
+TEST(TvlinkLibraryTest, ImportsOnlyTheDriverFunctionsOfItsRealTimeModule) {
+  const std::vector<std::string> expected = {
+      "BV_calibrateMachineTime", "BV_closeDriver",    "BV_createCallBack",     "BV_createSharedMem",
+      "BV_createTimer",          "BV_freeSharedMem",  "BV_getCallState",       "BV_getClock",
+      "BV_getTimerResolution",   "BV_inpb",           "BV_microDelay",         "BV_openDriver",
+      "BV_outpb",                "BV_removeCallBack", "BV_removeTimer",        "BV_setTimerResolution",
+      "BV_startTimer",           "BV_stopTimer"};
+  std::vector<std::string> imported;
+  for (const std::string& name : DynamicSymbols(TVLINK_LIBRARY_FILE, false)) {
+    if (name.starts_with("BV_")) imported.push_back(name);
+  }
+  EXPECT_EQ(imported, expected);
 }
 
 template <typename Function>
