@@ -62,6 +62,17 @@ void free_block(void*& user_address) {
 
 void* routine(uint32_t (*callback)(void*, void*)) { return reinterpret_cast<void*>(callback); }
 
+// A named shared block; both addresses stay null when it cannot be made.
+BvErrorCode create_block(void*& user_address, void*& kernel_address, const char* name, std::size_t size) {
+  const BvErrorCode status =
+      BV_createSharedMem(&user_address, &kernel_address, name, static_cast<int32_t>(size), 0);
+  if (status != 0) {
+    user_address = nullptr;
+    kernel_address = nullptr;
+  }
+  return status;
+}
+
 }  // namespace
 
 RtStartResult DriverRtModule::fail(uint32_t driver_error, const char* log_line) {
@@ -74,68 +85,52 @@ RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
     return {static_cast<int32_t>(status), "Error - RTModul OpenDriver", nullptr, nullptr};
   }
   driver_open_ = true;
+  // A failed step undoes the earlier ones and ends the start with its line.
+  RtStartResult failure;
+  auto ok = [&](BvErrorCode status, const char* log_line) {
+    if (status != 0) failure = fail(status, log_line);
+    return status == 0;
+  };
   uint32_t frequency = 0;  // not used: the machine time counts 100-ns units
-  if (const BvErrorCode status = BV_calibrateMachineTime(&frequency, 0); status != 0) {
-    return fail(status, "Error - RTModul CalibrateMachineTime");
-  }
-  if (const BvErrorCode status = BV_createSharedMem(&step_user_, &step_kernel_, kStepMemoryName,
-                                                    static_cast<int32_t>(sizeof(StepMemory)), 0);
-      status != 0) {
-    step_user_ = nullptr;
-    return fail(status, "Error - RTModul CreateSharedMem");
+  if (!ok(BV_calibrateMachineTime(&frequency, 0), "Error - RTModul CalibrateMachineTime")) return failure;
+  if (!ok(create_block(step_user_, step_kernel_, kStepMemoryName, sizeof(StepMemory)),
+          "Error - RTModul CreateSharedMem")) {
+    return failure;
   }
   auto* step = static_cast<StepMemory*>(step_user_);
   init_step_memory(*step);
   const auto step_routine = settings.phase_pattern_output ? phase_pattern_callback : step_direction_callback;
-  if (const BvErrorCode status =
-          BV_createCallBack(&step_callback_, routine(step_routine), step_kernel_, kKernelCallBackFlags, 0);
-      status != 0) {
-    return fail(status, "Error - RTModul CreateCallBack");
-  }
-  if (const BvErrorCode status = BV_setTimerResolution(
-          kTimerResolution_100ns, settings.fine_timer_resolution ? kFineResolutionFlags : 0);
-      status != 0) {
-    return fail(status, "Error - RTModul SetTimerResolution");
+  if (!ok(BV_createCallBack(&step_callback_, routine(step_routine), step_kernel_, kKernelCallBackFlags, 0),
+          "Error - RTModul CreateCallBack") ||
+      !ok(BV_setTimerResolution(kTimerResolution_100ns, settings.fine_timer_resolution ? kFineResolutionFlags : 0),
+          "Error - RTModul SetTimerResolution")) {
+    return failure;
   }
   uint32_t resolution = 0;
   BV_getTimerResolution(&resolution, 0);
   step->last_delay_100ns = kFirstTickDelay_100ns;
   step->next_tick_target_100ns = machine_time_100ns() + kFirstTickDelay_100ns;
 
-  if (const BvErrorCode status = BV_createSharedMem(&toggle_user_, &toggle_kernel_, kToggleMemoryName,
-                                                    static_cast<int32_t>(sizeof(ToggleMemory)), 0);
-      status != 0) {
-    toggle_user_ = nullptr;
-    return fail(status, "Error - RTModul CreateSharedMem");
+  if (!ok(create_block(toggle_user_, toggle_kernel_, kToggleMemoryName, sizeof(ToggleMemory)),
+          "Error - RTModul CreateSharedMem")) {
+    return failure;
   }
   auto* toggle = static_cast<ToggleMemory*>(toggle_user_);
   init_toggle_memory(*toggle);
-  if (!settings.phase_pattern_output) {
-    if (const BvErrorCode status = BV_createCallBack(&toggle_callback_, routine(toggle_callback), toggle_kernel_,
-                                                     kKernelCallBackFlags, 0);
-        status != 0) {
-      return fail(status, "Error - RTModul CreateCallBack");
-    }
-    if (const BvErrorCode status =
-            BV_createTimer(&toggle_timer_, kToggleTimerDelay_100ns, toggle_callback_, kExactTimerFlags);
-        status != 0) {
-      return fail(status, "Error - RTModul CreateTimer");
-    }
+  if (!settings.phase_pattern_output &&
+      (!ok(BV_createCallBack(&toggle_callback_, routine(toggle_callback), toggle_kernel_, kKernelCallBackFlags, 0),
+           "Error - RTModul CreateCallBack") ||
+       !ok(BV_createTimer(&toggle_timer_, kToggleTimerDelay_100ns, toggle_callback_, kExactTimerFlags),
+           "Error - RTModul CreateTimer"))) {
+    return failure;
   }
-  if (const BvErrorCode status =
-          BV_createTimer(&step_timer_, kStepTimerDelay_100ns, step_callback_, kExactTimerFlags);
-      status != 0) {
-    return fail(status, "Error - RTModul CreateTimer");
-  }
-  if (const BvErrorCode status = BV_createCallBack(&cycle_callback_, routine(run_cycle), this, kUserCallBackFlags,
-                                                   kCycleCallBackPriority);
-      status != 0) {
-    return fail(status, "Error - RTModul CreateCallBack");
-  }
-  if (const BvErrorCode status =
-          BV_createTimer(&cycle_timer_, kCycleTimerDelay_100ns, cycle_callback_, kOneShotTimerFlags);
-      status != 0) {
-    return fail(status, "Error - RTModul CreateTimer");
+  if (!ok(BV_createTimer(&step_timer_, kStepTimerDelay_100ns, step_callback_, kExactTimerFlags),
+          "Error - RTModul CreateTimer") ||
+      !ok(BV_createCallBack(&cycle_callback_, routine(run_cycle), this, kUserCallBackFlags, kCycleCallBackPriority),
+          "Error - RTModul CreateCallBack") ||
+      !ok(BV_createTimer(&cycle_timer_, kCycleTimerDelay_100ns, cycle_callback_, kOneShotTimerFlags),
+          "Error - RTModul CreateTimer")) {
+    return failure;
   }
   return {0, nullptr, step, toggle};
 }
