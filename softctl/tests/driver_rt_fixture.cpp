@@ -22,11 +22,15 @@ int64_t VirtualMachineClock::PerformanceCounter() {
   return static_cast<int64_t>(start_100ns_ + kernel().timers().engine().now());
 }
 
-DriverTest::DriverTest(uint64_t start_100ns) : clock_(start_100ns) {
-  platform::SetMessageBoxService(&boxes_);
-  kernel().resetControls();
+DriverTest::DriverTest(uint64_t start_100ns) : DriverTest(RealTime{}) {
+  clock_ = VirtualMachineClock(start_100ns);
   EXPECT_TRUE(kernel().timers().useVirtualTime(true));
   platform::SetClock(&clock_);
+}
+
+DriverTest::DriverTest(RealTime) {
+  platform::SetMessageBoxService(&boxes_);
+  kernel().resetControls();
   const std::string kernel_file = vemrel::kernelFileName("", BVC::moduleFileName()).text();
   system_.put("WINDOWS/SYSTEM32/DRIVERS/" + kernel_file, "MZ");
 }

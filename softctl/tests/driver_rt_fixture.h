@@ -35,6 +35,9 @@ class DriverTest : public ::testing::Test {
  protected:
   // The machine time starts at start_100ns (a 64-bit count).
   explicit DriverTest(uint64_t start_100ns = 0);
+  // The timers on the real-time timer thread and the machine time the host's.
+  struct RealTime {};
+  explicit DriverTest(RealTime);
   ~DriverTest() override;
 
   // Moves virtual time on by units, in steps of step units; after each step
@@ -50,7 +53,7 @@ class DriverTest : public ::testing::Test {
   platform::ObjectNamespaceForTest object_namespace_;
   platform::WindowsSystemForTest system_;
   platform::ScriptedMessageBoxes boxes_;
-  VirtualMachineClock clock_;
+  VirtualMachineClock clock_{0};
 };
 
 }  // namespace tvlink_test

@@ -2,7 +2,9 @@
 // what the step, phase-pattern and toggle callbacks write to the simulated
 // port space, with the cycle callback keeping the step ring filled.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "base/controller_params.h"
@@ -40,7 +42,9 @@ bool TopUpRing() {
 
 class RtCallbacksTest : public DriverTest {
  protected:
-  explicit RtCallbacksTest(uint64_t start_100ns = 0) : DriverTest(start_100ns) {
+  explicit RtCallbacksTest(uint64_t start_100ns = 0) : DriverTest(start_100ns) { Reset(); }
+  explicit RtCallbacksTest(RealTime real_time) : DriverTest(real_time) { Reset(); }
+  void Reset() {
     tvlink::restore_builtin_parameters();
     tvlink::set_param(tvlink::Param::SPORT, kStepPort);
     tvlink::set_param(tvlink::Param::TZ, 50);
@@ -204,6 +208,32 @@ TEST_F(MachineTimeWrapTest, StepTicksKeepTheirPeriodAcrossTheWrap) {
   for (std::size_t i = 2; i < steps.size(); i += 2) {
     ASSERT_EQ(steps[i].time - steps[i - 2].time, kStepPeriod_100ns) << i;
   }
+}
+
+class RealTimeStepsTest : public RtCallbacksTest {
+ protected:
+  RealTimeStepsTest() : RtCallbacksTest(RealTime{}) {}
+};
+
+// On the real-time timer thread the same module outputs what the ring holds
+// and runs its cycles.
+TEST_F(RealTimeStepsTest, QueuedStepsReachThePortAndCyclesRun) {
+  g_top_up = false;
+  Start();
+  const int32_t start_position = tvlink::get_axis_position(0);
+  for (int i = 0; i < 50; ++i) {
+    tvlink::step_queue_count_queued_step();
+    tvlink::step_queue_put(0x03, kStepInterval, 0);
+  }
+  // Generous for a busy machine; ends as soon as the ring is drained.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((tvlink::step_queue_steps() != 0 || g_cycles.load() < 3) && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(tvlink::step_queue_steps(), 0);
+  EXPECT_GE(g_cycles.load(), 3);
+  EXPECT_EQ(WritesTo(kStepPort).size(), 100u);
+  EXPECT_EQ(tvlink::get_axis_position(0) - start_position, 50);
 }
 
 }  // namespace
