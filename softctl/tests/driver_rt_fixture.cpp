@@ -1,12 +1,9 @@
 // The driver library on virtual time for the real-time module's tests.
 #include "driver_rt_fixture.h"
 
-#include <bvc/system_info.h>
-
 #include <chrono>
 #include <thread>
 
-#include "driver/kernel_file.h"
 #include "library/bvcust_driver.h"
 #include "simkernel/sim_kernel.h"
 #include "vemrel/vemrel.h"
@@ -28,19 +25,13 @@ DriverTest::DriverTest(uint64_t start_100ns) : DriverTest(RealTime{}) {
   platform::SetClock(&clock_);
 }
 
-DriverTest::DriverTest(RealTime) {
-  platform::SetMessageBoxService(&boxes_);
-  kernel().resetControls();
-  const std::string kernel_file = vemrel::kernelFileName("", BVC::moduleFileName()).text();
-  system_.put("WINDOWS/SYSTEM32/DRIVERS/" + kernel_file, "MZ");
-}
+DriverTest::DriverTest(RealTime) {}
 
 DriverTest::~DriverTest() {
+  // The driver object goes while its timers still run on virtual time.
   vemrel::BvcustDriver::destroyInstance();
   kernel().timers().useVirtualTime(false);
   platform::SetClock(nullptr);
-  kernel().resetControls();
-  platform::SetMessageBoxService(nullptr);
 }
 
 void DriverTest::Advance(uint64_t units, uint32_t user_callback, uint64_t step) {

@@ -1,8 +1,8 @@
-// The driver library inside the test's process, as libtvlink.so reaches it:
-// a Windows system of the test's own with the kernel file in place, the
-// simulated kernel's controls cleared, and its timers on virtual time, which
-// the machine time (clock 11, the port log's stamps) follows. Time moves only
-// in advance(); a kernel-mode busy wait spends virtual time.
+// The driver library inside the test's process, as libtvlink.so reaches it,
+// in its own Windows system (driver_environment.h), with its timers on
+// virtual time unless a test asks for real time. The machine time (clock 11,
+// the port log's stamps) follows the virtual time, which moves only in
+// Advance(); a kernel-mode busy wait spends virtual time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,12 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "object_namespace_for_test.h"
+#include "driver_environment.h"
 #include "platform/clock.h"
-#include "platform/message_box.h"
 #include "simkernel/sim_port_space.h"
 #include "vemrel/sim_kernel_controls.h"
-#include "windows_system_for_test.h"
 
 namespace tvlink_test {
 
@@ -50,9 +48,7 @@ class DriverTest : public ::testing::Test {
   static uint32_t OpenDevices();
 
  private:
-  platform::ObjectNamespaceForTest object_namespace_;
-  platform::WindowsSystemForTest system_;
-  platform::ScriptedMessageBoxes boxes_;
+  DriverEnvironment environment_;
   VirtualMachineClock clock_{0};
 };
 
