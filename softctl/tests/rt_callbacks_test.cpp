@@ -192,6 +192,67 @@ TEST_F(RtCallbacksTest, HeldRingAndFiftyMillisecondWaits) {
   EXPECT_EQ(tvlink::step_queue_steps(), 0);
 }
 
+struct OverrideCase {
+  uint32_t override_value;
+  uint32_t class_min_interval;  // 0: the initial minimum, 10000
+  int64_t spacing_100ns;
+};
+
+class OverrideTest : public RtCallbacksTest, public ::testing::WithParamInterface<OverrideCase> {};
+
+// Under override mode 1 a step's delay scales by 128 / value, but not below
+// its ramp class's minimum; a value of 0 leaves it as it is.
+TEST_P(OverrideTest, StepDelayUnderOverride) {
+  const OverrideCase& c = GetParam();
+  g_top_up = false;
+  Start();
+  tvlink::set_override_value(c.override_value);
+  tvlink::set_class_min_delay(0, c.class_min_interval);
+  tvlink::set_current_ramp_class(0);
+  Run(1000);  // the first tick comes before its target and finds the ring empty
+  tvlink::step_queue_put_special(tvlink::kSpecialOverride, 1);
+  for (int i = 0; i < 3; ++i) {
+    tvlink::step_queue_count_queued_step();
+    tvlink::step_queue_put(0x03, 100, 0);
+  }
+  Run(100'000);
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_EQ(steps.size(), 6u);
+  EXPECT_EQ(steps[2].time - steps[0].time, c.spacing_100ns);
+  EXPECT_EQ(steps[4].time - steps[2].time, c.spacing_100ns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, OverrideTest,
+                         ::testing::Values(OverrideCase{256, 1, 800}, OverrideCase{256, 100, 1700},
+                                           OverrideCase{0, 1, 1600}, OverrideCase{64, 1, 3200}));
+
+// The specials that go on take effect in step time, all in one tick up to the next step.
+TEST_F(RtCallbacksTest, SpecialEntriesTakeEffectBeforeTheNextStep) {
+  g_top_up = false;
+  Start();
+  tvlink::step_queue_put_special(tvlink::kSpecialSetOutput, 5);
+  tvlink::step_queue_put_special(tvlink::kSpecialSetOutput, static_cast<uint8_t>(-7));
+  tvlink::step_queue_put_special(tvlink::kSpecialSignal, 0xA5);
+  tvlink::step_queue_put_special(tvlink::kSpecialCommandIncrement, 0);
+  tvlink::step_queue_put_special(tvlink::kSpecialSpindle, 200);
+  result_.step->output_states[7] = 1;
+  tvlink::step_queue_put_special(tvlink::kSpecialDirection, 0x01);
+  tvlink::step_queue_count_queued_step();
+  tvlink::step_queue_put(0x03, kStepInterval, 0);
+  Run(1000);  // the first tick: every special up to the direction change
+  EXPECT_EQ(result_.step->output_states[5], 1);
+  EXPECT_EQ(result_.step->output_states[7], 0);
+  for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(result_.step->output_states[242 + bit], (0xA5 >> bit) & 1) << bit;
+  EXPECT_EQ(tvlink::get_command_counter(), 1u);
+  EXPECT_EQ(tvlink::get_spindle_value(), 200u);
+  EXPECT_EQ(tvlink::get_motion_state(), 1u);
+  EXPECT_TRUE(WritesTo(kStepPort).empty());
+  // The start set the first target 1 ms ahead; the direction pause adds 100 us to it.
+  Run(10'500);
+  EXPECT_EQ(WritesTo(kStepPort).size(), 2u);
+  EXPECT_EQ(tvlink::get_motion_state(), 2u);
+}
+
 class MachineTimeWrapTest : public RtCallbacksTest {
  protected:
   MachineTimeWrapTest() : RtCallbacksTest(0x1'0000'0000ull - 50'000) {}
