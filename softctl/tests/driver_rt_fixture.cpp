@@ -20,7 +20,7 @@ int64_t VirtualMachineClock::PerformanceCounter() {
 }
 
 DriverTest::DriverTest(uint64_t start_100ns) : DriverTest(RealTime{}) {
-  clock_ = VirtualMachineClock(start_100ns);
+  clock_ = VirtualMachineClock(start_100ns, platform::GetClock());
   EXPECT_TRUE(kernel().timers().useVirtualTime(true));
   platform::SetClock(&clock_);
 }

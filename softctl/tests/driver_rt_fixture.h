@@ -17,16 +17,21 @@
 
 namespace tvlink_test {
 
-// The machine time of the virtual-time engine, from a start of the test's choice.
+// The machine time of the virtual-time engine, from a start of the test's
+// choice; the wall clock and the millisecond clock stay the host's, so that
+// waits of the host's thread (the controller's start-up) end.
 class VirtualMachineClock final : public platform::Clock {
  public:
-  explicit VirtualMachineClock(uint64_t start_100ns) : start_100ns_(start_100ns) {}
-  uint32_t MonotonicMs() override { return static_cast<uint32_t>(PerformanceCounter() / 10000); }
-  platform::LocalDateTime LocalNow() override { return {}; }
+  VirtualMachineClock(uint64_t start_100ns, platform::Clock& wall) : start_100ns_(start_100ns), wall_(&wall) {}
+  uint32_t MonotonicMs() override { return wall_->MonotonicMs(); }
+  platform::LocalDateTime LocalNow() override { return wall_->LocalNow(); }
+  uint64_t SystemFileTime() override { return wall_->SystemFileTime(); }
+  uint64_t LocalFileTime() override { return wall_->LocalFileTime(); }
   int64_t PerformanceCounter() override;
 
  private:
   uint64_t start_100ns_;
+  platform::Clock* wall_;
 };
 
 class DriverTest : public ::testing::Test {
@@ -49,7 +54,7 @@ class DriverTest : public ::testing::Test {
 
  private:
   DriverEnvironment environment_;
-  VirtualMachineClock clock_{0};
+  VirtualMachineClock clock_{0, platform::GetClock()};
 };
 
 }  // namespace tvlink_test
