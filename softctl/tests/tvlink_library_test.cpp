@@ -1,21 +1,27 @@
 // libtvlink.so as the main program loads it: exactly the seven exports, and
-// without the real-time driver an open link reports controller error 18.
+// with the driver library beside it an open link runs the controller.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <elf.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace {
 
-// Names of the symbols the file's dynamic symbol table defines globally.
-std::vector<std::string> DefinedDynamicSymbols(const std::string& path) {
+// Names of the global symbols of the file's dynamic symbol table that it
+// defines, or (defined false) that it imports.
+std::vector<std::string> DynamicSymbols(const std::string& path, bool defined) {
   std::ifstream file(path, std::ios::binary);
   const std::vector<char> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   std::vector<std::string> names;
@@ -33,7 +39,7 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& path) {
       Elf64_Sym symbol;
       std::memcpy(&symbol, image.data() + section.sh_offset + offset, sizeof symbol);
       const unsigned binding = ELF64_ST_BIND(symbol.st_info);
-      if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
+      if ((symbol.st_shndx != SHN_UNDEF) != defined || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
       names.emplace_back(image.data() + strings.sh_offset + symbol.st_name);
     }
   }
@@ -44,7 +50,21 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& path) {
 TEST(TvlinkLibraryTest, ExportsExactlyTheSevenLinkFunctions) {
   const std::vector<std::string> expected = {"tv_comm_avail", "tv_comm_close", "tv_comm_getc", "tv_comm_loop",
                                              "tv_comm_open",  "tv_comm_putc",  "tv_comm_puts"};
-  EXPECT_EQ(DefinedDynamicSymbols(TVLINK_LIBRARY_FILE), expected);
+  EXPECT_EQ(DynamicSymbols(TVLINK_LIBRARY_FILE, true), expected);
+}
+
+TEST(TvlinkLibraryTest, ImportsOnlyTheDriverFunctionsOfItsRealTimeModule) {
+  const std::vector<std::string> expected = {
+      "BV_calibrateMachineTime", "BV_closeDriver",    "BV_createCallBack",     "BV_createSharedMem",
+      "BV_createTimer",          "BV_freeSharedMem",  "BV_getCallState",       "BV_getClock",
+      "BV_getTimerResolution",   "BV_inpb",           "BV_microDelay",         "BV_openDriver",
+      "BV_outpb",                "BV_removeCallBack", "BV_removeTimer",        "BV_setTimerResolution",
+      "BV_startTimer",           "BV_stopTimer"};
+  std::vector<std::string> imported;
+  for (const std::string& name : DynamicSymbols(TVLINK_LIBRARY_FILE, false)) {
+    if (name.starts_with("BV_")) imported.push_back(name);
+  }
+  EXPECT_EQ(imported, expected);
 }
 
 template <typename Function>
@@ -52,7 +72,11 @@ Function Bind(void* library, const char* name) {
   return reinterpret_cast<Function>(dlsym(library, name));
 }
 
-TEST(TvlinkLibraryTest, OpenWithoutTheDriverReportsError18) {
+// The real-time module starts on libvemrel.so beside the library (in a
+// Windows system of the test's own), so the cycle answers commands.
+TEST(TvlinkLibraryTest, OpenStartsTheControllerOnTheDriverLibrary) {
+  const torvik_test::TempFolder windows_root("tvlink-library");
+  ASSERT_EQ(setenv("TORVIK_WINDOWS_ROOT", windows_root.path().c_str(), 1), 0);
   void* library = dlopen(TVLINK_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   auto loop = Bind<int (*)()>(library, "tv_comm_loop");
@@ -67,12 +91,19 @@ TEST(TvlinkLibraryTest, OpenWithoutTheDriverReportsError18) {
   EXPECT_EQ(open(), 1);
   std::string replies;
   while (avail() != 0) replies.push_back(static_cast<char>(getc()));
-  EXPECT_EQ(replies, "*018\r");
-  EXPECT_EQ(puts("@H\r"), 1);
-  EXPECT_EQ(avail(), 0);  // no cycle runs without the driver
+  EXPECT_EQ(replies.find("*018"), std::string::npos) << replies;
+  EXPECT_EQ(puts("@@\r"), 1);
+  // The cycle runs in real time: generous for a busy machine.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (avail() == 0 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  replies.clear();
+  while (avail() != 0) replies.push_back(static_cast<char>(getc()));
+  EXPECT_EQ(replies, "\r");
   EXPECT_EQ(close(), 1);
-  EXPECT_EQ(avail(), 0);
   dlclose(library);
+  unsetenv("TORVIK_WINDOWS_ROOT");
 }
 
 }  // namespace

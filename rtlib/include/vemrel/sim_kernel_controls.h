@@ -56,12 +56,14 @@ struct SimRequestLog {
 };
 
 /* The request answers status; with a system error the device request itself
-   fails with that Windows error. times 0: every time until cleared. */
+   fails with that Windows error. times 0: every time until cleared. passes:
+   requests of that number that still succeed before the first failure. */
 struct SimForcedFailure {
   uint32_t request;
   uint32_t status;
   uint32_t system_error;
   uint32_t times;
+  uint32_t passes;
 };
 
 enum { kSimMachineAxes = 4 }; /* X, Y, Z, 4th axis */

@@ -105,7 +105,7 @@ BvErrorCode BV_setClockSource(void* pClockSource, int32_t clockId) {
 
 BvErrorCode BV_microDelay(uint32_t delay) {
   if (vemrel::inKernelMode()) {
-    vemrel::SimClocks::busyWait(delay);
+    if (!vemrel::SimKernel::instance().timers().spendVirtualTime(delay)) vemrel::SimClocks::busyWait(delay);
     return 0;
   }
   return vemrel::microDelay(delay);

@@ -160,6 +160,10 @@ std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
   const auto failure = std::find_if(failures_.begin(), failures_.end(),
                                     [number](const SimForcedFailure& f) { return f.request == number; });
   if (failure == failures_.end()) return std::nullopt;
+  if (failure->passes > 0) {
+    --failure->passes;
+    return std::nullopt;
+  }
   const SimForcedFailure taken = *failure;
   if (failure->times == 1) {
     failures_.erase(failure);

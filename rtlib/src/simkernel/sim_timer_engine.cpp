@@ -149,10 +149,18 @@ void SimTimerEngine::advance(std::uint64_t units) {
   std::unique_lock lock(mutex_);
   const std::uint64_t target = virtual_now_ + units;
   for (const Expiry* next = earliest(); !held_ && next != nullptr && next->at <= target; next = earliest()) {
+    // An expiry passed while a routine spent time runs late, never back in time.
     virtual_now_ = std::max(virtual_now_, next->at);
     fire(lock, virtual_now_);
   }
-  virtual_now_ = target;
+  virtual_now_ = std::max(virtual_now_, target);
+}
+
+bool SimTimerEngine::spend(std::uint64_t units) {
+  if (time_ != Time::kVirtual) return false;
+  const std::lock_guard lock(mutex_);
+  virtual_now_ += units;
+  return true;
 }
 
 void SimTimerEngine::run() {

@@ -54,6 +54,9 @@ class SimTimerEngine {
   // time alone; what came due meanwhile runs late after the release (a
   // periodic timer once, its skipped periods counted as overruns).
   void hold(bool on);
+  // Virtual time only (false otherwise): a routine that busy-waits spends
+  // units of time, which moves on without running any expiry.
+  bool spend(std::uint64_t units);
   // Real time only: how long before an expiry the timer thread stops
   // sleeping and spins (default 50 us).
   void setSpin(std::uint64_t units);

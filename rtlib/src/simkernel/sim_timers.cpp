@@ -60,6 +60,11 @@ void SimTimers::holdDispatch(bool on) {
   if (engine_ != nullptr) engine_->hold(on);
 }
 
+bool SimTimers::spendVirtualTime(std::uint32_t delay) {
+  const std::lock_guard lock(mutex_);
+  return engine_ != nullptr && engine_->spend(delay);
+}
+
 bool SimTimers::useVirtualTime(bool on) {
   const std::lock_guard lock(mutex_);
   if (!timers_.empty()) return false;

@@ -52,6 +52,9 @@ class SimTimers {
   bool useVirtualTime(bool on);
   // The kernel's quiet mode: no timer fires while it lasts.
   void holdDispatch(bool on);
+  // A kernel-mode busy wait in virtual time: the time passes on the engine's
+  // time line at once. False in real time, where the caller spins.
+  bool spendVirtualTime(std::uint32_t delay);
 
  private:
   struct Timer {

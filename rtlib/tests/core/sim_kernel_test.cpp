@@ -94,6 +94,13 @@ TEST_F(SimKernelTest, ForcedFailuresAnswerAStatusOrFailTheDeviceRequest) {
   SimForcedFailure clear{};
   ASSERT_EQ(BV_setDriverConfig(SIM_KERNEL_SVC, kSimForceFailure, &clear), 0u);
   EXPECT_EQ(BV_resetProcess(1), 0u);
+
+  SimForcedFailure third{kRequestResetKernel, 0x10230000, 0, 1, 2};  // two pass first
+  ASSERT_EQ(BV_setDriverConfig(SIM_KERNEL_SVC, kSimForceFailure, &third), 0u);
+  EXPECT_EQ(driver().devIoControl(request, kRequestResetKernel), 0u);
+  EXPECT_EQ(driver().devIoControl(request, kRequestResetKernel), 0u);
+  EXPECT_EQ(driver().devIoControl(request, kRequestResetKernel), 0x10230000u);
+  EXPECT_EQ(driver().devIoControl(request, kRequestResetKernel), 0u);
 }
 
 TEST_F(SimKernelTest, TheControlsSetTheVersionAndThePortsAndReadTheLogs) {

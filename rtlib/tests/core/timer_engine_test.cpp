@@ -110,6 +110,21 @@ TEST(TimerEngineTest, ActionThatRemovesItsTimerEndsIt) {
   EXPECT_EQ(fired, 1);
 }
 
+// A routine that busy-waits in virtual time spends it: an expiry it passes
+// runs late, at the time reached, and time never goes back.
+TEST(TimerEngineTest, TimeSpentByARoutineDelaysTheExpiriesItPasses) {
+  SimTimerEngine engine(Time::kVirtual);
+  std::vector<std::uint64_t> times;
+  const auto busy = engine.add([&] { EXPECT_TRUE(engine.spend(150)); });
+  const auto other = engine.add([&] { times.push_back(engine.now()); });
+  ASSERT_TRUE(engine.start(busy, 100, 0));
+  ASSERT_TRUE(engine.start(other, 200, 0));
+  engine.advance(1000);
+  EXPECT_EQ(times, std::vector<std::uint64_t>{250});
+  EXPECT_EQ(engine.now(), 1000u);
+  EXPECT_FALSE(SimTimerEngine(Time::kReal).spend(1));
+}
+
 // Waits that end as soon as the condition holds; the limit is generous for a busy machine.
 template <class Condition>
 bool eventually(Condition condition) {

@@ -1,5 +1,5 @@
-// The installed real-time module, the built-in one of a missing driver, and
-// the platform's wall clock.
+// The installed real-time module, the built-in one (the driver library's, or
+// that of a missing driver) and the platform's wall clock.
 #include "base/rt_module.h"
 
 #include <algorithm>
@@ -29,6 +29,7 @@ class MissingDriverModule final : public RtModule {
 };
 
 RtModule* g_installed = nullptr;
+RtModule* g_builtin = nullptr;
 int32_t g_driver_error = 0;
 
 MissingDriverModule& missing_driver_module() {
@@ -38,9 +39,14 @@ MissingDriverModule& missing_driver_module() {
 
 }  // namespace
 
-RtModule& rt_module() { return g_installed != nullptr ? *g_installed : missing_driver_module(); }
+RtModule& rt_module() {
+  if (g_installed != nullptr) return *g_installed;
+  return g_builtin != nullptr ? *g_builtin : missing_driver_module();
+}
 
 void set_rt_module(RtModule* module) { g_installed = module; }
+
+void set_builtin_rt_module(RtModule* module) { g_builtin = module; }
 
 TimeOfDay system_time_of_day() {
   // The platform's local time has whole seconds; the hundredths count on the

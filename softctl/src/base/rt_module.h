@@ -1,10 +1,11 @@
 // The real-time module as the controller sees it: the one seam through which
 // it gets its shared blocks, the step, toggle and cycle callbacks with their
 // timers, port access (inside the callbacks, and from the host at the close)
-// and the wall clock. The implementation on the driver library joins with
-// that library; until then the built-in module reports the driver as missing,
-// and tests install a virtual module that runs in virtual time. Starting and
-// stopping it around the controller is controller/rt_start.h.
+// and the wall clock. libtvlink.so builds in the module on the driver library
+// (controller/driver_rt_module.h); without it the built-in module reports the
+// driver as missing, and tests install a virtual module that runs in virtual
+// time. Starting and stopping it around the controller is
+// controller/rt_start.h.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,10 @@ RtModule& rt_module();
 // Installs a module (not owned); nullptr restores the built-in one. Only while
 // the link is closed.
 void set_rt_module(RtModule* module);
+// The built-in module (not owned): the driver library's where the library
+// links it; nullptr, or nothing set, leaves the one that reports the driver
+// as missing.
+void set_builtin_rt_module(RtModule* module);
 
 // The wall clock of the platform, with hundredths.
 TimeOfDay system_time_of_day();

@@ -1,0 +1,178 @@
+// The start and stop sequences of the real-time module on the driver library.
+#include "controller/driver_rt_module.h"
+
+#include <chrono>
+#include <thread>
+
+#include "base/controller_display.h"
+#include "steps/step_callback.h"
+#include "steps/step_memory.h"
+#include "steps/step_queue.h"
+#include "steps/toggle_callback.h"
+#include "vemrel/vemrel.h"
+
+namespace tvlink {
+namespace {
+
+// Callback flags: 4 runs the routine in kernel mode; 8 and 0x80 are the driver's.
+constexpr uint32_t kKernelCallBackFlags = 12;
+constexpr uint32_t kUserCallBackFlags = 0x80;
+constexpr uint32_t kCycleCallBackPriority = 31;
+// Timer flags: 0x100 keeps the delay exact, 2 fires once per start.
+constexpr uint32_t kExactTimerFlags = 0x100;
+constexpr uint32_t kOneShotTimerFlags = 2;
+constexpr uint32_t kStepTimerDelay_100ns = 1000;
+constexpr uint32_t kToggleTimerDelay_100ns = 10000;
+constexpr uint32_t kCycleTimerDelay_100ns = 1000;  // the driver makes it 9765
+constexpr uint32_t kTimerResolution_100ns = 100;
+constexpr uint32_t kFineResolutionFlags = 0x20000;
+constexpr uint32_t kFirstTickDelay_100ns = 10000;
+constexpr auto kCallbackEndWait = std::chrono::seconds(2);
+
+// Waits until no call of the callback is due or running: its timer is gone,
+// but a tick that fired just before may still be under way.
+void wait_until_callback_idle(uint32_t callback, bool kernel_mode) {
+  const auto limit = std::chrono::steady_clock::now() + kCallbackEndWait;
+  BvCallState state{};
+  while (BV_getCallState(callback, &state) == 0 &&
+         (state.state != 0 || (kernel_mode && state.requested != state.performed)) &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void remove_timer(uint32_t& timer) {
+  if (timer == 0) return;
+  if (BV_removeTimer(timer) != 0) log_line("Error - RTModul RemoveTimer");
+  timer = 0;
+}
+
+void remove_callback(uint32_t& callback, bool kernel_mode) {
+  if (callback == 0) return;
+  wait_until_callback_idle(callback, kernel_mode);
+  if (BV_removeCallBack(callback) != 0) log_line("Error - RTModul RemoveCallBack");
+  callback = 0;
+}
+
+void free_block(void*& user_address) {
+  if (user_address == nullptr) return;
+  if (BV_freeSharedMem(user_address) != 0) log_line("Error - RTModul FreeSharedMem");
+  user_address = nullptr;
+}
+
+void* routine(uint32_t (*callback)(void*, void*)) { return reinterpret_cast<void*>(callback); }
+
+// A named shared block; both addresses stay null when it cannot be made.
+BvErrorCode create_block(void*& user_address, void*& kernel_address, const char* name, std::size_t size) {
+  const BvErrorCode status =
+      BV_createSharedMem(&user_address, &kernel_address, name, static_cast<int32_t>(size), 0);
+  if (status != 0) {
+    user_address = nullptr;
+    kernel_address = nullptr;
+  }
+  return status;
+}
+
+}  // namespace
+
+RtStartResult DriverRtModule::fail(uint32_t driver_error, const char* log_line) {
+  release();
+  return {static_cast<int32_t>(driver_error), log_line, nullptr, nullptr};
+}
+
+RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
+  if (const BvErrorCode status = BV_openDriver(nullptr); status != 0) {
+    return {static_cast<int32_t>(status), "Error - RTModul OpenDriver", nullptr, nullptr};
+  }
+  driver_open_ = true;
+  // A failed step undoes the earlier ones and ends the start with its line.
+  RtStartResult failure;
+  auto ok = [&](BvErrorCode status, const char* log_line) {
+    if (status != 0) failure = fail(status, log_line);
+    return status == 0;
+  };
+  uint32_t frequency = 0;  // not used: the machine time counts 100-ns units
+  if (!ok(BV_calibrateMachineTime(&frequency, 0), "Error - RTModul CalibrateMachineTime")) return failure;
+  if (!ok(create_block(step_user_, step_kernel_, kStepMemoryName, sizeof(StepMemory)),
+          "Error - RTModul CreateSharedMem")) {
+    return failure;
+  }
+  auto* step = static_cast<StepMemory*>(step_user_);
+  init_step_memory(*step);
+  const auto step_routine = settings.phase_pattern_output ? phase_pattern_callback : step_direction_callback;
+  if (!ok(BV_createCallBack(&step_callback_, routine(step_routine), step_kernel_, kKernelCallBackFlags, 0),
+          "Error - RTModul CreateCallBack") ||
+      !ok(BV_setTimerResolution(kTimerResolution_100ns, settings.fine_timer_resolution ? kFineResolutionFlags : 0),
+          "Error - RTModul SetTimerResolution")) {
+    return failure;
+  }
+  uint32_t resolution = 0;
+  BV_getTimerResolution(&resolution, 0);
+  step->last_delay_100ns = kFirstTickDelay_100ns;
+  step->next_tick_target_100ns = machine_time_100ns() + kFirstTickDelay_100ns;
+
+  if (!ok(create_block(toggle_user_, toggle_kernel_, kToggleMemoryName, sizeof(ToggleMemory)),
+          "Error - RTModul CreateSharedMem")) {
+    return failure;
+  }
+  auto* toggle = static_cast<ToggleMemory*>(toggle_user_);
+  init_toggle_memory(*toggle);
+  if (!settings.phase_pattern_output &&
+      (!ok(BV_createCallBack(&toggle_callback_, routine(toggle_callback), toggle_kernel_, kKernelCallBackFlags, 0),
+           "Error - RTModul CreateCallBack") ||
+       !ok(BV_createTimer(&toggle_timer_, kToggleTimerDelay_100ns, toggle_callback_, kExactTimerFlags),
+           "Error - RTModul CreateTimer"))) {
+    return failure;
+  }
+  if (!ok(BV_createTimer(&step_timer_, kStepTimerDelay_100ns, step_callback_, kExactTimerFlags),
+          "Error - RTModul CreateTimer") ||
+      !ok(BV_createCallBack(&cycle_callback_, routine(run_cycle), this, kUserCallBackFlags, kCycleCallBackPriority),
+          "Error - RTModul CreateCallBack") ||
+      !ok(BV_createTimer(&cycle_timer_, kCycleTimerDelay_100ns, cycle_callback_, kOneShotTimerFlags),
+          "Error - RTModul CreateTimer")) {
+    return failure;
+  }
+  return {0, nullptr, step, toggle};
+}
+
+void DriverRtModule::write_port(uint32_t port, uint8_t value) { BV_outpb(port, value); }
+
+void DriverRtModule::stop() { release(); }
+
+void DriverRtModule::release() {
+  for (const uint32_t timer : {toggle_timer_, step_timer_, cycle_timer_}) {
+    if (timer != 0) BV_stopTimer(timer);
+  }
+  remove_timer(toggle_timer_);
+  remove_callback(toggle_callback_, true);
+  remove_timer(step_timer_);
+  remove_timer(cycle_timer_);
+  remove_callback(step_callback_, true);
+  remove_callback(cycle_callback_, false);
+  free_block(step_user_);
+  free_block(toggle_user_);
+  step_kernel_ = nullptr;
+  toggle_kernel_ = nullptr;
+  if (driver_open_ && BV_closeDriver() != 0) log_line("Error - RTModul CloseDriver");
+  driver_open_ = false;
+}
+
+TimeOfDay DriverRtModule::time_of_day() { return system_time_of_day(); }
+
+void DriverRtModule::pause_host_wait() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+// User mode, on the driver library's callback thread: the timer fires once
+// per start, so two cycles never overlap.
+uint32_t DriverRtModule::run_cycle(void* module, void* context) {
+  const uint32_t timer = timer_of_callback(context);
+  BV_stopTimer(timer);
+  if (static_cast<DriverRtModule*>(module)->cycle_()) BV_startTimer(timer, 0, kCycleTimerDelay_100ns);
+  return 0;
+}
+
+DriverRtModule& driver_rt_module() {
+  static DriverRtModule module;
+  return module;
+}
+
+}  // namespace tvlink

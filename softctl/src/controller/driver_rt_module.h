@@ -1,0 +1,55 @@
+// The real-time module on the driver library (libvemrel.so): the start and
+// stop sequences on its BV_ functions, with the step, toggle and cycle
+// callbacks and their timers. A failed start step undoes exactly what the
+// earlier steps created and closes the driver again.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rt_module.h"
+#include "controller/controller.h"
+
+namespace tvlink {
+
+// The body of the cycle callback; it re-arms the cycle timer while it returns true.
+using CycleRoutine = bool (*)();
+
+class DriverRtModule final : public RtModule {
+ public:
+  // Tests may run a routine of their own in the cycle callback.
+  explicit DriverRtModule(CycleRoutine cycle = run_cycle_callback) : cycle_(cycle) {}
+
+  RtStartResult start(const RtStartSettings& settings) override;
+  void write_port(uint32_t port, uint8_t value) override;
+  void stop() override;
+  TimeOfDay time_of_day() override;
+  void pause_host_wait() override;
+
+  // The cycle callback's handle while started, else 0: tests wait on its call state.
+  uint32_t cycle_callback_handle() const { return cycle_callback_; }
+
+ private:
+  static uint32_t run_cycle(void* module, void* context);
+  // Removes, frees and closes whatever exists, in the stop's order; a failed
+  // call writes its log line and the rest goes on.
+  void release();
+  RtStartResult fail(uint32_t driver_error, const char* log_line);
+
+  CycleRoutine cycle_;
+  bool driver_open_ = false;
+  void* step_user_ = nullptr;
+  void* step_kernel_ = nullptr;
+  void* toggle_user_ = nullptr;
+  void* toggle_kernel_ = nullptr;
+  uint32_t step_callback_ = 0;
+  uint32_t step_timer_ = 0;
+  uint32_t toggle_callback_ = 0;
+  uint32_t toggle_timer_ = 0;
+  uint32_t cycle_callback_ = 0;
+  uint32_t cycle_timer_ = 0;
+};
+
+// The module of libtvlink.so, which links the driver library.
+DriverRtModule& driver_rt_module();
+
+}  // namespace tvlink

@@ -1,0 +1,238 @@
+// The step/direction and phase-pattern callbacks: one tick each.
+#include "steps/step_callback.h"
+
+#include <algorithm>
+
+#include "steps/shared_field.h"
+#include "steps/step_queue.h"
+#include "vemrel/vemrel.h"
+
+namespace tvlink {
+namespace {
+
+constexpr int32_t kMachineTimeClock = 11;
+constexpr uint32_t kWait50msDelay_100ns = 500000;
+constexpr uint32_t kIntervalUnit_100ns = 16;
+constexpr uint64_t kFullOverride = 128;
+constexpr int kFirstSignalOutput = 242;
+constexpr int kSignalOutputCount = 8;
+constexpr uint32_t kControlRegisterOffset = 2;
+constexpr uint32_t kPhaseStrobeWait_100ns = 10;
+constexpr uint32_t kPhaseCount = 8;
+
+enum class OutputMode { kStepDirection, kPhasePattern };
+
+// The phase-pattern output's axes X, Y and Z; the 4th axis has none.
+struct PhaseAxis {
+  uint8_t step_bit;
+  uint8_t direction_bit;
+  uint8_t code;
+};
+constexpr PhaseAxis kPhaseAxes[] = {{0x02, 0x01, 0x00}, {0x08, 0x04, 0x40}, {0x20, 0x10, 0x80}};
+
+void read_input_ports(StepMemory& memory) {
+  for (int slot = 0; slot < kPortSlots; ++slot) {
+    const int16_t port = load_shared(memory.input_ports[slot]);
+    if (port == 0) break;
+    store_shared(memory.input_values[slot], static_cast<uint8_t>(BV_inpb(static_cast<uint16_t>(port))));
+  }
+}
+
+// Writes every output port from the block; returns the control value: that
+// of the step port's control register with the strobe bit cleared, else 0.
+uint8_t write_output_ports(StepMemory& memory) {
+  const uint32_t control_port = load_shared(memory.step_port) + kControlRegisterOffset;
+  uint8_t control = 0;
+  for (int slot = 0; slot < kPortSlots; ++slot) {
+    const int16_t port = load_shared(memory.output_ports[slot]);
+    if (port == 0) break;
+    const uint8_t value = load_shared(memory.output_values[slot]);
+    BV_outpb(static_cast<uint16_t>(port), value);
+    if (static_cast<uint16_t>(port) == control_port) control = static_cast<uint8_t>(value & ~1u);
+  }
+  return control;
+}
+
+void ring_ran_empty(StepMemory& memory) {
+  store_shared(memory.waiting, uint8_t{0});
+  store_shared(memory.drained, uint8_t{1});
+  std::atomic_ref<int32_t>(memory.queued_steps).store(0);
+  uint32_t stepping = 2;
+  std::atomic_ref<uint32_t>(memory.motion_state).compare_exchange_strong(stepping, 0);
+  store_shared(memory.ramp_step, 0u);
+}
+
+// A wait entry that still holds: it stays in the ring and ends the tick
+// with *delay. Counting down a 50-ms wait is part of its holding.
+bool wait_holds(StepMemory& memory, uint32_t slot, uint32_t kind, uint32_t* delay) {
+  const uint8_t param = load_shared(memory.params[slot]);
+  bool holds = false;
+  if (kind == kSpecialWait50ms && param != 0) {
+    store_shared(memory.params[slot], static_cast<uint8_t>(param - 1));
+    *delay = kWait50msDelay_100ns;
+    holds = true;
+  } else if (kind == kSpecialWaitInput || kind == kSpecialWaitInputNegated) {
+    const bool active = load_shared(memory.input_states[param]) != 0;
+    holds = kind == kSpecialWaitInput ? !active : active;
+    *delay = kIdleTickDelay_100ns;
+  }
+  if (holds) store_shared(memory.waiting, uint8_t{1});
+  return holds;
+}
+
+// A special entry taken from the ring; true when it ends the tick (with *delay).
+bool run_special(StepMemory& memory, uint32_t slot, uint32_t kind, uint32_t* delay) {
+  const uint8_t param = load_shared(memory.params[slot]);
+  switch (kind) {
+    case kSpecialOverride:
+      store_shared(memory.override_mode, uint32_t{param});
+      return false;
+    case kSpecialSpindle:
+      store_shared(memory.spindle_value, uint32_t{param});
+      return false;
+    case kSpecialCommandIncrement:
+      std::atomic_ref<uint32_t>(memory.command_counter).fetch_add(1);
+      return false;
+    case kSpecialSetOutput: {
+      const auto output = static_cast<int8_t>(param);
+      if (output >= 0) {
+        store_shared(memory.output_states[output], uint8_t{1});
+      } else {
+        store_shared(memory.output_states[-output], uint8_t{0});
+      }
+      return false;
+    }
+    case kSpecialSignal:
+      for (int bit = 0; bit < kSignalOutputCount; ++bit) {
+        store_shared(memory.output_states[kFirstSignalOutput + bit], static_cast<uint8_t>((param >> bit) & 1));
+      }
+      return false;
+    case kSpecialWait50ms:
+    case kSpecialWaitInput:
+    case kSpecialWaitInputNegated:
+      store_shared(memory.waiting, uint8_t{0});
+      return false;
+    case kSpecialDirection:
+      store_shared(memory.motion_state, 1u);
+      *delay = kShortTickDelay_100ns;
+      return true;
+    default:  // BremsRel, Sonder
+      return false;
+  }
+}
+
+// One step of X, Y and Z each through their phase patterns, every pattern
+// latched by a strobe on the control register.
+void output_phase_patterns(StepMemory& memory, uint8_t stepdir, uint32_t port, uint8_t control) {
+  for (int axis = 0; axis < static_cast<int>(std::size(kPhaseAxes)); ++axis) {
+    const PhaseAxis& phase = kPhaseAxes[axis];
+    if ((stepdir & phase.step_bit) == 0) continue;
+    uint32_t index = load_shared(memory.phase_index[axis]);
+    index = ((stepdir & phase.direction_bit) != 0 ? index + 1 : index - 1) % kPhaseCount;
+    store_shared(memory.phase_index[axis], index);
+    BV_outpb(port, static_cast<uint8_t>(memory.phase_patterns[index] + phase.code));
+    BV_microDelay(kPhaseStrobeWait_100ns);
+    BV_outpb(port + kControlRegisterOffset, static_cast<uint8_t>(control + 1));
+    BV_microDelay(kPhaseStrobeWait_100ns);
+    BV_outpb(port + kControlRegisterOffset, control);
+    BV_microDelay(kPhaseStrobeWait_100ns);
+  }
+}
+
+uint32_t step_delay(const StepMemory& memory, uint32_t slot, uint32_t interval) {
+  uint64_t delay = uint64_t{interval} * kIntervalUnit_100ns;
+  const uint32_t override_value = load_shared(memory.override_value);
+  if (load_shared(memory.override_mode) == 1 && override_value != 0) {
+    delay = delay * kFullOverride / override_value;
+    const int ramp_class = std::clamp<int>(memory.ramp_classes[slot], 0, kAxisCount - 1);
+    const int32_t minimum = load_shared(memory.class_min_delay_100ns[ramp_class]);
+    delay = std::max<uint64_t>(delay, static_cast<uint64_t>(std::max(minimum, 0)));
+  }
+  return static_cast<uint32_t>(std::min<uint64_t>(delay, UINT32_MAX));
+}
+
+// Outputs the committed step entry at slot; returns the delay to the next tick.
+uint32_t output_step(StepMemory& memory, uint32_t slot, uint32_t interval, OutputMode mode, uint8_t control) {
+  const uint8_t stepdir = memory.stepdir[slot];
+  const uint32_t port = load_shared(memory.step_port);
+  if (mode == OutputMode::kStepDirection) {
+    BV_outpb(port, stepdir & memory.first_step_mask);
+    const uint32_t pulse = load_shared(memory.pulse_delay_100ns);
+    if (pulse > 0) BV_microDelay(pulse);
+  } else {
+    output_phase_patterns(memory, stepdir, port, control);
+  }
+  const uint32_t delay = step_delay(memory, slot, interval);
+  for (int axis = 0; axis < kAxisCount; ++axis) {
+    store_shared(memory.positions_steps[axis],
+                 load_shared(memory.positions_steps[axis]) + memory.increments[axis][slot]);
+  }
+  step_ring_count_step_output(memory);
+  store_shared(memory.motion_state, 2u);
+  store_shared(memory.ramp_step, load_shared(memory.params[slot]) != 0 ? 1u : 0u);
+  if (mode == OutputMode::kStepDirection) BV_outpb(port, stepdir & memory.second_step_mask);
+  return delay;
+}
+
+// Takes entries from the ring up to the first that ends the tick; returns
+// the tick's delay. Every entry is committed before it takes effect, so a
+// flush or a hold of the cycle thread in between wins.
+uint32_t output_next_entry(StepMemory& memory, OutputMode mode, uint8_t control) {
+  uint32_t read = load_acquire(memory.read_index);
+  if ((read & kStepRingHeld) != 0) return kShortTickDelay_100ns;
+  const uint32_t write = load_acquire(memory.write_index);
+  if (read == write) {
+    ring_ran_empty(memory);
+    return kIdleTickDelay_100ns;
+  }
+  for (;;) {
+    const uint32_t slot = (read + 1) & kStepRingMask;
+    const uint32_t interval = load_shared(memory.intervals[slot]);
+    uint32_t delay = kIdleTickDelay_100ns;
+    if (interval <= kLastSpecialKind && wait_holds(memory, slot, interval, &delay)) return delay;
+    if (!step_ring_commit_read(memory, read, slot)) return kShortTickDelay_100ns;
+    if (interval > kLastSpecialKind) return output_step(memory, slot, interval, mode, control);
+    if (run_special(memory, slot, interval, &delay)) return delay;
+    if (slot == write) return kIdleTickDelay_100ns;
+    read = slot;
+  }
+}
+
+uint32_t run_tick(void* block, void* context, OutputMode mode) {
+  StepMemory& memory = *static_cast<StepMemory*>(block);
+  const uint32_t timer = timer_of_callback(context);
+  BV_stopTimer(timer);
+  // Wrap-safe: only 32-bit differences of the machine time count.
+  const uint32_t target = load_shared(memory.next_tick_target_100ns);
+  const uint32_t early = target - machine_time_100ns();
+  if (early >= 1 && early < kStepBusyWaitLimit_100ns) BV_microDelay(early);
+  read_input_ports(memory);
+  const uint8_t control = mode == OutputMode::kPhasePattern ? write_output_ports(memory) : 0;
+  const uint32_t delay = output_next_entry(memory, mode, control);
+  store_shared(memory.last_delay_100ns, delay);
+  // The next target follows from this one, not from when this tick ran.
+  const uint32_t next_target = target + delay;
+  store_shared(memory.next_tick_target_100ns, next_target);
+  const auto until = static_cast<int32_t>(next_target - machine_time_100ns());
+  const int32_t lead = static_cast<int32_t>(kStepTimerLead_100ns);
+  BV_startTimer(timer, 0, static_cast<uint32_t>(std::max(until, lead + kStepTimerMinimum_100ns) - lead));
+  return 0;
+}
+
+}  // namespace
+
+uint32_t machine_time_100ns() {
+  uint64_t now = 0;
+  BV_getClock(&now, kMachineTimeClock);
+  return static_cast<uint32_t>(now);
+}
+
+uint32_t step_direction_callback(void* block, void* context) {
+  return run_tick(block, context, OutputMode::kStepDirection);
+}
+
+uint32_t phase_pattern_callback(void* block, void* context) {
+  return run_tick(block, context, OutputMode::kPhasePattern);
+}
+
+}  // namespace tvlink

@@ -1,0 +1,35 @@
+// The kernel-mode routines of the step ring's output side: the step/direction
+// callback and the phase-pattern callback. Each runs one tick on its timer,
+// reads the inputs, outputs the next entry of the ring at its target time and
+// re-arms its own timer for the next one. They touch only their block and the
+// I/O ports, through the driver library's kernel-callable functions.
+#pragma once
+
+#include <cstdint>
+
+#include "steps/step_memory.h"
+
+namespace tvlink {
+
+// The timer is armed this many machine-time units before a tick's target;
+// the tick busy-waits the rest when it comes early by less than the limit.
+inline constexpr uint32_t kStepTimerLead_100ns = 100;
+inline constexpr uint32_t kStepBusyWaitLimit_100ns = 250;
+// The shortest re-arm delay of the step timer.
+inline constexpr int32_t kStepTimerMinimum_100ns = 10;
+// Delays of a tick without a step: an empty ring, or a run of specials
+// that reached the ring's end; a held ring or a direction change.
+inline constexpr uint32_t kIdleTickDelay_100ns = 10000;
+inline constexpr uint32_t kShortTickDelay_100ns = 1000;
+
+// The callbacks as the driver library calls them: block is the kernel
+// address of StepMemory, context the timer's record (word 1 its handle).
+uint32_t step_direction_callback(void* block, void* context);
+uint32_t phase_pattern_callback(void* block, void* context);
+
+// The low 32 bits of the machine time (the driver's clock 11).
+uint32_t machine_time_100ns();
+// The handle of the timer that fired, from a timer callback's context.
+inline uint32_t timer_of_callback(const void* context) { return static_cast<const uint32_t*>(context)[1]; }
+
+}  // namespace tvlink

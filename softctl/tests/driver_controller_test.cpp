@@ -1,0 +1,95 @@
+// The whole controller through its exports on the real-time module of the
+// driver library, in virtual time: the cycle runs on the driver's callback
+// thread, the steps of a move reach the simulated parallel port.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/axis_setup.h"
+#include "base/controller_display.h"
+#include "base/controller_params.h"
+#include "base/controller_state.h"
+#include "base/rt_module.h"
+#include "controller/driver_rt_module.h"
+#include "driver_rt_fixture.h"
+#include "files/library_files.h"
+#include "modes/job/mode2_job.h"
+#include "steps/step_queue.h"
+#include "support/temp_folder.h"
+#include "tvlink/tv_comm.h"
+
+namespace tvlink_test {
+namespace {
+
+constexpr uint16_t kStepPort = 0x378;
+
+class DriverControllerTest : public DriverTest {
+ protected:
+  DriverControllerTest() {
+    tvlink::set_library_folder(folder_.path().string() + "/");
+    tvlink::restore_builtin_parameters();
+    tvlink::set_param(tvlink::Param::PZEIT, 0);
+    tvlink::controller_state() = tvlink::ControllerState{};
+    tvlink::set_rt_module(&module_);
+    tvlink::set_controller_display(&display_);
+  }
+  ~DriverControllerTest() override {
+    tv_comm_close();
+    tvlink::set_rt_module(nullptr);
+    tvlink::set_controller_display(nullptr);
+    tvlink::set_library_folder("");
+  }
+  // Sends the line and lets a millisecond of virtual time pass per turn until
+  // a reply came or the limit passed.
+  std::string Command(const std::string& line, int turns = 1000) {
+    tv_comm_puts(line.c_str());
+    std::string replies;
+    for (int turn = 0; turn < turns && replies.empty(); ++turn) {
+      Advance(10000, module_.cycle_callback_handle());
+      while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+    }
+    return replies;
+  }
+
+  torvik_test::TempFolder folder_{"tvlink-driver"};
+  tvlink::HeadlessDisplay display_;
+  tvlink::DriverRtModule module_;
+};
+
+TEST_F(DriverControllerTest, AMoveReachesThePortStepByStep) {
+  ASSERT_EQ(tv_comm_open(), 1);
+  std::string replies;
+  while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  EXPECT_EQ(replies.find("*018"), std::string::npos) << replies;
+  EXPECT_EQ(Command("@@\r"), "\r");
+
+  Advance(1'000'000, module_.cycle_callback_handle());  // the start-up's wait entry goes out
+  // What the configuration would set: the step port, no start wait.
+  tvlink::set_param(tvlink::Param::SPORT, kStepPort);
+  tvlink::rt_apply_step_settings();
+  tvlink::controller_state().machine_referenced = true;
+  tvlink::set_param(tvlink::Param::M2TZ, 0);
+  ASSERT_EQ(Command("@M2\r"), "\r");
+  const int32_t start = tvlink::get_axis_position(0);
+  const std::size_t writes_before = PortWrites().size();
+  tv_comm_puts("V1,X100\r");
+  const int32_t steps = tvlink::units_to_steps(100, 0);
+  for (int turn = 0; turn < 2000 && tvlink::get_axis_position(0) - start != steps; ++turn) {
+    Advance(100'000, module_.cycle_callback_handle());
+  }
+  Advance(100'000, module_.cycle_callback_handle());
+  EXPECT_EQ(tvlink::get_axis_position(0) - start, steps);
+  EXPECT_EQ(tvlink::mode2_state(), 0);
+
+  // Every step is a pulse of two writes with X's step line changing.
+  int pulses = 0;
+  const auto writes = PortWrites();
+  for (std::size_t i = writes_before; i < writes.size(); ++i) {
+    if (writes[i].port == kStepPort && (writes[i].value & 0x02) == 0) ++pulses;
+  }
+  EXPECT_EQ(pulses, steps);
+}
+
+}  // namespace
+}  // namespace tvlink_test

@@ -1,0 +1,156 @@
+// The real-time module on the driver library: its start and stop sequences,
+// and a failure forced at every start step, which logs that step's line,
+// undoes exactly what the earlier steps created and closes the driver.
+#include <algorithm>
+#include <string>
+
+#include "base/controller_display.h"
+#include "base/controller_params.h"
+#include "controller/driver_rt_module.h"
+#include "driver_rt_fixture.h"
+#include "steps/step_memory.h"
+#include "vemrel/vemrel.h"
+
+namespace tvlink_test {
+namespace {
+
+bool KeepCycling() { return true; }
+
+// Request numbers of the simulated kernel the start sequence uses.
+constexpr uint32_t kOpenRequest = 263;
+constexpr uint32_t kCalibrateRequest = 369;
+constexpr uint32_t kMapBlockRequest = 402;
+constexpr uint32_t kCreateCallBackRequest = 416;
+constexpr uint32_t kRemoveCallBackRequest = 417;
+constexpr uint32_t kResolutionRequest = 331;
+constexpr uint32_t kCreateTimerRequest = 332;
+constexpr uint32_t kRemoveTimerRequest = 322;
+
+class DriverRtModuleTest : public DriverTest {
+ protected:
+  DriverRtModuleTest() {
+    tvlink::restore_builtin_parameters();
+    tvlink::set_controller_display(&display_);
+    tvlink::log_window_open();
+  }
+  ~DriverRtModuleTest() override {
+    tvlink::log_window_close();
+    tvlink::set_controller_display(nullptr);
+  }
+  std::vector<std::string> LogLines() const {
+    const auto lines = display_.log_lines();
+    return {lines.begin(), lines.end()};
+  }
+
+  tvlink::HeadlessDisplay display_;
+  tvlink::DriverRtModule module_{KeepCycling};
+};
+
+TEST_F(DriverRtModuleTest, StartCreatesInitialisedBlocksAndStopClosesTheDriver) {
+  tvlink::set_param(tvlink::Param::TINV, 1);
+  const tvlink::RtStartResult result = module_.start({});
+  ASSERT_EQ(result.driver_error, 0);
+  ASSERT_NE(result.step, nullptr);
+  ASSERT_NE(result.toggle, nullptr);
+  EXPECT_EQ(result.step->first_step_mask, 0xFF);
+  EXPECT_EQ(result.step->second_step_mask, 0x55);
+  EXPECT_EQ(result.step->next_tick_target_100ns, MachineTime() + 10000);
+  EXPECT_EQ(result.toggle->rearm_delay_100ns, 1000u);
+  EXPECT_NE(module_.cycle_callback_handle(), 0u);
+  EXPECT_EQ(OpenDevices(), 1u);
+
+  module_.stop();
+  EXPECT_EQ(OpenDevices(), 0u);
+  EXPECT_EQ(module_.cycle_callback_handle(), 0u);
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(DriverRtModuleTest, AFailedOpenLeavesNothingToUndo) {
+  ForceFailure(kOpenRequest, 0);
+  const tvlink::RtStartResult result = module_.start({});
+  EXPECT_NE(result.driver_error, 0);
+  EXPECT_STREQ(result.failed_step_log_line, "Error - RTModul OpenDriver");
+  EXPECT_EQ(OpenDevices(), 0u);
+  module_.stop();  // nothing to stop: no close of a driver it never opened
+  EXPECT_TRUE(LogLines().empty());
+}
+
+// The machine time's frequency is written as the 32-bit value the module
+// passes for it, and nothing beyond.
+TEST_F(DriverRtModuleTest, CalibrationWritesA32BitFrequency) {
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  uint32_t words[2] = {0, 0xA5A5A5A5u};
+  EXPECT_EQ(BV_calibrateMachineTime(&words[0], 0), 0u);
+  EXPECT_EQ(words[0], 10000000u);
+  EXPECT_EQ(words[1], 0xA5A5A5A5u);
+  BV_closeDriver();
+}
+
+struct FailingStep {
+  const char* name;
+  uint32_t request;
+  uint32_t passes;  // requests of that number that succeed first
+  bool phase_pattern;
+  const char* log_line;
+};
+
+class DriverRtModuleFailureTest : public DriverRtModuleTest, public ::testing::WithParamInterface<FailingStep> {};
+
+int Count(const SimRequestLog& log, uint32_t request) {
+  const uint32_t shown = std::min<uint32_t>(log.count, kSimLogEntries);
+  return static_cast<int>(std::count(log.numbers, log.numbers + shown, request));
+}
+
+TEST_P(DriverRtModuleFailureTest, AFailedStepUndoesWhatTheStartCreated) {
+  const FailingStep& step = GetParam();
+  // The test's own open keeps the device, and its request log, readable.
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  ASSERT_EQ(BV_setDriverConfig(SIM_KERNEL_SVC, kSimRequestLog, nullptr), 0u);
+  ForceFailure(step.request, step.passes);
+
+  tvlink::RtStartSettings settings;
+  settings.phase_pattern_output = step.phase_pattern;
+  const tvlink::RtStartResult result = module_.start(settings);
+  EXPECT_NE(result.driver_error, 0);
+  ASSERT_NE(result.failed_step_log_line, nullptr);
+  EXPECT_STREQ(result.failed_step_log_line, step.log_line);
+  EXPECT_EQ(result.step, nullptr);
+  EXPECT_EQ(result.toggle, nullptr);
+  EXPECT_TRUE(LogLines().empty());  // the undo itself went through
+
+  SimRequestLog log{};
+  ASSERT_EQ(BV_getDriverConfig(SIM_KERNEL_SVC, kSimRequestLog, &log), 0u);
+  ASSERT_LE(log.count, static_cast<uint32_t>(kSimLogEntries));
+  const int failed_callback = step.request == kCreateCallBackRequest ? 1 : 0;
+  const int failed_timer = step.request == kCreateTimerRequest ? 1 : 0;
+  EXPECT_EQ(Count(log, kCreateCallBackRequest) - failed_callback, Count(log, kRemoveCallBackRequest));
+  EXPECT_EQ(Count(log, kCreateTimerRequest) - failed_timer, Count(log, kRemoveTimerRequest));
+  void* block = nullptr;
+  EXPECT_NE(BV_getSharedMem(&block, tvlink::kStepMemoryName), 0u);
+  EXPECT_NE(BV_getSharedMem(&block, tvlink::kToggleMemoryName), 0u);
+
+  BV_closeDriver();
+  EXPECT_EQ(OpenDevices(), 0u);  // the module closed its own open
+}
+
+// The start's steps in order; phase-pattern output creates no toggle callback or timer.
+const FailingStep kFailingSteps[] = {
+    {"Calibrate", kCalibrateRequest, 0, false, "Error - RTModul CalibrateMachineTime"},
+    {"StepMemory", kMapBlockRequest, 0, false, "Error - RTModul CreateSharedMem"},
+    {"StepCallBack", kCreateCallBackRequest, 0, false, "Error - RTModul CreateCallBack"},
+    {"Resolution", kResolutionRequest, 0, false, "Error - RTModul SetTimerResolution"},
+    {"ToggleMemory", kMapBlockRequest, 2, false, "Error - RTModul CreateSharedMem"},
+    {"ToggleCallBack", kCreateCallBackRequest, 1, false, "Error - RTModul CreateCallBack"},
+    {"ToggleTimer", kCreateTimerRequest, 0, false, "Error - RTModul CreateTimer"},
+    {"StepTimer", kCreateTimerRequest, 1, false, "Error - RTModul CreateTimer"},
+    {"CycleCallBack", kCreateCallBackRequest, 2, false, "Error - RTModul CreateCallBack"},
+    {"CycleTimer", kCreateTimerRequest, 2, false, "Error - RTModul CreateTimer"},
+    {"PhaseStepTimer", kCreateTimerRequest, 0, true, "Error - RTModul CreateTimer"},
+    {"PhaseCycleCallBack", kCreateCallBackRequest, 1, true, "Error - RTModul CreateCallBack"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, DriverRtModuleFailureTest, ::testing::ValuesIn(kFailingSteps),
+                         [](const ::testing::TestParamInfo<FailingStep>& step) { return std::string(step.param.name); });
+
+}  // namespace
+}  // namespace tvlink_test

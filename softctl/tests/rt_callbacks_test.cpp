@@ -1,0 +1,301 @@
+// The real-time module's callbacks on the driver library in virtual time:
+// what the step, phase-pattern and toggle callbacks write to the simulated
+// port space, with the cycle callback keeping the step ring filled.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "base/controller_params.h"
+#include "controller/driver_rt_module.h"
+#include "driver_rt_fixture.h"
+#include "steps/step_memory.h"
+#include "steps/step_queue.h"
+
+namespace tvlink_test {
+namespace {
+
+constexpr uint16_t kStepPort = 0x378;
+constexpr uint16_t kControlPort = 0x37A;
+constexpr uint16_t kTogglePort = 0x278;
+constexpr uint32_t kStepInterval = 62;  // 992 units, about 100 us
+constexpr int64_t kStepPeriod_100ns = kStepInterval * 16;
+constexpr int64_t kPulse_100ns = 40;  // TZ 50
+// The longest a step tick busy-waits: the timer's lead and the pulse.
+constexpr int64_t kStepBusyWait_100ns = 100 + kPulse_100ns;
+constexpr uint64_t kTwoSeconds_100ns = 20'000'000;
+
+// The synthetic cycle: keeps the ring filled with one kind of step entry.
+std::atomic<int> g_cycles{0};
+std::atomic<bool> g_top_up{true};
+std::atomic<uint8_t> g_stepdir{0x03};
+
+bool TopUpRing() {
+  ++g_cycles;
+  while (g_top_up && tvlink::step_queue_fill() < 64) {
+    tvlink::step_queue_count_queued_step();
+    tvlink::step_queue_put(g_stepdir, kStepInterval, 0);
+  }
+  return true;
+}
+
+class RtCallbacksTest : public DriverTest {
+ protected:
+  explicit RtCallbacksTest(uint64_t start_100ns = 0) : DriverTest(start_100ns) { Reset(); }
+  explicit RtCallbacksTest(RealTime real_time) : DriverTest(real_time) { Reset(); }
+  void Reset() {
+    tvlink::restore_builtin_parameters();
+    tvlink::set_param(tvlink::Param::SPORT, kStepPort);
+    tvlink::set_param(tvlink::Param::TZ, 50);
+    g_cycles = 0;
+    g_top_up = true;
+    g_stepdir = 0x03;
+  }
+  ~RtCallbacksTest() override {
+    tvlink::detach_step_blocks();
+    module_.stop();
+  }
+
+  void Start(bool phase_pattern = false) {
+    tvlink::RtStartSettings settings;
+    settings.phase_pattern_output = phase_pattern;
+    result_ = module_.start(settings);
+    ASSERT_EQ(result_.driver_error, 0);
+    tvlink::attach_step_blocks(result_.step, result_.toggle);
+  }
+  void Run(uint64_t units) { Advance(units, module_.cycle_callback_handle()); }
+  static std::vector<vemrel::PortWrite> WritesTo(uint16_t port) {
+    std::vector<vemrel::PortWrite> writes;
+    for (const vemrel::PortWrite& write : PortWrites()) {
+      if (write.port == port) writes.push_back(write);
+    }
+    return writes;
+  }
+
+  tvlink::DriverRtModule module_{TopUpRing};
+  tvlink::RtStartResult result_;
+};
+
+class StepOutputTest : public RtCallbacksTest, public ::testing::WithParamInterface<int> {};
+
+// Two seconds of the whole start: step ticks every 992 units with a pulse of
+// the pulse delay, a cycle about every millisecond, and after 10000 quiet
+// ticks the charge pump's 5 kHz square wave and the 50-slot PWM.
+TEST_P(StepOutputTest, TwoSecondsOfStepsTogglesAndCycles) {
+  const bool inverted = GetParam() != 0;
+  tvlink::set_param(tvlink::Param::TINV, GetParam());
+  const int64_t start = MachineTime();
+  Start();
+  tvlink::set_output_port(0, kTogglePort);
+  tvlink::set_toggle_output(0, kTogglePort, 0x01, false);
+  tvlink::set_toggle_output(1, kTogglePort, 0x02, false);
+  Run(kTwoSeconds_100ns);
+
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_EQ(steps.size() % 2, 0u);
+  EXPECT_GE(steps.size() / 2, 19000u);
+  const uint8_t stepdir = result_.step->stepdir[1];
+  const uint32_t first_mask = inverted ? 0xFF : 0x55;
+  const uint32_t second_mask = inverted ? 0x55 : 0xFF;
+  EXPECT_EQ(steps[0].time, start + 20000);  // one idle tick before the first cycle filled the ring
+  for (std::size_t i = 0; i < steps.size(); i += 2) {
+    ASSERT_EQ(steps[i].value, stepdir & first_mask) << i;
+    ASSERT_EQ(steps[i + 1].value, stepdir & second_mask) << i;
+    // A low pulse with TINV 0, a high one with TINV 1, of the pulse delay.
+    ASSERT_EQ((steps[i].value & 0x02) != 0, inverted) << i;
+    ASSERT_EQ((steps[i + 1].value & 0x02) != 0, !inverted) << i;
+    ASSERT_EQ(steps[i + 1].time - steps[i].time, kPulse_100ns) << i;
+    if (i > 0) {
+      ASSERT_EQ(steps[i].time - steps[i - 2].time, kStepPeriod_100ns) << i;
+    }
+  }
+  EXPECT_GE(g_cycles.load(), 1800);
+  EXPECT_LE(g_cycles.load(), 2100);
+
+  // The toggle timer re-arms from when its tick ran, so a tick that comes
+  // while a step tick busy-waits runs that much later, and so do the rest.
+  const std::vector<vemrel::PortWrite> toggles = WritesTo(kTogglePort);
+  const int64_t quiet_end = start + 10000 + 10000 * 1000;
+  ASSERT_GE(toggles.size(), 9500u);
+  EXPECT_GE(toggles[0].time, quiet_end);
+  EXPECT_LE(toggles[0].time, quiet_end + 10000 * kStepBusyWait_100ns);
+  for (std::size_t i = 0; i < toggles.size(); ++i) {
+    ASSERT_EQ((toggles[i].value & 0x01) != 0, i % 2 == 0) << i;
+    ASSERT_EQ((toggles[i].value & 0x02) != 0, (i + 1) % 50 < 40) << i;
+    if (i > 0) {
+      ASSERT_GE(toggles[i].time - toggles[i - 1].time, 1000) << i;
+      ASSERT_LE(toggles[i].time - toggles[i - 1].time, 1000 + kStepBusyWait_100ns) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tinv, StepOutputTest, ::testing::Values(0, 1));
+
+// X forward and Y back through the phase patterns, each latched by a strobe
+// on the control register; no toggle callback runs.
+TEST_F(RtCallbacksTest, PhasePatternOutputStepsThroughThePatterns) {
+  g_stepdir = 0x03 | 0x08;
+  Start(true);
+  tvlink::set_output_port(0, kControlPort);
+  tvlink::set_output_value(0, 0x04);
+  Run(200'000);
+
+  const uint8_t* patterns = result_.step->phase_patterns;
+  const std::vector<vemrel::PortWrite> writes = PortWrites();
+  std::vector<vemrel::PortWrite> pattern_writes = WritesTo(kStepPort);
+  ASSERT_GE(pattern_writes.size(), 32u);
+  for (std::size_t k = 1; k <= 16; ++k) {
+    EXPECT_EQ(pattern_writes[2 * (k - 1)].value, patterns[k % 8]) << k;
+    EXPECT_EQ(pattern_writes[2 * (k - 1) + 1].value, patterns[(8 - k % 8) % 8] + 0x40u) << k;
+  }
+  // One step: output port, then per axis pattern, strobe on, strobe off, 10 units apart.
+  std::size_t first = 0;
+  while (writes[first].port != kStepPort) ++first;
+  ASSERT_GE(first, 1u);
+  const uint16_t ports[] = {kStepPort, kControlPort, kControlPort, kStepPort, kControlPort, kControlPort};
+  const uint32_t controls[] = {0, 0x05, 0x04, 0, 0x05, 0x04};
+  EXPECT_EQ(writes[first - 1].port, kControlPort);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(writes[first + i].port, ports[i]) << i;
+    if (ports[i] == kControlPort) {
+      EXPECT_EQ(writes[first + i].value, controls[i]) << i;
+    }
+    EXPECT_EQ(writes[first + i].time - writes[first].time, static_cast<int64_t>(10 * i)) << i;
+  }
+  EXPECT_TRUE(WritesTo(kTogglePort).empty());
+}
+
+// A held ring outputs nothing; a "Warte50ms" entry of 3 holds for three 50-ms ticks, then passes.
+TEST_F(RtCallbacksTest, HeldRingAndFiftyMillisecondWaits) {
+  g_top_up = false;
+  Start();
+  tvlink::step_queue_put_special(tvlink::kSpecialWait50ms, 3);
+  tvlink::step_queue_count_queued_step();
+  tvlink::step_queue_put(0x03, kStepInterval, 0);
+  std::atomic_ref<uint32_t>(result_.step->read_index).fetch_or(tvlink::kStepRingHeld);
+  Run(100'000);
+  EXPECT_TRUE(WritesTo(kStepPort).empty());
+  EXPECT_FALSE(tvlink::get_waiting());
+
+  std::atomic_ref<uint32_t>(result_.step->read_index).fetch_and(~tvlink::kStepRingHeld);
+  const int64_t released = MachineTime();
+  Run(1'400'000);
+  EXPECT_TRUE(WritesTo(kStepPort).empty());
+  EXPECT_TRUE(tvlink::get_waiting());
+  Run(400'000);
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_GE(steps[0].time - released, 3 * 500'000);
+  EXPECT_LE(steps[0].time - released, 3 * 500'000 + 2 * 1000);
+  EXPECT_FALSE(tvlink::get_waiting());
+  EXPECT_EQ(tvlink::step_queue_steps(), 0);
+}
+
+struct OverrideCase {
+  uint32_t override_value;
+  uint32_t class_min_interval;  // 0: the initial minimum, 10000
+  int64_t spacing_100ns;
+};
+
+class OverrideTest : public RtCallbacksTest, public ::testing::WithParamInterface<OverrideCase> {};
+
+// Under override mode 1 a step's delay scales by 128 / value, but not below
+// its ramp class's minimum; a value of 0 leaves it as it is.
+TEST_P(OverrideTest, StepDelayUnderOverride) {
+  const OverrideCase& c = GetParam();
+  g_top_up = false;
+  Start();
+  tvlink::set_override_value(c.override_value);
+  tvlink::set_class_min_delay(0, c.class_min_interval);
+  tvlink::set_current_ramp_class(0);
+  Run(1000);  // the first tick comes before its target and finds the ring empty
+  tvlink::step_queue_put_special(tvlink::kSpecialOverride, 1);
+  for (int i = 0; i < 3; ++i) {
+    tvlink::step_queue_count_queued_step();
+    tvlink::step_queue_put(0x03, 100, 0);
+  }
+  Run(100'000);
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_EQ(steps.size(), 6u);
+  EXPECT_EQ(steps[2].time - steps[0].time, c.spacing_100ns);
+  EXPECT_EQ(steps[4].time - steps[2].time, c.spacing_100ns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, OverrideTest,
+                         ::testing::Values(OverrideCase{256, 1, 800}, OverrideCase{256, 100, 1700},
+                                           OverrideCase{0, 1, 1600}, OverrideCase{64, 1, 3200}));
+
+// The specials that go on take effect in step time, all in one tick up to the next step.
+TEST_F(RtCallbacksTest, SpecialEntriesTakeEffectBeforeTheNextStep) {
+  g_top_up = false;
+  Start();
+  tvlink::step_queue_put_special(tvlink::kSpecialSetOutput, 5);
+  tvlink::step_queue_put_special(tvlink::kSpecialSetOutput, static_cast<uint8_t>(-7));
+  tvlink::step_queue_put_special(tvlink::kSpecialSignal, 0xA5);
+  tvlink::step_queue_put_special(tvlink::kSpecialCommandIncrement, 0);
+  tvlink::step_queue_put_special(tvlink::kSpecialSpindle, 200);
+  result_.step->output_states[7] = 1;
+  tvlink::step_queue_put_special(tvlink::kSpecialDirection, 0x01);
+  tvlink::step_queue_count_queued_step();
+  tvlink::step_queue_put(0x03, kStepInterval, 0);
+  Run(1000);  // the first tick: every special up to the direction change
+  EXPECT_EQ(result_.step->output_states[5], 1);
+  EXPECT_EQ(result_.step->output_states[7], 0);
+  for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(result_.step->output_states[242 + bit], (0xA5 >> bit) & 1) << bit;
+  EXPECT_EQ(tvlink::get_command_counter(), 1u);
+  EXPECT_EQ(tvlink::get_spindle_value(), 200u);
+  EXPECT_EQ(tvlink::get_motion_state(), 1u);
+  EXPECT_TRUE(WritesTo(kStepPort).empty());
+  // The start set the first target 1 ms ahead; the direction pause adds 100 us to it.
+  Run(10'500);
+  EXPECT_EQ(WritesTo(kStepPort).size(), 2u);
+  EXPECT_EQ(tvlink::get_motion_state(), 2u);
+}
+
+class MachineTimeWrapTest : public RtCallbacksTest {
+ protected:
+  MachineTimeWrapTest() : RtCallbacksTest(0x1'0000'0000ull - 50'000) {}
+};
+
+// Only the machine time's low 32 bits count: the ticks keep their period across the wrap.
+TEST_F(MachineTimeWrapTest, StepTicksKeepTheirPeriodAcrossTheWrap) {
+  Start();
+  Run(200'000);
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_GE(steps.size(), 200u);
+  EXPECT_LT(steps.front().time, 0x1'0000'0000ll);
+  EXPECT_GT(steps.back().time, 0x1'0000'0000ll);
+  for (std::size_t i = 2; i < steps.size(); i += 2) {
+    ASSERT_EQ(steps[i].time - steps[i - 2].time, kStepPeriod_100ns) << i;
+  }
+}
+
+class RealTimeStepsTest : public RtCallbacksTest {
+ protected:
+  RealTimeStepsTest() : RtCallbacksTest(RealTime{}) {}
+};
+
+// On the real-time timer thread the same module outputs what the ring holds
+// and runs its cycles.
+TEST_F(RealTimeStepsTest, QueuedStepsReachThePortAndCyclesRun) {
+  g_top_up = false;
+  Start();
+  const int32_t start_position = tvlink::get_axis_position(0);
+  for (int i = 0; i < 50; ++i) {
+    tvlink::step_queue_count_queued_step();
+    tvlink::step_queue_put(0x03, kStepInterval, 0);
+  }
+  // Generous for a busy machine; ends as soon as the ring is drained.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((tvlink::step_queue_steps() != 0 || g_cycles.load() < 3) && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(tvlink::step_queue_steps(), 0);
+  EXPECT_GE(g_cycles.load(), 3);
+  EXPECT_EQ(WritesTo(kStepPort).size(), 100u);
+  EXPECT_EQ(tvlink::get_axis_position(0) - start_position, 50);
+}
+
+}  // namespace
+}  // namespace tvlink_test
