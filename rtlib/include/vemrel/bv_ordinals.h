@@ -49,6 +49,7 @@ inline constexpr BvExport kBvExports[] = {
     {190, "BV_execSystemCall"},  {94, "BV_initTraceChannel"},
     {25, "BV_createPipe"},       {26, "BV_removePipe"},       {27, "BV_getPipe"},
     {28, "BV_putPipe"},
+    {39, "BV_enumDevices"},      {200, "BV_getDeviceInfo"},   {201, "BV_updateDriver"},
 };
 
 // The export's name, or null for an ordinal the library does not export.

@@ -13,6 +13,7 @@
 #include "driver/rtx_plus_mgr.h"
 #include "driver/io_port_mgr.h"
 #include "driver/pipe_mgr.h"
+#include "driver/setup_mgr.h"
 #include "driver/shared_mem_mgr.h"
 #include "driver/thread_mgr.h"
 #include "driver/timer_mgr.h"
@@ -29,10 +30,6 @@ class PlaceholderMgr final : public ManagerInstance<PlaceholderMgr<Traits>>, pub
 
 namespace managers {
 
-struct SetupMgr {
-  static constexpr const char* kName = "SetupMgr";
-  static constexpr ErrorCode kNumber = 0x09;
-};
 struct CallBackMgr {
   static constexpr const char* kName = "CallBackMgr";
   static constexpr ErrorCode kNumber = 0x12;
@@ -51,7 +48,6 @@ struct TracerMgr {
 
 }  // namespace managers
 
-using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
 using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;
 using PortMgr = PlaceholderMgr<managers::PortMgr>;
 using TracerMgr = PlaceholderMgr<managers::TracerMgr>;

@@ -60,7 +60,7 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {464, 467, &SimKernel::serveLater},   // kernel modules
     {468, 468, &SimKernel::serveFunctions},  // registration of kernel-callable functions
     {481, 488, &SimKernel::serveLater},   // ports
-    {495, 495, &SimKernel::serveLater},   // device lists
+    {495, 495, &SimKernel::serveDeviceLists},  // network devices
     {560, 566, &SimKernel::serveLater},   // tracer
 };
 

@@ -84,6 +84,7 @@ class SimKernel {
   ErrorCode serveDriver(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveLater(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveDebug(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveDeviceLists(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveFunctions(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveEvents(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveKernelCode(DeviceHandle device, std::uint32_t number, KernelRequest& request);
