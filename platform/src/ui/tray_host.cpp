@@ -1,0 +1,131 @@
+// The tray host in use and the headless host.
+#include "platform/tray_host.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include "platform/windows_errors.h"
+
+namespace platform {
+namespace {
+
+std::atomic<TrayHost*> g_installed{nullptr};
+
+}  // namespace
+
+TrayHost& GetTrayHost() {
+  if (TrayHost* installed = g_installed.load()) return *installed;
+  static HeadlessTrayHost own;
+  return own;
+}
+
+void SetTrayHost(TrayHost* host) { g_installed.store(host); }
+
+uint32_t HeadlessTrayHost::CreateHiddenWindow(const std::string&) {
+  const std::lock_guard lock(mutex_);
+  windows_.push_back(++next_window_);
+  return next_window_;
+}
+
+void HeadlessTrayHost::DestroyHiddenWindow(uint32_t window) {
+  {
+    const std::lock_guard lock(mutex_);
+    std::erase(windows_, window);
+    std::erase_if(messages_, [&](const WindowMessage& message) { return message.window == window; });
+  }
+  changed_.notify_all();
+}
+
+std::optional<WindowMessage> HeadlessTrayHost::TakeMessage(uint32_t window) {
+  const std::lock_guard lock(mutex_);
+  const auto found = std::find_if(messages_.begin(), messages_.end(),
+                                  [&](const WindowMessage& message) { return message.window == window; });
+  if (found == messages_.end()) return std::nullopt;
+  const WindowMessage message = *found;
+  messages_.erase(found);
+  return message;
+}
+
+bool HeadlessTrayHost::NotifyIcon(uint32_t action, const NotifyIconData& data) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (action == kNimAdd) {
+      if (icon_) {
+        SetLastError(kErrorAlreadyExists);
+        return false;
+      }
+      icon_ = data;
+      icon_->tip.resize(std::min(icon_->tip.size(), kMaxTrayTip));
+    } else if (action == kNimDelete && icon_ && icon_->window == data.window && icon_->id == data.id) {
+      icon_.reset();
+    } else {
+      SetLastError(kErrorInvalidParameter);
+      return false;
+    }
+  }
+  changed_.notify_all();
+  return true;
+}
+
+uint32_t HeadlessTrayHost::TrackPopupMenu(const std::vector<PopupMenuItem>& menu, uint32_t) {
+  uint32_t choice = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    menus_.push_back(menu);
+    choice = choice_;
+  }
+  changed_.notify_all();
+  return choice;
+}
+
+int32_t HeadlessTrayHost::ShowPictureBox(const PictureBox& box) {
+  {
+    const std::lock_guard lock(mutex_);
+    boxes_.push_back(box);
+  }
+  changed_.notify_all();
+  return 1;
+}
+
+std::optional<NotifyIconData> HeadlessTrayHost::Icon() const {
+  const std::lock_guard lock(mutex_);
+  return icon_;
+}
+
+std::vector<std::vector<PopupMenuItem>> HeadlessTrayHost::Menus() const {
+  const std::lock_guard lock(mutex_);
+  return menus_;
+}
+
+std::vector<PictureBox> HeadlessTrayHost::PictureBoxes() const {
+  const std::lock_guard lock(mutex_);
+  return boxes_;
+}
+
+bool HeadlessTrayHost::Raise(uint32_t mouse_message) {
+  const std::lock_guard lock(mutex_);
+  if (!icon_) return false;
+  messages_.push_back({icon_->window, icon_->callback_message, icon_->id, mouse_message});
+  return true;
+}
+
+void HeadlessTrayHost::ChooseInMenus(uint32_t command) {
+  const std::lock_guard lock(mutex_);
+  choice_ = command;
+}
+
+bool HeadlessTrayHost::WaitUntil(const std::function<bool(const HeadlessTrayHost&)>& condition,
+                                 uint32_t timeout_ms) const {
+  // The condition reads the records through the locking accessors, so it
+  // is asked without the lock, between short waits for a change.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!condition(*this)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace platform
