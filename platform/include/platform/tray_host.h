@@ -1,7 +1,8 @@
 // The shell's notification area as a tray icon uses it: the icon's hidden
 // window with its message queue, the icon (Shell_NotifyIcon), popup menus
 // at the cursor (TrackPopupMenu) and a modal picture box (DialogBox).
-// Without a desktop the headless host shows nothing and records it all;
+// In a Qt program the icon shows on the desktop; otherwise the headless
+// host shows nothing and records it all;
 // tests raise the icon's mouse events and choose menu entries through it.
 #pragma once
 
@@ -77,7 +78,8 @@ class TrayHost {
   virtual int32_t ShowPictureBox(const PictureBox& box) = 0;
 };
 
-// The host in use: a process-wide headless host unless another was installed.
+// The host in use: the installed one; else the Qt host (platform/qt) while
+// the process owns a QApplication; else a process-wide headless host.
 TrayHost& GetTrayHost();
 // Installs one (not owned); nullptr restores the process's own.
 void SetTrayHost(TrayHost* host);

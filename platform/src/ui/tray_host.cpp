@@ -1,21 +1,51 @@
 // The tray host in use and the headless host.
 #include "platform/tray_host.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 
+#include "platform/program_files.h"
 #include "platform/windows_errors.h"
 
 namespace platform {
 namespace {
 
 std::atomic<TrayHost*> g_installed{nullptr};
+std::atomic<TrayHost*> g_desktop{nullptr};
+
+constexpr const char* kQtTrayPlugin = "libplatform_qt_tray.so";
+
+// The Qt tray host, when the process has Qt's widgets loaded and owns a
+// QApplication: the plugin beside the library (or program) that holds
+// this code makes it. Null otherwise; asked again on the next call.
+TrayHost* desktopTrayHost() {
+  if (TrayHost* desktop = g_desktop.load()) return desktop;
+  if (dlsym(RTLD_DEFAULT, "_ZN12QApplication4execEv") == nullptr) return nullptr;
+  const std::string path = ModulePathOf(reinterpret_cast<const void*>(&desktopTrayHost));
+  const std::string plugin = path.substr(0, path.rfind('/') + 1) + kQtTrayPlugin;
+  void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  using Factory = TrayHost* (*)();
+  const auto factory = reinterpret_cast<Factory>(dlsym(library, "PlatformQtTrayHost"));
+  TrayHost* host = factory != nullptr ? factory() : nullptr;
+  if (host == nullptr) {
+    dlclose(library);
+    return nullptr;
+  }
+  // The plugin stays loaded for the process: its host is never deleted.
+  g_desktop.store(host);
+  return host;
+}
 
 }  // namespace
 
 TrayHost& GetTrayHost() {
   if (TrayHost* installed = g_installed.load()) return *installed;
+  if (TrayHost* desktop = desktopTrayHost()) return *desktop;
   static HeadlessTrayHost own;
   return own;
 }

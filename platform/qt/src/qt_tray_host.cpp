@@ -1,0 +1,181 @@
+// The Qt tray host and the pictures it draws.
+#include "platform/qt_tray_host.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include "platform/qt_cp1252.h"
+
+namespace platform {
+namespace {
+
+// Runs the work on the application's thread and waits for it.
+void onGuiThread(const std::function<void()>& work) {
+  if (QThread::currentThread() == qApp->thread()) {
+    work();
+  } else {
+    QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
+  }
+}
+
+// The icon: a blue disc with a light ring, 16 x 16 pixels.
+QPixmap iconPicture() {
+  QPixmap picture(16, 16);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor(0x1f, 0x5f, 0xaf));
+  painter.setPen(QPen(QColor(0xd0, 0xe4, 0xff), 2));
+  painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+  return picture;
+}
+
+// The intro: the product's name on a dark gradient, 290 x 220 pixels.
+QPixmap introPicture(const QString& caption) {
+  QPixmap picture(290, 220);
+  QPainter painter(&picture);
+  QLinearGradient gradient(0, 0, 0, 220);
+  gradient.setColorAt(0, QColor(0x10, 0x28, 0x50));
+  gradient.setColorAt(1, QColor(0x05, 0x0a, 0x18));
+  painter.fillRect(picture.rect(), gradient);
+  painter.setPen(QColor(0xd0, 0xe4, 0xff));
+  QFont font("Tahoma", 14, QFont::Bold);
+  painter.setFont(font);
+  painter.drawText(picture.rect(), Qt::AlignCenter | Qt::TextWordWrap, caption);
+  return picture;
+}
+
+// The box: closed by its timer, or by a click when closable (result 1).
+class PictureDialog final : public QDialog {
+ public:
+  explicit PictureDialog(const PictureBox& box) : closable_(box.closable) {
+    setWindowTitle(QStringFromCp1252(box.caption));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(this);
+    label->setPixmap(introPicture(QStringFromCp1252(box.caption)));
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    layout->addWidget(label);
+    if (box.time_ms != 0) QTimer::singleShot(static_cast<int>(box.time_ms), this, [this] { done(1); });
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && closable_) done(1);
+  }
+  void reject() override {
+    if (closable_) done(1);
+  }
+
+ private:
+  bool closable_;
+};
+
+void addItems(QMenu& menu, const std::vector<PopupMenuItem>& items) {
+  for (const PopupMenuItem& item : items) {
+    if (item.separator) {
+      menu.addSeparator();
+    } else if (!item.submenu.empty()) {
+      addItems(*menu.addMenu(QStringFromCp1252(item.text)), item.submenu);
+    } else {
+      QAction* action = menu.addAction(QStringFromCp1252(item.text));
+      action->setData(item.command);
+      if (item.default_item) menu.setDefaultAction(action);
+    }
+  }
+}
+
+}  // namespace
+
+QtTrayHost::QtTrayHost() = default;
+
+QtTrayHost::~QtTrayHost() {
+  if (icon_ != nullptr) onGuiThread([&] { icon_.reset(); });
+}
+
+uint32_t QtTrayHost::CreateHiddenWindow(const std::string&) {
+  const std::lock_guard lock(mutex_);
+  return ++next_window_;
+}
+
+void QtTrayHost::DestroyHiddenWindow(uint32_t window) {
+  const std::lock_guard lock(mutex_);
+  std::erase_if(messages_, [&](const WindowMessage& message) { return message.window == window; });
+}
+
+std::optional<WindowMessage> QtTrayHost::TakeMessage(uint32_t window) {
+  const std::lock_guard lock(mutex_);
+  for (auto it = messages_.begin(); it != messages_.end(); ++it) {
+    if (it->window != window) continue;
+    const WindowMessage message = *it;
+    messages_.erase(it);
+    return message;
+  }
+  return std::nullopt;
+}
+
+void QtTrayHost::queueMouseMessage(uint32_t mouse_message) {
+  const std::lock_guard lock(mutex_);
+  if (data_) messages_.push_back({data_->window, data_->callback_message, data_->id, mouse_message});
+}
+
+bool QtTrayHost::NotifyIcon(uint32_t action, const NotifyIconData& data) {
+  bool done = false;
+  onGuiThread([&] {
+    if (action == kNimAdd && icon_ == nullptr) {
+      icon_ = std::make_unique<QSystemTrayIcon>(QIcon(iconPicture()));
+      icon_->setToolTip(QStringFromCp1252(data.tip.substr(0, kMaxTrayTip)));
+      QObject::connect(icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) queueMouseMessage(kWmLButtonDown);
+        if (reason == QSystemTrayIcon::DoubleClick) queueMouseMessage(kWmLButtonDblClk);
+        if (reason == QSystemTrayIcon::Context) queueMouseMessage(kWmRButtonDown);
+      });
+      {
+        const std::lock_guard lock(mutex_);
+        data_ = data;
+      }
+      icon_->show();
+      done = true;
+    } else if (action == kNimDelete && icon_ != nullptr) {
+      icon_.reset();
+      const std::lock_guard lock(mutex_);
+      data_.reset();
+      done = true;
+    }
+  });
+  return done;
+}
+
+uint32_t QtTrayHost::TrackPopupMenu(const std::vector<PopupMenuItem>& items, uint32_t) {
+  uint32_t chosen = 0;
+  onGuiThread([&] {
+    QMenu menu;
+    addItems(menu, items);
+    if (const QAction* action = menu.exec(QCursor::pos())) chosen = action->data().toUInt();
+  });
+  return chosen;
+}
+
+int32_t QtTrayHost::ShowPictureBox(const PictureBox& box) {
+  int32_t result = 0;
+  onGuiThread([&] {
+    PictureDialog dialog(box);
+    result = dialog.exec();
+  });
+  return result;
+}
+
+}  // namespace platform
