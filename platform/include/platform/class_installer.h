@@ -5,10 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <vector>
 
+#include "platform/call_recorder.h"
 #include "platform/device_installation.h"
 
 namespace platform {
@@ -26,25 +25,16 @@ ClassInstaller& GetClassInstaller();
 // Installs one (not owned); nullptr restores the process's own.
 void SetClassInstaller(ClassInstaller* installer);
 
-class DeviceDatabaseClassInstaller final : public ClassInstaller {
+struct ClassInstallerCall {
+  uint32_t install_function = 0;
+  std::string instance_id;
+  uint32_t state_change = 0;
+  bool operator==(const ClassInstallerCall&) const = default;
+};
+
+class DeviceDatabaseClassInstaller final : public ClassInstaller, public CallRecorder<ClassInstallerCall> {
  public:
-  struct Record {
-    uint32_t install_function = 0;
-    std::string instance_id;
-    uint32_t state_change = 0;
-    bool operator==(const Record&) const = default;
-  };
-
   bool Call(uint32_t install_function, const std::string& instance_id, const PropertyChangeParams& params) override;
-
-  std::vector<Record> Calls() const;
-  // The next calls fail with error (0: they succeed again), recorded all the same.
-  void FailWith(uint32_t error);
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Record> calls_;
-  uint32_t failure_ = 0;
 };
 
 }  // namespace platform

@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <vector>
+
+#include "platform/call_recorder.h"
 
 namespace platform {
 
@@ -30,26 +30,17 @@ DriverUpdate* FindDriverUpdate();
 // Installs one (not owned); nullptr leaves the function missing.
 void SetDriverUpdate(DriverUpdate* update);
 
-class RecordingDriverUpdate final : public DriverUpdate {
- public:
-  struct Record {
-    std::string hardware_id;
-    std::string inf_path;
-    uint32_t flags = 0;
-    std::string inf_bytes;  // empty when the file could not be read
-  };
+struct DriverUpdateCall {
+  std::string hardware_id;
+  std::string inf_path;
+  uint32_t flags = 0;
+  std::string inf_bytes;  // empty when the file could not be read
+};
 
+class RecordingDriverUpdate final : public DriverUpdate, public CallRecorder<DriverUpdateCall> {
+ public:
   bool UpdateDriverForPlugAndPlayDevices(uint32_t window, const std::string& hardware_id, const std::string& inf_path,
                                          uint32_t flags, bool* reboot) override;
-
-  std::vector<Record> Calls() const;
-  // The next calls fail with error (0: they succeed again), recorded all the same.
-  void FailWith(uint32_t error);
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Record> calls_;
-  uint32_t failure_ = 0;
 };
 
 }  // namespace platform

@@ -23,16 +23,7 @@ void SetClassInstaller(ClassInstaller* installer) { g_installed.store(installer)
 
 bool DeviceDatabaseClassInstaller::Call(uint32_t install_function, const std::string& instance_id,
                                         const PropertyChangeParams& params) {
-  uint32_t failure = 0;
-  {
-    const std::lock_guard lock(mutex_);
-    calls_.push_back({install_function, instance_id, params.state_change});
-    failure = failure_;
-  }
-  if (failure != 0) {
-    SetLastError(failure);
-    return false;
-  }
+  if (!Record({install_function, instance_id, params.state_change})) return false;
   if (install_function != kDifPropertyChange ||
       (params.state_change != kDicsEnable && params.state_change != kDicsDisable)) {
     SetLastError(kErrorInvalidParameter);
@@ -53,16 +44,6 @@ bool DeviceDatabaseClassInstaller::Call(uint32_t install_function, const std::st
     return false;
   }
   return true;
-}
-
-std::vector<DeviceDatabaseClassInstaller::Record> DeviceDatabaseClassInstaller::Calls() const {
-  const std::lock_guard lock(mutex_);
-  return calls_;
-}
-
-void DeviceDatabaseClassInstaller::FailWith(uint32_t error) {
-  const std::lock_guard lock(mutex_);
-  failure_ = error;
 }
 
 }  // namespace platform

@@ -36,27 +36,7 @@ bool RecordingDriverUpdate::UpdateDriverForPlugAndPlayDevices(uint32_t, const st
                                                               const std::string& inf_path, uint32_t flags,
                                                               bool* reboot) {
   if (reboot != nullptr) *reboot = false;
-  uint32_t failure = 0;
-  {
-    const std::lock_guard lock(mutex_);
-    calls_.push_back({hardware_id, inf_path, flags, fileBytes(inf_path)});
-    failure = failure_;
-  }
-  if (failure != 0) {
-    SetLastError(failure);
-    return false;
-  }
-  return true;
-}
-
-std::vector<RecordingDriverUpdate::Record> RecordingDriverUpdate::Calls() const {
-  const std::lock_guard lock(mutex_);
-  return calls_;
-}
-
-void RecordingDriverUpdate::FailWith(uint32_t error) {
-  const std::lock_guard lock(mutex_);
-  failure_ = error;
+  return Record({hardware_id, inf_path, flags, fileBytes(inf_path)});
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include "driver/setup_inf.h"
 
 #include <bvc/file.h>
+#include <bvc/text_functions.h>
 #include <bvc/text_streams.h>
 
 #include <vector>
@@ -11,17 +12,6 @@ namespace vemrel {
 namespace {
 
 constexpr std::string_view kManufacturerSection = "[Mft_Install";
-
-bool containsIgnoringCase(std::string_view text, std::string_view part) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (part.size() > text.size()) return false;
-  for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
-    std::size_t i = 0;
-    while (i < part.size() && lower(text[at + i]) == lower(part[i])) ++i;
-    if (i == part.size()) return true;
-  }
-  return false;
-}
 
 bool isEmptyLine(std::string_view line) { return line.empty() || line == "\r"; }
 
@@ -87,6 +77,7 @@ bool writeNetworkInf(const BVC::String& path, const BVC::String& hardware_id, co
 std::optional<std::string> infWithDevice(std::string_view text, std::string_view hardware_id) {
   const std::string device_line = "\"Brenvo Chronex - Generic Device (" + std::string(hardware_id) +
                                   ")\" = Install," + std::string(hardware_id);
+  const std::string hardware_id_text(hardware_id);
   std::vector<std::string_view> lines;
   std::vector<std::size_t> insert_after;  // indexes into lines
   bool in_section = false;
@@ -99,7 +90,7 @@ std::optional<std::string> infWithDevice(std::string_view text, std::string_view
     if (!line.empty() && line[0] == '[') {
       if (in_section) insert_after.push_back(last_filled);
       in_section = line.substr(0, kManufacturerSection.size()) == kManufacturerSection;
-    } else if (in_section && containsIgnoringCase(line, hardware_id)) {
+    } else if (in_section && BVC::strFindTextNoCase(std::string(line).c_str(), hardware_id_text.c_str()) != nullptr) {
       return std::nullopt;
     }
     if (in_section && !isEmptyLine(line)) last_filled = lines.size();

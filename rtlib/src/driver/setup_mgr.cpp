@@ -3,6 +3,7 @@
 
 #include <bvc/error_code.h>
 #include <bvc/file.h>
+#include <bvc/text_functions.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,11 +36,8 @@ bool isKnownDeviceType(const char* name, bool network_allowed) {
          (network_allowed && startsWith(name, "NET"));
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+  return BVC::strCompareNoCase(a.c_str(), b.c_str()) == 0;
 }
 
 // Up to the first (or last) backslash; the whole name without one.
@@ -88,14 +86,17 @@ void fillServiceFields(BvDeviceInfo& info, const std::string& service) {
   if (registry.OpenKey(platform::RegHive::LocalMachine, key) != platform::RegResult::Ok) return;
   const auto value = [&](const char* name) {
     platform::RegValueData data;
-    if (registry.QueryValue(platform::RegHive::LocalMachine, key, name, data) != platform::RegResult::Ok) return std::string();
+    if (registry.QueryValue(platform::RegHive::LocalMachine, key, name, data) != platform::RegResult::Ok) {
+      return std::string();
+    }
     return data.AsString().value_or(std::string());
   };
   const std::string display = value("DisplayName");
   copyField(info.serviceDisplayName, display.empty() ? service : display);
   copyField(info.serviceDescription, value("Description"));
   const std::string image = value("ImagePath");
-  copyField(info.serviceImagePath, image.empty() ? platform::SystemDirectory() + "\\drivers\\" + service + ".sys" : image);
+  const std::string default_image = platform::SystemDirectory() + "\\drivers\\" + service + ".sys";
+  copyField(info.serviceImagePath, image.empty() ? default_image : image);
 }
 
 // A property change of the device: parameters, then the class installer.
@@ -156,8 +157,9 @@ ErrorCode SetupMgr::getDeviceInfo(const char* name, BvDeviceInfo& info) {
   auto devices = std::make_unique<ClassSetup>();
   if (const ErrorCode listed = devices->enumerate(nullptr, enumeratorOf(name).c_str()); listed != 0) return listed;
   const auto& list = devices->devices();
-  const auto found = std::find_if(list.begin(), list.end(),
-                                  [&](const auto& device) { return equalsIgnoringCase(device->instanceId().text(), name); });
+  const auto found = std::find_if(list.begin(), list.end(), [&](const auto& device) {
+    return equalsIgnoringCase(device->instanceId().text(), name);
+  });
   if (found == list.end()) return kDeviceNotFound;
   if (info.size < sizeof(BvDeviceInfo)) return kOutOfMemory;
   const DeviceSetup& device = **found;
@@ -168,10 +170,7 @@ ErrorCode SetupMgr::getDeviceInfo(const char* name, BvDeviceInfo& info) {
   copyField(info.manufacturer, textProperty(device, platform::kDevicePropertyManufacturer));
   char ids[kPropertyBytes + 1] = {};
   if (device.getProperty(platform::kDevicePropertyHardwareIds, ids, kPropertyBytes) == 0) {
-    std::string first = ids;
-    std::transform(first.begin(), first.end(), first.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    copyField(info.hardwareId, first);
+    copyField(info.hardwareId, BVC::toLowerString(ids).text());
   }
   copyField(info.className, textProperty(device, platform::kDevicePropertyClass));
   const std::string inf = driverValue(device, "InfPath");
@@ -205,7 +204,8 @@ ErrorCode SetupMgr::bindNetworkAdapter(const char* name) {
         read != 0) {
       return read;
     }
-    forEachText(ids, kPropertyBytes, [&](std::string_view id) { matched = matched || equalsIgnoringCase(id, hardware_id); });
+    forEachText(ids, kPropertyBytes,
+                [&](std::string_view id) { matched = matched || equalsIgnoringCase(std::string(id), hardware_id); });
   }
   if (!matched) return kNoDeviceOfHardwareId;
 

@@ -165,8 +165,9 @@ TEST_F(DeviceSetupTest, DeviceInfoFieldsThatCannotBeReadStayEmpty) {
 TEST_F(DeviceSetupTest, LongTextsAreCutToTheirFields) {
   driver();
   const std::string long_name(120, 'n');
-  system_.registry().SetValue(platform::RegHive::LocalMachine, std::string(platform::kDeviceEnumKey) + "\\" + kTestAdapterId,
-                              "FriendlyName", platform::RegValueData::String(long_name));
+  system_.registry().SetValue(platform::RegHive::LocalMachine,
+                              std::string(platform::kDeviceEnumKey) + "\\" + kTestAdapterId, "FriendlyName",
+                              platform::RegValueData::String(long_name));
   BvDeviceInfo info{};
   info.size = sizeof info;
   std::memset(info.manufacturer, 'm', sizeof info.manufacturer);
