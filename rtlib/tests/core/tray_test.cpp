@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "driver_fixture.h"
@@ -137,6 +138,23 @@ TEST_F(TrayTest, ClicksShowTheAboutBoxAndTheMenu) {
   ASSERT_TRUE(host_.WaitUntil([](const auto& host) { return host.PictureBoxes().size() == 2; }, kWaitMs));
   EXPECT_EQ(driver().openCount(), 1u);
   EXPECT_EQ(BV_closeDriver(), 0u);
+}
+
+TEST_F(TrayTest, ADoubleClickStartsTheControlProgram) {
+  setLocation("C:\\Kit\\");
+  setDriverValue("LastStarted", platform::RegValueData::Dword(today()));
+  setDriverValue("HideIntro", platform::RegValueData::Dword(1));
+  // The control program leaves a mark beside itself.
+  system_.put("Kit/bin/Bvcontrol.exe", "#!/bin/sh\ntouch \"$0.ran\"\n");
+  std::filesystem::permissions(system_.host("Kit/bin/Bvcontrol.exe"), std::filesystem::perms::owner_all);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  ASSERT_TRUE(waitForIcon(true));
+  ASSERT_TRUE(host_.Raise(platform::kWmLButtonDblClk));
+  EXPECT_TRUE(host_.WaitUntil(
+      [&](const auto&) { return std::filesystem::exists(system_.host("Kit/bin/Bvcontrol.exe.ran")); }, kWaitMs));
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  // Without the product's key nothing starts.
+  EXPECT_FALSE(BvcustDriver::launchControlProgram("Another Product"));
 }
 
 struct Running {
