@@ -14,20 +14,42 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "platform/qt_cp1252.h"
 
 namespace platform {
 namespace {
 
-// Runs the work on the application's thread and waits for it.
-void onGuiThread(const std::function<void()>& work) {
-  if (QThread::currentThread() == qApp->thread()) {
-    work();
-  } else {
-    QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
-  }
+// Runs the work on the application's thread and waits for its result. The
+// work and the result live in a shared state, not on the waiting stack: a
+// tray thread that is ended while it waits (its driver closed by the
+// application's thread) leaves nothing behind that the work would touch.
+template <class Result>
+Result onGuiThread(std::function<Result()> work) {
+  if (QThread::currentThread() == qApp->thread()) return work();
+  struct State {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Result> result;
+  };
+  auto state = std::make_shared<State>();
+  QMetaObject::invokeMethod(
+      qApp,
+      [state, work = std::move(work)] {
+        Result result = work();
+        const std::lock_guard lock(state->mutex);
+        state->result = result;
+        state->done.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock lock(state->mutex);
+  state->done.wait(lock, [&] { return state->result.has_value(); });
+  return *state->result;
 }
 
 // The icon: a blue disc with a light ring, 16 x 16 pixels.
@@ -103,7 +125,12 @@ void addItems(QMenu& menu, const std::vector<PopupMenuItem>& items) {
 QtTrayHost::QtTrayHost() = default;
 
 QtTrayHost::~QtTrayHost() {
-  if (icon_ != nullptr) onGuiThread([&] { icon_.reset(); });
+  if (icon_ != nullptr) {
+    onGuiThread<bool>([this] {
+      icon_.reset();
+      return true;
+    });
+  }
 }
 
 uint32_t QtTrayHost::CreateHiddenWindow(const std::string&) {
@@ -133,8 +160,7 @@ void QtTrayHost::queueMouseMessage(uint32_t mouse_message) {
 }
 
 bool QtTrayHost::NotifyIcon(uint32_t action, const NotifyIconData& data) {
-  bool done = false;
-  onGuiThread([&] {
+  return onGuiThread<bool>([this, action, data] {
     if (action == kNimAdd && icon_ == nullptr) {
       icon_ = std::make_unique<QSystemTrayIcon>(QIcon(iconPicture()));
       icon_->setToolTip(QStringFromCp1252(data.tip.substr(0, kMaxTrayTip)));
@@ -148,34 +174,32 @@ bool QtTrayHost::NotifyIcon(uint32_t action, const NotifyIconData& data) {
         data_ = data;
       }
       icon_->show();
-      done = true;
-    } else if (action == kNimDelete && icon_ != nullptr) {
+      return true;
+    }
+    if (action == kNimDelete && icon_ != nullptr) {
       icon_.reset();
       const std::lock_guard lock(mutex_);
       data_.reset();
-      done = true;
+      return true;
     }
+    return false;
   });
-  return done;
 }
 
 uint32_t QtTrayHost::TrackPopupMenu(const std::vector<PopupMenuItem>& items, uint32_t) {
-  uint32_t chosen = 0;
-  onGuiThread([&] {
+  return onGuiThread<uint32_t>([items] {
     QMenu menu;
     addItems(menu, items);
-    if (const QAction* action = menu.exec(QCursor::pos())) chosen = action->data().toUInt();
+    const QAction* action = menu.exec(QCursor::pos());
+    return action != nullptr ? action->data().toUInt() : 0u;
   });
-  return chosen;
 }
 
 int32_t QtTrayHost::ShowPictureBox(const PictureBox& box) {
-  int32_t result = 0;
-  onGuiThread([&] {
+  return onGuiThread<int32_t>([box] {
     PictureDialog dialog(box);
-    result = dialog.exec();
+    return static_cast<int32_t>(dialog.exec());
   });
-  return result;
 }
 
 }  // namespace platform
