@@ -84,11 +84,25 @@ TrayHost& GetTrayHost();
 // Installs one (not owned); nullptr restores the process's own.
 void SetTrayHost(TrayHost* host);
 
-class HeadlessTrayHost final : public TrayHost {
+// The hidden windows of a host and the messages waiting for them.
+class TrayWindowQueue : public TrayHost {
  public:
   uint32_t CreateHiddenWindow(const std::string& class_name) override;
   void DestroyHiddenWindow(uint32_t window) override;
   std::optional<WindowMessage> TakeMessage(uint32_t window) override;
+
+ protected:
+  // Queues the shell's message of a mouse event for the icon's window.
+  void PostMouseMessage(const NotifyIconData& icon, uint32_t mouse_message);
+
+ private:
+  std::mutex queue_mutex_;
+  uint32_t last_window_ = 0x10010;
+  std::deque<WindowMessage> messages_;
+};
+
+class HeadlessTrayHost final : public TrayWindowQueue {
+ public:
   bool NotifyIcon(uint32_t action, const NotifyIconData& data) override;
   // Records the menu and answers the command chosen for menus (0 at first).
   uint32_t TrackPopupMenu(const std::vector<PopupMenuItem>& menu, uint32_t owner_window) override;
@@ -108,9 +122,6 @@ class HeadlessTrayHost final : public TrayHost {
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  uint32_t next_window_ = 0x10010;
-  std::vector<uint32_t> windows_;
-  std::deque<WindowMessage> messages_;
   std::optional<NotifyIconData> icon_;
   std::vector<std::vector<PopupMenuItem>> menus_;
   std::vector<PictureBox> boxes_;

@@ -133,30 +133,13 @@ QtTrayHost::~QtTrayHost() {
   }
 }
 
-uint32_t QtTrayHost::CreateHiddenWindow(const std::string&) {
-  const std::lock_guard lock(mutex_);
-  return ++next_window_;
-}
-
-void QtTrayHost::DestroyHiddenWindow(uint32_t window) {
-  const std::lock_guard lock(mutex_);
-  std::erase_if(messages_, [&](const WindowMessage& message) { return message.window == window; });
-}
-
-std::optional<WindowMessage> QtTrayHost::TakeMessage(uint32_t window) {
-  const std::lock_guard lock(mutex_);
-  for (auto it = messages_.begin(); it != messages_.end(); ++it) {
-    if (it->window != window) continue;
-    const WindowMessage message = *it;
-    messages_.erase(it);
-    return message;
-  }
-  return std::nullopt;
-}
-
 void QtTrayHost::queueMouseMessage(uint32_t mouse_message) {
-  const std::lock_guard lock(mutex_);
-  if (data_) messages_.push_back({data_->window, data_->callback_message, data_->id, mouse_message});
+  std::optional<NotifyIconData> icon;
+  {
+    const std::lock_guard lock(mutex_);
+    icon = data_;
+  }
+  if (icon) PostMouseMessage(*icon, mouse_message);
 }
 
 bool QtTrayHost::NotifyIcon(uint32_t action, const NotifyIconData& data) {

@@ -52,29 +52,29 @@ TrayHost& GetTrayHost() {
 
 void SetTrayHost(TrayHost* host) { g_installed.store(host); }
 
-uint32_t HeadlessTrayHost::CreateHiddenWindow(const std::string&) {
-  const std::lock_guard lock(mutex_);
-  windows_.push_back(++next_window_);
-  return next_window_;
+uint32_t TrayWindowQueue::CreateHiddenWindow(const std::string&) {
+  const std::lock_guard lock(queue_mutex_);
+  return ++last_window_;
 }
 
-void HeadlessTrayHost::DestroyHiddenWindow(uint32_t window) {
-  {
-    const std::lock_guard lock(mutex_);
-    std::erase(windows_, window);
-    std::erase_if(messages_, [&](const WindowMessage& message) { return message.window == window; });
-  }
-  changed_.notify_all();
+void TrayWindowQueue::DestroyHiddenWindow(uint32_t window) {
+  const std::lock_guard lock(queue_mutex_);
+  std::erase_if(messages_, [&](const WindowMessage& message) { return message.window == window; });
 }
 
-std::optional<WindowMessage> HeadlessTrayHost::TakeMessage(uint32_t window) {
-  const std::lock_guard lock(mutex_);
+std::optional<WindowMessage> TrayWindowQueue::TakeMessage(uint32_t window) {
+  const std::lock_guard lock(queue_mutex_);
   const auto found = std::find_if(messages_.begin(), messages_.end(),
                                   [&](const WindowMessage& message) { return message.window == window; });
   if (found == messages_.end()) return std::nullopt;
   const WindowMessage message = *found;
   messages_.erase(found);
   return message;
+}
+
+void TrayWindowQueue::PostMouseMessage(const NotifyIconData& icon, uint32_t mouse_message) {
+  const std::lock_guard lock(queue_mutex_);
+  messages_.push_back({icon.window, icon.callback_message, icon.id, mouse_message});
 }
 
 bool HeadlessTrayHost::NotifyIcon(uint32_t action, const NotifyIconData& data) {
@@ -134,10 +134,9 @@ std::vector<PictureBox> HeadlessTrayHost::PictureBoxes() const {
 }
 
 bool HeadlessTrayHost::Raise(uint32_t mouse_message) {
-  const std::lock_guard lock(mutex_);
-  if (!icon_) return false;
-  messages_.push_back({icon_->window, icon_->callback_message, icon_->id, mouse_message});
-  return true;
+  const std::optional<NotifyIconData> icon = Icon();
+  if (icon) PostMouseMessage(*icon, mouse_message);
+  return icon.has_value();
 }
 
 void HeadlessTrayHost::ChooseInMenus(uint32_t command) {

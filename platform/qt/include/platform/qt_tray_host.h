@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,15 +16,12 @@ class QSystemTrayIcon;
 
 namespace platform {
 
-class QtTrayHost final : public TrayHost {
+class QtTrayHost final : public TrayWindowQueue {
  public:
   // Needs the process's QApplication.
   QtTrayHost();
   ~QtTrayHost() override;
 
-  uint32_t CreateHiddenWindow(const std::string& class_name) override;
-  void DestroyHiddenWindow(uint32_t window) override;
-  std::optional<WindowMessage> TakeMessage(uint32_t window) override;
   bool NotifyIcon(uint32_t action, const NotifyIconData& data) override;
   uint32_t TrackPopupMenu(const std::vector<PopupMenuItem>& menu, uint32_t owner_window) override;
   int32_t ShowPictureBox(const PictureBox& box) override;
@@ -37,8 +33,6 @@ class QtTrayHost final : public TrayHost {
   void queueMouseMessage(uint32_t mouse_message);
 
   std::mutex mutex_;
-  uint32_t next_window_ = 0x20010;
-  std::deque<WindowMessage> messages_;
   std::optional<NotifyIconData> data_;
   std::unique_ptr<QSystemTrayIcon> icon_;
 };
