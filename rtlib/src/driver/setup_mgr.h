@@ -21,6 +21,8 @@ inline constexpr std::uint32_t kRequestEnumNetDevices = 495;
 inline constexpr std::uint32_t kBindNetworkAdapter = 0x200000;
 // The longest device name written to a caller's buffer, without its NUL.
 inline constexpr std::uint32_t kMaxDeviceName = BV_DEVICE_NAME_SIZE - 1;
+// The device information record: a size word and fourteen texts of 80 bytes.
+static_assert(sizeof(BvDeviceInfo) == 1124);
 
 class SetupMgr final : public ManagerInstance<SetupMgr> {
  public:
