@@ -17,6 +17,7 @@ enum WindowsError : uint32_t {
   kErrorAccessDenied = 5,
   kErrorInvalidHandle = 6,
   kErrorNotEnoughMemory = 8,
+  kErrorInvalidData = 13,
   kErrorInvalidDrive = 15,
   kErrorNotSameDevice = 17,
   kErrorNoMoreFiles = 18,
@@ -29,8 +30,10 @@ enum WindowsError : uint32_t {
   kErrorInvalidParameter = 87,
   kErrorBrokenPipe = 109,
   kErrorDiskFull = 112,
+  kErrorInsufficientBuffer = 122,
   kErrorInvalidName = 123,
   kErrorModNotFound = 126,
+  kErrorProcNotFound = 127,
   kErrorNegativeSeek = 131,
   kErrorSeekOnDevice = 132,
   kErrorDirNotEmpty = 145,
@@ -62,6 +65,9 @@ enum WindowsError : uint32_t {
   kErrorInvalidWindowHandle = 1400,
   kErrorTimeout = 1460,
   kErrorCantResolveFilename = 1921,
+  // The device-installation functions' own numbers.
+  kErrorKeyDoesNotExist = 0xE0000204,
+  kErrorNoSuchDevinst = 0xE000020B,
 };
 
 // The Windows number of an errno value; kErrorGenFailure for one Windows has

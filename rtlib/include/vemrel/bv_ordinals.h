@@ -55,6 +55,7 @@ inline constexpr BvExport kBvExports[] = {
     {202, "_initHook"},          {203, "_exitHook"},          {204, "_addWatch"},
     {197, "_enumDeviceStacks"},  {196, "_enumDriverLists"},   {198, "_createTracerNode"},
     {199, "_removeTracerNode"},
+    {39, "BV_enumDevices"},      {200, "BV_getDeviceInfo"},   {201, "BV_updateDriver"},
 };
 
 // The export's name, or null for an ordinal the library does not export.

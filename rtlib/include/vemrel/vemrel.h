@@ -203,6 +203,32 @@ BV_API int32_t _enumDriverLists(uint32_t value1, uint32_t value2, uint32_t value
                                 uint32_t value6, uint32_t* pCount);
 BV_API int32_t _createTracerNode(uint32_t* phNode, uint32_t value1, uint32_t value2);
 BV_API int32_t _removeTracerNode(uint32_t hNode);
+/* Device set-up. Device names are instance ids ("PCI\\VEN_...\\..."); a
+   pDeviceName buffer holds BV_DEVICE_NAME_SIZE bytes (longer names are cut).
+   Every text of BvDeviceInfo is NUL-terminated and cut to its 80 bytes. With
+   flags 0x200000 BV_updateDriver binds the network adapter to the real-time
+   kernel driver instead of the driver of pFileName. */
+#define BV_DEVICE_NAME_SIZE 256
+typedef struct BvDeviceInfo {
+  uint32_t size; /* set by the caller: at least sizeof(BvDeviceInfo) */
+  char instanceId[80];
+  char friendlyName[80];
+  char manufacturer[80];
+  char hardwareId[80];
+  char className[80];
+  char infPath[80];
+  char driverDesc[80];
+  char providerName[80];
+  char driverDate[80];
+  char driverVersion[80];
+  char serviceName[80];
+  char serviceDisplayName[80];
+  char serviceDescription[80];
+  char serviceImagePath[80];
+} BvDeviceInfo;
+BV_API BvErrorCode BV_enumDevices(const char* pDeviceType, int32_t index, char* pDeviceName, uint32_t flags);
+BV_API BvErrorCode BV_getDeviceInfo(const char* pDeviceName, BvDeviceInfo* pInfo, uint32_t flags);
+BV_API BvErrorCode BV_updateDriver(const char* pDeviceName, const char* pFileName, uint32_t flags);
 
 #ifdef __cplusplus
 }

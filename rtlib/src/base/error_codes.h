@@ -49,6 +49,7 @@ inline constexpr ErrorCode kBadVersion = libraryError(0x07);
 inline constexpr ErrorCode kInternal = libraryError(0x08);
 inline constexpr ErrorCode kFunctionNotAvailable = libraryError(0x0a);
 inline constexpr ErrorCode kDriverNotOpened = libraryError(0x0b);
+inline constexpr ErrorCode kNotEnoughMemory = libraryError(0x0c);
 inline constexpr ErrorCode kCannotOpenKernel = libraryError(0x0d);
 inline constexpr ErrorCode kCannotCloseKernel = libraryError(0x0e);
 inline constexpr ErrorCode kBadKernelVersion = libraryError(0x0f);
@@ -60,6 +61,7 @@ inline constexpr ErrorCode kCannotStopKernel = libraryError(0x15);
 inline constexpr ErrorCode kAccessDenied = libraryError(0x16);
 inline constexpr ErrorCode kDeviceAlreadyUsed = libraryError(0x19);
 inline constexpr ErrorCode kOutOfMemory = libraryError(0x1a);
+inline constexpr ErrorCode kDeviceNotFound = libraryError(0x1f);
 inline constexpr ErrorCode kFunctionFailed = libraryError(0x21);
 inline constexpr ErrorCode kTimeout = libraryError(0x23);
 
@@ -79,6 +81,16 @@ inline constexpr ErrorCode kServiceDeleteRefused = kCannotStopKernel | 0x1000;
 inline constexpr ErrorCode kServiceStopRefused = kCannotStopKernel | 0x2000;
 inline constexpr ErrorCode kServiceManagerNotOpened = kAccessDenied | 0x2000;
 inline constexpr ErrorCode kNoServiceManager = kAccessDenied | 0xF000;
+// The device set-up's failures (+ the system's error where it has one).
+inline constexpr ErrorCode kDeviceSetupFailed = kFunctionFailed;
+inline constexpr ErrorCode kDriverKeyNotOpened = kFunctionFailed | 0x1000;
+inline constexpr ErrorCode kDriverValueNotRead = kFunctionFailed | 0x2000;
+inline constexpr ErrorCode kNoDeviceOfHardwareId = kFunctionFailed | 0x2000;
+inline constexpr ErrorCode kDisableParamsRefused = kFunctionFailed | 0x3000;
+inline constexpr ErrorCode kDisableRefused = kFunctionFailed | 0x4000;
+inline constexpr ErrorCode kEnableParamsRefused = kFunctionFailed | 0x6000;
+inline constexpr ErrorCode kEnableRefused = kFunctionFailed | 0x7000;
+inline constexpr ErrorCode kDeviceListFailed = kInvalidHandle;
 
 // Categories of the managers' own codes.
 inline constexpr ErrorCode kIoPortCategory = 0x14000000;

@@ -1,9 +1,14 @@
 // BvcustDriver: this library's driver object, "Vemrel", which decides the
 // managers: ErrorMgr and SetupMgr from its construction, the full set at the
-// first normal open. One per process.
+// first normal open. One per process. On a developer installation it shows
+// the tray icon with its menu while the driver is open, and the intro.
 #pragma once
 
+#include <bvc/notifier.h>
+
 #include "driver/driver.h"
+#include "library/tray_icon.h"
+#include "library/tray_menu.h"
 
 namespace vemrel {
 
@@ -15,17 +20,34 @@ class BvcustDriver final : public Driver {
   // Deletes the driver object when there is one (process detach).
   static void destroyInstance();
   static bool exists();
+  // Ends the tray thread before its observers go.
+  ~BvcustDriver() override;
 
   void createManagers() override;
   void createReducedManagers() override;
 
   // Set when the developer product key names a location.
   bool developerInstallation() const { return developer_; }
+  TrayIcon& trayIcon() { return tray_; }
+
+  // Developer installation only: the tray icon and the intro of the day.
+  void afterOpen() override;
+  void beforeClose() override;
+  // Starts the kit's control program from the product's location: its
+  // result, 0 when the product is not installed.
+  static bool launchControlProgram(const char* product_name);
 
  private:
   BvcustDriver();
 
+  // The icon's events and the menu's choices, on the tray thread.
+  int onTrayEvent(TrayIcon::EventCode& code);
+  int onMenuChoice(MenuItem::MenuInfo& info);
+
   bool developer_ = false;
+  TrayIcon tray_;
+  BVC::_Subscriber<BvcustDriver, TrayIcon::EventCode> tray_events_{this, &BvcustDriver::onTrayEvent};
+  BVC::_Subscriber<BvcustDriver, MenuItem::MenuInfo> menu_choices_{this, &BvcustDriver::onMenuChoice};
 };
 
 }  // namespace vemrel

@@ -14,6 +14,7 @@
 #include "driver/io_port_mgr.h"
 #include "driver/pipe_mgr.h"
 #include "driver/port_mgr.h"
+#include "driver/setup_mgr.h"
 #include "driver/shared_mem_mgr.h"
 #include "driver/thread_mgr.h"
 #include "driver/timer_mgr.h"
@@ -31,10 +32,6 @@ class PlaceholderMgr final : public ManagerInstance<PlaceholderMgr<Traits>>, pub
 
 namespace managers {
 
-struct SetupMgr {
-  static constexpr const char* kName = "SetupMgr";
-  static constexpr ErrorCode kNumber = 0x09;
-};
 struct CallBackMgr {
   static constexpr const char* kName = "CallBackMgr";
   static constexpr ErrorCode kNumber = 0x12;
@@ -42,7 +39,6 @@ struct CallBackMgr {
 
 }  // namespace managers
 
-using SetupMgr = PlaceholderMgr<managers::SetupMgr>;
 using CallBackMgr = PlaceholderMgr<managers::CallBackMgr>;
 
 }  // namespace vemrel

@@ -8,7 +8,6 @@ namespace {
 
 constexpr ErrorCode kCannotEnableIoRange = kIoPortCategory | 0x00 << 16;
 constexpr ErrorCode kBusNotFound = kIoPortCategory | 0x01 << 16;
-constexpr ErrorCode kDeviceNotFound = libraryError(0x1f);
 
 }  // namespace
 

@@ -66,7 +66,7 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {464, 467, &SimKernel::serveModules, true},  // kernel modules
     {468, 468, &SimKernel::serveFunctions},  // registration of kernel-callable functions
     {481, 488, &SimKernel::servePorts},   // ports
-    {495, 495, &SimKernel::serveLater},   // device lists
+    {495, 495, &SimKernel::serveDeviceLists},  // network devices
     {560, 566, &SimKernel::serveTracer, true},  // tracer
 };
 

@@ -93,6 +93,7 @@ class SimKernel {
   ErrorCode serveDriver(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveLater(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveDebug(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  ErrorCode serveDeviceLists(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveFunctions(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveModules(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   // Request 390: word 1 = 1 begins the quiet mode (no timer fires), 0 ends it.

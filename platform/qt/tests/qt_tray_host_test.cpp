@@ -1,0 +1,58 @@
+// Tests of the Qt tray host in a QApplication (offscreen): the icon with its
+// tip and its clicks, the picture box closed by its timer, and calls from
+// another thread, which run on the application's thread.
+#include "platform/qt_tray_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+#include <atomic>
+#include <thread>
+
+namespace platform {
+namespace {
+
+class QtTrayHostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "qt_tray_host_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+  }
+};
+
+TEST_F(QtTrayHostTest, TheIconShowsWithItsTipCut) {
+  QtTrayHost host;
+  NotifyIconData data{host.CreateHiddenWindow("BV_trayIconWndProc"), 1, 7, kTrayCallbackMessage, "ICO_NUVIX",
+                      std::string(80, 't')};
+  ASSERT_TRUE(host.NotifyIcon(kNimAdd, data));
+  ASSERT_NE(host.SystemTrayIcon(), nullptr);
+  EXPECT_EQ(host.SystemTrayIcon()->toolTip(), QString(63, 't'));
+  EXPECT_FALSE(host.SystemTrayIcon()->icon().isNull());
+  // A click on the icon becomes the shell's message to the icon's window.
+  emit host.SystemTrayIcon()->activated(QSystemTrayIcon::Context);
+  const std::optional<WindowMessage> message = host.TakeMessage(data.window);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(*message, (WindowMessage{data.window, kTrayCallbackMessage, 1, kWmRButtonDown}));
+  EXPECT_FALSE(host.TakeMessage(data.window));
+  EXPECT_TRUE(host.NotifyIcon(kNimDelete, data));
+  EXPECT_EQ(host.SystemTrayIcon(), nullptr);
+}
+
+TEST_F(QtTrayHostTest, APictureBoxClosesByItsTimerAlsoFromAnotherThread) {
+  QtTrayHost host;
+  const PictureBox box{"IDD_ABOUT", "Vemrel Real-time Driver 8", "BMP_INTRO", 50, true};
+  EXPECT_EQ(host.ShowPictureBox(box), 1);
+  std::atomic<int32_t> result{0};
+  std::thread other([&] { result = host.ShowPictureBox(box); });
+  // The other thread's box runs on this one, which serves it while waiting.
+  while (result == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  other.join();
+  EXPECT_EQ(result, 1);
+}
+
+}  // namespace
+}  // namespace platform
