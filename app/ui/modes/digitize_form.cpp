@@ -64,6 +64,13 @@ TVarEdit* MakeField(QWidget* parent, const char* name) {
   return field;
 }
 
+// A caption named as its component; text in UTF-8.
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text) {
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  label->setObjectName(name);
+  return label;
+}
+
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* text) {
   auto* box = new QCheckBox(QString::fromUtf8(text), parent);
   box->setObjectName(name);
@@ -77,10 +84,13 @@ TMessForm::TMessForm() {
   setWindowTitle("Digitalisieren");
   auto* layout = new QVBoxLayout(this);
 
-  auto* area = new QGridLayout;
+  auto* areaGroup = new QGroupBox(QString::fromUtf8("Bereich und Ma\u00dfe"), this);
+  areaGroup->setObjectName("GroupBox1");
+  auto* area = new QGridLayout(areaGroup);
+  const char* rowNames[] = {"Label24", "Label1", "Label2"};
   const char* rowTexts[] = {"Linke untere Ecke", "Rechte obere Ecke", "Me\u00dfabstand"};
   for (int32_t row = 0; row < 3; ++row) {
-    area->addWidget(new QLabel(QString::fromUtf8(rowTexts[row]), this), row, 0);
+    area->addWidget(MakeLabel(this, rowNames[row], rowTexts[row]), row, 0);
     for (int32_t axis = 0; axis < 2; ++axis) {
       const int32_t index = row * 2 + axis;
       Fields[index] = MakeField(this, kFieldNames[index]);
@@ -93,14 +103,15 @@ TMessForm::TMessForm() {
   AnfahrBtn2 = MakeButton(this, "AnfahrBtn2", "anfahren");
   area->addWidget(AnfahrBtn1, 0, 6);
   area->addWidget(AnfahrBtn2, 1, 6);
+  const char* heightNames[] = {"Label9", "Label3"};
   const char* heightTexts[] = {"H\u00f6he bei Start der Messung", "R\u00fcckzugsh\u00f6he (relativ zum letzten Me\u00dfpunkt)"};
   for (int32_t n = 0; n < 2; ++n) {
     Fields[6 + n] = MakeField(this, kFieldNames[6 + n]);
-    area->addWidget(new QLabel(QString::fromUtf8(heightTexts[n]), this), 3 + n, 0, 1, 3);
+    area->addWidget(MakeLabel(this, heightNames[n], heightTexts[n]), 3 + n, 0, 1, 3);
     area->addWidget(Fields[6 + n], 3 + n, 4);
     area->addWidget(new QLabel("mm", this), 3 + n, 5);
   }
-  layout->addLayout(area);
+  layout->addWidget(areaGroup);
 
   auto* run = new QHBoxLayout;
   cbmvorrueck = MakeCheck(this, "cbmvorrueck", "vorw\u00e4rts/r\u00fcckw\u00e4rts");
@@ -111,7 +122,7 @@ TMessForm::TMessForm() {
   led->SetTrueColor(0xFF0000);
   led->SetFalseColor(0x000000);
   run->addWidget(cbmvorrueck);
-  run->addWidget(new QLabel("Messpunkte", this));
+  run->addWidget(MakeLabel(this, "Label13", "Messpunkte"));
   run->addWidget(Label11);
   run->addWidget(led);
   layout->addLayout(run);
@@ -126,18 +137,22 @@ TMessForm::TMessForm() {
   layout->addLayout(position);
 
   auto* files = new QGroupBox("Daten sichern/laden", this);
+  files->setObjectName("GroupBox2");
   auto* filesLayout = new QGridLayout(files);
   LadBtn = MakeButton(files, "LadBtn", "laden");
   SpeichBtn1 = MakeButton(files, "SpeichBtn1", "speichern");
   SpeichBtn2 = MakeButton(files, "SpeichBtn2", "speichern");
   cbkreuz = MakeCheck(files, "cbkreuz", "kreuzweise");
   cbvorrueck = MakeCheck(files, "cbvorrueck", "vorw\u00e4rts/r\u00fcckw\u00e4rts");
-  filesLayout->addWidget(LadBtn, 0, 0);
-  filesLayout->addWidget(SpeichBtn1, 0, 1);
-  filesLayout->addWidget(new QLabel("Bahnen erzeugen", files), 1, 0);
-  filesLayout->addWidget(SpeichBtn2, 1, 1);
-  filesLayout->addWidget(cbkreuz, 2, 0);
-  filesLayout->addWidget(cbvorrueck, 2, 1);
+  filesLayout->addWidget(MakeLabel(files, "Label4", "Daten aus Me\u00dfdatei laden"), 0, 0);
+  filesLayout->addWidget(LadBtn, 0, 1);
+  filesLayout->addWidget(MakeLabel(files, "Label5", "Daten als Me\u00dfdatei speichern"), 1, 0);
+  filesLayout->addWidget(SpeichBtn1, 1, 1);
+  filesLayout->addWidget(MakeLabel(files, "Label6", "Daten als CNC-Datei speichern"), 2, 0);
+  filesLayout->addWidget(SpeichBtn2, 2, 1);
+  filesLayout->addWidget(MakeLabel(files, "Label7", "Bahnen erzeugen"), 3, 0, 1, 2);
+  filesLayout->addWidget(cbkreuz, 4, 0);
+  filesLayout->addWidget(cbvorrueck, 4, 1);
   auto* transforms = new QHBoxLayout;
   for (int32_t kind = 0; kind < 5; ++kind) {
     TransformBtns[kind] = new QToolButton(files);
@@ -147,7 +162,7 @@ TMessForm::TMessForm() {
     transforms->addWidget(TransformBtns[kind]);
     connect(TransformBtns[kind], &QToolButton::clicked, this, [kind] { TransformGrid(kind); });
   }
-  filesLayout->addLayout(transforms, 3, 0, 1, 2);
+  filesLayout->addLayout(transforms, 5, 0, 1, 2);
   layout->addWidget(files);
 
   auto* buttons = new QHBoxLayout;

@@ -30,8 +30,8 @@ TManJoyPanel::TManJoyPanel() {
     }
     positions->addWidget(group);
   };
-  makeGroup("GroupBox1", "Maschinenkoordinaten", "AbsPos", AbsPos);
-  makeGroup("GroupBox2", QString::fromUtf8("Werkst\u00fcckkoordinaten"), "RelPos", RelPos);
+  makeGroup("Maschinenkoordinaten", "Maschinenkoordinaten", "AbsPos", AbsPos);
+  makeGroup("Werkstueckkoordinaten", QString::fromUtf8("Werkst\u00fcckkoordinaten"), "RelPos", RelPos);
   endebtn = MakeButton(this, "endebtn", "Ende");
   stopbtn = MakeButton(this, "stopbtn", "Stop");
   stopbtn->setEnabled(false);

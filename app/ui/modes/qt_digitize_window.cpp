@@ -31,7 +31,7 @@ TMessForm* TQtDigitizeWindow::Form() const { return static_cast<TMessForm*>(slot
 void TQtDigitizeWindow::Create() {
   auto* form = new TMessForm;
   slot_.Take(form);
-  ApplyLanguageTexts(TUiForm::Digitizing);
+  ApplyLanguageTexts(TUiForm::Digitizing, *form);
   form->Timer1->start();
 }
 

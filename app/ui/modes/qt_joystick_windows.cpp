@@ -19,8 +19,9 @@ TManJoyPanel* JogPanel(const TModalSlot& slot) { return static_cast<TManJoyPanel
 }  // namespace
 
 void TQtJoystickWindows::CreateCalibration() {
-  calibration_.Take(new Tjoycal);
-  ApplyLanguageTexts(TUiForm::JoystickCalibration);
+  auto* window = new Tjoycal;
+  calibration_.Take(window);
+  ApplyLanguageTexts(TUiForm::JoystickCalibration, *window);
 }
 
 void TQtJoystickWindows::EnableCalibrationStep(int32_t n) {
@@ -41,8 +42,9 @@ void TQtJoystickWindows::CalibrationComplete() {
 void TQtJoystickWindows::ShowCalibration() { calibration_.Show(true); }
 
 void TQtJoystickWindows::CreatePanel() {
-  panel_.Take(new TManJoyPanel);
-  ApplyLanguageTexts(TUiForm::JoystickJog);
+  auto* panel = new TManJoyPanel;
+  panel_.Take(panel);
+  ApplyLanguageTexts(TUiForm::JoystickJog, *panel);
 }
 
 void TQtJoystickWindows::SetPanelModeText(const std::string& text) {

@@ -21,9 +21,6 @@ class TQtJoystickWindows final : public TJoystickWindows {
   void ClosePanel() override;
   void FreePanel() override;
 
-  QDialog* CalibrationWindow() const { return calibration_.Window(); }
-  QDialog* Panel() const { return panel_.Window(); }
-
  private:
   TModalSlot calibration_;
   TModalSlot panel_;

@@ -9,7 +9,6 @@
 #include "modes/move_window_stop.h"
 #include "ui/dialogs/move_message.h"
 #include "ui/qt_text.h"
-#include "ui/modes/mode_form_texts.h"
 #include "ui/modes/qt_digitize_window.h"
 #include "ui/modes/qt_joystick_windows.h"
 #include "ui/modes/qt_special_windows.h"
@@ -50,7 +49,6 @@ void InstallModeWindows() {
   SetSpecialWindows(&QtSpecialWindows());
   SetJoystickWindows(&QtJoystickWindows());
   AttachJoystickPollTimer();
-  InstallModeFormTexts();
   SetManualWindow(&QtManualWindow());
   SetDigitizeWindow(&QtDigitizeWindow());
   SetTeachInWindow(&QtTeachInWindow());

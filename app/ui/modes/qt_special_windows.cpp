@@ -19,8 +19,9 @@ TMotortestform* MotorTest(const TModalSlot& slot) { return static_cast<TMotortes
 }  // namespace
 
 void TQtSpecialWindows::CreateStatusWindow(bool extendedView) {
-  status_.Take(new TSteuerung(extendedView));
-  ApplyLanguageTexts(TUiForm::StatusInformation);
+  auto* window = new TSteuerung(extendedView);
+  status_.Take(window);
+  ApplyLanguageTexts(TUiForm::StatusInformation, *window);
 }
 
 void TQtSpecialWindows::SetStatusText(TStatusLabel label, const std::string& text) {
@@ -32,8 +33,9 @@ void TQtSpecialWindows::ShowStatusWindow() { status_.Show(true); }
 void TQtSpecialWindows::FreeStatusWindow() { status_.Free(); }
 
 void TQtSpecialWindows::CreateSignalTest(bool analogSpindle) {
-  signalTest_.Take(new TSignaltestform(analogSpindle));
-  ApplyLanguageTexts(TUiForm::SignalTest);
+  auto* window = new TSignaltestform(analogSpindle);
+  signalTest_.Take(window);
+  ApplyLanguageTexts(TUiForm::SignalTest, *window);
 }
 
 TLedIndicator& TQtSpecialWindows::SignalTestLed(int32_t n) {
@@ -51,8 +53,9 @@ void TQtSpecialWindows::ShowSignalTest() { signalTest_.Show(true); }
 void TQtSpecialWindows::CloseSignalTest() { signalTest_.Close(1); }
 
 void TQtSpecialWindows::CreateMotorTest(const TMotorTestFields& fields, bool fourthAxis) {
-  motorTest_.Take(new TMotortestform(fields, fourthAxis));
-  ApplyLanguageTexts(TUiForm::MotorTest);
+  auto* window = new TMotortestform(fields, fourthAxis);
+  motorTest_.Take(window);
+  ApplyLanguageTexts(TUiForm::MotorTest, *window);
 }
 
 TMotorTestFields TQtSpecialWindows::MotorTestFields() {

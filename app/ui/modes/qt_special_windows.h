@@ -30,10 +30,6 @@ class TQtSpecialWindows final : public TSpecialWindows {
 
   // The pin-test window while it is open (its starter registers it).
   void SetPinTestWindow(TSigTestRK* window) { pinTest_ = window; }
-  // The window each slot holds, for the labellers of their form texts.
-  QDialog* StatusWindow() const { return status_.Window(); }
-  QDialog* SignalTestWindow() const { return signalTest_.Window(); }
-  QDialog* MotorTestWindow() const { return motorTest_.Window(); }
 
  private:
   TModalSlot status_;

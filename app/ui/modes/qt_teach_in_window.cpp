@@ -23,7 +23,7 @@ TTeachinForm* TQtTeachInWindow::Form() const { return static_cast<TTeachinForm*>
 void TQtTeachInWindow::Create() {
   auto* form = new TTeachinForm;
   slot_.Take(form);
-  ApplyLanguageTexts(TUiForm::TeachIn);
+  ApplyLanguageTexts(TUiForm::TeachIn, *form);
   form->Timer1->start();
 }
 

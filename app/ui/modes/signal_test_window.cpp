@@ -18,19 +18,31 @@ namespace {
 
 struct TSignalLed {
   int32_t led;
+  const char* labelName;
   const char* label;  // UTF-8
 };
 constexpr TSignalLed kInputs[] = {
-    {1, "Endschalter X-"}, {2, "Endschalter X+"}, {3, "Endschalter Y-"}, {4, "Endschalter Y+"},
-    {5, "Endschalter Z-"}, {6, "Endschalter Z+"}, {7, "Referenz X"},     {8, "Referenz Y"},
-    {9, "Referenz Z"},     {26, "Referenz 4/Xb"}, {25, "Start"},         {24, "Spindel dreht"},
-    {23, "Haube"},         {28, "Taster"},
+    {1, "Label5", "Endschalter X-"},  {2, "Label6", "Endschalter X+"},  {3, "Label7", "Endschalter Y-"},
+    {4, "Label8", "Endschalter Y+"},  {5, "Label9", "Endschalter Z-"},  {6, "Label10", "Endschalter Z+"},
+    {7, "Label2", "Referenz X"},      {8, "Label3", "Referenz Y"},      {9, "Label4", "Referenz Z"},
+    {26, "Label27", "Referenz 4/Xb"}, {25, "Label24", "Start"},         {24, "Label25", "Spindel dreht"},
+    {23, "Label26", "Haube"},         {28, "Label31", "Taster"},
 };
 constexpr TSignalLed kOutputs[] = {
-    {10, "Spindel"},       {11, "K\u00fchlung"},  {20, "Dosieren"},     {21, "Ausblasen"},
-    {22, "Job l\u00e4uft"}, {27, "Spannzange"},   {12, "Ausgang M70 (Q100)"}, {13, "Ausgang M71 (Q101)"},
-    {14, "Ausgang M72 (Q102)"}, {15, "Ausgang M73 (Q103)"}, {16, "Ausgang M74 (Q104)"},
-    {17, "Ausgang M75 (Q105)"}, {18, "Ausgang M76 (Q106)"}, {19, "Ausgang M77 (Q107)"},
+    {10, "Label11", "Spindel"},
+    {11, "Label12", "K\u00fchlung"},
+    {20, "Label14", "Dosieren"},
+    {21, "Label15", "Ausblasen"},
+    {22, "Label16", "Job l\u00e4uft"},
+    {27, "Label30", "Spannzange"},
+    {12, "Label13", "Ausgang M70 (Q100)"},
+    {13, "Label17", "Ausgang M71 (Q101)"},
+    {14, "Label18", "Ausgang M72 (Q102)"},
+    {15, "Label19", "Ausgang M73 (Q103)"},
+    {16, "Label20", "Ausgang M74 (Q104)"},
+    {17, "Label21", "Ausgang M75 (Q105)"},
+    {18, "Label22", "Ausgang M76 (Q106)"},
+    {19, "Label23", "Ausgang M77 (Q107)"},
 };
 
 }  // namespace
@@ -39,7 +51,7 @@ TSignaltestform::TSignaltestform(bool analogSpindle) {
   setObjectName("TSignaltestform");
   setWindowTitle("Signaltest");
   auto* heading = new QLabel(QString::fromUtf8("Test der Ein- und Ausg\u00e4nge"), this);
-  heading->setObjectName("Label30");
+  heading->setObjectName("Label1");
   auto* grid = new QGridLayout;
   auto addLeds = [&](const auto& leds, int column, bool output) {
     int row = 0;
@@ -47,7 +59,9 @@ TSignaltestform::TSignaltestform(bool analogSpindle) {
       auto* lamp = MakeServiceLed(signal.led, output, this, [led = signal.led] { SignalTestLedClick(led); });
       leds_[signal.led] = lamp;
       grid->addWidget(lamp, row, column);
-      grid->addWidget(new QLabel(QString::fromUtf8(signal.label), this), row, column + 1);
+      auto* label = new QLabel(QString::fromUtf8(signal.label), this);
+      label->setObjectName(signal.labelName);
+      grid->addWidget(label, row, column + 1);
       ++row;
     }
   };

@@ -16,11 +16,11 @@ struct TStatusRow {
 };
 // The rows in the window's order.
 constexpr TStatusRow kRows[] = {
-    {TStatusLabel::FirmwareVersion, "Label2", "Firmware Version", "Label6"},
-    {TStatusLabel::FirmwareDate, "Label3", "Firmware Datum", "Label7"},
-    {TStatusLabel::ControllerNumber, "Label4", "Steuerungsnummer", "Label8"},
-    {TStatusLabel::MachineTime, "Label5", "Maschinenlaufzeit", "Label1"},
-    {TStatusLabel::SpindleTime, "Label11", "Spindellaufzeit", "Label12"},
+    {TStatusLabel::FirmwareVersion, "Label3", "Firmware Version", "Label6"},
+    {TStatusLabel::FirmwareDate, "Label4", "Firmware Datum", "Label7"},
+    {TStatusLabel::ControllerNumber, "Label5", "Steuerungsnummer", "Label8"},
+    {TStatusLabel::MachineTime, "Label2", "Maschinenlaufzeit", "Label1"},
+    {TStatusLabel::SpindleTime, "Label9", "Spindellaufzeit", "Label12"},
     {TStatusLabel::BufferUnderruns, "Label10", "Buffer-Underruns", "Label13"},
     {TStatusLabel::ProgramVersion, "Label15", "Torvik Version", "Label17"},
     {TStatusLabel::ProgramDate, "Label16", "Torvik Datum", "Label18"},

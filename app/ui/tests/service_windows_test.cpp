@@ -21,6 +21,7 @@
 #include "core/base/controller_status.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
+#include "core/base/texts/language_files.h"
 #include "core/link/controller_caps.h"
 #include "modes/joystick/main_joystick.h"
 #include "modes/digitize/digitize.h"
@@ -34,6 +35,7 @@
 #include "ui/modes/service_led.h"
 #include "ui/modes/pin_test_window.h"
 #include "ui/modes/qt_mode_windows.h"
+#include "ui/texts/language_texts.h"
 #include "ui/tests/ui_fixture.h"
 #include "ui/widgets/auto_led.h"
 #include "ui/widgets/var_edit.h"
@@ -84,6 +86,12 @@ class ServiceWindowsTest : public UiTest {
                         Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
   }
+  // Loads a language file of the given entries, CR LF lines "table entry "text"".
+  void LoadLanguageFile(const std::string& entries) {
+    std::ofstream(programDir_ + "torvik.lng", std::ios::binary) << "[english]\r\n" << entries;
+    ListLanguages();
+    ApplyLanguageTexts(TUiForm::LoadLanguage);
+  }
   // The controller answers "@Y" (the simulator does not know it).
   void AnswerLimitSwitches(const std::string& reply) {
     sim_->silentLines.insert("@Y");
@@ -130,6 +138,22 @@ TEST_F(ServiceWindowsTest, TheSignalTestShowsItsLedsAndEndsWithEnde) {
   EXPECT_EQ(voltage, "5.0V");
   EXPECT_EQ(sim_->CountLines("@Q242,0"), spindleOffBefore + 1);
   EXPECT_EQ(gSpindleOn, 0);
+}
+
+TEST_F(ServiceWindowsTest, TheSignalTestOpenedAfterALanguageLoadShowsItsTexts) {
+  LoadLanguageFile("5 7 \"Signal test\"\r\n8 0 \"Inputs and outputs\"\r\n8 55 \"Collet\"\r\n3 4 \"End\"\r\n");
+  WhileOpen([&](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "Signal test");
+    EXPECT_EQ(Find<QLabel>(dialog, "Label1")->text(), "Inputs and outputs");
+    EXPECT_EQ(Find<QLabel>(dialog, "Label30")->text(), "Collet");
+    EXPECT_EQ(Find<QLabel>(dialog, "Label26")->text(), "Schutzhaube");  // built-in text
+    auto* end = Find<QPushButton>(dialog, "BitBtn1");
+    EXPECT_EQ(end->text(), "End");
+    end->click();
+  });
+  SIGNALTEST1Click();
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(dialogs_.ShownNames(), std::vector<std::string>{"TSignaltestform"});
 }
 
 TEST_F(ServiceWindowsTest, TheMotorTestMovesUntilStopAndEndsWithEnde) {
@@ -275,6 +299,23 @@ TEST_F(JoystickWindowsTest, JoggingFromTheButtonShowsThePanelUntilEnde) {
   EXPECT_EQ(sim_->Lines().back(), "@M1");
   EXPECT_EQ(sim_->CountLines("!X"), 2);
   EXPECT_EQ(machineX, " 0.000");
+  EXPECT_FALSE(MainJoystick().Active());
+}
+
+// The panel's mode text, which the mode writes, stays beside the loaded texts.
+TEST_F(JoystickWindowsTest, ThePanelOpenedAfterALanguageLoadShowsItsTexts) {
+  LoadLanguageFile("5 11 \"Joystick jogging\"\r\n6 4 \"Machine\"\r\n6 5 \"Workpiece\"\r\n3 4 \"End\"\r\n");
+  WhileOpen([&](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "Joystick jogging");
+    EXPECT_EQ(Find<QGroupBox>(dialog, "Maschinenkoordinaten")->title(), "Machine");
+    EXPECT_EQ(Find<QGroupBox>(dialog, "Werkstueckkoordinaten")->title(), "Workpiece");
+    EXPECT_EQ(Find<QLabel>(dialog, "Label1")->text(), "Position anfahren");
+    auto* end = Find<QPushButton>(dialog, "endebtn");
+    EXPECT_EQ(end->text(), "End");
+    end->click();
+  });
+  joystickbtnClick();
+  ASSERT_TRUE(RunUntilIdle());
   EXPECT_FALSE(MainJoystick().Active());
 }
 

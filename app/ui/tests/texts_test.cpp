@@ -1,6 +1,7 @@
 // The windows' texts: the main window started with a language file beside it,
 // re-labelled by later loads and by the product name, forms labelled only
 // once a language was loaded, and form texts onto components by kind.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,8 +14,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
@@ -27,6 +30,11 @@
 #include "core/link/controller_caps.h"
 #include "ui/dialogs/question_window.h"
 #include "ui/dialogs/start_from_dialog.h"
+#include "ui/modes/qt_digitize_window.h"
+#include "ui/modes/qt_joystick_windows.h"
+#include "ui/modes/qt_special_windows.h"
+#include "ui/modes/qt_teach_in_window.h"
+#include "ui/texts/form_text_table.h"
 #include "ui/texts/form_text_rules.h"
 #include "ui/texts/form_texts.h"
 #include "ui/windows/stopwatch_window.h"
@@ -48,6 +56,18 @@ class TextsTest : public MainWindowTest {
         << "3 31 \"Zero\"\r\n3 34 \"Point\"\r\n5 14 \"Tools\"\r\n6 59 \"Measure\"\r\n4 1 \"Choose\"\r\n"
         << "6 56 \"Change\"\r\n6 57 \"Select\"\r\n5 24 \"Stopwatch\"\r\n3 40 \"&Go\"\r\n"
         << "5 23 \"" << captionOfStartFrom << "\"\r\n6 103 \"Percent %\"\r\n";
+    ListLanguages();
+    ApplyLanguageTexts(TUiForm::LoadLanguage);
+  }
+  // A language giving every entry the forms read the text "table:entry", loaded.
+  void LoadMarkedLanguage(std::initializer_list<TUiForm> forms) {
+    std::ofstream file(programDir_ + "torvik.lng", std::ios::binary);
+    file << "[marked]\r\n";
+    for (const TFormTextRow& row : FormTextTable()) {
+      if (std::find(forms.begin(), forms.end(), row.form) == forms.end()) continue;
+      file << row.text.table << ' ' << row.text.entry << " \"" << row.text.table << ':' << row.text.entry << "\"\r\n";
+    }
+    file.close();
     ListLanguages();
     ApplyLanguageTexts(TUiForm::LoadLanguage);
   }
@@ -176,6 +196,60 @@ TEST_F(TextsTest, OpenFormsTakeTheirRowsFromTheTable) {
   ApplyLanguageTexts(TUiForm::StartQuestion, warning);
   EXPECT_EQ(warning.windowTitle(), "Question");
   EXPECT_EQ(warning.findChild<QPushButton*>("BitBtn2")->text(), "Yes");
+}
+
+// The caption a component shows, by what the component is.
+QString CaptionOf(const QObject& component) {
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&component)) return button->text();
+  if (const auto* label = qobject_cast<const QLabel*>(&component)) return label->text();
+  if (const auto* group = qobject_cast<const QGroupBox*>(&component)) return group->title();
+  if (const auto* widget = qobject_cast<const QWidget*>(&component)) return widget->windowTitle();
+  return {};
+}
+
+// The windows the modes make after a language was loaded: each row of their
+// forms finds its component and shows the loaded text.
+TEST_F(TextsTest, TheModesWindowsMadeAfterALoadShowEveryTextOfTheirForms) {
+  struct Case {
+    TUiForm form;
+    std::function<void()> create;
+  };
+  const Case cases[] = {
+      {TUiForm::SignalTest, [] { QtSpecialWindows().CreateSignalTest(true); }},
+      {TUiForm::MotorTest, [] { QtSpecialWindows().CreateMotorTest({}, true); }},
+      {TUiForm::StatusInformation, [] { QtSpecialWindows().CreateStatusWindow(true); }},
+      {TUiForm::JoystickCalibration, [] { QtJoystickWindows().CreateCalibration(); }},
+      {TUiForm::JoystickJog, [] { QtJoystickWindows().CreatePanel(); }},
+      {TUiForm::Digitizing, [] { QtDigitizeWindow().Create(); }},
+      {TUiForm::TeachIn, [] { QtTeachInWindow().Create(); }},
+  };
+  LoadMarkedLanguage({TUiForm::SignalTest, TUiForm::MotorTest, TUiForm::StatusInformation,
+                      TUiForm::JoystickCalibration, TUiForm::JoystickJog, TUiForm::Digitizing, TUiForm::TeachIn});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int32_t>(c.form));
+    c.create();
+    QWidget* window = OpenForm(c.form);
+    ASSERT_NE(window, nullptr);
+    int32_t rows = 0;
+    for (const TFormTextRow& row : FormTextTable()) {
+      if (row.form != c.form) continue;
+      ++rows;
+      const char* name = row.text.component;
+      QObject* component = name[0] == '\0' ? window : window->findChild<QObject*>(name);
+      if (component == nullptr) {
+        ADD_FAILURE() << "no component " << name;
+        continue;
+      }
+      const QString expected = QStringLiteral("%1:%2").arg(row.text.table).arg(row.text.entry);
+      if (row.text.target == TTextTarget::Hint) {
+        EXPECT_EQ(qobject_cast<QWidget*>(component)->toolTip(), expected) << name;
+      } else {
+        EXPECT_EQ(CaptionOf(*component), expected) << name;
+      }
+    }
+    EXPECT_GT(rows, 2);
+    delete window;
+  }
 }
 
 TEST_F(TextsTest, RulesLabelTheManualPanelAndTheToolChoice) {
