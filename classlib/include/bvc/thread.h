@@ -57,7 +57,7 @@ class Thread {
   bool stopAndWait(std::uint32_t timeout);
   // True once the thread has ended within the timeout (0: no limit); false
   // for one that could not be created, was terminated or was ended by a
-  // processor exception, also when that happens during the wait.
+  // processor exception (also one still unwinding it when the wait began).
   bool wait(std::uint32_t timeout);
   // True once the thread has left state kCreated (0: wait however long).
   bool waitStarted(std::uint32_t timeout);
