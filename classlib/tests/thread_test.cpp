@@ -90,7 +90,9 @@ TEST(BvcThread, ProcessorExceptionInRunEndsTheThreadInStateFive) {
       return 1u;
     });
     ASSERT_EQ(thread.start("Faulty"), 0u);
-    EXPECT_FALSE(thread.wait(0)) << c.what;  // not ended normally
+    // However late the thread is still unwinding its fault, the wait sees its
+    // end, and not as a normal one (30 s: a generous limit for a loaded machine).
+    EXPECT_FALSE(thread.wait(300000000)) << c.what;
     EXPECT_EQ(thread.state(), Thread::kTerminated) << c.what;
     EXPECT_EQ(thread.exitCode(), kThreadProcessorException) << c.what;
     EXPECT_FALSE(after_fault) << c.what;

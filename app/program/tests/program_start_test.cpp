@@ -169,6 +169,14 @@ class ProgramStartTest : public ::testing::Test {
             "LSAN_OPTIONS=suppressions=" + (root_ / "lsan.supp").string()};
   }
   std::string Trace() const { return ReadFile(programDir_ / "TORVIK.PRO"); }
+  // The program's parameter file: the longest reply time-out the parameter
+  // allows, then the given lines (CR LF each). On a loaded machine the
+  // simulated controller can stall for hundreds of milliseconds; with the
+  // default time-out the program drops the connection ("Verbindung
+  // abgebrochen") and connects again and again.
+  void WriteParameters(const std::string& lines = "") const {
+    std::ofstream(programDir_ / "TORVIK.TPI", std::ios::binary) << "TOP=5000\r\n" << lines;
+  }
   // Runs the program with the UI script against the controller, traced,
   // until it ends (at most limit), then stops the controller; the exit code.
   std::optional<int> RunScript(const std::string& script, ControllerOnPty& controller,
@@ -209,9 +217,7 @@ class ProgramStartTest : public ::testing::Test {
 };
 
 TEST_F(ProgramStartTest, RunsTracesCalibratesTakesAHandedOverFileAndKeepsItsPlacement) {
-  // The longest reply time-out the parameter allows: on a loaded machine the
-  // simulated controller may answer late, and an error box would stop the run.
-  std::ofstream(programDir_ / "TORVIK.TPI", std::ios::binary) << "TOP=5000\r\n";
+  WriteParameters();
   std::ofstream(programDir_ / "job.plt") << "IN;PU0,0;PD1000,0;PU;\n";
   std::ofstream(programDir_ / "b.plt") << "IN;PU0,0;PD0,1000;PU;\n";
   ControllerOnPty controller;
@@ -259,9 +265,7 @@ TEST_F(ProgramStartTest, RunsTracesCalibratesTakesAHandedOverFileAndKeepsItsPlac
 TEST_F(ProgramStartTest, OpensAJobFromTheMenuAndRunsItBehindTheProgressDialog) {
   const fs::path job = programDir_ / "square.plt";
   std::ofstream(job) << "IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU;SP0;\n";
-  // A generous reply time-out: on a loaded machine the default one can run
-  // out and end the job with a controller error.
-  std::ofstream(programDir_ / "TORVIK.TPI", std::ios::binary) << "TOP=5000\r\n";
+  WriteParameters();
   const std::string script = "wait online\n"
                              "file " + job.string() + "\n"
                              "click Oeffnen1\n"
@@ -295,7 +299,7 @@ TEST_F(ProgramStartTest, OpensAJobFromTheMenuAndRunsItBehindTheProgressDialog) {
 // jogged X+ with the manual move panel, the zero point set where it stopped,
 // the panel closed. The controller has reference switches and moves.
 TEST_F(ProgramStartTest, HomesParksAndJogsWithTheManualPanel) {
-  std::ofstream(programDir_ / "TORVIK.TPI", std::ios::binary) << "TOP=5000\r\nPX=40000\r\nPY=30000\r\n";
+  WriteParameters("PX=40000\r\nPY=30000\r\n");
   const std::string script = "wait online\n"
                              "click Referenz1\n"
                              "wait online\n"
@@ -359,6 +363,7 @@ TEST_F(ProgramStartTest, TheParameterDialogFromTheMenuTakesATypedLength) {
                              "wait online\n"
                              "answer TFrage 1\n"
                              "quit\n";
+  WriteParameters();
   ControllerOnPty controller(false, [](ControllerSim& sim) { sim.AddLengthSensor(); });
   ASSERT_EQ(RunScript(script, controller), 0) << Trace();
 

@@ -55,7 +55,9 @@ class Thread {
   // good (also one that ended by a processor exception and is still closing).
   void stop(std::uint32_t timeout = 0);
   bool stopAndWait(std::uint32_t timeout);
-  // True once the thread has ended within the timeout (0: no limit).
+  // True once the thread has ended within the timeout (0: no limit); false
+  // for one that could not be created, was terminated or was ended by a
+  // processor exception (also one still unwinding it when the wait began).
   bool wait(std::uint32_t timeout);
   // True once the thread has left state kCreated (0: wait however long).
   bool waitStarted(std::uint32_t timeout);

@@ -156,7 +156,11 @@ bool Thread::wait(std::uint32_t timeout) {
   if (state() != kRunning && state_ != kEnded) return false;
   const auto system_thread = handle();
   // A thread that has closed its own handle has ended.
-  return system_thread == nullptr || system_thread->Wait(threadWaitMilliseconds(timeout));
+  const bool ended = system_thread == nullptr || system_thread->Wait(threadWaitMilliseconds(timeout));
+  // Seen running while it was still unwinding a processor exception, the
+  // thread has ended in the terminated state all the same: the answer must
+  // not depend on when the wait began.
+  return ended && state_ != kTerminated;
 }
 
 bool Thread::stopAndWait(std::uint32_t timeout) {

@@ -40,6 +40,15 @@ inline constexpr BvExport kJavaExports[] = {
 };
 
 // Natives that the Java class does not declare: only their Jni_ name.
-inline constexpr const char* kJniOnlyExports[] = {"Jni_beep"};
+inline constexpr const char* kJniOnlyExports[] = {
+    "Jni_beep",
+    "Jni_createInterrupt",
+    "Jni_removeInterrupt",
+    "Jni_disableInterrupt",
+    "Jni_enableInterrupt",
+    "Jni_simulateInterrupt",
+    "Jni_getInterruptState",
+    "Jni_createDeviceInterrupt",
+};
 
 }  // namespace vemrel

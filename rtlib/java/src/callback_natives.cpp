@@ -140,3 +140,29 @@ void vemrel::jni::setCallState(JNIEnv* env, jobject state, const BvCallState& wo
   setIntField(env, state, "state", words.state);
   setIntField(env, state, "error", words.error);
 }
+
+jint vemrel::jni::createOnCallBack(JNIEnv* env, jobject holder, jint number, jobject callback, jint flags,
+                                   ContextConverter converter, CreateOnCallBack create) {
+  if (holder == nullptr) return badArgument(1);
+  if (callback == nullptr) return badArgument(3);
+  if (!holderValue(env, holder)) return badArgument(1);
+  const auto object = holderValue(env, callback);
+  if (!object) return badArgument(3);
+  setContextConverter(env, *object, converter);
+  uint32_t handle = 0;
+  const auto result =
+      static_cast<jint>(create(&handle, static_cast<uint32_t>(number), *object, static_cast<uint32_t>(flags)));
+  if (result == 0) setHolderInt(env, holder, handle);
+  return result;
+}
+
+jint vemrel::jni::getStateOf(JNIEnv* env, jobject holder, jobject state, GetCallState get) {
+  if (holder == nullptr) return badArgument(1);
+  if (state == nullptr) return badArgument(2);
+  const auto handle = holderValue(env, holder);
+  if (!handle) return badArgument(1);
+  BvCallState words{};
+  const auto result = static_cast<jint>(get(*handle, &words));
+  if (result == 0) setCallState(env, state, words);
+  return result;
+}

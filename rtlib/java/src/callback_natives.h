@@ -1,4 +1,4 @@
-// What the timer natives take from the callback natives.
+// What the timer and interrupt natives take from the callback natives.
 #pragma once
 
 #include <jni.h>
@@ -16,5 +16,17 @@ void setContextConverter(JNIEnv* env, std::uint32_t callback, ContextConverter c
 // The four state words into the state object's "requested", "performed",
 // "state" and "error".
 void setCallState(JNIEnv* env, jobject state, const BvCallState& words);
+
+// createTimer and createInterrupt: null holder -> first argument, null
+// callback holder -> third, then the holders' fields in the same order; the
+// binding's callback gets the converter, and the new handle goes to the holder.
+using CreateOnCallBack = BvErrorCode (*)(uint32_t* handle, uint32_t number, uint32_t callback, uint32_t flags);
+jint createOnCallBack(JNIEnv* env, jobject holder, jint number, jobject callback, jint flags,
+                      ContextConverter converter, CreateOnCallBack create);
+// getTimerState and getInterruptState: null holder -> first argument, null
+// state -> second, holder without its field -> first; the four state words
+// go to the state object on success.
+using GetCallState = BvErrorCode (*)(uint32_t handle, BvCallState* state);
+jint getStateOf(JNIEnv* env, jobject holder, jobject state, GetCallState get);
 
 }  // namespace vemrel::jni

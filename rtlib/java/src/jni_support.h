@@ -48,6 +48,11 @@ std::optional<std::uint32_t> holderValue(JNIEnv* env, jobject holder);
 std::optional<std::uint32_t> handleOf(JNIEnv* env, jobject holder, jint null_code, jint field_code, jint& code);
 // The result of a BV_ function of the holder's handle, or the code of handleOf.
 jint callOnHandle(JNIEnv* env, jobject holder, jint null_code, jint field_code, std::uint32_t (*call)(std::uint32_t));
+// The same for a holder as the first argument, whose null and missing field
+// both give the first argument's code (the timer and interrupt natives).
+inline jint callOnFirstHandle(JNIEnv* env, jobject holder, std::uint32_t (*call)(std::uint32_t)) {
+  return callOnHandle(env, holder, badArgument(1), badArgument(1), call);
+}
 // Stores into the holder's "value_" of that type; false without the field.
 bool setHolderInt(JNIEnv* env, jobject holder, std::uint32_t value);
 bool setHolderLong(JNIEnv* env, jobject holder, jlong value);

@@ -412,6 +412,70 @@ public final class VemrelTestRunner {
     check(target.nullPointers, 196, "the null pointers caught");
   }
 
+  // ---- Interrupts: this library's driver has no interrupt manager
+
+  static final int NO_INTERRUPT_MANAGER = 0x10160020;
+
+  static void testInterruptNativesCheckTheirArgumentsBeforeTheManager() {
+    Nuvix8.Handle callBack = callBack(new Target(), "add", 1);
+    Nuvix8.Handle interrupt = new Nuvix8.Handle();
+    check(JniOnly.createInterrupt(null, 5, callBack, 0), BAD_PARAM | 0x1000, "null holder");
+    check(JniOnly.createInterrupt(interrupt, 5, null, 0), BAD_PARAM | 0x3000, "null callback holder");
+    check(JniOnly.createInterrupt(new Object(), 5, callBack, 0), BAD_PARAM | 0x1000, "holder without field");
+    check(JniOnly.createInterrupt(interrupt, 5, new Object(), 0), BAD_PARAM | 0x3000, "callback without field");
+    check(JniOnly.createInterrupt(interrupt, 256, callBack, 0), BAD_PARAM | 0x2000, "irq 256");
+    check(JniOnly.createInterrupt(interrupt, 5, callBack, 0), NO_INTERRUPT_MANAGER, "a valid interrupt");
+    check(interrupt.value_, 0, "no handle");
+    check(Vemrel.BV_removeCallBack(callBack), 0, "BV_removeCallBack");
+
+    Nuvix8.Handle some = new Nuvix8.Handle(7);
+    Object[][] holders = {{null, BAD_PARAM | 0x1000}, {new Object(), BAD_PARAM | 0x1000},
+        {new Nuvix8.Handle(0), BAD_PARAM | 0x1000}, {some, NO_INTERRUPT_MANAGER}};
+    for (Object[] entry : holders) {
+      int expected = (Integer) entry[1];
+      check(JniOnly.removeInterrupt(entry[0]), expected, "removeInterrupt " + entry[0]);
+      check(JniOnly.disableInterrupt(entry[0]), expected, "disableInterrupt " + entry[0]);
+      check(JniOnly.enableInterrupt(entry[0]), expected, "enableInterrupt " + entry[0]);
+      check(JniOnly.simulateInterrupt(entry[0]), expected, "simulateInterrupt " + entry[0]);
+      check(JniOnly.getInterruptState(entry[0], new Nuvix8.CallState()), expected, "getInterruptState " + entry[0]);
+    }
+    check(JniOnly.getInterruptState(some, null), BAD_PARAM | 0x2000, "null state");
+    check(JniOnly.getInterruptState(null, null), BAD_PARAM | 0x1000, "null holder before null state");
+  }
+
+  static Nuvix8.BVResourceInfoEx deviceInfo(Nuvix8.BVInterruptResourceItem[] items) {
+    Nuvix8.BVResourceInfoEx info = new Nuvix8.BVResourceInfoEx();
+    info.busType = 5;
+    info.itemCount = 1;
+    info.interrupt = items;
+    return info;
+  }
+
+  static void testCreateDeviceInterruptNamesWhatIsMissing() {
+    Nuvix8.Handle callBack = callBack(new Target(), "add", 1);
+    Nuvix8.Handle handle = new Nuvix8.Handle();
+    Nuvix8.BVResourceInfoEx info = deviceInfo(new Nuvix8.BVInterruptResourceItem[] {new Nuvix8.BVInterruptResourceItem()});
+    Object[][] cases = {
+        {null, info, callBack, BAD_PARAM | 0x1000},
+        {handle, null, callBack, BAD_PARAM | 0x2000},
+        {handle, info, null, BAD_PARAM | 0x3000},
+        {new Object(), info, callBack, BAD_PARAM | 0x1000},
+        {handle, info, new Object(), BAD_PARAM | 0x3000},
+        {handle, new Object(), callBack, BAD_PARAM | 0x2000},
+        {handle, deviceInfo(null), callBack, 0x10084000},
+        {handle, deviceInfo(new Nuvix8.BVInterruptResourceItem[0]), callBack, 0x10084000},
+        {handle, info, callBack, NO_INTERRUPT_MANAGER},
+    };
+    for (Object[] entry : cases) {
+      check(JniOnly.createDeviceInterrupt(entry[0], entry[1], entry[2], 0), (Integer) entry[3], "case " + entry[3]);
+    }
+    Vemrel.BV_initModule("Other");
+    check(JniOnly.createDeviceInterrupt(handle, info, callBack, 0), 0x10081000, "the classes under another module");
+    Vemrel.BV_initModule("Nuvix8");
+    check(handle.value_, 0, "no handle");
+    check(Vemrel.BV_removeCallBack(callBack), 0, "BV_removeCallBack");
+  }
+
   static void testThreadPriorityNativesCheckTheirHolder() {
     check(Vemrel.BV_getThreadPrio(null), BAD_PARAM | 0x1000, "null holder");
     check(Vemrel.BV_postMessage(null, 1, 2, 3), BAD_PARAM | 0x1000, "null window holder");
