@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "driver/driver.h"
+#include "driver/rtx_plus_mgr.h"
 #include "platform/clock.h"
 #include "simkernel/sim_clocks.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 namespace {
@@ -80,6 +83,14 @@ ErrorCode microDelay(std::uint32_t delay) {
 void ClockMgr::activate(bool on) {
   if (on == isActive()) return;
   if (on) {
+    registerKernelCallables(*getDriver(), {
+                                              {"BV_getSystemTicks", reinterpret_cast<void*>(&BV_getSystemTicks), 121},
+                                              {"BV_getSystemTime", reinterpret_cast<void*>(&BV_getSystemTime), 122},
+                                              {"BV_getMachineTime", reinterpret_cast<void*>(&BV_getMachineTime), 123},
+                                              {"BV_getAbsTime", reinterpret_cast<void*>(&BV_getAbsTime), 124},
+                                              {"BV_getClock", reinterpret_cast<void*>(&BV_getClock), 125},
+                                              {"BV_microDelay", reinterpret_cast<void*>(&BV_microDelay), 128},
+                                          });
     sendLocalTimeOffset();
     calibrateTimeStampCounter();
   }

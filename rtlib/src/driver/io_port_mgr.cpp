@@ -1,10 +1,14 @@
-// The process's direct port access and its instructions.
+// The I/O-port manager's activation, the process's direct port access and
+// its instructions.
 #include "driver/io_port_mgr.h"
 
 #include <atomic>
 
+#include "driver/driver.h"
+#include "driver/rtx_plus_mgr.h"
 #include "simkernel/port_backend.h"
 #include "simkernel/sim_kernel.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 namespace {
@@ -13,6 +17,23 @@ namespace {
 std::atomic<std::uint64_t> g_direct_range{0};
 
 }  // namespace
+
+void IoPortMgr::activate(bool on) {
+  if (on == isActive()) return;
+  if (on) {
+    registerKernelCallables(*getDriver(), {
+                                              {"BV_readIoPort", reinterpret_cast<void*>(&BV_readIoPort), 61},
+                                              {"BV_writeIoPort", reinterpret_cast<void*>(&BV_writeIoPort), 62},
+                                              {"BV_inpb", reinterpret_cast<void*>(&BV_inpb), 63},
+                                              {"BV_inpw", reinterpret_cast<void*>(&BV_inpw), 64},
+                                              {"BV_inpd", reinterpret_cast<void*>(&BV_inpd), 65},
+                                              {"BV_outpb", reinterpret_cast<void*>(&BV_outpb), 66},
+                                              {"BV_outpw", reinterpret_cast<void*>(&BV_outpw), 67},
+                                              {"BV_outpd", reinterpret_cast<void*>(&BV_outpd), 68},
+                                          });
+  }
+  Manager::activate(on);
+}
 
 void setDirectPortRange(bool granted, std::uint32_t base, std::uint32_t count) {
   g_direct_range.store(granted ? std::uint64_t{count} << 32 | base : 0, std::memory_order_release);

@@ -40,6 +40,9 @@ class IoPortMgr final : public ManagerInstance<IoPortMgr> {
                                                 "BVERROR_BAD_SLOT_NUMBER", nullptr};
 
   explicit IoPortMgr(Driver* driver) : ManagerInstance(driver) {}
+
+  // Registers the port functions that kernel code may call.
+  void activate(bool on) override;
 };
 
 }  // namespace vemrel

@@ -14,6 +14,7 @@
 
 #include "driver/class_setup.h"
 #include "driver/driver.h"
+#include "driver/port_mgr.h"
 #include "driver/setup_inf.h"
 #include "platform/driver_update.h"
 #include "platform/registry.h"
@@ -138,7 +139,11 @@ ErrorCode SetupMgr::enumDevices(const char* type, std::int32_t index, char* name
   }
   if (!isKnownDeviceType(type, false)) return kFunctionNotAvailable;
   std::string found;
-  {
+  // A port device of a registered type is named before the system is asked.
+  if (const PortMgr* ports = PortMgr::instanceOrNull(); ports != nullptr) {
+    found = ports->lookupType(type, index, static_cast<int>(flags)).text();
+  }
+  if (found.empty()) {
     ClassSetup devices;
     if (const ErrorCode listed = devices.enumerate(nullptr, type); listed != 0) return listed;
     if (index >= 0 && static_cast<std::size_t>(index) < devices.devices().size()) {

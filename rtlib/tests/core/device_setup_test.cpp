@@ -1,6 +1,8 @@
 // Tests of the device set-up exports over the test's device database: the
 // argument checks, device lists and information, the INF edits and the
 // network adapter's binding with its failure path.
+#include <bvc/string.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "device_database_for_test.h"
+#include "driver/port_mgr.h"
 #include "driver/setup_inf.h"
 #include "driver_fixture.h"
 #include "platform/class_installer.h"
@@ -103,6 +106,37 @@ TEST_F(DeviceSetupTest, EnumDevicesByTypeAndIndex) {
     EXPECT_EQ(BV_enumDevices(c.type, c.index, name, 0), c.result) << c.type << " " << c.index;
     EXPECT_STREQ(name, c.name) << c.type << " " << c.index;
   }
+}
+
+// A type in the port manager's table names its devices; when the table has
+// no name, or no such type, the system's device list is asked.
+TEST_F(DeviceSetupTest, PortDeviceTypesAreNamedBeforeTheSystemIsAsked) {
+  system_.put("WINDOWS/SYSTEM32/DRIVERS/bvrt.sys", "MZ");
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  PortMgr::_getInstance().addType("com", [](int index, int flags) {
+    return index < 2 ? BVC::formatString("COM%d", index + 1 + flags) : BVC::String();
+  });
+  struct Case {
+    const char* type;
+    int32_t index;
+    uint32_t flags;
+    uint32_t result;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"COM", 0, 0, 0, "COM1"},
+      {"COM", 1, 4, 0, "COM6"},             // the flags reach the type's function
+      {"COM", 2, 0, 0x101F0000, ""},        // the system has no COM devices either
+      {"COM1", 0, 0, 0x101F0000, ""},       // the whole type text names the type
+      {"PCI", 0, 0, 0, kTestAdapterId},     // no such type in the table
+  };
+  for (const Case& c : cases) {
+    char name[BV_DEVICE_NAME_SIZE];
+    std::memset(name, 'x', sizeof name);
+    EXPECT_EQ(BV_enumDevices(c.type, c.index, name, c.flags), c.result) << c.type << " " << c.index;
+    EXPECT_STREQ(name, c.name) << c.type << " " << c.index;
+  }
+  BV_closeDriver();
 }
 
 TEST_F(DeviceSetupTest, NetworkDevicesComeFromTheKernel) {

@@ -33,6 +33,13 @@ TEST_F(KernelCallableTest, ActivationRegistersTheManagersFunctionsByOrdinal) {
       {190, reinterpret_cast<void*>(&BV_execSystemCall)},   {72, reinterpret_cast<void*>(&BV_enterQuietSection)},
       {73, reinterpret_cast<void*>(&BV_releaseQuietSection)}, {54, reinterpret_cast<void*>(&BV_execSyncFunction)},
       {88, reinterpret_cast<void*>(&BV_memCpy)},
+      {121, reinterpret_cast<void*>(&BV_getSystemTicks)},   {122, reinterpret_cast<void*>(&BV_getSystemTime)},
+      {123, reinterpret_cast<void*>(&BV_getMachineTime)},   {124, reinterpret_cast<void*>(&BV_getAbsTime)},
+      {125, reinterpret_cast<void*>(&BV_getClock)},         {128, reinterpret_cast<void*>(&BV_microDelay)},
+      {61, reinterpret_cast<void*>(&BV_readIoPort)},        {62, reinterpret_cast<void*>(&BV_writeIoPort)},
+      {63, reinterpret_cast<void*>(&BV_inpb)},              {64, reinterpret_cast<void*>(&BV_inpw)},
+      {65, reinterpret_cast<void*>(&BV_inpd)},              {66, reinterpret_cast<void*>(&BV_outpb)},
+      {67, reinterpret_cast<void*>(&BV_outpw)},             {68, reinterpret_cast<void*>(&BV_outpd)},
   };
   const RtxPlusMgr& registry = RtxPlusMgr::_getInstance();
   for (const auto& test : cases) {
@@ -45,7 +52,10 @@ TEST_F(KernelCallableTest, ActivationRegistersTheManagersFunctionsByOrdinal) {
     return name;
   }();
   EXPECT_EQ(registry.getFunction(upper.c_str(), "", 24), reinterpret_cast<std::uintptr_t>(&BV_getSharedMem));
-  EXPECT_EQ(registry.getFunction(library(), "", 13), 0u);    // not kernel-callable
+  // User mode only: the driver, clock calibration and sources, bus data.
+  for (const std::uint16_t ordinal : {13, 120, 126, 127, 70}) {
+    EXPECT_EQ(registry.getFunction(library(), "", ordinal), 0u) << ordinal;
+  }
   EXPECT_EQ(registry.getFunction(library(), "", 4000), 0u);  // beyond the table
   EXPECT_EQ(registry.getFunction("other.dll", "", 24), 0u);
   EXPECT_EQ(BV_closeDriver(), 0u);

@@ -130,18 +130,42 @@ TEST_F(KernelModuleTest, AnImageFromItsFileIsFoundButNeverRun) {
   EXPECT_EQ(BV_freeKernel(handle), 0u);
 }
 
-TEST_F(KernelModuleTest, TheKernelBindsAKernelModuleToRegisteredFunctions) {
+// The modules import from the library name this library registers its
+// kernel-callable functions under: KMODULE.DLL BV_setEvent and BV_putPipe
+// of KSTUB.DLL, KROUTINE.DLL BV_getClock of VSTUB.DLL, KUSER.DLL the user
+// mode function BV_getClockSource of KSTUB.DLL.
+TEST_F(KernelModuleTest, TheKernelLoadsAModuleOnlyWhenEveryImportIsRegistered) {
+  const struct {
+    const char* library;
+    const char* module;
+    uint32_t expected;
+  } cases[] = {
+      // The kernel keeps its registrations from open to open: the refusal
+      // by library name comes before KSTUB.DLL is registered.
+      {"VSTUB.DLL", "KMODULE.DLL", 0x18040000},
+      {"VSTUB.DLL", "KROUTINE.DLL", 0},
+      {"KSTUB.DLL", "KMODULE.DLL", 0},
+      {"KSTUB.DLL", "KUSER.DLL", 0x18040000},
+  };
+  for (const auto& test : cases) {
+    putModule(test.module);
+    ASSERT_EQ(driver().setConfig(1, const_cast<char*>(test.library)), 0u);
+    open();
+    void* handle = nullptr;
+    EXPECT_EQ(BV_loadKernel(&handle, test.module, nullptr, nullptr, kKernelModule), test.expected)
+        << test.library << " " << test.module;
+    EXPECT_EQ(handle != nullptr, test.expected == 0) << test.module;
+    if (handle != nullptr) {
+      EXPECT_EQ(BV_freeKernel(handle), 0u);
+    }
+    ASSERT_EQ(BV_closeDriver(), 0u);
+  }
+}
+
+TEST_F(KernelModuleTest, AKernelModuleRunsInTheKernel) {
   putModule("KMODULE.DLL");
-  putModule("KROUTINE.DLL");
-  // The module imports BV_setEvent and BV_putPipe of "KSTUB.DLL": this
-  // library registers its functions under that name.
   ASSERT_EQ(driver().setConfig(1, const_cast<char*>("KSTUB.DLL")), 0u);
   open();
-  void* refused = nullptr;
-  // KROUTINE.DLL imports BV_getClock of VSTUB.DLL, which nobody registered.
-  EXPECT_EQ(BV_loadKernel(&refused, "KROUTINE.DLL", nullptr, nullptr, kKernelModule), 0x18040000u);
-  EXPECT_EQ(refused, nullptr);
-
   void* handle = load("KMODULE.DLL", kKernelModule);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(SimKernel::instance().modules().moduleCount(), 1u);
