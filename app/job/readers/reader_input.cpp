@@ -119,11 +119,12 @@ int32_t FixLineEnds() {
     crLf = after == '\n';
     crOnly = !crLf;
   }
-  if (crLf) {
+  // Without any CR the copy would hold the same bytes: the file is read as it is.
+  if (!crOnly) {
     std::fclose(file);
     return 1;
   }
-  gJobFileCrOnly = crOnly;
+  gJobFileCrOnly = true;
   const std::string copyPath = ChangeExt(gJobFile, kCopyExtension);
   const bool copied = WriteLineEndCopy(file, copyPath);
   std::fclose(file);

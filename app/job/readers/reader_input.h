@@ -5,13 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
-// Path of the "$$$" copy made for CR-only or LF-only files; empty when none.
+// Path of the "$$$" copy made for CR-only files; empty when none.
 extern std::string gLineEndCopy;
 
-// Classifies the line ends of gJobFile by its first CR and, unless they are
-// CR LF, copies it to the "$$$" file with an LF written after every CR.
+// Classifies the line ends of gJobFile by its first CR and, when they are
+// CR-only, copies it to the "$$$" file with an LF written after every CR.
+// CR LF and LF-only files (no CR at all) are read as they are.
 // 1: read the job file itself; 0: read the copy.
 int32_t FixLineEnds();
 // FixLineEnds, then opens the job file or its copy for the readers. When the
@@ -48,6 +51,23 @@ inline int32_t NextReaderChar() {
   TReaderLine& line = gReaderLine;
   if (line.pushBack == 0 && line.pos < line.length) return static_cast<unsigned char>(line.text[line.pos++]);
   return NextReaderCharSlow();
+}
+// The rest of the buffered line up to its LF, taken as read in one piece,
+// for readers that scan whole lines; lineEnd tells whether the LF ended it
+// (the LF is taken too and is not part of the run). Empty, with nothing
+// taken, when the push-back character or the next line is due: then
+// NextReaderChar goes on.
+inline std::string_view TakeReaderRun(bool& lineEnd) {
+  TReaderLine& line = gReaderLine;
+  lineEnd = false;
+  if (line.pushBack != 0 || line.pos >= line.length) return {};
+  const char* const from = line.text + line.pos;
+  const std::size_t count = line.length - line.pos;
+  const auto* const lf = static_cast<const char*>(std::memchr(from, '\n', count));
+  lineEnd = lf != nullptr;
+  const std::size_t run = lineEnd ? static_cast<std::size_t>(lf - from) : count;
+  line.pos += lineEnd ? run + 1 : run;
+  return {from, run};
 }
 // Empties the line buffer and the push-back character.
 void ResetReaderInput();
