@@ -215,16 +215,20 @@ void TidyLine(std::string& line) {
 void TakeLineChars(std::string_view chars, bool& inComment) {
   TDinReader& d = gDin;
   d.listing.append(chars.substr(0, kListingLimit - std::min(kListingLimit, d.listing.size())));
-  for (const char ch : chars) {
+  while (!chars.empty()) {
     if (inComment) {
-      inComment = ch != ')';
+      const std::size_t close = chars.find(')');
+      if (close == std::string_view::npos) return;
+      chars.remove_prefix(close + 1);
+      inComment = false;
       continue;
     }
-    if (ch == '(') {
-      inComment = true;
-      continue;
-    }
-    if (d.line.size() < static_cast<std::size_t>(kDinLineSize)) d.line.push_back(ch);
+    const std::size_t open = chars.find('(');
+    const std::size_t room = static_cast<std::size_t>(kDinLineSize) - std::min<std::size_t>(kDinLineSize, d.line.size());
+    d.line.append(chars.substr(0, std::min(open, room)));
+    if (open == std::string_view::npos) return;
+    chars.remove_prefix(open + 1);
+    inComment = true;
   }
 }
 
