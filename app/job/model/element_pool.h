@@ -55,7 +55,7 @@ class TElementPool {
   // many helper threads keep how many blocks ready then.
   static constexpr std::size_t kBlocksBeforePrefetch = 2;
   static constexpr std::size_t kPrefetchHelpers = 2;
-  static constexpr std::size_t kPrefetchAhead = 8;
+  static constexpr std::size_t kPrefetchAhead = 4;
 
   TJobElement* AllocateSlow();
   void* FreshBlock();
