@@ -6,7 +6,8 @@
 
 #include "job/model/block_prefetch.h"
 
-TElementPool::TElementPool() = default;
+constinit TElementPool gJobElementPool;
+
 TElementPool::~TElementPool() { FreeMemory(); }
 
 TJobElement* TElementPool::AllocateSlow() {
@@ -78,8 +79,3 @@ void TElementPool::FreeMemory() {
 }
 
 std::size_t TElementPool::ReservedBytes() const { return blocks_.size() * platform::kBulkBlockBytes; }
-
-TElementPool& JobElementPool() {
-  static TElementPool pool;
-  return pool;
-}

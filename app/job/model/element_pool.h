@@ -19,7 +19,7 @@ class TBlockPrefetch;
 
 class TElementPool {
  public:
-  TElementPool();
+  constexpr TElementPool() = default;
   TElementPool(const TElementPool&) = delete;
   TElementPool& operator=(const TElementPool&) = delete;
   ~TElementPool();
@@ -69,5 +69,7 @@ class TElementPool {
   std::unique_ptr<TBlockPrefetch> prefetch_;  // made when a job first grows large
 };
 
-// The pool of the job model.
-TElementPool& JobElementPool();
+// The pool of the job model; constant-initialised, so it exists before any
+// other static is made, and reached without a call for every element.
+extern TElementPool gJobElementPool;
+inline TElementPool& JobElementPool() { return gJobElementPool; }

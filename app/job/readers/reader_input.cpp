@@ -196,10 +196,7 @@ void ReadReaderLine() {
   line.pos = 0;
 }
 
-namespace {
-
-// Makes the line buffer hold a character unless the file has ended. A line
-// of NUL bytes alone comes back empty before the end; reading goes on.
+// A line of NUL bytes alone comes back empty before the end; reading goes on.
 bool FillReaderLine() {
   TReaderLine& line = gReaderLine;
   while (line.pos >= line.length) {
@@ -209,8 +206,6 @@ bool FillReaderLine() {
   }
   return true;
 }
-
-}  // namespace
 
 int32_t NextReaderCharSlow() {
   TReaderLine& line = gReaderLine;

@@ -43,6 +43,8 @@ extern TReaderLine gReaderLine;
 void ReadReaderLine();
 // c is returned by the next NextReaderChar (a second call overwrites it; 0 clears it).
 inline void UngetReaderChar(int32_t c) { gReaderLine.pushBack = c; }
+// Makes the line buffer hold a character unless the file has ended; false at the end.
+bool FillReaderLine();
 // NextReaderChar when the push-back character or the next line is due.
 int32_t NextReaderCharSlow();
 // The next character (1..255), 0 at the end of the file. Called for every
@@ -52,15 +54,15 @@ inline int32_t NextReaderChar() {
   if (line.pushBack == 0 && line.pos < line.length) return static_cast<unsigned char>(line.text[line.pos++]);
   return NextReaderCharSlow();
 }
-// The rest of the buffered line up to its LF, taken as read in one piece,
-// for readers that scan whole lines; lineEnd tells whether the LF ended it
-// (the LF is taken too and is not part of the run). Empty, with nothing
-// taken, when the push-back character or the next line is due: then
-// NextReaderChar goes on.
+// The rest of the buffered line (the next line when it is used up) up to
+// its LF, taken as read in one piece, for readers that scan whole lines;
+// lineEnd tells whether the LF ended it (the LF is taken too and is not part
+// of the run). Empty, with nothing taken, at the end of the file and while
+// a push-back character is due: then NextReaderChar goes on.
 inline std::string_view TakeReaderRun(bool& lineEnd) {
   TReaderLine& line = gReaderLine;
   lineEnd = false;
-  if (line.pushBack != 0 || line.pos >= line.length) return {};
+  if (line.pushBack != 0 || (line.pos >= line.length && !FillReaderLine())) return {};
   const char* const from = line.text + line.pos;
   const std::size_t count = line.length - line.pos;
   const auto* const lf = static_cast<const char*>(std::memchr(from, '\n', count));
