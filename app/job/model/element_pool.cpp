@@ -4,6 +4,12 @@
 #include <memory>
 #include <new>
 
+#include "job/model/block_prefetch.h"
+
+constinit TElementPool gJobElementPool;
+
+TElementPool::~TElementPool() { FreeMemory(); }
+
 TJobElement* TElementPool::AllocateSlow() {
   if (limit_ != 0 && live_ >= limit_) return nullptr;
   TJobElement* element = nullptr;
@@ -13,7 +19,7 @@ TJobElement* TElementPool::AllocateSlow() {
   } else {
     if (usedInBlock_ == kBlockElements) {
       if (nextBlock_ == blocks_.size()) {
-        void* memory = platform::AllocateBulkMemory(platform::kBulkBlockBytes);
+        void* memory = FreshBlock();
         if (memory == nullptr) return nullptr;
         auto* block = static_cast<TJobElement*>(memory);
         // The elements are trivial: this writes nothing, so no page is touched before its use.
@@ -32,6 +38,22 @@ TJobElement* TElementPool::AllocateSlow() {
   }
   ++live_;
   return element;
+}
+
+void* TElementPool::FreshBlock() {
+  if (blocks_.size() >= kBlocksBeforePrefetch) {
+    if (prefetch_ == nullptr) {
+      try {
+        prefetch_ = std::make_unique<TBlockPrefetch>(kPrefetchHelpers, kPrefetchAhead);
+      } catch (const std::bad_alloc&) {
+        // The blocks are made one by one as they are needed.
+      }
+    }
+    if (prefetch_ != nullptr) {
+      if (void* ready = prefetch_->Take()) return ready;
+    }
+  }
+  return platform::AllocateBulkMemory(platform::kBulkBlockBytes);
 }
 
 void TElementPool::Release(TJobElement* element) {
@@ -53,11 +75,7 @@ void TElementPool::FreeMemory() {
   for (TJobElement* block : blocks_) platform::FreeBulkMemory(block, platform::kBulkBlockBytes);
   blocks_.clear();
   blocks_.shrink_to_fit();
+  prefetch_.reset();
 }
 
 std::size_t TElementPool::ReservedBytes() const { return blocks_.size() * platform::kBulkBlockBytes; }
-
-TElementPool& JobElementPool() {
-  static TElementPool pool;
-  return pool;
-}

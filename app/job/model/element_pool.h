@@ -3,22 +3,26 @@
 // Blocks are large pages where the system has them: a job of millions of
 // elements fills them without stopping at every small page. Blocks outlive a
 // conversion: the next job is built in the memory of the last one, so a
-// reload of a large file touches no fresh memory.
+// reload of a large file touches no fresh memory. Once a job has grown past
+// a few blocks, helper threads make the next blocks ready ahead of need.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "job/model/job_element.h"
 #include "platform/bulk_memory.h"
 
+class TBlockPrefetch;
+
 class TElementPool {
  public:
-  TElementPool() = default;
+  constexpr TElementPool() = default;
   TElementPool(const TElementPool&) = delete;
   TElementPool& operator=(const TElementPool&) = delete;
-  ~TElementPool() { FreeMemory(); }
+  ~TElementPool();
 
   // A fresh element (contents undefined), or nullptr when memory ran out or
   // the limit is reached.
@@ -47,7 +51,14 @@ class TElementPool {
  private:
   static constexpr std::size_t kBlockElements = platform::kBulkBlockBytes / sizeof(TJobElement);
 
+  // Blocks a job fills before the next ones are made ready ahead, and how
+  // many helper threads keep how many blocks ready then.
+  static constexpr std::size_t kBlocksBeforePrefetch = 2;
+  static constexpr std::size_t kPrefetchHelpers = 2;
+  static constexpr std::size_t kPrefetchAhead = 4;
+
   TJobElement* AllocateSlow();
+  void* FreshBlock();
 
   std::vector<TJobElement*> blocks_;
   std::size_t nextBlock_ = 0;                 // block to take fresh elements from next
@@ -55,7 +66,10 @@ class TElementPool {
   TJobElement* freeList_ = nullptr;           // linked through next
   std::size_t live_ = 0;
   std::size_t limit_ = 0;
+  std::unique_ptr<TBlockPrefetch> prefetch_;  // made when a job first grows large
 };
 
-// The pool of the job model.
-TElementPool& JobElementPool();
+// The pool of the job model; constant-initialised, so it exists before any
+// other static is made, and reached without a call for every element.
+extern TElementPool gJobElementPool;
+inline TElementPool& JobElementPool() { return gJobElementPool; }

@@ -1,9 +1,11 @@
 // The DIN/ISO reader's line input: comments, cuts, and the words of a line
 // with their G and M codes.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <string_view>
 
 #include "core/base/error_messages.h"
 #include "core/base/number_text.h"
@@ -27,6 +29,20 @@ constexpr std::size_t kListingLimit = 1000;
 constexpr std::size_t kValueChars = 19;
 constexpr int32_t kOffForms[][2] = {{70, 77}, {80, 87}};
 
+// Where each letter first stands in the program line (kNoLetter: nowhere),
+// so that a line's words cost one pass over it, not a search per letter.
+constexpr uint8_t kNoLetter = 0xFF;
+static_assert(kDinLineSize <= kNoLetter, "every position of a program line fits");
+std::array<uint8_t, 26> gFirstLetterAt;
+
+void IndexLetters() {
+  gFirstLetterAt.fill(kNoLetter);
+  const std::string& line = gDin.line;
+  for (std::size_t i = line.size(); i-- > 0;) {
+    const char c = line[i];
+    if (c >= 'A' && c <= 'Z') gFirstLetterAt[static_cast<std::size_t>(c - 'A')] = static_cast<uint8_t>(i);
+  }
+}
 
 bool IsValueChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ','; }
 
@@ -43,35 +59,49 @@ void SyntaxError() {
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+struct TValueText {
+  char chars[kValueChars];
+  std::size_t size = 0;
+  std::string_view View() const { return {chars, size}; }
+};
+
 // The value characters after the letter at pos; a word without a digit
 // there ("X[1.75*#<scale>]", "Y#1") is a syntax error, not a zero.
-std::string ValueText(std::size_t pos) {
-  std::string text;
+TValueText ValueText(std::size_t pos) {
+  TValueText text;
+  bool digit = false;
   const std::string& line = gDin.line;
-  for (std::size_t i = pos + 1; i < line.size() && IsValueChar(line[i]) && text.size() < kValueChars; ++i) {
-    text.push_back(line[i]);
+  for (std::size_t i = pos + 1; i < line.size() && IsValueChar(line[i]) && text.size < kValueChars; ++i) {
+    digit = digit || IsDigit(line[i]);
+    text.chars[text.size++] = line[i];
   }
-  if (text.find_first_of("0123456789") == std::string::npos) SyntaxError();
+  if (!digit) SyntaxError();
   return text;
 }
 
 // "M70.1" is the off form of M70: -70.
 int32_t IntValue(std::size_t pos) {
-  const std::string text = ValueText(pos);
+  const TValueText text = ValueText(pos);
   if (gConvertAbort) return 0;
-  const int64_t value = ParseInteger(text);
-  const int64_t signedValue = text.find(".1") != std::string::npos ? -value : value;
+  const int64_t value = ParseInteger(text.View());
+  const int64_t signedValue = text.View().find(".1") != std::string_view::npos ? -value : value;
   return static_cast<int32_t>(std::min<int64_t>(signedValue, std::numeric_limits<int32_t>::max()));
 }
 
 double RealValue(std::size_t pos) {
-  std::string text = ValueText(pos);
-  const std::size_t comma = text.find(',');
-  if (comma != std::string::npos) text[comma] = '.';
-  return ParseJobReal(text);
+  TValueText text = ValueText(pos);
+  const std::size_t comma = text.View().find(',');
+  if (comma != std::string_view::npos) text.chars[comma] = '.';
+  return ParseJobReal(text.View());
 }
 
-std::size_t Find(char letter, std::size_t from = 0) { return gDin.line.find(letter, from); }
+std::size_t Find(char letter, std::size_t from = 0) {
+  if (from == 0 && letter >= 'A' && letter <= 'Z') {
+    const uint8_t at = gFirstLetterAt[static_cast<std::size_t>(letter - 'A')];
+    return at == kNoLetter ? std::string::npos : at;
+  }
+  return gDin.line.find(letter, from);
+}
 bool Has(char letter) { return Find(letter) != std::string::npos; }
 
 void SetGWord(int32_t g) {
@@ -166,18 +196,40 @@ void ReadWords() {
   }
 }
 
-// Tabs as blanks; cut at ';', else at '$'; no trailing blanks; upper case
-// without blanks (X 10 reads as X10).
+// Cut at ';', else at '$'; upper case without blanks or tabs (X 10 reads
+// as X10). In place: called for every line.
 void TidyLine(std::string& line) {
-  std::replace(line.begin(), line.end(), '\t', ' ');
   std::size_t cut = line.find(';');
   if (cut == std::string::npos) cut = line.find('$');
-  if (cut != std::string::npos) line.resize(cut);
-  std::string tidy;
-  for (char c : line) {
-    if (c != ' ') tidy.push_back(UpperAscii(c));
+  if (cut == std::string::npos) cut = line.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < cut; ++i) {
+    const char c = line[i];
+    if (c != ' ' && c != '\t') line[kept++] = UpperAscii(c);
   }
-  line = tidy;
+  line.resize(kept);
+}
+
+// Characters of the raw line: all to the listing, those outside comments
+// to the program line.
+void TakeLineChars(std::string_view chars, bool& inComment) {
+  TDinReader& d = gDin;
+  d.listing.append(chars.substr(0, kListingLimit - std::min(kListingLimit, d.listing.size())));
+  while (!chars.empty()) {
+    if (inComment) {
+      const std::size_t close = chars.find(')');
+      if (close == std::string_view::npos) return;
+      chars.remove_prefix(close + 1);
+      inComment = false;
+      continue;
+    }
+    const std::size_t open = chars.find('(');
+    const std::size_t room = static_cast<std::size_t>(kDinLineSize) - std::min<std::size_t>(kDinLineSize, d.line.size());
+    d.line.append(chars.substr(0, std::min(open, room)));
+    if (open == std::string_view::npos) return;
+    chars.remove_prefix(open + 1);
+    inComment = true;
+  }
 }
 
 }  // namespace
@@ -215,28 +267,30 @@ int32_t DinReadLine() {
   bool anyChar = false;
   bool lineFeed = false;
   bool inComment = false;
-  for (int32_t c = NextReaderChar(); c != 0; c = NextReaderChar()) {
+  while (!lineFeed) {
+    // The buffered line in one piece; one character at a time only where
+    // the push-back character or the next line is due.
+    const std::string_view run = TakeReaderRun(lineFeed);
+    if (!run.empty() || lineFeed) {
+      anyChar = true;
+      TakeLineChars(run, inComment);
+      continue;
+    }
+    const int32_t c = NextReaderChar();
+    if (c == 0) break;
     anyChar = true;
     if (c == '\n') {
       lineFeed = true;
       break;
     }
     const char ch = static_cast<char>(c);
-    if (d.listing.size() < kListingLimit) d.listing.push_back(ch);
-    if (inComment) {
-      inComment = ch != ')';
-      continue;
-    }
-    if (ch == '(') {
-      inComment = true;
-      continue;
-    }
-    if (d.line.size() < static_cast<std::size_t>(kDinLineSize)) d.line.push_back(ch);
+    TakeLineChars(std::string_view(&ch, 1), inComment);
   }
   if (!anyChar) return 0;
   // A last line without line feed is executed but not listed.
   if (lineFeed) WriteNumberedListingLine(d.listing);
   TidyLine(d.line);
+  IndexLetters();
   if (Has('%')) {
     // A program start: absolute millimetres in the XY plane, as with G90.
     DinResetProgramWords();

@@ -119,11 +119,12 @@ int32_t FixLineEnds() {
     crLf = after == '\n';
     crOnly = !crLf;
   }
-  if (crLf) {
+  // Without any CR the copy would hold the same bytes: the file is read as it is.
+  if (!crOnly) {
     std::fclose(file);
     return 1;
   }
-  gJobFileCrOnly = crOnly;
+  gJobFileCrOnly = true;
   const std::string copyPath = ChangeExt(gJobFile, kCopyExtension);
   const bool copied = WriteLineEndCopy(file, copyPath);
   std::fclose(file);
@@ -195,10 +196,7 @@ void ReadReaderLine() {
   line.pos = 0;
 }
 
-namespace {
-
-// Makes the line buffer hold a character unless the file has ended. A line
-// of NUL bytes alone comes back empty before the end; reading goes on.
+// A line of NUL bytes alone comes back empty before the end; reading goes on.
 bool FillReaderLine() {
   TReaderLine& line = gReaderLine;
   while (line.pos >= line.length) {
@@ -208,8 +206,6 @@ bool FillReaderLine() {
   }
   return true;
 }
-
-}  // namespace
 
 int32_t NextReaderCharSlow() {
   TReaderLine& line = gReaderLine;

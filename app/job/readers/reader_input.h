@@ -5,13 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
-// Path of the "$$$" copy made for CR-only or LF-only files; empty when none.
+// Path of the "$$$" copy made for CR-only files; empty when none.
 extern std::string gLineEndCopy;
 
-// Classifies the line ends of gJobFile by its first CR and, unless they are
-// CR LF, copies it to the "$$$" file with an LF written after every CR.
+// Classifies the line ends of gJobFile by its first CR and, when they are
+// CR-only, copies it to the "$$$" file with an LF written after every CR.
+// CR LF and LF-only files (no CR at all) are read as they are.
 // 1: read the job file itself; 0: read the copy.
 int32_t FixLineEnds();
 // FixLineEnds, then opens the job file or its copy for the readers. When the
@@ -40,6 +43,8 @@ extern TReaderLine gReaderLine;
 void ReadReaderLine();
 // c is returned by the next NextReaderChar (a second call overwrites it; 0 clears it).
 inline void UngetReaderChar(int32_t c) { gReaderLine.pushBack = c; }
+// Makes the line buffer hold a character unless the file has ended; false at the end.
+bool FillReaderLine();
 // NextReaderChar when the push-back character or the next line is due.
 int32_t NextReaderCharSlow();
 // The next character (1..255), 0 at the end of the file. Called for every
@@ -48,6 +53,23 @@ inline int32_t NextReaderChar() {
   TReaderLine& line = gReaderLine;
   if (line.pushBack == 0 && line.pos < line.length) return static_cast<unsigned char>(line.text[line.pos++]);
   return NextReaderCharSlow();
+}
+// The rest of the buffered line (the next line when it is used up) up to
+// its LF, taken as read in one piece, for readers that scan whole lines;
+// lineEnd tells whether the LF ended it (the LF is taken too and is not part
+// of the run). Empty, with nothing taken, at the end of the file and while
+// a push-back character is due: then NextReaderChar goes on.
+inline std::string_view TakeReaderRun(bool& lineEnd) {
+  TReaderLine& line = gReaderLine;
+  lineEnd = false;
+  if (line.pushBack != 0 || (line.pos >= line.length && !FillReaderLine())) return {};
+  const char* const from = line.text + line.pos;
+  const std::size_t count = line.length - line.pos;
+  const auto* const lf = static_cast<const char*>(std::memchr(from, '\n', count));
+  lineEnd = lf != nullptr;
+  const std::size_t run = lineEnd ? static_cast<std::size_t>(lf - from) : count;
+  line.pos += lineEnd ? run + 1 : run;
+  return {from, run};
 }
 // Empties the line buffer and the push-back character.
 void ResetReaderInput();

@@ -61,6 +61,7 @@ TEST_F(DinReaderTest, LinesGiveTheseElements) {
       {"G91\nT3\n", "t7:1 t7:0 ()u"},
       {"G91 G70 G18\n%\nG1 X1\n", "t7:1 t7:0 t7:1 X1000d"},
       {"G1 (move) X10 ; Y5\nG1 X1 ( Y2\nG1 X2 $ Y3\n", "t7:1 X10000d X1000d X2000d"},
+      {"G1\tX1 (a) Y2 (b (c)Z3\n", "t7:1 X1000Y2000Z3000d"},
       {"G28 X5\nG81 X7\nG1 Y1\n", "t7:1 Y1000d"},
       {"G1 X1\n\nG1 X2", "t7:1 X1000d X2000d"},
       {"L3\nL25\n", "t7:1 t9:3"},
@@ -123,6 +124,8 @@ TEST_F(DinReaderTest, ParametersNegateZAndNameTheFourthAxis) {
 
 TEST_F(DinReaderTest, OverlongLinesAndValuesAreCut) {
   EXPECT_EQ(Din("G1 X1" + std::string(300, ' ') + "Y2\n"), "t7:1 X1000d");
+  // A comment takes no room in the line.
+  EXPECT_EQ(Din("G1 X1 (" + std::string(300, '-') + ") Y2\n"), "t7:1 X1000Y2000d");
   // 19 value characters at most; the rest is not part of the number.
   EXPECT_EQ(Din("G1 X0.000000000000000009\n"), "t7:1 X0d");
   EXPECT_EQ(Din("G1 X" + std::string(40, '9') + "\n"), "t7:1 X2.14748e+09d");

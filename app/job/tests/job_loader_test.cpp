@@ -206,7 +206,7 @@ TEST_F(JobLoaderTest, LineEndsAreClassifiedByTheFirstCr) {
   } const cases[] = {
       {"PA1,1;\r\nPU;\r\n", 1, nullptr},
       {"PA1,1;\rPU;\r", 0, "PA1,1;\r\nPU;\r\n"},
-      {"PA1,1;\nPU;\n", 0, "PA1,1;\nPU;\n"},
+      {"PA1,1;\nPU;\n", 1, nullptr},
       {"PA1,1;\rPU;\r\n", 0, "PA1,1;\r\nPU;\r\n\n"},
   };
   for (const auto& c : cases) {
@@ -243,11 +243,12 @@ TEST_F(JobLoaderTest, ALinkInPlaceOfTheCopyIsNotFollowed) {
   EXPECT_EQ(gLoadSubState, 1);
 }
 
-// 12000 short moves of a plotter file.
+// 12000 short moves of a plotter file, with CR-only line ends: the
+// conversion reads its "$$$" copy, which lasts as long as the file is open.
 std::string LargeDrawing() {
   std::string text = "IN;SP1;PU0,0;PD;";
   constexpr int kPoints = 12000;
-  for (int i = 1; i <= kPoints; ++i) text += "PA" + std::to_string(i * 10) + "," + std::to_string(i % 7) + ";\n";
+  for (int i = 1; i <= kPoints; ++i) text += "PA" + std::to_string(i * 10) + "," + std::to_string(i % 7) + ";\r";
   return text + "PU;";
 }
 
