@@ -255,6 +255,28 @@ TEST_F(TvlinkHomingModeTest, ReleaseBacksOffTheSwitchBy500StepsAtMost) {
   EXPECT_EQ(tvlink::mode1_state(), kReleaseState);
 }
 
+// Steps of the release that never reach the port (the ring emptied under
+// them) are planned again: the axis still backs off the switch and the run
+// goes on instead of waiting in the release for good.
+TEST_F(TvlinkHomingModeTest, ReleaseStepsTakenFromTheRingArePlannedAgain) {
+  constexpr int32_t kReleaseState = 8;
+  OpenInMode(1);
+  tvlink::set_param(tvlink::Param::PS, 0);
+  AssignInput(235, 0);
+  bool reached = false;
+  machine_ = [this, &reached] {
+    reached = reached || tvlink::get_axis_position(0) <= -400;
+    SetInput(235, reached && tvlink::get_axis_position(0) < -300);
+  };
+  EXPECT_EQ(Command("$HX\r"), "\r");
+  RunUntil([] { return tvlink::mode1_state() == kReleaseState && tvlink::step_queue_steps() > 0; });
+  const int32_t released_from = tvlink::get_axis_position(0);
+  tvlink::step_ring_discard();
+  RunUntil([] { return tvlink::mode1_state() != kReleaseState; });
+  EXPECT_NE(tvlink::mode1_state(), kReleaseState);
+  EXPECT_GT(tvlink::get_axis_position(0) - released_from, 0);
+}
+
 TEST_F(TvlinkHomingModeTest, AxesAreHomedInTheOrderGiven) {
   OpenInMode(1);
   tvlink::set_param(tvlink::Param::RQ, 0);
