@@ -4,9 +4,10 @@
 # the simulated machine beside it on a virtual X server. After the link opens
 # the status window "Korvane-Control" (234 pixels wide) is taken; then the
 # user homes (Referenz), opens a job and starts it, and the window is taken
-# again while the axes move.
+# again while the axes move, and with it the whole screen.
 #   scripts/screenshot-controller-windows.sh [build dir] [output folder]
-# Writes controller-status-window.png and controller-status-job.png (default: docs/).
+# Writes controller-status-window.png, controller-status-job.png and
+# default-run-job.png (default: docs/).
 # Needs Xvfb (package xvfb), xwininfo (x11-utils), xdotool and import (imagemagick).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,28 +22,14 @@ cp "$root/softctl/machine/TVLINK.SYS" "$work/prog/"
 # A job long enough to be under way when the window is taken.
 {
   printf 'IN;SP1;PU0,0;PD'
-  for i in $(seq 0 199); do printf "%d,%d," $((i * 20)) $(((i % 2) * 2000)); done
-  printf '4000,0;PU;SP0;\n'
+  for i in $(seq 0 19); do printf "%d,%d," $((i * 40)) $(((i % 2) * 400)); done
+  printf '800,0;PU;SP0;\n'
 } > "$work/prog/DEMO.PLT"
-cat > "$work/script.txt" <<SCRIPT
-wait online
-sleep 2000
-shot status
-click Referenz1
-sleep 500
-wait online
-file $work/prog/DEMO.PLT
-click Oeffnen1
-wait loaded
-answer TFrage 1
-click StartBtn
-wait job
-sleep 3000
-shot job
-wait jobend
-sleep 1000
-quit
-SCRIPT
+{
+  printf 'wait online\nsleep 2000\nshot status\nclick Referenz1\nsleep 500\nwait online\n'
+  demo_job_lines
+  printf 'sleep 3000\nshot job\nwait jobend\nsleep 1000\nquit\n'
+} > "$work/script.txt"
 
 start_display
 port=""
@@ -68,6 +55,7 @@ for _ in $(seq 1800); do
   fi
   if [ "$taken" = 1 ] && grep -q '^shot job' "$work/program.out"; then
     take controller-status-job.png
+    DISPLAY=$display import -window root "$out/default-run-job.png"
     taken=2
     break
   fi
@@ -75,4 +63,4 @@ for _ in $(seq 1800); do
 done
 [ "$taken" = 2 ] || { echo "the pictures were not taken (see the program's output)" >&2; cat "$work/program.out" >&2; exit 1; }
 wait "$program" || true
-echo "$out/controller-status-window.png $out/controller-status-job.png"
+echo "$out/controller-status-window.png $out/controller-status-job.png $out/default-run-job.png"
