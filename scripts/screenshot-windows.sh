@@ -22,19 +22,11 @@ printf 'NCFENSTER=1\r\nSTOPUHR=1\r\n' > "$work/prog/TORVIK.TPI"
   for i in $(seq 0 2999); do printf 'PD%d,%d;\r\n' $((i * 2)) $(((i % 2) * 3000)); done
   printf 'PU;\r\nSP0;\r\n'
 } > "$work/prog/DEMO.PLT"
-cat > "$work/script.txt" <<SCRIPT
-wait online
-file $work/prog/DEMO.PLT
-click Oeffnen1
-wait loaded
-answer TFrage 1
-click StartBtn
-wait job
-shot job
-wait jobend
-click Editor1
-shot editor
-SCRIPT
+{
+  echo 'wait online'
+  demo_job_lines
+  printf 'shot job\nwait jobend\nclick Editor1\nshot editor\n'
+} > "$work/script.txt"
 
 # The program, its editor still open at the end, ends with the clean-up.
 start_display

@@ -6,6 +6,7 @@
 #   start_torvik                torvik in $work/prog running $work/script.txt;
 #                               its pid in $program, its output in $work/program.out
 #   window_of <title part>      the id of torvik's window whose title holds it
+#   demo_job_lines              script lines: open $work/prog/DEMO.PLT, start the job
 # Needs $build (the build folder) set before; Xvfb (package xvfb) and
 # xwininfo (x11-utils).
 work=$(mktemp -d)
@@ -38,6 +39,11 @@ start_torvik() {
     TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
   program=$!
   pids+=($program)
+}
+
+# The UI script's lines that open $work/prog/DEMO.PLT and start it as a job.
+demo_job_lines() {
+  printf 'file %s\nclick Oeffnen1\nwait loaded\nanswer TFrage 1\nclick StartBtn\nwait job\n' "$work/prog/DEMO.PLT"
 }
 
 window_of() {

@@ -19,22 +19,22 @@ int64_t VirtualMachineClock::PerformanceCounter() {
   return static_cast<int64_t>(start_100ns_ + kernel().timers().engine().now());
 }
 
-DriverTest::DriverTest(uint64_t start_100ns) : DriverTest(RealTime{}) {
+VirtualTimeDriver::VirtualTimeDriver(uint64_t start_100ns) : VirtualTimeDriver(RealTime{}) {
   clock_ = VirtualMachineClock(start_100ns, platform::GetClock());
   EXPECT_TRUE(kernel().timers().useVirtualTime(true));
   platform::SetClock(&clock_);
 }
 
-DriverTest::DriverTest(RealTime) {}
+VirtualTimeDriver::VirtualTimeDriver(RealTime) {}
 
-DriverTest::~DriverTest() {
+VirtualTimeDriver::~VirtualTimeDriver() {
   // The driver object goes while its timers still run on virtual time.
   vemrel::BvcustDriver::destroyInstance();
   kernel().timers().useVirtualTime(false);
   platform::SetClock(nullptr);
 }
 
-void DriverTest::Advance(uint64_t units, uint32_t user_callback, uint64_t step) {
+void VirtualTimeDriver::Advance(uint64_t units, uint32_t user_callback, uint64_t step) {
   for (uint64_t done = 0; done < units; done += step) {
     kernel().timers().engine().advance(std::min(step, units - done));
     if (user_callback == 0) continue;
@@ -48,14 +48,14 @@ void DriverTest::Advance(uint64_t units, uint32_t user_callback, uint64_t step) 
   }
 }
 
-uint32_t DriverTest::MachineTime() { return static_cast<uint32_t>(platform::GetClock().PerformanceCounter()); }
+uint32_t VirtualTimeDriver::MachineTime() { return static_cast<uint32_t>(platform::GetClock().PerformanceCounter()); }
 
-std::vector<vemrel::PortWrite> DriverTest::PortWrites() { return kernel().portSpace().writes(); }
+std::vector<vemrel::PortWrite> VirtualTimeDriver::PortWrites() { return kernel().portSpace().writes(); }
 
-void DriverTest::ForceFailure(uint32_t request, uint32_t passes) {
+void VirtualTimeDriver::ForceFailure(uint32_t request, uint32_t passes) {
   kernel().forceFailure({request, 0x10061000u, 0, 1, passes});
 }
 
-uint32_t DriverTest::OpenDevices() { return kernel().openDeviceCount(); }
+uint32_t VirtualTimeDriver::OpenDevices() { return kernel().openDeviceCount(); }
 
 }  // namespace tvlink_test

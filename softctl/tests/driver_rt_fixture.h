@@ -34,14 +34,18 @@ class VirtualMachineClock final : public platform::Clock {
   platform::Clock* wall_;
 };
 
-class DriverTest : public ::testing::Test {
- protected:
+// The driver library on virtual time for as long as the object lives; also
+// for fixtures that derive from another test fixture.
+class VirtualTimeDriver {
+ public:
   // The machine time starts at start_100ns (a 64-bit count).
-  explicit DriverTest(uint64_t start_100ns = 0);
+  explicit VirtualTimeDriver(uint64_t start_100ns = 0);
   // The timers on the real-time timer thread and the machine time the host's.
   struct RealTime {};
-  explicit DriverTest(RealTime);
-  ~DriverTest() override;
+  explicit VirtualTimeDriver(RealTime);
+  ~VirtualTimeDriver();
+  VirtualTimeDriver(const VirtualTimeDriver&) = delete;
+  VirtualTimeDriver& operator=(const VirtualTimeDriver&) = delete;
 
   // Moves virtual time on by units, in steps of step units; after each step
   // waits until the user-mode callback (0: none) has finished its call.
@@ -55,6 +59,12 @@ class DriverTest : public ::testing::Test {
  private:
   DriverEnvironment environment_;
   VirtualMachineClock clock_{0, platform::GetClock()};
+};
+
+class DriverTest : public ::testing::Test, public VirtualTimeDriver {
+ protected:
+  explicit DriverTest(uint64_t start_100ns = 0) : VirtualTimeDriver(start_100ns) {}
+  explicit DriverTest(RealTime real_time) : VirtualTimeDriver(real_time) {}
 };
 
 }  // namespace tvlink_test

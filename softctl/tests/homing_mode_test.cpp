@@ -3,6 +3,7 @@
 // simulated machine whose switches follow the axis positions.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,21 @@ namespace {
 
 class TvlinkHomingModeTest : public ModeTest {
  protected:
+  static constexpr int32_t kReleaseState = 8;
+  // Starts homing X on input 235; its switch comes on at step -400 and stays
+  // on until the axis is back at released_at_steps or above.
+  void HomeXOnLatchingSwitch(int32_t released_at_steps) {
+    OpenInMode(1);
+    tvlink::set_param(tvlink::Param::PS, 0);
+    AssignInput(235, 0);
+    switch_reached_ = false;
+    machine_ = [this, released_at_steps] {
+      switch_reached_ = switch_reached_ || tvlink::get_axis_position(0) <= -400;
+      SetInput(235, switch_reached_ && tvlink::get_axis_position(0) < released_at_steps);
+    };
+    EXPECT_EQ(Command("$HX\r"), "\r");
+  }
+  bool switch_reached_ = false;
   bool Idle() const { return tvlink::mode1_state() == 0 && tvlink::step_queue_fill() == 0; }
   // The reference switch of each axis is on while the axis stands at or
   // below switch_at_steps; the states the run passes are recorded.
@@ -234,16 +250,7 @@ TEST_F(TvlinkHomingModeTest, ReferenceRunPassesItsStatesAndEndsWithByte04) {
 // The release backs off the switch by 500 steps: a switch that stays on
 // holds the axis there.
 TEST_F(TvlinkHomingModeTest, ReleaseBacksOffTheSwitchBy500StepsAtMost) {
-  constexpr int32_t kReleaseState = 8;
-  OpenInMode(1);
-  tvlink::set_param(tvlink::Param::PS, 0);
-  AssignInput(235, 0);
-  bool reached = false;
-  machine_ = [this, &reached] {
-    reached = reached || tvlink::get_axis_position(0) <= -400;
-    SetInput(235, reached);
-  };
-  EXPECT_EQ(Command("$HX\r"), "\r");
+  HomeXOnLatchingSwitch(INT32_MAX);
   RunUntil([] { return tvlink::mode1_state() == kReleaseState && tvlink::step_queue_fill() == 0; });
   const int32_t released_from = tvlink::get_axis_position(0);
   RunUntil([&] { return tvlink::get_axis_position(0) - released_from >= 500; });
@@ -253,6 +260,19 @@ TEST_F(TvlinkHomingModeTest, ReleaseBacksOffTheSwitchBy500StepsAtMost) {
   }
   EXPECT_EQ(tvlink::get_axis_position(0) - released_from, 500);
   EXPECT_EQ(tvlink::mode1_state(), kReleaseState);
+}
+
+// Steps of the release that never reach the port (the ring emptied under
+// them) are planned again: the axis still backs off the switch and the run
+// goes on instead of waiting in the release for good.
+TEST_F(TvlinkHomingModeTest, ReleaseStepsTakenFromTheRingArePlannedAgain) {
+  HomeXOnLatchingSwitch(-300);
+  RunUntil([] { return tvlink::mode1_state() == kReleaseState && tvlink::step_queue_steps() > 0; });
+  const int32_t released_from = tvlink::get_axis_position(0);
+  tvlink::step_ring_discard();
+  RunUntil([] { return tvlink::mode1_state() != kReleaseState; });
+  EXPECT_NE(tvlink::mode1_state(), kReleaseState);
+  EXPECT_GT(tvlink::get_axis_position(0) - released_from, 0);
 }
 
 TEST_F(TvlinkHomingModeTest, AxesAreHomedInTheOrderGiven) {

@@ -42,6 +42,8 @@ QFont bold_font(int point_size) {
 
 Tinfo::Tinfo() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName("Tinfo");
+  // The host program's own windows decide when it ends, never the controller's.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(kControllerTitle);
   setFixedSize(kClientWidth, kInitialClientHeight);
 

@@ -24,6 +24,8 @@ TMainform::TMainform()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
       list_(new QListWidget(this)) {
   setObjectName("TMainform");
+  // The host program's own windows decide when it ends, never the controller's.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(kControllerTitle);
   setFixedSize(kClientWidth, kClientHeight);
   list_->setObjectName("List");

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QTimer>
 
 #include <string>
 #include <thread>
@@ -91,6 +92,18 @@ TEST_F(WindowsTest, StartupMakesBothWindowsAndShutdownFreesThem) {
   Close();
   EXPECT_EQ(windows_.log_form(), nullptr);
   EXPECT_EQ(windows_.info_form(), nullptr);
+}
+
+// The program ends when its own last window closes, while the controller's
+// windows are still open.
+TEST_F(WindowsTest, ClosingTheProgramsLastWindowEndsTheApplicationBesideThem) {
+  Open();
+  QWidget main_window;
+  main_window.show();
+  QTimer::singleShot(0, &main_window, &QWidget::close);
+  QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  Close();
 }
 
 TEST_F(WindowsTest, HeightAndBoxesFollowBitZeroOfRes21) {

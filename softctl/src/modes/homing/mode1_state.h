@@ -41,6 +41,8 @@ struct Mode1State {
   std::array<char, CommandLine::kMaxLength + 1> homing_order{};  // NUL-terminated
   int32_t homing_cursor = 0;
   int32_t homing_axis = 0;
+  // Where the homing axis stood as its release from the switch began.
+  int32_t release_start_steps = 0;
 };
 
 Mode1State& mode1();

@@ -3,6 +3,7 @@
 #include "modes/homing/reference_run.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/axis_setup.h"
 #include "base/controller_params.h"
@@ -126,8 +127,17 @@ void release(Mode1State& m) {
     m.state = kHomingOffsetSetUp;
     return;
   }
-  m.deltas[m.homing_axis] = homing_settings(m.homing_axis).direction_flag == 1 ? -kRelease_steps : kRelease_steps;
-  plan_move(m.deltas, m.first_call);
+  // The release backs off by 500 steps at most. Steps of it that never
+  // reached the port (the ring emptied under them) are planned again once
+  // the ring is empty, so that the run cannot stall on the switch.
+  const int32_t moved = std::abs(get_axis_position(m.homing_axis) - m.release_start_steps);
+  const bool new_leg =
+      m.first_call || (all_zero(m.deltas) && step_queue_steps() == 0 && moved < kRelease_steps);
+  if (new_leg) {
+    const int32_t steps = kRelease_steps - moved;
+    m.deltas[m.homing_axis] = homing_settings(m.homing_axis).direction_flag == 1 ? -steps : steps;
+  }
+  plan_move(m.deltas, new_leg);
   m.first_call = false;
 }
 
@@ -194,6 +204,7 @@ void reference_run_step() {
       break;
     case kHomingReleaseSetUp:
       m.deltas.fill(0);
+      m.release_start_steps = get_axis_position(m.homing_axis);
       set_planner_speed_row(homing_settings(m.homing_axis).speed_rows[kReleaseRow]);
       m.first_call = true;
       m.state = kHomingRelease;

@@ -1,0 +1,197 @@
+// The whole control in one process, in virtual time: the main program's core
+// and machine modes drive the software controller through its exports, whose
+// real-time module writes the driver library's simulated parallel port, behind
+// which the simulated machine moves. Connect, home on the machine's reference
+// switches, run a small HPGL job; the machine ends where the job does.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "base/axis_setup.h"
+#include "base/controller_display.h"
+#include "base/controller_params.h"
+#include "base/controller_state.h"
+#include "base/rt_module.h"
+#include "controller/driver_rt_module.h"
+#include "core/base/controller_status.h"
+#include "core/base/ms_clock.h"
+#include "core/base/session_log.h"
+#include "core/base/file_names.h"
+#include "core/base/param_table.h"
+#include "core/base/state_requests.h"
+#include "core/base/state_stack.h"
+#include "core/commands/command_progress.h"
+#include "core/link/serial_link.h"
+#include "core/link/reply_parser.h"
+#include "core/link/tv_comm_binding.h"
+#include "core/program/core_reset.h"
+#include "core/program/dispatcher.h"
+#include "core/program/window_timers.h"
+#include "driver_rt_fixture.h"
+#include "files/library_files.h"
+#include "job/job_install.h"
+#include "job/job_reset.h"
+#include "job/load/job_loader.h"
+#include "job/runner/job_runner.h"
+#include "modes/modes_install.h"
+#include "modes/modes_reset.h"
+#include "program/tvlink_binding.h"
+#include "simkernel/sim_kernel.h"
+#include "steps/step_queue.h"
+#include "support/temp_folder.h"
+#include "testing/recording_seams.h"
+#include "testing/test_program.h"
+#include "tvlink/tv_comm.h"
+
+namespace {
+
+constexpr int32_t kTick_ms = 5;
+// The controller's time units (100 ns) in one tick of the program.
+constexpr uint64_t kTickUnits = kTick_ms * 10000;
+constexpr int kAxes = 3;
+
+SimMachineState Machine() { return vemrel::SimKernel::instance().portSpace().machineState(); }
+
+// The core fixture's program set-up without its fake library: the program
+// here is bound to the real exports.
+class StackEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetCoreState();
+    program_.emplace("torvik-stack", boxes_);
+    programDir_ = program_->Dir();
+    seams_.Install();
+    gSessionLogFile = programDir_ + "TORVIK.LOG";
+    // The driver's Windows system after the program's: its registry and
+    // message boxes serve both.
+    driver_.emplace();
+    ResetJobState();
+    ResetModesState();
+    InitProgramFileNames();
+    InstallJob();
+    InstallModes();
+
+    std::filesystem::copy_file(TORVIK_SIM_MACHINE_PARAMETERS, library_.path() / "TVLINK.SYS");
+    tvlink::set_library_folder(library_.path().string());
+    tvlink::controller_state() = tvlink::ControllerState{};
+    tvlink::set_rt_module(&module_);
+    tvlink::set_controller_display(&display_);
+    std::ofstream(programDir_ + kTvLinkLibraryFile) << "";
+    BindLinkedTvLink();
+  }
+  void TearDown() override {
+    tv_comm_close();
+    tvlink::set_rt_module(nullptr);
+    tvlink::set_controller_display(nullptr);
+    tvlink::set_library_folder("");
+    driver_.reset();
+    ResetModesState();
+    ResetJobState();
+    ResetCoreState();
+    program_.reset();
+  }
+
+  // One tick of the program after a tick's time of the controller, and every
+  // 100 ms the display timers' companions, as the main window runs them.
+  void Step() {
+    tvlink_test::VirtualTimeDriver::Advance(kTickUnits, module_.cycle_callback_handle());
+    AdvanceMsClock(kTick_ms);
+    PollController();
+    RunStateStep();
+    sinceDisplay_ms_ += kTick_ms;
+    if (sinceDisplay_ms_ >= 100) {
+      sinceDisplay_ms_ -= 100;
+      ShowCommandProgress();
+      ShowTimerW1Timer();
+      ShowTimerW2Timer();
+      ShowPendingMoveMessage();
+      ShowPendingJobDialog();
+    }
+  }
+  static bool OnStack(int32_t state) {
+    if (gProgramState == state) return true;
+    for (int32_t i = 0; i < gStateDepth; ++i) {
+      if (gStateStack[i] == state) return true;
+    }
+    return false;
+  }
+  // Steps until the state is neither current nor waiting; false when
+  // limit_ms of program time passed first.
+  bool RunUntilGone(int32_t state, int32_t limit_ms = 120000) {
+    for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += kTick_ms) {
+      Step();
+      if (!OnStack(state)) return true;
+    }
+    return false;
+  }
+  void LoadHpgl(const std::string& text) {
+    const std::string path = programDir_ + "job.plt";
+    std::ofstream(path, std::ios::binary) << text;
+    gJobFile = path;
+    StateStackOp(soSet, psFileLoaded);
+    gLoadSubState = 0;
+    LoadConvertStep();
+    LoadConvertStep();
+  }
+
+  platform::ScriptedMessageBoxes boxes_;
+  std::optional<TTestProgram> program_;
+  std::string programDir_;
+  TRecordingSeams seams_;
+  std::optional<tvlink_test::VirtualTimeDriver> driver_;
+  torvik_test::TempFolder library_{"tvlink-stack"};
+  tvlink::HeadlessDisplay display_;
+  tvlink::DriverRtModule module_;
+  int32_t sinceDisplay_ms_ = 0;
+};
+
+TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
+  InitCOMPort();
+  ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
+  ASSERT_EQ(gOffline, 0);
+
+  // The approach speed of the machine's short travel behind its switches:
+  // the controller empties its ring when the switch answers, and what the
+  // axis covers until then stays well within the 500 steps it backs off.
+  for (int32_t axis = 0; axis < kAxes; ++axis) gParamTable[param::GR1X + axis].value = 1000;
+  StateStackOp(soPush, psHoming);
+  ASSERT_TRUE(RunUntilGone(psHoming));
+  ASSERT_TRUE(RunUntilGone(psCommand));
+  ASSERT_EQ(gMachineReferenced, 1);
+  // Homing drove every axis onto its reference switch and off it again.
+  const SimMachineState homed = Machine();
+  for (int axis = 0; axis < kAxes; ++axis) {
+    // The switch is pressed at step 0 and below.
+    EXPECT_GT(homed.position[axis], 0) << "axis " << axis;
+    EXPECT_LT(homed.position[axis], 2000) << "axis " << axis;
+    EXPECT_EQ(homed.lost_steps[axis], 0u) << "axis " << axis;
+    // The controller's position 0 is where the machine stands now.
+    EXPECT_EQ(tvlink::get_axis_position(axis), 0) << "axis " << axis;
+  }
+
+  // A square of 10 mm (HPGL units of 25 um), ending at its corner (400, 400).
+  LoadHpgl("IN;PU0,0;PD400,0;PD400,400;PD0,400;PD0,0;PU400,400;\n");
+  gJobCopies = 0;  // no further run
+  StateStackOp(soPush, psJob);
+  ASSERT_TRUE(RunUntilGone(psJob, 600000));
+
+  const SimMachineState done = Machine();
+  const int32_t last_point_um[2] = {10000, 10000};
+  for (int axis = 0; axis < 2; ++axis) {
+    const int32_t expected = tvlink::units_to_steps(last_point_um[axis], axis);
+    EXPECT_EQ(done.position[axis] - homed.position[axis], expected) << "axis " << axis;
+    // Out along the square's four sides and the way back to its corner.
+    EXPECT_EQ(done.steps[axis] - homed.steps[axis], 3u * static_cast<uint32_t>(expected)) << "axis " << axis;
+    EXPECT_EQ(done.lost_steps[axis], 0u) << "axis " << axis;
+  }
+  EXPECT_EQ(done.position[2], homed.position[2]) << "the tool is up again";
+  for (int axis = 0; axis < kAxes; ++axis) {
+    EXPECT_EQ(done.position[axis] - homed.position[axis], tvlink::get_axis_position(axis)) << "axis " << axis;
+  }
+}
+
+}  // namespace
