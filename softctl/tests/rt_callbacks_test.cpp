@@ -10,6 +10,7 @@
 #include "base/controller_params.h"
 #include "controller/driver_rt_module.h"
 #include "driver_rt_fixture.h"
+#include "simkernel/sim_kernel.h"
 #include "steps/step_memory.h"
 #include "steps/step_queue.h"
 
@@ -164,6 +165,29 @@ TEST_F(RtCallbacksTest, PhasePatternOutputStepsThroughThePatterns) {
     EXPECT_EQ(writes[first + i].time - writes[first].time, static_cast<int64_t>(10 * i)) << i;
   }
   EXPECT_TRUE(WritesTo(kTogglePort).empty());
+}
+
+// The simulated machine behind the port follows the phase patterns: X as
+// far forward and Y as far back as the controller stepped them.
+TEST_F(RtCallbacksTest, TheSimulatedMachineFollowsThePhasePatterns) {
+  g_stepdir = 0x03 | 0x08;
+  Start(true);
+  vemrel::SimPortSpace& port_space = vemrel::SimKernel::instance().portSpace();
+  SimMachineConfig config = port_space.machineConfig();
+  config.phase_pattern = 1;
+  port_space.configureMachine(config);
+  const int32_t x_start = tvlink::get_axis_position(0);
+  const int32_t y_start = tvlink::get_axis_position(1);
+  Run(200'000);
+
+  const SimMachineState machine = port_space.machineState();
+  const int32_t x_moved = tvlink::get_axis_position(0) - x_start;
+  EXPECT_GE(x_moved, 100);
+  EXPECT_EQ(machine.position[0] - config.axes[0].start, x_moved);
+  EXPECT_EQ(machine.position[1] - config.axes[1].start, tvlink::get_axis_position(1) - y_start);
+  EXPECT_EQ(machine.position[1] - config.axes[1].start, -x_moved);
+  EXPECT_EQ(machine.steps[2], 0u);
+  EXPECT_EQ(machine.lost_steps[0] + machine.lost_steps[1], 0u);
 }
 
 // A held ring outputs nothing; a "Warte50ms" entry of 3 holds for three 50-ms ticks, then passes.

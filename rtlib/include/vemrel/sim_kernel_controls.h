@@ -97,10 +97,13 @@ struct SimMachineAxis {
 };
 
 /* enabled 0: the port space has no machine behind it. A step is counted when
-   the step line changes to its level. */
+   the step line changes to its level. phase_pattern not 0: X, Y and Z follow
+   the controller's phase patterns instead (sim_machine.h); the step pins'
+   ports name the data registers, the direction pins are unused. */
 struct SimMachineConfig {
   uint32_t enabled;
   struct SimMachineAxis axes[kSimMachineAxes];
+  uint32_t phase_pattern;
 };
 
 /* switches: per axis a (bit 3a reference, 3a + 1 minus limit, 3a + 2 plus

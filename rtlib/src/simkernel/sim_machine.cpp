@@ -2,6 +2,7 @@
 #include "simkernel/sim_machine.h"
 
 #include <cstdint>
+#include <iterator>
 
 namespace vemrel {
 namespace {
@@ -10,6 +11,24 @@ constexpr std::uint16_t kDataPort = 0x378;
 constexpr std::uint16_t kStatusPort = 0x379;
 constexpr std::uint8_t kReferenceBits[kSimMachineAxes] = {3, 4, 5, 6};
 constexpr std::uint8_t kLimitBit = 7;
+constexpr std::uint16_t kControlOffset = 2;
+constexpr int kPhaseAxes = 3;
+constexpr int kPhaseAxisShift = 6;
+constexpr std::uint8_t kPatternBits = 0x3F;
+// The controller's phase patterns, in the order a step plus takes them.
+constexpr std::uint8_t kPhasePatterns[] = {0x27, 0x2D, 0x1C, 0x0D, 0x03, 0x09, 0x38, 0x29};
+constexpr int kPhaseCount = static_cast<int>(std::size(kPhasePatterns));
+
+// -1: not one of the patterns.
+int phaseOf(std::uint8_t pattern) {
+  for (int index = 0; index < kPhaseCount; ++index) {
+    if (kPhasePatterns[index] == pattern) return index;
+  }
+  return -1;
+}
+
+// The counters saturate.
+void countUp(std::uint32_t& counter) { counter += counter != UINT32_MAX ? 1 : 0; }
 
 bool lineActive(const SimMachinePin& pin, std::uint8_t value) {
   return ((value >> (pin.bit & 7u)) & 1u) == (pin.level & 1u);
@@ -59,6 +78,10 @@ void SimMachine::outputLatched(std::uint16_t port, std::uint8_t value) { takeLin
 // steps the new way, as the controller's step/direction byte means it.
 void SimMachine::takeLines(std::uint16_t port, std::uint8_t value, bool count_steps) {
   if (config_.enabled == 0) return;
+  if (config_.phase_pattern != 0) {
+    takePhaseLines(port, value, count_steps);
+    return;
+  }
   for (int a = 0; a < kSimMachineAxes; ++a) {
     if (onPort(config_.axes[a].direction, port)) axes_[a].direction_plus = lineActive(config_.axes[a].direction, value);
   }
@@ -66,20 +89,50 @@ void SimMachine::takeLines(std::uint16_t port, std::uint8_t value, bool count_st
     const SimMachineAxis& setup = config_.axes[a];
     if (!onPort(setup.step, port)) continue;
     const bool active = lineActive(setup.step, value);
-    if (active && !axes_[a].step_active && count_steps) step(axes_[a], setup);
+    if (active && !axes_[a].step_active && count_steps) step(axes_[a], setup, axes_[a].direction_plus);
     axes_[a].step_active = active;
   }
 }
 
-// The counters saturate; the travel keeps the position inside 32 bits.
-void SimMachine::step(Axis& axis, const SimMachineAxis& setup) {
-  const auto count = [](std::uint32_t& counter) { counter += counter != UINT32_MAX ? 1 : 0; };
-  count(axis.steps);
-  const bool blocked = axis.direction_plus ? axis.position >= setup.travel_max : axis.position <= setup.travel_min;
-  if (blocked) {
-    count(axis.lost_steps);
+// A pattern counts when the strobe turns on; several axes may share a port,
+// the axis bits of the byte say whose pattern it is.
+void SimMachine::takePhaseLines(std::uint16_t port, std::uint8_t value, bool count_steps) {
+  for (int a = 0; a < kPhaseAxes; ++a) {
+    const SimMachineAxis& setup = config_.axes[a];
+    Axis& axis = axes_[a];
+    if (setup.step.port == 0) continue;
+    if (port == setup.step.port) {
+      axis.pattern_byte = value;
+    } else if (port == setup.step.port + kControlOffset) {
+      const bool strobe = (value & 1u) != 0;
+      if (strobe && !axis.strobe_on && count_steps && (axis.pattern_byte >> kPhaseAxisShift) == a) phaseStep(axis, setup);
+      axis.strobe_on = strobe;
+    }
+  }
+}
+
+// After a lost step the axis takes the latched pattern's phase when it has
+// one, so that the controller's next step counts again.
+void SimMachine::phaseStep(Axis& axis, const SimMachineAxis& setup) {
+  const int phase = phaseOf(axis.pattern_byte & kPatternBits);
+  const int ahead = phase < 0 ? 0 : (phase - axis.phase + kPhaseCount) % kPhaseCount;
+  if (phase >= 0) axis.phase = phase;
+  if (ahead == 1 || ahead == kPhaseCount - 1) {
+    step(axis, setup, ahead == 1);
   } else {
-    axis.position += axis.direction_plus ? 1 : -1;
+    countUp(axis.steps);
+    countUp(axis.lost_steps);
+  }
+}
+
+// The travel keeps the position inside 32 bits.
+void SimMachine::step(Axis& axis, const SimMachineAxis& setup, bool plus) {
+  countUp(axis.steps);
+  const bool blocked = plus ? axis.position >= setup.travel_max : axis.position <= setup.travel_min;
+  if (blocked) {
+    countUp(axis.lost_steps);
+  } else {
+    axis.position += plus ? 1 : -1;
   }
 }
 

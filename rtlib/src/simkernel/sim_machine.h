@@ -10,6 +10,13 @@
 // The controller's parameter file lines that match them:
 //   I235=379h,3,1  I236=379h,4,1  I237=379h,5,1  I238=379h,6,1
 //   I239..I246=379h,7,0 (minus and plus limits)      SPORT=888
+// In phase-pattern mode X, Y and Z follow the patterns instead: each byte
+// written to an axis's step port holds a pattern in bits 0-5 and the axis in
+// bits 6-7 (X 0, Y 1, Z 2), latched when bit 0 of that port + 2 (the control
+// register's strobe) turns on. The pattern one ahead in the controller's
+// sequence of eight is a step plus, one behind a step minus; any other, or
+// one not in the sequence, is a lost step. An axis starts at the sequence's
+// first pattern, as the controller's phases do. The 4th axis has no phases.
 // Not thread-safe: the port space calls it under its own lock.
 #pragma once
 
@@ -54,10 +61,15 @@ class SimMachine {
     std::uint32_t lost_steps = 0;
     bool step_active = false;  // the lines' states after the last write
     bool direction_plus = false;
+    int phase = 0;  // where in the pattern sequence the last latched pattern stands
+    std::uint8_t pattern_byte = 0;  // the step port's byte
+    bool strobe_on = false;
   };
 
   void takeLines(std::uint16_t port, std::uint8_t value, bool count_steps);
-  void step(Axis& axis, const SimMachineAxis& setup);
+  void takePhaseLines(std::uint16_t port, std::uint8_t value, bool count_steps);
+  void phaseStep(Axis& axis, const SimMachineAxis& setup);
+  void step(Axis& axis, const SimMachineAxis& setup, bool plus);
   std::uint32_t pressedSwitches() const;
 
   SimMachineConfig config_{};

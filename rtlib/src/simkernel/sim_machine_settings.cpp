@@ -26,6 +26,7 @@ SimMachineConfig readSimMachineSettings(const char* driver_name) {
   const std::string key = std::string(driver_name != nullptr ? driver_name : "") + "\\SimMachine";
   SimMachineConfig config = SimMachine::defaultConfig();
   config.enabled = readDriverConfig(key.c_str(), "Enabled", config.enabled);
+  config.phase_pattern = readDriverConfig(key.c_str(), "PhasePattern", config.phase_pattern) != 0 ? 1 : 0;
   for (int a = 0; a < kSimMachineAxes; ++a) {
     SimMachineAxis& axis = config.axes[a];
     const auto read = [&](const char* name, std::uint32_t default_value) {

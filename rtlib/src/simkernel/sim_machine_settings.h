@@ -1,7 +1,8 @@
 // The simulated machine's set-up in the registry, below the driver's key:
 // "Drivers\<driver>\SimMachine", DWORD values, each optional (the default
 // machine of sim_machine.h fills the rest). "Enabled" 0 takes the machine
-// off the ports. Per axis, the letter X, Y, Z or U before the name:
+// off the ports; "PhasePattern" not 0 makes X, Y and Z follow the
+// controller's phase patterns instead of step and direction. Per axis, the letter X, Y, Z or U before the name:
 // positions in steps "Start", "TravelMin", "TravelMax", "Reference",
 // "MinusLimit", "PlusLimit"; "ReferenceSide" 1 when the reference switch is
 // pressed above its position (else below); and the pins "StepPin",

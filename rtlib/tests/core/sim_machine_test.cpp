@@ -140,6 +140,82 @@ TEST(SimMachineTest, ADisabledMachineNeitherMovesNorDrivesInputs) {
   EXPECT_EQ(machine.inputsOf(kStatus).mask, 0);
 }
 
+constexpr uint16_t kControl = 0x37A;
+constexpr uint8_t kPatterns[] = {0x27, 0x2D, 0x1C, 0x0D, 0x03, 0x09, 0x38, 0x29};
+
+SimMachine phaseMachine() {
+  SimMachineConfig config = SimMachine::defaultConfig();
+  config.phase_pattern = 1;
+  SimMachine machine;
+  machine.configure(config);
+  return machine;
+}
+
+// As the controller's phase-pattern output writes one: the pattern with the
+// axis in bits 6-7, then the strobe on and off with the other control bits kept.
+void strobePattern(SimMachine& machine, int axis, uint8_t pattern) {
+  machine.outputWritten(kData, static_cast<uint8_t>(pattern + (axis << 6)));
+  machine.outputWritten(kControl, 0x05);
+  machine.outputWritten(kControl, 0x04);
+}
+
+// Every axis starts at the first pattern; from the phase before, each
+// strobed pattern is a step plus, a step minus or a lost step.
+TEST(SimMachineTest, PhasePatternsDecodeIntoStepsPerAxis) {
+  struct Case {
+    int from;        // phase the axis stands at
+    uint8_t pattern;
+    int32_t moved;
+    uint32_t lost;
+  };
+  const Case cases[] = {
+      {0, 0x2D, 1, 0}, {0, 0x29, -1, 0}, {7, 0x27, 1, 0}, {3, 0x1C, -1, 0}, {4, 0x09, 1, 0},
+      {0, 0x27, 0, 1},  // the same pattern again
+      {0, 0x1C, 0, 1},  // two ahead
+      {2, 0x27, 0, 1},  // two behind
+      {5, 0x2D, 0, 1},  // four away
+      {0, 0x3F, 0, 1},  // not a pattern
+  };
+  for (const Case& test : cases) {
+    for (int axis = 0; axis < 3; ++axis) {
+      SCOPED_TRACE(testing::Message() << "from " << test.from << " pattern " << int{test.pattern} << " axis " << axis);
+      SimMachine machine = phaseMachine();
+      for (int phase = 1; phase <= test.from; ++phase) strobePattern(machine, axis, kPatterns[phase]);
+      const SimMachineState before = machine.state();
+      ASSERT_EQ(before.position[axis], 2000 + test.from);
+      strobePattern(machine, axis, test.pattern);
+      const SimMachineState after = machine.state();
+      for (int other = 0; other < kSimMachineAxes; ++other) {
+        EXPECT_EQ(after.position[other] - before.position[other], other == axis ? test.moved : 0) << other;
+        EXPECT_EQ(after.steps[other] - before.steps[other], other == axis ? 1u : 0u) << other;
+        EXPECT_EQ(after.lost_steps[other], other == axis ? test.lost : 0u) << other;
+      }
+    }
+  }
+}
+
+// After a lost step the axis follows the latched pattern; patterns without
+// a strobe, a strobe held on, the 4th axis's code and the step/direction
+// lines move nothing.
+TEST(SimMachineTest, PhasePatternsCountOnlyOnTheStrobesRisingEdge) {
+  SimMachine machine = phaseMachine();
+  strobePattern(machine, 1, kPatterns[2]);  // lost
+  strobePattern(machine, 1, kPatterns[3]);
+  EXPECT_EQ(machine.state().position[1], 2001);
+  machine.outputWritten(kData, static_cast<uint8_t>(kPatterns[4] + 0x40));
+  machine.outputWritten(kData, 0x03);  // X plus with a step edge, as step/direction
+  machine.outputWritten(kControl, 0x05);
+  machine.outputWritten(kControl, 0x05);  // held on: no second latch
+  machine.outputWritten(kControl, 0x04);
+  strobePattern(machine, 3, kPatterns[1]);
+  const SimMachineState state = machine.state();
+  EXPECT_EQ(state.steps[0], 1u);  // 0x03 as X's pattern: four phases away
+  EXPECT_EQ(state.lost_steps[0], 1u);
+  EXPECT_EQ(state.position[1], 2001);
+  EXPECT_EQ(state.steps[1], 2u);
+  EXPECT_EQ(state.steps[3], 0u);
+}
+
 class SimMachineDriverTest : public DriverFixture {
  protected:
   SimMachineDriverTest() { putKernelFile(); }
@@ -176,6 +252,18 @@ TEST_F(SimMachineDriverTest, TheRegistrySetsUpTheMachineAsTheDriverOpens) {
   EXPECT_EQ(BV_closeDriver(), 0u);
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
   EXPECT_EQ(machineState().steps[0], 1u);
+}
+
+TEST_F(SimMachineDriverTest, ThePhasePatternModeComesFromTheRegistry) {
+  setMachineValue("PhasePattern", 2);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  SimMachineConfig config{};
+  ASSERT_EQ(BV_getDriverConfig(SIM_KERNEL_SVC, kSimMachineConfig, &config), 0u);
+  EXPECT_EQ(config.phase_pattern, 1u);
+  EXPECT_EQ(BV_outpb(kData, kPatterns[1]), 0u);
+  EXPECT_EQ(BV_outpb(kControl, 0x01), 0u);
+  EXPECT_EQ(BV_outpb(kControl, 0x00), 0u);
+  EXPECT_EQ(machineState().position[0], 2001);
 }
 
 // A test in the process reaches the machine through the library's test
