@@ -48,18 +48,18 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {259, 267, &SimKernel::serveDriver},  // open, activation, configuration, resets
     {273, 276, &SimKernel::serveIoPorts},  // I/O ports and resources
     {288, 303, &SimKernel::serveEvents, true},            // events, quick mutexes, message ring
-    {304, 314, &SimKernel::serveLater},   // interrupts
+    {304, 314, &SimKernel::serveNotAvailable},   // interrupts
     {322, 333, &SimKernel::serveTimers, true},  // timers
     {358, 358, &SimKernel::serveIoPorts},  // bus data
     {362, 362, &SimKernel::serveKernelCode, true},  // kernel memory copy
     {363, 363, &SimKernel::serveIoPorts},  // bus data
     {369, 379, &SimKernel::serveClocks, true},  // clocks, busy-wait delay
     {384, 386, &SimKernel::serveKernelCode, true},  // kernel code
-    {387, 387, &SimKernel::serveLater},   // quiet sections
+    {387, 387, &SimKernel::serveNotAvailable},   // quiet sections
     {388, 388, &SimKernel::serveKernelCode, true},  // running kernel code
     {389, 389, &SimKernel::serveFunctions},  // kernel addresses of kernel-callable functions
     {390, 390, &SimKernel::serveQuietSection},  // quiet sections
-    {391, 391, &SimKernel::serveLater},   // synchronous execution
+    {391, 391, &SimKernel::serveNotAvailable},   // synchronous execution
     {400, 407, &SimKernel::serveThreadsAndMemory, true},  // priorities, shared memory, cleaners
     {416, 421, &SimKernel::serveCallBacks, true},         // callbacks
     {432, 438, &SimKernel::serveDebug},   // trace channel, tone, system calls
@@ -173,7 +173,7 @@ std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
   return taken;
 }
 
-ErrorCode SimKernel::serveLater(DeviceHandle, std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
+ErrorCode SimKernel::serveNotAvailable(DeviceHandle, std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
 
 // No speaker, no system files and no kernel trace writer here: the trace
 // channel's blocks, the tone and the system call are taken as done.

@@ -91,7 +91,8 @@ class SimKernel {
   std::optional<SimForcedFailure> forcedFailure(std::uint32_t number);
 
   ErrorCode serveDriver(DeviceHandle device, std::uint32_t number, KernelRequest& request);
-  ErrorCode serveLater(DeviceHandle device, std::uint32_t number, KernelRequest& request);
+  // Requests with nothing behind them here: interrupts, request 387, synchronous execution.
+  ErrorCode serveNotAvailable(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveDebug(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveDeviceLists(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveFunctions(DeviceHandle device, std::uint32_t number, KernelRequest& request);
