@@ -12,7 +12,9 @@ function(torvik_add_gtest)
     torvik_warnings)
   # Fixtures are found by this absolute path (tests/support/test_data.h).
   target_compile_definitions(${T_NAME} PRIVATE TORVIK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Test files compiled in batches: each parses the test framework's headers once.
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   set(lock "")
   if(T_LOCK)
     set(lock RESOURCE_LOCK ${T_LOCK})

@@ -22,7 +22,6 @@
 namespace tvlink_test {
 namespace {
 
-constexpr uint16_t kStepPort = 0x378;
 
 class DriverControllerTest : public DriverTest {
  protected:

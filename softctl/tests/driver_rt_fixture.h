@@ -17,6 +17,9 @@
 
 namespace tvlink_test {
 
+// The data register of the first parallel port, where the step bits go.
+inline constexpr uint16_t kStepPort = 0x378;
+
 // The machine time of the virtual-time engine, from a start of the test's
 // choice; the wall clock and the millisecond clock stay the host's, so that
 // waits of the host's thread (the controller's start-up) end.

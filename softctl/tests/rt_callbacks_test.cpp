@@ -17,7 +17,6 @@
 namespace tvlink_test {
 namespace {
 
-constexpr uint16_t kStepPort = 0x378;
 constexpr uint16_t kControlPort = 0x37A;
 constexpr uint16_t kTogglePort = 0x278;
 constexpr uint32_t kStepInterval = 62;  // 992 units, about 100 us

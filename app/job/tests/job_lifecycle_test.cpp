@@ -22,9 +22,8 @@
 
 namespace {
 
-constexpr int32_t kAxesXYZ = 7;
 // Two paths of tool 1, ten elements.
-constexpr char kTwoPaths[] = "IN;SP1;PU0,0;PD400,0;PD400,400;PU800,800;PD1200,800;PU0,0;SP0;";
+constexpr char kTwoPathsOnOneLine[] = "IN;SP1;PU0,0;PD400,0;PD400,400;PU800,800;PD1200,800;PU0,0;SP0;";
 constexpr int32_t kTwoPathsElements = 10;
 
 using JobLifecycleTest = MacroTest;
@@ -103,7 +102,7 @@ TEST_F(JobLifecycleTest, RepeatsAndTheParkMove) {
       {0, 1, 1, 1, {"park 0"}},  // the check box "wiederholung" is not enabled
   };
   ConnectReferenced();
-  LoadHpgl(kTwoPaths);
+  LoadHpgl(kTwoPathsOnOneLine);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.repeatCount) + " " + std::to_string(c.autoRepeat) + " " + std::to_string(c.park));
     SetParameter(param::PRGW, c.repeatCount);
@@ -123,7 +122,7 @@ TEST_F(JobLifecycleTest, RepeatsAndTheParkMove) {
 // job neither repeats nor parks.
 TEST_F(JobLifecycleTest, AutomaticRepetitionRunsUntilTheStop) {
   ConnectReferenced();
-  LoadHpgl(kTwoPaths);
+  LoadHpgl(kTwoPathsOnOneLine);
   SetParameter(param::AW, 1);
   SetParameter(param::SEP, 1);
   SetDialogEnabled("wiederholung", true);
@@ -160,7 +159,7 @@ TEST_F(JobLifecycleTest, TheZAtTheStartAndTheEnd) {
       {0, 0, 0, true}, {1, 0, 5000, false}, {0, 1, 0, false}, {0, 1, -3000, false}, {0, 1, 5000, true},
   };
   ConnectReferenced();
-  LoadHpgl(kTwoPaths);
+  LoadHpgl(kTwoPathsOnOneLine);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.keepZ) + " " + std::to_string(c.noLift) + " " + std::to_string(c.machineZ));
     SetParameter(param::LVZ, c.keepZ);
@@ -189,7 +188,7 @@ TEST_F(JobLifecycleTest, TheZAtTheStartAndTheEnd) {
 // loaded, 3 at every start, 0 and 1 never.
 TEST_F(JobLifecycleTest, OverridesAreResetByOvrReset) {
   ConnectReferenced();
-  LoadHpgl(kTwoPaths);
+  LoadHpgl(kTwoPathsOnOneLine);
   for (const int32_t reset : {0, 1, 2, 3}) {
     SCOPED_TRACE(reset);
     SetParameter(param::OVRRESET, reset);
@@ -222,7 +221,7 @@ TEST_F(JobLifecycleTest, HomingBeforeTheJob) {
       {1, 1, 0, 0, true}, {0, 1, 0, 0, false}, {1, 0, 0, 0, false}, {1, 1, 1, 0, false}, {1, 1, 0, 4, false},
   };
   ConnectReferenced();
-  LoadHpgl(kTwoPaths);
+  LoadHpgl(kTwoPathsOnOneLine);
   SetParameter(param::RESUME, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.refJob) + " " + std::to_string(c.switches) + " " + std::to_string(c.startMode) +
@@ -249,7 +248,7 @@ TEST_F(JobLifecycleTest, AKeyDuringTheSetUpAnswersTheResumeQuestion) {
     bool resumed;
   };
   ConnectReferenced();
-  LoadHpgl(kTwoPaths);
+  LoadHpgl(kTwoPathsOnOneLine);
   SetParameter(param::RESUME, 1);
   for (const Case& c : {Case{554, true}, Case{810, true}, Case{552, false}, Case{808, false}}) {
     SCOPED_TRACE(c.key);
@@ -286,7 +285,7 @@ TEST_F(JobLifecycleTest, TheResumeApproachLeadsWithTheLongerAxis) {
   };
   const Case cases[] = {{50000, 31000, "V1,X20000,Y30000"}, {21000, 0, "V2,X20000,Y30000"}};
   ConnectReferenced();
-  LoadHpgl(kTwoPaths);
+  LoadHpgl(kTwoPathsOnOneLine);
   SetParameter(param::RESUME, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.approach);

@@ -17,8 +17,6 @@
 namespace {
 
 // Two paths of tool 1 in 1/40 mm, one statement a line.
-constexpr char kTwoPaths[] =
-    "IN;SP1;\nPU0,0;\nPD400,0;\nPD400,400;\nPU800,800;\nPD1200,800;\nPU0,0;\nSP0;\n";
 // A path of tool 1 and one of tool 2.
 constexpr char kTwoTools[] = "IN;SP1;PU0,0;PD400,0;PU;SP2;PU800,0;PD800,400;PU0,0;SP0;";
 

@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr char kTwoPaths[] =
-    "IN;SP1;\nPU0,0;\nPD400,0;\nPD400,400;\nPU800,800;\nPD1200,800;\nPU0,0;\nSP0;\n";
 
 class JobRunnerServiceTest : public JobRunnerTest {
  protected:

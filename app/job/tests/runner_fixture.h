@@ -11,6 +11,12 @@
 #include "job/runner/job_windows.h"
 #include "testing/command_fixture.h"
 
+// A job of two drawn paths, one statement per line.
+inline constexpr char kTwoPaths[] =
+    "IN;SP1;\nPU0,0;\nPD400,0;\nPD400,400;\nPU800,800;\nPD1200,800;\nPU0,0;\nSP0;\n";
+// Axis mask of a move of X, Y and Z.
+inline constexpr int32_t kAxesXYZ = 7;
+
 class JobRunnerTest : public CommandTest {
  protected:
   void SetUp() override;

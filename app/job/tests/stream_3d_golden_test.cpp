@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kAxesXYZ = 7;
 constexpr int32_t kAxesXYZU = 15;
 
 using StreamGoldenTest = MacroTest;

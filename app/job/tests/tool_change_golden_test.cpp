@@ -218,7 +218,6 @@ class ChangerTest3D : public MacroTest {
     return RunUntilJobEnds();
   }
 };
-constexpr int32_t kAxesXYZ = 7;
 
 // The lines sent after the last one that starts with prefix.
 std::vector<std::string> LinesAfterLast(const std::vector<std::string>& lines, const std::string& prefix) {

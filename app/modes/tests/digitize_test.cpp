@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,15 +29,12 @@
 #include "support/golden_file.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
+#include "support/file_bytes.h"
 
 namespace {
 
 constexpr int32_t kHeights[6] = {3000, 3500, 4000, 2500, 2750, 3250};
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class DigitizeTest : public ModeTest {
  protected:
@@ -101,7 +97,7 @@ TEST_F(DigitizeTest, AGridIsProbedSavedReloadedTransformedAndExported) {
   torvik_test::TempFolder folder;
   const std::string mes = folder.file("GRID.MES");
   ASSERT_TRUE(WriteMeasurementFile(mes));
-  EXPECT_EQ(FileBytes(mes), FileBytes(torvik_test::TestData("golden/digitize_3x2.mes")));
+  EXPECT_EQ(torvik_test::FileBytes(mes), torvik_test::FileBytes(torvik_test::TestData("golden/digitize_3x2.mes")));
 
   ASSERT_TRUE(TransformGrid(0));  // invert
   ASSERT_TRUE(ReadMeasurementFile(mes));
@@ -118,7 +114,7 @@ TEST_F(DigitizeTest, AGridIsProbedSavedReloadedTransformedAndExported) {
   Window().SetChecked(TDigitizeCheck::ExportAlternate, true);
   Window().SetChecked(TDigitizeCheck::ExportCrosswise, false);
   ASSERT_TRUE(WriteGridProgram(cnc));
-  EXPECT_GOLDEN(torvik_test::TestData("golden/digitize_5x2_mirrored_inverted.cnc"), FileBytes(cnc));
+  EXPECT_GOLDEN(torvik_test::TestData("golden/digitize_5x2_mirrored_inverted.cnc"), torvik_test::FileBytes(cnc));
 }
 
 TEST_F(DigitizeTest, WithoutSerpentineEachRowStartsFromMinXAfterALift) {

@@ -2,8 +2,6 @@
 // damaged files refused, the DIN/ISO export, inverting and mirroring.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "modes/digitize/measurement_file.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -26,10 +25,6 @@ TMeasurementGrid Grid3x2() {
   return grid;
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool SameGrid(const TMeasurementGrid& a, const TMeasurementGrid& b) {
   return a.nx == b.nx && a.ny == b.ny && a.minX == b.minX && a.maxX == b.maxX && a.minY == b.minY &&
@@ -40,8 +35,8 @@ TEST(MeasurementFile, SavedWithCrLfAndReadBackWithEitherLineEnd) {
   torvik_test::TempFolder folder;
   const std::string path = folder.file("GRID.MES");
   ASSERT_TRUE(SaveMeasurementFile(path, Grid3x2()));
-  const std::string bytes = FileBytes(path);
-  EXPECT_EQ(bytes, FileBytes(torvik_test::TestData("golden/grid_3x2.mes")));
+  const std::string bytes = torvik_test::FileBytes(path);
+  EXPECT_EQ(bytes, torvik_test::FileBytes(torvik_test::TestData("golden/grid_3x2.mes")));
 
   TMeasurementGrid read;
   std::string problem;
@@ -116,7 +111,7 @@ TEST(GridProgram, ExportsByOptions) {
     SCOPED_TRACE(c.golden);
     const std::string path = folder.file("GRID.CNC");
     ASSERT_TRUE(SaveGridProgram(path, Grid3x2(), c.options));
-    EXPECT_GOLDEN(torvik_test::TestData(c.golden), FileBytes(path));
+    EXPECT_GOLDEN(torvik_test::TestData(c.golden), torvik_test::FileBytes(path));
   }
 }
 

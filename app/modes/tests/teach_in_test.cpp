@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "support/golden_file.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -100,10 +100,6 @@ TEST(TeachInLines, ArcsAndTheirFallBacks) {
   }
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class TeachInTest : public ModeTest {
  protected:
@@ -222,7 +218,7 @@ TEST_F(TeachInTest, SessionsAreSavedInEachFormat) {
     EndTeachIn();
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_TRUE(TeachInSaved());
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = torvik_test::FileBytes(path);
     EXPECT_GOLDEN(torvik_test::TestData(c.golden), bytes);
     EXPECT_TRUE(bytes.ends_with("\r\n   \r\n"));
   }
@@ -252,14 +248,14 @@ TEST_F(TeachInTest, SavingAsksBeforeOverwriting) {
   seams_.windows.questionAnswer = 7;
   Window().QueueSavePath(path);
   SaveTeachIn();
-  EXPECT_EQ(FileBytes(path), "old");
+  EXPECT_EQ(torvik_test::FileBytes(path), "old");
   EXPECT_TRUE(TeachInSaved());
   // Yes: written.
   SetTeachInFeed(100);
   seams_.windows.questionAnswer = 1;
   Window().QueueSavePath(path);
   SaveTeachIn();
-  EXPECT_EQ(FileBytes(path), "%prog\r\nG90 G71 G17\r\nT1 M6\r\nF100\r\n   \r\n");
+  EXPECT_EQ(torvik_test::FileBytes(path), "%prog\r\nG90 G71 G17\r\nT1 M6\r\nF100\r\n   \r\n");
   // An unchanged list ends without the dialog.
   const std::size_t events = Window().Events().size();
   EndTeachIn();

@@ -23,7 +23,7 @@ using test::layOutAndCopy;
 using test::LowCode;
 using test::wordAt;
 
-constexpr std::uint32_t kKernelGetClock = 0x80011000;
+using test::kKernelGetClock;
 
 // The call at `offset` of a copied block goes to `target`.
 std::uint32_t callTarget(const std::vector<std::uint8_t>& block, std::uint32_t offset,

@@ -20,7 +20,7 @@ namespace {
 using test::BoundImage;
 using test::fixtureBytes;
 
-constexpr std::uint32_t kKernelGetClock = 0x80011000;
+using test::kKernelGetClock;
 
 std::string hexDump(const std::vector<std::uint8_t>& bytes, std::uint32_t count, std::uint32_t base) {
   std::string text;

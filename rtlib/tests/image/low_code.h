@@ -13,6 +13,9 @@
 
 namespace vemrel::test {
 
+// Kernel-side address of the clock routine that relocated calls are bound to.
+inline constexpr std::uint32_t kKernelGetClock = 0x80011000;
+
 class LowCode {
  public:
   // Filled with rets: decoding that runs past a test's code (behind a jump,

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr double kUnitsPerMm = 40.0;  // MA 1
 constexpr TColor kToolRed = 0x0000FF;
 constexpr TColor kToolGreen = 0x00FF00;
 

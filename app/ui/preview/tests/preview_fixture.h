@@ -17,6 +17,9 @@
 #include "ui/preview/recording_canvas.h"
 #include "ui/preview/toolpath_preview.h"
 
+// File units per millimetre at resolution MA 1, "1/40 mm".
+inline constexpr double kUnitsPerMm = 40.0;
+
 class TRecordingPreviewControls final : public TPreviewControls {
  public:
   void SetToolPanel(int32_t tool, const TToolPanelLook& look) override { panels[tool] = look; }

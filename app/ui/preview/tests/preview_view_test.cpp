@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double kUnitsPerMm = 40.0;  // MA 1, "1/40 mm"
 
 // A pen-down rectangle from (0, 0) to (w, h) millimetres with tool 1.
 void Rectangle(double w, double h) {
