@@ -18,7 +18,14 @@ int32_t ShortVectorThreshold() {
   return threshold == 0 ? 1 : threshold;
 }
 
-bool Below(double value, int32_t threshold) { return std::abs(TruncateToInt32(value)) < threshold; }
+// |value| truncated to whole file units is below the threshold. Two
+// comparisons settle every value but NaN and those the truncation saturates.
+bool Below(double value, int32_t threshold) {
+  const double t = threshold;
+  if (value > -t && value < t) return true;
+  if (value > -2147483648.0) return false;
+  return std::abs(TruncateToInt32(value)) < threshold;
+}
 
 bool Joinable(const TJobElement& p, const TJobElement& q) {
   return IsMoveElement(q) && !IsPenUpElement(q) && p.tool == q.tool;

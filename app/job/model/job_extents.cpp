@@ -101,41 +101,47 @@ void ComputeJobExtents() {
   if (SameLists(gWalkedLists, CurrentLists())) return;
   gWalkedLists = CurrentLists();
   ResetJobWalk();
+  // Position and extents live in locals for the walk: written back once, not
+  // stored to the globals for each of millions of moves.
+  int32_t x = 0, y = 0, z = 0, u = 0;
+  bool absolute = true;
+  TJobExtents ext = gJobExtents;
   TJobElement* e = JobListHead(kMainList);
   for (;;) {
     if (e == nullptr) {
       if (!LeaveSubprogram(e)) break;
       continue;
     }
-    switch (ElementType(*e)) {
-      case etCoordMode:
-        gJobWalk.absolute = e->value1 == 1.0;
-        break;
-      case etCallSubprogram:
-        if (TJobElement* head = EnterSubprogram(e)) {
-          e = head;
-          continue;
-        }
-        break;
-      case etMoveXY:
-      case etAxisMove: {
-        WalkMove(*e);
-        const double x = gJobWalk.x;
-        const double y = gJobWalk.y;
-        const double z = gJobWalk.z;
-        if (!IsPenUpElement(*e)) {
-          WidenExtentsXY(x, y);
-          if (z > gJobExtents.maxZ) gJobExtents.maxZ = z;
-          if (z < gJobExtents.minZ) gJobExtents.minZ = z;
-        } else if (z < gJobExtents.penUpMinZ) {
-          gJobExtents.penUpMinZ = z;
-        }
-        break;
+    const uint32_t flags = e->flags;
+    const uint32_t type = flags & kElementTypeMask;
+    if (type == etMoveXY || type == etAxisMove) {
+      x = WalkAxis(flags, kAxisX, x, e->value1, absolute);
+      y = WalkAxis(flags, kAxisY, y, e->value2, absolute);
+      z = WalkAxis(flags, kAxisZ, z, e->value3, absolute);
+      u = WalkAxis(flags, kAxis4, u, e->value4, absolute);
+      const double dz = z;
+      if ((flags & kPenUpFlag) == 0) {
+        const double dx = x;
+        const double dy = y;
+        if (dx > ext.maxX) ext.maxX = dx;
+        if (dx < ext.minX) ext.minX = dx;
+        if (dy > ext.maxY) ext.maxY = dy;
+        if (dy < ext.minY) ext.minY = dy;
+        if (dz > ext.maxZ) ext.maxZ = dz;
+        if (dz < ext.minZ) ext.minZ = dz;
+      } else if (dz < ext.penUpMinZ) {
+        ext.penUpMinZ = dz;
       }
-      default:
-        break;
+    } else if (type == etCoordMode) {
+      absolute = e->value1 == 1.0;
+    } else if (type == etCallSubprogram) {
+      if (TJobElement* head = EnterSubprogram(e)) {
+        e = head;
+        continue;
+      }
     }
     e = e->next;
   }
+  gJobExtents = ext;
   ResetJobWalk();
 }

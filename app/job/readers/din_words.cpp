@@ -30,19 +30,10 @@ constexpr std::size_t kValueChars = 19;
 constexpr int32_t kOffForms[][2] = {{70, 77}, {80, 87}};
 
 // Where each letter first stands in the program line (kNoLetter: nowhere),
-// so that a line's words cost one pass over it, not a search per letter.
+// filled while the line is tidied, so that finding a word costs no search.
 constexpr uint8_t kNoLetter = 0xFF;
 static_assert(kDinLineSize <= kNoLetter, "every position of a program line fits");
 std::array<uint8_t, 26> gFirstLetterAt;
-
-void IndexLetters() {
-  gFirstLetterAt.fill(kNoLetter);
-  const std::string& line = gDin.line;
-  for (std::size_t i = line.size(); i-- > 0;) {
-    const char c = line[i];
-    if (c >= 'A' && c <= 'Z') gFirstLetterAt[static_cast<std::size_t>(c - 'A')] = static_cast<uint8_t>(i);
-  }
-}
 
 bool IsValueChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ','; }
 
@@ -59,40 +50,37 @@ void SyntaxError() {
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-struct TValueText {
-  char chars[kValueChars];
-  std::size_t size = 0;
-  std::string_view View() const { return {chars, size}; }
-};
-
-// The value characters after the letter at pos; a word without a digit
-// there ("X[1.75*#<scale>]", "Y#1") is a syntax error, not a zero.
-TValueText ValueText(std::size_t pos) {
-  TValueText text;
-  bool digit = false;
+// The value characters after the letter at pos, at most kValueChars; a word
+// without a digit there ("X[1.75*#<scale>]", "Y#1") is a syntax error, not a zero.
+std::string_view ValueText(std::size_t pos) {
   const std::string& line = gDin.line;
-  for (std::size_t i = pos + 1; i < line.size() && IsValueChar(line[i]) && text.size < kValueChars; ++i) {
-    digit = digit || IsDigit(line[i]);
-    text.chars[text.size++] = line[i];
-  }
+  const std::size_t first = pos + 1;
+  const std::size_t end = std::min(line.size(), first + kValueChars);
+  bool digit = false;
+  std::size_t i = first;
+  for (; i < end && IsValueChar(line[i]); ++i) digit = digit || IsDigit(line[i]);
   if (!digit) SyntaxError();
-  return text;
+  return std::string_view(line).substr(first, i - first);
 }
 
 // "M70.1" is the off form of M70: -70.
 int32_t IntValue(std::size_t pos) {
-  const TValueText text = ValueText(pos);
+  const std::string_view text = ValueText(pos);
   if (gConvertAbort) return 0;
-  const int64_t value = ParseInteger(text.View());
-  const int64_t signedValue = text.View().find(".1") != std::string_view::npos ? -value : value;
+  const int64_t value = ParseInteger(text);
+  const int64_t signedValue = text.find(".1") != std::string_view::npos ? -value : value;
   return static_cast<int32_t>(std::min<int64_t>(signedValue, std::numeric_limits<int32_t>::max()));
 }
 
+// A decimal comma reads as the point.
 double RealValue(std::size_t pos) {
-  TValueText text = ValueText(pos);
-  const std::size_t comma = text.View().find(',');
-  if (comma != std::string_view::npos) text.chars[comma] = '.';
-  return ParseJobReal(text.View());
+  const std::string_view text = ValueText(pos);
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return ParseJobReal(text);
+  char chars[kValueChars];
+  std::copy(text.begin(), text.end(), chars);
+  chars[comma] = '.';
+  return ParseJobReal(std::string_view(chars, text.size()));
 }
 
 std::size_t Find(char letter, std::size_t from = 0) {
@@ -196,40 +184,60 @@ void ReadWords() {
   }
 }
 
-// Cut at ';', else at '$'; upper case without blanks or tabs (X 10 reads
-// as X10). In place: called for every line.
-void TidyLine(std::string& line) {
-  std::size_t cut = line.find(';');
-  if (cut == std::string::npos) cut = line.find('$');
-  if (cut == std::string::npos) cut = line.size();
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < cut; ++i) {
-    const char c = line[i];
-    if (c != ' ' && c != '\t') line[kept++] = UpperAscii(c);
-  }
-  line.resize(kept);
-}
+// The program line being built from the raw characters of one line: comments
+// in parentheses dropped, at most kDinLineSize of the characters left, cut at
+// ';', else at '$', upper case without blanks or tabs (X 10 reads as X10).
+// One pass per character, with the letter index filled on the way.
+struct TLineTidy {
+  bool inComment = false;
+  bool cutAtSemicolon = false;
+  std::size_t taken = 0;  // characters outside comments, blanks included
+  std::size_t dollarAt = std::string::npos;
+  std::size_t size = 0;
+  char chars[kDinLineSize];
+};
 
 // Characters of the raw line: all to the listing, those outside comments
 // to the program line.
-void TakeLineChars(std::string_view chars, bool& inComment) {
+void TakeLineChars(std::string_view chars, TLineTidy& tidy) {
   TDinReader& d = gDin;
   d.listing.append(chars.substr(0, kListingLimit - std::min(kListingLimit, d.listing.size())));
-  while (!chars.empty()) {
-    if (inComment) {
-      const std::size_t close = chars.find(')');
-      if (close == std::string_view::npos) return;
-      chars.remove_prefix(close + 1);
-      inComment = false;
+  if (tidy.cutAtSemicolon) return;
+  for (const char raw : chars) {
+    if (tidy.inComment) {
+      tidy.inComment = raw != ')';
       continue;
     }
-    const std::size_t open = chars.find('(');
-    const std::size_t room = static_cast<std::size_t>(kDinLineSize) - std::min<std::size_t>(kDinLineSize, d.line.size());
-    d.line.append(chars.substr(0, std::min(open, room)));
-    if (open == std::string_view::npos) return;
-    chars.remove_prefix(open + 1);
-    inComment = true;
+    if (raw == '(') {
+      tidy.inComment = true;
+      continue;
+    }
+    if (tidy.taken == static_cast<std::size_t>(kDinLineSize)) continue;
+    ++tidy.taken;
+    if (raw == ';') {
+      tidy.cutAtSemicolon = true;
+      return;
+    }
+    if (raw == ' ' || raw == '\t') continue;
+    if (raw == '$' && tidy.dollarAt == std::string::npos) tidy.dollarAt = tidy.size;
+    const char c = UpperAscii(raw);
+    if (c >= 'A' && c <= 'Z') {
+      uint8_t& at = gFirstLetterAt[static_cast<std::size_t>(c - 'A')];
+      if (at == kNoLetter) at = static_cast<uint8_t>(tidy.size);
+    }
+    tidy.chars[tidy.size++] = c;
   }
+}
+
+// The program line of the characters taken: without a ';' a '$' cuts it.
+void FinishLine(TLineTidy& tidy) {
+  if (!tidy.cutAtSemicolon && tidy.dollarAt != std::string::npos) {
+    tidy.size = tidy.dollarAt;
+    for (uint8_t& at : gFirstLetterAt) {
+      if (at != kNoLetter && at >= tidy.size) at = kNoLetter;
+    }
+  }
+  gDin.line.assign(tidy.chars, tidy.size);
 }
 
 }  // namespace
@@ -264,16 +272,17 @@ int32_t DinReadLine() {
   TDinReader& d = gDin;
   d.listing.clear();
   d.line.clear();
+  gFirstLetterAt.fill(kNoLetter);
+  TLineTidy tidy;
   bool anyChar = false;
   bool lineFeed = false;
-  bool inComment = false;
   while (!lineFeed) {
     // The buffered line in one piece; one character at a time only where
     // the push-back character or the next line is due.
     const std::string_view run = TakeReaderRun(lineFeed);
     if (!run.empty() || lineFeed) {
       anyChar = true;
-      TakeLineChars(run, inComment);
+      TakeLineChars(run, tidy);
       continue;
     }
     const int32_t c = NextReaderChar();
@@ -284,13 +293,12 @@ int32_t DinReadLine() {
       break;
     }
     const char ch = static_cast<char>(c);
-    TakeLineChars(std::string_view(&ch, 1), inComment);
+    TakeLineChars(std::string_view(&ch, 1), tidy);
   }
   if (!anyChar) return 0;
   // A last line without line feed is executed but not listed.
   if (lineFeed) WriteNumberedListingLine(d.listing);
-  TidyLine(d.line);
-  IndexLetters();
+  FinishLine(tidy);
   if (Has('%')) {
     // A program start: absolute millimetres in the XY plane, as with G90.
     DinResetProgramWords();
