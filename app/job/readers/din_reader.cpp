@@ -172,7 +172,7 @@ void ExecuteLine() {
     d.fReal = 0.0;
   }
   ChangeToolIfNew();
-  SwitchOutputs();
+  if (d.mCodeCount != 0) SwitchOutputs();
   if (d.g[70]) d.inch = true;
   if (d.g[71]) d.inch = false;
   if (d.g[17]) d.plane = dpXY;

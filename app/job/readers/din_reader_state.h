@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/params/units.h"
+
 inline constexpr int32_t kDinLineSize = 255;
 inline constexpr int32_t kDinGCodes = 100;
 inline constexpr int32_t kDinMCodes = 200;
@@ -22,6 +24,12 @@ struct TDinReader {
   // Words of the current line.
   bool g[kDinGCodes];
   uint8_t m[kDinMCodes];
+  // The G and M codes set in g and m, so that the line's words are cleared
+  // without going over both tables; a count past the lists clears them whole.
+  uint8_t gCodesSet[kDinWordsPerLine];
+  uint8_t mCodesSet[kDinWordsPerLine];
+  int32_t gCodeCount;
+  int32_t mCodeCount;
   int32_t fInteger;
   double fReal;
   int32_t spindle;  // S, or E when both are given
@@ -60,8 +68,9 @@ void DinClearLineWords();
 // tool and position stay.
 void DinResetProgramWords();
 
-int32_t DinToMicrons(double v);
-double DinToMicronsReal(double v);
+// Inline: every axis word and arc point of a program is converted.
+inline double DinToMicronsReal(double v) { return gDin.inch ? v * 25400.0 : v * 1000.0; }
+inline int32_t DinToMicrons(double v) { return RoundHalfAway(DinToMicronsReal(v)); }
 double DinMicronsToUnits(double n_um);
 
 // G2 (clockwise) and G3 of the line.

@@ -100,6 +100,8 @@ void SetGWord(int32_t g) {
     return;
   }
   d.g[g] = true;
+  if (d.gCodeCount < kDinWordsPerLine) d.gCodesSet[d.gCodeCount] = static_cast<uint8_t>(g);
+  ++d.gCodeCount;
   switch (g) {
     case 4: case 10: case 17: case 18: case 19: case 54: case 55: case 56: case 57: case 58: case 59:
     case 70: case 71: case 98:
@@ -121,15 +123,22 @@ void SetGWord(int32_t g) {
   }
 }
 
+void SetMCode(int32_t code, TDinMState state) {
+  TDinReader& d = gDin;
+  d.m[code] = state;
+  if (d.mCodeCount < kDinWordsPerLine) d.mCodesSet[d.mCodeCount] = static_cast<uint8_t>(code);
+  ++d.mCodeCount;
+}
+
 void SetMWord(int32_t m) {
   if (gConvertAbort) return;
   if (m >= 0 && m < kDinMCodes) {
-    gDin.m[m] = dmOn;
+    SetMCode(m, dmOn);
     return;
   }
   for (const auto& range : kOffForms) {
     if (-m >= range[0] && -m <= range[1]) {
-      gDin.m[-m] = dmOff;
+      SetMCode(-m, dmOff);
       return;
     }
   }
@@ -240,12 +249,27 @@ void FinishLine(TLineTidy& tidy) {
   gDin.line.assign(tidy.chars, tidy.size);
 }
 
+// Every entry of the G and M tables off.
+void ClearCodeTables() {
+  TDinReader& d = gDin;
+  std::fill(std::begin(d.g), std::end(d.g), false);
+  std::fill(std::begin(d.m), std::end(d.m), dmNone);
+  d.gCodeCount = 0;
+  d.mCodeCount = 0;
+}
+
 }  // namespace
 
 void DinClearLineWords() {
   TDinReader& d = gDin;
-  std::fill(std::begin(d.g), std::end(d.g), false);
-  std::fill(std::begin(d.m), std::end(d.m), dmNone);
+  if (d.gCodeCount > kDinWordsPerLine || d.mCodeCount > kDinWordsPerLine) {
+    ClearCodeTables();
+  } else {
+    for (int32_t i = 0; i < d.gCodeCount; ++i) d.g[d.gCodesSet[i]] = false;
+    for (int32_t i = 0; i < d.mCodeCount; ++i) d.m[d.mCodesSet[i]] = dmNone;
+    d.gCodeCount = 0;
+    d.mCodeCount = 0;
+  }
   d.fInteger = 0;
   d.fReal = 0.0;
   d.spindle = 0;
@@ -259,6 +283,7 @@ void DinClearLineWords() {
 
 void DinResetProgramWords() {
   TDinReader& d = gDin;
+  ClearCodeTables();
   DinClearLineWords();
   d.slot = 0;
   d.radius = 0.0;
@@ -309,8 +334,6 @@ int32_t DinReadLine() {
   return 1;
 }
 
-int32_t DinToMicrons(double v) { return RoundHalfAway(DinToMicronsReal(v)); }
-double DinToMicronsReal(double v) { return gDin.inch ? v * 25400.0 : v * 1000.0; }
 double DinMicronsToUnits(double n_um) { return gDin.inch ? n_um / 25400.0 : n_um * 0.001; }
 
 double DinAxisValue(int32_t axis) {

@@ -62,6 +62,10 @@ TEST_F(DinReaderTest, LinesGiveTheseElements) {
       {"G91 G70 G18\n%\nG1 X1\n", "t7:1 t7:0 t7:1 X1000d"},
       {"G1 (move) X10 ; Y5\nG1 X1 ( Y2\nG1 X2 $ Y3\n", "t7:1 X10000d X1000d X2000d"},
       {"G1\tX1 (a) Y2 (b (c)Z3\n", "t7:1 X1000Y2000Z3000d"},
+      // A ';' cuts before a '$' does; one inside a comment cuts nothing.
+      {"G1 X1 $ Y2 ; Z3\nG1 X4 (a;b) Y5\n", "t7:1 X1000Y2000d X4000Y5000d"},
+      // Words of one line do not carry over to the next.
+      {"M8 G4 F5\nG1 X1\nM70.1\nG1 X2\n", "t7:1 t6:2 t5:5 X1000d t6:-100 X2000d"},
       {"G28 X5\nG81 X7\nG1 Y1\n", "t7:1 Y1000d"},
       {"G1 X1\n\nG1 X2", "t7:1 X1000d X2000d"},
       {"L3\nL25\n", "t7:1 t9:3"},
