@@ -34,6 +34,19 @@ constexpr int32_t kOffForms[][2] = {{70, 77}, {80, 87}};
 constexpr uint8_t kNoLetter = 0xFF;
 static_assert(kDinLineSize <= kNoLetter, "every position of a program line fits");
 std::array<uint8_t, 26> gFirstLetterAt;
+// A '%' in the program line: a program start.
+bool gProgramStartLine = false;
+
+// What a character of a raw line is to the program line.
+enum TCharClass : uint8_t { ccPlain, ccLetter, ccBlank, ccMark };
+constexpr std::array<TCharClass, 256> kCharClasses = [] {
+  std::array<TCharClass, 256> classes{};
+  for (int c = 'A'; c <= 'Z'; ++c) classes[static_cast<std::size_t>(c)] = ccLetter;
+  for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<std::size_t>(c)] = ccLetter;
+  for (const char c : {' ', '\t'}) classes[static_cast<unsigned char>(c)] = ccBlank;
+  for (const char c : {'(', ';', '$', '%'}) classes[static_cast<unsigned char>(c)] = ccMark;
+  return classes;
+}();
 
 bool IsValueChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ','; }
 
@@ -47,8 +60,6 @@ void SyntaxError() {
   ShowError(kDinSyntaxError, 0, line.c_str());
   gConvertAbort = 1;
 }
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The value characters after the letter at pos, at most kValueChars; a word
 // without a digit there ("X[1.75*#<scale>]", "Y#1") is a syntax error, not a zero.
@@ -83,14 +94,18 @@ double RealValue(std::size_t pos) {
   return ParseJobReal(std::string_view(chars, text.size()));
 }
 
+// Lines are short: a plain loop finds a later word faster than a search call.
 std::size_t Find(char letter, std::size_t from = 0) {
   if (from == 0 && letter >= 'A' && letter <= 'Z') {
     const uint8_t at = gFirstLetterAt[static_cast<std::size_t>(letter - 'A')];
     return at == kNoLetter ? std::string::npos : at;
   }
-  return gDin.line.find(letter, from);
+  const std::string& line = gDin.line;
+  for (std::size_t i = from; i < line.size(); ++i) {
+    if (line[i] == letter) return i;
+  }
+  return std::string::npos;
 }
-bool Has(char letter) { return Find(letter) != std::string::npos; }
 
 void SetGWord(int32_t g) {
   TDinReader& d = gDin;
@@ -202,6 +217,7 @@ struct TLineTidy {
   bool cutAtSemicolon = false;
   std::size_t taken = 0;  // characters outside comments, blanks included
   std::size_t dollarAt = std::string::npos;
+  std::size_t percentAt = std::string::npos;
   std::size_t size = 0;
   char chars[kDinLineSize];
 };
@@ -217,24 +233,35 @@ void TakeLineChars(std::string_view chars, TLineTidy& tidy) {
       tidy.inComment = raw != ')';
       continue;
     }
-    if (raw == '(') {
+    const TCharClass charClass = kCharClasses[static_cast<unsigned char>(raw)];
+    if (charClass == ccMark && raw == '(') {
       tidy.inComment = true;
       continue;
     }
     if (tidy.taken == static_cast<std::size_t>(kDinLineSize)) continue;
     ++tidy.taken;
-    if (raw == ';') {
-      tidy.cutAtSemicolon = true;
-      return;
+    switch (charClass) {
+      case ccPlain:
+        break;
+      case ccLetter: {
+        const char upper = static_cast<char>(raw & ~0x20);
+        uint8_t& at = gFirstLetterAt[static_cast<std::size_t>(upper - 'A')];
+        if (at == kNoLetter) at = static_cast<uint8_t>(tidy.size);
+        tidy.chars[tidy.size++] = upper;
+        continue;
+      }
+      case ccBlank:
+        continue;
+      case ccMark:
+        if (raw == ';') {
+          tidy.cutAtSemicolon = true;
+          return;
+        }
+        if (raw == '$' && tidy.dollarAt == std::string::npos) tidy.dollarAt = tidy.size;
+        if (raw == '%' && tidy.percentAt == std::string::npos) tidy.percentAt = tidy.size;
+        break;
     }
-    if (raw == ' ' || raw == '\t') continue;
-    if (raw == '$' && tidy.dollarAt == std::string::npos) tidy.dollarAt = tidy.size;
-    const char c = UpperAscii(raw);
-    if (c >= 'A' && c <= 'Z') {
-      uint8_t& at = gFirstLetterAt[static_cast<std::size_t>(c - 'A')];
-      if (at == kNoLetter) at = static_cast<uint8_t>(tidy.size);
-    }
-    tidy.chars[tidy.size++] = c;
+    tidy.chars[tidy.size++] = raw;
   }
 }
 
@@ -247,6 +274,7 @@ void FinishLine(TLineTidy& tidy) {
     }
   }
   gDin.line.assign(tidy.chars, tidy.size);
+  gProgramStartLine = tidy.percentAt < tidy.size;
 }
 
 // Every entry of the G and M tables off.
@@ -324,7 +352,7 @@ int32_t DinReadLine() {
   // A last line without line feed is executed but not listed.
   if (lineFeed) WriteNumberedListingLine(d.listing);
   FinishLine(tidy);
-  if (Has('%')) {
+  if (gProgramStartLine) {
     // A program start: absolute millimetres in the XY plane, as with G90.
     DinResetProgramWords();
     AddCoordinateMode(1);
