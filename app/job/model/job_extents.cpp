@@ -1,6 +1,9 @@
 // Job extents and the list walk with subprogram calls.
 #include "job/model/job_extents.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "core/base/number_text.h"
 #include "job/model/job_lists.h"
 
@@ -95,17 +98,40 @@ void WalkMove(const TJobElement& move) {
   gJobWalk.u = WalkAxis(move.flags, kAxis4, gJobWalk.u, move.value4, absolute);
 }
 
+namespace {
+
+// Whole-unit bounds of walk positions, merged into the double extents once:
+// comparing the integers is cheaper than converting each position, and the
+// maximum of the converted values is the converted maximum.
+struct TIntBounds {
+  int32_t low = std::numeric_limits<int32_t>::max();
+  int32_t high = std::numeric_limits<int32_t>::min();
+  void Widen(int32_t v) {
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+};
+
+void MergeBounds(const TIntBounds& b, double& low, double& high) {
+  const double l = b.low;
+  const double h = b.high;
+  if (h > high) high = h;
+  if (l < low) low = l;
+}
+
+}  // namespace
+
 void ComputeJobExtents() {
   // The DIN/ISO reader walks at the end of its file, and the loader after any
   // stop: the second walk over millions of moves is spared.
   if (SameLists(gWalkedLists, CurrentLists())) return;
   gWalkedLists = CurrentLists();
   ResetJobWalk();
-  // Position and extents live in locals for the walk: written back once, not
-  // stored to the globals for each of millions of moves.
   int32_t x = 0, y = 0, z = 0, u = 0;
   bool absolute = true;
-  TJobExtents ext = gJobExtents;
+  bool drawn = false;
+  bool penUp = false;
+  TIntBounds bx, by, bz, bPenUpZ;
   TJobElement* e = JobListHead(kMainList);
   for (;;) {
     if (e == nullptr) {
@@ -119,18 +145,14 @@ void ComputeJobExtents() {
       y = WalkAxis(flags, kAxisY, y, e->value2, absolute);
       z = WalkAxis(flags, kAxisZ, z, e->value3, absolute);
       u = WalkAxis(flags, kAxis4, u, e->value4, absolute);
-      const double dz = z;
       if ((flags & kPenUpFlag) == 0) {
-        const double dx = x;
-        const double dy = y;
-        if (dx > ext.maxX) ext.maxX = dx;
-        if (dx < ext.minX) ext.minX = dx;
-        if (dy > ext.maxY) ext.maxY = dy;
-        if (dy < ext.minY) ext.minY = dy;
-        if (dz > ext.maxZ) ext.maxZ = dz;
-        if (dz < ext.minZ) ext.minZ = dz;
-      } else if (dz < ext.penUpMinZ) {
-        ext.penUpMinZ = dz;
+        drawn = true;
+        bx.Widen(x);
+        by.Widen(y);
+        bz.Widen(z);
+      } else {
+        penUp = true;
+        bPenUpZ.Widen(z);
       }
     } else if (type == etCoordMode) {
       absolute = e->value1 == 1.0;
@@ -142,6 +164,12 @@ void ComputeJobExtents() {
     }
     e = e->next;
   }
-  gJobExtents = ext;
+  TJobExtents& ext = gJobExtents;
+  if (drawn) {
+    MergeBounds(bx, ext.minX, ext.maxX);
+    MergeBounds(by, ext.minY, ext.maxY);
+    MergeBounds(bz, ext.minZ, ext.maxZ);
+  }
+  if (penUp && bPenUpZ.low < ext.penUpMinZ) ext.penUpMinZ = bPenUpZ.low;
   ResetJobWalk();
 }
