@@ -61,37 +61,56 @@ void SyntaxError() {
   gConvertAbort = 1;
 }
 
-// The value characters after the letter at pos, at most kValueChars; a word
-// without a digit there ("X[1.75*#<scale>]", "Y#1") is a syntax error, not a zero.
-std::string_view ValueText(std::size_t pos) {
+// The value characters after the letter at pos, at most kValueChars, and
+// where the first comma stands among them (npos: none).
+struct TValueText {
+  std::string_view text;
+  std::size_t comma = std::string_view::npos;
+};
+
+// A word without a digit after its letter ("X[1.75*#<scale>]", "Y#1") is a
+// syntax error, not a zero. The value is at most a few characters: plain
+// loops cost less than search calls.
+TValueText ValueText(std::size_t pos) {
   const std::string& line = gDin.line;
   const std::size_t first = pos + 1;
   const std::size_t end = std::min(line.size(), first + kValueChars);
+  TValueText value;
   bool digit = false;
   std::size_t i = first;
-  for (; i < end && IsValueChar(line[i]); ++i) digit = digit || IsDigit(line[i]);
+  for (; i < end && IsValueChar(line[i]); ++i) {
+    digit = digit || IsDigit(line[i]);
+    if (line[i] == ',' && value.comma == std::string_view::npos) value.comma = i - first;
+  }
   if (!digit) SyntaxError();
-  return std::string_view(line).substr(first, i - first);
+  value.text = std::string_view(line).substr(first, i - first);
+  return value;
+}
+
+bool HasOffSuffix(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '.' && text[i + 1] == '1') return true;
+  }
+  return false;
 }
 
 // "M70.1" is the off form of M70: -70.
 int32_t IntValue(std::size_t pos) {
-  const std::string_view text = ValueText(pos);
+  const std::string_view text = ValueText(pos).text;
   if (gConvertAbort) return 0;
   const int64_t value = ParseInteger(text);
-  const int64_t signedValue = text.find(".1") != std::string_view::npos ? -value : value;
+  const int64_t signedValue = HasOffSuffix(text) ? -value : value;
   return static_cast<int32_t>(std::min<int64_t>(signedValue, std::numeric_limits<int32_t>::max()));
 }
 
 // A decimal comma reads as the point.
 double RealValue(std::size_t pos) {
-  const std::string_view text = ValueText(pos);
-  const std::size_t comma = text.find(',');
-  if (comma == std::string_view::npos) return ParseJobReal(text);
+  const TValueText value = ValueText(pos);
+  if (value.comma == std::string_view::npos) return ParseJobReal(value.text);
   char chars[kValueChars];
-  std::copy(text.begin(), text.end(), chars);
-  chars[comma] = '.';
-  return ParseJobReal(std::string_view(chars, text.size()));
+  std::copy(value.text.begin(), value.text.end(), chars);
+  chars[value.comma] = '.';
+  return ParseJobReal(std::string_view(chars, value.text.size()));
 }
 
 // Lines are short: a plain loop finds a later word faster than a search call.
