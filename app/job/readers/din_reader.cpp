@@ -206,7 +206,7 @@ void DinInit() {
   d.tool = 0;
   d.lastTool = 0;
   DinResetProgramWords();
-  d.listing.clear();
+  d.listingSize = 0;
   d.line.clear();
 
   TParamEntry& resolution = gParamTable[param::MA];

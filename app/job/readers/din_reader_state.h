@@ -1,6 +1,7 @@
 // State of the DIN/ISO reader, shared by its line, word and arc units.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,8 @@ inline constexpr int32_t kDinLineSize = 255;
 inline constexpr int32_t kDinGCodes = 100;
 inline constexpr int32_t kDinMCodes = 200;
 inline constexpr int32_t kDinWordsPerLine = 5;
+// The listing keeps the raw line; a line without end must not grow it without bound.
+inline constexpr std::size_t kDinListingSize = 1000;
 
 // Axis indices and their bits in the axis mask.
 enum TDinAxis : int32_t { daX = 0, daY = 1, daZ = 2, da4 = 3 };
@@ -53,7 +56,9 @@ struct TDinReader {
   double programmed[2];          // X/Y of the last line with axis words (file units)
   double previousProgrammed[2];  // X/Y of the line with axis words before it
 
-  std::string listing;  // the raw line with comments, for the NC listing
+  // The raw line with comments, for the NC listing and error messages.
+  char listing[kDinListingSize];
+  std::size_t listingSize;
   std::string line;     // the program line: comments cut, upper case, no blanks
 };
 extern TDinReader gDin;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string_view>
@@ -24,8 +25,6 @@ TDinReader gDin;
 
 namespace {
 
-// The listing keeps the raw line; a line without end must not grow it without bound.
-constexpr std::size_t kListingLimit = 1000;
 constexpr std::size_t kValueChars = 19;
 constexpr int32_t kOffForms[][2] = {{70, 77}, {80, 87}};
 
@@ -55,7 +54,7 @@ bool IsValueChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-'
 // error 45 with the line, and the conversion ends at its first such word.
 void SyntaxError() {
   if (gConvertAbort) return;
-  std::string line = gDin.listing;
+  std::string line(gDin.listing, gDin.listingSize);
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
   ShowError(kDinSyntaxError, 0, line.c_str());
   gConvertAbort = 1;
@@ -245,7 +244,9 @@ struct TLineTidy {
 // to the program line.
 void TakeLineChars(std::string_view chars, TLineTidy& tidy) {
   TDinReader& d = gDin;
-  d.listing.append(chars.substr(0, kListingLimit - std::min(kListingLimit, d.listing.size())));
+  const std::size_t listed = std::min(chars.size(), kDinListingSize - d.listingSize);
+  if (listed != 0) std::memcpy(d.listing + d.listingSize, chars.data(), listed);
+  d.listingSize += listed;
   if (tidy.cutAtSemicolon) return;
   for (const char raw : chars) {
     if (tidy.inComment) {
@@ -342,7 +343,7 @@ void DinResetProgramWords() {
 
 int32_t DinReadLine() {
   TDinReader& d = gDin;
-  d.listing.clear();
+  d.listingSize = 0;
   d.line.clear();
   gFirstLetterAt.fill(kNoLetter);
   TLineTidy tidy;
@@ -369,7 +370,7 @@ int32_t DinReadLine() {
   }
   if (!anyChar) return 0;
   // A last line without line feed is executed but not listed.
-  if (lineFeed) WriteNumberedListingLine(d.listing);
+  if (lineFeed) WriteNumberedListingLine(std::string_view(d.listing, d.listingSize));
   FinishLine(tidy);
   if (gProgramStartLine) {
     // A program start: absolute millimetres in the XY plane, as with G90.
