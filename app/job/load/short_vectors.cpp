@@ -4,7 +4,9 @@
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "job/load/post_passes.h"
+#include "job/model/extents_walk.h"
 #include "job/model/file_units.h"
+#include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
 
 namespace {
@@ -31,21 +33,23 @@ bool Joinable(const TJobElement& p, const TJobElement& q) {
   return IsMoveElement(q) && !IsPenUpElement(q) && p.tool == q.tool;
 }
 
-}  // namespace
-
-void JoinShortVectors() {
-  if (JobListHead(kMainList) == nullptr || gParamTable[param::CVMIN].value == 0) return;
+// The join over the main list; visit sees every element once, in list order,
+// before the join changes or removes it.
+template <typename Visit>
+void JoinMainList(Visit visit) {
   const int32_t t = ShortVectorThreshold();
   bool absolute = true;
   int32_t removed = 0;
   TJobElement* p = JobListHead(kMainList);
+  if (p != nullptr) visit(*p);
   while (p != nullptr) {
     if (ElementType(*p) == etCoordMode) absolute = TruncateToInt32(p->value1) != 0;
+    TJobElement* q = p->next;
+    if (q != nullptr) visit(*q);
     if (!IsMoveElement(*p) || IsPenUpElement(*p)) {
-      p = p->next;
+      p = q;
       continue;
     }
-    TJobElement* q = p->next;
     if (q == nullptr || !Joinable(*p, *q)) {
       p = q;
       continue;
@@ -71,4 +75,23 @@ void JoinShortVectors() {
     ++removed;
   }
   gElementCount -= removed;
+}
+
+bool JoinEnabled() { return JobListHead(kMainList) != nullptr && gParamTable[param::CVMIN].value != 0; }
+
+}  // namespace
+
+void JoinShortVectors() {
+  if (JoinEnabled()) JoinMainList([](TJobElement&) {});
+}
+
+void JoinShortVectorsWalkingExtents() {
+  if (!JoinEnabled() || !StartExtentsWalk()) {
+    ComputeJobExtents();
+    JoinShortVectors();
+    return;
+  }
+  TExtentsWalk walk;
+  JoinMainList([&walk](TJobElement& e) { walk.Visit(e); });
+  walk.Finish();
 }

@@ -1,10 +1,8 @@
 // Job extents and the list walk with subprogram calls.
 #include "job/model/job_extents.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "core/base/number_text.h"
+#include "job/model/extents_walk.h"
 #include "job/model/job_lists.h"
 
 TJobExtents gJobExtents;
@@ -22,6 +20,7 @@ struct TWalkedLists {
   int32_t elementCount = 0;
 };
 TWalkedLists gWalkedLists;
+bool gExtentsWalkDeferred = false;
 
 TWalkedLists CurrentLists() {
   return TWalkedLists{true, JobListHead(kMainList), JobListTail(kMainList), gElementCount};
@@ -30,11 +29,6 @@ TWalkedLists CurrentLists() {
 bool SameLists(const TWalkedLists& a, const TWalkedLists& b) {
   return a.valid && b.valid && a.mainHead == b.mainHead && a.mainTail == b.mainTail &&
          a.elementCount == b.elementCount;
-}
-
-int32_t WalkAxis(uint32_t flags, uint32_t bit, int32_t walk, double value, bool absolute) {
-  if ((flags & bit) == 0) return walk;
-  return absolute ? TruncateToInt32(value) : TruncateToInt32(walk + value);
 }
 
 }  // namespace
@@ -46,6 +40,7 @@ void ResetJobExtents() {
   gJobExtents.offsetMinX = gJobExtents.offsetMaxX = 0;
   gJobExtents.offsetMinY = gJobExtents.offsetMaxY = 0;
   gWalkedLists = TWalkedLists{};
+  gExtentsWalkDeferred = false;
 }
 
 void WidenExtentsXY(double x, double y) {
@@ -98,78 +93,64 @@ void WalkMove(const TJobElement& move) {
   gJobWalk.u = WalkAxis(move.flags, kAxis4, gJobWalk.u, move.value4, absolute);
 }
 
+bool StartExtentsWalk() {
+  if (gExtentsWalkDeferred || SameLists(gWalkedLists, CurrentLists())) return false;
+  gWalkedLists = CurrentLists();
+  return true;
+}
+
+void DeferExtentsWalk(bool deferred) { gExtentsWalkDeferred = deferred; }
+
+TExtentsWalk::TExtentsWalk() { ResetJobWalk(); }
+
+void TExtentsWalk::WalkCall(TJobElement& call) {
+  TJobElement* e = EnterSubprogram(&call);
+  if (e == nullptr) return;
+  for (;;) {
+    if (e == nullptr) {
+      LeaveSubprogram(e);
+      if (gJobWalk.depth == 0) return;  // back in the main list, whose walk goes on
+      continue;
+    }
+    if (ElementType(*e) == etCallSubprogram) {
+      if (TJobElement* head = EnterSubprogram(e)) {
+        e = head;
+        continue;
+      }
+    } else {
+      Step(*e);
+    }
+    e = e->next;
+  }
+}
+
 namespace {
 
-// Whole-unit bounds of walk positions, merged into the double extents once:
-// comparing the integers is cheaper than converting each position, and the
-// maximum of the converted values is the converted maximum.
-struct TIntBounds {
-  int32_t low = std::numeric_limits<int32_t>::max();
-  int32_t high = std::numeric_limits<int32_t>::min();
-  void Widen(int32_t v) {
-    low = std::min(low, v);
-    high = std::max(high, v);
-  }
-};
-
-void MergeBounds(const TIntBounds& b, double& low, double& high) {
-  const double l = b.low;
-  const double h = b.high;
+void MergeBounds(int32_t boundLow, int32_t boundHigh, double& low, double& high) {
+  const double l = boundLow;
+  const double h = boundHigh;
   if (h > high) high = h;
   if (l < low) low = l;
 }
 
 }  // namespace
 
+void TExtentsWalk::Finish() {
+  TJobExtents& ext = gJobExtents;
+  if (drawn_) {
+    MergeBounds(boundsX_.low, boundsX_.high, ext.minX, ext.maxX);
+    MergeBounds(boundsY_.low, boundsY_.high, ext.minY, ext.maxY);
+    MergeBounds(boundsZ_.low, boundsZ_.high, ext.minZ, ext.maxZ);
+  }
+  if (penUp_ && boundsPenUpZ_.low < ext.penUpMinZ) ext.penUpMinZ = boundsPenUpZ_.low;
+  ResetJobWalk();
+}
+
 void ComputeJobExtents() {
   // The DIN/ISO reader walks at the end of its file, and the loader after any
   // stop: the second walk over millions of moves is spared.
-  if (SameLists(gWalkedLists, CurrentLists())) return;
-  gWalkedLists = CurrentLists();
-  ResetJobWalk();
-  int32_t x = 0, y = 0, z = 0, u = 0;
-  bool absolute = true;
-  bool drawn = false;
-  bool penUp = false;
-  TIntBounds bx, by, bz, bPenUpZ;
-  TJobElement* e = JobListHead(kMainList);
-  for (;;) {
-    if (e == nullptr) {
-      if (!LeaveSubprogram(e)) break;
-      continue;
-    }
-    const uint32_t flags = e->flags;
-    const uint32_t type = flags & kElementTypeMask;
-    if (type == etMoveXY || type == etAxisMove) {
-      x = WalkAxis(flags, kAxisX, x, e->value1, absolute);
-      y = WalkAxis(flags, kAxisY, y, e->value2, absolute);
-      z = WalkAxis(flags, kAxisZ, z, e->value3, absolute);
-      u = WalkAxis(flags, kAxis4, u, e->value4, absolute);
-      if ((flags & kPenUpFlag) == 0) {
-        drawn = true;
-        bx.Widen(x);
-        by.Widen(y);
-        bz.Widen(z);
-      } else {
-        penUp = true;
-        bPenUpZ.Widen(z);
-      }
-    } else if (type == etCoordMode) {
-      absolute = e->value1 == 1.0;
-    } else if (type == etCallSubprogram) {
-      if (TJobElement* head = EnterSubprogram(e)) {
-        e = head;
-        continue;
-      }
-    }
-    e = e->next;
-  }
-  TJobExtents& ext = gJobExtents;
-  if (drawn) {
-    MergeBounds(bx, ext.minX, ext.maxX);
-    MergeBounds(by, ext.minY, ext.maxY);
-    MergeBounds(bz, ext.minZ, ext.maxZ);
-  }
-  if (penUp && bPenUpZ.low < ext.penUpMinZ) ext.penUpMinZ = bPenUpZ.low;
-  ResetJobWalk();
+  if (!StartExtentsWalk()) return;
+  TExtentsWalk walk;
+  for (TJobElement* e = JobListHead(kMainList); e != nullptr; e = e->next) walk.Visit(*e);
+  walk.Finish();
 }
