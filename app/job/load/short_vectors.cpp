@@ -33,19 +33,24 @@ bool Joinable(const TJobElement& p, const TJobElement& q) {
   return IsMoveElement(q) && !IsPenUpElement(q) && p.tool == q.tool;
 }
 
-// The join over the main list; visit sees every element once, in list order,
-// before the join changes or removes it.
-template <typename Visit>
-void JoinMainList(Visit visit) {
+// A pass that joins and visits nothing else.
+struct TNoVisit {
+  void Visit(TJobElement&) {}
+};
+
+// The join over the main list; the visitor sees every element once, in list
+// order, before the join changes or removes it.
+template <typename Visitor>
+void JoinMainList(Visitor& visitor) {
   const int32_t t = ShortVectorThreshold();
   bool absolute = true;
   int32_t removed = 0;
   TJobElement* p = JobListHead(kMainList);
-  if (p != nullptr) visit(*p);
+  if (p != nullptr) visitor.Visit(*p);
   while (p != nullptr) {
     if (ElementType(*p) == etCoordMode) absolute = TruncateToInt32(p->value1) != 0;
     TJobElement* q = p->next;
-    if (q != nullptr) visit(*q);
+    if (q != nullptr) visitor.Visit(*q);
     if (!IsMoveElement(*p) || IsPenUpElement(*p)) {
       p = q;
       continue;
@@ -82,7 +87,8 @@ bool JoinEnabled() { return JobListHead(kMainList) != nullptr && gParamTable[par
 }  // namespace
 
 void JoinShortVectors() {
-  if (JoinEnabled()) JoinMainList([](TJobElement&) {});
+  TNoVisit nothing;
+  if (JoinEnabled()) JoinMainList(nothing);
 }
 
 void JoinShortVectorsWalkingExtents() {
@@ -92,6 +98,6 @@ void JoinShortVectorsWalkingExtents() {
     return;
   }
   TExtentsWalk walk;
-  JoinMainList([&walk](TJobElement& e) { walk.Visit(e); });
+  JoinMainList(walk);
   walk.Finish();
 }

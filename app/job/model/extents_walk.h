@@ -9,6 +9,7 @@
 
 #include "core/base/number_text.h"
 #include "job/model/job_element.h"
+#include "job/model/job_extents.h"
 
 // The walk position of one axis after a move: the absolute value (truncated)
 // or the increment added in relative mode; unmoved without the axis bit.
@@ -17,21 +18,32 @@ inline int32_t WalkAxis(uint32_t flags, uint32_t bit, int32_t walk, double value
   return absolute ? TruncateToInt32(value) : TruncateToInt32(walk + value);
 }
 
+// Everything but the subprogram calls is inline and nothing takes the
+// walk's address, so that the compiler keeps its state in registers over
+// the millions of moves.
 class TExtentsWalk {
  public:
   // Starts at position 0 in absolute mode (the walk state is reset).
-  TExtentsWalk();
+  TExtentsWalk() { ResetJobWalk(); }
   // Takes the next element of the main list; a subprogram call walks the
   // called list, and the lists it calls, whole.
-  void Visit(TJobElement& e) {
+  [[gnu::always_inline]] void Visit(TJobElement& e) {
     if ((e.flags & kElementTypeMask) == etCallSubprogram) {
-      WalkCall(e);
+      *this = WalkCall(*this, e);
     } else {
       Step(e);
     }
   }
   // Widens gJobExtents by the positions walked and resets the walk state.
-  void Finish();
+  void Finish() {
+    if (drawn_) {
+      MergeBounds(boundsX_, gJobExtents.minX, gJobExtents.maxX);
+      MergeBounds(boundsY_, gJobExtents.minY, gJobExtents.maxY);
+      MergeBounds(boundsZ_, gJobExtents.minZ, gJobExtents.maxZ);
+    }
+    if (penUp_ && boundsPenUpZ_.low < gJobExtents.penUpMinZ) gJobExtents.penUpMinZ = boundsPenUpZ_.low;
+    ResetJobWalk();
+  }
 
  private:
   // Whole-unit bounds of positions: comparing integers is cheaper than
@@ -45,9 +57,16 @@ class TExtentsWalk {
       high = std::max(high, v);
     }
   };
+  static void MergeBounds(const TBounds& b, double& low, double& high) {
+    const double l = b.low;
+    const double h = b.high;
+    if (h > high) high = h;
+    if (l < low) low = l;
+  }
 
-  // A move or a coordinate mode; other elements change nothing.
-  void Step(const TJobElement& e) {
+  // A move or a coordinate mode; other elements change nothing. Always
+  // inlined: it runs for every move, inside the loop of the pass.
+  [[gnu::always_inline]] void Step(const TJobElement& e) {
     const uint32_t flags = e.flags;
     const uint32_t type = flags & kElementTypeMask;
     if (type == etMoveXY || type == etAxisMove) {
@@ -68,7 +87,8 @@ class TExtentsWalk {
       absolute_ = e.value1 == 1.0;
     }
   }
-  void WalkCall(TJobElement& call);
+  // The walk goes in and comes out by value: its address is never taken.
+  static TExtentsWalk WalkCall(TExtentsWalk walk, TJobElement& call);
 
   int32_t x_ = 0, y_ = 0, z_ = 0, u_ = 0;
   bool absolute_ = true;

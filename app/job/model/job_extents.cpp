@@ -101,15 +101,13 @@ bool StartExtentsWalk() {
 
 void DeferExtentsWalk(bool deferred) { gExtentsWalkDeferred = deferred; }
 
-TExtentsWalk::TExtentsWalk() { ResetJobWalk(); }
-
-void TExtentsWalk::WalkCall(TJobElement& call) {
+TExtentsWalk TExtentsWalk::WalkCall(TExtentsWalk walk, TJobElement& call) {
   TJobElement* e = EnterSubprogram(&call);
-  if (e == nullptr) return;
+  if (e == nullptr) return walk;
   for (;;) {
     if (e == nullptr) {
       LeaveSubprogram(e);
-      if (gJobWalk.depth == 0) return;  // back in the main list, whose walk goes on
+      if (gJobWalk.depth == 0) return walk;  // back in the main list, whose walk goes on
       continue;
     }
     if (ElementType(*e) == etCallSubprogram) {
@@ -118,32 +116,10 @@ void TExtentsWalk::WalkCall(TJobElement& call) {
         continue;
       }
     } else {
-      Step(*e);
+      walk.Step(*e);
     }
     e = e->next;
   }
-}
-
-namespace {
-
-void MergeBounds(int32_t boundLow, int32_t boundHigh, double& low, double& high) {
-  const double l = boundLow;
-  const double h = boundHigh;
-  if (h > high) high = h;
-  if (l < low) low = l;
-}
-
-}  // namespace
-
-void TExtentsWalk::Finish() {
-  TJobExtents& ext = gJobExtents;
-  if (drawn_) {
-    MergeBounds(boundsX_.low, boundsX_.high, ext.minX, ext.maxX);
-    MergeBounds(boundsY_.low, boundsY_.high, ext.minY, ext.maxY);
-    MergeBounds(boundsZ_.low, boundsZ_.high, ext.minZ, ext.maxZ);
-  }
-  if (penUp_ && boundsPenUpZ_.low < ext.penUpMinZ) ext.penUpMinZ = boundsPenUpZ_.low;
-  ResetJobWalk();
 }
 
 void ComputeJobExtents() {
