@@ -43,13 +43,6 @@ void ResetJobExtents() {
   gExtentsWalkDeferred = false;
 }
 
-void WidenExtentsXY(double x, double y) {
-  if (x > gJobExtents.maxX) gJobExtents.maxX = x;
-  if (x < gJobExtents.minX) gJobExtents.minX = x;
-  if (y > gJobExtents.maxY) gJobExtents.maxY = y;
-  if (y < gJobExtents.minY) gJobExtents.minY = y;
-}
-
 bool JobExtentsEmpty() {
   return gJobExtents.maxX == kExtentMaxReset && gJobExtents.maxY == kExtentMaxReset &&
          gJobExtents.maxZ == kExtentMaxReset && gJobExtents.minX == kExtentMinReset &&

@@ -20,8 +20,14 @@ struct TJobExtents {
 extern TJobExtents gJobExtents;
 
 void ResetJobExtents();
-// Widens the X/Y extents by the point.
-void WidenExtentsXY(double x, double y);
+// Widens the X/Y extents by the point. Inline: the builder widens by every
+// drawn point of an HP-GL job.
+inline void WidenExtentsXY(double x, double y) {
+  if (x > gJobExtents.maxX) gJobExtents.maxX = x;
+  if (x < gJobExtents.minX) gJobExtents.minX = x;
+  if (y > gJobExtents.maxY) gJobExtents.maxY = y;
+  if (y < gJobExtents.minY) gJobExtents.minY = y;
+}
 // True while all six X/Y/Z extents still hold their reset values.
 bool JobExtentsEmpty();
 
