@@ -103,13 +103,31 @@ int32_t IntValue(std::size_t pos) {
 }
 
 // A decimal comma reads as the point.
-double RealValue(std::size_t pos) {
+double RealValueOfText(std::size_t pos) {
   const TValueText value = ValueText(pos);
   if (value.comma == std::string_view::npos) return ParseJobReal(value.text);
   char chars[kValueChars];
   std::copy(value.text.begin(), value.text.end(), chars);
   chars[value.comma] = '.';
   return ParseJobReal(std::string_view(chars, value.text.size()));
+}
+
+// The value of the word at pos. Nearly every value is a plain number (sign,
+// digits, point, digits) with a digit and no comma: that one is read as it
+// is scanned; any other goes through the value characters.
+double RealValue(std::size_t pos) {
+  const std::string& line = gDin.line;
+  const std::size_t first = pos + 1;
+  const std::size_t end = std::min(line.size(), first + kValueChars);
+  std::size_t i = first;
+  if (i < end && (line[i] == '+' || line[i] == '-')) ++i;
+  std::size_t digits = 0;
+  for (; i < end && IsDigit(line[i]); ++i) ++digits;
+  if (i < end && line[i] == '.') {
+    for (++i; i < end && IsDigit(line[i]); ++i) ++digits;
+  }
+  if (digits == 0 || (i < end && line[i] == ',')) return RealValueOfText(pos);
+  return ParseJobReal(std::string_view(line).substr(first, i - first));
 }
 
 // Lines are short: a plain loop finds a later word faster than a search call.
