@@ -266,26 +266,32 @@ void TakeLineChars(std::string_view chars, TLineTidy& tidy) {
   if (listed != 0) std::memcpy(d.listing + d.listingSize, chars.data(), listed);
   d.listingSize += listed;
   if (tidy.cutAtSemicolon) return;
+  // The state in locals: the character stores could alias it, and the
+  // compiler would reload it for every character.
+  bool inComment = tidy.inComment;
+  std::size_t taken = tidy.taken;
+  std::size_t size = tidy.size;
+  char* const out = tidy.chars;
   for (const char raw : chars) {
-    if (tidy.inComment) {
-      tidy.inComment = raw != ')';
+    if (inComment) {
+      inComment = raw != ')';
       continue;
     }
     const TCharClass charClass = kCharClasses[static_cast<unsigned char>(raw)];
     if (charClass == ccMark && raw == '(') {
-      tidy.inComment = true;
+      inComment = true;
       continue;
     }
-    if (tidy.taken == static_cast<std::size_t>(kDinLineSize)) continue;
-    ++tidy.taken;
+    if (taken == static_cast<std::size_t>(kDinLineSize)) continue;
+    ++taken;
     switch (charClass) {
       case ccPlain:
         break;
       case ccLetter: {
         const char upper = static_cast<char>(raw & ~0x20);
         uint8_t& at = gFirstLetterAt[static_cast<std::size_t>(upper - 'A')];
-        if (at == kNoLetter) at = static_cast<uint8_t>(tidy.size);
-        tidy.chars[tidy.size++] = upper;
+        if (at == kNoLetter) at = static_cast<uint8_t>(size);
+        out[size++] = upper;
         continue;
       }
       case ccBlank:
@@ -293,14 +299,18 @@ void TakeLineChars(std::string_view chars, TLineTidy& tidy) {
       case ccMark:
         if (raw == ';') {
           tidy.cutAtSemicolon = true;
-          return;
+          break;
         }
-        if (raw == '$' && tidy.dollarAt == std::string::npos) tidy.dollarAt = tidy.size;
-        if (raw == '%' && tidy.percentAt == std::string::npos) tidy.percentAt = tidy.size;
+        if (raw == '$' && tidy.dollarAt == std::string::npos) tidy.dollarAt = size;
+        if (raw == '%' && tidy.percentAt == std::string::npos) tidy.percentAt = size;
         break;
     }
-    tidy.chars[tidy.size++] = raw;
+    if (raw == ';') break;  // the cut: the rest of the line is gone
+    out[size++] = raw;
   }
+  tidy.inComment = inComment;
+  tidy.taken = taken;
+  tidy.size = size;
 }
 
 // The program line of the characters taken: without a ';' a '$' cuts it.
