@@ -94,12 +94,31 @@ bool HasOffSuffix(std::string_view text) {
 }
 
 // "M70.1" is the off form of M70: -70.
-int32_t IntValue(std::size_t pos) {
+int32_t IntValueOfText(std::size_t pos) {
   const std::string_view text = ValueText(pos).text;
   if (gConvertAbort) return 0;
   const int64_t value = ParseInteger(text);
   const int64_t signedValue = HasOffSuffix(text) ? -value : value;
   return static_cast<int32_t>(std::min<int64_t>(signedValue, std::numeric_limits<int32_t>::max()));
+}
+
+// The whole number of the word at pos. Nearly every one is a sign and a few
+// digits that end the word: that one is read as it is scanned; any other
+// goes through the value characters.
+int32_t IntValue(std::size_t pos) {
+  constexpr std::size_t kPlainDigits = 9;  // no overflow, no saturation
+  const std::string& line = gDin.line;
+  const std::size_t first = pos + 1;
+  const std::size_t end = std::min(line.size(), first + kValueChars);
+  std::size_t i = first;
+  const bool negative = i < end && line[i] == '-';
+  if (i < end && (line[i] == '+' || line[i] == '-')) ++i;
+  int32_t value = 0;
+  std::size_t digits = 0;
+  for (; i < end && IsDigit(line[i]) && digits < kPlainDigits; ++i, ++digits) value = value * 10 + (line[i] - '0');
+  const bool wordEnds = i == line.size() || !IsValueChar(line[i]);
+  if (digits == 0 || !wordEnds || gConvertAbort) return IntValueOfText(pos);
+  return negative ? -value : value;
 }
 
 // A decimal comma reads as the point.
