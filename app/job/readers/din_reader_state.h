@@ -33,6 +33,9 @@ struct TDinReader {
   uint8_t mCodesSet[kDinWordsPerLine];
   int32_t gCodeCount;
   int32_t mCodeCount;
+  // A G code in the line that sets rather than moves (G4, G10, G17..G19,
+  // G54..G59, G70, G71, G98): without one, the line's settings are passed over.
+  bool gSettingCode;
   int32_t fInteger;
   double fReal;
   int32_t spindle;  // S, or E when both are given

@@ -175,6 +175,7 @@ void SetGWord(int32_t g) {
   switch (g) {
     case 4: case 10: case 17: case 18: case 19: case 54: case 55: case 56: case 57: case 58: case 59:
     case 70: case 71: case 98:
+      d.gSettingCode = true;
       break;
     case 90:
       d.absolute = true;
@@ -365,6 +366,7 @@ void DinClearLineWords() {
     d.gCodeCount = 0;
     d.mCodeCount = 0;
   }
+  d.gSettingCode = false;
   d.fInteger = 0;
   d.fReal = 0.0;
   d.spindle = 0;
