@@ -140,8 +140,16 @@ void Convert() {
   MainView().SetStatusPanelText(kLoadingPanel, UiText(kStatusTable, kLoadingText));
   gLoader.progressThreshold = kConvertPortion;
   StartConversion();
+  // DIN/ISO and NCP jobs move with rapids and plunges the element builder does
+  // not count, so their extents come from a walk over every move: the limit
+  // check and the table fit must cover all of them. The loader walks them in
+  // its own pass below, not the reader at the end of its file.
+  const int32_t format = Param(param::SP);
+  const bool walkExtents = format == dfDinIso || format == dfIselNcp;
   gReaderInit();
+  DeferExtentsWalk(walkExtents);
   RunReader();
+  DeferExtentsWalk(false);
 
   if (Param(param::NCFENSTER) != 0 && gSourceLine > 0 && gSourceLine < kFileListMaxLine && !gConvertAbort) {
     JobHost().ShowFileList();
@@ -154,12 +162,12 @@ void Convert() {
     CloseNcListing();
   }
   if (!gConvertAbort) {
-    const int32_t format = Param(param::SP);
-    // DIN/ISO and NCP jobs move with rapids and plunges the element builder does
-    // not count, so their extents come from every move: the limit check and the
-    // table fit must cover all of them.
-    if (format == dfDinIso || format == dfIselNcp) ComputeJobExtents();
-    if (gLargeFileLevel == 0) JoinShortVectors();
+    if (walkExtents && gLargeFileLevel == 0) {
+      JoinShortVectorsWalkingExtents();
+    } else {
+      if (walkExtents) ComputeJobExtents();
+      if (gLargeFileLevel == 0) JoinShortVectors();
+    }
     if (format == dfHpgl || format == dfMultiCam3D || format == dfMultiCam2D) DropPenUpsToOrigin();
     gDispensePending = 1;
     gLoader.fileStamp = FileStamp(gJobFile);

@@ -3,6 +3,9 @@
 
 // Removes points closer together than the threshold from CVMIN and KR.
 void JoinShortVectors();
+// The DIN/ISO and NCP extents walk and JoinShortVectors in one pass over the
+// main list: the extents are those of the moves before the join.
+void JoinShortVectorsWalkingExtents();
 // Drops pen-up moves to (0, 0) that only return home between drawings.
 void DropPenUpsToOrigin();
 // Replaces the dispensing-off marks: one mark DSAUS millimetres before the

@@ -4,7 +4,9 @@
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "job/load/post_passes.h"
+#include "job/model/extents_walk.h"
 #include "job/model/file_units.h"
+#include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
 
 namespace {
@@ -18,27 +20,41 @@ int32_t ShortVectorThreshold() {
   return threshold == 0 ? 1 : threshold;
 }
 
-bool Below(double value, int32_t threshold) { return std::abs(TruncateToInt32(value)) < threshold; }
+// |value| truncated to whole file units is below the threshold. Two
+// comparisons settle every value but NaN and those the truncation saturates.
+bool Below(double value, int32_t threshold) {
+  const double t = threshold;
+  if (value > -t && value < t) return true;
+  if (value > -2147483648.0) return false;
+  return std::abs(TruncateToInt32(value)) < threshold;
+}
 
 bool Joinable(const TJobElement& p, const TJobElement& q) {
   return IsMoveElement(q) && !IsPenUpElement(q) && p.tool == q.tool;
 }
 
-}  // namespace
+// A pass that joins and visits nothing else.
+struct TNoVisit {
+  void Visit(TJobElement&) {}
+};
 
-void JoinShortVectors() {
-  if (JobListHead(kMainList) == nullptr || gParamTable[param::CVMIN].value == 0) return;
+// The join over the main list; the visitor sees every element once, in list
+// order, before the join changes or removes it.
+template <typename Visitor>
+void JoinMainList(Visitor& visitor) {
   const int32_t t = ShortVectorThreshold();
   bool absolute = true;
   int32_t removed = 0;
   TJobElement* p = JobListHead(kMainList);
+  if (p != nullptr) visitor.Visit(*p);
   while (p != nullptr) {
     if (ElementType(*p) == etCoordMode) absolute = TruncateToInt32(p->value1) != 0;
+    TJobElement* q = p->next;
+    if (q != nullptr) visitor.Visit(*q);
     if (!IsMoveElement(*p) || IsPenUpElement(*p)) {
-      p = p->next;
+      p = q;
       continue;
     }
-    TJobElement* q = p->next;
     if (q == nullptr || !Joinable(*p, *q)) {
       p = q;
       continue;
@@ -64,4 +80,24 @@ void JoinShortVectors() {
     ++removed;
   }
   gElementCount -= removed;
+}
+
+bool JoinEnabled() { return JobListHead(kMainList) != nullptr && gParamTable[param::CVMIN].value != 0; }
+
+}  // namespace
+
+void JoinShortVectors() {
+  TNoVisit nothing;
+  if (JoinEnabled()) JoinMainList(nothing);
+}
+
+void JoinShortVectorsWalkingExtents() {
+  if (!JoinEnabled() || !StartExtentsWalk()) {
+    ComputeJobExtents();
+    JoinShortVectors();
+    return;
+  }
+  TExtentsWalk walk;
+  JoinMainList(walk);
+  walk.Finish();
 }

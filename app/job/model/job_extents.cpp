@@ -2,6 +2,7 @@
 #include "job/model/job_extents.h"
 
 #include "core/base/number_text.h"
+#include "job/model/extents_walk.h"
 #include "job/model/job_lists.h"
 
 TJobExtents gJobExtents;
@@ -19,6 +20,7 @@ struct TWalkedLists {
   int32_t elementCount = 0;
 };
 TWalkedLists gWalkedLists;
+bool gExtentsWalkDeferred = false;
 
 TWalkedLists CurrentLists() {
   return TWalkedLists{true, JobListHead(kMainList), JobListTail(kMainList), gElementCount};
@@ -27,11 +29,6 @@ TWalkedLists CurrentLists() {
 bool SameLists(const TWalkedLists& a, const TWalkedLists& b) {
   return a.valid && b.valid && a.mainHead == b.mainHead && a.mainTail == b.mainTail &&
          a.elementCount == b.elementCount;
-}
-
-int32_t WalkAxis(uint32_t flags, uint32_t bit, int32_t walk, double value, bool absolute) {
-  if ((flags & bit) == 0) return walk;
-  return absolute ? TruncateToInt32(value) : TruncateToInt32(walk + value);
 }
 
 }  // namespace
@@ -43,13 +40,7 @@ void ResetJobExtents() {
   gJobExtents.offsetMinX = gJobExtents.offsetMaxX = 0;
   gJobExtents.offsetMinY = gJobExtents.offsetMaxY = 0;
   gWalkedLists = TWalkedLists{};
-}
-
-void WidenExtentsXY(double x, double y) {
-  if (x > gJobExtents.maxX) gJobExtents.maxX = x;
-  if (x < gJobExtents.minX) gJobExtents.minX = x;
-  if (y > gJobExtents.maxY) gJobExtents.maxY = y;
-  if (y < gJobExtents.minY) gJobExtents.minY = y;
+  gExtentsWalkDeferred = false;
 }
 
 bool JobExtentsEmpty() {
@@ -95,47 +86,40 @@ void WalkMove(const TJobElement& move) {
   gJobWalk.u = WalkAxis(move.flags, kAxis4, gJobWalk.u, move.value4, absolute);
 }
 
-void ComputeJobExtents() {
-  // The DIN/ISO reader walks at the end of its file, and the loader after any
-  // stop: the second walk over millions of moves is spared.
-  if (SameLists(gWalkedLists, CurrentLists())) return;
+bool StartExtentsWalk() {
+  if (gExtentsWalkDeferred || SameLists(gWalkedLists, CurrentLists())) return false;
   gWalkedLists = CurrentLists();
-  ResetJobWalk();
-  TJobElement* e = JobListHead(kMainList);
+  return true;
+}
+
+void DeferExtentsWalk(bool deferred) { gExtentsWalkDeferred = deferred; }
+
+TExtentsWalk TExtentsWalk::WalkCall(TExtentsWalk walk, TJobElement& call) {
+  TJobElement* e = EnterSubprogram(&call);
+  if (e == nullptr) return walk;
   for (;;) {
     if (e == nullptr) {
-      if (!LeaveSubprogram(e)) break;
+      LeaveSubprogram(e);
+      if (gJobWalk.depth == 0) return walk;  // back in the main list, whose walk goes on
       continue;
     }
-    switch (ElementType(*e)) {
-      case etCoordMode:
-        gJobWalk.absolute = e->value1 == 1.0;
-        break;
-      case etCallSubprogram:
-        if (TJobElement* head = EnterSubprogram(e)) {
-          e = head;
-          continue;
-        }
-        break;
-      case etMoveXY:
-      case etAxisMove: {
-        WalkMove(*e);
-        const double x = gJobWalk.x;
-        const double y = gJobWalk.y;
-        const double z = gJobWalk.z;
-        if (!IsPenUpElement(*e)) {
-          WidenExtentsXY(x, y);
-          if (z > gJobExtents.maxZ) gJobExtents.maxZ = z;
-          if (z < gJobExtents.minZ) gJobExtents.minZ = z;
-        } else if (z < gJobExtents.penUpMinZ) {
-          gJobExtents.penUpMinZ = z;
-        }
-        break;
+    if (ElementType(*e) == etCallSubprogram) {
+      if (TJobElement* head = EnterSubprogram(e)) {
+        e = head;
+        continue;
       }
-      default:
-        break;
+    } else {
+      walk.Step(*e);
     }
     e = e->next;
   }
-  ResetJobWalk();
+}
+
+void ComputeJobExtents() {
+  // The DIN/ISO reader walks at the end of its file, and the loader after any
+  // stop: the second walk over millions of moves is spared.
+  if (!StartExtentsWalk()) return;
+  TExtentsWalk walk;
+  for (TJobElement* e = JobListHead(kMainList); e != nullptr; e = e->next) walk.Visit(*e);
+  walk.Finish();
 }

@@ -20,8 +20,14 @@ struct TJobExtents {
 extern TJobExtents gJobExtents;
 
 void ResetJobExtents();
-// Widens the X/Y extents by the point.
-void WidenExtentsXY(double x, double y);
+// Widens the X/Y extents by the point. Inline: the builder widens by every
+// drawn point of an HP-GL job.
+inline void WidenExtentsXY(double x, double y) {
+  if (x > gJobExtents.maxX) gJobExtents.maxX = x;
+  if (x < gJobExtents.minX) gJobExtents.minX = x;
+  if (y > gJobExtents.maxY) gJobExtents.maxY = y;
+  if (y < gJobExtents.minY) gJobExtents.minY = y;
+}
 // True while all six X/Y/Z extents still hold their reset values.
 bool JobExtentsEmpty();
 
@@ -56,5 +62,13 @@ bool LeaveSubprogram(TJobElement*& next);
 void WalkMove(const TJobElement& move);
 
 // Extents of a DIN/ISO job from the walk over all lists and calls. A second
-// call over the same lists (nothing appended, no reset between) does nothing.
+// call over the same lists (nothing appended, no reset between) does nothing,
+// and so does a call while the walk is deferred.
 void ComputeJobExtents();
+// While deferred, ComputeJobExtents walks nothing: the loader walks the
+// extents in its own pass over the main list after the reader.
+void DeferExtentsWalk(bool deferred);
+// For a pass that walks the extents itself (TExtentsWalk): true when a walk
+// is due, false when these lists are walked already or the walk is deferred.
+// The lists are taken as walked from here on.
+bool StartExtentsWalk();

@@ -164,15 +164,9 @@ void EndOfLineFunctions() {
   if (On(0)) AddProgramHalt();
 }
 
-void ExecuteLine() {
+// Units, plane, subprogram start and zero points of the line.
+void Settings() {
   TDinReader& d = gDin;
-  if (On(16)) {
-    if (d.fInteger <= kMaxInputNumber) AddWaitInput(d.fInteger);
-    d.fInteger = 0;
-    d.fReal = 0.0;
-  }
-  ChangeToolIfNew();
-  SwitchOutputs();
   if (d.g[70]) d.inch = true;
   if (d.g[71]) d.inch = false;
   if (d.g[17]) d.plane = dpXY;
@@ -186,6 +180,18 @@ void ExecuteLine() {
     d.subprogram = 0;
   }
   ZeroPoints();
+}
+
+void ExecuteLine() {
+  TDinReader& d = gDin;
+  if (On(16)) {
+    if (d.fInteger <= kMaxInputNumber) AddWaitInput(d.fInteger);
+    d.fInteger = 0;
+    d.fReal = 0.0;
+  }
+  ChangeToolIfNew();
+  if (d.mCodeCount != 0) SwitchOutputs();
+  if (d.gSettingCode) Settings();
   if (d.subprogram > 0 && !d.g[98]) {
     AddSubprogramCall(d.subprogram);
     d.subprogram = 0;
@@ -206,7 +212,7 @@ void DinInit() {
   d.tool = 0;
   d.lastTool = 0;
   DinResetProgramWords();
-  d.listing.clear();
+  d.listingSize = 0;
   d.line.clear();
 
   TParamEntry& resolution = gParamTable[param::MA];

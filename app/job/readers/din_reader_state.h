@@ -1,13 +1,18 @@
 // State of the DIN/ISO reader, shared by its line, word and arc units.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "core/params/units.h"
 
 inline constexpr int32_t kDinLineSize = 255;
 inline constexpr int32_t kDinGCodes = 100;
 inline constexpr int32_t kDinMCodes = 200;
 inline constexpr int32_t kDinWordsPerLine = 5;
+// The listing keeps the raw line; a line without end must not grow it without bound.
+inline constexpr std::size_t kDinListingSize = 1000;
 
 // Axis indices and their bits in the axis mask.
 enum TDinAxis : int32_t { daX = 0, daY = 1, daZ = 2, da4 = 3 };
@@ -22,6 +27,15 @@ struct TDinReader {
   // Words of the current line.
   bool g[kDinGCodes];
   uint8_t m[kDinMCodes];
+  // The G and M codes set in g and m, so that the line's words are cleared
+  // without going over both tables; a count past the lists clears them whole.
+  uint8_t gCodesSet[kDinWordsPerLine];
+  uint8_t mCodesSet[kDinWordsPerLine];
+  int32_t gCodeCount;
+  int32_t mCodeCount;
+  // A G code in the line that sets rather than moves (G4, G10, G17..G19,
+  // G54..G59, G70, G71, G98): without one, the line's settings are passed over.
+  bool gSettingCode;
   int32_t fInteger;
   double fReal;
   int32_t spindle;  // S, or E when both are given
@@ -45,7 +59,9 @@ struct TDinReader {
   double programmed[2];          // X/Y of the last line with axis words (file units)
   double previousProgrammed[2];  // X/Y of the line with axis words before it
 
-  std::string listing;  // the raw line with comments, for the NC listing
+  // The raw line with comments, for the NC listing and error messages.
+  char listing[kDinListingSize];
+  std::size_t listingSize;
   std::string line;     // the program line: comments cut, upper case, no blanks
 };
 extern TDinReader gDin;
@@ -60,8 +76,9 @@ void DinClearLineWords();
 // tool and position stay.
 void DinResetProgramWords();
 
-int32_t DinToMicrons(double v);
-double DinToMicronsReal(double v);
+// Inline: every axis word and arc point of a program is converted.
+inline double DinToMicronsReal(double v) { return gDin.inch ? v * 25400.0 : v * 1000.0; }
+inline int32_t DinToMicrons(double v) { return RoundHalfAway(DinToMicronsReal(v)); }
 double DinMicronsToUnits(double n_um);
 
 // G2 (clockwise) and G3 of the line.

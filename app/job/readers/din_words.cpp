@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string_view>
@@ -24,25 +25,27 @@ TDinReader gDin;
 
 namespace {
 
-// The listing keeps the raw line; a line without end must not grow it without bound.
-constexpr std::size_t kListingLimit = 1000;
 constexpr std::size_t kValueChars = 19;
 constexpr int32_t kOffForms[][2] = {{70, 77}, {80, 87}};
 
 // Where each letter first stands in the program line (kNoLetter: nowhere),
-// so that a line's words cost one pass over it, not a search per letter.
+// filled while the line is tidied, so that finding a word costs no search.
 constexpr uint8_t kNoLetter = 0xFF;
 static_assert(kDinLineSize <= kNoLetter, "every position of a program line fits");
 std::array<uint8_t, 26> gFirstLetterAt;
+// A '%' in the program line: a program start.
+bool gProgramStartLine = false;
 
-void IndexLetters() {
-  gFirstLetterAt.fill(kNoLetter);
-  const std::string& line = gDin.line;
-  for (std::size_t i = line.size(); i-- > 0;) {
-    const char c = line[i];
-    if (c >= 'A' && c <= 'Z') gFirstLetterAt[static_cast<std::size_t>(c - 'A')] = static_cast<uint8_t>(i);
-  }
-}
+// What a character of a raw line is to the program line.
+enum TCharClass : uint8_t { ccPlain, ccLetter, ccBlank, ccMark };
+constexpr std::array<TCharClass, 256> kCharClasses = [] {
+  std::array<TCharClass, 256> classes{};
+  for (int c = 'A'; c <= 'Z'; ++c) classes[static_cast<std::size_t>(c)] = ccLetter;
+  for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<std::size_t>(c)] = ccLetter;
+  for (const char c : {' ', '\t'}) classes[static_cast<unsigned char>(c)] = ccBlank;
+  for (const char c : {'(', ';', '$', '%'}) classes[static_cast<unsigned char>(c)] = ccMark;
+  return classes;
+}();
 
 bool IsValueChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ','; }
 
@@ -51,58 +54,113 @@ bool IsValueChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-'
 // error 45 with the line, and the conversion ends at its first such word.
 void SyntaxError() {
   if (gConvertAbort) return;
-  std::string line = gDin.listing;
+  std::string line(gDin.listing, gDin.listingSize);
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
   ShowError(kDinSyntaxError, 0, line.c_str());
   gConvertAbort = 1;
 }
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
+// The value characters after the letter at pos, at most kValueChars, and
+// where the first comma stands among them (npos: none).
 struct TValueText {
-  char chars[kValueChars];
-  std::size_t size = 0;
-  std::string_view View() const { return {chars, size}; }
+  std::string_view text;
+  std::size_t comma = std::string_view::npos;
 };
 
-// The value characters after the letter at pos; a word without a digit
-// there ("X[1.75*#<scale>]", "Y#1") is a syntax error, not a zero.
+// A word without a digit after its letter ("X[1.75*#<scale>]", "Y#1") is a
+// syntax error, not a zero. The value is at most a few characters: plain
+// loops cost less than search calls.
 TValueText ValueText(std::size_t pos) {
-  TValueText text;
-  bool digit = false;
   const std::string& line = gDin.line;
-  for (std::size_t i = pos + 1; i < line.size() && IsValueChar(line[i]) && text.size < kValueChars; ++i) {
+  const std::size_t first = pos + 1;
+  const std::size_t end = std::min(line.size(), first + kValueChars);
+  TValueText value;
+  bool digit = false;
+  std::size_t i = first;
+  for (; i < end && IsValueChar(line[i]); ++i) {
     digit = digit || IsDigit(line[i]);
-    text.chars[text.size++] = line[i];
+    if (line[i] == ',' && value.comma == std::string_view::npos) value.comma = i - first;
   }
   if (!digit) SyntaxError();
-  return text;
+  value.text = std::string_view(line).substr(first, i - first);
+  return value;
+}
+
+bool HasOffSuffix(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '.' && text[i + 1] == '1') return true;
+  }
+  return false;
 }
 
 // "M70.1" is the off form of M70: -70.
-int32_t IntValue(std::size_t pos) {
-  const TValueText text = ValueText(pos);
+int32_t IntValueOfText(std::size_t pos) {
+  const std::string_view text = ValueText(pos).text;
   if (gConvertAbort) return 0;
-  const int64_t value = ParseInteger(text.View());
-  const int64_t signedValue = text.View().find(".1") != std::string_view::npos ? -value : value;
+  const int64_t value = ParseInteger(text);
+  const int64_t signedValue = HasOffSuffix(text) ? -value : value;
   return static_cast<int32_t>(std::min<int64_t>(signedValue, std::numeric_limits<int32_t>::max()));
 }
 
-double RealValue(std::size_t pos) {
-  TValueText text = ValueText(pos);
-  const std::size_t comma = text.View().find(',');
-  if (comma != std::string_view::npos) text.chars[comma] = '.';
-  return ParseJobReal(text.View());
+// The whole number of the word at pos. Nearly every one is a sign and a few
+// digits that end the word: that one is read as it is scanned; any other
+// goes through the value characters.
+int32_t IntValue(std::size_t pos) {
+  constexpr std::size_t kPlainDigits = 9;  // no overflow, no saturation
+  const std::string& line = gDin.line;
+  const std::size_t first = pos + 1;
+  const std::size_t end = std::min(line.size(), first + kValueChars);
+  std::size_t i = first;
+  const bool negative = i < end && line[i] == '-';
+  if (i < end && (line[i] == '+' || line[i] == '-')) ++i;
+  int32_t value = 0;
+  std::size_t digits = 0;
+  for (; i < end && IsDigit(line[i]) && digits < kPlainDigits; ++i, ++digits) value = value * 10 + (line[i] - '0');
+  const bool wordEnds = i == line.size() || !IsValueChar(line[i]);
+  if (digits == 0 || !wordEnds || gConvertAbort) return IntValueOfText(pos);
+  return negative ? -value : value;
 }
 
+// A decimal comma reads as the point.
+double RealValueOfText(std::size_t pos) {
+  const TValueText value = ValueText(pos);
+  if (value.comma == std::string_view::npos) return ParseJobReal(value.text);
+  char chars[kValueChars];
+  std::copy(value.text.begin(), value.text.end(), chars);
+  chars[value.comma] = '.';
+  return ParseJobReal(std::string_view(chars, value.text.size()));
+}
+
+// The value of the word at pos. Nearly every value is a plain number (sign,
+// digits, point, digits) with a digit and no comma: that one is read as it
+// is scanned; any other goes through the value characters.
+double RealValue(std::size_t pos) {
+  const std::string& line = gDin.line;
+  const std::size_t first = pos + 1;
+  const std::size_t end = std::min(line.size(), first + kValueChars);
+  std::size_t i = first;
+  if (i < end && (line[i] == '+' || line[i] == '-')) ++i;
+  std::size_t digits = 0;
+  for (; i < end && IsDigit(line[i]); ++i) ++digits;
+  if (i < end && line[i] == '.') {
+    for (++i; i < end && IsDigit(line[i]); ++i) ++digits;
+  }
+  if (digits == 0 || (i < end && line[i] == ',')) return RealValueOfText(pos);
+  return ParseJobReal(std::string_view(line).substr(first, i - first));
+}
+
+// Lines are short: a plain loop finds a later word faster than a search call.
 std::size_t Find(char letter, std::size_t from = 0) {
   if (from == 0 && letter >= 'A' && letter <= 'Z') {
     const uint8_t at = gFirstLetterAt[static_cast<std::size_t>(letter - 'A')];
     return at == kNoLetter ? std::string::npos : at;
   }
-  return gDin.line.find(letter, from);
+  const std::string& line = gDin.line;
+  for (std::size_t i = from; i < line.size(); ++i) {
+    if (line[i] == letter) return i;
+  }
+  return std::string::npos;
 }
-bool Has(char letter) { return Find(letter) != std::string::npos; }
 
 void SetGWord(int32_t g) {
   TDinReader& d = gDin;
@@ -112,9 +170,12 @@ void SetGWord(int32_t g) {
     return;
   }
   d.g[g] = true;
+  if (d.gCodeCount < kDinWordsPerLine) d.gCodesSet[d.gCodeCount] = static_cast<uint8_t>(g);
+  ++d.gCodeCount;
   switch (g) {
     case 4: case 10: case 17: case 18: case 19: case 54: case 55: case 56: case 57: case 58: case 59:
     case 70: case 71: case 98:
+      d.gSettingCode = true;
       break;
     case 90:
       d.absolute = true;
@@ -133,15 +194,22 @@ void SetGWord(int32_t g) {
   }
 }
 
+void SetMCode(int32_t code, TDinMState state) {
+  TDinReader& d = gDin;
+  d.m[code] = state;
+  if (d.mCodeCount < kDinWordsPerLine) d.mCodesSet[d.mCodeCount] = static_cast<uint8_t>(code);
+  ++d.mCodeCount;
+}
+
 void SetMWord(int32_t m) {
   if (gConvertAbort) return;
   if (m >= 0 && m < kDinMCodes) {
-    gDin.m[m] = dmOn;
+    SetMCode(m, dmOn);
     return;
   }
   for (const auto& range : kOffForms) {
     if (-m >= range[0] && -m <= range[1]) {
-      gDin.m[-m] = dmOff;
+      SetMCode(-m, dmOff);
       return;
     }
   }
@@ -196,48 +264,109 @@ void ReadWords() {
   }
 }
 
-// Cut at ';', else at '$'; upper case without blanks or tabs (X 10 reads
-// as X10). In place: called for every line.
-void TidyLine(std::string& line) {
-  std::size_t cut = line.find(';');
-  if (cut == std::string::npos) cut = line.find('$');
-  if (cut == std::string::npos) cut = line.size();
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < cut; ++i) {
-    const char c = line[i];
-    if (c != ' ' && c != '\t') line[kept++] = UpperAscii(c);
-  }
-  line.resize(kept);
-}
+// The program line being built from the raw characters of one line: comments
+// in parentheses dropped, at most kDinLineSize of the characters left, cut at
+// ';', else at '$', upper case without blanks or tabs (X 10 reads as X10).
+// One pass per character, with the letter index filled on the way.
+struct TLineTidy {
+  bool inComment = false;
+  bool cutAtSemicolon = false;
+  std::size_t taken = 0;  // characters outside comments, blanks included
+  std::size_t dollarAt = std::string::npos;
+  std::size_t percentAt = std::string::npos;
+  std::size_t size = 0;
+  char chars[kDinLineSize];
+};
 
 // Characters of the raw line: all to the listing, those outside comments
 // to the program line.
-void TakeLineChars(std::string_view chars, bool& inComment) {
+void TakeLineChars(std::string_view chars, TLineTidy& tidy) {
   TDinReader& d = gDin;
-  d.listing.append(chars.substr(0, kListingLimit - std::min(kListingLimit, d.listing.size())));
-  while (!chars.empty()) {
+  const std::size_t listed = std::min(chars.size(), kDinListingSize - d.listingSize);
+  if (listed != 0) std::memcpy(d.listing + d.listingSize, chars.data(), listed);
+  d.listingSize += listed;
+  if (tidy.cutAtSemicolon) return;
+  // The state in locals: the character stores could alias it, and the
+  // compiler would reload it for every character.
+  bool inComment = tidy.inComment;
+  std::size_t taken = tidy.taken;
+  std::size_t size = tidy.size;
+  char* const out = tidy.chars;
+  for (const char raw : chars) {
     if (inComment) {
-      const std::size_t close = chars.find(')');
-      if (close == std::string_view::npos) return;
-      chars.remove_prefix(close + 1);
-      inComment = false;
+      inComment = raw != ')';
       continue;
     }
-    const std::size_t open = chars.find('(');
-    const std::size_t room = static_cast<std::size_t>(kDinLineSize) - std::min<std::size_t>(kDinLineSize, d.line.size());
-    d.line.append(chars.substr(0, std::min(open, room)));
-    if (open == std::string_view::npos) return;
-    chars.remove_prefix(open + 1);
-    inComment = true;
+    const TCharClass charClass = kCharClasses[static_cast<unsigned char>(raw)];
+    if (charClass == ccMark && raw == '(') {
+      inComment = true;
+      continue;
+    }
+    if (taken == static_cast<std::size_t>(kDinLineSize)) continue;
+    ++taken;
+    switch (charClass) {
+      case ccPlain:
+        break;
+      case ccLetter: {
+        const char upper = static_cast<char>(raw & ~0x20);
+        uint8_t& at = gFirstLetterAt[static_cast<std::size_t>(upper - 'A')];
+        if (at == kNoLetter) at = static_cast<uint8_t>(size);
+        out[size++] = upper;
+        continue;
+      }
+      case ccBlank:
+        continue;
+      case ccMark:
+        if (raw == ';') {
+          tidy.cutAtSemicolon = true;
+          break;
+        }
+        if (raw == '$' && tidy.dollarAt == std::string::npos) tidy.dollarAt = size;
+        if (raw == '%' && tidy.percentAt == std::string::npos) tidy.percentAt = size;
+        break;
+    }
+    if (raw == ';') break;  // the cut: the rest of the line is gone
+    out[size++] = raw;
   }
+  tidy.inComment = inComment;
+  tidy.taken = taken;
+  tidy.size = size;
+}
+
+// The program line of the characters taken: without a ';' a '$' cuts it.
+void FinishLine(TLineTidy& tidy) {
+  if (!tidy.cutAtSemicolon && tidy.dollarAt != std::string::npos) {
+    tidy.size = tidy.dollarAt;
+    for (uint8_t& at : gFirstLetterAt) {
+      if (at != kNoLetter && at >= tidy.size) at = kNoLetter;
+    }
+  }
+  gDin.line.assign(tidy.chars, tidy.size);
+  gProgramStartLine = tidy.percentAt < tidy.size;
+}
+
+// Every entry of the G and M tables off.
+void ClearCodeTables() {
+  TDinReader& d = gDin;
+  std::fill(std::begin(d.g), std::end(d.g), false);
+  std::fill(std::begin(d.m), std::end(d.m), dmNone);
+  d.gCodeCount = 0;
+  d.mCodeCount = 0;
 }
 
 }  // namespace
 
 void DinClearLineWords() {
   TDinReader& d = gDin;
-  std::fill(std::begin(d.g), std::end(d.g), false);
-  std::fill(std::begin(d.m), std::end(d.m), dmNone);
+  if (d.gCodeCount > kDinWordsPerLine || d.mCodeCount > kDinWordsPerLine) {
+    ClearCodeTables();
+  } else {
+    for (int32_t i = 0; i < d.gCodeCount; ++i) d.g[d.gCodesSet[i]] = false;
+    for (int32_t i = 0; i < d.mCodeCount; ++i) d.m[d.mCodesSet[i]] = dmNone;
+    d.gCodeCount = 0;
+    d.mCodeCount = 0;
+  }
+  d.gSettingCode = false;
   d.fInteger = 0;
   d.fReal = 0.0;
   d.spindle = 0;
@@ -251,6 +380,7 @@ void DinClearLineWords() {
 
 void DinResetProgramWords() {
   TDinReader& d = gDin;
+  ClearCodeTables();
   DinClearLineWords();
   d.slot = 0;
   d.radius = 0.0;
@@ -262,18 +392,19 @@ void DinResetProgramWords() {
 
 int32_t DinReadLine() {
   TDinReader& d = gDin;
-  d.listing.clear();
+  d.listingSize = 0;
   d.line.clear();
+  gFirstLetterAt.fill(kNoLetter);
+  TLineTidy tidy;
   bool anyChar = false;
   bool lineFeed = false;
-  bool inComment = false;
   while (!lineFeed) {
     // The buffered line in one piece; one character at a time only where
     // the push-back character or the next line is due.
     const std::string_view run = TakeReaderRun(lineFeed);
     if (!run.empty() || lineFeed) {
       anyChar = true;
-      TakeLineChars(run, inComment);
+      TakeLineChars(run, tidy);
       continue;
     }
     const int32_t c = NextReaderChar();
@@ -284,14 +415,13 @@ int32_t DinReadLine() {
       break;
     }
     const char ch = static_cast<char>(c);
-    TakeLineChars(std::string_view(&ch, 1), inComment);
+    TakeLineChars(std::string_view(&ch, 1), tidy);
   }
   if (!anyChar) return 0;
   // A last line without line feed is executed but not listed.
-  if (lineFeed) WriteNumberedListingLine(d.listing);
-  TidyLine(d.line);
-  IndexLetters();
-  if (Has('%')) {
+  if (lineFeed) WriteNumberedListingLine(std::string_view(d.listing, d.listingSize));
+  FinishLine(tidy);
+  if (gProgramStartLine) {
     // A program start: absolute millimetres in the XY plane, as with G90.
     DinResetProgramWords();
     AddCoordinateMode(1);
@@ -301,8 +431,6 @@ int32_t DinReadLine() {
   return 1;
 }
 
-int32_t DinToMicrons(double v) { return RoundHalfAway(DinToMicronsReal(v)); }
-double DinToMicronsReal(double v) { return gDin.inch ? v * 25400.0 : v * 1000.0; }
 double DinMicronsToUnits(double n_um) { return gDin.inch ? n_um / 25400.0 : n_um * 0.001; }
 
 double DinAxisValue(int32_t axis) {

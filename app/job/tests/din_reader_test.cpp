@@ -47,6 +47,7 @@ TEST_F(DinReaderTest, LinesGiveTheseElements) {
       {"N10 G1 X10 Y20 F500\n", "t7:1 t2:500,500,500 X10000Y20000d"},
       {"G70 G1 X1\nG71 X1,5\n", "t7:1 X25400d X1500d"},
       {"G1 X0.0005 Y-0.0005\n", "t7:1 X1Y-1d"},
+      {"G1 X-.5 Y+2. Z1.5,3\nG1 X1,25\n", "t7:1 X-500Y2000Z1500d X1250d"},
       {"G91 G1 X5\nX5\nY7\n", "t7:1 t7:0 X5000d X5000d Y7000d"},
       {"G0 X1 Y2\ng1 x 3\n", "t7:1 X1000Y2000u ()d X3000d"},
       {"G54 X0 Y0\nG55\nG1 X1\n", "t7:1 t14:0,0,-1,-1@1 t15:0@2 X1000d"},
@@ -62,6 +63,10 @@ TEST_F(DinReaderTest, LinesGiveTheseElements) {
       {"G91 G70 G18\n%\nG1 X1\n", "t7:1 t7:0 t7:1 X1000d"},
       {"G1 (move) X10 ; Y5\nG1 X1 ( Y2\nG1 X2 $ Y3\n", "t7:1 X10000d X1000d X2000d"},
       {"G1\tX1 (a) Y2 (b (c)Z3\n", "t7:1 X1000Y2000Z3000d"},
+      // A ';' cuts before a '$' does; one inside a comment cuts nothing.
+      {"G1 X1 $ Y2 ; Z3\nG1 X4 (a;b) Y5\n", "t7:1 X1000Y2000d X4000Y5000d"},
+      // Words of one line do not carry over to the next.
+      {"M8 G4 F5\nG1 X1\nM70.1\nG1 X2\n", "t7:1 t6:2 t5:5 X1000d t6:-100 X2000d"},
       {"G28 X5\nG81 X7\nG1 Y1\n", "t7:1 Y1000d"},
       {"G1 X1\n\nG1 X2", "t7:1 X1000d X2000d"},
       {"L3\nL25\n", "t7:1 t9:3"},

@@ -220,6 +220,25 @@ TEST_F(ElementBuilderTest, RelativeMovesAndPenUpZInTheExtentsWalk) {
   EXPECT_EQ(gJobExtents.penUpMinZ, -25.0);
 }
 
+// Positions are whole units (truncated); extents already widened by the
+// builder are kept where the moves stay inside them.
+TEST_F(ElementBuilderTest, ExtentsWalkTruncatesAndKeepsWiderExtents) {
+  SetParameter(param::SP, dfDinIso);
+  WidenExtentsXY(-7.5, 100.25);
+  PenDown();
+  AddAxisMove(3.7, -2.9, -1.5, 0, 7);
+  PenUp();
+  AddAxisMove(-50.9, 0, -30, 0, 7);  // pen up: only its Z counts, apart
+  ComputeJobExtents();
+  EXPECT_EQ(gJobExtents.minX, -7.5);
+  EXPECT_EQ(gJobExtents.maxX, 3.0);
+  EXPECT_EQ(gJobExtents.minY, -2.0);
+  EXPECT_EQ(gJobExtents.maxY, 100.25);
+  EXPECT_EQ(gJobExtents.minZ, -1.0);
+  EXPECT_EQ(gJobExtents.maxZ, -1.0);
+  EXPECT_EQ(gJobExtents.penUpMinZ, -30.0);
+}
+
 TEST_F(ElementBuilderTest, RecursiveAndSelfCallsAreRefused) {
   PenDown();
   AddSubprogramCall(1);

@@ -284,6 +284,29 @@ TEST_F(JobLoaderTest, ALargeFileIsConvertedOnDemandByTheStream) {
   EXPECT_EQ(DumpJobElements().substr(0, full.find("count=")), full.substr(0, full.find("count=")));
 }
 
+// A DIN/ISO file stopped at GUPD2: its extents walk, which the loader makes
+// for the whole file otherwise, is made again when the stream reaches the end.
+TEST_F(JobLoaderTest, TheExtentsOfALargeDinFileCoverItOnceTheStreamReachesItsEnd) {
+  InstallJob();
+  SetParameter(param::SP, dfDinIso);
+  std::string program = "G0 X0 Y0 Z5\nG1 Z-1\n";
+  for (int i = 1; i <= 12000; ++i) program += "G1 X" + std::to_string(i) + " Y" + std::to_string(i % 7) + "\n";
+  const std::string path = WriteFile("big.nc", program);
+  LoadJob(path);
+  ASSERT_EQ(gJobExtents.maxX, 12000000.0);
+
+  LimitLargeFiles(1000, 4000);
+  LoadJob(path);
+  ASSERT_EQ(gLargeFileLevel, 2);
+  EXPECT_LT(gJobExtents.maxX, 12000000.0);
+  RewindJob();
+  TStreamElement e{};
+  while (NextJobElement(e)) {
+  }
+  EXPECT_EQ(gJobExtents.maxX, 12000000.0);
+  EXPECT_EQ(gJobExtents.minZ, -1000.0);
+}
+
 // Past GUPD1 (below GUPD2) the whole file is read at once, as a large file.
 TEST_F(JobLoaderTest, PastGupd1TheFileIsALargeOneReadToItsEnd) {
   const std::string path = WriteFile("big.plt", LargeDrawing());

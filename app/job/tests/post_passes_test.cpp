@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "core/base/controller_status.h"
+#include "job/job_install.h"
 #include "job/load/conversion.h"
 #include "job/load/post_passes.h"
 #include "job/model/element_builder.h"
+#include "job/model/data_format.h"
 #include "job/model/element_dump.h"
+#include "job/model/job_extents.h"
 #include "job/tests/job_fixture.h"
 #include "core/base/param_numbers.h"
 
@@ -96,6 +99,33 @@ TEST_F(PostPassesTest, PenUpReturnsToTheOriginGoUnlessADrawingStartsThere) {
 TEST_F(PostPassesTest, APenUpSpindleOffElementIsNoReturnToTheOrigin) {
   LoadText("IN;SP1;PU50,50;PD60,60;PU;SP0;PU70,70;");
   EXPECT_NE(Path().find("t3"), std::string::npos);
+}
+
+// The loader walks DIN/ISO extents in its short-vector pass: the same
+// elements and extents as the reader's walk followed by the join.
+TEST_F(PostPassesTest, TheLoaderJoinsAndWalksExtentsAsTheReaderAndJoinWould) {
+  InstallJob();
+  SetParameter(param::CVMIN, 5);  // 5 file units (micrometres)
+  SetParameter(param::KR, 100);
+  const std::string program =
+      "G98 L3\nG1 X-5 Y50 Z-4\nG98\n"                  // subprogram 3
+      "G0 X0 Y0 Z5\nG1 Z-1\nG1 X30 Y0\nG1 X30.004 Y0\n"  // the short move holds the largest X
+      "L3\nG91\nG1 X0.002 Y0.001\nG1 X0.001 Y0.001\nG1 X-40 Y-30 Z-2\n"
+      "G90\nG0 Z-20\n";
+  ReadWithReaderAlone(dfDinIso, program);
+  const int32_t readCount = GetElementCount();
+  JoinShortVectors();
+  const std::string expected = DumpJobElements();
+  const TJobExtents expectedExtents = gJobExtents;
+  ASSERT_EQ(GetElementCount(), readCount - 2);  // one absolute and one relative join
+  ASSERT_EQ(expectedExtents.maxX, 30004.0);
+
+  LoadText(program, "job.cnc");
+  EXPECT_EQ(DumpJobElements(), expected);
+  EXPECT_EQ(gJobExtents.minZ, expectedExtents.minZ);
+  EXPECT_EQ(gJobExtents.maxZ, expectedExtents.maxZ);
+  EXPECT_EQ(gJobExtents.penUpMinZ, expectedExtents.penUpMinZ);
+  EXPECT_TRUE(JobListLinksConsistent());
 }
 
 class DispenseMarksTest : public PostPassesTest {
