@@ -30,6 +30,10 @@ extern int32_t gElementCount;
 TJobElement* AppendElement(uint32_t typeWord, double value1, double value2, double value3, double value4,
                            bool penUp, int32_t tool);
 
+// Appends the elements first .. last, already linked from first to last, to
+// the current list as count appends of AppendElement would; last ends the list.
+void AppendElementRun(TJobElement* first, TJobElement* last, int32_t count);
+
 // A new element, a copy of model's fields, linked into the main list after
 // pos; nullptr when memory ran out (error 14 shown).
 TJobElement* InsertElementAfter(TJobElement* pos, const TJobElement& model);
