@@ -6,8 +6,11 @@
 #include "core/params/units.h"
 
 void CircleChordPoint(const TChordArc& arc, int32_t k, double& pa, double& pb) {
-  pa = RoundHalfAway(arc.radius_um * std::cos(arc.phi0 + k * arc.step));
-  pb = RoundHalfAway(arc.radius_um * std::sin(arc.phi0 + k * arc.step));
+  // One angle for both: cos and sin of it come from one call.
+  const double angle = arc.phi0 + k * arc.step;
+  const double radius = arc.radius_um;
+  pa = RoundHalfAway(radius * std::cos(angle));
+  pb = RoundHalfAway(radius * std::sin(angle));
 }
 
 void ChordPoint(const TChordArc& arc, int32_t k, double& pa, double& pb) {

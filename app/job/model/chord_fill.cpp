@@ -23,7 +23,10 @@ constexpr std::size_t kBatchChords = 4096;
 // Batches waiting for a helper before the reader fills its own: the helpers
 // fall behind no further, and the waiting batches stay small in memory.
 constexpr std::size_t kMaxWaitingBatches = 32;
-constexpr std::size_t kHelpers = 3;
+// One helper fills chords about as fast as the reader reads the lines that
+// make them; a second keeps up when the reader is faster. More only compete
+// with the reader for the machine.
+constexpr std::size_t kHelpers = 2;
 
 struct TChordFillJob {
   TChordArc arc;
