@@ -90,6 +90,14 @@ class TChordFill {
     handedOver_ = false;
   }
 
+  void SetHeld(bool held) {
+    {
+      const std::lock_guard lock(mutex_);
+      held_ = held;
+    }
+    wake_.notify_all();
+  }
+
   int32_t threadedFrom_ = kDefaultThreadedFrom;
 
  private:
@@ -144,7 +152,7 @@ class TChordFill {
   void Help() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+      wake_.wait(lock, [this] { return stop_ || (!held_ && !waiting_.empty()); });
       if (stop_) return;
       TChordBatch batch = std::move(waiting_.front());
       waiting_.erase(waiting_.begin());
@@ -164,11 +172,12 @@ class TChordFill {
   std::vector<std::thread> helpers_;
 
   std::mutex mutex_;
-  std::condition_variable wake_;  // a batch waits, or stop
+  std::condition_variable wake_;  // a batch waits, held ends, or stop
   std::condition_variable done_;  // nothing waits and no helper is busy
   std::vector<TChordBatch> waiting_;
   std::vector<TChordBatch> spare_;
   std::size_t busy_ = 0;
+  bool held_ = false;
   bool stop_ = false;
 };
 
@@ -215,3 +224,4 @@ void FinishChordFills() { ChordFill().Finish(); }
 
 void SetChordFillThreadedFrom(int32_t elements) { ChordFill().threadedFrom_ = elements; }
 int32_t ChordFillThreadedFrom() { return ChordFill().threadedFrom_; }
+void SetChordFillHeld(bool held) { ChordFill().SetHeld(held); }

@@ -22,3 +22,6 @@ void FinishChordFills();
 // below it they are filled at once. 0 sends all (tests of the helpers).
 void SetChordFillThreadedFrom(int32_t elements);
 int32_t ChordFillThreadedFrom();
+// Held, the helpers leave every chord handed over to FinishChordFills: tests
+// see at once an element read before it.
+void SetChordFillHeld(bool held);

@@ -25,6 +25,19 @@ namespace {
 // reader appends every chord itself.
 constexpr std::size_t kOneByOne = std::size_t{1} << 30;
 
+// The first line where the texts differ, empty when they are the same. A
+// plain EXPECT_EQ would diff a hundred thousand lines on failure.
+std::string FirstDifference(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return "";
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  const std::size_t lineStart = at == 0 ? 0 : actual.rfind('\n', at - 1) + 1;
+  const auto lineAt = [lineStart](const std::string& text) {
+    return text.substr(lineStart, text.find('\n', lineStart) - lineStart);
+  };
+  return "at byte " + std::to_string(at) + ": '" + lineAt(actual) + "' instead of '" + lineAt(expected) + "'";
+}
+
 struct TTransformCase {
   const char* name;
   int32_t mirrorX;
@@ -46,7 +59,16 @@ class ChordFillTest : public JobTest, public ::testing::WithParamInterface<TTran
   }
   void TearDown() override {
     SetChordFillThreadedFrom(threadedFrom_);
+    SetChordFillHeld(false);
     JobTest::TearDown();
+  }
+
+  // Held chords are filled only where the reader hands control back; in
+  // fresh memory an element read before reads as zeros.
+  static void HoldChordsInFreshMemory() {
+    FreeJobLists();
+    JobElementPool().FreeMemory();
+    SetChordFillHeld(true);
   }
 
   std::string LoadOneByOne() {
@@ -67,9 +89,13 @@ TEST_P(ChordFillTest, HelperThreadsFillTheSameElementsAsTheReaderAlone) {
 
   SetChordFillThreadedFrom(0);
   LoadJob(path_);
-  EXPECT_EQ(DumpJobElements(), alone);
+  EXPECT_EQ(FirstDifference(DumpJobElements(), alone), "");
   EXPECT_TRUE(JobListLinksConsistent());
   EXPECT_TRUE(Messages().empty());
+
+  HoldChordsInFreshMemory();
+  LoadJob(path_);
+  EXPECT_EQ(FirstDifference(DumpJobElements(), alone), "");
 }
 
 // A large file stops at GUPD2; the stream converts the rest piece by piece
@@ -82,18 +108,26 @@ TEST_P(ChordFillTest, PiecesConvertedWhileTheJobRunsAreCompleteWhenRead) {
     LoadJob(path_);
     EXPECT_EQ(gLargeFileLevel, 2);
     RewindJob();
+    // What the stream reads right after each piece, then the whole lists.
+    std::string read;
     TStreamElement e{};
-    while (NextJobElement3D(e)) {
+    // Bounded: a broken list might never end.
+    for (int32_t reads = 0; reads < 1000000 && NextJobElement3D(e); ++reads) {
+      for (const int32_t v : {e.type, e.x, e.y, e.z, e.u, int32_t{e.penUp}, e.tool, e.line}) {
+        read += std::to_string(v) + ' ';
+      }
+      read += '\n';
     }
     EXPECT_EQ(gLargeFileLevel, 1);
-    return DumpJobElements();
+    return read + DumpJobElements();
   };
   JobElementPool().SetLimit(kOneByOne);
   const std::string alone = loadInPieces();
   JobElementPool().SetLimit(0);
 
   SetChordFillThreadedFrom(0);
-  EXPECT_EQ(loadInPieces(), alone);
+  HoldChordsInFreshMemory();
+  EXPECT_EQ(FirstDifference(loadInPieces(), alone), "");
 }
 
 const TTransformCase kTransforms[] = {
