@@ -181,6 +181,7 @@ void DinArc(bool clockwise) {
   }
 
   const int32_t appended = gConvertAbort ? 0 : AppendArcChords(arc);
+  // The chords the pool had no run for, one by one: the same elements.
   double previousA = 0.0;
   double previousB = 0.0;
   ChordPoint(arc, appended, previousA, previousB);
