@@ -5,6 +5,7 @@
 #include "core/params/units.h"
 #include "job/load/job_loader.h"
 #include "job/load/param_change.h"
+#include "job/model/chord_fill.h"
 #include "job/model/conversion_state.h"
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
@@ -82,6 +83,7 @@ TJobElement* ConvertAhead() {
   const int32_t stopMark = gElementCount + kConvertPortion;
   while (gReaderNext() != 0 && !gConvertAbort && gElementCount <= stopMark) {
   }
+  FinishChordFills();
   if (gReaderAtEnd || gConvertAbort) {
     CloseConversionInput();
     DeleteLineEndCopy();

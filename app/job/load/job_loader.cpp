@@ -23,6 +23,7 @@
 #include "job/load/job_origin.h"
 #include "job/load/job_stream.h"
 #include "job/load/post_passes.h"
+#include "job/model/chord_fill.h"
 #include "job/model/conversion_state.h"
 #include "job/model/data_format.h"
 #include "job/model/element_pool.h"
@@ -121,6 +122,7 @@ void RunReader() {
       break;
     }
   }
+  FinishChordFills();
 }
 
 void Convert() {

@@ -46,32 +46,12 @@ void AppendPenChangePoint(bool penUp) {
          gBuilder.pos[3], penUp, gBuilder.currentTool);
 }
 
-bool TangentialKnifeInUse() { return gTangentialKnife != 0 && Param(param::SCHNENA) != 0; }
-
-}  // namespace
-
-void ResetElementBuilder(double x, double y, double z) {
-  gBuilder.currentTool = 0;
-  for (uint8_t& used : gBuilder.toolUsed) used = 0;
-  gBuilder.penUp = true;
-  SetPosition(x, y, z, 0.0);
-  gBuilder.start[0] = x;
-  gBuilder.start[1] = y;
-  gBuilder.start[2] = z;
-  gBuilder.lastType = 0;
-  gBuilder.transformOn = false;
-}
-
-void EnableTransformByParams() {
-  gBuilder.transformOn = Param(param::SPX) != 0 || Param(param::SPY) != 0 || Param(param::NCDREHEN) != 0;
-}
-
-void TransformPoint(double& x, double& y) {
-  if (Param(param::SPX) != 0) x = -x;
-  if (Param(param::SPY) != 0) y = -y;
+void ApplyPointTransform(const TPointTransform& transform, double& x, double& y) {
+  if (transform.mirrorX) x = -x;
+  if (transform.mirrorY) y = -y;
   const double inX = x;
   const double inY = y;
-  switch (Param(param::NCDREHEN)) {
+  switch (transform.rotation) {
     case 90:
       x = -inY;
       y = inX;
@@ -92,6 +72,44 @@ void TransformPoint(double& x, double& y) {
   if (y == 0.0) y = 0.0;
 }
 
+TPointTransform ParamPointTransform() {
+  return TPointTransform{true, Param(param::SPX) != 0, Param(param::SPY) != 0, Param(param::NCDREHEN)};
+}
+
+bool TangentialKnifeInUse() { return gTangentialKnife != 0 && Param(param::SCHNENA) != 0; }
+
+}  // namespace
+
+void ResetElementBuilder(double x, double y, double z) {
+  gBuilder.currentTool = 0;
+  for (uint8_t& used : gBuilder.toolUsed) used = 0;
+  gBuilder.penUp = true;
+  SetPosition(x, y, z, 0.0);
+  gBuilder.start[0] = x;
+  gBuilder.start[1] = y;
+  gBuilder.start[2] = z;
+  gBuilder.lastType = 0;
+  gBuilder.transformOn = false;
+}
+
+void EnableTransformByParams() {
+  gBuilder.transformOn = Param(param::SPX) != 0 || Param(param::SPY) != 0 || Param(param::NCDREHEN) != 0;
+}
+
+void TransformPoint(double& x, double& y) { ApplyPointTransform(ParamPointTransform(), x, y); }
+
+TPointTransform CurrentPointTransform() {
+  return gBuilder.transformOn ? ParamPointTransform() : TPointTransform{false, false, false, 0};
+}
+
+void TransformAxisMove(const TPointTransform& transform, double& x, double& y, uint32_t& axisMask) {
+  if (!transform.on) return;
+  ApplyPointTransform(transform, x, y);
+  // A quarter turn carries a single X or Y move over to the other axis.
+  const uint32_t xy = axisMask & 3u;
+  if ((transform.rotation == 90 || transform.rotation == 270) && (xy == 1u || xy == 2u)) axisMask ^= 3u;
+}
+
 void AddLineXY(double x, double y) {
   if (gBuilder.transformOn) TransformPoint(x, y);
   if (!gBuilder.penUp) WidenExtentsXY(x, y);
@@ -108,13 +126,7 @@ void AddMoveXYZ(double x, double y, double z) {
 
 void AddAxisMove(double x, double y, double z, double u, int32_t axisMask) {
   uint32_t mask = static_cast<uint32_t>(axisMask) & 0xFu;
-  if (gBuilder.transformOn) {
-    TransformPoint(x, y);
-    // A quarter turn carries a single X or Y move over to the other axis.
-    const int32_t rotation = Param(param::NCDREHEN);
-    const uint32_t xy = mask & 3u;
-    if ((rotation == 90 || rotation == 270) && (xy == 1u || xy == 2u)) mask ^= 3u;
-  }
+  TransformAxisMove(CurrentPointTransform(), x, y, mask);
   SetPosition(x, y, z, u);
   Append(etAxisMove | (mask << kAxisMaskShift), x, y, z, u, gBuilder.penUp, gBuilder.currentTool);
 }

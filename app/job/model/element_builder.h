@@ -28,6 +28,18 @@ void EnableTransformByParams();
 // Mirror (SPX, SPY), then rotation by NCDREHEN (90, 180, 270); no -0.0 results.
 void TransformPoint(double& x, double& y);
 
+// The builder's transform of X/Y, read once so that elements can be filled
+// away from the parameter table (on other threads, later).
+struct TPointTransform {
+  bool on;  // gBuilder.transformOn: off leaves X, Y and the axis mask as they are
+  bool mirrorX;
+  bool mirrorY;
+  int32_t rotation;  // NCDREHEN
+};
+TPointTransform CurrentPointTransform();
+// X, Y and the axis mask (bits 0-3) of an axis move as AddAxisMove stores them.
+void TransformAxisMove(const TPointTransform& transform, double& x, double& y, uint32_t& axisMask);
+
 void AddLineXY(double x, double y);
 void AddMoveXYZ(double x, double y, double z);
 // axisMask: bit 0 X, 1 Y, 2 Z, 3 the fourth axis (stored in flag bits 8-11).

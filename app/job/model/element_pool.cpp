@@ -1,6 +1,7 @@
 // Block storage of the job elements.
 #include "job/model/element_pool.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -17,27 +18,41 @@ TJobElement* TElementPool::AllocateSlow() {
     element = freeList_;
     freeList_ = element->next;
   } else {
-    if (usedInBlock_ == kBlockElements) {
-      if (nextBlock_ == blocks_.size()) {
-        void* memory = FreshBlock();
-        if (memory == nullptr) return nullptr;
-        auto* block = static_cast<TJobElement*>(memory);
-        // The elements are trivial: this writes nothing, so no page is touched before its use.
-        std::uninitialized_default_construct_n(block, kBlockElements);
-        try {
-          blocks_.push_back(block);
-        } catch (const std::bad_alloc&) {
-          platform::FreeBulkMemory(memory, platform::kBulkBlockBytes);
-          return nullptr;
-        }
-      }
-      ++nextBlock_;
-      usedInBlock_ = 0;
-    }
+    if (usedInBlock_ == kBlockElements && !OpenNextBlock()) return nullptr;
     element = &blocks_[nextBlock_ - 1][usedInBlock_++];
   }
   ++live_;
   return element;
+}
+
+TJobElement* TElementPool::AllocateRun(std::size_t wanted, std::size_t& got) {
+  got = 0;
+  if (limit_ != 0 || freeList_ != nullptr || wanted == 0) return nullptr;
+  if (usedInBlock_ == kBlockElements && !OpenNextBlock()) return nullptr;
+  got = std::min(wanted, kBlockElements - usedInBlock_);
+  TJobElement* const first = &blocks_[nextBlock_ - 1][usedInBlock_];
+  usedInBlock_ += got;
+  live_ += got;
+  return first;
+}
+
+bool TElementPool::OpenNextBlock() {
+  if (nextBlock_ == blocks_.size()) {
+    void* memory = FreshBlock();
+    if (memory == nullptr) return false;
+    auto* block = static_cast<TJobElement*>(memory);
+    // The elements are trivial: this writes nothing, so no page is touched before its use.
+    std::uninitialized_default_construct_n(block, kBlockElements);
+    try {
+      blocks_.push_back(block);
+    } catch (const std::bad_alloc&) {
+      platform::FreeBulkMemory(memory, platform::kBulkBlockBytes);
+      return false;
+    }
+  }
+  ++nextBlock_;
+  usedInBlock_ = 0;
+  return true;
 }
 
 void* TElementPool::FreshBlock() {

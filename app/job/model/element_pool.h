@@ -33,6 +33,11 @@ class TElementPool {
     }
     return AllocateSlow();
   }
+  // Up to wanted consecutive fresh elements (contents undefined): the rest of
+  // the current block, or the start of a fresh one; got tells how many.
+  // nullptr when a limit is set, released elements wait for reuse, or memory
+  // ran out: the caller then takes its elements one by one with Allocate.
+  TJobElement* AllocateRun(std::size_t wanted, std::size_t& got);
   // Gives one element back for reuse; it must come from this pool.
   void Release(TJobElement* element);
   // Every element handed out so far becomes invalid; the blocks are kept.
@@ -58,6 +63,8 @@ class TElementPool {
   static constexpr std::size_t kPrefetchAhead = 4;
 
   TJobElement* AllocateSlow();
+  // Makes the next block current; false when memory ran out.
+  bool OpenNextBlock();
   void* FreshBlock();
 
   std::vector<TJobElement*> blocks_;

@@ -2,6 +2,7 @@
 #include "job/model/job_lists.h"
 
 #include "core/base/error_messages.h"
+#include "job/model/chord_fill.h"
 #include "job/model/conversion_state.h"
 #include "job/model/element_pool.h"
 
@@ -9,7 +10,6 @@ int32_t gCurrentList = kMainList;
 int32_t gElementCount = 0;
 
 namespace {
-
 
 // Slot 0 is the main list; each list keeps its own tail, so the main list
 // goes on where it stopped after a subprogram was built.
@@ -23,8 +23,24 @@ bool ValidList(int32_t list) { return list >= 0 && list <= kSubprogramCount; }
 
 TJobElement* NewElement() {
   TJobElement* element = JobElementPool().Allocate();
-  if (element == nullptr && !gConvertAbort) ShowError(kOutOfMemoryError, 0, nullptr);
+  if (element == nullptr && !gConvertAbort) {
+    // The message box may let the preview draw the lists.
+    FinishChordFills();
+    ShowError(kOutOfMemoryError, 0, nullptr);
+  }
   return element;
+}
+
+TJobList& CurrentList() { return gLists[ValidList(gCurrentList) ? gCurrentList : kMainList]; }
+
+void LinkAtEnd(TJobList& list, TJobElement* first, TJobElement* last) {
+  last->next = nullptr;
+  if (list.tail == nullptr) {
+    list.head = first;
+  } else {
+    list.tail->next = first;
+  }
+  list.tail = last;
 }
 
 }  // namespace
@@ -40,7 +56,6 @@ TJobElement* AppendElement(uint32_t typeWord, double value1, double value2, doub
   // Without the abort every later element of the file would show the message again.
   if (element == nullptr) gConvertAbort = 1;
   if (element != nullptr) {
-    TJobList& list = gLists[ValidList(gCurrentList) ? gCurrentList : kMainList];
     element->flags = static_cast<uint16_t>(typeWord | kElementMark | (penUp ? kPenUpFlag : 0u));
     element->value1 = value1;
     element->value2 = value2;
@@ -48,16 +63,15 @@ TJobElement* AppendElement(uint32_t typeWord, double value1, double value2, doub
     element->value4 = value4;
     element->tool = static_cast<int16_t>(tool);
     element->line = gSourceLine;
-    element->next = nullptr;
-    if (list.tail == nullptr) {
-      list.head = element;
-    } else {
-      list.tail->next = element;
-    }
-    list.tail = element;
+    LinkAtEnd(CurrentList(), element, element);
   }
   ++gElementCount;
   return element;
+}
+
+void AppendElementRun(TJobElement* first, TJobElement* last, int32_t count) {
+  LinkAtEnd(CurrentList(), first, last);
+  gElementCount += count;
 }
 
 TJobElement* InsertElementAfter(TJobElement* pos, const TJobElement& model) {
@@ -84,6 +98,7 @@ void RemoveElementAfter(TJobElement* previous) {
 }
 
 void FreeJobLists() {
+  FinishChordFills();
   JobElementPool().ReleaseAll();
   for (TJobList& list : gLists) list = TJobList{};
   gCurrentList = kMainList;

@@ -30,6 +30,12 @@ extern int32_t gElementCount;
 TJobElement* AppendElement(uint32_t typeWord, double value1, double value2, double value3, double value4,
                            bool penUp, int32_t tool);
 
+// Appends the run first .. last of count elements to the current list as
+// count appends of AppendElement would: first follows the tail, last ends the
+// list. The links inside the run are the caller's (they may be written later,
+// before anything reads the list).
+void AppendElementRun(TJobElement* first, TJobElement* last, int32_t count);
+
 // A new element, a copy of model's fields, linked into the main list after
 // pos; nullptr when memory ran out (error 14 shown).
 TJobElement* InsertElementAfter(TJobElement* pos, const TJobElement& model);

@@ -7,6 +7,8 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/params/units.h"
+#include "job/model/arc_chords.h"
+#include "job/model/chord_fill.h"
 #include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/readers/arc_segments.h"
@@ -58,6 +60,8 @@ double Sweep(double start, double end, bool clockwise) {
 }
 
 void ArcError() {
+  // The message box may let the preview draw the lists.
+  FinishChordFills();
   ShowError(kDinArcError, 0, nullptr);
   gConvertAbort = 1;
 }
@@ -143,36 +147,51 @@ void DinArc(bool clockwise) {
   if (planar) ArcBlockBegin(plane, ia, ib, sweep);
 
   const double chord = std::max(kMinChord_um, std::min(gArcChord, 0.1 * std::max(std::fabs(ia), std::fabs(ib))));
-  const int32_t n = ArcSegmentCount(sweep, radius_um, chord, 1);
-  const double step = sweep / n;
-  const double dcStep = dc / n;
-  const int32_t mask = planar ? plane.planarMask : kHelixMask;
-  // The k-th point, as offsets from the centre in whole micrometres.
-  const auto pointA = [&](int32_t k) { return RoundHalfAway(radius_um * std::cos(phi0 + k * step)); };
-  const auto pointB = [&](int32_t k) { return RoundHalfAway(radius_um * std::sin(phi0 + k * step)); };
+  TChordArc arc{};
+  arc.radius_um = radius_um;
+  arc.phi0 = phi0;
+  arc.n = ArcSegmentCount(sweep, radius_um, chord, 1);
+  arc.step = sweep / arc.n;
+  arc.startA = startA;
+  arc.startB = startB;
+  arc.startC = startC;
+  arc.ia = ia;
+  arc.ib = ib;
+  arc.dc = dc;
+  arc.dcStep = dc / arc.n;
+  arc.planarC = d.pos_um[plane.c];
+  arc.a = plane.a;
+  arc.b = plane.b;
+  arc.c = plane.c;
+  arc.absolute = d.absolute;
+  arc.planar = planar;
+  arc.axisMask = static_cast<uint32_t>(planar ? plane.planarMask : kHelixMask);
+  arc.transform = CurrentPointTransform();
+  arc.penUp = IsPenUp();
+  arc.tool = gBuilder.currentTool;
+  arc.line = gSourceLine;
   // In absolute mode an arc whose end lies on its circle ends at the
   // programmed point, not at the rounded computed one: chained arcs would drift.
   const double endOffsetA = endA - startA - ia;
   const double endOffsetB = endB - startB - ib;
-  const bool endsAtProgrammedPoint =
-      d.absolute && std::hypot(pointA(n) - endOffsetA, pointB(n) - endOffsetB) <= std::max(chord, kEndSnap_um);
-  double previousA = -ia;
-  double previousB = -ib;
-  for (int32_t k = 1; k <= n && !gConvertAbort; ++k) {
-    const bool last = k == n;
-    const double pa = last && endsAtProgrammedPoint ? endOffsetA : pointA(k);
-    const double pb = last && endsAtProgrammedPoint ? endOffsetB : pointB(k);
-    double v[4] = {0.0, 0.0, 0.0, 0.0};
-    if (d.absolute) {
-      v[plane.a] = startA + ia + pa;
-      v[plane.b] = startB + ib + pb;
-      v[plane.c] = planar ? d.pos_um[plane.c] : last ? startC + dc : startC + k * dcStep;
-    } else {
-      v[plane.a] = pa - previousA;
-      v[plane.b] = pb - previousB;
-      v[plane.c] = planar ? 0.0 : dcStep;
-    }
-    AddAxisMove(v[daX], v[daY], v[daZ], v[da4], mask);
+  CircleChordPoint(arc, arc.n, arc.endA, arc.endB);
+  if (d.absolute && std::hypot(arc.endA - endOffsetA, arc.endB - endOffsetB) <= std::max(chord, kEndSnap_um)) {
+    arc.endA = endOffsetA;
+    arc.endB = endOffsetB;
+  }
+
+  const int32_t appended = gConvertAbort ? 0 : AppendArcChords(arc);
+  // The chords the pool had no run for, one by one: the same elements.
+  double previousA = 0.0;
+  double previousB = 0.0;
+  ChordPoint(arc, appended, previousA, previousB);
+  for (int32_t k = appended + 1; k <= arc.n && !gConvertAbort; ++k) {
+    double pa = 0.0;
+    double pb = 0.0;
+    ChordPoint(arc, k, pa, pb);
+    double v[4];
+    ChordAxisValues(arc, k, previousA, previousB, pa, pb, v);
+    AddAxisMove(v[daX], v[daY], v[daZ], v[da4], static_cast<int32_t>(arc.axisMask));
     previousA = pa;
     previousB = pb;
   }

@@ -8,6 +8,7 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/params/param_change_log.h"
+#include "job/model/chord_fill.h"
 #include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/model/job_extents.h"
@@ -227,6 +228,7 @@ void DinInit() {
 
 int32_t DinNext() {
   if (DinReadLine() == 0) {
+    FinishChordFills();
     // The builder does not widen the extents of axis moves while appending.
     ComputeJobExtents();
     gReaderAtEnd = 1;
@@ -237,6 +239,9 @@ int32_t DinNext() {
     ExecuteLine();
     DinClearLineWords();
   }
-  if (gConvertAbort) CloseNcListing();
+  if (gConvertAbort) {
+    FinishChordFills();
+    CloseNcListing();
+  }
   return 1;
 }

@@ -50,6 +50,35 @@ TEST(ElementPoolTest, ALargeJobKeepsEveryElementAndTheNextJobReusesItsBlocks) {
   ASSERT_TRUE(FillAndCheck(pool, 3 * kElementsPerBlock));
 }
 
+// A run never crosses a block; single elements go on after it, and runs are
+// refused wherever elements must come one by one.
+TEST(ElementPoolTest, RunsAreConsecutiveElementsOfOneBlock) {
+  TElementPool pool;
+  std::size_t got = 0;
+  TJobElement* first = pool.AllocateRun(kElementsPerBlock - 3, got);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(got, kElementsPerBlock - 3);
+  EXPECT_EQ(pool.Allocate(), first + got);
+
+  TJobElement* rest = pool.AllocateRun(10, got);
+  EXPECT_EQ(rest, first + kElementsPerBlock - 2);
+  EXPECT_EQ(got, 2u);
+  TJobElement* fresh = pool.AllocateRun(10, got);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(got, 10u);
+  EXPECT_EQ(pool.LiveCount(), kElementsPerBlock + 10);
+  EXPECT_EQ(pool.ReservedBytes(), 2 * platform::kBulkBlockBytes);
+
+  pool.Release(fresh);
+  EXPECT_EQ(pool.AllocateRun(10, got), nullptr);
+  EXPECT_EQ(got, 0u);
+  pool.ReleaseAll();
+  pool.SetLimit(100);
+  EXPECT_EQ(pool.AllocateRun(10, got), nullptr);
+  pool.SetLimit(0);
+  EXPECT_EQ(pool.AllocateRun(10, got), first);
+}
+
 TEST(ElementPoolTest, HelpersMakeBlocksReadyThatBelongToTheTaker) {
   TBlockPrefetch prefetch(2, 3);
   std::vector<void*> taken;
