@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 // Token codes besides the command numbers 0..table size.
 inline constexpr int32_t tkEnd = 100;     // end of input
@@ -64,26 +65,7 @@ class THpglTokenizer {
   static constexpr int32_t kListingSize = 1000;
   enum class TKind { None, Letters, Number };
 
-  // Called for every character: kept inline.
-  void AppendToken(int32_t c) {
-    // Longer tokens are cut; their kind is kept.
-    if (tokenLen_ < kTokenSize - 1) {
-      token_[tokenLen_++] = static_cast<char>(c);
-      token_[tokenLen_] = '\0';
-    }
-  }
-  void AppendListing(int32_t c) {
-    lastCharListed_ = listingLen_ < kListingSize - 1;
-    if (lastCharListed_) listing_[listingLen_++] = static_cast<char>(c);
-  }
-  void RemoveLastListingChar() {
-    if (lastCharListed_ && listingLen_ > 0) --listingLen_;
-    lastCharListed_ = false;
-  }
-  // The rest of a number token straight from the reader's line buffer.
-  void TakeNumberRun();
-  int32_t FinishToken();
-  int32_t HandBack(int32_t c);
+  class TReaderCursor;
 
   std::span<const char* const> commands_;
   // Command number of each pair of upper-case letters, at
@@ -92,7 +74,6 @@ class THpglTokenizer {
   int16_t letterPairCommand_[kLetters * kLetters];
   char token_[kTokenSize] = {};
   int32_t tokenLen_ = 0;
-  TKind kind_ = TKind::None;
   char listing_[kListingSize] = {};
   int32_t listingLen_ = 0;
   bool lastCharListed_ = false;  // the last character fitted into the listing line
