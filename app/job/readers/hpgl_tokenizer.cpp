@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -34,6 +35,24 @@ constexpr auto kCharClass = [] {
   table[kEscape] = ccEscape;
   return table;
 }();
+
+// The value of 1 to 8 decimal digits from digits to digitsEnd, where the
+// buffer holds at least 8 bytes from digits on (readEnd): worked out for all
+// eight at once. False when they are more or the buffer ends too soon.
+bool ParseShortDigits(const char* digits, const char* digitsEnd, const char* readEnd, uint32_t& value) {
+  const auto count = digitsEnd - digits;
+  if (count < 1 || count > 8 || readEnd - digits < 8 || std::endian::native != std::endian::little) return false;
+  uint64_t chunk = 0;
+  std::memcpy(&chunk, digits, sizeof chunk);
+  // The first digit is the lowest byte; shifted up, the bytes past the number
+  // drop out and zeros come in as leading digits.
+  chunk = (chunk ^ 0x3030303030303030u) << (8 * (8 - count));
+  chunk = ((chunk & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+  chunk = ((chunk & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+  chunk = ((chunk & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+  value = static_cast<uint32_t>(chunk);
+  return true;
+}
 
 }  // namespace
 
@@ -93,6 +112,7 @@ THpglTokenizer::THpglTokenizer(std::span<const char* const> commands) : commands
 
 void THpglTokenizer::Reset() {
   tokenLen_ = 0;
+  plainNumber_.known = false;
   token_[0] = '\0';
   listingLen_ = 0;
   lastCharListed_ = false;
@@ -100,6 +120,98 @@ void THpglTokenizer::Reset() {
   numberInHand_ = false;
   endingSeparator_ = 0;
   labelTerminator_ = kDefaultLabelTerminator;
+}
+
+void THpglTokenizer::AppendNumberRun(std::string_view run) {
+  if (run.empty()) return;
+  // As AppendListing and AppendToken would have done, one character at a time.
+  const auto listingRoom = static_cast<std::size_t>(kListingSize - 1 - listingLen_);
+  const auto tokenRoom = static_cast<std::size_t>(kTokenSize - 1 - tokenLen_);
+  lastCharListed_ = run.size() <= listingRoom;
+  const std::size_t listed = std::min(run.size(), listingRoom);
+  std::memcpy(listing_ + listingLen_, run.data(), listed);
+  listingLen_ += static_cast<int32_t>(listed);
+  const std::size_t taken = std::min(run.size(), tokenRoom);
+  std::memcpy(token_ + tokenLen_, run.data(), taken);
+  tokenLen_ += static_cast<int32_t>(taken);
+  token_[tokenLen_] = '\0';
+}
+
+// Separators, then a number that a separator ends, or two letters; the
+// general path would take the same characters to the same effect. With the
+// label terminator a letter or number character, the general path reads all.
+int32_t THpglTokenizer::ReadPlainToken() {
+  TReaderLine& line = gReaderLine;
+  const TCharClass terminatorClass = kCharClass[static_cast<unsigned char>(labelTerminator_)];
+  if (line.pushBack != 0 || terminatorClass == ccLetter || terminatorClass == ccNumber) return -1;
+  const char* const from = line.text + line.pos;
+  const char* const end = line.text + line.length;
+  const auto classAt = [](const char* p) { return kCharClass[static_cast<unsigned char>(*p)]; };
+  const auto isSeparator = [](TCharClass cls) { return cls == ccSeparator || cls == ccLineFeed; };
+
+  const char* p = from;
+  while (p < end && isSeparator(classAt(p))) ++p;
+  const char* const tokenStart = p;
+  bool letters = false;
+  bool onlyDigits = true;  // after an optional sign
+  if (p < end && classAt(p) == ccNumber) {
+    if (*p == '+' || *p == '-') ++p;
+    for (; p < end && classAt(p) == ccNumber; ++p) onlyDigits = onlyDigits && IsDigit(*p);
+    if (p == end || !isSeparator(classAt(p))) return -1;
+  } else if (end - p > 2 && classAt(p) == ccLetter && classAt(p + 1) == ccLetter) {
+    letters = true;
+    p += 2;
+    // What follows two letters either ends them as a separator or is read
+    // again for the next token; the rest goes the general way.
+    const TCharClass next = classAt(p);
+    if (next != ccOther && next != ccLetter && next != ccNumber && !isSeparator(next)) return -1;
+  } else {
+    return -1;
+  }
+  const char* const tokenEnd = p;
+  const bool endsWithSeparator = isSeparator(classAt(p));
+  const char* const taken = endsWithSeparator ? p + 1 : p;
+  // Every character fits into the listing line and the token: none is cut.
+  if (taken - from >= kListingSize - 1 - listingLen_ || tokenEnd - tokenStart >= kTokenSize) return -1;
+
+  for (const char* s = from; s < tokenStart; ++s) {
+    if (*s == '\n') {
+      lastCharListed_ = false;
+    } else {
+      listing_[listingLen_++] = *s;
+      lastCharListed_ = true;
+    }
+  }
+  if (letters && listingLen_ > 0) FlushListingLine();
+  const auto tokenLength = static_cast<int32_t>(tokenEnd - tokenStart);
+  // Short tokens go in one fixed-size copy; the bytes past them mean nothing.
+  constexpr int32_t kShortCopy = 16;
+  if (tokenLength <= kShortCopy && end - tokenStart >= kShortCopy && listingLen_ + kShortCopy <= kListingSize) {
+    std::memcpy(listing_ + listingLen_, tokenStart, kShortCopy);
+    std::memcpy(token_, tokenStart, kShortCopy);
+  } else {
+    std::memcpy(listing_ + listingLen_, tokenStart, static_cast<std::size_t>(tokenLength));
+    std::memcpy(token_, tokenStart, static_cast<std::size_t>(tokenLength));
+  }
+  listingLen_ += tokenLength;
+  tokenLen_ = tokenLength;
+  if (!letters && onlyDigits) {
+    const bool signed_ = *tokenStart == '+' || *tokenStart == '-';
+    const char* const digits = tokenStart + (signed_ ? 1 : 0);
+    plainNumber_.known = ParseShortDigits(digits, tokenEnd, end, plainNumber_.digits);
+    plainNumber_.negative = *tokenStart == '-';
+  }
+  token_[tokenLen_] = '\0';
+  lastCharListed_ = false;
+  if (endsWithSeparator) {
+    endingSeparator_ = static_cast<unsigned char>(*tokenEnd);
+    if (*tokenEnd != '\n') {
+      listing_[listingLen_++] = *tokenEnd;
+      lastCharListed_ = true;
+    }
+  }
+  line.pos = static_cast<std::size_t>(taken - line.text);
+  return letters ? LookupCommand() : tkNumber;
 }
 
 int32_t THpglTokenizer::NextToken() {
@@ -110,64 +222,25 @@ int32_t THpglTokenizer::NextToken() {
     return token;
   }
   endingSeparator_ = 0;
-
-  // The lengths live in locals while the token is read: the characters
-  // stored into the token and the listing line then cannot overwrite them.
-  int32_t tokenLen = 0;
-  int32_t listingLen = listingLen_;
-  bool lastListed = lastCharListed_;  // the last character fitted into the listing line
-  const auto store = [&] {
-    tokenLen_ = tokenLen;
-    token_[tokenLen] = '\0';
-    listingLen_ = listingLen;
-    lastCharListed_ = lastListed;
-  };
-  const auto list = [&](int32_t c) {
-    lastListed = listingLen < kListingSize - 1;
-    if (lastListed) listing_[listingLen++] = static_cast<char>(c);
-  };
-  const auto unlist = [&] {
-    if (lastListed && listingLen > 0) --listingLen;
-    lastListed = false;
-  };
-  // Longer tokens are cut; their kind is kept.
-  const auto take = [&](int32_t c) {
-    if (tokenLen < kTokenSize - 1) token_[tokenLen++] = static_cast<char>(c);
-  };
-  // The rest of a number in one piece, as list and take would do it.
-  const auto takeRun = [&](std::string_view run) {
-    if (run.empty()) return;
-    const auto listingRoom = static_cast<std::size_t>(kListingSize - 1 - listingLen);
-    const auto tokenRoom = static_cast<std::size_t>(kTokenSize - 1 - tokenLen);
-    lastListed = run.size() <= listingRoom;
-    const std::size_t listed = std::min(run.size(), listingRoom);
-    const std::size_t taken = std::min(run.size(), tokenRoom);
-    for (std::size_t i = 0; i < listed; ++i) listing_[listingLen + static_cast<int32_t>(i)] = run[i];
-    for (std::size_t i = 0; i < taken; ++i) token_[tokenLen + static_cast<int32_t>(i)] = run[i];
-    listingLen += static_cast<int32_t>(listed);
-    tokenLen += static_cast<int32_t>(taken);
-  };
+  plainNumber_.known = false;
+  const int32_t plain = ReadPlainToken();
+  if (plain >= 0) return plain;
+  tokenLen_ = 0;
+  token_[0] = '\0';
 
   TReaderCursor input;
   TKind kind = TKind::None;
-  const auto finish = [&] {
-    store();
-    return kind == TKind::Letters ? LookupCommand() : tkNumber;
-  };
+  const auto finish = [this, &kind] { return kind == TKind::Letters ? LookupCommand() : tkNumber; };
   // The character that cannot join the token is read again for the next one.
-  const auto handBack = [&](int32_t c) {
+  const auto handBack = [this, &input, &finish](int32_t c) {
     input.Unget(c);
-    unlist();
+    RemoveLastListingChar();
     return finish();
   };
   int32_t c = input.Next();
   for (;;) {
     // A token the input ends in is still a token.
-    if (c == 0) {
-      if (kind != TKind::None) return finish();
-      store();
-      return tkEnd;
-    }
+    if (c == 0) return kind == TKind::None ? tkEnd : finish();
     const TCharClass cls = kCharClass[static_cast<std::size_t>(c)];
     switch (cls) {
       case ccSkipped:
@@ -175,10 +248,10 @@ int32_t THpglTokenizer::NextToken() {
         continue;
       case ccComment:
         // A comment goes to the listing; the character after it is taken as read.
-        list(c);
+        AppendListing(c);
         do {
           c = input.Next();
-          if (c != 0) list(c);
+          if (c != 0) AppendListing(c);
         } while (c != 0 && c != ')');
         if (c != 0) c = input.Next();
         continue;
@@ -186,9 +259,9 @@ int32_t THpglTokenizer::NextToken() {
       case ccLineFeed:
         // A line feed is no part of the listing line.
         if (cls == ccLineFeed) {
-          lastListed = false;
+          lastCharListed_ = false;
         } else {
-          list(c);
+          AppendListing(c);
         }
         if (kind != TKind::None) {
           endingSeparator_ = c;
@@ -199,35 +272,29 @@ int32_t THpglTokenizer::NextToken() {
       default:
         break;
     }
-    if (cls == ccLetter && kind == TKind::None && listingLen > 0) {
-      store();
-      FlushListingLine();
-      listingLen = 0;
-      lastListed = false;
-    }
-    list(c);
-    if (c == static_cast<unsigned char>(labelTerminator_) && tokenLen != 2) {
+    if (cls == ccLetter && kind == TKind::None && listingLen_ > 0) FlushListingLine();
+    AppendListing(c);
+    if (c == static_cast<unsigned char>(labelTerminator_) && tokenLen_ != 2) {
       c = input.Next();
       continue;
     }
     if (cls == ccEscape) {
-      unlist();
-      store();
+      RemoveLastListingChar();
       return tkEscape;
     }
     if (cls == ccNumber) {
       if (kind == TKind::Letters) return handBack(c);
       kind = TKind::Number;
-      take(c);
+      AppendToken(c);
       // The label terminator stays out of the run.
       const auto terminator = static_cast<unsigned char>(labelTerminator_);
-      takeRun(kCharClass[terminator] == ccNumber
-                  ? input.TakeWhile([terminator](unsigned char n) { return kCharClass[n] == ccNumber && n != terminator; })
-                  : input.TakeWhile([](unsigned char n) { return kCharClass[n] == ccNumber; }));
+      AppendNumberRun(kCharClass[terminator] == ccNumber
+                          ? input.TakeWhile([terminator](unsigned char n) { return kCharClass[n] == ccNumber && n != terminator; })
+                          : input.TakeWhile([](unsigned char n) { return kCharClass[n] == ccNumber; }));
     } else {
-      if (kind == TKind::Number || (kind == TKind::Letters && tokenLen == 2)) return handBack(c);
+      if (kind == TKind::Number || (kind == TKind::Letters && tokenLen_ == 2)) return handBack(c);
       kind = TKind::Letters;
-      take(c);
+      AppendToken(c);
     }
     c = input.Next();
   }
@@ -258,6 +325,16 @@ bool THpglTokenizer::FetchNumber(double& value, TNumberKind kind) {
       return false;
     }
   }
+  if (plainNumber_.known) {
+    // As ParseInteger and ParseJobReal work it out ("-0" is 0 and -0.0).
+    const auto digits = static_cast<int64_t>(plainNumber_.digits);
+    if (kind == TNumberKind::Integer) {
+      value = static_cast<double>(plainNumber_.negative ? -digits : digits);
+    } else {
+      value = plainNumber_.negative ? -static_cast<double>(digits) : static_cast<double>(digits);
+    }
+    return true;
+  }
   const std::string_view text(token_, static_cast<std::size_t>(tokenLen_));
   value = kind == TNumberKind::Integer ? ParseInteger(text) : ParseJobReal(text);
   return true;
@@ -269,12 +346,6 @@ void THpglTokenizer::SkipNumbers() {
   while ((token = NextToken()) == tkNumber) {
   }
   pending_ = token;
-}
-
-void THpglTokenizer::FlushListingLine() {
-  if (listingLen_ > 0) WriteNumberedListingLine(std::string_view(listing_, static_cast<std::size_t>(listingLen_)));
-  listingLen_ = 0;
-  lastCharListed_ = false;
 }
 
 void THpglTokenizer::FlushUnlessCommandPending() {

@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "job/readers/nc_listing.h"
+
 // Token codes besides the command numbers 0..table size.
 inline constexpr int32_t tkEnd = 100;     // end of input
 inline constexpr int32_t tkNumber = 101;  // a number; its text is TokenText()
@@ -52,7 +54,11 @@ class THpglTokenizer {
   void SkipNumbers();
 
   // Writes the listing line to the NC listing (when it holds text) and empties it.
-  void FlushListingLine();
+  void FlushListingLine() {
+    if (listingLen_ > 0 && NcListingOn()) WriteNumberedListingLine(std::string_view(listing_, static_cast<std::size_t>(listingLen_)));
+    listingLen_ = 0;
+    lastCharListed_ = false;
+  }
   // Flushes unless a command token is pending: reading that token has
   // already flushed the statement, and the listing now holds the command.
   void FlushUnlessCommandPending();
@@ -65,6 +71,27 @@ class THpglTokenizer {
   static constexpr int32_t kListingSize = 1000;
   enum class TKind { None, Letters, Number };
 
+  // Called for every character of the general path: kept inline.
+  void AppendToken(int32_t c) {
+    // Longer tokens are cut; their kind is kept.
+    if (tokenLen_ < kTokenSize - 1) {
+      token_[tokenLen_++] = static_cast<char>(c);
+      token_[tokenLen_] = '\0';
+    }
+  }
+  void AppendListing(int32_t c) {
+    lastCharListed_ = listingLen_ < kListingSize - 1;
+    if (lastCharListed_) listing_[listingLen_++] = static_cast<char>(c);
+  }
+  void RemoveLastListingChar() {
+    if (lastCharListed_ && listingLen_ > 0) --listingLen_;
+    lastCharListed_ = false;
+  }
+  // The rest of a number token, taken from the reader's buffer in one piece.
+  void AppendNumberRun(std::string_view run);
+  // The token shapes that make up nearly all of a plotter file, when they
+  // stand whole in the reader's buffer; -1, with nothing taken, otherwise.
+  int32_t ReadPlainToken();
   class TReaderCursor;
 
   std::span<const char* const> commands_;
@@ -80,5 +107,12 @@ class THpglTokenizer {
   int32_t pending_ = kNoPendingToken;
   bool numberInHand_ = false;
   int32_t endingSeparator_ = 0;
+  // The value of the number token just read by ReadPlainToken when it is a
+  // sign and at most 8 digits; FetchNumber then need not read its text again.
+  struct {
+    bool known = false;
+    bool negative = false;
+    uint32_t digits = 0;
+  } plainNumber_;
   char labelTerminator_ = kDefaultLabelTerminator;
 };

@@ -20,7 +20,11 @@ constexpr char kCopyExtension[] = "$$$";
 
 struct TReaderInput {
   std::FILE* file = nullptr;
+  // Until the first CR has been read, the line ends are not known; bytes
+  // without CR read the same from the job file and from a copy.
+  bool lineEndsKnown = false;
   bool loneCrIsLineEnd = false;  // reading a CR-only file without its copy
+  long nextOffset = 0;           // of the next byte fread gives
   // Block read from the file, its line ends made single LFs in place.
   char block[kBlockSize];
   // A CR that ended the last block waits at the start of the next one: an
@@ -29,9 +33,6 @@ struct TReaderInput {
   bool atEnd = false;  // the file gave no more bytes
 };
 TReaderInput gInput;
-
-// Set by FixLineEnds when the first CR of the job file was not followed by LF.
-bool gJobFileCrOnly = false;
 
 // Drops every CR that an LF follows (in a CR-only file read without its copy,
 // every CR becomes an LF instead), then every NUL byte: a NUL would read as
@@ -101,49 +102,57 @@ bool WriteLineEndCopy(std::FILE* source, const std::string& copyPath) {
   return ok;
 }
 
-}  // namespace
 
-int32_t FixLineEnds() {
-  gLineEndCopy.clear();
-  gJobFileCrOnly = false;
-  std::FILE* file = std::fopen(gJobFile.c_str(), "rb");
-  if (file == nullptr) return 1;
+// The first CR of the job file decides how its lines end; block holds the
+// bytes read from offset on, none of them a CR before this block. Followed by
+// LF (or in a file without CR) the lines end in CR LF or LF and the file is
+// read as it is. A lone CR makes it a CR-only file: its "$$$" copy, with an
+// LF written after every CR, is read from here on, or without the copy the
+// file itself with every CR read as LF. False when the block must be read
+// again from the new input.
+bool DecideLineEnds(const char* block, std::size_t length, long offset) {
+  const auto* const cr = static_cast<const char*>(std::memchr(block, '\r', length));
+  if (cr == nullptr) return true;
+  gInput.lineEndsKnown = true;
+  const auto at = static_cast<std::size_t>(cr - block);
+  int after = EOF;
+  if (at + 1 < length) {
+    after = static_cast<unsigned char>(block[at + 1]);
+  } else if ((after = std::getc(gInput.file)) != EOF) {
+    std::ungetc(after, gInput.file);
+  }
+  if (after == '\n') return true;
 
-  // The first CR decides: followed by LF, the file has CR LF line ends.
-  bool crLf = false;
-  bool crOnly = false;
-  static char scan[kBlockSize];
-  std::size_t got = 0;
-  while (!crOnly && !crLf && (got = std::fread(scan, 1, sizeof scan, file)) > 0) {
-    const char* cr = static_cast<const char*>(std::memchr(scan, '\r', got));
-    if (cr == nullptr) continue;
-    const std::size_t at = static_cast<std::size_t>(cr - scan);
-    const int after = at + 1 < got ? static_cast<unsigned char>(scan[at + 1]) : std::getc(file);
-    crLf = after == '\n';
-    crOnly = !crLf;
-  }
-  // Without any CR the copy would hold the same bytes: the file is read as it is.
-  if (!crOnly) {
-    std::fclose(file);
-    return 1;
-  }
-  gJobFileCrOnly = true;
   const std::string copyPath = ChangeExt(gJobFile, kCopyExtension);
-  const bool copied = WriteLineEndCopy(file, copyPath);
-  std::fclose(file);
-  if (!copied) return 1;
-  gLineEndCopy = copyPath;
-  return 0;
+  const bool copied = WriteLineEndCopy(gInput.file, copyPath);
+  std::FILE* const copy = copied ? std::fopen(copyPath.c_str(), "rb") : nullptr;
+  if (copy != nullptr) {
+    std::fclose(gInput.file);
+    gInput.file = copy;
+    gLineEndCopy = copyPath;
+  } else {
+    std::error_code ec;
+    if (copied) std::filesystem::remove(copyPath, ec);
+    gInput.loneCrIsLineEnd = true;
+  }
+  // Up to the first CR the copy holds the same bytes at the same places.
+  std::fseek(gInput.file, offset, SEEK_SET);
+  gInput.nextOffset = offset;
+  gInput.crCarried = false;
+  return false;
 }
+
+}  // namespace
 
 bool OpenConversionInput() {
   CloseConversionInput();
-  const bool readJobFile = FixLineEnds() == 1;
-  const std::string& path = readJobFile ? gJobFile : gLineEndCopy;
-  gInput.file = std::fopen(path.c_str(), "rb");
-  gInput.loneCrIsLineEnd = readJobFile && gJobFileCrOnly;
+  gLineEndCopy.clear();
+  gInput.file = std::fopen(gJobFile.c_str(), "rb");
+  gInput.lineEndsKnown = false;
+  gInput.loneCrIsLineEnd = false;
   gInput.crCarried = false;
   gInput.atEnd = false;
+  gInput.nextOffset = 0;
   ResetReaderInput();
   return gInput.file != nullptr;
 }
@@ -173,9 +182,15 @@ void ReadReaderLine() {
   std::size_t length = 0;
   if (gInput.crCarried) gInput.block[length++] = '\r';
   gInput.crCarried = false;
+  const long offset = gInput.nextOffset - static_cast<long>(length);
   const std::size_t got = std::fread(gInput.block + length, 1, kBlockSize - length, gInput.file);
+  gInput.nextOffset += static_cast<long>(got);
   gInput.atEnd = got == 0;
   length += got;
+  if (!gInput.lineEndsKnown && !DecideLineEnds(gInput.block, length, offset)) {
+    ReadReaderLine();
+    return;
+  }
   if (got > 0 && !gInput.loneCrIsLineEnd && gInput.block[length - 1] == '\r') {
     gInput.crCarried = true;
     --length;

@@ -12,14 +12,11 @@
 // Path of the "$$$" copy made for CR-only files; empty when none.
 extern std::string gLineEndCopy;
 
-// Classifies the line ends of gJobFile by its first CR and, when they are
-// CR-only, copies it to the "$$$" file with an LF written after every CR.
-// CR LF and LF-only files (no CR at all) are read as they are.
-// 1: read the job file itself; 0: read the copy.
-int32_t FixLineEnds();
-// FixLineEnds, then opens the job file or its copy for the readers. When the
-// copy cannot be made, the job file itself is read and a CR-only file's lone
-// CRs are read as LF. False when nothing could be opened.
+// Opens the job file for the readers. Its line ends are classified by its
+// first CR when reading comes to it: followed by LF, or without any CR, the
+// file is read as it is; a CR-only file is copied to the "$$$" file with an
+// LF written after every CR, and the copy is read. When the copy cannot be
+// made, the file's lone CRs are read as LF. False when the file cannot be opened.
 bool OpenConversionInput();
 bool ConversionInputOpen();
 void CloseConversionInput();

@@ -201,18 +201,23 @@ TEST_F(JobLoaderTest, CheckFileAgeReloadsAChangedFileAtOnce) {
 TEST_F(JobLoaderTest, LineEndsAreClassifiedByTheFirstCr) {
   struct {
     const char* bytes;
-    int32_t result;
+    const char* read;  // as the readers see it
     const char* copy;  // nullptr: no copy
   } const cases[] = {
-      {"PA1,1;\r\nPU;\r\n", 1, nullptr},
-      {"PA1,1;\rPU;\r", 0, "PA1,1;\r\nPU;\r\n"},
-      {"PA1,1;\nPU;\n", 1, nullptr},
-      {"PA1,1;\rPU;\r\n", 0, "PA1,1;\r\nPU;\r\n\n"},
+      {"PA1,1;\r\nPU;\r\n", "PA1,1;\nPU;\n", nullptr},
+      {"PA1,1;\rPU;\r", "PA1,1;\nPU;\n", "PA1,1;\r\nPU;\r\n"},
+      {"PA1,1;\nPU;\n", "PA1,1;\nPU;\n", nullptr},
+      {"PA1,1;\rPU;\r\n", "PA1,1;\nPU;\n\n", "PA1,1;\r\nPU;\r\n\n"},
+      {"PA1,1;\nPU;\r", "PA1,1;\nPU;\n", "PA1,1;\nPU;\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     gJobFile = WriteFile("ends.plt", c.bytes);
-    EXPECT_EQ(FixLineEnds(), c.result);
+    ASSERT_TRUE(OpenConversionInput());
+    std::string read;
+    for (int32_t ch = NextReaderChar(); ch != 0; ch = NextReaderChar()) read.push_back(static_cast<char>(ch));
+    CloseConversionInput();
+    EXPECT_EQ(read, c.read);
     if (c.copy == nullptr) {
       EXPECT_TRUE(gLineEndCopy.empty());
     } else {
