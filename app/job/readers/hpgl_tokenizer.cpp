@@ -36,6 +36,25 @@ constexpr auto kCharClass = [] {
   return table;
 }();
 
+// The first byte from p on that is no decimal digit (or end): eight bytes are
+// tested at once where the buffer holds them.
+const char* SkipDigits(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      uint64_t chunk = 0;
+      std::memcpy(&chunk, p, sizeof chunk);
+      // A digit byte turns into 0..9; adding 0x76 to the low seven bits then
+      // leaves the top bit clear only for those, and no carry crosses bytes.
+      const uint64_t values = chunk ^ 0x3030303030303030u;
+      const uint64_t notDigit = (((values & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | values) & 0x8080808080808080u;
+      if (notDigit != 0) return p + std::countr_zero(notDigit) / 8;
+      p += 8;
+    }
+  }
+  while (p < end && IsDigit(*p)) ++p;
+  return p;
+}
+
 // The value of 1 to 8 decimal digits from digits to digitsEnd, where the
 // buffer holds at least 8 bytes from digits on (readEnd): worked out for all
 // eight at once. False when they are more or the buffer ends too soon.
@@ -153,10 +172,12 @@ int32_t THpglTokenizer::ReadPlainToken() {
   while (p < end && isSeparator(classAt(p))) ++p;
   const char* const tokenStart = p;
   bool letters = false;
-  bool onlyDigits = true;  // after an optional sign
+  const char* digitsEnd = nullptr;  // of a sign and digits alone
   if (p < end && classAt(p) == ccNumber) {
     if (*p == '+' || *p == '-') ++p;
-    for (; p < end && classAt(p) == ccNumber; ++p) onlyDigits = onlyDigits && IsDigit(*p);
+    p = SkipDigits(p, end);
+    if (p < end && classAt(p) != ccNumber) digitsEnd = p;
+    while (p < end && classAt(p) == ccNumber) ++p;
     if (p == end || !isSeparator(classAt(p))) return -1;
   } else if (end - p > 2 && classAt(p) == ccLetter && classAt(p + 1) == ccLetter) {
     letters = true;
@@ -195,10 +216,9 @@ int32_t THpglTokenizer::ReadPlainToken() {
   }
   listingLen_ += tokenLength;
   tokenLen_ = tokenLength;
-  if (!letters && onlyDigits) {
+  if (digitsEnd != nullptr) {
     const bool signed_ = *tokenStart == '+' || *tokenStart == '-';
-    const char* const digits = tokenStart + (signed_ ? 1 : 0);
-    plainNumber_.known = ParseShortDigits(digits, tokenEnd, end, plainNumber_.digits);
+    plainNumber_.known = ParseShortDigits(tokenStart + (signed_ ? 1 : 0), digitsEnd, end, plainNumber_.digits);
     plainNumber_.negative = *tokenStart == '-';
   }
   token_[tokenLen_] = '\0';
