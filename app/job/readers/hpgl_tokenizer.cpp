@@ -231,7 +231,11 @@ int32_t THpglTokenizer::ReadPlainToken() {
     }
   }
   line.pos = static_cast<std::size_t>(taken - line.text);
-  return letters ? LookupCommand() : tkNumber;
+  if (!letters) return tkNumber;
+  // Two ASCII letters: upper-cased and looked up as LookupCommand does.
+  token_[0] = static_cast<char>(token_[0] & ~0x20);
+  token_[1] = static_cast<char>(token_[1] & ~0x20);
+  return letterPairCommand_[(token_[0] - 'A') * kLetters + (token_[1] - 'A')];
 }
 
 int32_t THpglTokenizer::NextToken() {
