@@ -238,17 +238,7 @@ int32_t THpglTokenizer::ReadPlainToken() {
   return letterPairCommand_[(token_[0] - 'A') * kLetters + (token_[1] - 'A')];
 }
 
-int32_t THpglTokenizer::NextToken() {
-  if (listingLen_ > 0 && listing_[listingLen_ - 1] == ';') FlushListingLine();
-  if (pending_ != kNoPendingToken) {
-    const int32_t token = pending_;
-    pending_ = kNoPendingToken;
-    return token;
-  }
-  endingSeparator_ = 0;
-  plainNumber_.known = false;
-  const int32_t plain = ReadPlainToken();
-  if (plain >= 0) return plain;
+int32_t THpglTokenizer::ReadToken() {
   tokenLen_ = 0;
   token_[0] = '\0';
 
@@ -339,29 +329,9 @@ int32_t THpglTokenizer::LookupCommand() {
   return UnknownCommand();
 }
 
-bool THpglTokenizer::FetchNumber(double& value, TNumberKind kind) {
-  if (numberInHand_) {
-    numberInHand_ = false;
-  } else {
-    const int32_t token = NextToken();
-    if (token != tkNumber) {
-      pending_ = token;
-      return false;
-    }
-  }
-  if (plainNumber_.known) {
-    // As ParseInteger and ParseJobReal work it out ("-0" is 0 and -0.0).
-    const auto digits = static_cast<int64_t>(plainNumber_.digits);
-    if (kind == TNumberKind::Integer) {
-      value = static_cast<double>(plainNumber_.negative ? -digits : digits);
-    } else {
-      value = plainNumber_.negative ? -static_cast<double>(digits) : static_cast<double>(digits);
-    }
-    return true;
-  }
+double THpglTokenizer::ParseTokenNumber(TNumberKind kind) const {
   const std::string_view text(token_, static_cast<std::size_t>(tokenLen_));
-  value = kind == TNumberKind::Integer ? ParseInteger(text) : ParseJobReal(text);
-  return true;
+  return kind == TNumberKind::Integer ? ParseInteger(text) : ParseJobReal(text);
 }
 
 void THpglTokenizer::SkipNumbers() {

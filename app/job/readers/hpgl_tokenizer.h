@@ -29,7 +29,19 @@ class THpglTokenizer {
   // Empty token, listing line and pending token; the default label terminator.
   void Reset();
 
-  int32_t NextToken();
+  // Inline, with the general path apart: called for every token of a file.
+  int32_t NextToken() {
+    if (listingLen_ > 0 && listing_[listingLen_ - 1] == ';') FlushListingLine();
+    if (pending_ != kNoPendingToken) {
+      const int32_t token = pending_;
+      pending_ = kNoPendingToken;
+      return token;
+    }
+    endingSeparator_ = 0;
+    plainNumber_.known = false;
+    const int32_t plain = ReadPlainToken();
+    return plain >= 0 ? plain : ReadToken();
+  }
   // Upper-cases the token text and returns its command number.
   int32_t LookupCommand();
   int32_t UnknownCommand() const { return static_cast<int32_t>(commands_.size()); }
@@ -49,7 +61,19 @@ class THpglTokenizer {
   void DropNumberInHand() { numberInHand_ = false; }
   // The next parameter: true with its value, or false when the next token is
   // no number (that token becomes pending).
-  bool FetchNumber(double& value, TNumberKind kind);
+  bool FetchNumber(double& value, TNumberKind kind) {
+    if (numberInHand_) {
+      numberInHand_ = false;
+    } else {
+      const int32_t token = NextToken();
+      if (token != tkNumber) {
+        pending_ = token;
+        return false;
+      }
+    }
+    value = plainNumber_.known ? PlainNumberValue(kind) : ParseTokenNumber(kind);
+    return true;
+  }
   // Skips all following numbers; the first other token becomes pending.
   void SkipNumbers();
 
@@ -92,6 +116,16 @@ class THpglTokenizer {
   // The token shapes that make up nearly all of a plotter file, when they
   // stand whole in the reader's buffer; -1, with nothing taken, otherwise.
   int32_t ReadPlainToken();
+  // Any token, a character at a time.
+  int32_t ReadToken();
+  // The value of the number token as ParseInteger and ParseJobReal read it;
+  // of a plain one worked out already ("-0" is 0 and -0.0).
+  double PlainNumberValue(TNumberKind kind) const {
+    const auto digits = static_cast<int64_t>(plainNumber_.digits);
+    if (kind == TNumberKind::Integer) return static_cast<double>(plainNumber_.negative ? -digits : digits);
+    return plainNumber_.negative ? -static_cast<double>(digits) : static_cast<double>(digits);
+  }
+  double ParseTokenNumber(TNumberKind kind) const;
   class TReaderCursor;
 
   std::span<const char* const> commands_;
