@@ -229,6 +229,53 @@ TEST_F(JobLoaderTest, LineEndsAreClassifiedByTheFirstCr) {
   }
 }
 
+// Every character the readers are given, from the open job file to its end.
+std::string ReadWholeInput() {
+  EXPECT_TRUE(OpenConversionInput());
+  std::string read;
+  for (int32_t c = NextReaderChar(); c != 0; c = NextReaderChar()) read.push_back(static_cast<char>(c));
+  CloseConversionInput();
+  return read;
+}
+
+// Large files are read in blocks: "x\r\n" lines put a CR LF across every
+// boundary of a power-of-two block size, and the first CR of a CR-only file
+// can come blocks after its start.
+TEST_F(JobLoaderTest, LineEndsAndNulBytesReadTheSameAcrossReadingBlocks) {
+  std::string crLfLines;
+  std::string crLfRead;
+  for (int i = 1; i <= 70000; ++i) {
+    // Now and then a NUL byte, which is dropped, and a lone CR, which is kept.
+    crLfLines += i % 1000 == 0 ? std::string("a\0\rb\r\n", 6) : "x\r\n";
+    crLfRead += i % 1000 == 0 ? "a\rb\n" : "x\n";
+  }
+  const std::string lfLines(300000, 'y');
+  std::string crOnly = lfLines + "\n";
+  std::string crOnlyCopy = crOnly;
+  std::string crOnlyRead = crOnly;
+  for (int i = 0; i < 70000; ++i) {
+    crOnly += "z\r";
+    crOnlyCopy += "z\r\n";
+    crOnlyRead += "z\n";
+  }
+
+  gJobFile = WriteFile("ends.plt", crLfLines);
+  EXPECT_EQ(FirstDifference(ReadWholeInput(), crLfRead), std::string::npos);
+  EXPECT_TRUE(gLineEndCopy.empty());
+
+  gJobFile = WriteFile("ends.plt", crOnly);
+  EXPECT_EQ(FirstDifference(ReadWholeInput(), crOnlyRead), std::string::npos);
+  ASSERT_EQ(gLineEndCopy, programDir_ + "ends.$$$");
+  EXPECT_EQ(FirstDifference(ReadFile(gLineEndCopy), crOnlyCopy), std::string::npos);
+  DeleteLineEndCopy();
+
+  // A directory where the copy would go: the file's own CRs are read as LF.
+  std::filesystem::create_directory(programDir_ + "ends.$$$");
+  EXPECT_EQ(FirstDifference(ReadWholeInput(), crOnlyRead), std::string::npos);
+  EXPECT_TRUE(gLineEndCopy.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(programDir_ + "ends.$$$"));
+}
+
 TEST_F(JobLoaderTest, WithoutItsCopyACrOnlyFileIsReadAllTheSame) {
   LoadText("IN;SP1;PU10,10;\nPD100,100;\nPU;\n", "lf.plt");
   const std::string expected = DumpJobElements();
