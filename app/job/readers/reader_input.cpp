@@ -102,9 +102,8 @@ bool WriteLineEndCopy(std::FILE* source, const std::string& copyPath) {
   return ok;
 }
 
-
 // The first CR of the job file decides how its lines end; block holds the
-// bytes read from offset on, none of them a CR before this block. Followed by
+// bytes read from offset on, and no CR came before them. Followed by
 // LF (or in a file without CR) the lines end in CR LF or LF and the file is
 // read as it is. A lone CR makes it a CR-only file: its "$$$" copy, with an
 // LF written after every CR, is read from here on, or without the copy the
