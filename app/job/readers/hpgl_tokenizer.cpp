@@ -233,9 +233,11 @@ int32_t THpglTokenizer::ReadPlainToken() {
   line.pos = static_cast<std::size_t>(taken - line.text);
   if (!letters) return tkNumber;
   // Two ASCII letters: upper-cased and looked up as LookupCommand does.
-  token_[0] = static_cast<char>(token_[0] & ~0x20);
-  token_[1] = static_cast<char>(token_[1] & ~0x20);
-  return letterPairCommand_[(token_[0] - 'A') * kLetters + (token_[1] - 'A')];
+  const auto first = static_cast<char>(tokenStart[0] & ~0x20);
+  const auto second = static_cast<char>(tokenStart[1] & ~0x20);
+  token_[0] = first;
+  token_[1] = second;
+  return letterPairCommand_[(first - 'A') * kLetters + (second - 'A')];
 }
 
 int32_t THpglTokenizer::ReadToken() {
