@@ -188,29 +188,10 @@ void StartHpglFile(THpglTokenizer& t, THpglMapping& map, bool reduceLargeValues)
   StartNcListing();
 }
 
-int32_t HpglReadStep(THpglTokenizer& t, int32_t& lastCommand, bool (*takesNoNumbers)(int32_t command),
-                     void (*execute)(int32_t command)) {
-  const int32_t token = t.NextToken();
-  if (token == tkEnd) {
-    if (!IsPenUp()) PenUp();
-    gReaderAtEnd = 1;
-    t.FlushListingLine();
-    CloseNcListing();
-    return 0;
-  }
-  if (token == tkEscape) {
-    SkipHpglEscapeSequence();
-    return 1;
-  }
-  int32_t command = token;
-  if (token == tkNumber) {
-    command = lastCommand;
-    if (takesNoNumbers(command)) return 1;
-    t.TakeNumberInHand();
-  } else {
-    lastCommand = token;
-  }
-  execute(command);
-  t.DropNumberInHand();
-  return 1;
+int32_t HpglEndOfInput(THpglTokenizer& t) {
+  if (!IsPenUp()) PenUp();
+  gReaderAtEnd = 1;
+  t.FlushListingLine();
+  CloseNcListing();
+  return 0;
 }

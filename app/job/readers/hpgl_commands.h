@@ -84,8 +84,30 @@ void AddMachineFunction(int32_t number, int32_t value);
 // arc chord from KR, the parameter transform and the NC listing.
 void StartHpglFile(THpglTokenizer& t, THpglMapping& map, bool reduceLargeValues);
 
+// The end of the input: the pen goes up and the listing is closed; 0.
+int32_t HpglEndOfInput(THpglTokenizer& t);
+
 // One instruction: a command, or numbers that continue lastCommand (unless
 // takesNoNumbers says it has none), runs through execute. 0 at the end of the
-// input, where the pen goes up and the listing is closed; 1 otherwise.
-int32_t HpglReadStep(THpglTokenizer& t, int32_t& lastCommand, bool (*takesNoNumbers)(int32_t command),
-                     void (*execute)(int32_t command));
+// input, 1 otherwise. A template, so that each reader's dispatch is called
+// directly for every instruction.
+template <typename TakesNoNumbers, typename Execute>
+int32_t HpglReadStep(THpglTokenizer& t, int32_t& lastCommand, TakesNoNumbers takesNoNumbers, Execute execute) {
+  const int32_t token = t.NextToken();
+  if (token == tkEnd) return HpglEndOfInput(t);
+  if (token == tkEscape) {
+    SkipHpglEscapeSequence();
+    return 1;
+  }
+  int32_t command = token;
+  if (token == tkNumber) {
+    command = lastCommand;
+    if (takesNoNumbers(command)) return 1;
+    t.TakeNumberInHand();
+  } else {
+    lastCommand = token;
+  }
+  execute(command);
+  t.DropNumberInHand();
+  return 1;
+}

@@ -1,14 +1,6 @@
 // The HP-GL coordinate mapping.
 #include "job/readers/hpgl_mapping.h"
 
-namespace {
-
-constexpr double kUnsignedLimit = 4000000000.0;
-// Not 2^32: the value the plotter files have always been read with.
-constexpr double kUnsignedWrap = 4294967295.0;
-
-}  // namespace
-
 void THpglMapping::Reset() {
   absolute = true;
   ResetScalingPoints();
@@ -28,31 +20,4 @@ bool THpglMapping::SetScale(double xMin, double xMax, double yMin, double yMax) 
   spanUy = yMax - yMin;
   scaling = true;
   return true;
-}
-
-void THpglMapping::ScalePoint(double& x, double& y) {
-  if (reduceLargeValues) {
-    if (x > kUnsignedLimit) x -= kUnsignedWrap;
-    if (y > kUnsignedLimit) y -= kUnsignedWrap;
-  }
-  if (absolute) {
-    user = {x, y};
-  } else {
-    user.x += x;
-    user.y += y;
-  }
-  if (!scaling) {
-    plotter = user;
-    return;
-  }
-  const double mappedX = (user.x - xmin) * spanPx / spanUx + p1.x;
-  const double mappedY = (user.y - ymin) * spanPy / spanUy + p1.y;
-  if (absolute) {
-    x = mappedX;
-    y = mappedY;
-  } else {
-    x = mappedX - plotter.x;
-    y = mappedY - plotter.y;
-  }
-  plotter = {mappedX, mappedY};
 }

@@ -5,6 +5,9 @@
 #include "core/base/geometry.h"
 
 struct THpglMapping {
+  static constexpr double kUnsignedLimit = 4000000000.0;
+  // Not 2^32: the value the plotter files have always been read with.
+  static constexpr double kUnsignedWrap = 4294967295.0;
   static constexpr TPointD kDefaultP1{603.0, 521.0};
   static constexpr TPointD kDefaultP2{10603.0, 7721.0};
 
@@ -29,7 +32,33 @@ struct THpglMapping {
   // The user window of SC; false, with nothing changed, when a span is zero.
   bool SetScale(double xMin, double xMax, double yMin, double yMax);
   // Maps a point (absolute mode) or an increment (relative mode) in place.
-  void ScalePoint(double& x, double& y);
+  // Inline: it runs for every point of a plotter file.
+  void ScalePoint(double& x, double& y) {
+    if (reduceLargeValues) {
+      if (x > kUnsignedLimit) x -= kUnsignedWrap;
+      if (y > kUnsignedLimit) y -= kUnsignedWrap;
+    }
+    if (absolute) {
+      user = {x, y};
+    } else {
+      user.x += x;
+      user.y += y;
+    }
+    if (!scaling) {
+      plotter = user;
+      return;
+    }
+    const double mappedX = (user.x - xmin) * spanPx / spanUx + p1.x;
+    const double mappedY = (user.y - ymin) * spanPy / spanUy + p1.y;
+    if (absolute) {
+      x = mappedX;
+      y = mappedY;
+    } else {
+      x = mappedX - plotter.x;
+      y = mappedY - plotter.y;
+    }
+    plotter = {mappedX, mappedY};
+  }
   // A user-unit length along X (or Y) in plotter units.
   double ScaleLengthX(double v) const { return scaling ? v * spanPx / spanUx : v; }
   double ScaleLengthY(double v) const { return scaling ? v * spanPy / spanUy : v; }

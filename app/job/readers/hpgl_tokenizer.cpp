@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -16,17 +18,104 @@ namespace {
 
 constexpr int32_t kEscape = 27;
 
-bool IsAsciiLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-// Carriage return and tab are no separators.
-bool IsSeparator(int32_t c) { return c == ' ' || c == ',' || c == ';' || c == '\n'; }
-
-// IsNumberChar of every byte, for the scan over the digits of a number.
-constexpr auto kNumberChars = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = IsNumberChar(c);
+// What each byte is to the tokenizer. Carriage return and tab are no
+// separators; the label terminator is checked apart, as DT can make it any byte.
+enum TCharClass : uint8_t { ccOther, ccLetter, ccNumber, ccSeparator, ccLineFeed, ccSkipped, ccComment, ccEscape };
+constexpr auto kCharClass = [] {
+  std::array<TCharClass, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    TCharClass& cls = table[static_cast<std::size_t>(c)];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) cls = ccLetter;
+    if (IsNumberChar(c)) cls = ccNumber;
+  }
+  table[' '] = table[','] = table[';'] = ccSeparator;
+  table['\n'] = ccLineFeed;
+  table['!'] = ccSkipped;
+  table['('] = ccComment;
+  table[kEscape] = ccEscape;
   return table;
 }();
+
+// The first byte from p on that is no decimal digit (or end): eight bytes are
+// tested at once where the buffer holds them.
+const char* SkipDigits(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      uint64_t chunk = 0;
+      std::memcpy(&chunk, p, sizeof chunk);
+      // A digit byte turns into 0..9; adding 0x76 to the low seven bits then
+      // leaves the top bit clear only for those, and no carry crosses bytes.
+      const uint64_t values = chunk ^ 0x3030303030303030u;
+      const uint64_t notDigit = (((values & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | values) & 0x8080808080808080u;
+      if (notDigit != 0) return p + std::countr_zero(notDigit) / 8;
+      p += 8;
+    }
+  }
+  while (p < end && IsDigit(*p)) ++p;
+  return p;
+}
+
+// The value of 1 to 8 decimal digits from digits to digitsEnd, where the
+// buffer holds at least 8 bytes from digits on (readEnd): worked out for all
+// eight at once. False when they are more or the buffer ends too soon.
+bool ParseShortDigits(const char* digits, const char* digitsEnd, const char* readEnd, uint32_t& value) {
+  const auto count = digitsEnd - digits;
+  if (count < 1 || count > 8 || readEnd - digits < 8 || std::endian::native != std::endian::little) return false;
+  uint64_t chunk = 0;
+  std::memcpy(&chunk, digits, sizeof chunk);
+  // The first digit is the lowest byte; shifted up, the bytes past the number
+  // drop out and zeros come in as leading digits.
+  chunk = (chunk ^ 0x3030303030303030u) << (8 * (8 - count));
+  chunk = ((chunk & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+  chunk = ((chunk & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+  chunk = ((chunk & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+  value = static_cast<uint32_t>(chunk);
+  return true;
+}
+
 }  // namespace
+
+// Reads the characters straight from the reader's buffer; the reader's own
+// routine runs only where the buffer is used up or a push-back character is
+// due. The read position is handed back when the cursor goes.
+class THpglTokenizer::TReaderCursor {
+ public:
+  TReaderCursor() { Load(); }
+  ~TReaderCursor() { Store(); }
+  TReaderCursor(const TReaderCursor&) = delete;
+  TReaderCursor& operator=(const TReaderCursor&) = delete;
+
+  int32_t Next() { return next_ < end_ ? static_cast<unsigned char>(*next_++) : NextSlow(); }
+  void Unget(int32_t c) {
+    Store();
+    UngetReaderChar(c);
+    Load();
+  }
+  // The characters up to the first that goes on fails, taken as read.
+  template <typename GoesOn>
+  std::string_view TakeWhile(GoesOn goesOn) {
+    const char* const from = next_;
+    while (next_ < end_ && goesOn(static_cast<unsigned char>(*next_))) ++next_;
+    return {from, static_cast<std::size_t>(next_ - from)};
+  }
+
+ private:
+  void Load() {
+    const TReaderLine& line = gReaderLine;
+    next_ = line.text + line.pos;
+    end_ = line.pushBack != 0 ? next_ : line.text + line.length;
+  }
+  void Store() const { gReaderLine.pos = static_cast<std::size_t>(next_ - gReaderLine.text); }
+  int32_t NextSlow() {
+    Store();
+    const int32_t c = NextReaderCharSlow();
+    Load();
+    return c;
+  }
+
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+};
 
 THpglTokenizer::THpglTokenizer(std::span<const char* const> commands) : commands_(commands) {
   std::fill(std::begin(letterPairCommand_), std::end(letterPairCommand_), static_cast<int16_t>(UnknownCommand()));
@@ -42,8 +131,8 @@ THpglTokenizer::THpglTokenizer(std::span<const char* const> commands) : commands
 
 void THpglTokenizer::Reset() {
   tokenLen_ = 0;
+  plainNumber_.known = false;
   token_[0] = '\0';
-  kind_ = TKind::None;
   listingLen_ = 0;
   lastCharListed_ = false;
   pending_ = kNoPendingToken;
@@ -52,110 +141,178 @@ void THpglTokenizer::Reset() {
   labelTerminator_ = kDefaultLabelTerminator;
 }
 
-int32_t THpglTokenizer::FinishToken() { return kind_ == TKind::Letters ? LookupCommand() : tkNumber; }
-
-int32_t THpglTokenizer::HandBack(int32_t c) {
-  UngetReaderChar(c);
-  RemoveLastListingChar();
-  return FinishToken();
-}
-
-void THpglTokenizer::TakeNumberRun() {
-  TReaderLine& line = gReaderLine;
-  if (line.pushBack != 0) return;
-  const char* const from = line.text + line.pos;
-  const char* const end = line.text + line.length;
-  const auto terminator = static_cast<unsigned char>(labelTerminator_);
-  const char* p = from;
-  if (kNumberChars[terminator]) {
-    while (p < end && kNumberChars[static_cast<unsigned char>(*p)] && static_cast<unsigned char>(*p) != terminator) ++p;
-  } else {
-    while (p < end && kNumberChars[static_cast<unsigned char>(*p)]) ++p;
-  }
-  const auto run = static_cast<std::size_t>(p - from);
-  if (run == 0) return;
-  line.pos += run;
+void THpglTokenizer::AppendNumberRun(std::string_view run) {
+  if (run.empty()) return;
   // As AppendListing and AppendToken would have done, one character at a time.
   const auto listingRoom = static_cast<std::size_t>(kListingSize - 1 - listingLen_);
   const auto tokenRoom = static_cast<std::size_t>(kTokenSize - 1 - tokenLen_);
-  lastCharListed_ = run <= listingRoom;
-  if (run <= listingRoom && run <= tokenRoom) {
-    // The usual few digits: one pass, no library call.
-    char* const listed = listing_ + listingLen_;
-    char* const taken = token_ + tokenLen_;
-    for (std::size_t i = 0; i < run; ++i) listed[i] = taken[i] = from[i];
-    listingLen_ += static_cast<int32_t>(run);
-    tokenLen_ += static_cast<int32_t>(run);
-  } else {
-    const std::size_t listed = std::min(run, listingRoom);
-    std::memcpy(listing_ + listingLen_, from, listed);
-    listingLen_ += static_cast<int32_t>(listed);
-    const std::size_t taken = std::min(run, tokenRoom);
-    std::memcpy(token_ + tokenLen_, from, taken);
-    tokenLen_ += static_cast<int32_t>(taken);
-  }
+  lastCharListed_ = run.size() <= listingRoom;
+  const std::size_t listed = std::min(run.size(), listingRoom);
+  std::memcpy(listing_ + listingLen_, run.data(), listed);
+  listingLen_ += static_cast<int32_t>(listed);
+  const std::size_t taken = std::min(run.size(), tokenRoom);
+  std::memcpy(token_ + tokenLen_, run.data(), taken);
+  tokenLen_ += static_cast<int32_t>(taken);
   token_[tokenLen_] = '\0';
 }
 
-int32_t THpglTokenizer::NextToken() {
-  if (listingLen_ > 0 && listing_[listingLen_ - 1] == ';') FlushListingLine();
-  if (pending_ != kNoPendingToken) {
-    const int32_t token = pending_;
-    pending_ = kNoPendingToken;
-    return token;
+// Separators, then a number that a separator ends, or two letters; the
+// general path would take the same characters to the same effect. With the
+// label terminator a letter or number character, the general path reads all.
+int32_t THpglTokenizer::ReadPlainToken() {
+  TReaderLine& line = gReaderLine;
+  const TCharClass terminatorClass = kCharClass[static_cast<unsigned char>(labelTerminator_)];
+  if (line.pushBack != 0 || terminatorClass == ccLetter || terminatorClass == ccNumber) return -1;
+  const char* const from = line.text + line.pos;
+  const char* const end = line.text + line.length;
+  const auto classAt = [](const char* p) { return kCharClass[static_cast<unsigned char>(*p)]; };
+  const auto isSeparator = [](TCharClass cls) { return cls == ccSeparator || cls == ccLineFeed; };
+
+  const char* p = from;
+  while (p < end && isSeparator(classAt(p))) ++p;
+  const char* const tokenStart = p;
+  bool letters = false;
+  const char* digitsEnd = nullptr;  // of a sign and digits alone
+  if (p < end && classAt(p) == ccNumber) {
+    if (*p == '+' || *p == '-') ++p;
+    p = SkipDigits(p, end);
+    if (p < end && classAt(p) != ccNumber) digitsEnd = p;
+    while (p < end && classAt(p) == ccNumber) ++p;
+    if (p == end || !isSeparator(classAt(p))) return -1;
+  } else if (end - p > 2 && classAt(p) == ccLetter && classAt(p + 1) == ccLetter) {
+    letters = true;
+    p += 2;
+    // What follows two letters either ends them as a separator or is read
+    // again for the next token; the rest goes the general way.
+    const TCharClass next = classAt(p);
+    if (next != ccOther && next != ccLetter && next != ccNumber && !isSeparator(next)) return -1;
+  } else {
+    return -1;
   }
+  const char* const tokenEnd = p;
+  const bool endsWithSeparator = isSeparator(classAt(p));
+  const char* const taken = endsWithSeparator ? p + 1 : p;
+  // Every character fits into the listing line and the token: none is cut.
+  if (taken - from >= kListingSize - 1 - listingLen_ || tokenEnd - tokenStart >= kTokenSize) return -1;
+
+  for (const char* s = from; s < tokenStart; ++s) {
+    if (*s == '\n') {
+      lastCharListed_ = false;
+    } else {
+      listing_[listingLen_++] = *s;
+      lastCharListed_ = true;
+    }
+  }
+  if (letters && listingLen_ > 0) FlushListingLine();
+  const auto tokenLength = static_cast<int32_t>(tokenEnd - tokenStart);
+  // Short tokens go in one fixed-size copy; the bytes past them mean nothing.
+  constexpr int32_t kShortCopy = 16;
+  if (tokenLength <= kShortCopy && end - tokenStart >= kShortCopy && listingLen_ + kShortCopy <= kListingSize) {
+    std::memcpy(listing_ + listingLen_, tokenStart, kShortCopy);
+    std::memcpy(token_, tokenStart, kShortCopy);
+  } else {
+    std::memcpy(listing_ + listingLen_, tokenStart, static_cast<std::size_t>(tokenLength));
+    std::memcpy(token_, tokenStart, static_cast<std::size_t>(tokenLength));
+  }
+  listingLen_ += tokenLength;
+  tokenLen_ = tokenLength;
+  if (digitsEnd != nullptr) {
+    const bool signed_ = *tokenStart == '+' || *tokenStart == '-';
+    plainNumber_.known = ParseShortDigits(tokenStart + (signed_ ? 1 : 0), digitsEnd, end, plainNumber_.digits);
+    plainNumber_.negative = *tokenStart == '-';
+  }
+  token_[tokenLen_] = '\0';
+  lastCharListed_ = false;
+  if (endsWithSeparator) {
+    endingSeparator_ = static_cast<unsigned char>(*tokenEnd);
+    if (*tokenEnd != '\n') {
+      listing_[listingLen_++] = *tokenEnd;
+      lastCharListed_ = true;
+    }
+  }
+  line.pos = static_cast<std::size_t>(taken - line.text);
+  if (!letters) return tkNumber;
+  // Two ASCII letters: upper-cased and looked up as LookupCommand does.
+  const auto first = static_cast<char>(tokenStart[0] & ~0x20);
+  const auto second = static_cast<char>(tokenStart[1] & ~0x20);
+  token_[0] = first;
+  token_[1] = second;
+  return letterPairCommand_[(first - 'A') * kLetters + (second - 'A')];
+}
+
+int32_t THpglTokenizer::ReadToken() {
   tokenLen_ = 0;
   token_[0] = '\0';
-  kind_ = TKind::None;
-  endingSeparator_ = 0;
 
-  int32_t c = NextReaderChar();
+  TReaderCursor input;
+  TKind kind = TKind::None;
+  const auto finish = [this, &kind] { return kind == TKind::Letters ? LookupCommand() : tkNumber; };
+  // The character that cannot join the token is read again for the next one.
+  const auto handBack = [this, &input, &finish](int32_t c) {
+    input.Unget(c);
+    RemoveLastListingChar();
+    return finish();
+  };
+  int32_t c = input.Next();
   for (;;) {
     // A token the input ends in is still a token.
-    if (c == 0) return kind_ == TKind::None ? tkEnd : FinishToken();
-    if (c == '!') {
-      c = NextReaderChar();
-      continue;
+    if (c == 0) return kind == TKind::None ? tkEnd : finish();
+    const TCharClass cls = kCharClass[static_cast<std::size_t>(c)];
+    switch (cls) {
+      case ccSkipped:
+        c = input.Next();
+        continue;
+      case ccComment:
+        // A comment goes to the listing; the character after it is taken as read.
+        AppendListing(c);
+        do {
+          c = input.Next();
+          if (c != 0) AppendListing(c);
+        } while (c != 0 && c != ')');
+        if (c != 0) c = input.Next();
+        continue;
+      case ccSeparator:
+      case ccLineFeed:
+        // A line feed is no part of the listing line.
+        if (cls == ccLineFeed) {
+          lastCharListed_ = false;
+        } else {
+          AppendListing(c);
+        }
+        if (kind != TKind::None) {
+          endingSeparator_ = c;
+          return finish();
+        }
+        c = input.Next();
+        continue;
+      default:
+        break;
     }
-    if (IsAsciiLetter(c) && kind_ == TKind::None && listingLen_ > 0) FlushListingLine();
+    if (cls == ccLetter && kind == TKind::None && listingLen_ > 0) FlushListingLine();
     AppendListing(c);
-    if (c == '(') {
-      // A comment goes to the listing; the character after it is taken as read.
-      do {
-        c = NextReaderChar();
-        if (c != 0) AppendListing(c);
-      } while (c != 0 && c != ')');
-      if (c != 0) c = NextReaderChar();
-      continue;
-    }
-    if (IsSeparator(c)) {
-      if (c == '\n') RemoveLastListingChar();
-      if (kind_ != TKind::None) {
-        endingSeparator_ = c;
-        return FinishToken();
-      }
-      c = NextReaderChar();
-      continue;
-    }
     if (c == static_cast<unsigned char>(labelTerminator_) && tokenLen_ != 2) {
-      c = NextReaderChar();
+      c = input.Next();
       continue;
     }
-    if (c == kEscape) {
+    if (cls == ccEscape) {
       RemoveLastListingChar();
       return tkEscape;
     }
-    if (IsNumberChar(c)) {
-      if (kind_ == TKind::Letters) return HandBack(c);
-      kind_ = TKind::Number;
+    if (cls == ccNumber) {
+      if (kind == TKind::Letters) return handBack(c);
+      kind = TKind::Number;
       AppendToken(c);
-      TakeNumberRun();
+      // The label terminator stays out of the run.
+      const auto terminator = static_cast<unsigned char>(labelTerminator_);
+      AppendNumberRun(kCharClass[terminator] == ccNumber
+                          ? input.TakeWhile([terminator](unsigned char n) { return kCharClass[n] == ccNumber && n != terminator; })
+                          : input.TakeWhile([](unsigned char n) { return kCharClass[n] == ccNumber; }));
     } else {
-      if (kind_ == TKind::Number || (kind_ == TKind::Letters && tokenLen_ == 2)) return HandBack(c);
-      kind_ = TKind::Letters;
+      if (kind == TKind::Number || (kind == TKind::Letters && tokenLen_ == 2)) return handBack(c);
+      kind = TKind::Letters;
       AppendToken(c);
     }
-    c = NextReaderChar();
+    c = input.Next();
   }
 }
 
@@ -174,19 +331,9 @@ int32_t THpglTokenizer::LookupCommand() {
   return UnknownCommand();
 }
 
-bool THpglTokenizer::FetchNumber(double& value, TNumberKind kind) {
-  if (numberInHand_) {
-    numberInHand_ = false;
-  } else {
-    const int32_t token = NextToken();
-    if (token != tkNumber) {
-      pending_ = token;
-      return false;
-    }
-  }
+double THpglTokenizer::ParseTokenNumber(TNumberKind kind) const {
   const std::string_view text(token_, static_cast<std::size_t>(tokenLen_));
-  value = kind == TNumberKind::Integer ? ParseInteger(text) : ParseJobReal(text);
-  return true;
+  return kind == TNumberKind::Integer ? ParseInteger(text) : ParseJobReal(text);
 }
 
 void THpglTokenizer::SkipNumbers() {
@@ -195,12 +342,6 @@ void THpglTokenizer::SkipNumbers() {
   while ((token = NextToken()) == tkNumber) {
   }
   pending_ = token;
-}
-
-void THpglTokenizer::FlushListingLine() {
-  if (listingLen_ > 0) WriteNumberedListingLine(std::string_view(listing_, static_cast<std::size_t>(listingLen_)));
-  listingLen_ = 0;
-  lastCharListed_ = false;
 }
 
 void THpglTokenizer::FlushUnlessCommandPending() {

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+
+#include "job/readers/nc_listing.h"
 
 // Token codes besides the command numbers 0..table size.
 inline constexpr int32_t tkEnd = 100;     // end of input
@@ -26,7 +29,19 @@ class THpglTokenizer {
   // Empty token, listing line and pending token; the default label terminator.
   void Reset();
 
-  int32_t NextToken();
+  // Inline, with the general path apart: called for every token of a file.
+  int32_t NextToken() {
+    if (listingLen_ > 0 && listing_[listingLen_ - 1] == ';') FlushListingLine();
+    if (pending_ != kNoPendingToken) {
+      const int32_t token = pending_;
+      pending_ = kNoPendingToken;
+      return token;
+    }
+    endingSeparator_ = 0;
+    plainNumber_.known = false;
+    const int32_t plain = ReadPlainToken();
+    return plain >= 0 ? plain : ReadToken();
+  }
   // Upper-cases the token text and returns its command number.
   int32_t LookupCommand();
   int32_t UnknownCommand() const { return static_cast<int32_t>(commands_.size()); }
@@ -46,12 +61,28 @@ class THpglTokenizer {
   void DropNumberInHand() { numberInHand_ = false; }
   // The next parameter: true with its value, or false when the next token is
   // no number (that token becomes pending).
-  bool FetchNumber(double& value, TNumberKind kind);
+  bool FetchNumber(double& value, TNumberKind kind) {
+    if (numberInHand_) {
+      numberInHand_ = false;
+    } else {
+      const int32_t token = NextToken();
+      if (token != tkNumber) {
+        pending_ = token;
+        return false;
+      }
+    }
+    value = plainNumber_.known ? PlainNumberValue(kind) : ParseTokenNumber(kind);
+    return true;
+  }
   // Skips all following numbers; the first other token becomes pending.
   void SkipNumbers();
 
   // Writes the listing line to the NC listing (when it holds text) and empties it.
-  void FlushListingLine();
+  void FlushListingLine() {
+    if (listingLen_ > 0 && NcListingOn()) WriteNumberedListingLine(std::string_view(listing_, static_cast<std::size_t>(listingLen_)));
+    listingLen_ = 0;
+    lastCharListed_ = false;
+  }
   // Flushes unless a command token is pending: reading that token has
   // already flushed the statement, and the listing now holds the command.
   void FlushUnlessCommandPending();
@@ -64,7 +95,7 @@ class THpglTokenizer {
   static constexpr int32_t kListingSize = 1000;
   enum class TKind { None, Letters, Number };
 
-  // Called for every character: kept inline.
+  // Called for every character of the general path: kept inline.
   void AppendToken(int32_t c) {
     // Longer tokens are cut; their kind is kept.
     if (tokenLen_ < kTokenSize - 1) {
@@ -80,10 +111,22 @@ class THpglTokenizer {
     if (lastCharListed_ && listingLen_ > 0) --listingLen_;
     lastCharListed_ = false;
   }
-  // The rest of a number token straight from the reader's line buffer.
-  void TakeNumberRun();
-  int32_t FinishToken();
-  int32_t HandBack(int32_t c);
+  // The rest of a number token, taken from the reader's buffer in one piece.
+  void AppendNumberRun(std::string_view run);
+  // The token shapes that make up nearly all of a plotter file, when they
+  // stand whole in the reader's buffer; -1, with nothing taken, otherwise.
+  int32_t ReadPlainToken();
+  // Any token, a character at a time.
+  int32_t ReadToken();
+  // The value of the number token as ParseInteger and ParseJobReal read it;
+  // of a plain one worked out already ("-0" is 0 and -0.0).
+  double PlainNumberValue(TNumberKind kind) const {
+    const auto digits = static_cast<int64_t>(plainNumber_.digits);
+    if (kind == TNumberKind::Integer) return static_cast<double>(plainNumber_.negative ? -digits : digits);
+    return plainNumber_.negative ? -static_cast<double>(digits) : static_cast<double>(digits);
+  }
+  double ParseTokenNumber(TNumberKind kind) const;
+  class TReaderCursor;
 
   std::span<const char* const> commands_;
   // Command number of each pair of upper-case letters, at
@@ -92,12 +135,18 @@ class THpglTokenizer {
   int16_t letterPairCommand_[kLetters * kLetters];
   char token_[kTokenSize] = {};
   int32_t tokenLen_ = 0;
-  TKind kind_ = TKind::None;
   char listing_[kListingSize] = {};
   int32_t listingLen_ = 0;
   bool lastCharListed_ = false;  // the last character fitted into the listing line
   int32_t pending_ = kNoPendingToken;
   bool numberInHand_ = false;
   int32_t endingSeparator_ = 0;
+  // The value of the number token just read by ReadPlainToken when it is a
+  // sign and at most 8 digits; FetchNumber then need not read its text again.
+  struct {
+    bool known = false;
+    bool negative = false;
+    uint32_t digits = 0;
+  } plainNumber_;
   char labelTerminator_ = kDefaultLabelTerminator;
 };

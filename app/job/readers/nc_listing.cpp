@@ -14,19 +14,17 @@ namespace {
 
 std::FILE* gListing = nullptr;
 
-bool ListingOn() { return gParamTable[param::NCFENSTER].value != 0; }
-
 }  // namespace
 
 void StartNcListing() {
-  if (!ListingOn()) return;
+  if (!NcListingOn()) return;
   gSourceLine = 0;
   CloseNcListing();
   if (!gNcfFile.empty()) gListing = platform::OpenFile(gNcfFile, "wb");
 }
 
 void WriteNumberedListingLine(std::string_view statement) {
-  if (!ListingOn()) return;
+  if (!NcListingOn()) return;
   ++gSourceLine;
   if (gListing == nullptr) return;
   char number[16];

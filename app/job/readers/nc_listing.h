@@ -4,6 +4,11 @@
 
 #include <string_view>
 
+#include "core/base/param_table.h"
+
+// Whether the listing is written (NCFENSTER). Asked for every statement read.
+inline bool NcListingOn() { return Param(param::NCFENSTER) != 0; }
+
 // When NCFENSTER is on: gSourceLine := 0 and a fresh listing file.
 void StartNcListing();
 // When NCFENSTER is on: advances gSourceLine and writes the statement as

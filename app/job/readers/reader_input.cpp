@@ -1,6 +1,7 @@
 // The job file under conversion and the readers' character input.
 #include "job/readers/reader_input.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,29 +20,40 @@ constexpr char kCopyExtension[] = "$$$";
 
 struct TReaderInput {
   std::FILE* file = nullptr;
+  // Until the first CR has been read, the line ends are not known; bytes
+  // without CR read the same from the job file and from a copy.
+  bool lineEndsKnown = false;
   bool loneCrIsLineEnd = false;  // reading a CR-only file without its copy
-  // Block read from the file, handed out line by line.
+  long nextOffset = 0;           // of the next byte fread gives
+  // Block read from the file, its line ends made single LFs in place.
   char block[kBlockSize];
-  std::size_t blockPos = 0;
-  std::size_t blockLen = 0;
+  // A CR that ended the last block waits at the start of the next one: an
+  // LF there makes the two one line end.
+  bool crCarried = false;
   bool atEnd = false;  // the file gave no more bytes
 };
 TReaderInput gInput;
 
-// Set by FixLineEnds when the first CR of the job file was not followed by LF.
-bool gJobFileCrOnly = false;
-
-bool RefillBlock() {
-  gInput.blockPos = 0;
-  gInput.blockLen = gInput.file != nullptr ? std::fread(gInput.block, 1, kBlockSize, gInput.file) : 0;
-  gInput.atEnd = gInput.blockLen == 0;
-  return !gInput.atEnd;
-}
-
-// The byte the next line starts with, without taking it; -1 at the end.
-int32_t PeekByte() {
-  if (gInput.blockPos == gInput.blockLen && !RefillBlock()) return -1;
-  return static_cast<unsigned char>(gInput.block[gInput.blockPos]);
+// Drops every CR that an LF follows (in a CR-only file read without its copy,
+// every CR becomes an LF instead), then every NUL byte: a NUL would read as
+// the end of the file and carries nothing. The new length is returned.
+std::size_t MakeSingleLineEnds(char* text, std::size_t length, bool loneCrIsLineEnd) {
+  char* const end = text + length;
+  char* cr = static_cast<char*>(std::memchr(text, '\r', length));
+  if (cr != nullptr && loneCrIsLineEnd) {
+    for (; cr != nullptr; cr = static_cast<char*>(std::memchr(cr + 1, '\r', static_cast<std::size_t>(end - cr - 1)))) {
+      *cr = '\n';
+    }
+  } else if (cr != nullptr) {
+    char* kept = cr;
+    for (const char* from = cr; from < end; ++from) {
+      if (!(*from == '\r' && from + 1 < end && from[1] == '\n')) *kept++ = *from;
+    }
+    length = static_cast<std::size_t>(kept - text);
+  }
+  char* nul = static_cast<char*>(std::memchr(text, '\0', length));
+  if (nul != nullptr) length = static_cast<std::size_t>(std::remove(nul, text + length, '\0') - text);
+  return length;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -90,57 +102,56 @@ bool WriteLineEndCopy(std::FILE* source, const std::string& copyPath) {
   return ok;
 }
 
-// First LF or CR: in a CR-only file read without its copy, CR ends lines too.
-const void* FindLineEnd(const char* from, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (from[i] == '\n' || from[i] == '\r') return from + i;
+// The first CR of the job file decides how its lines end; block holds the
+// bytes read from offset on, and no CR came before them. Followed by
+// LF (or in a file without CR) the lines end in CR LF or LF and the file is
+// read as it is. A lone CR makes it a CR-only file: its "$$$" copy, with an
+// LF written after every CR, is read from here on, or without the copy the
+// file itself with every CR read as LF. False when the block must be read
+// again from the new input.
+bool DecideLineEnds(const char* block, std::size_t length, long offset) {
+  const auto* const cr = static_cast<const char*>(std::memchr(block, '\r', length));
+  if (cr == nullptr) return true;
+  gInput.lineEndsKnown = true;
+  const auto at = static_cast<std::size_t>(cr - block);
+  int after = EOF;
+  if (at + 1 < length) {
+    after = static_cast<unsigned char>(block[at + 1]);
+  } else if ((after = std::getc(gInput.file)) != EOF) {
+    std::ungetc(after, gInput.file);
   }
-  return nullptr;
+  if (after == '\n') return true;
+
+  const std::string copyPath = ChangeExt(gJobFile, kCopyExtension);
+  const bool copied = WriteLineEndCopy(gInput.file, copyPath);
+  std::FILE* const copy = copied ? std::fopen(copyPath.c_str(), "rb") : nullptr;
+  if (copy != nullptr) {
+    std::fclose(gInput.file);
+    gInput.file = copy;
+    gLineEndCopy = copyPath;
+  } else {
+    std::error_code ec;
+    if (copied) std::filesystem::remove(copyPath, ec);
+    gInput.loneCrIsLineEnd = true;
+  }
+  // Up to the first CR the copy holds the same bytes at the same places.
+  std::fseek(gInput.file, offset, SEEK_SET);
+  gInput.nextOffset = offset;
+  gInput.crCarried = false;
+  return false;
 }
 
 }  // namespace
 
-int32_t FixLineEnds() {
-  gLineEndCopy.clear();
-  gJobFileCrOnly = false;
-  std::FILE* file = std::fopen(gJobFile.c_str(), "rb");
-  if (file == nullptr) return 1;
-
-  // The first CR decides: followed by LF, the file has CR LF line ends.
-  bool crLf = false;
-  bool crOnly = false;
-  static char scan[kBlockSize];
-  std::size_t got = 0;
-  while (!crOnly && !crLf && (got = std::fread(scan, 1, sizeof scan, file)) > 0) {
-    const char* cr = static_cast<const char*>(std::memchr(scan, '\r', got));
-    if (cr == nullptr) continue;
-    const std::size_t at = static_cast<std::size_t>(cr - scan);
-    const int after = at + 1 < got ? static_cast<unsigned char>(scan[at + 1]) : std::getc(file);
-    crLf = after == '\n';
-    crOnly = !crLf;
-  }
-  // Without any CR the copy would hold the same bytes: the file is read as it is.
-  if (!crOnly) {
-    std::fclose(file);
-    return 1;
-  }
-  gJobFileCrOnly = true;
-  const std::string copyPath = ChangeExt(gJobFile, kCopyExtension);
-  const bool copied = WriteLineEndCopy(file, copyPath);
-  std::fclose(file);
-  if (!copied) return 1;
-  gLineEndCopy = copyPath;
-  return 0;
-}
-
 bool OpenConversionInput() {
   CloseConversionInput();
-  const bool readJobFile = FixLineEnds() == 1;
-  const std::string& path = readJobFile ? gJobFile : gLineEndCopy;
-  gInput.file = std::fopen(path.c_str(), "rb");
-  gInput.loneCrIsLineEnd = readJobFile && gJobFileCrOnly;
-  gInput.blockPos = gInput.blockLen = 0;
+  gLineEndCopy.clear();
+  gInput.file = std::fopen(gJobFile.c_str(), "rb");
+  gInput.lineEndsKnown = false;
+  gInput.loneCrIsLineEnd = false;
+  gInput.crCarried = false;
   gInput.atEnd = false;
+  gInput.nextOffset = 0;
   ResetReaderInput();
   return gInput.file != nullptr;
 }
@@ -150,7 +161,7 @@ bool ConversionInputOpen() { return gInput.file != nullptr; }
 void CloseConversionInput() {
   if (gInput.file != nullptr) std::fclose(gInput.file);
   gInput.file = nullptr;
-  gInput.blockPos = gInput.blockLen = 0;
+  gInput.crCarried = false;
   gInput.atEnd = true;
 }
 
@@ -164,39 +175,29 @@ void DeleteLineEndCopy() {
 
 void ReadReaderLine() {
   TReaderLine& line = gReaderLine;
-  std::size_t len = 0;
-  while (len < kReaderLineSize) {
-    if (gInput.blockPos == gInput.blockLen && !RefillBlock()) break;
-    const std::size_t room = std::min(gInput.blockLen - gInput.blockPos, kReaderLineSize - len);
-    const char* from = gInput.block + gInput.blockPos;
-    const void* lf = gInput.loneCrIsLineEnd ? FindLineEnd(from, room) : std::memchr(from, '\n', room);
-    const std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : room;
-    std::memcpy(line.text + len, from, take);
-    len += take;
-    gInput.blockPos += take;
-    if (lf != nullptr) break;
+  line.text = gInput.block;
+  line.length = line.pos = 0;
+  if (gInput.file == nullptr) return;
+  std::size_t length = 0;
+  if (gInput.crCarried) gInput.block[length++] = '\r';
+  gInput.crCarried = false;
+  const long offset = gInput.nextOffset - static_cast<long>(length);
+  const std::size_t got = std::fread(gInput.block + length, 1, kBlockSize - length, gInput.file);
+  gInput.nextOffset += static_cast<long>(got);
+  gInput.atEnd = got == 0;
+  length += got;
+  if (!gInput.lineEndsKnown && !DecideLineEnds(gInput.block, length, offset)) {
+    ReadReaderLine();
+    return;
   }
-  // A CR before an LF is dropped, also when the LF starts the next line.
-  if (len >= 2 && line.text[len - 1] == '\n' && line.text[len - 2] == '\r') {
-    line.text[len - 2] = '\n';
-    --len;
-  } else if (len == kReaderLineSize && line.text[len - 1] == '\r' && PeekByte() == '\n') {
-    --len;
+  if (got > 0 && !gInput.loneCrIsLineEnd && gInput.block[length - 1] == '\r') {
+    gInput.crCarried = true;
+    --length;
   }
-  if (gInput.loneCrIsLineEnd && len > 0 && line.text[len - 1] == '\r') line.text[len - 1] = '\n';
-  // A NUL byte would read as the end of the file; it carries nothing, so it goes.
-  if (std::memchr(line.text, '\0', len) != nullptr) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-      if (line.text[i] != '\0') line.text[kept++] = line.text[i];
-    }
-    len = kept;
-  }
-  line.length = len;
-  line.pos = 0;
+  line.length = MakeSingleLineEnds(gInput.block, length, gInput.loneCrIsLineEnd);
 }
 
-// A line of NUL bytes alone comes back empty before the end; reading goes on.
+// A block of NUL bytes alone comes back empty before the end; reading goes on.
 bool FillReaderLine() {
   TReaderLine& line = gReaderLine;
   while (line.pos >= line.length) {
@@ -219,6 +220,7 @@ int32_t NextReaderCharSlow() {
 }
 
 void ResetReaderInput() {
+  gReaderLine.text = gInput.block;
   gReaderLine.length = gReaderLine.pos = 0;
   gReaderLine.pushBack = 0;
 }

@@ -1,5 +1,5 @@
 // The job file under conversion and the character input that every format
-// reader takes its text from: a line buffer of up to 999 characters and one
+// reader takes its text from: a buffer of whole blocks of the file and one
 // push-back character. Line ends reach the readers as a single LF.
 #pragma once
 
@@ -12,40 +12,46 @@
 // Path of the "$$$" copy made for CR-only files; empty when none.
 extern std::string gLineEndCopy;
 
-// Classifies the line ends of gJobFile by its first CR and, when they are
-// CR-only, copies it to the "$$$" file with an LF written after every CR.
-// CR LF and LF-only files (no CR at all) are read as they are.
-// 1: read the job file itself; 0: read the copy.
-int32_t FixLineEnds();
-// FixLineEnds, then opens the job file or its copy for the readers. When the
-// copy cannot be made, the job file itself is read and a CR-only file's lone
-// CRs are read as LF. False when nothing could be opened.
+// Opens the job file for the readers. Its line ends are classified by its
+// first CR when reading comes to it: followed by LF, or without any CR, the
+// file is read as it is; a CR-only file is copied to the "$$$" file with an
+// LF written after every CR, and the copy is read. When the copy cannot be
+// made, the file's lone CRs are read as LF. False when the file cannot be opened.
 bool OpenConversionInput();
 bool ConversionInputOpen();
 void CloseConversionInput();
 // Deletes the "$$$" copy (only a regular file) and forgets its name.
 void DeleteLineEndCopy();
 
-// The line buffer the readers take their characters from, and the
-// push-back character. Filled by ReadReaderLine; its LF, if any, is its last
-// character.
-inline constexpr std::size_t kReaderLineSize = 999;
+// The stretch of input the readers take their characters from, and the
+// push-back character. Filled by ReadReaderLine with the next block of the
+// file, its line ends already read as single LFs: it holds whole lines and
+// may end within one.
 struct TReaderLine {
-  char text[kReaderLineSize];
+  const char* text;
   std::size_t length;
   std::size_t pos;
   int32_t pushBack;
 };
 extern TReaderLine gReaderLine;
 
-// Reads the next line (at most 999 characters, with its LF) into the line
-// buffer; empty at the end of the file. The read position returns to 0.
+// Reads the next block of the file into the buffer; empty at the end of the
+// file. The read position returns to 0.
 void ReadReaderLine();
-// c is returned by the next NextReaderChar (a second call overwrites it; 0 clears it).
-inline void UngetReaderChar(int32_t c) { gReaderLine.pushBack = c; }
-// Makes the line buffer hold a character unless the file has ended; false at the end.
+// c is returned by the next NextReaderChar; one character between two reads
+// (0 clears it). When c is the character just before the read position,
+// stepping back gives the same characters and keeps the buffer readable in one piece.
+inline void UngetReaderChar(int32_t c) {
+  TReaderLine& line = gReaderLine;
+  if (c != 0 && line.pushBack == 0 && line.pos > 0 && static_cast<unsigned char>(line.text[line.pos - 1]) == c) {
+    --line.pos;
+    return;
+  }
+  line.pushBack = c;
+}
+// Makes the buffer hold a character unless the file has ended; false at the end.
 bool FillReaderLine();
-// NextReaderChar when the push-back character or the next line is due.
+// NextReaderChar when the push-back character or the next block is due.
 int32_t NextReaderCharSlow();
 // The next character (1..255), 0 at the end of the file. Called for every
 // character of a job, so the common case stays inline.
@@ -54,11 +60,12 @@ inline int32_t NextReaderChar() {
   if (line.pushBack == 0 && line.pos < line.length) return static_cast<unsigned char>(line.text[line.pos++]);
   return NextReaderCharSlow();
 }
-// The rest of the buffered line (the next line when it is used up) up to
+// The rest of the buffered line (the next block when it is used up) up to
 // its LF, taken as read in one piece, for readers that scan whole lines;
 // lineEnd tells whether the LF ended it (the LF is taken too and is not part
-// of the run). Empty, with nothing taken, at the end of the file and while
-// a push-back character is due: then NextReaderChar goes on.
+// of the run); without it the line goes on in the next run. Empty, with
+// nothing taken, at the end of the file and while a push-back character is
+// due: then NextReaderChar goes on.
 inline std::string_view TakeReaderRun(bool& lineEnd) {
   TReaderLine& line = gReaderLine;
   lineEnd = false;
@@ -71,5 +78,5 @@ inline std::string_view TakeReaderRun(bool& lineEnd) {
   line.pos += lineEnd ? run + 1 : run;
   return {from, run};
 }
-// Empties the line buffer and the push-back character.
+// Empties the buffer and the push-back character.
 void ResetReaderInput();

@@ -1,15 +1,22 @@
 // The HPGL reader: tokenizer, commands, scaling, arcs and its error paths.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "core/base/file_names.h"
+#include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "job/load/conversion.h"
 #include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/readers/hpgl_reader.h"
 #include "job/readers/hpgl_reader_state.h"
+#include "job/readers/job_numbers.h"
+#include "job/readers/nc_listing.h"
 #include "job/readers/reader_input.h"
 #include "job/tests/job_fixture.h"
 
@@ -218,6 +225,63 @@ TEST_F(HpglReaderTest, OverlongTokensAndCommentsAreCut) {
   const std::string listing = ReadFile(gNcfFile);
   EXPECT_TRUE(listing.ends_with("\r\n3      PA1,1;\r\n"));
   EXPECT_EQ(listing.find("\r\n"), 7u + 999u);  // the comment's line was cut
+}
+
+// Every token of text in order, with the label terminator set before the
+// first: code, text and ending separator, for a number its real and whole
+// value; then the listing the tokens wrote. The values must be exactly what
+// ParseJobReal and ParseInteger make of the token text.
+std::string TokenTrace(const std::string& text, char labelTerminator) {
+  static constexpr const char* kCommands[] = {"  ", "PA", "PR", "PD", "PU", "SP", "IN"};
+  THpglTokenizer t(kCommands);
+  EXPECT_TRUE(OpenConversionInput());
+  StartNcListing();
+  t.SetLabelTerminator(labelTerminator);
+  std::string trace;
+  std::string misread;  // the first number whose values are not its text's
+  for (int32_t token = t.NextToken(); token != tkEnd; token = t.NextToken()) {
+    trace += std::to_string(token) + " " + t.TokenText() + " " + std::to_string(t.EndingSeparator());
+    if (token == tkNumber) {
+      double real = 0.0;
+      double whole = 0.0;
+      t.TakeNumberInHand();
+      t.FetchNumber(real, TNumberKind::Real);
+      t.TakeNumberInHand();
+      t.FetchNumber(whole, TNumberKind::Integer);
+      const bool asParsed = std::bit_cast<uint64_t>(real) == std::bit_cast<uint64_t>(ParseJobReal(t.TokenText())) &&
+                            whole == ParseInteger(t.TokenText());
+      if (!asParsed && misread.empty()) misread = t.TokenText();
+      char values[64];
+      std::snprintf(values, sizeof values, " %a %a", real, whole);
+      trace += values;
+    }
+    trace += '\n';
+    if (token == tkEscape) trace += "escape\n";
+  }
+  t.FlushListingLine();
+  CloseNcListing();
+  CloseConversionInput();
+  EXPECT_EQ(misread, "");
+  std::ifstream listing(gNcfFile, std::ios::binary);
+  return trace + std::string(std::istreambuf_iterator<char>(listing), {});
+}
+
+// The common tokens are read in one piece, the rest a character at a time;
+// with a letter as label terminator every token goes the second way, and
+// both ways must give the same tokens, values and listing.
+TEST_F(HpglReaderTest, PlainTokensReadAsCharacterByCharacter) {
+  SetParameter(param::NCFENSTER, 1);
+  std::string text =
+      "IN;SP1;PA12345678,-12345678;PR+7,-0;pa1-2,3.5;PD 100 , 200;\nPU123456789,0000000001;"
+      "PA-,+;PA.5,-.5;pa99999999,100000000;PA4294967290,10;(note)PA1,2;P!A3,4;PA5,6\n;;PD7 8,9\r10;"
+      "PAPD1,2PU;P1;PA\t5,6;PA1,2\x1b.@;pu,,;\n\n";
+  // Enough statements to cross the reading blocks with every token shape.
+  for (int i = 0; i < 30000; ++i) text += "PA" + std::to_string(i * 37) + "," + std::to_string(-i) + (i % 3 ? ";" : ";\n");
+  gJobFile = WriteFile("job.plt", text);
+  const std::string plain = TokenTrace(text, kDefaultLabelTerminator);
+  const std::string general = TokenTrace(text, 'Z');
+  EXPECT_GT(plain.size(), text.size());
+  EXPECT_EQ(FirstDifference(plain, general), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Test fixture of the job code.
 #include "job/tests/job_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,11 @@ std::string JobTest::WriteFile(const std::string& name, const std::string& bytes
   const std::string path = programDir_ + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
+}
+
+std::size_t FirstDifference(const std::string& a, const std::string& b) {
+  const auto [at, unused] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return a.size() == b.size() && at == a.end() ? std::string::npos : static_cast<std::size_t>(at - a.begin());
 }
 
 std::string JobTest::ReadFile(const std::string& path) const {

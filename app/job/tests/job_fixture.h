@@ -35,6 +35,10 @@ class TRecordingJobHost final : public TJobHost {
   int32_t previewHeight = 300;
 };
 
+// Where two long texts first differ, npos when they are equal: a readable
+// failure without a diff of all their lines.
+std::size_t FirstDifference(const std::string& a, const std::string& b);
+
 class JobTest : public ::testing::Test {
  protected:
   void SetUp() override;

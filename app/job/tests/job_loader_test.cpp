@@ -201,18 +201,23 @@ TEST_F(JobLoaderTest, CheckFileAgeReloadsAChangedFileAtOnce) {
 TEST_F(JobLoaderTest, LineEndsAreClassifiedByTheFirstCr) {
   struct {
     const char* bytes;
-    int32_t result;
+    const char* read;  // as the readers see it
     const char* copy;  // nullptr: no copy
   } const cases[] = {
-      {"PA1,1;\r\nPU;\r\n", 1, nullptr},
-      {"PA1,1;\rPU;\r", 0, "PA1,1;\r\nPU;\r\n"},
-      {"PA1,1;\nPU;\n", 1, nullptr},
-      {"PA1,1;\rPU;\r\n", 0, "PA1,1;\r\nPU;\r\n\n"},
+      {"PA1,1;\r\nPU;\r\n", "PA1,1;\nPU;\n", nullptr},
+      {"PA1,1;\rPU;\r", "PA1,1;\nPU;\n", "PA1,1;\r\nPU;\r\n"},
+      {"PA1,1;\nPU;\n", "PA1,1;\nPU;\n", nullptr},
+      {"PA1,1;\rPU;\r\n", "PA1,1;\nPU;\n\n", "PA1,1;\r\nPU;\r\n\n"},
+      {"PA1,1;\nPU;\r", "PA1,1;\nPU;\n", "PA1,1;\nPU;\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     gJobFile = WriteFile("ends.plt", c.bytes);
-    EXPECT_EQ(FixLineEnds(), c.result);
+    ASSERT_TRUE(OpenConversionInput());
+    std::string read;
+    for (int32_t ch = NextReaderChar(); ch != 0; ch = NextReaderChar()) read.push_back(static_cast<char>(ch));
+    CloseConversionInput();
+    EXPECT_EQ(read, c.read);
     if (c.copy == nullptr) {
       EXPECT_TRUE(gLineEndCopy.empty());
     } else {
@@ -222,6 +227,53 @@ TEST_F(JobLoaderTest, LineEndsAreClassifiedByTheFirstCr) {
     DeleteLineEndCopy();
     EXPECT_FALSE(std::filesystem::exists(programDir_ + "ends.$$$"));
   }
+}
+
+// Every character the readers are given, from the open job file to its end.
+std::string ReadWholeInput() {
+  EXPECT_TRUE(OpenConversionInput());
+  std::string read;
+  for (int32_t c = NextReaderChar(); c != 0; c = NextReaderChar()) read.push_back(static_cast<char>(c));
+  CloseConversionInput();
+  return read;
+}
+
+// Large files are read in blocks: "x\r\n" lines put a CR LF across every
+// boundary of a power-of-two block size, and the first CR of a CR-only file
+// can come blocks after its start.
+TEST_F(JobLoaderTest, LineEndsAndNulBytesReadTheSameAcrossReadingBlocks) {
+  std::string crLfLines;
+  std::string crLfRead;
+  for (int i = 1; i <= 70000; ++i) {
+    // Now and then a NUL byte, which is dropped, and a lone CR, which is kept.
+    crLfLines += i % 1000 == 0 ? std::string("a\0\rb\r\n", 6) : "x\r\n";
+    crLfRead += i % 1000 == 0 ? "a\rb\n" : "x\n";
+  }
+  const std::string lfLines(300000, 'y');
+  std::string crOnly = lfLines + "\n";
+  std::string crOnlyCopy = crOnly;
+  std::string crOnlyRead = crOnly;
+  for (int i = 0; i < 70000; ++i) {
+    crOnly += "z\r";
+    crOnlyCopy += "z\r\n";
+    crOnlyRead += "z\n";
+  }
+
+  gJobFile = WriteFile("ends.plt", crLfLines);
+  EXPECT_EQ(FirstDifference(ReadWholeInput(), crLfRead), std::string::npos);
+  EXPECT_TRUE(gLineEndCopy.empty());
+
+  gJobFile = WriteFile("ends.plt", crOnly);
+  EXPECT_EQ(FirstDifference(ReadWholeInput(), crOnlyRead), std::string::npos);
+  ASSERT_EQ(gLineEndCopy, programDir_ + "ends.$$$");
+  EXPECT_EQ(FirstDifference(ReadFile(gLineEndCopy), crOnlyCopy), std::string::npos);
+  DeleteLineEndCopy();
+
+  // A directory where the copy would go: the file's own CRs are read as LF.
+  std::filesystem::create_directory(programDir_ + "ends.$$$");
+  EXPECT_EQ(FirstDifference(ReadWholeInput(), crOnlyRead), std::string::npos);
+  EXPECT_TRUE(gLineEndCopy.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(programDir_ + "ends.$$$"));
 }
 
 TEST_F(JobLoaderTest, WithoutItsCopyACrOnlyFileIsReadAllTheSame) {
