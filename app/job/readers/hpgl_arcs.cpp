@@ -49,7 +49,7 @@ void ArcBlockEnd() { AddArcBlock(0.0, 0.0, 0.0, 0.0, false); }
 
 void HpglCircle() {
   THpglReader& r = gHpgl;
-  RunHpglCircle(r, [&r](double radius, double plotterRadius) {
+  RunHpglCircle(r, [](double radius, double plotterRadius) {
     const TPointD centre = r.last;
     PenUp();
     HpglLineTo({centre.x + plotterRadius, centre.y});

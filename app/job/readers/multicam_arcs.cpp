@@ -21,7 +21,7 @@ void SegmentTo(double originX, double originY, double offsetX, double offsetY, d
 
 void MultiCamCircle() {
   TMultiCamReader& r = gMultiCam;
-  const bool read = RunHpglCircle(r, [&r](double radius, double plotterRadius) {
+  const bool read = RunHpglCircle(r, [](double radius, double plotterRadius) {
     const double centreX = r.lastX;
     const double centreY = r.lastY;
     PenUp();
@@ -42,7 +42,7 @@ void MultiCamCircle() {
 
 void MultiCamArcByCentre(bool absoluteCentre) {
   TMultiCamReader& r = gMultiCam;
-  const bool read = RunHpglArcByCentre(r, absoluteCentre, [&r](const THpglArcArgs& arc) {
+  const bool read = RunHpglArcByCentre(r, absoluteCentre, [](const THpglArcArgs& arc) {
     // Only a centre on the current point has no arc; a zero angle gives one
     // segment of zero length inside its arc block.
     if (arc.dx == 0.0 && arc.dy == 0.0) return;

@@ -112,7 +112,7 @@ void NcpDrillDefine(std::string_view operands) {
   const bool inverted = ZInverted();
   // Heights change sign under ZINV; zero stays zero.
   auto height = [inverted](int32_t v) { return inverted ? -v : v; };
-  ForEachOperand(operands, " \t;", [&r, height](char letter, std::string_view number) {
+  ForEachOperand(operands, " \t;", [height](char letter, std::string_view number) {
     // Kept within +-INT32_MAX, so that each value can change its sign.
     const int32_t value = std::max(ParseInteger(number), -std::numeric_limits<int32_t>::max());
     switch (letter) {

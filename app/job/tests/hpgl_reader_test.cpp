@@ -227,11 +227,11 @@ TEST_F(HpglReaderTest, OverlongTokensAndCommentsAreCut) {
   EXPECT_EQ(listing.find("\r\n"), 7u + 999u);  // the comment's line was cut
 }
 
-// Every token of text in order, with the label terminator set before the
+// Every token of the job file in order, with the label terminator set before the
 // first: code, text and ending separator, for a number its real and whole
 // value; then the listing the tokens wrote. The values must be exactly what
 // ParseJobReal and ParseInteger make of the token text.
-std::string TokenTrace(const std::string& text, char labelTerminator) {
+std::string TokenTrace(char labelTerminator) {
   static constexpr const char* kCommands[] = {"  ", "PA", "PR", "PD", "PU", "SP", "IN"};
   THpglTokenizer t(kCommands);
   EXPECT_TRUE(OpenConversionInput());
@@ -278,8 +278,8 @@ TEST_F(HpglReaderTest, PlainTokensReadAsCharacterByCharacter) {
   // Enough statements to cross the reading blocks with every token shape.
   for (int i = 0; i < 30000; ++i) text += "PA" + std::to_string(i * 37) + "," + std::to_string(-i) + (i % 3 ? ";" : ";\n");
   gJobFile = WriteFile("job.plt", text);
-  const std::string plain = TokenTrace(text, kDefaultLabelTerminator);
-  const std::string general = TokenTrace(text, 'Z');
+  const std::string plain = TokenTrace(kDefaultLabelTerminator);
+  const std::string general = TokenTrace('Z');
   EXPECT_GT(plain.size(), text.size());
   EXPECT_EQ(FirstDifference(plain, general), std::string::npos);
 }
