@@ -1,5 +1,5 @@
 // Joining of points that lie closer together than the short-vector threshold.
-#include <cstdlib>
+#include <cmath>
 
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
@@ -20,13 +20,13 @@ int32_t ShortVectorThreshold() {
   return threshold == 0 ? 1 : threshold;
 }
 
-// |value| truncated to whole file units is below the threshold. Two
-// comparisons settle every value but NaN and those the truncation saturates.
+// |value| truncated to whole file units is below the threshold. NaN
+// truncates to 0 and counts as short; a distance beyond the 32-bit range
+// never does, in either direction.
 bool Below(double value, int32_t threshold) {
   const double t = threshold;
   if (value > -t && value < t) return true;
-  if (value > -2147483648.0) return false;
-  return std::abs(TruncateToInt32(value)) < threshold;
+  return std::isnan(value);
 }
 
 bool Joinable(const TJobElement& p, const TJobElement& q) {

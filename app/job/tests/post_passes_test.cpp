@@ -56,6 +56,23 @@ TEST_F(PostPassesTest, PointsCloserThanTheThresholdMerge) {
   EXPECT_TRUE(JobListLinksConsistent());
 }
 
+TEST_F(PostPassesTest, DistancesBeyondTheThirtyTwoBitRangeAreNeverShort) {
+  SetParameter(param::MA, 3);
+  SetParameter(param::CVMIN, 5);
+  SelectTool(1);
+  PenDown();
+  AddLineXY(3e9, 0);
+  AddLineXY(0, 0);  // 3e9 back: beyond the 32-bit range in the negative direction
+  AddLineXY(3e9, 0);
+  JoinShortVectors();
+  EXPECT_EQ(Path(), "3e+09,0 0,0 3e+09,0");
+  AddCoordinateMode(0);
+  AddLineXY(1, 0);
+  AddLineXY(-3e9, 0);
+  JoinShortVectors();
+  EXPECT_EQ(Path(), "3e+09,0 0,0 3e+09,0 t7 1,0 -3e+09,0");
+}
+
 TEST_F(PostPassesTest, RelativeShortMovesAddUp) {
   SetParameter(param::MA, 3);
   SetParameter(param::CVMIN, 5);
