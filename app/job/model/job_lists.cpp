@@ -23,11 +23,7 @@ bool ValidList(int32_t list) { return list >= 0 && list <= kSubprogramCount; }
 
 TJobElement* NewElement() {
   TJobElement* element = JobElementPool().Allocate();
-  if (element == nullptr && !gConvertAbort) {
-    // The message box may let the preview draw the lists.
-    FinishChordFills();
-    ShowError(kOutOfMemoryError, 0, nullptr);
-  }
+  if (element == nullptr && !gConvertAbort) ShowError(kOutOfMemoryError, 0, nullptr);
   return element;
 }
 

@@ -60,8 +60,6 @@ double Sweep(double start, double end, bool clockwise) {
 }
 
 void ArcError() {
-  // The message box may let the preview draw the lists.
-  FinishChordFills();
   ShowError(kDinArcError, 0, nullptr);
   gConvertAbort = 1;
 }
