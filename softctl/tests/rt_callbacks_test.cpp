@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -214,6 +215,41 @@ TEST_F(RtCallbacksTest, HeldRingAndFiftyMillisecondWaits) {
   EXPECT_FALSE(tvlink::get_waiting());
   EXPECT_EQ(tvlink::step_queue_steps(), 0);
 }
+
+struct WaitInputCase {
+  const char* name;
+  uint32_t kind;
+  uint8_t holding_state;  // the input's state that keeps the steps back
+};
+
+class WaitInputTest : public RtCallbacksTest, public ::testing::WithParamInterface<WaitInputCase> {};
+
+// A wait for an input keeps the step behind it off the port for as long as
+// the input says wait, and lets it go in the tick that finds it changed.
+TEST_P(WaitInputTest, TheStepBehindAWaitForAnInputWaitsForIt) {
+  constexpr uint8_t kInput = 5;
+  const WaitInputCase& c = GetParam();
+  g_top_up = false;
+  Start();
+  result_.step->input_states[kInput] = c.holding_state;
+  tvlink::step_queue_put_special(c.kind, kInput);
+  tvlink::step_queue_count_queued_step();
+  tvlink::step_queue_put(0x03, kStepInterval, 0);
+  Run(100'000);
+  EXPECT_TRUE(WritesTo(kStepPort).empty());
+  EXPECT_TRUE(tvlink::get_waiting());
+
+  result_.step->input_states[kInput] = c.holding_state == 0 ? 1 : 0;
+  Run(20'000);
+  EXPECT_EQ(WritesTo(kStepPort).size(), 2u);
+  EXPECT_FALSE(tvlink::get_waiting());
+  EXPECT_EQ(tvlink::step_queue_steps(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WaitInputTest,
+                         ::testing::Values(WaitInputCase{"UntilOn", tvlink::kSpecialWaitInput, 0},
+                                           WaitInputCase{"UntilOff", tvlink::kSpecialWaitInputNegated, 1}),
+                         [](const ::testing::TestParamInfo<WaitInputCase>& c) { return std::string(c.param.name); });
 
 struct OverrideCase {
   uint32_t override_value;
