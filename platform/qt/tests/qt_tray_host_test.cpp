@@ -19,6 +19,8 @@ namespace {
 class QtTrayHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Headless also when run by hand.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "qt_tray_host_test";
     static char* argv[] = {name, nullptr};
@@ -60,7 +62,7 @@ TEST_F(QtTrayHostTest, APictureBoxClosesByItsTimerAlsoFromAnotherThread) {
 // its application has gone: the calls fail instead of touching it. Ends the
 // process with 0 when they do.
 [[noreturn]] void UseTheHostAfterTheApplicationHasGone() {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   auto host = std::make_unique<QtTrayHost>();
   const NotifyIconData data{host->CreateHiddenWindow("BV_trayIconWndProc"), 1, 7, kTrayCallbackMessage, "ICO_NUVIX",
                             "tip"};
