@@ -29,8 +29,11 @@ namespace {
 // work and the result live in a shared state, not on the waiting stack: a
 // tray thread that is ended while it waits (its driver closed by the
 // application's thread) leaves nothing behind that the work would touch.
+// Once the application has gone (a program that ends with the driver still
+// open) nothing can be shown or taken away: the call fails (false, 0).
 template <class Result>
 Result onGuiThread(std::function<Result()> work) {
+  if (qApp == nullptr) return Result{};
   if (QThread::currentThread() == qApp->thread()) return work();
   struct State {
     std::mutex mutex;
@@ -125,6 +128,11 @@ void addItems(QMenu& menu, const std::vector<PopupMenuItem>& items) {
 QtTrayHost::QtTrayHost() = default;
 
 QtTrayHost::~QtTrayHost() {
+  // An icon that outlived the application cannot be destroyed any more.
+  if (qApp == nullptr) {
+    (void)icon_.release();
+    return;
+  }
   if (icon_ != nullptr) {
     onGuiThread<bool>([this] {
       icon_.reset();

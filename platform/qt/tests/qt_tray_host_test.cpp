@@ -9,6 +9,8 @@
 #include <QSystemTrayIcon>
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace platform {
@@ -17,6 +19,8 @@ namespace {
 class QtTrayHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Headless also when run by hand.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "qt_tray_host_test";
     static char* argv[] = {name, nullptr};
@@ -52,6 +56,33 @@ TEST_F(QtTrayHostTest, APictureBoxClosesByItsTimerAlsoFromAnotherThread) {
   while (result == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   other.join();
   EXPECT_EQ(result, 1);
+}
+
+// A program that ends with the driver still open takes the icon away after
+// its application has gone: the calls fail instead of touching it. Ends the
+// process with 0 when they do.
+[[noreturn]] void UseTheHostAfterTheApplicationHasGone() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  auto host = std::make_unique<QtTrayHost>();
+  const NotifyIconData data{host->CreateHiddenWindow("BV_trayIconWndProc"), 1, 7, kTrayCallbackMessage, "ICO_NUVIX",
+                            "tip"};
+  {
+    int argc = 1;
+    char name[] = "qt_tray_host_test";
+    char* argv[] = {name, nullptr};
+    const QApplication application(argc, argv);
+    if (!host->NotifyIcon(kNimAdd, data)) std::_Exit(2);
+  }
+  if (host->NotifyIcon(kNimDelete, data)) std::_Exit(3);
+  if (host->TrackPopupMenu({{"About", 1}}, data.window) != 0) std::_Exit(4);
+  host.reset();
+  std::_Exit(0);
+}
+
+// In a process of its own, which owns no application of the fixture.
+TEST(QtTrayHostAfterTheApplicationTest, CallsFailOnceTheApplicationHasGone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(UseTheHostAfterTheApplicationHasGone(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

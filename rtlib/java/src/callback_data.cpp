@@ -126,12 +126,15 @@ void endUse(JNIEnv* env, CallBackData* data) {
 }
 
 void unlistCallBackData(JNIEnv* env, CallBackData* data) {
+  bool was_listed = false;
   {
     Registry& all = registry();
     const std::lock_guard lock(all.lock);
-    all.listed.erase(data);
+    was_listed = all.listed.erase(data) != 0;
   }
-  endUse(env, data);
+  // Two removals of one callback at once: only the one that unlisted it
+  // ends the listing's use, so the record is freed once.
+  if (was_listed) endUse(env, data);
 }
 
 std::uint32_t callBackTrampoline(void* argument, void* context) {

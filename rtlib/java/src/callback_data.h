@@ -39,7 +39,8 @@ CallBackData* useCallBackDataOf(std::uint32_t callback);
 // Ends a use; the last one frees the record (env null: the global references
 // cannot be deleted and stay).
 void endUse(JNIEnv* env, CallBackData* data);
-// Unlists the record and ends the listing's use.
+// Unlists the record and ends the listing's use; a record no longer listed
+// is left alone.
 void unlistCallBackData(JNIEnv* env, CallBackData* data);
 
 // The routine handed to BV_createCallBack: attaches the callback thread to

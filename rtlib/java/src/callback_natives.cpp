@@ -100,10 +100,11 @@ VEMREL_NATIVE jint JNICALL Jni_removeCallBack(JNIEnv* env, jclass, jobject holde
   CallBackData* data = useCallBackDataOf(*handle);
   const auto result = static_cast<jint>(BV_removeCallBack(*handle));
   if (data != nullptr) {
-    // The use taken for the look-up, then the listing's: a run of the routine
-    // that is still going on keeps the record until it ends.
-    endUse(env, data);
+    // The listing's use, then the one taken for the look-up: a run of the
+    // routine that is still going on keeps the record until it ends, and
+    // the record is not touched after this call's last use of it.
     unlistCallBackData(env, data);
+    endUse(env, data);
   }
   return result;
 }

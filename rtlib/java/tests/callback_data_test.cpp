@@ -20,6 +20,21 @@ TEST(CallBackDataTest, ARemovalDuringARunKeepsTheRecordUntilTheRunEnds) {
   endUse(nullptr, running);  // the run ends and frees it
 }
 
+TEST(CallBackDataTest, TwoRemovalsAtOnceEndTheListingsUseOnce) {
+  auto* data = new CallBackData;
+  listCallBackData(data);
+  // Both removals looked the record up before either unlisted it.
+  CallBackData* first = useCallBackData(data);
+  CallBackData* second = useCallBackData(data);
+  ASSERT_EQ(first, data);
+  ASSERT_EQ(second, data);
+  unlistCallBackData(nullptr, first);
+  endUse(nullptr, first);
+  unlistCallBackData(nullptr, second);  // not listed any more: the record stays
+  EXPECT_EQ(data->uses, 1);  // the second removal's look-up (a sanitizer sees a freed one)
+  endUse(nullptr, second);  // frees it
+}
+
 TEST(CallBackDataTest, ArgumentsThatAreNoRecordAreNotUsed) {
   int other = 0;
   EXPECT_EQ(useCallBackData(&other), nullptr);
