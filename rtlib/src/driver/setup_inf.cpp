@@ -120,6 +120,9 @@ void addDeviceToInf(const BVC::String& path, const BVC::String& hardware_id) {
     if (!file.exists() || !file.open(BVC::FileBase::kReadable)) return;
     char chunk[4096];
     for (std::uint32_t got; (got = file.read(chunk, sizeof chunk)) != 0;) bytes.append(chunk, got);
+    // A read that stopped short (an error reads as the end) must not be
+    // written back over the whole file.
+    if (bytes.size() != file.size()) return;
   }
   const std::optional<std::string> changed = infWithDevice(bytes, hardware_id.text());
   if (!changed) return;
