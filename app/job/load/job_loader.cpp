@@ -24,6 +24,7 @@
 #include "job/load/job_stream.h"
 #include "job/load/post_passes.h"
 #include "job/model/chord_fill.h"
+#include "job/model/chord_runs.h"
 #include "job/model/conversion_state.h"
 #include "job/model/data_format.h"
 #include "job/model/element_pool.h"
@@ -150,6 +151,7 @@ void Convert() {
   const bool walkExtents = format == dfDinIso || format == dfIselNcp;
   gReaderInit();
   DeferExtentsWalk(walkExtents);
+  KeepChordRuns(walkExtents);
   RunReader();
   DeferExtentsWalk(false);
 
@@ -170,6 +172,10 @@ void Convert() {
       if (walkExtents) ComputeJobExtents();
       if (gLargeFileLevel == 0) JoinShortVectors();
     }
+  }
+  // The runs serve the walk above only; the parts of a large file read later are walked whole.
+  KeepChordRuns(false);
+  if (!gConvertAbort) {
     if (format == dfHpgl || format == dfMultiCam3D || format == dfMultiCam2D) DropPenUpsToOrigin();
     gDispensePending = 1;
     gLoader.fileStamp = FileStamp(gJobFile);

@@ -4,6 +4,7 @@
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "job/load/post_passes.h"
+#include "job/model/chord_runs.h"
 #include "job/model/extents_walk.h"
 #include "job/model/file_units.h"
 #include "job/model/job_extents.h"
@@ -36,19 +37,47 @@ bool Joinable(const TJobElement& p, const TJobElement& q) {
 // A pass that joins and visits nothing else.
 struct TNoVisit {
   void Visit(TJobElement&) {}
+  void VisitRunRest(const TChordRun&) {}
 };
 
+// Runs ahead of the walk whose last chord is fetched early.
+constexpr std::size_t kRunsAhead = 8;
+
+// In absolute mode nothing inside a run of alike chords is joined when no
+// two neighbours are short: pen-up moves are never joined, the others only
+// when every value moves less than the threshold.
+bool PassesWhole(const TChordRun& run, bool absolute, int32_t threshold) {
+  const bool alike = run.minStep >= 0.0f;
+  return absolute && alike && (IsPenUpElement(*run.first) || run.minStep >= static_cast<double>(threshold));
+}
+
 // The join over the main list; the visitor sees every element once, in list
-// order, before the join changes or removes it.
+// order, before the join changes or removes it. The kept chord runs are
+// passed over whole where nothing in them can change.
 template <typename Visitor>
 void JoinMainList(Visitor& visitor) {
   const int32_t t = ShortVectorThreshold();
+  const std::size_t runs = ChordRunCount();
+  std::size_t nextRun = 0;
   bool absolute = true;
   int32_t removed = 0;
   TJobElement* p = JobListHead(kMainList);
   if (p != nullptr) visitor.Visit(*p);
   while (p != nullptr) {
     if (ElementType(*p) == etCoordMode) absolute = TruncateToInt32(p->value1) != 0;
+    if (nextRun < runs && p == ChordRunAt(nextRun).first) {
+      const TChordRun& run = ChordRunAt(nextRun++);
+      // The walk jumps from run to run, too far apart for the hardware to
+      // guess: the end of a later one is asked for now.
+      if (nextRun + kRunsAhead < runs) {
+        const char* const later = reinterpret_cast<const char*>(ChordRunAt(nextRun + kRunsAhead).Last());
+        for (int line = 0; line < 5; ++line) __builtin_prefetch(later + 64 * line);
+      }
+      if (PassesWhole(run, absolute, t)) {
+        visitor.VisitRunRest(run);
+        p = run.Last();
+      }
+    }
     TJobElement* q = p->next;
     if (q != nullptr) visitor.Visit(*q);
     if (!IsMoveElement(*p) || IsPenUpElement(*p)) {
@@ -76,6 +105,8 @@ void JoinMainList(Visitor& visitor) {
       p->value3 += q->value3;
       p->value4 += q->value4;
     }
+    // A run whose first chord goes is walked chord by chord.
+    if (nextRun < runs && q == ChordRunAt(nextRun).first) ++nextRun;
     RemoveElementAfter(p);
     ++removed;
   }

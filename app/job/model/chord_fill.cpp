@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "job/model/chord_runs.h"
 #include "job/model/element_pool.h"
 #include "job/model/job_lists.h"
 
@@ -34,11 +35,20 @@ struct TChordFillJob {
   int32_t count;
   TJobElement* first;
   bool linkLast;
+  TChordRun* run;  // written once filled (the run's other chords are written already); may be nullptr
+  TJobElement* runFirst;
+  int32_t runCount;
 };
 using TChordBatch = std::vector<TChordFillJob>;
 
+// While the chords are still in the cache.
+void FillJob(const TChordFillJob& job) {
+  FillChordElements(job.arc, job.kFirst, job.count, job.first, job.linkLast);
+  if (job.run != nullptr) SummariseChordRun(*job.run, job.runFirst, job.runCount);
+}
+
 void FillBatch(const TChordBatch& batch) {
-  for (const TChordFillJob& job : batch) FillChordElements(job.arc, job.kFirst, job.count, job.first, job.linkLast);
+  for (const TChordFillJob& job : batch) FillJob(job);
 }
 
 // The helper threads and the batches between them and the reader. The reader
@@ -62,7 +72,7 @@ class TChordFill {
 
   void Add(const TChordFillJob& job) {
     if (gElementCount < threadedFrom_) {
-      FillChordElements(job.arc, job.kFirst, job.count, job.first, job.linkLast);
+      FillJob(job);
       return;
     }
     collecting_.push_back(job);
@@ -204,8 +214,8 @@ int32_t AppendArcChords(const TChordArc& arc) {
     TJobElement* const last = &first[count - 1];
     const bool endsArc = k + count - 1 == arc.n;
     // The arc's last chord is the reader's: the builder state comes from it.
-    const int32_t handed = endsArc ? count - 1 : count;
-    if (handed > 0) ChordFill().Add(TChordFillJob{arc, k, handed, first, endsArc});
+    // It is written before the others are handed over, so that whoever fills
+    // them can sum up the whole run.
     if (endsArc) {
       double previousA = 0.0;
       double previousB = 0.0;
@@ -213,6 +223,13 @@ int32_t AppendArcChords(const TChordArc& arc) {
       double v[4];
       ChordAxisValues(arc, arc.n, previousA, previousB, arc.endA, arc.endB, v);
       NoteLastChord(v, StoreChord(arc, v, *last));
+    }
+    const int32_t handed = endsArc ? count - 1 : count;
+    TChordRun* const run = RecordChordRun();
+    if (handed > 0) {
+      ChordFill().Add(TChordFillJob{arc, k, handed, first, endsArc, run, first, count});
+    } else if (run != nullptr) {
+      SummariseChordRun(*run, first, count);
     }
     AppendElementRun(first, last, count);
     k += count;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/base/number_text.h"
+#include "job/model/chord_runs.h"
 #include "job/model/job_element.h"
 #include "job/model/job_extents.h"
 
@@ -34,6 +35,32 @@ class TExtentsWalk {
       Step(e);
     }
   }
+  // Takes the elements of run after its first (which Visit has taken): all
+  // alike, so that in absolute mode the run's sums stand for them. The axes
+  // a chord does not move stand where the first left them, in the bounds already.
+  void VisitRunRest(const TChordRun& run) {
+    if (!absolute_) {
+      for (int32_t i = 1; i < run.count; ++i) Step(run.first[i]);
+      return;
+    }
+    const uint32_t flags = run.first->flags;
+    const TJobElement& last = *run.Last();
+    const bool drawn = (flags & kPenUpFlag) == 0;
+    if ((flags & kAxisX) != 0) {
+      x_ = TruncateToInt32(last.value1);
+      if (drawn) boundsX_.Widen(run.low[0], run.high[0]);
+    }
+    if ((flags & kAxisY) != 0) {
+      y_ = TruncateToInt32(last.value2);
+      if (drawn) boundsY_.Widen(run.low[1], run.high[1]);
+    }
+    if ((flags & kAxisZ) != 0) {
+      z_ = TruncateToInt32(last.value3);
+      TBounds& bounds = drawn ? boundsZ_ : boundsPenUpZ_;
+      bounds.Widen(run.low[2], run.high[2]);
+    }
+    if ((flags & kAxis4) != 0) u_ = TruncateToInt32(last.value4);
+  }
   // Widens gJobExtents by the positions walked and resets the walk state.
   void Finish() {
     if (drawn_) {
@@ -55,6 +82,10 @@ class TExtentsWalk {
     void Widen(int32_t v) {
       low = std::min(low, v);
       high = std::max(high, v);
+    }
+    void Widen(int32_t from, int32_t to) {
+      low = std::min(low, from);
+      high = std::max(high, to);
     }
   };
   static void MergeBounds(const TBounds& b, double& low, double& high) {

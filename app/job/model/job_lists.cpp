@@ -3,6 +3,7 @@
 
 #include "core/base/error_messages.h"
 #include "job/model/chord_fill.h"
+#include "job/model/chord_runs.h"
 #include "job/model/conversion_state.h"
 #include "job/model/element_pool.h"
 
@@ -95,6 +96,7 @@ void RemoveElementAfter(TJobElement* previous) {
 
 void FreeJobLists() {
   FinishChordFills();
+  ForgetChordRuns();
   JobElementPool().ReleaseAll();
   for (TJobList& list : gLists) list = TJobList{};
   gCurrentList = kMainList;

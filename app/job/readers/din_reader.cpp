@@ -12,6 +12,7 @@
 #include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
 #include "job/model/job_extents.h"
+#include "job/readers/din_line_ahead.h"
 #include "job/readers/din_reader_state.h"
 #include "job/readers/nc_listing.h"
 #include "core/base/job_outputs.h"
@@ -213,8 +214,8 @@ void DinInit() {
   d.tool = 0;
   d.lastTool = 0;
   DinResetProgramWords();
-  d.listingSize = 0;
-  d.line.clear();
+  d.listing = {};
+  StartDinLineAhead();
 
   TParamEntry& resolution = gParamTable[param::MA];
   LogParamChange(param::MA, resolution.value, kDinResolution);

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "core/params/units.h"
 
@@ -59,14 +59,13 @@ struct TDinReader {
   double programmed[2];          // X/Y of the last line with axis words (file units)
   double previousProgrammed[2];  // X/Y of the line with axis words before it
 
-  // The raw line with comments, for the NC listing and error messages.
-  char listing[kDinListingSize];
-  std::size_t listingSize;
-  std::string line;     // the program line: comments cut, upper case, no blanks
+  // The raw line being executed, with comments, for the NC listing and error
+  // messages. It lies in the decoded batch of the line.
+  std::string_view listing;
 };
 extern TDinReader gDin;
 
-// Reads the next program line into gDin.line and its words into gDin; 0 at
+// Takes the next decoded line and its words into gDin; 0 at
 // the end of the input. A word it cannot read (no number, an unknown G or M
 // code) shows error 45 with the line and sets gConvertAbort.
 int32_t DinReadLine();

@@ -1,11 +1,9 @@
-// The DIN/ISO reader's line input: comments, cuts, and the words of a line
-// with their G and M codes.
+// The DIN/ISO reader's words of a line, with their G and M codes, taken from
+// the decoded line.
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
-#include <limits>
+#include <string>
 #include <string_view>
 
 #include "core/base/error_messages.h"
@@ -16,150 +14,57 @@
 #include "core/params/units.h"
 #include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
+#include "job/readers/din_line_ahead.h"
 #include "job/readers/din_reader_state.h"
-#include "job/readers/job_numbers.h"
 #include "job/readers/nc_listing.h"
-#include "job/readers/reader_input.h"
 
 TDinReader gDin;
 
 namespace {
 
-constexpr std::size_t kValueChars = 19;
+// The words of the line being executed, and the index of each letter's
+// first word among them: finding a word costs no search.
+const TDinWordValue* gWords = nullptr;
+std::size_t gWordCount = 0;
+const uint8_t* gFirstWord = nullptr;
+
 constexpr int32_t kOffForms[][2] = {{70, 77}, {80, 87}};
-
-// Where each letter first stands in the program line (kNoLetter: nowhere),
-// filled while the line is tidied, so that finding a word costs no search.
-constexpr uint8_t kNoLetter = 0xFF;
-static_assert(kDinLineSize <= kNoLetter, "every position of a program line fits");
-std::array<uint8_t, 26> gFirstLetterAt;
-// A '%' in the program line: a program start.
-bool gProgramStartLine = false;
-
-// What a character of a raw line is to the program line.
-enum TCharClass : uint8_t { ccPlain, ccLetter, ccBlank, ccMark };
-constexpr std::array<TCharClass, 256> kCharClasses = [] {
-  std::array<TCharClass, 256> classes{};
-  for (int c = 'A'; c <= 'Z'; ++c) classes[static_cast<std::size_t>(c)] = ccLetter;
-  for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<std::size_t>(c)] = ccLetter;
-  for (const char c : {' ', '\t'}) classes[static_cast<unsigned char>(c)] = ccBlank;
-  for (const char c : {'(', ';', '$', '%'}) classes[static_cast<unsigned char>(c)] = ccMark;
-  return classes;
-}();
-
-bool IsValueChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ','; }
 
 // A word this dialect cannot read (a parameter, an expression, a G or M code
 // it does not know, a line of plain text) must not load as a different job:
 // error 45 with the line, and the conversion ends at its first such word.
 void SyntaxError() {
   if (gConvertAbort) return;
-  std::string line(gDin.listing, gDin.listingSize);
+  std::string line(gDin.listing);
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
   ShowError(kDinSyntaxError, 0, line.c_str());
   gConvertAbort = 1;
 }
 
-// The value characters after the letter at pos, at most kValueChars, and
-// where the first comma stands among them (npos: none).
-struct TValueText {
-  std::string_view text;
-  std::size_t comma = std::string_view::npos;
-};
+// The first word of letter (A..Z); nullptr without one.
+const TDinWordValue* Find(char letter) {
+  const uint8_t index = gFirstWord[static_cast<std::size_t>(letter - 'A')];
+  return index == kDinNoWord ? nullptr : &gWords[index];
+}
 
-// A word without a digit after its letter ("X[1.75*#<scale>]", "Y#1") is a
-// syntax error, not a zero. The value is at most a few characters: plain
-// loops cost less than search calls.
-TValueText ValueText(std::size_t pos) {
-  const std::string& line = gDin.line;
-  const std::size_t first = pos + 1;
-  const std::size_t end = std::min(line.size(), first + kValueChars);
-  TValueText value;
-  bool digit = false;
-  std::size_t i = first;
-  for (; i < end && IsValueChar(line[i]); ++i) {
-    digit = digit || IsDigit(line[i]);
-    if (line[i] == ',' && value.comma == std::string_view::npos) value.comma = i - first;
+// The next word of the same letter after word; nullptr without one.
+const TDinWordValue* FindNext(const TDinWordValue* word) {
+  const TDinWordValue* const end = gWords + gWordCount;
+  for (const TDinWordValue* next = word + 1; next < end; ++next) {
+    if (next->letter == word->letter) return next;
   }
-  if (!digit) SyntaxError();
-  value.text = std::string_view(line).substr(first, i - first);
-  return value;
+  return nullptr;
 }
 
-bool HasOffSuffix(std::string_view text) {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == '.' && text[i + 1] == '1') return true;
-  }
-  return false;
+// The whole number of word; 0 once the conversion has ended.
+int32_t IntValue(const TDinWordValue* word) {
+  if (!word->digit) SyntaxError();
+  return gConvertAbort ? 0 : word->intValue;
 }
 
-// "M70.1" is the off form of M70: -70.
-int32_t IntValueOfText(std::size_t pos) {
-  const std::string_view text = ValueText(pos).text;
-  if (gConvertAbort) return 0;
-  const int64_t value = ParseInteger(text);
-  const int64_t signedValue = HasOffSuffix(text) ? -value : value;
-  return static_cast<int32_t>(std::min<int64_t>(signedValue, std::numeric_limits<int32_t>::max()));
-}
-
-// The whole number of the word at pos. Nearly every one is a sign and a few
-// digits that end the word: that one is read as it is scanned; any other
-// goes through the value characters.
-int32_t IntValue(std::size_t pos) {
-  constexpr std::size_t kPlainDigits = 9;  // no overflow, no saturation
-  const std::string& line = gDin.line;
-  const std::size_t first = pos + 1;
-  const std::size_t end = std::min(line.size(), first + kValueChars);
-  std::size_t i = first;
-  const bool negative = i < end && line[i] == '-';
-  if (i < end && (line[i] == '+' || line[i] == '-')) ++i;
-  int32_t value = 0;
-  std::size_t digits = 0;
-  for (; i < end && IsDigit(line[i]) && digits < kPlainDigits; ++i, ++digits) value = value * 10 + (line[i] - '0');
-  const bool wordEnds = i == line.size() || !IsValueChar(line[i]);
-  if (digits == 0 || !wordEnds || gConvertAbort) return IntValueOfText(pos);
-  return negative ? -value : value;
-}
-
-// A decimal comma reads as the point.
-double RealValueOfText(std::size_t pos) {
-  const TValueText value = ValueText(pos);
-  if (value.comma == std::string_view::npos) return ParseJobReal(value.text);
-  char chars[kValueChars];
-  std::copy(value.text.begin(), value.text.end(), chars);
-  chars[value.comma] = '.';
-  return ParseJobReal(std::string_view(chars, value.text.size()));
-}
-
-// The value of the word at pos. Nearly every value is a plain number (sign,
-// digits, point, digits) with a digit and no comma: that one is read as it
-// is scanned; any other goes through the value characters.
-double RealValue(std::size_t pos) {
-  const std::string& line = gDin.line;
-  const std::size_t first = pos + 1;
-  const std::size_t end = std::min(line.size(), first + kValueChars);
-  std::size_t i = first;
-  if (i < end && (line[i] == '+' || line[i] == '-')) ++i;
-  std::size_t digits = 0;
-  for (; i < end && IsDigit(line[i]); ++i) ++digits;
-  if (i < end && line[i] == '.') {
-    for (++i; i < end && IsDigit(line[i]); ++i) ++digits;
-  }
-  if (digits == 0 || (i < end && line[i] == ',')) return RealValueOfText(pos);
-  return ParseJobReal(std::string_view(line).substr(first, i - first));
-}
-
-// Lines are short: a plain loop finds a later word faster than a search call.
-std::size_t Find(char letter, std::size_t from = 0) {
-  if (from == 0 && letter >= 'A' && letter <= 'Z') {
-    const uint8_t at = gFirstLetterAt[static_cast<std::size_t>(letter - 'A')];
-    return at == kNoLetter ? std::string::npos : at;
-  }
-  const std::string& line = gDin.line;
-  for (std::size_t i = from; i < line.size(); ++i) {
-    if (line[i] == letter) return i;
-  }
-  return std::string::npos;
+double RealValue(const TDinWordValue* word) {
+  if (!word->digit) SyntaxError();
+  return word->realValue;
 }
 
 void SetGWord(int32_t g) {
@@ -224,125 +129,43 @@ void SetAxisWord(int32_t axis, double value) {
 
 void ReadWords() {
   TDinReader& d = gDin;
-  std::size_t pos = Find('G');
-  for (int32_t i = 0; i < kDinWordsPerLine && pos != std::string::npos; ++i) {
-    SetGWord(IntValue(pos));
-    pos = Find('G', pos + 1);
+  const TDinWordValue* word = Find('G');
+  for (int32_t i = 0; i < kDinWordsPerLine && word != nullptr; ++i) {
+    SetGWord(IntValue(word));
+    word = FindNext(word);
   }
-  if ((pos = Find('F')) != std::string::npos) {
-    d.fInteger = IntValue(pos);
-    d.fReal = RealValue(pos);
+  if ((word = Find('F')) != nullptr) {
+    d.fInteger = IntValue(word);
+    d.fReal = RealValue(word);
   }
-  if ((pos = Find('L')) != std::string::npos) d.subprogram = IntValue(pos);
-  if ((pos = Find('P')) != std::string::npos) d.slot = IntValue(pos);
-  if ((pos = Find('T')) != std::string::npos) d.tool = IntValue(pos);
-  pos = Find('M');
-  for (int32_t i = 0; i < kDinWordsPerLine && pos != std::string::npos; ++i) {
-    SetMWord(IntValue(pos));
-    pos = Find('M', pos + 1);
+  if ((word = Find('L')) != nullptr) d.subprogram = IntValue(word);
+  if ((word = Find('P')) != nullptr) d.slot = IntValue(word);
+  if ((word = Find('T')) != nullptr) d.tool = IntValue(word);
+  word = Find('M');
+  for (int32_t i = 0; i < kDinWordsPerLine && word != nullptr; ++i) {
+    SetMWord(IntValue(word));
+    word = FindNext(word);
   }
-  if ((pos = Find('S')) != std::string::npos) d.spindle = IntValue(pos);
-  if ((pos = Find('E')) != std::string::npos) d.spindle = IntValue(pos);
+  if ((word = Find('S')) != nullptr) d.spindle = IntValue(word);
+  if ((word = Find('E')) != nullptr) d.spindle = IntValue(word);
   constexpr char kCentreLetters[] = "IJK";
   for (int32_t i = dcI; i <= dcK; ++i) {
-    if ((pos = Find(kCentreLetters[i])) == std::string::npos) continue;
-    d.centre[i] = RealValue(pos);
+    if ((word = Find(kCentreLetters[i])) == nullptr) continue;
+    d.centre[i] = RealValue(word);
     d.centreGiven |= static_cast<uint8_t>(1u << i);
   }
-  if ((pos = Find('R')) != std::string::npos) d.radius = RealValue(pos);
-  if (Param(param::SINUMERIK) != 0 && (pos = Find('U')) != std::string::npos) d.radius = RealValue(pos);
-  if ((pos = Find('X')) != std::string::npos) SetAxisWord(daX, RealValue(pos));
-  if ((pos = Find('Y')) != std::string::npos) SetAxisWord(daY, RealValue(pos));
-  if ((pos = Find('Z')) != std::string::npos) {
-    const double z = RealValue(pos);
+  if ((word = Find('R')) != nullptr) d.radius = RealValue(word);
+  if (Param(param::SINUMERIK) != 0 && (word = Find('U')) != nullptr) d.radius = RealValue(word);
+  if ((word = Find('X')) != nullptr) SetAxisWord(daX, RealValue(word));
+  if ((word = Find('Y')) != nullptr) SetAxisWord(daY, RealValue(word));
+  if ((word = Find('Z')) != nullptr) {
+    const double z = RealValue(word);
     SetAxisWord(daZ, Param(param::ZINV) != 0 ? -z : z);
   }
   const int32_t fourth = Param(param::X4PROG);
-  if (gHas4thAxis != 0 && FourthAxisLetter(fourth) != '\0' &&
-      (pos = Find(FourthAxisLetter(fourth))) != std::string::npos) {
-    SetAxisWord(da4, RealValue(pos));
+  if (gHas4thAxis != 0 && FourthAxisLetter(fourth) != '\0' && (word = Find(FourthAxisLetter(fourth))) != nullptr) {
+    SetAxisWord(da4, RealValue(word));
   }
-}
-
-// The program line being built from the raw characters of one line: comments
-// in parentheses dropped, at most kDinLineSize of the characters left, cut at
-// ';', else at '$', upper case without blanks or tabs (X 10 reads as X10).
-// One pass per character, with the letter index filled on the way.
-struct TLineTidy {
-  bool inComment = false;
-  bool cutAtSemicolon = false;
-  std::size_t taken = 0;  // characters outside comments, blanks included
-  std::size_t dollarAt = std::string::npos;
-  std::size_t percentAt = std::string::npos;
-  std::size_t size = 0;
-  char chars[kDinLineSize];
-};
-
-// Characters of the raw line: all to the listing, those outside comments
-// to the program line.
-void TakeLineChars(std::string_view chars, TLineTidy& tidy) {
-  TDinReader& d = gDin;
-  const std::size_t listed = std::min(chars.size(), kDinListingSize - d.listingSize);
-  if (listed != 0) std::memcpy(d.listing + d.listingSize, chars.data(), listed);
-  d.listingSize += listed;
-  if (tidy.cutAtSemicolon) return;
-  // The state in locals: the character stores could alias it, and the
-  // compiler would reload it for every character.
-  bool inComment = tidy.inComment;
-  std::size_t taken = tidy.taken;
-  std::size_t size = tidy.size;
-  char* const out = tidy.chars;
-  for (const char raw : chars) {
-    if (inComment) {
-      inComment = raw != ')';
-      continue;
-    }
-    const TCharClass charClass = kCharClasses[static_cast<unsigned char>(raw)];
-    if (charClass == ccMark && raw == '(') {
-      inComment = true;
-      continue;
-    }
-    if (taken == static_cast<std::size_t>(kDinLineSize)) continue;
-    ++taken;
-    switch (charClass) {
-      case ccPlain:
-        break;
-      case ccLetter: {
-        const char upper = static_cast<char>(raw & ~0x20);
-        uint8_t& at = gFirstLetterAt[static_cast<std::size_t>(upper - 'A')];
-        if (at == kNoLetter) at = static_cast<uint8_t>(size);
-        out[size++] = upper;
-        continue;
-      }
-      case ccBlank:
-        continue;
-      case ccMark:
-        if (raw == ';') {
-          tidy.cutAtSemicolon = true;
-          break;
-        }
-        if (raw == '$' && tidy.dollarAt == std::string::npos) tidy.dollarAt = size;
-        if (raw == '%' && tidy.percentAt == std::string::npos) tidy.percentAt = size;
-        break;
-    }
-    if (raw == ';') break;  // the cut: the rest of the line is gone
-    out[size++] = raw;
-  }
-  tidy.inComment = inComment;
-  tidy.taken = taken;
-  tidy.size = size;
-}
-
-// The program line of the characters taken: without a ';' a '$' cuts it.
-void FinishLine(TLineTidy& tidy) {
-  if (!tidy.cutAtSemicolon && tidy.dollarAt != std::string::npos) {
-    tidy.size = tidy.dollarAt;
-    for (uint8_t& at : gFirstLetterAt) {
-      if (at != kNoLetter && at >= tidy.size) at = kNoLetter;
-    }
-  }
-  gDin.line.assign(tidy.chars, tidy.size);
-  gProgramStartLine = tidy.percentAt < tidy.size;
 }
 
 // Every entry of the G and M tables off.
@@ -392,36 +215,19 @@ void DinResetProgramWords() {
 
 int32_t DinReadLine() {
   TDinReader& d = gDin;
-  d.listingSize = 0;
-  d.line.clear();
-  gFirstLetterAt.fill(kNoLetter);
-  TLineTidy tidy;
-  bool anyChar = false;
-  bool lineFeed = false;
-  while (!lineFeed) {
-    // The buffered line in one piece; one character at a time only where
-    // the push-back character or the next line is due.
-    const std::string_view run = TakeReaderRun(lineFeed);
-    if (!run.empty() || lineFeed) {
-      anyChar = true;
-      TakeLineChars(run, tidy);
-      continue;
-    }
-    const int32_t c = NextReaderChar();
-    if (c == 0) break;
-    anyChar = true;
-    if (c == '\n') {
-      lineFeed = true;
-      break;
-    }
-    const char ch = static_cast<char>(c);
-    TakeLineChars(std::string_view(&ch, 1), tidy);
+  const TDinLineBatch* batch = nullptr;
+  const TDinLineRecord* record = nullptr;
+  if (!NextDinLine(batch, record)) {
+    d.listing = {};
+    return 0;
   }
-  if (!anyChar) return 0;
+  d.listing = batch->Listing(*record);
+  gWords = batch->Words(*record);
+  gWordCount = record->wordCount;
+  gFirstWord = record->firstWord.data();
   // A last line without line feed is executed but not listed.
-  if (lineFeed) WriteNumberedListingLine(std::string_view(d.listing, d.listingSize));
-  FinishLine(tidy);
-  if (gProgramStartLine) {
+  if (record->lineFeed) WriteNumberedListingLine(d.listing);
+  if (record->programStart) {
     // A program start: absolute millimetres in the XY plane, as with G90.
     DinResetProgramWords();
     AddCoordinateMode(1);

@@ -9,6 +9,7 @@
 
 #include "core/base/file_name_utils.h"
 #include "core/base/file_names.h"
+#include "job/readers/din_line_ahead.h"
 
 std::string gLineEndCopy;
 TReaderLine gReaderLine;
@@ -20,6 +21,9 @@ constexpr char kCopyExtension[] = "$$$";
 
 struct TReaderInput {
   std::FILE* file = nullptr;
+  // Open from OpenConversionInput to CloseConversionInput; file itself may
+  // change to the "$$$" copy on the thread that reads ahead.
+  bool open = false;
   // Until the first CR has been read, the line ends are not known; bytes
   // without CR read the same from the job file and from a copy.
   bool lineEndsKnown = false;
@@ -153,12 +157,16 @@ bool OpenConversionInput() {
   gInput.atEnd = false;
   gInput.nextOffset = 0;
   ResetReaderInput();
-  return gInput.file != nullptr;
+  gInput.open = gInput.file != nullptr;
+  return gInput.open;
 }
 
-bool ConversionInputOpen() { return gInput.file != nullptr; }
+bool ConversionInputOpen() { return gInput.open; }
 
 void CloseConversionInput() {
+  // The DIN/ISO lines read ahead: nothing else reads the input meanwhile.
+  StopDinLineAhead();
+  gInput.open = false;
   if (gInput.file != nullptr) std::fclose(gInput.file);
   gInput.file = nullptr;
   gInput.crCarried = false;

@@ -25,19 +25,6 @@ namespace {
 // reader appends every chord itself.
 constexpr std::size_t kOneByOne = std::size_t{1} << 30;
 
-// The first line where the texts differ, empty when they are the same. A
-// plain EXPECT_EQ would diff a hundred thousand lines on failure.
-std::string FirstDifference(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return "";
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  const std::size_t lineStart = at == 0 ? 0 : actual.rfind('\n', at - 1) + 1;
-  const auto lineAt = [lineStart](const std::string& text) {
-    return text.substr(lineStart, text.find('\n', lineStart) - lineStart);
-  };
-  return "at byte " + std::to_string(at) + ": '" + lineAt(actual) + "' instead of '" + lineAt(expected) + "'";
-}
-
 struct TTransformCase {
   const char* name;
   int32_t mirrorX;
@@ -89,13 +76,13 @@ TEST_P(ChordFillTest, HelperThreadsFillTheSameElementsAsTheReaderAlone) {
 
   SetChordFillThreadedFrom(0);
   LoadJob(path_);
-  EXPECT_EQ(FirstDifference(DumpJobElements(), alone), "");
+  EXPECT_EQ(FirstDifference(DumpJobElements(), alone), std::string::npos);
   EXPECT_TRUE(JobListLinksConsistent());
   EXPECT_TRUE(Messages().empty());
 
   HoldChordsInFreshMemory();
   LoadJob(path_);
-  EXPECT_EQ(FirstDifference(DumpJobElements(), alone), "");
+  EXPECT_EQ(FirstDifference(DumpJobElements(), alone), std::string::npos);
 }
 
 // A large file stops at GUPD2; the stream converts the rest piece by piece
@@ -127,7 +114,7 @@ TEST_P(ChordFillTest, PiecesConvertedWhileTheJobRunsAreCompleteWhenRead) {
 
   SetChordFillThreadedFrom(0);
   HoldChordsInFreshMemory();
-  EXPECT_EQ(FirstDifference(loadInPieces(), alone), "");
+  EXPECT_EQ(FirstDifference(loadInPieces(), alone), std::string::npos);
 }
 
 const TTransformCase kTransforms[] = {
