@@ -59,8 +59,8 @@ class TElementPool {
   // Blocks a job fills before the next ones are made ready ahead, and how
   // many helper threads keep how many blocks ready then.
   static constexpr std::size_t kBlocksBeforePrefetch = 2;
-  static constexpr std::size_t kPrefetchHelpers = 4;
-  static constexpr std::size_t kPrefetchAhead = 8;
+  static constexpr std::size_t kPrefetchHelpers = 3;
+  static constexpr std::size_t kPrefetchAhead = 6;
 
   TJobElement* AllocateSlow();
   // Makes the next block current; false when memory ran out.
