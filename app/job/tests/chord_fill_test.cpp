@@ -9,7 +9,6 @@
 #include "core/base/param_numbers.h"
 #include "job/job_install.h"
 #include "job/load/job_loader.h"
-#include "job/load/job_stream.h"
 #include "job/model/chord_fill.h"
 #include "job/model/conversion_state.h"
 #include "job/model/data_format.h"
@@ -91,30 +90,13 @@ TEST_P(ChordFillTest, PiecesConvertedWhileTheJobRunsAreCompleteWhenRead) {
   SetParameter(param::SKLF, 1);
   SetParameter(param::GUPD1, 1000);
   SetParameter(param::GUPD2, 4000);
-  const auto loadInPieces = [this] {
-    LoadJob(path_);
-    EXPECT_EQ(gLargeFileLevel, 2);
-    RewindJob();
-    // What the stream reads right after each piece, then the whole lists.
-    std::string read;
-    TStreamElement e{};
-    // Bounded: a broken list might never end.
-    for (int32_t reads = 0; reads < 1000000 && NextJobElement3D(e); ++reads) {
-      for (const int32_t v : {e.type, e.x, e.y, e.z, e.u, int32_t{e.penUp}, e.tool, e.line}) {
-        read += std::to_string(v) + ' ';
-      }
-      read += '\n';
-    }
-    EXPECT_EQ(gLargeFileLevel, 1);
-    return read + DumpJobElements();
-  };
   JobElementPool().SetLimit(kOneByOne);
-  const std::string alone = loadInPieces();
+  const std::string alone = LoadInPiecesAndStream(path_);
   JobElementPool().SetLimit(0);
 
   SetChordFillThreadedFrom(0);
   HoldChordsInFreshMemory();
-  EXPECT_EQ(FirstDifference(loadInPieces(), alone), std::string::npos);
+  EXPECT_EQ(FirstDifference(LoadInPiecesAndStream(path_), alone), std::string::npos);
 }
 
 const TTransformCase kTransforms[] = {

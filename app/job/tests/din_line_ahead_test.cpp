@@ -12,7 +12,6 @@
 #include "core/base/param_numbers.h"
 #include "job/job_install.h"
 #include "job/load/job_loader.h"
-#include "job/load/job_stream.h"
 #include "job/model/conversion_state.h"
 #include "job/model/data_format.h"
 #include "job/model/element_dump.h"
@@ -120,24 +119,10 @@ TEST_F(DinLineAheadTest, PiecesConvertedWhileTheJobRunsAreTheSame) {
   SetParameter(param::GUPD1, 2000);
   SetParameter(param::GUPD2, 6000);
   const std::string path = WriteFile("long.cnc", LongProgram("\n"));
-  const auto loadInPieces = [&](bool threaded) {
-    AllowDinLineAheadThread(threaded);
-    LoadJob(path);
-    EXPECT_EQ(gLargeFileLevel, 2);
-    RewindJob();
-    std::string read;
-    TStreamElement e{};
-    for (int32_t reads = 0; reads < 1000000 && NextJobElement3D(e); ++reads) {
-      for (const int32_t v : {e.type, e.x, e.y, e.z, e.u, int32_t{e.penUp}, e.tool, e.line}) {
-        read += std::to_string(v) + ' ';
-      }
-      read += '\n';
-    }
-    EXPECT_EQ(gLargeFileLevel, 1);
-    return read + DumpJobElements();
-  };
-  const std::string alone = loadInPieces(false);
-  EXPECT_EQ(FirstDifference(loadInPieces(true), alone), std::string::npos);
+  AllowDinLineAheadThread(false);
+  const std::string alone = LoadInPiecesAndStream(path);
+  AllowDinLineAheadThread(true);
+  EXPECT_EQ(FirstDifference(LoadInPiecesAndStream(path), alone), std::string::npos);
 }
 
 }  // namespace

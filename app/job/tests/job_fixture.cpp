@@ -18,6 +18,7 @@
 #include "job/job_reset.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
+#include "job/load/job_stream.h"
 #include "job/model/conversion_state.h"
 #include "job/model/element_dump.h"
 #include "job/model/element_pool.h"
@@ -92,6 +93,21 @@ std::string JobTest::LoadedJobText(const std::string& listing, const std::string
   text += "--- messages\n";
   for (const std::string& message : Messages()) text += message + "\n";
   return text;
+}
+
+std::string JobTest::LoadInPiecesAndStream(const std::string& path) {
+  LoadJob(path);
+  EXPECT_EQ(gLargeFileLevel, 2);
+  RewindJob();
+  std::string read;
+  TStreamElement e{};
+  // Bounded: a broken list might never end.
+  for (int32_t reads = 0; reads < 1000000 && NextJobElement3D(e); ++reads) {
+    for (const int32_t v : {e.type, e.x, e.y, e.z, e.u, int32_t{e.penUp}, e.tool, e.line}) read += std::to_string(v) + ' ';
+    read += '\n';
+  }
+  EXPECT_EQ(gLargeFileLevel, 1);
+  return read + DumpJobElements();
 }
 
 std::vector<TJobElement> JobTest::MainList() {
