@@ -20,6 +20,7 @@ struct TChordRunTable {
   bool keep = false;
   std::vector<TChordRun*> blocks;
   std::size_t count = 0;
+  std::size_t limit = 0;
 
   ~TChordRunTable() { Forget(); }
   void Forget() {
@@ -28,6 +29,7 @@ struct TChordRunTable {
     count = 0;
   }
   TChordRun* Next() {
+    if (limit != 0 && count >= limit) return nullptr;
     if (count == blocks.size() * kRunsPerBlock) {
       void* memory = platform::AllocateBulkMemory(platform::kBulkBlockBytes);
       if (memory == nullptr) return nullptr;
@@ -67,7 +69,12 @@ void ForgetChordRuns() { gRuns.Forget(); }
 TChordRun* RecordChordRun() {
   if (!gRuns.keep || gCurrentList != kMainList) return nullptr;
   TChordRun* const run = gRuns.Next();
-  if (run == nullptr) KeepChordRuns(false);
+  if (run == nullptr) {
+    // The walk reads every chord; the records already handed out stay in
+    // memory until their fills are done (the next forgetting waits for them).
+    gRuns.keep = false;
+    gRuns.count = 0;
+  }
   return run;
 }
 
@@ -94,5 +101,7 @@ void SummariseChordRun(TChordRun& run, TJobElement* first, int32_t count) {
 }
 
 std::size_t ChordRunCount() { return gRuns.count; }
+
+void SetChordRunLimit(std::size_t maxRuns) { gRuns.limit = maxRuns; }
 
 const TChordRun& ChordRunAt(std::size_t index) { return gRuns.blocks[index / kRunsPerBlock][index % kRunsPerBlock]; }

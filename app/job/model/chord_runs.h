@@ -43,3 +43,7 @@ void SummariseChordRun(TChordRun& run, TJobElement* first, int32_t count);
 // The records in list order; complete after FinishChordFills.
 std::size_t ChordRunCount();
 const TChordRun& ChordRunAt(std::size_t index);
+
+// At most maxRuns records are kept, as if memory ran out there; 0: no limit
+// (tests of running out).
+void SetChordRunLimit(std::size_t maxRuns);

@@ -24,6 +24,9 @@ struct TReaderInput {
   // Open from OpenConversionInput to CloseConversionInput; file itself may
   // change to the "$$$" copy on the thread that reads ahead.
   bool open = false;
+  // Named at the opening: the job file's name may change meanwhile (a new
+  // load names its file before this one is closed) on another thread.
+  std::string copyPath;
   // Until the first CR has been read, the line ends are not known; bytes
   // without CR read the same from the job file and from a copy.
   bool lineEndsKnown = false;
@@ -126,7 +129,7 @@ bool DecideLineEnds(const char* block, std::size_t length, long offset) {
   }
   if (after == '\n') return true;
 
-  const std::string copyPath = ChangeExt(gJobFile, kCopyExtension);
+  const std::string& copyPath = gInput.copyPath;
   const bool copied = WriteLineEndCopy(gInput.file, copyPath);
   std::FILE* const copy = copied ? std::fopen(copyPath.c_str(), "rb") : nullptr;
   if (copy != nullptr) {
@@ -151,6 +154,7 @@ bool OpenConversionInput() {
   CloseConversionInput();
   gLineEndCopy.clear();
   gInput.file = std::fopen(gJobFile.c_str(), "rb");
+  gInput.copyPath = ChangeExt(gJobFile, kCopyExtension);
   gInput.lineEndsKnown = false;
   gInput.loneCrIsLineEnd = false;
   gInput.crCarried = false;

@@ -4,9 +4,11 @@
 // far into the file and when a large file is converted piece by piece.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/base/file_names.h"
 #include "core/base/param_numbers.h"
@@ -123,6 +125,31 @@ TEST_F(DinLineAheadTest, PiecesConvertedWhileTheJobRunsAreTheSame) {
   const std::string alone = LoadInPiecesAndStream(path);
   AllowDinLineAheadThread(true);
   EXPECT_EQ(FirstDifference(LoadInPiecesAndStream(path), alone), std::string::npos);
+}
+
+// A large file stays open while its job runs, and the helper reads on. A new
+// load names its file meanwhile, before the conversion is closed: the helper,
+// coming to the first CR of the open file (a lone one, far into it), copies
+// that file without looking at the name of the new one (a ThreadSanitizer
+// build sees any sharing).
+TEST_F(DinLineAheadTest, ALateLoneCrIsCopiedFromTheOpenFileWhileANewLoadNamesItsOwn) {
+  SetParameter(param::SKLF, 1);
+  SetParameter(param::GUPD1, 100);
+  SetParameter(param::GUPD2, 200);
+  std::string text;
+  for (int32_t line = 0; line < 20000; ++line) text += "G1 X" + std::to_string(line % 50) + " Y1\n";
+  text += "G0 Z5\r";
+  for (int32_t line = 0; line < 100; ++line) text += "G1 X1 Y" + std::to_string(line) + "\r";
+  const std::string path = WriteFile("late.cnc", text);
+  LoadJob(path);
+  ASSERT_EQ(gLargeFileLevel, 2);
+  const std::string copy = programDir_ + "late.$$$";
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(copy) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(std::filesystem::exists(copy));
+  gJobFile = WriteFile("next.cnc", "G0 X0\n");
 }
 
 }  // namespace

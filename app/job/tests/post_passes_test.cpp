@@ -5,6 +5,8 @@
 #include "job/job_install.h"
 #include "job/load/conversion.h"
 #include "job/load/post_passes.h"
+#include "job/model/chord_fill.h"
+#include "job/model/chord_runs.h"
 #include "job/model/element_builder.h"
 #include "job/model/data_format.h"
 #include "job/model/element_dump.h"
@@ -145,6 +147,26 @@ TEST_F(PostPassesTest, TheLoaderJoinsAndWalksExtentsAsTheReaderAndJoinWould) {
   EXPECT_TRUE(JobListLinksConsistent());
 }
 
+// Arcs whose chord runs the loader may pass over whole. The highest X and Z
+// lie inside runs passed over whole; the lowest X and the highest Y are
+// reached by relative moves from where runs left the walk.
+constexpr const char* kArcRunProgram =
+    "G98 L4\nG91\nG1 X0.001\nG98\n"  // subprogram 4 ends relative
+    "G90\nG0 X0 Y0 Z5\nG1 Z-1\nG1 X10 Y0\n"
+    "G2 X25 Y-15 I15 J0\nG2 X10 Y0 I0 J15\n"  // chords of 100 micrometres
+    "G3 X10.03 Y0.03 I0.015 J0.015\n"         // chords of 1.5 micrometres: joined
+    "G18 G2 X20 Z-3 I8 K0\nG17\n"             // Y stands still in the XZ plane
+    "G91 G1 X-30\nG90\n"
+    "G0 X0 Y0\nL4\nG2 X2 Y0 I1 J0\n"           // read absolute, walked relative
+    "G91\nG2 X0.02 Y0 I0.01 J0\nG90\nG0 Z5\n";  // relative chords of 1 micrometre: joined
+
+void ExpectExtentsEqual(const TJobExtents& expected) {
+  for (const auto field : {&TJobExtents::minX, &TJobExtents::maxX, &TJobExtents::minY, &TJobExtents::maxY,
+                           &TJobExtents::minZ, &TJobExtents::maxZ, &TJobExtents::penUpMinZ}) {
+    EXPECT_EQ(gJobExtents.*field, expected.*field);
+  }
+}
+
 // The loader passes over runs of arc chords whole where nothing in them can
 // change: the same elements and extents as walking them chord by chord,
 // also where a run's chords are short, where its first chord is joined to
@@ -154,17 +176,7 @@ TEST_F(PostPassesTest, ArcChordsPassedOverWholeJoinAndWidenAsChordByChord) {
   InstallJob();
   SetParameter(param::CVMIN, 5);  // 5 file units (micrometres)
   SetParameter(param::KR, 100);   // chords of 100 micrometres
-  // The highest X and Z lie inside runs passed over whole; the lowest X and
-  // the highest Y are reached by relative moves from where runs left the walk.
-  const std::string program =
-      "G98 L4\nG91\nG1 X0.001\nG98\n"  // subprogram 4 ends relative
-      "G90\nG0 X0 Y0 Z5\nG1 Z-1\nG1 X10 Y0\n"
-      "G2 X25 Y-15 I15 J0\nG2 X10 Y0 I0 J15\n"  // chords of 100 micrometres
-      "G3 X10.03 Y0.03 I0.015 J0.015\n"         // chords of 1.5 micrometres: joined
-      "G18 G2 X20 Z-3 I8 K0\nG17\n"             // Y stands still in the XZ plane
-      "G91 G1 X-30\nG90\n"
-      "G0 X0 Y0\nL4\nG2 X2 Y0 I1 J0\n"           // read absolute, walked relative
-      "G91\nG2 X0.02 Y0 I0.01 J0\nG90\nG0 Z5\n";  // relative chords of 1 micrometre: joined
+  const std::string program = kArcRunProgram;
   ReadWithReaderAlone(dfDinIso, program);
   const int32_t readCount = GetElementCount();
   JoinShortVectors();
@@ -174,10 +186,31 @@ TEST_F(PostPassesTest, ArcChordsPassedOverWholeJoinAndWidenAsChordByChord) {
 
   LoadText(program, "job.cnc");
   EXPECT_EQ(FirstDifference(DumpJobElements(), expected), std::string::npos);
-  for (const auto field : {&TJobExtents::minX, &TJobExtents::maxX, &TJobExtents::minY, &TJobExtents::maxY,
-                           &TJobExtents::minZ, &TJobExtents::maxZ, &TJobExtents::penUpMinZ}) {
-    EXPECT_EQ(gJobExtents.*field, expectedExtents.*field);
-  }
+  ExpectExtentsEqual(expectedExtents);
+  EXPECT_TRUE(JobListLinksConsistent());
+  EXPECT_TRUE(Messages().empty());
+}
+
+// Memory for the records runs out while the chords of the runs recorded
+// before still wait to be filled: the join then walks every chord.
+TEST_F(PostPassesTest, RunRecordsThatFindNoMemoryLeaveTheJoinChordByChord) {
+  InstallJob();
+  SetParameter(param::SP, dfDinIso);
+  SetParameter(param::CVMIN, 5);
+  SetParameter(param::KR, 100);
+  LoadText(kArcRunProgram, "job.cnc");
+  ASSERT_TRUE(Messages().empty());
+  const std::string expected = DumpJobElements();
+  const TJobExtents expectedExtents = gJobExtents;
+
+  const int32_t threadedFrom = ChordFillThreadedFrom();
+  SetChordFillThreadedFrom(0);  // every chord waits for FinishChordFills
+  SetChordRunLimit(1);
+  LoadText(kArcRunProgram, "job.cnc");
+  SetChordRunLimit(0);
+  SetChordFillThreadedFrom(threadedFrom);
+  EXPECT_EQ(FirstDifference(DumpJobElements(), expected), std::string::npos);
+  ExpectExtentsEqual(expectedExtents);
   EXPECT_TRUE(JobListLinksConsistent());
   EXPECT_TRUE(Messages().empty());
 }
