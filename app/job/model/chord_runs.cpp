@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -95,7 +96,9 @@ void SummariseChordRun(TChordRun& run, TJobElement* first, int32_t count) {
   }
   // Rounded down, the comparison with the threshold never passes a run it
   // would not have passed.
-  float step = static_cast<float>(minStep);
+  // Beyond the float range the largest float stands for it: still above
+  // any threshold.
+  float step = static_cast<float>(std::min(minStep, static_cast<double>(std::numeric_limits<float>::max())));
   if (step > minStep) step = std::nextafter(step, 0.0f);
   run = TChordRun{first, count, alike ? step : -1.0f, {low[0], low[1], low[2]}, {high[0], high[1], high[2]}};
 }

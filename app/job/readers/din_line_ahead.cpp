@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -17,6 +16,8 @@ namespace {
 // Batches decoded and waiting for the reader at most: enough to ride over
 // an arc-heavy stretch, few enough to stay in the caches.
 constexpr std::size_t kBatchesAhead = 4;
+// Every batch there can be: those ahead, the reader's and the helper's.
+constexpr std::size_t kBatches = kBatchesAhead + 2;
 // Lines ahead of the one taken whose data is asked for.
 constexpr std::size_t kPrefetchLines = 16;
 
@@ -36,7 +37,10 @@ class TDinLineAhead {
     current_ = nullptr;
     next_ = 0;
     firstBatch_ = true;
+    outOfMemory_ = false;
   }
+
+  bool OutOfMemory() const { return outOfMemory_; }
 
   bool Next(const TDinLineBatch*& batch, const TDinLineRecord*& line) {
     if (current_ == nullptr || next_ == current_->lines.size()) {
@@ -84,7 +88,10 @@ class TDinLineAhead {
     if (firstBatch_) {
       firstBatch_ = false;
       ended_ = false;
-      if (current_ == nullptr && (current_ = SpareBatch()) == nullptr) return false;
+      if (current_ == nullptr && (current_ = SpareBatch()) == nullptr) {
+        outOfMemory_ = true;
+        return false;
+      }
       DecodeDinLines(*current_);
       next_ = 0;
       if (!current_->inputEnded && threadAllowed_) StartHelper();
@@ -110,14 +117,16 @@ class TDinLineAhead {
       return false;
     }
     current_ = ready_.front();
-    ready_.pop_front();
+    ready_.erase(ready_.begin());
     next_ = 0;
     // Waking costs a system call: only when the helper sleeps.
     if (helperWaiting_) wake_.notify_one();
     return !current_->lines.empty();
   }
 
-  // A batch from the spares or a new one; nullptr without memory.
+  // A batch from the spares or a new one; nullptr without memory. The
+  // spares have room for every batch there can be, so that giving one back
+  // (also when stopping) never allocates.
   TDinLineBatch* SpareBatch() {
     if (!spare_.empty()) {
       TDinLineBatch* batch = spare_.back();
@@ -125,6 +134,7 @@ class TDinLineAhead {
       return batch;
     }
     try {
+      spare_.reserve(kBatches);
       batches_.push_back(std::make_unique<TDinLineBatch>());
       return batches_.back().get();
     } catch (const std::bad_alloc&) {
@@ -136,9 +146,15 @@ class TDinLineAhead {
   // without them, or without a thread, the reader decodes on its own.
   void StartHelper() {
     try {
-      while (batches_.size() < kBatchesAhead + 2) batches_.push_back(std::make_unique<TDinLineBatch>());
+      while (batches_.size() < kBatches) batches_.push_back(std::make_unique<TDinLineBatch>());
     } catch (const std::bad_alloc&) {
       if (batches_.size() < 3) return;
+    }
+    try {
+      // Room for every batch: handing batches over never allocates.
+      ready_.reserve(batches_.size());
+    } catch (const std::bad_alloc&) {
+      return;
     }
     for (const auto& batch : batches_) {
       if (batch.get() != current_ && std::find(spare_.begin(), spare_.end(), batch.get()) == spare_.end()) {
@@ -179,12 +195,13 @@ class TDinLineAhead {
   bool firstBatch_ = false;
   bool ended_ = true;  // nothing more comes before a new start
   bool threadAllowed_ = true;
+  bool outOfMemory_ = false;  // no memory for the first batch
 
   std::thread helper_;
   std::mutex mutex_;
   std::condition_variable wake_;   // the helper: a spare batch or the stop
   std::condition_variable taken_;  // the reader: a ready batch or the helper's end
-  std::deque<TDinLineBatch*> ready_;
+  std::vector<TDinLineBatch*> ready_;  // oldest first
   std::vector<TDinLineBatch*> spare_;
   bool stop_ = false;
   bool helperEnded_ = false;
@@ -202,6 +219,8 @@ TDinLineAhead& LineAhead() {
 void StartDinLineAhead() { LineAhead().Start(); }
 
 bool NextDinLine(const TDinLineBatch*& batch, const TDinLineRecord*& line) { return LineAhead().Next(batch, line); }
+
+bool DinLinesOutOfMemory() { return LineAhead().OutOfMemory(); }
 
 void StopDinLineAhead() { LineAhead().Stop(); }
 

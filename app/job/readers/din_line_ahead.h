@@ -13,6 +13,8 @@ void StartDinLineAhead();
 // The next line of the input and the batch that holds it; false when the
 // input has ended. Both stay valid until the next call (or the stop).
 bool NextDinLine(const TDinLineBatch*& batch, const TDinLineRecord*& line);
+// NextDinLine found no memory for the lines rather than the end of the input.
+bool DinLinesOutOfMemory();
 // Stops the helper; the lines it decoded are dropped.
 void StopDinLineAhead();
 

@@ -219,6 +219,11 @@ int32_t DinReadLine() {
   const TDinLineRecord* record = nullptr;
   if (!NextDinLine(batch, record)) {
     d.listing = {};
+    // Without memory for its lines the file must not load as one without data.
+    if (DinLinesOutOfMemory() && !gConvertAbort) {
+      ShowError(kOutOfMemoryError, 0, nullptr);
+      gConvertAbort = 1;
+    }
     return 0;
   }
   d.listing = batch->Listing(*record);
