@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -25,16 +27,47 @@
 namespace platform {
 namespace {
 
+// Whether the application's event loop has ended (aboutToQuit): then no
+// queued work runs any more. Watched from the first call that queues work
+// for an application.
+class LoopWatch {
+ public:
+  void watch(QCoreApplication* application) {
+    const std::lock_guard lock(mutex_);
+    if (watched_ == application) return;
+    watched_ = application;
+    ended_ = false;
+    QObject::connect(application, &QCoreApplication::aboutToQuit, application, [this] { ended_ = true; });
+    // A later application at the same address is watched afresh.
+    QObject::connect(application, &QObject::destroyed, [this] {
+      const std::lock_guard forgetting(mutex_);
+      watched_ = nullptr;
+    });
+  }
+  bool ended() const { return ended_; }
+
+ private:
+  std::mutex mutex_;
+  QCoreApplication* watched_ = nullptr;
+  std::atomic<bool> ended_{false};
+};
+LoopWatch gLoopWatch;
+
+// How often a waiting call looks whether the event loop has ended.
+constexpr auto kLoopCheck = std::chrono::milliseconds(20);
+
 // Runs the work on the application's thread and waits for its result. The
 // work and the result live in a shared state, not on the waiting stack: a
 // tray thread that is ended while it waits (its driver closed by the
 // application's thread) leaves nothing behind that the work would touch.
 // Once the application has gone (a program that ends with the driver still
-// open) nothing can be shown or taken away: the call fails (false, 0).
+// open), or its event loop has ended so that the work would never run,
+// nothing can be shown or taken away: the call fails (false, 0).
 template <class Result>
 Result onGuiThread(std::function<Result()> work) {
   if (qApp == nullptr) return Result{};
   if (QThread::currentThread() == qApp->thread()) return work();
+  gLoopWatch.watch(qApp);
   struct State {
     std::mutex mutex;
     std::condition_variable done;
@@ -51,7 +84,9 @@ Result onGuiThread(std::function<Result()> work) {
       },
       Qt::QueuedConnection);
   std::unique_lock lock(state->mutex);
-  state->done.wait(lock, [&] { return state->result.has_value(); });
+  while (!state->done.wait_for(lock, kLoopCheck, [&] { return state->result.has_value(); })) {
+    if (gLoopWatch.ended()) return Result{};
+  }
   return *state->result;
 }
 

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -79,10 +81,47 @@ TEST_F(QtTrayHostTest, APictureBoxClosesByItsTimerAlsoFromAnotherThread) {
   std::_Exit(0);
 }
 
+// A driver closed from its tray thread after the program's event loop has
+// ended (the application not yet gone) takes the icon away: the call fails
+// instead of waiting for a loop that never runs again. Ends the process with
+// 0 when it does, with 5 when the call still waits after ten seconds.
+[[noreturn]] void UseTheHostAfterTheEventLoopHasEnded() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "qt_tray_host_test";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  QtTrayHost host;
+  const NotifyIconData data{host.CreateHiddenWindow("BV_trayIconWndProc"), 1, 7, kTrayCallbackMessage, "ICO_NUVIX",
+                            "tip"};
+  std::atomic<int> result{-1};
+  std::thread tray;
+  QTimer::singleShot(0, &application, [&] {
+    tray = std::thread([&] {
+      if (!host.NotifyIcon(kNimAdd, data)) std::_Exit(2);
+      QCoreApplication::quit();
+      // Queued behind the quit: the loop ends before it would run.
+      result = host.NotifyIcon(kNimDelete, data) ? 1 : 0;
+    });
+  });
+  QApplication::exec();
+  for (int waited_ms = 0; result < 0 && waited_ms < 10000; waited_ms += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (result < 0) std::_Exit(5);
+  tray.join();
+  std::_Exit(result == 0 ? 0 : 3);
+}
+
 // In a process of its own, which owns no application of the fixture.
 TEST(QtTrayHostAfterTheApplicationTest, CallsFailOnceTheApplicationHasGone) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(UseTheHostAfterTheApplicationHasGone(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(QtTrayHostAfterTheApplicationTest, CallsFailOnceTheEventLoopHasEnded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(UseTheHostAfterTheEventLoopHasEnded(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
