@@ -71,8 +71,9 @@ TChordRun* RecordChordRun() {
   if (!gRuns.keep || gCurrentList != kMainList) return nullptr;
   TChordRun* const run = gRuns.Next();
   if (run == nullptr) {
-    // The walk reads every chord; the records already handed out stay in
-    // memory until their fills are done (the next forgetting waits for them).
+    // The walk reads every chord. The records already handed out stay in
+    // memory: fills may still write them until the runs are forgotten, which
+    // happens only after FinishChordFills.
     gRuns.keep = false;
     gRuns.count = 0;
   }

@@ -14,12 +14,12 @@
 namespace {
 
 constexpr std::size_t kBatchLines = 4096;
-// Room for the largest line (the listing is cut at kDinListingSize, the
-// program line at kDinLineSize, a word per character at most) is left in a
-// batch before each line is read.
-constexpr std::size_t kLineTextMax = kDinListingSize + kDinLineSize;
+// Room for the largest line (the listing is cut at kDinListingSize; the
+// program line, cut at kDinLineSize, has a word per character at most) is
+// left in a batch before each line is read.
+constexpr std::size_t kLineTextMax = kDinListingSize;
 constexpr std::size_t kLineWordsMax = kDinLineSize;
-constexpr std::size_t kBatchText = 192 * 1024;
+constexpr std::size_t kBatchText = 160 * 1024;
 constexpr std::size_t kBatchWords = 24 * 1024;
 
 constexpr std::size_t kValueChars = 19;
@@ -220,13 +220,11 @@ bool DecodeLine(TDinLineBatch& batch) {
   TDinLineRecord record{};
   record.textAt = static_cast<uint32_t>(batch.text.size());
   record.listingSize = static_cast<uint16_t>(tidy.listingSize);
-  record.lineSize = static_cast<uint16_t>(tidy.size);
   record.wordsAt = static_cast<uint32_t>(batch.words.size());
   record.lineFeed = lineFeed;
   record.programStart = tidy.percentAt < tidy.size;
   record.firstWord.fill(kDinNoWord);
   batch.text.insert(batch.text.end(), tidy.listing, tidy.listing + tidy.listingSize);
-  batch.text.insert(batch.text.end(), tidy.chars, tidy.chars + tidy.size);
 
   const std::string_view line(tidy.chars, tidy.size);
   for (std::size_t pos = 0; pos < line.size(); ++pos) {

@@ -1,8 +1,8 @@
 // The DIN/ISO reader's lines as read from the input and made ready for their
-// execution: the raw line for the listing, the program line (comments cut,
-// upper case, no blanks), where each letter first stands, and the value of
-// every word. Decoding depends on nothing but the characters, so that it can
-// run ahead of the execution on another thread.
+// execution: the raw line for the listing and the words of the program line
+// (comments cut, upper case, no blanks) with their values, and where each
+// letter's first word stands. Decoding depends on nothing but the
+// characters, so that it can run ahead of the execution on another thread.
 #pragma once
 
 #include <array>
@@ -28,9 +28,8 @@ struct TDinWordValue {
 };
 
 struct TDinLineRecord {
-  uint32_t textAt;  // the raw line, then the program line, in the batch text
+  uint32_t textAt;  // the raw line in the batch text
   uint16_t listingSize;
-  uint16_t lineSize;
   uint32_t wordsAt;  // the line's words, in the order they stand
   uint16_t wordCount;
   bool lineFeed;      // ended by an LF: a last line without one is not listed
@@ -48,9 +47,6 @@ struct TDinLineBatch {
   bool inputEnded = false;  // no line follows this batch's last one
 
   std::string_view Listing(const TDinLineRecord& line) const { return {text.data() + line.textAt, line.listingSize}; }
-  std::string_view Line(const TDinLineRecord& line) const {
-    return {text.data() + line.textAt + line.listingSize, line.lineSize};
-  }
   const TDinWordValue* Words(const TDinLineRecord& line) const { return words.data() + line.wordsAt; }
 };
 

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "core/base/error_messages.h"
-#include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/params/fourth_axis.h"
