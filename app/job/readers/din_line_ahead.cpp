@@ -18,8 +18,6 @@ namespace {
 constexpr std::size_t kBatchesAhead = 4;
 // Every batch there can be: those ahead, the reader's and the helper's.
 constexpr std::size_t kBatches = kBatchesAhead + 2;
-// Lines ahead of the one taken whose data is asked for.
-constexpr std::size_t kPrefetchLines = 16;
 
 // The reader (main thread) calls everything public; ready_, spare_, stop_
 // and helperEnded_ are shared with the helper under mutex_. A batch is in
@@ -49,13 +47,6 @@ class TDinLineAhead {
     }
     batch = current_;
     line = &current_->lines[next_++];
-    // A batch decoded on another core is in that core's cache: asking for
-    // the lines a little ahead hides the transfer.
-    if (next_ + kPrefetchLines < current_->lines.size()) {
-      const TDinLineRecord& later = current_->lines[next_ + kPrefetchLines];
-      __builtin_prefetch(&later);
-      __builtin_prefetch(current_->Words(later));
-    }
     return true;
   }
 
