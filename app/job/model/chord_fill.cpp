@@ -35,8 +35,9 @@ struct TChordFillJob {
   int32_t count;
   TJobElement* first;
   bool linkLast;
-  TChordRun* run;  // written once filled (the run's other chords are written already); may be nullptr
-  TJobElement* runFirst;
+  // Written once filled, as the run of runCount elements from first (its
+  // other chords are written already); may be nullptr.
+  TChordRun* run;
   int32_t runCount;
 };
 using TChordBatch = std::vector<TChordFillJob>;
@@ -44,7 +45,7 @@ using TChordBatch = std::vector<TChordFillJob>;
 // While the chords are still in the cache.
 void FillJob(const TChordFillJob& job) {
   FillChordElements(job.arc, job.kFirst, job.count, job.first, job.linkLast);
-  if (job.run != nullptr) SummariseChordRun(*job.run, job.runFirst, job.runCount);
+  if (job.run != nullptr) SummariseChordRun(*job.run, job.first, job.runCount);
 }
 
 void FillBatch(const TChordBatch& batch) {
@@ -227,7 +228,7 @@ int32_t AppendArcChords(const TChordArc& arc) {
     const int32_t handed = endsArc ? count - 1 : count;
     TChordRun* const run = RecordChordRun();
     if (handed > 0) {
-      ChordFill().Add(TChordFillJob{arc, k, handed, first, endsArc, run, first, count});
+      ChordFill().Add(TChordFillJob{arc, k, handed, first, endsArc, run, count});
     } else if (run != nullptr) {
       SummariseChordRun(*run, first, count);
     }
