@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "job/load/post_passes.h"
 #include "job/model/file_units.h"
 #include "job/model/job_lists.h"
+#include "job/model/packed_arcs.h"
 
 namespace {
 
@@ -158,6 +160,11 @@ void InsertDispenseOffMarks() {
   RemoveAllMarks();
   const int32_t distance_mm = gParamTable[param::DSAUS].value;
   if (distance_mm == 0) return;
+  // Marks go between chords.
+  if (!UnpackAllArcs()) {
+    ShowError(kOutOfMemoryError, 0, nullptr);
+    return;
+  }
   const int64_t distance = TruncateToInt32(distance_mm * JobFileUnitFactor());
   bool absolute = true;
   TPathMoves path;

@@ -2,6 +2,7 @@
 #include "job/load/job_stream.h"
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
@@ -12,6 +13,7 @@
 #include "job/model/file_units.h"
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
+#include "job/model/packed_arcs.h"
 
 int32_t gCopyIndexX = 0;
 int32_t gCopyIndexY = 0;
@@ -82,10 +84,16 @@ void NotePassed(const TJobElement& e) {
   if (!IsPenUpAtOrigin(e)) gStream.passed.notPenUpAtOrigin = &e;
 }
 
-// The read position back at the head of the main list.
+// The read position back at the head of the main list. The stream hands
+// out chords one by one and keeps pointers to them: packed arcs are unpacked
+// first. Without the memory for that it reads an empty job.
 void ReadFromListHead() {
   gStream.readPos = JobListHead(kMainList);
   gStream.passed = {};
+  if (!UnpackAllArcs()) {
+    ShowError(kOutOfMemoryError, 0, nullptr);
+    gStream.readPos = nullptr;
+  }
 }
 
 // Advances past an element; the list's end may still hold unconverted file.

@@ -1,14 +1,17 @@
 // Joining of points that lie closer together than the short-vector threshold.
 #include <cmath>
 
+#include "core/base/error_messages.h"
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
 #include "job/load/post_passes.h"
 #include "job/model/chord_runs.h"
+#include "job/model/conversion_state.h"
 #include "job/model/extents_walk.h"
 #include "job/model/file_units.h"
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
+#include "job/model/packed_arcs.h"
 
 namespace {
 
@@ -51,9 +54,29 @@ bool PassesWhole(const TChordRun& run, bool absolute, int32_t threshold) {
   return absolute && alike && (IsPenUpElement(*run.first) || run.minStep >= static_cast<double>(threshold));
 }
 
+// Whether q, the move after p, is joined into p.
+bool ShortStep(const TJobElement& p, const TJobElement& q, bool absolute, int32_t t) {
+  if (absolute) {
+    return Below(p.value1 - q.value1, t) && Below(p.value2 - q.value2, t) && Below(p.value3 - q.value3, t) &&
+           Below(p.value4 - q.value4, t);
+  }
+  return Below(p.value1, t) && Below(p.value2, t) && Below(p.value3, t) && Below(p.value4, t) &&
+         Below(q.value1, t) && Below(q.value2, t) && Below(q.value3, t) && Below(q.value4, t);
+}
+
+// The chords of a packed arc the join goes through one by one; without the
+// memory for them the conversion fails.
+bool Unpacked(TJobElement& e) {
+  if (UnpackArc(e) != nullptr) return true;
+  ShowError(kOutOfMemoryError, 0, nullptr);
+  gConvertAbort = 1;
+  return false;
+}
+
 // The join over the main list; the visitor sees every element once, in list
 // order, before the join changes or removes it. The kept chord runs are
-// passed over whole where nothing in them can change.
+// passed over whole where nothing in them can change; a packed arc that is
+// not is unpacked.
 template <typename Visitor>
 void JoinMainList(Visitor& visitor) {
   const int32_t t = ShortVectorThreshold();
@@ -65,6 +88,7 @@ void JoinMainList(Visitor& visitor) {
   if (p != nullptr) visitor.Visit(*p);
   while (p != nullptr) {
     if (ElementType(*p) == etCoordMode) absolute = TruncateToInt32(p->value1) != 0;
+    bool passedWhole = false;
     if (nextRun < runs && p == ChordRunAt(nextRun).first) {
       const TChordRun& run = ChordRunAt(nextRun++);
       // The walk jumps from run to run, too far apart for the hardware to
@@ -76,8 +100,11 @@ void JoinMainList(Visitor& visitor) {
       if (PassesWhole(run, absolute, t)) {
         visitor.VisitRunRest(run);
         p = run.Last();
+        passedWhole = true;
       }
     }
+    // Its first chord is visited already; the others follow as elements.
+    if (!passedWhole && IsPackedArc(*p) && !Unpacked(*p)) break;
     TJobElement* q = p->next;
     if (q != nullptr) visitor.Visit(*q);
     if (!IsMoveElement(*p) || IsPenUpElement(*p)) {
@@ -88,18 +115,19 @@ void JoinMainList(Visitor& visitor) {
       p = q;
       continue;
     }
-    if (absolute) {
-      if (!(Below(p->value1 - q->value1, t) && Below(p->value2 - q->value2, t) && Below(p->value3 - q->value3, t) &&
-            Below(p->value4 - q->value4, t))) {
-        p = q;
-        continue;
-      }
-    } else {
-      if (!(Below(p->value1, t) && Below(p->value2, t) && Below(p->value3, t) && Below(p->value4, t) &&
-            Below(q->value1, t) && Below(q->value2, t) && Below(q->value3, t) && Below(q->value4, t))) {
-        p = q;
-        continue;
-      }
+    // A packed arc next joins by its first chord.
+    TJobElement firstChord;
+    const TJobElement* joined = q;
+    if (IsPackedArc(*q)) {
+      PackedChord(*q, 1, firstChord);
+      joined = &firstChord;
+    }
+    if (!ShortStep(*p, *joined, absolute, t)) {
+      p = q;
+      continue;
+    }
+    if (IsPackedArc(*q) && !Unpacked(*q)) break;
+    if (!absolute) {
       p->value1 += q->value1;
       p->value2 += q->value2;
       p->value3 += q->value3;

@@ -3,6 +3,7 @@
 // the elements filled on helper threads, so both give the same bits.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "job/model/element_builder.h"
@@ -45,3 +46,19 @@ uint32_t StoreChord(const TChordArc& arc, double v[4], TJobElement& e);
 // Stores chords kFirst .. kFirst + count - 1 into first[0 .. count - 1], each
 // linked to the next in memory; the last one's next only when linkLast.
 void FillChordElements(const TChordArc& arc, int32_t kFirst, int32_t count, TJobElement* first, bool linkLast);
+
+// Calls visit(chord) for chords kFirst..n of arc, in order, each a copy
+// whose next is not a link.
+template <typename Visit>
+void ForEachArcChord(const TChordArc& arc, int32_t kFirst, Visit&& visit) {
+  constexpr int32_t kChunk = 64;
+  TJobElement chunk[kChunk];
+  for (int32_t k = kFirst; k <= arc.n; k += kChunk) {
+    const int32_t count = std::min(kChunk, arc.n - k + 1);
+    FillChordElements(arc, k, count, chunk, false);
+    for (int32_t i = 0; i < count; ++i) {
+      chunk[i].next = nullptr;
+      visit(static_cast<const TJobElement&>(chunk[i]));
+    }
+  }
+}

@@ -12,6 +12,7 @@
 #include "job/model/chord_runs.h"
 #include "job/model/element_pool.h"
 #include "job/model/job_lists.h"
+#include "job/model/packed_arcs.h"
 
 namespace {
 
@@ -39,11 +40,19 @@ struct TChordFillJob {
   // other chords are written already); may be nullptr.
   TChordRun* run;
   int32_t runCount;
+  // first is the arc packed: its record is written and the run summed up
+  // from the chords the arc would have.
+  bool packed;
 };
 using TChordBatch = std::vector<TChordFillJob>;
 
 // While the chords are still in the cache.
 void FillJob(const TChordFillJob& job) {
+  if (job.packed) {
+    StorePackedArc(*job.first, job.arc);
+    if (job.run != nullptr) SummarisePackedArc(*job.run, job.first, job.arc);
+    return;
+  }
   FillChordElements(job.arc, job.kFirst, job.count, job.first, job.linkLast);
   if (job.run != nullptr) SummariseChordRun(*job.run, job.first, job.runCount);
 }
@@ -197,15 +206,41 @@ TChordFill& ChordFill() {
   return fill;
 }
 
-// The builder as AddAxisMove leaves it after appending v with typeWord.
-void NoteLastChord(const double v[4], uint32_t typeWord) {
+// Stores the arc's last chord into e and leaves the builder as AddAxisMove
+// leaves it after appending that chord.
+void StoreLastChord(const TChordArc& arc, TJobElement& e) {
+  double previousA = 0.0;
+  double previousB = 0.0;
+  if (!arc.absolute) ChordPoint(arc, arc.n - 1, previousA, previousB);
+  double v[4];
+  ChordAxisValues(arc, arc.n, previousA, previousB, arc.endA, arc.endB, v);
+  const uint32_t typeWord = StoreChord(arc, v, e);
   for (int32_t axis = 0; axis < 4; ++axis) gBuilder.pos[axis] = v[axis];
   gBuilder.lastType = static_cast<int32_t>(typeWord);
+}
+
+// Packed, an arc is one element until its chords are needed one by one.
+// Only where the runs are kept: the walk after loading reads a packed arc
+// from its record alone.
+bool AppendPackedArc(const TChordArc& arc) {
+  if (!ChordRunsKept() || gCurrentList != kMainList || gElementCount < ArcPackingFrom() || !WorthPacking(arc.n)) {
+    return false;
+  }
+  TJobElement* const packed = NewPackedArc();
+  if (packed == nullptr) return false;
+  StoreLastChord(arc, *packed);
+  packed->flags = static_cast<uint16_t>(packed->flags | kPackedArcFlag);
+  AppendElementRun(packed, packed, arc.n);
+  // The record is written by whoever sums up the run: it is memory the
+  // reader need not wait for.
+  ChordFill().Add(TChordFillJob{arc, 1, arc.n, packed, false, RecordChordRun(), 1, true});
+  return true;
 }
 
 }  // namespace
 
 int32_t AppendArcChords(const TChordArc& arc) {
+  if (AppendPackedArc(arc)) return arc.n;
   int32_t k = 1;
   while (k <= arc.n) {
     std::size_t got = 0;
@@ -217,18 +252,11 @@ int32_t AppendArcChords(const TChordArc& arc) {
     // The arc's last chord is the reader's: the builder state comes from it.
     // It is written before the others are handed over, so that whoever fills
     // them can sum up the whole run.
-    if (endsArc) {
-      double previousA = 0.0;
-      double previousB = 0.0;
-      if (!arc.absolute) ChordPoint(arc, arc.n - 1, previousA, previousB);
-      double v[4];
-      ChordAxisValues(arc, arc.n, previousA, previousB, arc.endA, arc.endB, v);
-      NoteLastChord(v, StoreChord(arc, v, *last));
-    }
+    if (endsArc) StoreLastChord(arc, *last);
     const int32_t handed = endsArc ? count - 1 : count;
     TChordRun* const run = RecordChordRun();
     if (handed > 0) {
-      ChordFill().Add(TChordFillJob{arc, k, handed, first, endsArc, run, count});
+      ChordFill().Add(TChordFillJob{arc, k, handed, first, endsArc, run, count, false});
     } else if (run != nullptr) {
       SummariseChordRun(*run, first, count);
     }

@@ -65,6 +65,8 @@ void KeepChordRuns(bool keep) {
   if (!keep) gRuns.Forget();
 }
 
+bool ChordRunsKept() { return gRuns.keep; }
+
 void ForgetChordRuns() { gRuns.Forget(); }
 
 TChordRun* RecordChordRun() {
@@ -80,28 +82,61 @@ TChordRun* RecordChordRun() {
   return run;
 }
 
-void SummariseChordRun(TChordRun& run, TJobElement* first, int32_t count) {
-  bool alike = true;
-  double minStep = HUGE_VAL;
-  int32_t low[3] = {TruncateToInt32(first->value1), TruncateToInt32(first->value2), TruncateToInt32(first->value3)};
-  int32_t high[3] = {low[0], low[1], low[2]};
-  for (int32_t i = 1; i < count; ++i) {
-    const TJobElement& e = first[i];
-    alike = alike && e.flags == first->flags && e.tool == first->tool;
-    minStep = std::min(minStep, LargestStep(first[i - 1], e));
+namespace {
+
+// The sums of a run taken chord by chord.
+class TRunSummary {
+ public:
+  explicit TRunSummary(const TJobElement& first)
+      : first_(first),
+        previous_(first),
+        low_{TruncateToInt32(first.value1), TruncateToInt32(first.value2), TruncateToInt32(first.value3)},
+        high_{low_[0], low_[1], low_[2]} {}
+
+  void Add(const TJobElement& e) {
+    alike_ = alike_ && e.flags == first_.flags && e.tool == first_.tool;
+    minStep_ = std::min(minStep_, LargestStep(previous_, e));
     const int32_t values[] = {TruncateToInt32(e.value1), TruncateToInt32(e.value2), TruncateToInt32(e.value3)};
     for (int axis = 0; axis < 3; ++axis) {
-      low[axis] = std::min(low[axis], values[axis]);
-      high[axis] = std::max(high[axis], values[axis]);
+      low_[axis] = std::min(low_[axis], values[axis]);
+      high_[axis] = std::max(high_[axis], values[axis]);
     }
+    previous_ = e;
   }
-  // Rounded down, the comparison with the threshold never passes a run it
-  // would not have passed.
-  // Beyond the float range the largest float stands for it: still above
-  // any threshold.
-  float step = static_cast<float>(std::min(minStep, static_cast<double>(std::numeric_limits<float>::max())));
-  if (step > minStep) step = std::nextafter(step, 0.0f);
-  run = TChordRun{first, count, alike ? step : -1.0f, {low[0], low[1], low[2]}, {high[0], high[1], high[2]}};
+
+  TChordRun Result(TJobElement* first, int32_t count) const {
+    // Rounded down, the comparison with the threshold never passes a run it
+    // would not have passed.
+    // Beyond the float range the largest float stands for it: still above
+    // any threshold.
+    float step = static_cast<float>(std::min(minStep_, static_cast<double>(std::numeric_limits<float>::max())));
+    if (step > minStep_) step = std::nextafter(step, 0.0f);
+    return TChordRun{first, count, alike_ ? step : -1.0f, {low_[0], low_[1], low_[2]}, {high_[0], high_[1], high_[2]}};
+  }
+
+ private:
+  const TJobElement first_;
+  TJobElement previous_;
+  bool alike_ = true;
+  double minStep_ = HUGE_VAL;
+  int32_t low_[3];
+  int32_t high_[3];
+};
+
+}  // namespace
+
+void SummariseChordRun(TChordRun& run, TJobElement* first, int32_t count) {
+  TRunSummary summary(*first);
+  for (int32_t i = 1; i < count; ++i) summary.Add(first[i]);
+  run = summary.Result(first, count);
+}
+
+void SummarisePackedArc(TChordRun& run, TJobElement* packed, const TChordArc& arc) {
+  TJobElement chord;
+  FillChordElements(arc, 1, 1, &chord, false);
+  TRunSummary summary(chord);
+  ForEachArcChord(arc, 2, [&summary](const TJobElement& e) { summary.Add(e); });
+  run = summary.Result(packed, 1);
 }
 
 std::size_t ChordRunCount() { return gRuns.count; }

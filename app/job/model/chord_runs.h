@@ -7,13 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "job/model/arc_chords.h"
 #include "job/model/job_element.h"
 
 // Written whole by whoever fills the run's chords, right after them, so that
 // the reader neither computes nor touches it. 40 bytes: a record per arc
 // adds to the memory of the job.
 struct TChordRun {
-  TJobElement* first;  // count consecutive elements, linked in order
+  // count consecutive elements, linked in order; a packed arc is one
+  TJobElement* first;
   int32_t count;
   // Over each two neighbours, the largest difference of their four values
   // (a NaN difference counts 0, as the join takes it for short); the smallest
@@ -32,6 +34,7 @@ static_assert(sizeof(TChordRun) <= 40, "a record per arc");
 // Kept (from the start of a conversion until its join), every run appended
 // to the main list gets a record; not kept, the records are forgotten.
 void KeepChordRuns(bool keep);
+bool ChordRunsKept();
 // Forgets the records; keeping goes on (the lists were freed).
 void ForgetChordRuns();
 // The record of the run about to be appended to the main list, for
@@ -40,6 +43,8 @@ void ForgetChordRuns();
 TChordRun* RecordChordRun();
 // Writes run: the count elements from first, every chord of them written.
 void SummariseChordRun(TChordRun& run, TJobElement* first, int32_t count);
+// Writes run for the packed arc of element packed (arc is its record).
+void SummarisePackedArc(TChordRun& run, TJobElement* packed, const TChordArc& arc);
 // The records in list order; complete after FinishChordFills.
 std::size_t ChordRunCount();
 const TChordRun& ChordRunAt(std::size_t index);

@@ -7,6 +7,7 @@
 #include "job/model/element_pool.h"
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
+#include "job/model/packed_arcs.h"
 
 namespace {
 
@@ -40,26 +41,28 @@ std::string DumpJobElements() {
   std::string out;
   for (int32_t list = kMainList; list <= kSubprogramCount; ++list) {
     int32_t index = 0;
-    for (const TJobElement* e = JobListHead(list); e != nullptr; e = e->next, ++index) {
+    const auto dump = [&](const TJobElement& e) {
       out += list == kMainList ? "main" : "sub";
       if (list != kMainList) AppendInt(out, list);
       out += ' ';
-      AppendInt(out, index);
+      AppendInt(out, index++);
       out += " type=";
-      AppendInt(out, ElementType(*e));
+      AppendInt(out, ElementType(e));
       out += " mask=";
-      AppendInt(out, (e->flags & kAxisMaskBits) >> kAxisMaskShift);
-      out += IsPenUpElement(*e) ? " up" : " down";
+      AppendInt(out, (e.flags & kAxisMaskBits) >> kAxisMaskShift);
+      out += IsPenUpElement(e) ? " up" : " down";
       out += " tool=";
-      AppendInt(out, e->tool);
+      AppendInt(out, e.tool);
       out += " line=";
-      AppendInt(out, e->line);
-      for (double v : {e->value1, e->value2, e->value3, e->value4}) {
+      AppendInt(out, e.line);
+      for (double v : {e.value1, e.value2, e.value3, e.value4}) {
         out += ' ';
         AppendNumber(out, v);
       }
       out += '\n';
-    }
+    };
+    // A packed arc as the chords it stands for.
+    for (const TJobElement* e = JobListHead(list); e != nullptr; e = e->next) VisitUnpacked(*e, dump);
   }
   out += "count=";
   AppendInt(out, gElementCount);

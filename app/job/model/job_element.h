@@ -33,6 +33,9 @@ inline constexpr uint32_t kAxisX = 0x0100u;
 inline constexpr uint32_t kAxisY = 0x0200u;
 inline constexpr uint32_t kAxisZ = 0x0400u;
 inline constexpr uint32_t kAxis4 = 0x0800u;
+// The element stands for all chords of an arc (see job/model/packed_arcs.h):
+// its fields are those of the last chord but for line.
+inline constexpr uint32_t kPackedArcFlag = 0x1000u;
 inline constexpr uint32_t kElementMark = 0x4000u;  // set on every element
 inline constexpr uint32_t kPenUpFlag = 0x8000u;    // rapid move: not drawn, no extents
 
@@ -50,6 +53,7 @@ static_assert(sizeof(TJobElement) <= 48, "the element size is part of the memory
 
 inline int32_t ElementType(const TJobElement& e) { return static_cast<int32_t>(e.flags & kElementTypeMask); }
 inline bool IsPenUpElement(const TJobElement& e) { return (e.flags & kPenUpFlag) != 0; }
+inline bool IsPackedArc(const TJobElement& e) { return (e.flags & kPackedArcFlag) != 0; }
 inline bool IsPenUpAtOrigin(const TJobElement& e) { return IsPenUpElement(e) && e.value1 == 0.0 && e.value2 == 0.0; }
 inline bool IsMoveElement(const TJobElement& e) {
   const int32_t type = ElementType(e);

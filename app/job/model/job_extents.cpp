@@ -120,6 +120,9 @@ void ComputeJobExtents() {
   // stop: the second walk over millions of moves is spared.
   if (!StartExtentsWalk()) return;
   TExtentsWalk walk;
-  for (TJobElement* e = JobListHead(kMainList); e != nullptr; e = e->next) walk.Visit(*e);
+  for (TJobElement* e = JobListHead(kMainList); e != nullptr; e = e->next) {
+    walk.Visit(*e);
+    if (IsPackedArc(*e)) walk.VisitPackedRest(*e);
+  }
   walk.Finish();
 }

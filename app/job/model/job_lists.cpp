@@ -6,6 +6,7 @@
 #include "job/model/chord_runs.h"
 #include "job/model/conversion_state.h"
 #include "job/model/element_pool.h"
+#include "job/model/packed_arcs.h"
 
 int32_t gCurrentList = kMainList;
 int32_t gElementCount = 0;
@@ -81,6 +82,10 @@ TJobElement* InsertElementAfter(TJobElement* pos, const TJobElement& model) {
   return element;
 }
 
+void MainListTailMoved(const TJobElement* was, TJobElement* now) {
+  if (gLists[kMainList].tail == was) gLists[kMainList].tail = now;
+}
+
 void RemoveElementAfter(TJobElement* previous) {
   TJobList& list = gLists[kMainList];
   TJobElement* const element = previous != nullptr ? previous->next : list.head;
@@ -97,6 +102,7 @@ void RemoveElementAfter(TJobElement* previous) {
 void FreeJobLists() {
   FinishChordFills();
   ForgetChordRuns();
+  ForgetPackedArcs();
   JobElementPool().ReleaseAll();
   for (TJobList& list : gLists) list = TJobList{};
   gCurrentList = kMainList;

@@ -39,6 +39,9 @@ void AppendElementRun(TJobElement* first, TJobElement* last, int32_t count);
 // A new element, a copy of model's fields, linked into the main list after
 // pos; nullptr when memory ran out (error 14 shown).
 TJobElement* InsertElementAfter(TJobElement* pos, const TJobElement& model);
+// The main list's tail was, and is no more, the last element: now, linked
+// after it by the caller.
+void MainListTailMoved(const TJobElement* was, TJobElement* now);
 // Unlinks the element after previous (the head when previous is nullptr)
 // from the main list and releases it.
 void RemoveElementAfter(TJobElement* previous);

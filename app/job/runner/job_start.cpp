@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
@@ -21,6 +22,7 @@
 #include "job/model/conversion_state.h"
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
+#include "job/model/packed_arcs.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_states.h"
 #include "job/runner/job_terms.h"
@@ -62,6 +64,14 @@ void AskForTool() {
 }
 
 void StartState0() {
+  // The run reads the chords of packed arcs as elements: without the memory
+  // for them it does not start.
+  if (!UnpackAllArcs()) {
+    ShowError(kOutOfMemoryError, 0, nullptr);
+    gJobState = 0;
+    StateStackOp(soPop);
+    return;
+  }
   gZeroZBeforeProbe = 0;
   SaveZeroPoints(false);
   if (gToolSensorAvailable && Param(param::WLENA) != 0 && Param(param::WLENR) == 0) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@
 #include "job/load/conversion.h"
 #include "job/load/job_stream.h"
 #include "job/model/conversion_state.h"
+#include "job/model/data_format.h"
 #include "job/model/element_builder.h"
+#include "job/model/element_pool.h"
+#include "job/model/packed_arcs.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/source_line_table.h"
 #include "job/tests/runner_fixture.h"
@@ -349,6 +353,52 @@ TEST_F(JobRunnerServiceTest, AJobWithEveryToolSwitchedOffEnds) {
   ASSERT_TRUE(RunUntilJobEnds(20000));
   EXPECT_EQ(GetJobProgressTotal(), 0);
   EXPECT_EQ(sim_->CountLines("E"), 0);
+}
+
+// A run reads the chords of packed arcs as elements: without the memory for
+// them the job does not start, with it the job runs as if never packed.
+TEST_F(JobRunnerServiceTest, AJobWhosePackedArcsFindNoMemoryDoesNotStart) {
+  ConnectReferenced();
+  SetParameter(param::SP, dfDinIso);
+  const std::string path = programDir_ + "job.cnc";
+  std::ofstream(path, std::ios::binary) << "G0 X0 Y0 Z5\nG1 Z-1\nG2 X0 Y0 Z-2 I5 J0\nG0 Z5\n";
+  const auto load = [&] {
+    gJobFile = path;
+    StateStackOp(soSet, psFileLoaded);
+    gLoadSubState = 0;
+    LoadConvertStep();
+    LoadConvertStep();
+  };
+  // The moves from the first one on: what comes before depends on the runs before.
+  const auto moves = [this] {
+    const std::vector<std::string>& lines = sim_->Lines();
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("V"); });
+    return std::vector<std::string>(first, lines.end());
+  };
+  load();
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages(20000));
+  const std::vector<std::string> chords = moves();
+  ASSERT_GT(sim_->CountLines("E"), 20);
+  sim_->ClearLog();
+
+  const int32_t packingFrom = ArcPackingFrom();
+  SetArcPackingFrom(0);
+  load();
+  SetArcPackingFrom(packingFrom);
+  ASSERT_GT(PackedArcCount(), 0);
+  JobElementPool().SetLimit(JobElementPool().LiveCount());
+  StartJob();
+  JobStep();
+  EXPECT_FALSE(JobRunning());
+  EXPECT_TRUE(sim_->Lines().empty());
+  EXPECT_GT(PackedArcCount(), 0);
+
+  JobElementPool().SetLimit(0);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages(20000));
+  EXPECT_EQ(PackedArcCount(), 0);
+  EXPECT_EQ(moves(), chords);
 }
 
 TEST_F(JobRunnerServiceTest, ToolLengthQuestion) {

@@ -4,13 +4,16 @@
 #include "core/base/controller_status.h"
 #include "job/job_install.h"
 #include "job/load/conversion.h"
+#include "job/load/job_stream.h"
 #include "job/load/post_passes.h"
 #include "job/model/chord_fill.h"
 #include "job/model/chord_runs.h"
 #include "job/model/element_builder.h"
 #include "job/model/data_format.h"
 #include "job/model/element_dump.h"
+#include "job/model/element_pool.h"
 #include "job/model/job_extents.h"
+#include "job/model/packed_arcs.h"
 #include "job/tests/job_fixture.h"
 #include "core/base/param_numbers.h"
 
@@ -155,6 +158,7 @@ constexpr const char* kArcRunProgram =
     "G90\nG0 X0 Y0 Z5\nG1 Z-1\nG1 X10 Y0\n"
     "G2 X25 Y-15 I15 J0\nG2 X10 Y0 I0 J15\n"  // chords of 100 micrometres
     "G3 X10.03 Y0.03 I0.015 J0.015\n"         // chords of 1.5 micrometres: joined
+    "G1 X10.06\nG2 X10.09 Z-1.001 I0.015 J0\n"  // a helix, whose first chord joins the move before
     "G18 G2 X20 Z-3 I8 K0\nG17\n"             // Y stands still in the XZ plane
     "G91 G1 X-30\nG90\n"
     "G0 X0 Y0\nL4\nG2 X2 Y0 I1 J0\n"           // read absolute, walked relative
@@ -213,6 +217,105 @@ TEST_F(PostPassesTest, RunRecordsThatFindNoMemoryLeaveTheJoinChordByChord) {
   ExpectExtentsEqual(expectedExtents);
   EXPECT_TRUE(JobListLinksConsistent());
   EXPECT_TRUE(Messages().empty());
+}
+
+// Every arc worth it is packed while the object lives.
+class TPackEveryArc {
+ public:
+  TPackEveryArc() { SetArcPackingFrom(0); }
+  ~TPackEveryArc() { SetArcPackingFrom(from_); }
+  TPackEveryArc(const TPackEveryArc&) = delete;
+  TPackEveryArc& operator=(const TPackEveryArc&) = delete;
+
+ private:
+  const int32_t from_ = ArcPackingFrom();
+};
+
+// The job as the 3-D stream reads it: type, x, y, z, u, pen, tool and line
+// of each element.
+std::string StreamedJob() {
+  RewindJob();
+  std::string read;
+  TStreamElement e{};
+  // Bounded: a broken list might never end.
+  for (int32_t reads = 0; reads < 100000 && NextJobElement3D(e); ++reads) {
+    for (const int32_t v : {e.type, e.x, e.y, e.z, e.u, int32_t{e.penUp}, e.tool, e.line}) read += std::to_string(v) + ' ';
+    read += '\n';
+  }
+  return read;
+}
+
+// Arcs packed in one element each load as their chords would: the same
+// elements, extents and stream, with and without the join, and with
+// dispensing marks. The join unpacks those it changes, the stream and the
+// dispensing marks the others.
+TEST_F(PostPassesTest, PackedArcsJoinWidenStreamAndTakeMarksAsTheirChords) {
+  struct TCase {
+    const char* name;
+    int32_t threshold;  // CVMIN; 0: no join
+    bool dispensing;
+  };
+  const TCase cases[] = {{"join", 5, false}, {"no join", 0, false}, {"join and marks", 5, true}};
+  InstallJob();
+  SetParameter(param::SP, dfDinIso);
+  SetParameter(param::KR, 100);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetParameter(param::CVMIN, c.threshold);
+    gJobFeaturesEnabled = c.dispensing ? 1 : 0;
+    SetParameter(param::DSAUS, c.dispensing ? 1 : 0);
+    LoadText(kArcRunProgram, "job.cnc");
+    InsertDispenseOffMarks();
+    const std::string chords = DumpJobElements();
+    const TJobExtents extents = gJobExtents;
+    const std::string streamed = StreamedJob();
+    ASSERT_EQ(PackedArcCount(), 0);
+
+    const TPackEveryArc packing;
+    LoadText(kArcRunProgram, "job.cnc");
+    EXPECT_GT(PackedArcCount(), 0);
+    EXPECT_EQ(FirstDifference(DumpJobElements(), chords), std::string::npos);
+    ExpectExtentsEqual(extents);
+    InsertDispenseOffMarks();
+    EXPECT_EQ(PackedArcCount() == 0, c.dispensing);
+    EXPECT_EQ(FirstDifference(StreamedJob(), streamed), std::string::npos);
+    EXPECT_EQ(PackedArcCount(), 0);
+    EXPECT_EQ(FirstDifference(DumpJobElements(), chords), std::string::npos);
+    EXPECT_TRUE(JobListLinksConsistent());
+    EXPECT_TRUE(Messages().empty());
+  }
+}
+
+// Without the memory for their chords packed arcs stay as they are: the
+// stream reads no job and says why; with memory it reads them all.
+TEST_F(PostPassesTest, PackedArcsWithoutMemoryForTheirChordsStayPacked) {
+  InstallJob();
+  SetParameter(param::SP, dfDinIso);
+  // A helix ends the list: unpacked, its last chord does.
+  const std::string program = "G0 X0 Y0 Z5\nG1 Z-1\nG2 X0 Y0 Z-2 I5 J0\n";
+  LoadText(program, "job.cnc");
+  const std::string chords = DumpJobElements();
+  const std::string streamed = StreamedJob();
+
+  const TPackEveryArc packing;
+  LoadText(program, "job.cnc");
+  const int32_t packed = PackedArcCount();
+  ASSERT_GT(packed, 0);
+  // Room for a few chords: those taken go back.
+  const std::size_t live = JobElementPool().LiveCount();
+  JobElementPool().SetLimit(live + 3);
+  EXPECT_FALSE(UnpackAllArcs());
+  EXPECT_EQ(JobElementPool().LiveCount(), live);
+  EXPECT_EQ(StreamedJob(), "");
+  EXPECT_FALSE(Messages().empty());
+  EXPECT_EQ(PackedArcCount(), packed);
+  EXPECT_EQ(FirstDifference(DumpJobElements(), chords), std::string::npos);
+  EXPECT_TRUE(JobListLinksConsistent());
+
+  JobElementPool().SetLimit(0);
+  EXPECT_EQ(FirstDifference(StreamedJob(), streamed), std::string::npos);
+  EXPECT_EQ(PackedArcCount(), 0);
+  EXPECT_TRUE(JobListLinksConsistent());
 }
 
 class DispenseMarksTest : public PostPassesTest {

@@ -9,6 +9,7 @@
 #include "job/load/job_origin.h"
 #include "job/model/job_extents.h"
 #include "job/model/job_lists.h"
+#include "job/model/packed_arcs.h"
 #include "ui/preview/toolpath_preview.h"
 
 namespace {
@@ -29,6 +30,19 @@ void StoreOffset(TOffsetSlot& slot, const TJobElement& e) {
 }
 
 }  // namespace
+
+void TToolpathPreview::DrawMove3D(TDrawPass& pass, const TJobElement& move, double unit) {
+  WalkMove(move);
+  const double x = (gJobWalk.x * unit - gDisplayOriginX) * scaleX_ * 0.001 + zeroX_;
+  const double y = (gJobWalk.y * unit - gDisplayOriginY) * scaleY_ * 0.001 + zeroY_;
+  SelectToolPen(move.tool);
+  if (IsPenUpElement(move)) {
+    PenUpTo(pass, x, y);
+  } else {
+    ShadeToolPen(move.tool, gJobWalk.z);
+    DrawnTo(pass, x, y);
+  }
+}
 
 void TToolpathPreview::DrawJob3D() {
   std::array<TOffsetSlot, kOffsetSlots + 1> slots{};
@@ -70,19 +84,19 @@ void TToolpathPreview::DrawJob3D() {
             break;
           }
           case etMoveXY:
-          case etAxisMove: {
-            WalkMove(*e);
-            const double x = (gJobWalk.x * unit - gDisplayOriginX) * scaleX_ * 0.001 + zeroX_;
-            const double y = (gJobWalk.y * unit - gDisplayOriginY) * scaleY_ * 0.001 + zeroY_;
-            SelectToolPen(e->tool);
-            if (IsPenUpElement(*e)) {
-              PenUpTo(pass, x, y);
+          case etAxisMove:
+            if (IsPackedArc(*e)) {
+              // Chord by chord, each counted as the element it stands for.
+              bool first = true;
+              ForEachPackedChord(*e, 1, [&](const TJobElement& chord) {
+                if (!first) CountElement(pass);
+                first = false;
+                DrawMove3D(pass, chord, unit);
+              });
             } else {
-              ShadeToolPen(e->tool, gJobWalk.z);
-              DrawnTo(pass, x, y);
+              DrawMove3D(pass, *e, unit);
             }
             break;
-          }
           default:
             break;
         }

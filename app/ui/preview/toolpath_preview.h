@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "job/model/job_element.h"
 #include "ui/preview/canvas.h"
 #include "ui/preview/koordinaten.h"
 #include "ui/preview/preview_controls.h"
@@ -90,6 +91,8 @@ class TToolpathPreview {
     int32_t count = 0;  // elements walked, for the progress text
   };
   void DrawJobFlat(bool depthShading);
+  // A move of the 3-D walk: the walk goes on by it, and it is drawn.
+  void DrawMove3D(TDrawPass& pass, const TJobElement& move, double unit);
   // The pen of the tools, the marker radius and DJ; the zero point is kept for EndPass.
   TDrawPass BeginPass();
   // Every element walked; the progress text every 3756 elements.

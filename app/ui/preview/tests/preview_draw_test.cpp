@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "core/base/controller_status.h"
@@ -14,11 +15,13 @@
 #include "core/base/file_names.h"
 #include "core/base/state_stack.h"
 #include "core/seams/main_view.h"
+#include "job/job_install.h"
 #include "job/load/job_host.h"
 #include "job/load/job_loader.h"
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/model/job_extents.h"
+#include "job/model/packed_arcs.h"
 #include "support/test_data.h"
 #include "ui/preview/preview_job_host.h"
 #include "ui/preview/tests/preview_fixture.h"
@@ -323,6 +326,39 @@ TEST_F(PreviewDrawTest, AJobLoadedByTheLoaderIsDrawnFromItsElementLists) {
   EXPECT_EQ(controls_.panels[3].raised, true);
   const auto outline = DrawnIn(TCanvasOp::Line, kToolRed);
   EXPECT_EQ(outline[0].box, LineBox(Pixel(0, 0), Pixel(150, 0)));
+}
+
+// A DIN/ISO job's packed arcs are drawn chord by chord, as their chords.
+TEST_F(PreviewDrawTest, PackedArcsAreDrawnAsTheirChords) {
+  InstallJob();
+  SetParameter(param::SP, dfDinIso);
+  const std::string job = program_->Dir() + "ARCS.CNC";
+  {
+    std::ofstream out(job, std::ios::binary);
+    out << "G0 X0 Y0 Z5\nG1 Z-1\nG2 X20 Y0 I10 J0\nG91 G3 X-10 Y10 I0 J10\nG90\nG2 X0 Y0 Z-2 I-5 J0\n";
+  }
+  TPreviewJobHost host(*preview_);
+  SetJobHost(&host);
+  const auto drawnLines = [&] {
+    gJobFile = job;
+    StateStackOp(soSet, psFileLoaded);
+    gLoadSubState = 0;
+    LoadConvertStep();  // converts and fits
+    LoadConvertStep();  // the watch: origin, fit, tool panels, redraw
+    std::vector<TPixelRect> lines;
+    for (const TCanvasCall& call : Drawn(TCanvasOp::Line)) lines.push_back(call.box);
+    return lines;
+  };
+  const std::vector<TPixelRect> chords = drawnLines();
+  ASSERT_GT(chords.size(), 20U);
+
+  const int32_t packingFrom = ArcPackingFrom();
+  SetArcPackingFrom(0);
+  const std::vector<TPixelRect> packed = drawnLines();
+  const int32_t packedArcs = PackedArcCount();
+  SetArcPackingFrom(packingFrom);
+  EXPECT_GT(packedArcs, 0);
+  EXPECT_EQ(packed, chords);
 }
 
 }  // namespace
