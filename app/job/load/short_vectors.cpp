@@ -41,6 +41,7 @@ bool Joinable(const TJobElement& p, const TJobElement& q) {
 struct TNoVisit {
   void Visit(TJobElement&) {}
   void VisitRunRest(const TChordRun&) {}
+  void VisitPackedRun(const TChordRun&) {}
 };
 
 // Runs ahead of the walk whose last chord is fetched early.
@@ -73,6 +74,13 @@ bool Unpacked(TJobElement& e) {
   return false;
 }
 
+// The visitor takes a packed arc where the join comes to it, whole or
+// unpacked; any other element at once.
+template <typename Visitor>
+void VisitUnlessPacked(Visitor& visitor, TJobElement* e) {
+  if (e != nullptr && !IsPackedArc(*e)) visitor.Visit(*e);
+}
+
 // The join over the main list; the visitor sees every element once, in list
 // order, before the join changes or removes it. The kept chord runs are
 // passed over whole where nothing in them can change; a packed arc that is
@@ -85,7 +93,7 @@ void JoinMainList(Visitor& visitor) {
   bool absolute = true;
   int32_t removed = 0;
   TJobElement* p = JobListHead(kMainList);
-  if (p != nullptr) visitor.Visit(*p);
+  VisitUnlessPacked(visitor, p);
   while (p != nullptr) {
     if (ElementType(*p) == etCoordMode) absolute = TruncateToInt32(p->value1) != 0;
     bool passedWhole = false;
@@ -98,15 +106,22 @@ void JoinMainList(Visitor& visitor) {
         for (int line = 0; line < 5; ++line) __builtin_prefetch(later + 64 * line);
       }
       if (PassesWhole(run, absolute, t)) {
-        visitor.VisitRunRest(run);
+        if (IsPackedArc(*p)) {
+          visitor.VisitPackedRun(run);
+        } else {
+          visitor.VisitRunRest(run);
+        }
         p = run.Last();
         passedWhole = true;
       }
     }
-    // Its first chord is visited already; the others follow as elements.
-    if (!passedWhole && IsPackedArc(*p) && !Unpacked(*p)) break;
+    // Unpacked, its chords are visited as elements.
+    if (!passedWhole && IsPackedArc(*p)) {
+      if (!Unpacked(*p)) break;
+      visitor.Visit(*p);
+    }
     TJobElement* q = p->next;
-    if (q != nullptr) visitor.Visit(*q);
+    VisitUnlessPacked(visitor, q);
     if (!IsMoveElement(*p) || IsPenUpElement(*p)) {
       p = q;
       continue;
@@ -126,7 +141,10 @@ void JoinMainList(Visitor& visitor) {
       p = q;
       continue;
     }
-    if (IsPackedArc(*q) && !Unpacked(*q)) break;
+    if (IsPackedArc(*q)) {
+      if (!Unpacked(*q)) break;
+      visitor.Visit(*q);
+    }
     if (!absolute) {
       p->value1 += q->value1;
       p->value2 += q->value2;

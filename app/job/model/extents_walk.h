@@ -74,6 +74,28 @@ class TExtentsWalk {
     }
     if ((flags & kAxis4) != 0) u_ = TruncateToInt32(last.value4);
   }
+  // Takes packed arc run.first passed over whole, instead of Visit and
+  // VisitRunRest: its first chord changes the walk only where the run's sums
+  // do not stand for it (the axes it does not move, what it draws), so that
+  // no chord is computed.
+  void VisitPackedRun(const TChordRun& run) {
+    if (!absolute_) {
+      VisitFirstChord(*run.first);
+      VisitPackedRest(*run.first);
+      return;
+    }
+    const uint32_t flags = run.first->flags;
+    if ((flags & kPenUpFlag) == 0) {
+      drawn_ = true;
+      if ((flags & kAxisX) == 0) boundsX_.Widen(x_);
+      if ((flags & kAxisY) == 0) boundsY_.Widen(y_);
+      if ((flags & kAxisZ) == 0) boundsZ_.Widen(z_);
+    } else {
+      penUp_ = true;
+      if ((flags & kAxisZ) == 0) boundsPenUpZ_.Widen(z_);
+    }
+    VisitRunRest(run);
+  }
   // Widens gJobExtents by the positions walked and resets the walk state.
   void Finish() {
     if (drawn_) {

@@ -286,6 +286,39 @@ TEST_F(PostPassesTest, PackedArcsJoinWidenStreamAndTakeMarksAsTheirChords) {
   }
 }
 
+// A packed arc passed over whole in the other planes, and one whose first
+// chord a join removes, widen the extents as their chords do.
+TEST_F(PostPassesTest, PackedArcsWidenTheExtentsAsTheirChords) {
+  struct TCase {
+    const char* name;
+    const char* program;
+    int32_t threshold;  // CVMIN
+  };
+  const TCase cases[] = {
+      {"axes standing still",
+       "G0 X0 Y55 Z0\nG18 G2 X20 Z0 I10 K0\nG0 X-33 Y0\nG19 G2 Y20 Z0 J10 K0\nG0 Z5\n", 5},
+      // The first chord of the helix, its largest X, is joined into the move before.
+      {"first chord joined", "G0 X0 Y0 Z0\nG1 X0.996195 Y-0.087156\nG3 X0 Y1 Z-1.1 I-0.996195 J0.087156\n", 150},
+  };
+  InstallJob();
+  SetParameter(param::SP, dfDinIso);
+  SetParameter(param::KR, 200);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetParameter(param::CVMIN, c.threshold);
+    LoadText(c.program, "job.cnc");
+    ASSERT_TRUE(Messages().empty());
+    const std::string chords = DumpJobElements();
+    const TJobExtents extents = gJobExtents;
+
+    const TPackEveryArc packing;
+    LoadText(c.program, "job.cnc");
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(FirstDifference(DumpJobElements(), chords), std::string::npos);
+    ExpectExtentsEqual(extents);
+  }
+}
+
 // Without the memory for their chords packed arcs stay as they are: the
 // stream reads no job and says why; with memory it reads them all.
 TEST_F(PostPassesTest, PackedArcsWithoutMemoryForTheirChordsStayPacked) {
