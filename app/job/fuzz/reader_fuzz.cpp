@@ -3,7 +3,8 @@
 // detection (it finds the NCP units), the loader's conversion with the
 // format's reader and NC listing, its post passes, and the watch steps that
 // follow (dispensing marks, job origin, preview), in a program folder of its
-// own.
+// own. Every arc worth it is packed, as in a large job; inputs of odd length
+// go without dispensing marks, which unpack every arc.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@
 #include "job/job_reset.h"
 #include "job/load/format_detection.h"
 #include "job/load/job_loader.h"
+#include "job/model/packed_arcs.h"
 
 namespace {
 
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   DetectFileFormat();
   gParamTable[param::SP].value = TORVIK_FUZZ_FORMAT;
   gParamTable[param::NCFENSTER].value = 1;
-  gParamTable[param::DSAUS].value = kDispenseOff_mm;
+  gParamTable[param::DSAUS].value = size % 2 == 0 ? kDispenseOff_mm : 0;
+  SetArcPackingFrom(0);
   gJobFeaturesEnabled = 1;
   StateStackOp(soSet, psFileLoaded);
   gLoadSubState = 0;

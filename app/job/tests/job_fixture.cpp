@@ -95,9 +95,7 @@ std::string JobTest::LoadedJobText(const std::string& listing, const std::string
   return text;
 }
 
-std::string JobTest::LoadInPiecesAndStream(const std::string& path) {
-  LoadJob(path);
-  EXPECT_EQ(gLargeFileLevel, 2);
+std::string JobTest::StreamedJob() {
   RewindJob();
   std::string read;
   TStreamElement e{};
@@ -106,6 +104,13 @@ std::string JobTest::LoadInPiecesAndStream(const std::string& path) {
     for (const int32_t v : {e.type, e.x, e.y, e.z, e.u, int32_t{e.penUp}, e.tool, e.line}) read += std::to_string(v) + ' ';
     read += '\n';
   }
+  return read;
+}
+
+std::string JobTest::LoadInPiecesAndStream(const std::string& path) {
+  LoadJob(path);
+  EXPECT_EQ(gLargeFileLevel, 2);
+  const std::string read = StreamedJob();
   EXPECT_EQ(gLargeFileLevel, 1);
   return read + DumpJobElements();
 }

@@ -58,6 +58,9 @@ class JobTest : public ::testing::Test {
   // The loaded job as the golden files hold it: the element dump, the listing
   // without CR, 'afterListing', the state stack and the messages.
   std::string LoadedJobText(const std::string& listing, const std::string& afterListing = "") const;
+  // The job as the 3-D stream reads it from the start: type, x, y, z, u,
+  // pen, tool and line of each element, a line each.
+  static std::string StreamedJob();
   // Loads a large file that stops at GUPD2 (SKLF and the GUPD limits set),
   // then reads the job through the 3-D stream, which converts the rest piece
   // by piece: what the stream read right after each piece, then the element dump.

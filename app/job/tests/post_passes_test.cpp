@@ -231,20 +231,6 @@ class TPackEveryArc {
   const int32_t from_ = ArcPackingFrom();
 };
 
-// The job as the 3-D stream reads it: type, x, y, z, u, pen, tool and line
-// of each element.
-std::string StreamedJob() {
-  RewindJob();
-  std::string read;
-  TStreamElement e{};
-  // Bounded: a broken list might never end.
-  for (int32_t reads = 0; reads < 100000 && NextJobElement3D(e); ++reads) {
-    for (const int32_t v : {e.type, e.x, e.y, e.z, e.u, int32_t{e.penUp}, e.tool, e.line}) read += std::to_string(v) + ' ';
-    read += '\n';
-  }
-  return read;
-}
-
 // Arcs packed in one element each load as their chords would: the same
 // elements, extents and stream, with and without the join, and with
 // dispensing marks. The join unpacks those it changes, the stream and the
