@@ -84,11 +84,13 @@ void JoinMainList(Visitor& visitor) {
   std::size_t nextRun = 0;
   bool absolute = true;
   int32_t removed = 0;
+  // The last run passed over whole: moves joined into its last chord
+  // change nothing inside it, so a packed arc stays packed.
+  const TJobElement* passedWhole = nullptr;
   TJobElement* p = JobListHead(kMainList);
   if (p != nullptr) visitor.Visit(*p);
   while (p != nullptr) {
     if (ElementType(*p) == etCoordMode) absolute = TruncateToInt32(p->value1) != 0;
-    bool passedWhole = false;
     if (nextRun < runs && p == ChordRunAt(nextRun).first) {
       const TChordRun& run = ChordRunAt(nextRun++);
       // The walk jumps from run to run, too far apart for the hardware to
@@ -100,11 +102,11 @@ void JoinMainList(Visitor& visitor) {
       if (PassesWhole(run, absolute, t)) {
         visitor.VisitRunRest(run);
         p = run.Last();
-        passedWhole = true;
+        passedWhole = p;
       }
     }
     // Its first chord is visited already; the others follow as elements.
-    if (!passedWhole && IsPackedArc(*p) && !Unpacked(*p)) break;
+    if (p != passedWhole && IsPackedArc(*p) && !Unpacked(*p)) break;
     TJobElement* q = p->next;
     if (q != nullptr) visitor.Visit(*q);
     if (!IsMoveElement(*p) || IsPenUpElement(*p)) {
