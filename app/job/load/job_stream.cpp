@@ -86,7 +86,8 @@ void NotePassed(const TJobElement& e) {
 
 // The read position back at the head of the main list. The stream hands
 // out chords one by one and keeps pointers to them: packed arcs are unpacked
-// first. Without the memory for that it reads an empty job.
+// first. Without the memory for that it reads nothing of the main list (a
+// run never gets here then: its start unpacks first and refuses).
 void ReadFromListHead() {
   gStream.readPos = JobListHead(kMainList);
   gStream.passed = {};

@@ -92,11 +92,13 @@ void JoinMainList(Visitor& visitor) {
   std::size_t nextRun = 0;
   bool absolute = true;
   int32_t removed = 0;
+  // The last run passed over whole: moves joined into its last chord
+  // change nothing inside it, so a packed arc stays packed.
+  const TJobElement* passedWhole = nullptr;
   TJobElement* p = JobListHead(kMainList);
   VisitUnlessPacked(visitor, p);
   while (p != nullptr) {
     if (ElementType(*p) == etCoordMode) absolute = TruncateToInt32(p->value1) != 0;
-    bool passedWhole = false;
     if (nextRun < runs && p == ChordRunAt(nextRun).first) {
       const TChordRun& run = ChordRunAt(nextRun++);
       // The walk jumps from run to run, too far apart for the hardware to
@@ -112,11 +114,11 @@ void JoinMainList(Visitor& visitor) {
           visitor.VisitRunRest(run);
         }
         p = run.Last();
-        passedWhole = true;
+        passedWhole = p;
       }
     }
     // Unpacked, its chords are visited as elements.
-    if (!passedWhole && IsPackedArc(*p)) {
+    if (p != passedWhole && IsPackedArc(*p)) {
       if (!Unpacked(*p)) break;
       visitor.Visit(*p);
     }

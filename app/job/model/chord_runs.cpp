@@ -2,6 +2,7 @@
 #include "job/model/chord_runs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -48,9 +49,13 @@ struct TChordRunTable {
 };
 TChordRunTable gRuns;
 
+// The four values of an element.
+using TValues = std::array<double, 4>;
+TValues ValuesOf(const TJobElement& e) { return {e.value1, e.value2, e.value3, e.value4}; }
+
 // The largest difference of the values of two neighbours; NaN counts 0.
-double LargestStep(const TJobElement& p, const TJobElement& q) {
-  const double steps[] = {p.value1 - q.value1, p.value2 - q.value2, p.value3 - q.value3, p.value4 - q.value4};
+double LargestStep(const TValues& p, const TJobElement& q) {
+  const double steps[] = {p[0] - q.value1, p[1] - q.value2, p[2] - q.value3, p[3] - q.value4};
   double largest = 0.0;
   for (const double step : steps) {
     if (!std::isnan(step)) largest = std::max(largest, std::fabs(step));
@@ -84,24 +89,26 @@ TChordRun* RecordChordRun() {
 
 namespace {
 
-// The sums of a run taken chord by chord.
+// The sums of a run taken chord by chord. It keeps no element whole: the
+// reader links the last chord of a run while a helper sums it up.
 class TRunSummary {
  public:
   explicit TRunSummary(const TJobElement& first)
-      : first_(first),
-        previous_(first),
+      : flags_(first.flags),
+        tool_(first.tool),
+        previous_(ValuesOf(first)),
         low_{TruncateToInt32(first.value1), TruncateToInt32(first.value2), TruncateToInt32(first.value3)},
         high_{low_[0], low_[1], low_[2]} {}
 
   void Add(const TJobElement& e) {
-    alike_ = alike_ && e.flags == first_.flags && e.tool == first_.tool;
+    alike_ = alike_ && e.flags == flags_ && e.tool == tool_;
     minStep_ = std::min(minStep_, LargestStep(previous_, e));
     const int32_t values[] = {TruncateToInt32(e.value1), TruncateToInt32(e.value2), TruncateToInt32(e.value3)};
     for (int axis = 0; axis < 3; ++axis) {
       low_[axis] = std::min(low_[axis], values[axis]);
       high_[axis] = std::max(high_[axis], values[axis]);
     }
-    previous_ = e;
+    previous_ = ValuesOf(e);
   }
 
   TChordRun Result(TJobElement* first, int32_t count) const {
@@ -115,8 +122,9 @@ class TRunSummary {
   }
 
  private:
-  const TJobElement first_;
-  TJobElement previous_;
+  const uint16_t flags_;
+  const int16_t tool_;
+  TValues previous_;
   bool alike_ = true;
   double minStep_ = HUGE_VAL;
   int32_t low_[3];

@@ -34,7 +34,7 @@ inline constexpr uint32_t kAxisY = 0x0200u;
 inline constexpr uint32_t kAxisZ = 0x0400u;
 inline constexpr uint32_t kAxis4 = 0x0800u;
 // The element stands for all chords of an arc (see job/model/packed_arcs.h):
-// its fields are those of the last chord but for line.
+// its other fields are those of the arc's last chord.
 inline constexpr uint32_t kPackedArcFlag = 0x1000u;
 inline constexpr uint32_t kElementMark = 0x4000u;  // set on every element
 inline constexpr uint32_t kPenUpFlag = 0x8000u;    // rapid move: not drawn, no extents

@@ -337,6 +337,27 @@ TEST_F(PostPassesTest, PackedArcsWithoutMemoryForTheirChordsStayPacked) {
   EXPECT_TRUE(JobListLinksConsistent());
 }
 
+// An arc passed over whole (a helix: no arc end follows its chords) stays
+// packed when the move after it is joined into its last chord: nothing
+// inside it changes.
+TEST_F(PostPassesTest, APackedArcPassedOverWholeStaysPackedWhenTheMoveAfterItJoins) {
+  InstallJob();
+  SetParameter(param::SP, dfDinIso);
+  SetParameter(param::KR, 100);
+  SetParameter(param::CVMIN, 5);
+  const std::string program = "G90\nG0 X0 Y0 Z5\nG1 Z-1\nG1 X10 Y0\nG2 X25 Y-15 Z-1.5 I15 J0\nG1 X25.002\nG1 X26\nG0 Z5\n";
+  LoadText(program, "job.cnc");
+  const std::string chords = DumpJobElements();
+  const TJobExtents extents = gJobExtents;
+
+  const TPackEveryArc packing;
+  LoadText(program, "job.cnc");
+  EXPECT_EQ(PackedArcCount(), 1);
+  EXPECT_EQ(FirstDifference(DumpJobElements(), chords), std::string::npos);
+  ExpectExtentsEqual(extents);
+  EXPECT_TRUE(JobListLinksConsistent());
+}
+
 class DispenseMarksTest : public PostPassesTest {
  protected:
   void SetUp() override {
