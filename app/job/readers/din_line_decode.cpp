@@ -217,7 +217,10 @@ bool DecodeLine(TDinLineBatch& batch) {
   if (!ReadRawLine(tidy, lineFeed)) return false;
   FinishLine(tidy);
 
-  TDinLineRecord record{};
+  // Record and words are written where they stay: a copy of one made field
+  // by field would read back stores of different sizes, which waits until
+  // they have reached the cache.
+  TDinLineRecord& record = batch.lines.emplace_back();
   record.textAt = static_cast<uint32_t>(batch.text.size());
   record.listingSize = static_cast<uint16_t>(tidy.listingSize);
   record.wordsAt = static_cast<uint32_t>(batch.words.size());
@@ -232,15 +235,13 @@ bool DecodeLine(TDinLineBatch& batch) {
     const auto index = static_cast<uint8_t>(batch.words.size() - record.wordsAt);
     uint8_t& first = record.firstWord[static_cast<std::size_t>(line[pos] - 'A')];
     if (first == kDinNoWord) first = index;
-    TDinWordValue word;
+    TDinWordValue& word = batch.words.emplace_back();
     word.letter = line[pos];
     word.digit = ValueText(line, pos).digit;
     word.intValue = IntValue(line, pos);
     word.realValue = RealValue(line, pos);
-    batch.words.push_back(word);
   }
   record.wordCount = static_cast<uint16_t>(batch.words.size() - record.wordsAt);
-  batch.lines.push_back(record);
   return true;
 }
 

@@ -33,11 +33,14 @@ struct TDinReader {
   uint8_t mCodesSet[kDinWordsPerLine];
   int32_t gCodeCount;
   int32_t mCodeCount;
+  // F. Ahead of the smaller words cleared with it: the compiler merges the
+  // clearing stores, and a merged store must not end inside it, or reading
+  // it waits until the stores of the line's elements have reached memory.
+  double fReal;
   // A G code in the line that sets rather than moves (G4, G10, G17..G19,
   // G54..G59, G70, G71, G98): without one, the line's settings are passed over.
   bool gSettingCode;
   int32_t fInteger;
-  double fReal;
   int32_t spindle;  // S, or E when both are given
   int32_t tool;     // T word, modal
   int32_t subprogram;  // L
