@@ -2,7 +2,6 @@
 #include "job/model/packed_arcs.h"
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
