@@ -27,33 +27,26 @@ class TExtentsWalk {
  public:
   // Starts at position 0 in absolute mode (the walk state is reset).
   TExtentsWalk() { ResetJobWalk(); }
-  // Takes the next element of the main list; a subprogram call walks the
-  // called list, and the lists it calls, whole.
-  // A packed arc is taken as its first chord: VisitRunRest or
-  // VisitPackedRest takes the others, or the arc is unpacked and they follow.
+  // Takes the next element of the main list, never a packed arc (see
+  // VisitPacked); a subprogram call walks the called list, and the lists it
+  // calls, whole.
   [[gnu::always_inline]] void Visit(TJobElement& e) {
     if ((e.flags & kElementTypeMask) == etCallSubprogram) {
       *this = WalkCall(*this, e);
-    } else if (IsPackedArc(e)) {
-      VisitFirstChord(e);
     } else {
       Step(e);
     }
   }
-  // Takes the chords of packed arc e after its first.
-  void VisitPackedRest(const TJobElement& e) {
-    ForEachPackedChord(e, 2, [this](const TJobElement& chord) { Step(chord); });
+  // Takes packed arc e chord by chord.
+  void VisitPacked(const TJobElement& e) {
+    ForEachPackedChord(e, 1, [this](const TJobElement& chord) { Step(chord); });
   }
   // Takes the elements of run after its first (which Visit has taken): all
   // alike, so that in absolute mode the run's sums stand for them. The axes
   // a chord does not move stand where the first left them, in the bounds already.
   void VisitRunRest(const TChordRun& run) {
     if (!absolute_) {
-      if (IsPackedArc(*run.first)) {
-        VisitPackedRest(*run.first);
-      } else {
-        for (int32_t i = 1; i < run.count; ++i) Step(run.first[i]);
-      }
+      for (int32_t i = 1; i < run.count; ++i) Step(run.first[i]);
       return;
     }
     const uint32_t flags = run.first->flags;
@@ -80,8 +73,7 @@ class TExtentsWalk {
   // no chord is computed.
   void VisitPackedRun(const TChordRun& run) {
     if (!absolute_) {
-      VisitFirstChord(*run.first);
-      VisitPackedRest(*run.first);
+      VisitPacked(*run.first);
       return;
     }
     const uint32_t flags = run.first->flags;
@@ -152,11 +144,6 @@ class TExtentsWalk {
     } else if (type == etCoordMode) {
       absolute_ = e.value1 == 1.0;
     }
-  }
-  [[gnu::noinline]] void VisitFirstChord(const TJobElement& packed) {
-    TJobElement chord;
-    PackedChord(packed, 1, chord);
-    Step(chord);
   }
   // The walk goes in and comes out by value: its address is never taken.
   static TExtentsWalk WalkCall(TExtentsWalk walk, TJobElement& call);

@@ -121,8 +121,11 @@ void ComputeJobExtents() {
   if (!StartExtentsWalk()) return;
   TExtentsWalk walk;
   for (TJobElement* e = JobListHead(kMainList); e != nullptr; e = e->next) {
-    walk.Visit(*e);
-    if (IsPackedArc(*e)) walk.VisitPackedRest(*e);
+    if (IsPackedArc(*e)) {
+      walk.VisitPacked(*e);
+    } else {
+      walk.Visit(*e);
+    }
   }
   walk.Finish();
 }
