@@ -84,19 +84,16 @@ void TToolpathPreview::DrawJob3D() {
             break;
           }
           case etMoveXY:
-          case etAxisMove:
-            if (IsPackedArc(*e)) {
-              // Chord by chord, each counted as the element it stands for.
-              bool first = true;
-              ForEachPackedChord(*e, 1, [&](const TJobElement& chord) {
-                if (!first) CountElement(pass);
-                first = false;
-                DrawMove3D(pass, chord, unit);
-              });
-            } else {
-              DrawMove3D(pass, *e, unit);
-            }
+          case etAxisMove: {
+            // A packed arc chord by chord, each counted as the element it stands for.
+            bool counted = true;
+            VisitUnpacked(*e, [&](const TJobElement& move) {
+              if (!counted) CountElement(pass);
+              counted = false;
+              DrawMove3D(pass, move, unit);
+            });
             break;
+          }
           default:
             break;
         }
