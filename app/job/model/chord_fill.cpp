@@ -40,25 +40,35 @@ struct TChordFillJob {
   // other chords are written already); may be nullptr.
   TChordRun* run;
   int32_t runCount;
-  // first is the arc packed: its record is written and the run summed up
-  // from the chords the arc would have.
-  bool packed;
 };
-using TChordBatch = std::vector<TChordFillJob>;
+// A packed arc whose record the reader has written: only its run is summed up.
+struct TPackedArcJob {
+  TJobElement* packed;
+  TChordRun* run;
+};
+// A helper's work: the packed arcs come only with their element and run.
+struct TChordBatch {
+  std::vector<TChordFillJob> jobs;
+  std::vector<TPackedArcJob> packedArcs;
+  void clear() {
+    jobs.clear();
+    packedArcs.clear();
+  }
+};
 
 // While the chords are still in the cache.
 void FillJob(const TChordFillJob& job) {
-  if (job.packed) {
-    StorePackedArc(*job.first, job.arc);
-    if (job.run != nullptr) SummarisePackedArc(*job.run, job.first, job.arc);
-    return;
-  }
   FillChordElements(job.arc, job.kFirst, job.count, job.first, job.linkLast);
   if (job.run != nullptr) SummariseChordRun(*job.run, job.first, job.runCount);
 }
 
+void FillPacked(const TPackedArcJob& job) {
+  SummarisePackedArc(*job.run, job.packed, PackedArcOf(*job.packed));
+}
+
 void FillBatch(const TChordBatch& batch) {
-  for (const TChordFillJob& job : batch) FillJob(job);
+  for (const TChordFillJob& job : batch.jobs) FillJob(job);
+  for (const TPackedArcJob& job : batch.packedArcs) FillPacked(job);
 }
 
 // The helper threads and the batches between them and the reader. The reader
@@ -85,8 +95,18 @@ class TChordFill {
       FillJob(job);
       return;
     }
-    collecting_.push_back(job);
+    collecting_.jobs.push_back(job);
     collectingChords_ += static_cast<std::size_t>(job.count);
+    if (collectingChords_ >= kBatchChords) HandOver();
+  }
+
+  void AddPacked(const TPackedArcJob& job, int32_t chords) {
+    if (gElementCount < threadedFrom_) {
+      FillPacked(job);
+      return;
+    }
+    collecting_.packedArcs.push_back(job);
+    collectingChords_ += static_cast<std::size_t>(chords);
     if (collectingChords_ >= kBatchChords) HandOver();
   }
 
@@ -231,9 +251,13 @@ bool AppendPackedArc(const TChordArc& arc) {
   StoreLastChord(arc, *packed);
   packed->flags = static_cast<uint16_t>(packed->flags | kPackedArcFlag);
   AppendElementRun(packed, packed, arc.n);
-  // The record is written by whoever sums up the run: it is memory the
-  // reader need not wait for.
-  ChordFill().Add(TChordFillJob{arc, 1, arc.n, packed, false, RecordChordRun(), 1, true});
+  // The reader writes the record: it goes to fresh memory, in order, behind
+  // the element. Handed over whole, the arc would be written into batch
+  // memory that a helper has just read, and each of its cache lines would
+  // first have to come back from the helper's core.
+  StorePackedArc(*packed, arc);
+  TChordRun* const run = RecordChordRun();
+  if (run != nullptr) ChordFill().AddPacked(TPackedArcJob{packed, run}, arc.n);
   return true;
 }
 
@@ -256,7 +280,7 @@ int32_t AppendArcChords(const TChordArc& arc) {
     const int32_t handed = endsArc ? count - 1 : count;
     TChordRun* const run = RecordChordRun();
     if (handed > 0) {
-      ChordFill().Add(TChordFillJob{arc, k, handed, first, endsArc, run, count, false});
+      ChordFill().Add(TChordFillJob{arc, k, handed, first, endsArc, run, count});
     } else if (run != nullptr) {
       SummariseChordRun(*run, first, count);
     }
