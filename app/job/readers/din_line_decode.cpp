@@ -67,29 +67,14 @@ bool HasOffSuffix(std::string_view text) {
   return false;
 }
 
+// As a whole number: "M70.1", the off form of M70, is -70.
 int32_t IntValueOfText(std::string_view text) {
   const int64_t value = ParseInteger(text);
   const int64_t signedValue = HasOffSuffix(text) ? -value : value;
   return static_cast<int32_t>(std::min<int64_t>(signedValue, std::numeric_limits<int32_t>::max()));
 }
 
-// Nearly every whole number is a sign and a few digits that end the word:
-// that one is read as it is scanned; any other goes through the value characters.
-int32_t IntValue(std::string_view line, std::size_t pos) {
-  constexpr std::size_t kPlainDigits = 9;  // no overflow, no saturation
-  const std::size_t first = pos + 1;
-  const std::size_t end = std::min(line.size(), first + kValueChars);
-  std::size_t i = first;
-  const bool negative = i < end && line[i] == '-';
-  if (i < end && (line[i] == '+' || line[i] == '-')) ++i;
-  int32_t value = 0;
-  std::size_t digits = 0;
-  for (; i < end && IsDigit(line[i]) && digits < kPlainDigits; ++i, ++digits) value = value * 10 + (line[i] - '0');
-  const bool wordEnds = i == line.size() || !IsValueChar(line[i]);
-  if (digits == 0 || !wordEnds) return IntValueOfText(ValueText(line, pos).text);
-  return negative ? -value : value;
-}
-
+// A decimal comma reads as the point.
 double RealValueOfText(const TValueText& value) {
   if (value.comma == std::string_view::npos) return ParseJobReal(value.text);
   char chars[kValueChars];
@@ -98,20 +83,36 @@ double RealValueOfText(const TValueText& value) {
   return ParseJobReal(std::string_view(chars, value.text.size()));
 }
 
-// Nearly every value is a plain number (sign, digits, point, digits) with a
-// digit and no comma: that one is read as it is scanned.
-double RealValue(std::string_view line, std::size_t pos) {
+// Nearly every word is a sign and digits with at most one point among them,
+// at most nine before it and kExactRealDigits in all, ending within
+// kValueChars. Its values come from the one scan, as DecodeDinWordInFull
+// gives them; false, with the values unset, for any other word.
+bool ReadPlainWord(std::string_view line, std::size_t pos, TDinWordValue& word) {
+  constexpr int kMaxWholeDigits = 9;  // no overflow, no saturation
   const std::size_t first = pos + 1;
   const std::size_t end = std::min(line.size(), first + kValueChars);
   std::size_t i = first;
+  const bool negative = i < end && line[i] == '-';
   if (i < end && (line[i] == '+' || line[i] == '-')) ++i;
-  std::size_t digits = 0;
-  for (; i < end && IsDigit(line[i]); ++i) ++digits;
+  uint64_t mantissa = 0;
+  int wholeDigits = 0;
+  for (; i < end && IsDigit(line[i]); ++i, ++wholeDigits) mantissa = mantissa * 10 + static_cast<uint64_t>(line[i] - '0');
+  const auto whole = static_cast<int64_t>(mantissa);
+  int fraction = 0;
+  bool offSuffix = false;
   if (i < end && line[i] == '.') {
-    for (++i; i < end && IsDigit(line[i]); ++i) ++digits;
+    ++i;
+    offSuffix = i < end && line[i] == '1';
+    for (; i < end && IsDigit(line[i]); ++i, ++fraction) mantissa = mantissa * 10 + static_cast<uint64_t>(line[i] - '0');
   }
-  if (digits == 0 || (i < end && line[i] == ',')) return RealValueOfText(ValueText(line, pos));
-  return ParseJobReal(line.substr(first, i - first));
+  const int digits = wholeDigits + fraction;
+  const bool wordEnds = i == line.size() || !IsValueChar(line[i]);
+  if (digits == 0 || wholeDigits > kMaxWholeDigits || digits > kExactRealDigits || !wordEnds) return false;
+  word.digit = true;
+  const int64_t signedWhole = negative ? -whole : whole;
+  word.intValue = static_cast<int32_t>(offSuffix ? -signedWhole : signedWhole);
+  word.realValue = ExactJobReal(mantissa, fraction, negative);
+  return true;
 }
 
 // One raw line on its way into the program line: comments in parentheses
@@ -235,17 +236,26 @@ bool DecodeLine(TDinLineBatch& batch) {
     const auto index = static_cast<uint8_t>(batch.words.size() - record.wordsAt);
     uint8_t& first = record.firstWord[static_cast<std::size_t>(line[pos] - 'A')];
     if (first == kDinNoWord) first = index;
-    TDinWordValue& word = batch.words.emplace_back();
-    word.letter = line[pos];
-    word.digit = ValueText(line, pos).digit;
-    word.intValue = IntValue(line, pos);
-    word.realValue = RealValue(line, pos);
+    DecodeDinWord(line, pos, batch.words.emplace_back());
   }
   record.wordCount = static_cast<uint16_t>(batch.words.size() - record.wordsAt);
   return true;
 }
 
 }  // namespace
+
+void DecodeDinWordInFull(std::string_view line, std::size_t pos, TDinWordValue& word) {
+  const TValueText value = ValueText(line, pos);
+  word.letter = line[pos];
+  word.digit = value.digit;
+  word.intValue = IntValueOfText(value.text);
+  word.realValue = RealValueOfText(value);
+}
+
+void DecodeDinWord(std::string_view line, std::size_t pos, TDinWordValue& word) {
+  word.letter = line[pos];
+  if (!ReadPlainWord(line, pos, word)) DecodeDinWordInFull(line, pos, word);
+}
 
 TDinLineBatch::TDinLineBatch() {
   text.reserve(kBatchText);

@@ -50,6 +50,12 @@ struct TDinLineBatch {
   const TDinWordValue* Words(const TDinLineRecord& line) const { return words.data() + line.wordsAt; }
 };
 
+// The letter and values of the word whose letter is at pos of a program line.
+// DecodeDinWord reads the plain words (nearly all) in one scan, and any other
+// as DecodeDinWordInFull does; both give the same.
+void DecodeDinWord(std::string_view line, std::size_t pos, TDinWordValue& word);
+void DecodeDinWordInFull(std::string_view line, std::size_t pos, TDinWordValue& word);
+
 // Empties batch and decodes the next lines of the reader input into it,
 // until it is full or the input has ended.
 void DecodeDinLines(TDinLineBatch& batch);
