@@ -128,7 +128,7 @@ struct TLineTidy {
   std::size_t size = 0;
   std::size_t listingSize = 0;
   char chars[kDinLineSize];
-  char listing[kDinListingSize];
+  char* listing;  // room for kDinListingSize in the batch text
 };
 
 void TakeLineChars(std::string_view chars, TLineTidy& tidy) {
@@ -214,6 +214,7 @@ bool ReadRawLine(TLineTidy& tidy, bool& lineFeed) {
 // The next line into batch; false when the input has ended.
 bool DecodeLine(TDinLineBatch& batch) {
   TLineTidy tidy;
+  tidy.listing = batch.text.data() + batch.textSize;
   bool lineFeed = false;
   if (!ReadRawLine(tidy, lineFeed)) return false;
   FinishLine(tidy);
@@ -222,13 +223,13 @@ bool DecodeLine(TDinLineBatch& batch) {
   // by field would read back stores of different sizes, which waits until
   // they have reached the cache.
   TDinLineRecord& record = batch.lines.emplace_back();
-  record.textAt = static_cast<uint32_t>(batch.text.size());
+  record.textAt = static_cast<uint32_t>(batch.textSize);
   record.listingSize = static_cast<uint16_t>(tidy.listingSize);
   record.wordsAt = static_cast<uint32_t>(batch.words.size());
   record.lineFeed = lineFeed;
   record.programStart = tidy.percentAt < tidy.size;
   record.firstWord.fill(kDinNoWord);
-  batch.text.insert(batch.text.end(), tidy.listing, tidy.listing + tidy.listingSize);
+  batch.textSize += tidy.listingSize;
 
   const std::string_view line(tidy.chars, tidy.size);
   for (std::size_t pos = 0; pos < line.size(); ++pos) {
@@ -258,17 +259,17 @@ void DecodeDinWord(std::string_view line, std::size_t pos, TDinWordValue& word) 
 }
 
 TDinLineBatch::TDinLineBatch() {
-  text.reserve(kBatchText);
+  text.resize(kBatchText);
   lines.reserve(kBatchLines);
   words.reserve(kBatchWords);
 }
 
 void DecodeDinLines(TDinLineBatch& batch) {
-  batch.text.clear();
+  batch.textSize = 0;
   batch.lines.clear();
   batch.words.clear();
   batch.inputEnded = false;
-  while (batch.lines.size() < kBatchLines && batch.text.capacity() - batch.text.size() >= kLineTextMax &&
+  while (batch.lines.size() < kBatchLines && batch.text.size() - batch.textSize >= kLineTextMax &&
          batch.words.capacity() - batch.words.size() >= kLineWordsMax) {
     if (!DecodeLine(batch)) {
       batch.inputEnded = true;

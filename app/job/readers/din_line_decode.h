@@ -41,7 +41,10 @@ struct TDinLineRecord {
 // decoding never allocates (a helper thread has nobody to report to).
 struct TDinLineBatch {
   TDinLineBatch();
+  // The raw lines one after the other, in the first textSize characters:
+  // each is written there as it is read.
   std::vector<char> text;
+  std::size_t textSize = 0;
   std::vector<TDinLineRecord> lines;
   std::vector<TDinWordValue> words;
   bool inputEnded = false;  // no line follows this batch's last one
