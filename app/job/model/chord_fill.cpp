@@ -19,12 +19,12 @@ namespace {
 // Small jobs (and the start of large ones) fill at once: threads pay only
 // once a file has many chords.
 constexpr int32_t kDefaultThreadedFrom = 100000;
-// Chords of a hand-over: enough that the lock is rare, few enough that the
-// helpers start early.
-constexpr std::size_t kBatchChords = 4096;
+// Chords of a hand-over: enough that the lock is rare and that waking a
+// helper (a system call) is too, few enough that the helpers start early.
+constexpr std::size_t kBatchChords = 16384;
 // Batches waiting for a helper before the reader fills its own: the helpers
 // fall behind no further, and the waiting batches stay small in memory.
-constexpr std::size_t kMaxWaitingBatches = 32;
+constexpr std::size_t kMaxWaitingBatches = 8;
 // One helper fills chords about as fast as the reader reads the lines that
 // make them; a second keeps up when the reader is faster. More only compete
 // with the reader for the machine.
