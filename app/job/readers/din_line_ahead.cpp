@@ -1,207 +1,14 @@
 // DIN/ISO lines decoded by a helper thread ahead of the reader.
 #include "job/readers/din_line_ahead.h"
 
-#include <algorithm>
-#include <condition_variable>
 #include <cstddef>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
-#include <vector>
+
+#include "job/readers/read_ahead.h"
 
 namespace {
 
-// Batches decoded and waiting for the reader at most: enough to ride over
-// an arc-heavy stretch, few enough to stay in the caches.
-constexpr std::size_t kBatchesAhead = 4;
-// Every batch there can be: those ahead, the reader's and the helper's.
-constexpr std::size_t kBatches = kBatchesAhead + 2;
-
-// The reader (main thread) calls everything public; ready_, spare_, stop_
-// and helperEnded_ are shared with the helper under mutex_. A batch is in
-// use by the reader (current_), in ready_, in spare_, or being decoded by
-// the helper.
-class TDinLineAhead {
- public:
-  TDinLineAhead() = default;
-  TDinLineAhead(const TDinLineAhead&) = delete;
-  TDinLineAhead& operator=(const TDinLineAhead&) = delete;
-  ~TDinLineAhead() { Stop(); }
-
-  void Start() {
-    Stop();
-    current_ = nullptr;
-    next_ = 0;
-    firstBatch_ = true;
-    outOfMemory_ = false;
-  }
-
-  bool OutOfMemory() const { return outOfMemory_; }
-
-  bool Next(const TDinLineBatch*& batch, const TDinLineRecord*& line) {
-    if (current_ == nullptr || next_ == current_->lines.size()) {
-      if (current_ != nullptr && current_->inputEnded) return false;
-      if (!TakeBatch()) return false;
-    }
-    batch = current_;
-    line = &current_->lines[next_++];
-    return true;
-  }
-
-  void Stop() {
-    if (helper_.joinable()) {
-      {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-      }
-      wake_.notify_all();
-      helper_.join();
-    }
-    stop_ = false;
-    helperEnded_ = false;
-    for (TDinLineBatch* batch : ready_) spare_.push_back(batch);
-    ready_.clear();
-    if (current_ != nullptr) spare_.push_back(current_);
-    current_ = nullptr;
-    // After a stop the reader has nothing more to read until a new start.
-    firstBatch_ = false;
-    ended_ = true;
-  }
-
-  void AllowThread(bool allowed) { threadAllowed_ = allowed; }
-
- private:
-  // The next batch into current_; false when there is none (no memory for
-  // the first one, or the input was stopped).
-  bool TakeBatch() {
-    if (firstBatch_) {
-      firstBatch_ = false;
-      ended_ = false;
-      if (current_ == nullptr && (current_ = SpareBatch()) == nullptr) {
-        outOfMemory_ = true;
-        return false;
-      }
-      DecodeDinLines(*current_);
-      next_ = 0;
-      if (!current_->inputEnded && threadAllowed_) StartHelper();
-      return !current_->lines.empty() || !current_->inputEnded;
-    }
-    if (ended_) return false;
-    if (!helper_.joinable()) {  // decoded here, batch by batch
-      DecodeDinLines(*current_);
-      next_ = 0;
-      return !current_->lines.empty();
-    }
-    std::unique_lock lock(mutex_);
-    spare_.push_back(current_);
-    current_ = nullptr;
-    if (ready_.empty() && !helperEnded_) {
-      readerWaiting_ = true;
-      if (helperWaiting_) wake_.notify_one();
-      taken_.wait(lock, [this] { return !ready_.empty() || helperEnded_; });
-      readerWaiting_ = false;
-    }
-    if (ready_.empty()) {
-      ended_ = true;
-      return false;
-    }
-    current_ = ready_.front();
-    ready_.erase(ready_.begin());
-    next_ = 0;
-    // Waking costs a system call: only when the helper sleeps.
-    if (helperWaiting_) wake_.notify_one();
-    return !current_->lines.empty();
-  }
-
-  // A batch from the spares or a new one; nullptr without memory. The
-  // spares have room for every batch there can be, so that giving one back
-  // (also when stopping) never allocates.
-  TDinLineBatch* SpareBatch() {
-    if (!spare_.empty()) {
-      TDinLineBatch* batch = spare_.back();
-      spare_.pop_back();
-      return batch;
-    }
-    try {
-      spare_.reserve(kBatches);
-      batches_.push_back(std::make_unique<TDinLineBatch>());
-      return batches_.back().get();
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-  }
-
-  // The helper gets its batches made here, so that it never allocates;
-  // without them, or without a thread, the reader decodes on its own.
-  void StartHelper() {
-    try {
-      while (batches_.size() < kBatches) batches_.push_back(std::make_unique<TDinLineBatch>());
-    } catch (const std::bad_alloc&) {
-      if (batches_.size() < 3) return;
-    }
-    try {
-      // Room for every batch: handing batches over never allocates.
-      ready_.reserve(batches_.size());
-    } catch (const std::bad_alloc&) {
-      return;
-    }
-    for (const auto& batch : batches_) {
-      if (batch.get() != current_ && std::find(spare_.begin(), spare_.end(), batch.get()) == spare_.end()) {
-        spare_.push_back(batch.get());
-      }
-    }
-    try {
-      helper_ = std::thread([this] { Help(); });
-    } catch (const std::system_error&) {
-      // The reader decodes on its own.
-    }
-  }
-
-  void Help() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      helperWaiting_ = true;
-      wake_.wait(lock, [this] { return stop_ || (ready_.size() < kBatchesAhead && !spare_.empty()); });
-      helperWaiting_ = false;
-      if (stop_) return;
-      TDinLineBatch* batch = spare_.back();
-      spare_.pop_back();
-      lock.unlock();
-      DecodeDinLines(*batch);
-      lock.lock();
-      ready_.push_back(batch);
-      if (readerWaiting_) taken_.notify_one();
-      if (batch->inputEnded) {
-        helperEnded_ = true;
-        return;
-      }
-    }
-  }
-
-  std::vector<std::unique_ptr<TDinLineBatch>> batches_;
-  TDinLineBatch* current_ = nullptr;
-  std::size_t next_ = 0;  // line of current_ to give next
-  bool firstBatch_ = false;
-  bool ended_ = true;  // nothing more comes before a new start
-  bool threadAllowed_ = true;
-  bool outOfMemory_ = false;  // no memory for the first batch
-
-  std::thread helper_;
-  std::mutex mutex_;
-  std::condition_variable wake_;   // the helper: a spare batch or the stop
-  std::condition_variable taken_;  // the reader: a ready batch or the helper's end
-  std::vector<TDinLineBatch*> ready_;  // oldest first
-  std::vector<TDinLineBatch*> spare_;
-  bool stop_ = false;
-  bool helperEnded_ = false;
-  bool helperWaiting_ = false;  // in wake_.wait
-  bool readerWaiting_ = false;  // in taken_.wait
-};
-
-TDinLineAhead& LineAhead() {
-  static TDinLineAhead ahead;
+TReadAhead<TDinLineBatch>& LineAhead() {
+  static TReadAhead<TDinLineBatch> ahead(DecodeDinLines);
   return ahead;
 }
 
@@ -209,7 +16,12 @@ TDinLineAhead& LineAhead() {
 
 void StartDinLineAhead() { LineAhead().Start(); }
 
-bool NextDinLine(const TDinLineBatch*& batch, const TDinLineRecord*& line) { return LineAhead().Next(batch, line); }
+bool NextDinLine(const TDinLineBatch*& batch, const TDinLineRecord*& line) {
+  std::size_t index = 0;
+  if (!LineAhead().Next(batch, index)) return false;
+  line = &batch->lines[index];
+  return true;
+}
 
 bool DinLinesOutOfMemory() { return LineAhead().OutOfMemory(); }
 

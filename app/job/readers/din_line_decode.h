@@ -49,6 +49,8 @@ struct TDinLineBatch {
   std::vector<TDinWordValue> words;
   bool inputEnded = false;  // no line follows this batch's last one
 
+  std::size_t Count() const { return lines.size(); }
+
   std::string_view Listing(const TDinLineRecord& line) const { return {text.data() + line.textAt, line.listingSize}; }
   const TDinWordValue* Words(const TDinLineRecord& line) const { return words.data() + line.wordsAt; }
 };
