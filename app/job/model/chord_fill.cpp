@@ -91,23 +91,21 @@ class TChordFill {
   }
 
   void Add(const TChordFillJob& job) {
-    if (gElementCount < threadedFrom_) {
+    if (FillsAtOnce()) {
       FillJob(job);
       return;
     }
     collecting_.jobs.push_back(job);
-    collectingChords_ += static_cast<std::size_t>(job.count);
-    if (collectingChords_ >= kBatchChords) HandOver();
+    Collected(job.count);
   }
 
   void AddPacked(const TPackedArcJob& job, int32_t chords) {
-    if (gElementCount < threadedFrom_) {
+    if (FillsAtOnce()) {
       FillPacked(job);
       return;
     }
     collecting_.packedArcs.push_back(job);
-    collectingChords_ += static_cast<std::size_t>(chords);
-    if (collectingChords_ >= kBatchChords) HandOver();
+    Collected(chords);
   }
 
   void Finish() {
@@ -141,6 +139,14 @@ class TChordFill {
   int32_t threadedFrom_ = kDefaultThreadedFrom;
 
  private:
+  bool FillsAtOnce() const { return gElementCount < threadedFrom_; }
+
+  // A job of chords more is collected: enough of them are handed over.
+  void Collected(int32_t chords) {
+    collectingChords_ += static_cast<std::size_t>(chords);
+    if (collectingChords_ >= kBatchChords) HandOver();
+  }
+
   void HandOver() {
     StartHelpers();
     bool fillHere = helpers_.empty();

@@ -1,6 +1,7 @@
 // Arcs of a large job kept packed in one element and unpacked on demand.
 #include "job/model/packed_arcs.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
