@@ -17,8 +17,30 @@ constexpr int32_t kHighestPen = 100;
 
 void SetPenCommandMode() { gHpgl.lastCommand = gHpgl.map.absolute ? hcPA : hcPR; }
 
+// The point of a PA or PR pair: mapped, checked against the last point, appended.
+void PlotPair(double x, double y, bool relative) {
+  THpglReader& r = gHpgl;
+  r.map.ScalePoint(x, y);
+  const TPointD target = relative ? TPointD{r.last.x + x, r.last.y + y} : TPointD{x, y};
+  if (r.repeatCheck && HpglRepeatsLastPoint(target.x - r.last.x, target.y - r.last.y)) return;
+  HpglLineTo(target);
+  r.repeatCheck = false;
+}
+
+// A pair of plain numbers taken straight from the reader's buffer; false,
+// with nothing done, when the next tokens are no such pair.
+bool PlotPlainPair(bool relative) {
+  double x = 0.0;
+  double y = 0.0;
+  if (!gHpgl.tokenizer.TakePlainPair(x, y)) return false;
+  gHpgl.map.absolute = !relative;
+  PlotPair(x, y, relative);
+  return true;
+}
+
 // PA and PR: one coordinate pair per call.
 void PlotPoint(bool relative) {
+  if (PlotPlainPair(relative)) return;
   THpglReader& r = gHpgl;
   r.map.absolute = !relative;
   double x = 0.0;
@@ -29,11 +51,7 @@ void PlotPoint(bool relative) {
     return;
   }
   r.tokenizer.FlushListingLine();
-  r.map.ScalePoint(x, y);
-  const TPointD target = relative ? TPointD{r.last.x + x, r.last.y + y} : TPointD{x, y};
-  if (r.repeatCheck && HpglRepeatsLastPoint(target.x - r.last.x, target.y - r.last.y)) return;
-  HpglLineTo(target);
-  r.repeatCheck = false;
+  PlotPair(x, y, relative);
 }
 
 void SelectPen() {
@@ -142,4 +160,16 @@ void HpglInit() {
   StartHpglFile(r.tokenizer, r.map, true);
 }
 
-int32_t HpglNext() { return HpglReadStep(gHpgl.tokenizer, gHpgl.lastCommand, TakesNoNumbers, Execute); }
+int32_t HpglNext() {
+  THpglReader& r = gHpgl;
+  // The pairs that continue PA or PR and the commands, nearly all of a
+  // plotter file, are taken in one piece where they are plain.
+  if ((r.lastCommand == hcPA || r.lastCommand == hcPR) && PlotPlainPair(r.lastCommand == hcPR)) return 1;
+  const int32_t command = r.tokenizer.TakePlainCommand();
+  if (command >= 0) {
+    r.lastCommand = command;
+    Execute(command);
+    return 1;
+  }
+  return HpglReadStep(r.tokenizer, r.lastCommand, TakesNoNumbers, Execute);
+}

@@ -38,7 +38,7 @@ constexpr auto kCharClass = [] {
 
 // The first byte from p on that is no decimal digit (or end): eight bytes are
 // tested at once where the buffer holds them.
-const char* SkipDigits(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* SkipDigits(const char* p, const char* end) {
   if constexpr (std::endian::native == std::endian::little) {
     while (end - p >= 8) {
       uint64_t chunk = 0;
@@ -58,7 +58,7 @@ const char* SkipDigits(const char* p, const char* end) {
 // The value of 1 to 8 decimal digits from digits to digitsEnd, where the
 // buffer holds at least 8 bytes from digits on (readEnd): worked out for all
 // eight at once. False when they are more or the buffer ends too soon.
-bool ParseShortDigits(const char* digits, const char* digitsEnd, const char* readEnd, uint32_t& value) {
+[[gnu::always_inline]] inline bool ParseShortDigits(const char* digits, const char* digitsEnd, const char* readEnd, uint32_t& value) {
   const auto count = digitsEnd - digits;
   if (count < 1 || count > 8 || readEnd - digits < 8 || std::endian::native != std::endian::little) return false;
   uint64_t chunk = 0;
@@ -156,46 +156,83 @@ void THpglTokenizer::AppendNumberRun(std::string_view run) {
   token_[tokenLen_] = '\0';
 }
 
+// A token that the plain path reads in one piece: separators from where
+// reading stands to start, the token from start to end, and reading goes on
+// at taken, after the separator that ended the token if one did.
+struct THpglTokenizer::TPlainToken {
+  const char* start = nullptr;
+  const char* end = nullptr;
+  const char* taken = nullptr;
+  const char* digitsEnd = nullptr;  // of a sign and digits alone
+  bool letters = false;
+  bool endsWithSeparator = false;
+};
+
+namespace {
+
+TCharClass ClassAt(const char* p) { return kCharClass[static_cast<unsigned char>(*p)]; }
+bool IsSeparatorClass(TCharClass cls) { return cls == ccSeparator || cls == ccLineFeed; }
+
+}  // namespace
+
+[[gnu::always_inline]] inline bool THpglTokenizer::PlainTokensReadable() const {
+  const TCharClass terminatorClass = kCharClass[static_cast<unsigned char>(labelTerminator_)];
+  return gReaderLine.pushBack == 0 && terminatorClass != ccLetter && terminatorClass != ccNumber;
+}
+
+[[gnu::always_inline]] inline bool THpglTokenizer::PlainTokensTakeable() const {
+  return pending_ == kNoPendingToken && !numberInHand_ && !NcListingOn() && PlainTokensReadable();
+}
+
 // Separators, then a number that a separator ends, or two letters; the
 // general path would take the same characters to the same effect. With the
 // label terminator a letter or number character, the general path reads all.
-int32_t THpglTokenizer::ReadPlainToken() {
-  TReaderLine& line = gReaderLine;
-  const TCharClass terminatorClass = kCharClass[static_cast<unsigned char>(labelTerminator_)];
-  if (line.pushBack != 0 || terminatorClass == ccLetter || terminatorClass == ccNumber) return -1;
-  const char* const from = line.text + line.pos;
-  const char* const end = line.text + line.length;
-  const auto classAt = [](const char* p) { return kCharClass[static_cast<unsigned char>(*p)]; };
-  const auto isSeparator = [](TCharClass cls) { return cls == ccSeparator || cls == ccLineFeed; };
-
-  const char* p = from;
-  while (p < end && isSeparator(classAt(p))) ++p;
-  const char* const tokenStart = p;
-  bool letters = false;
-  const char* digitsEnd = nullptr;  // of a sign and digits alone
-  if (p < end && classAt(p) == ccNumber) {
+[[gnu::always_inline]] inline bool THpglTokenizer::ScanPlainToken(const char* p, const char* end, TPlainToken& token) {
+  while (p < end && IsSeparatorClass(ClassAt(p))) ++p;
+  token.start = p;
+  if (p < end && ClassAt(p) == ccNumber) {
     if (*p == '+' || *p == '-') ++p;
     p = SkipDigits(p, end);
-    if (p < end && classAt(p) != ccNumber) digitsEnd = p;
-    while (p < end && classAt(p) == ccNumber) ++p;
-    if (p == end || !isSeparator(classAt(p))) return -1;
-  } else if (end - p > 2 && classAt(p) == ccLetter && classAt(p + 1) == ccLetter) {
-    letters = true;
+    if (p < end && ClassAt(p) != ccNumber) token.digitsEnd = p;
+    while (p < end && ClassAt(p) == ccNumber) ++p;
+    if (p == end || !IsSeparatorClass(ClassAt(p))) return false;
+  } else if (end - p > 2 && ClassAt(p) == ccLetter && ClassAt(p + 1) == ccLetter) {
+    token.letters = true;
     p += 2;
     // What follows two letters either ends them as a separator or is read
     // again for the next token; the rest goes the general way.
-    const TCharClass next = classAt(p);
-    if (next != ccOther && next != ccLetter && next != ccNumber && !isSeparator(next)) return -1;
+    const TCharClass next = ClassAt(p);
+    if (next != ccOther && next != ccLetter && next != ccNumber && !IsSeparatorClass(next)) return false;
   } else {
-    return -1;
+    return false;
   }
-  const char* const tokenEnd = p;
-  const bool endsWithSeparator = isSeparator(classAt(p));
-  const char* const taken = endsWithSeparator ? p + 1 : p;
-  // Every character fits into the listing line and the token: none is cut.
-  if (taken - from >= kListingSize - 1 - listingLen_ || tokenEnd - tokenStart >= kTokenSize) return -1;
+  token.end = p;
+  token.endsWithSeparator = IsSeparatorClass(ClassAt(p));
+  token.taken = token.endsWithSeparator ? p + 1 : p;
+  // Every character fits into the token: none is cut.
+  return token.end - token.start < kTokenSize;
+}
 
-  for (const char* s = from; s < tokenStart; ++s) {
+[[gnu::always_inline]] inline int32_t THpglTokenizer::CommandOfLetters(const char* letters) {
+  // Two ASCII letters: upper-cased and looked up as LookupCommand does.
+  const auto first = static_cast<char>(letters[0] & ~0x20);
+  const auto second = static_cast<char>(letters[1] & ~0x20);
+  token_[0] = first;
+  token_[1] = second;
+  return letterPairCommand_[(first - 'A') * kLetters + (second - 'A')];
+}
+
+int32_t THpglTokenizer::ReadPlainToken() {
+  if (!PlainTokensReadable()) return -1;
+  TReaderLine& line = gReaderLine;
+  const char* const from = line.text + line.pos;
+  const char* const end = line.text + line.length;
+  TPlainToken plain;
+  if (!ScanPlainToken(from, end, plain)) return -1;
+  // Every character fits into the listing line: none is cut.
+  if (plain.taken - from >= kListingSize - 1 - listingLen_) return -1;
+
+  for (const char* s = from; s < plain.start; ++s) {
     if (*s == '\n') {
       lastCharListed_ = false;
     } else {
@@ -203,41 +240,84 @@ int32_t THpglTokenizer::ReadPlainToken() {
       lastCharListed_ = true;
     }
   }
-  if (letters && listingLen_ > 0) FlushListingLine();
-  const auto tokenLength = static_cast<int32_t>(tokenEnd - tokenStart);
+  if (plain.letters && listingLen_ > 0) FlushListingLine();
+  const auto tokenLength = static_cast<int32_t>(plain.end - plain.start);
   // Short tokens go in one fixed-size copy; the bytes past them mean nothing.
   constexpr int32_t kShortCopy = 16;
-  if (tokenLength <= kShortCopy && end - tokenStart >= kShortCopy && listingLen_ + kShortCopy <= kListingSize) {
-    std::memcpy(listing_ + listingLen_, tokenStart, kShortCopy);
-    std::memcpy(token_, tokenStart, kShortCopy);
+  if (tokenLength <= kShortCopy && end - plain.start >= kShortCopy && listingLen_ + kShortCopy <= kListingSize) {
+    std::memcpy(listing_ + listingLen_, plain.start, kShortCopy);
+    std::memcpy(token_, plain.start, kShortCopy);
   } else {
-    std::memcpy(listing_ + listingLen_, tokenStart, static_cast<std::size_t>(tokenLength));
-    std::memcpy(token_, tokenStart, static_cast<std::size_t>(tokenLength));
+    std::memcpy(listing_ + listingLen_, plain.start, static_cast<std::size_t>(tokenLength));
+    std::memcpy(token_, plain.start, static_cast<std::size_t>(tokenLength));
   }
   listingLen_ += tokenLength;
   tokenLen_ = tokenLength;
-  if (digitsEnd != nullptr) {
-    const bool signed_ = *tokenStart == '+' || *tokenStart == '-';
-    plainNumber_.known = ParseShortDigits(tokenStart + (signed_ ? 1 : 0), digitsEnd, end, plainNumber_.digits);
-    plainNumber_.negative = *tokenStart == '-';
+  if (plain.digitsEnd != nullptr) {
+    const bool signed_ = *plain.start == '+' || *plain.start == '-';
+    plainNumber_.known = ParseShortDigits(plain.start + (signed_ ? 1 : 0), plain.digitsEnd, end, plainNumber_.digits);
+    plainNumber_.negative = *plain.start == '-';
   }
   token_[tokenLen_] = '\0';
   lastCharListed_ = false;
-  if (endsWithSeparator) {
-    endingSeparator_ = static_cast<unsigned char>(*tokenEnd);
-    if (*tokenEnd != '\n') {
-      listing_[listingLen_++] = *tokenEnd;
+  if (plain.endsWithSeparator) {
+    endingSeparator_ = static_cast<unsigned char>(*plain.end);
+    if (*plain.end != '\n') {
+      listing_[listingLen_++] = *plain.end;
       lastCharListed_ = true;
     }
   }
-  line.pos = static_cast<std::size_t>(taken - line.text);
-  if (!letters) return tkNumber;
-  // Two ASCII letters: upper-cased and looked up as LookupCommand does.
-  const auto first = static_cast<char>(tokenStart[0] & ~0x20);
-  const auto second = static_cast<char>(tokenStart[1] & ~0x20);
-  token_[0] = first;
-  token_[1] = second;
-  return letterPairCommand_[(first - 'A') * kLetters + (second - 'A')];
+  line.pos = static_cast<std::size_t>(plain.taken - line.text);
+  return plain.letters ? CommandOfLetters(plain.start) : tkNumber;
+}
+
+[[gnu::always_inline]] inline void THpglTokenizer::TakeUnlisted(const TPlainToken& plain) {
+  // As NextToken leaves things, but for the listing line, which nothing reads.
+  listingLen_ = 0;
+  lastCharListed_ = false;
+  plainNumber_.known = false;
+  tokenLen_ = static_cast<int32_t>(plain.end - plain.start);
+  std::memcpy(token_, plain.start, static_cast<std::size_t>(tokenLen_));
+  token_[tokenLen_] = '\0';
+  endingSeparator_ = plain.endsWithSeparator ? static_cast<unsigned char>(*plain.end) : 0;
+  gReaderLine.pos = static_cast<std::size_t>(plain.taken - gReaderLine.text);
+}
+
+int32_t THpglTokenizer::TakePlainCommand() {
+  if (!PlainTokensTakeable()) return -1;
+  const TReaderLine& line = gReaderLine;
+  TPlainToken plain;
+  if (!ScanPlainToken(line.text + line.pos, line.text + line.length, plain) || !plain.letters) return -1;
+  TakeUnlisted(plain);
+  return CommandOfLetters(plain.start);
+}
+
+namespace {
+
+// A plain number token's value as FetchNumber reads a real.
+[[gnu::always_inline]] inline double PlainRealValue(const char* start, const char* tokenEnd, const char* digitsEnd, const char* readEnd) {
+  const bool signed_ = *start == '+' || *start == '-';
+  uint32_t digits = 0;
+  if (digitsEnd != nullptr && ParseShortDigits(start + (signed_ ? 1 : 0), digitsEnd, readEnd, digits)) {
+    return *start == '-' ? -static_cast<double>(digits) : static_cast<double>(digits);
+  }
+  return ParseJobReal(std::string_view(start, static_cast<std::size_t>(tokenEnd - start)));
+}
+
+}  // namespace
+
+bool THpglTokenizer::TakePlainPair(double& x, double& y) {
+  if (!PlainTokensTakeable()) return false;
+  const TReaderLine& line = gReaderLine;
+  const char* const end = line.text + line.length;
+  TPlainToken first;
+  TPlainToken second;
+  if (!ScanPlainToken(line.text + line.pos, end, first) || first.letters) return false;
+  if (!ScanPlainToken(first.taken, end, second) || second.letters) return false;
+  x = PlainRealValue(first.start, first.end, first.digitsEnd, end);
+  y = PlainRealValue(second.start, second.end, second.digitsEnd, end);
+  TakeUnlisted(second);
+  return true;
 }
 
 int32_t THpglTokenizer::ReadToken() {

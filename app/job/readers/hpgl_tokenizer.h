@@ -77,6 +77,15 @@ class THpglTokenizer {
   // Skips all following numbers; the first other token becomes pending.
   void SkipNumbers();
 
+  // The plain tokens of plotter files taken straight from the reader's
+  // buffer, to the same effect as NextToken and FetchNumber, when no NC
+  // listing is kept and no token waits: the number of a command, or -1 with
+  // nothing taken when the next token is no plain command.
+  int32_t TakePlainCommand();
+  // The next two tokens as real numbers, when both are plain numbers; false
+  // with nothing taken otherwise.
+  bool TakePlainPair(double& x, double& y);
+
   // Writes the listing line to the NC listing (when it holds text) and empties it.
   void FlushListingLine() {
     if (listingLen_ > 0 && NcListingOn()) WriteNumberedListingLine(std::string_view(listing_, static_cast<std::size_t>(listingLen_)));
@@ -116,6 +125,16 @@ class THpglTokenizer {
   // The token shapes that make up nearly all of a plotter file, when they
   // stand whole in the reader's buffer; -1, with nothing taken, otherwise.
   int32_t ReadPlainToken();
+  struct TPlainToken;
+  // Whether a plain token may be read from the buffer at all.
+  bool PlainTokensReadable() const;
+  // Whether TakePlainCommand and TakePlainPair may leave out the listing line.
+  bool PlainTokensTakeable() const;
+  static bool ScanPlainToken(const char* from, const char* end, TPlainToken& token);
+  // Takes a plain token as read, keeping its text; the listing line is left empty.
+  void TakeUnlisted(const TPlainToken& token);
+  // The number of a plain letters token, its text upper-cased.
+  int32_t CommandOfLetters(const char* letters);
   // Any token, a character at a time.
   int32_t ReadToken();
   // The value of the number token as ParseInteger and ParseJobReal read it;

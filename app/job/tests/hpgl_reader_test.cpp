@@ -284,4 +284,60 @@ TEST_F(HpglReaderTest, PlainTokensReadAsCharacterByCharacter) {
   EXPECT_EQ(FirstDifference(plain, general), std::string::npos);
 }
 
+// Without the NC listing the plain statements are taken straight from the
+// reader's buffer; with it every token goes through the tokenizer. Both must
+// give the same elements, messages and reader state.
+TEST_F(HpglReaderTest, PlainStatementsReadAsWithTheListing) {
+  const auto exact = [](const std::vector<TJobElement>& list) {
+    std::string text;
+    for (const TJobElement& e : list) {
+      char item[160];
+      std::snprintf(item, sizeof item, "%u %d %a %a %a %a\n", e.flags, e.tool, e.value1, e.value2, e.value3, e.value4);
+      text += item;
+    }
+    return text;
+  };
+  const auto state = [] {
+    return std::to_string(gHpgl.lastCommand) + (gHpgl.map.absolute ? " abs " : " rel ") +
+           std::to_string(gHpgl.tokenizer.LabelTerminator()) + (gHpgl.repeatCheck ? " check" : "");
+  };
+  std::string blocks = "SP1;";
+  // Statements across the reading blocks, each shape in every position.
+  for (int i = 0; i < 20000; ++i) {
+    blocks += (i % 5 == 0 ? "PU" : i % 5 == 1 ? "pd" : i % 5 == 2 ? "PR" : i % 5 == 3 ? "PD;PA" : "PA") +
+              std::to_string(i * 37 % 100000) + (i % 2 ? "," : " ") + std::to_string(-i) + (i % 3 ? ";" : ";\n");
+  }
+  const std::string texts[] = {
+      "SP1;PU0,0;PD100,0,100,100;PU;PA200,200;PD;PA300,200;pu0,0;",
+      "PA1,2,3;PU;",
+      "PA1;PD;",
+      "PD1,2,3,4.5,6,1-2,7;",
+      "PR-1,+2,3,-0;PA+5,6\n7,8;",
+      "PA123456789,1;PA1,2,,3;PA12345678,-12345678;",
+      "PA1,1PD2,2;PUPD3,3;PA4,4(c)5,5;PA6,6!;PA7,7\x1b.@;",
+      "SP1;PA0,0;PD;CI10;PA1,1;PA9,9;AA0,0,45;PR1,1;",
+      "SC0,100,0,100;PA0,0,50,50;IP0,0,10,10;PR1,1;",
+      "DT*;LBab,1,2*PA1,1;DTZ;LB1,2Z;PA3,3;",
+      "SP2;PD;PA1,1;SP3;PA2,2;IN;PA3,3;FC100,5;PA4,4;",
+      "PA10,10,20;PU;",
+      "XY1,2;PA1,2;CA3;PD1,1;",
+      blocks,
+  };
+  for (const std::string& text : texts) {
+    SetParameter(param::NCFENSTER, 0);
+    boxes_.Clear();
+    std::string plain = exact(Read(text));
+    plain += state();
+    const auto plainMessages = Messages();
+    gConvertAbort = 0;
+    SetParameter(param::NCFENSTER, 1);
+    boxes_.Clear();
+    std::string listed = exact(Read(text));
+    listed += state();
+    gConvertAbort = 0;
+    EXPECT_EQ(FirstDifference(plain, listed), std::string::npos) << text.substr(0, 80);
+    EXPECT_EQ(plainMessages, Messages()) << text.substr(0, 80);
+  }
+}
+
 }  // namespace
