@@ -165,18 +165,25 @@ void Convert() {
     DeleteLineEndCopy();
     CloseNcListing();
   }
+  // HP-GL family files return to the origin between drawings.
+  const bool dropsPenUps = format == dfHpgl || format == dfMultiCam3D || format == dfMultiCam2D;
+  const bool joins = gLargeFileLevel == 0;
   if (!gConvertAbort) {
-    if (walkExtents && gLargeFileLevel == 0) {
+    if (walkExtents && joins) {
       JoinShortVectorsWalkingExtents();
     } else {
       if (walkExtents) ComputeJobExtents();
-      if (gLargeFileLevel == 0) JoinShortVectors();
+      if (joins && dropsPenUps) {
+        JoinShortVectorsDroppingPenUpsToOrigin();
+      } else if (joins) {
+        JoinShortVectors();
+      }
     }
   }
   // The runs serve the walk above only; the parts of a large file read later are walked whole.
   KeepChordRuns(false);
   if (!gConvertAbort) {
-    if (format == dfHpgl || format == dfMultiCam3D || format == dfMultiCam2D) DropPenUpsToOrigin();
+    if (dropsPenUps && !joins) DropPenUpsToOrigin();
     gDispensePending = 1;
     gLoader.fileStamp = FileStamp(gJobFile);
     JobHost().RestoreDefaultCursor();

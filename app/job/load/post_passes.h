@@ -8,6 +8,10 @@ void JoinShortVectors();
 void JoinShortVectorsWalkingExtents();
 // Drops pen-up moves to (0, 0) that only return home between drawings.
 void DropPenUpsToOrigin();
+// JoinShortVectors, then DropPenUpsToOrigin: in one walk over the main list
+// where the list holds no chord runs (the join leaves the returns alone, and
+// the drop the moves it joins).
+void JoinShortVectorsDroppingPenUpsToOrigin();
 // Replaces the dispensing-off marks: one mark DSAUS millimetres before the
 // end of each drawn path, when the dosing output is assigned.
 void InsertDispenseOffMarks();

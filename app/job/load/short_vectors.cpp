@@ -4,6 +4,7 @@
 #include "core/base/error_messages.h"
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
+#include "job/load/pen_up_origin.h"
 #include "job/load/post_passes.h"
 #include "job/model/chord_runs.h"
 #include "job/model/conversion_state.h"
@@ -85,8 +86,12 @@ void VisitUnlessPacked(Visitor& visitor, TJobElement* e) {
 // order, before the join changes or removes it. The kept chord runs are
 // passed over whole where nothing in them can change; a packed arc that is
 // not is unpacked.
+// With dropPenUpsToOrigin, the returns to the origin go as DropPenUpsToOrigin
+// drops them after the join: the join never touches a pen-up move nor joins
+// across one, and a dropped return is never looked at again.
 template <typename Visitor>
-void JoinMainList(Visitor& visitor) {
+void JoinMainList(Visitor& visitor, bool dropPenUpsToOrigin = false) {
+  const bool drawingAwayFromOrigin = dropPenUpsToOrigin && DrawingAwayFromOrigin();
   const int32_t t = ShortVectorThreshold();
   const std::size_t runs = ChordRunCount();
   std::size_t nextRun = 0;
@@ -95,6 +100,7 @@ void JoinMainList(Visitor& visitor) {
   // The last run passed over whole: moves joined into its last chord
   // change nothing inside it, so a packed arc stays packed.
   const TJobElement* passedWhole = nullptr;
+  TJobElement* before = nullptr;  // of p, for the drop
   TJobElement* p = JobListHead(kMainList);
   VisitUnlessPacked(visitor, p);
   while (p != nullptr) {
@@ -125,10 +131,14 @@ void JoinMainList(Visitor& visitor) {
     TJobElement* q = p->next;
     VisitUnlessPacked(visitor, q);
     if (!IsMoveElement(*p) || IsPenUpElement(*p)) {
+      const bool dropped = dropPenUpsToOrigin && IsPenUpReturnToOrigin(*p) &&
+                           DropPenUpToOrigin(before, *p, drawingAwayFromOrigin);
+      if (!dropped) before = p;
       p = q;
       continue;
     }
     if (q == nullptr || !Joinable(*p, *q)) {
+      before = p;
       p = q;
       continue;
     }
@@ -140,6 +150,7 @@ void JoinMainList(Visitor& visitor) {
       joined = &firstChord;
     }
     if (!ShortStep(*p, *joined, absolute, t)) {
+      before = p;
       p = q;
       continue;
     }
@@ -168,6 +179,17 @@ bool JoinEnabled() { return JobListHead(kMainList) != nullptr && gParamTable[par
 void JoinShortVectors() {
   TNoVisit nothing;
   if (JoinEnabled()) JoinMainList(nothing);
+}
+
+void JoinShortVectorsDroppingPenUpsToOrigin() {
+  // Runs passed over whole would hide their returns from the drop.
+  if (!JoinEnabled() || ChordRunCount() != 0) {
+    JoinShortVectors();
+    if (!gConvertAbort) DropPenUpsToOrigin();
+    return;
+  }
+  TNoVisit nothing;
+  JoinMainList(nothing, true);
 }
 
 void JoinShortVectorsWalkingExtents() {

@@ -118,6 +118,40 @@ TEST_F(PostPassesTest, PenUpReturnsToTheOriginGoUnlessADrawingStartsThere) {
   EXPECT_EQ(Path(), "0.0001,0u 100,0 100,100 100,100u 0,0u");
 }
 
+// The loader drops the returns in the join's walk: the same list as the
+// join followed by the drop, with short moves next to returns, returns in a
+// row, at the head and at the end, for drawings away from and at the origin.
+TEST_F(PostPassesTest, ReturnsDroppedInTheJoinAsAfterIt) {
+  SetParameter(param::MA, 3);
+  SetParameter(param::CVMIN, 5);
+  const char* const texts[] = {
+      "IN;SP1;PU0,0;PU100,100;PD200,100,202,100,300,100;PU0,0;PU0,0;PD303,100,304,100;PU0,0;",
+      "IN;SP1;PU0,0;PD100,0,101,0,100,100;PU0,0;PD0,0,2,0;PU0,0;",
+      "IN;SP1;PU50,50;PD51,50;PU0,0;PD52,50,53,50;PR;PD1,1,1,1;PU0,0;PA0,0;",
+      "IN;SP1;PU10,10;PD20,20;PU0,0;SP2;PU0,0;PD20,21,20,22;",
+  };
+  for (const char* text : texts) {
+    // Read alone, the extents take in the returns: with the drawing made to
+    // lie away from the origin the returns go, else they stay.
+    for (const bool away : {false, true}) {
+      const auto read = [this, text, away] {
+        ReadWithReaderAlone(dfHpgl, text);
+        if (away) gJobExtents.minX = gJobExtents.minY = 1.0;
+      };
+      read();
+      JoinShortVectors();
+      DropPenUpsToOrigin();
+      const std::string expected = DumpJobElements();
+      const int32_t expectedCount = GetElementCount();
+      read();
+      JoinShortVectorsDroppingPenUpsToOrigin();
+      EXPECT_EQ(DumpJobElements(), expected) << text << away;
+      EXPECT_EQ(GetElementCount(), expectedCount) << text << away;
+      EXPECT_TRUE(JobListLinksConsistent()) << text << away;
+    }
+  }
+}
+
 TEST_F(PostPassesTest, APenUpSpindleOffElementIsNoReturnToTheOrigin) {
   LoadText("IN;SP1;PU50,50;PD60,60;PU;SP0;PU70,70;");
   EXPECT_NE(Path().find("t3"), std::string::npos);
