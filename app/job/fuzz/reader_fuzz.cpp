@@ -1,10 +1,12 @@
 // Fuzz target of one CNC reader (data format TORVIK_FUZZ_FORMAT): the bytes
 // are a job file, loaded as the program loads a chosen file: the format
 // detection (it finds the NCP units), the loader's conversion with the
-// format's reader and NC listing, its post passes, and the watch steps that
-// follow (dispensing marks, job origin, preview), in a program folder of its
-// own. Every arc worth it is packed, as in a large job; inputs of odd length
-// go without dispensing marks, which unpack every arc.
+// format's reader, its post passes, and the watch steps that follow
+// (dispensing marks, job origin, preview), in a program folder of its own.
+// Every arc worth it is packed, as in a large job; inputs of odd length go
+// without dispensing marks, which unpack every arc. Half the inputs (by their
+// length halved) keep the NC listing; without it the readers may take plain
+// statements straight from their buffer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   gParamTable[param::AI].value = 1;
   DetectFileFormat();
   gParamTable[param::SP].value = TORVIK_FUZZ_FORMAT;
-  gParamTable[param::NCFENSTER].value = 1;
+  gParamTable[param::NCFENSTER].value = static_cast<int32_t>(size / 2 % 2);
   gParamTable[param::DSAUS].value = size % 2 == 0 ? kDispenseOff_mm : 0;
   SetArcPackingFrom(0);
   gJobFeaturesEnabled = 1;
