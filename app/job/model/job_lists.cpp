@@ -23,9 +23,14 @@ TJobList gLists[kSubprogramCount + 1];
 
 bool ValidList(int32_t list) { return list >= 0 && list <= kSubprogramCount; }
 
-TJobElement* NewElement() {
+void ReportOutOfMemory() {
+  if (!gConvertAbort) ShowError(kOutOfMemoryError, 0, nullptr);
+}
+
+// Called for every element of a job: the pool's common case stays inline.
+[[gnu::always_inline]] inline TJobElement* NewElement() {
   TJobElement* element = JobElementPool().Allocate();
-  if (element == nullptr && !gConvertAbort) ShowError(kOutOfMemoryError, 0, nullptr);
+  if (element == nullptr) ReportOutOfMemory();
   return element;
 }
 

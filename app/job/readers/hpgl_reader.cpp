@@ -27,30 +27,20 @@ void PlotPair(double x, double y, bool relative) {
   r.repeatCheck = false;
 }
 
-// A pair of plain numbers taken straight from the reader's buffer; false,
-// with nothing done, when the next tokens are no such pair.
-bool PlotPlainPair(bool relative) {
-  double x = 0.0;
-  double y = 0.0;
-  if (!gHpgl.tokenizer.TakePlainPair(x, y)) return false;
-  gHpgl.map.absolute = !relative;
-  PlotPair(x, y, relative);
-  return true;
-}
-
 // PA and PR: one coordinate pair per call.
 void PlotPoint(bool relative) {
-  if (PlotPlainPair(relative)) return;
   THpglReader& r = gHpgl;
   r.map.absolute = !relative;
   double x = 0.0;
   double y = 0.0;
-  if (!r.tokenizer.FetchNumber(x, TNumberKind::Real)) return;  // only the mode
-  if (!r.tokenizer.FetchNumber(y, TNumberKind::Real)) {
-    HpglSyntaxError(r.tokenizer.TokenText());
-    return;
+  if (!r.tokenizer.TakePlainPair(x, y)) {
+    if (!r.tokenizer.FetchNumber(x, TNumberKind::Real)) return;  // only the mode
+    if (!r.tokenizer.FetchNumber(y, TNumberKind::Real)) {
+      HpglSyntaxError(r.tokenizer.TokenText());
+      return;
+    }
+    r.tokenizer.FlushListingLine();
   }
-  r.tokenizer.FlushListingLine();
   PlotPair(x, y, relative);
 }
 
@@ -162,13 +152,20 @@ void HpglInit() {
 
 int32_t HpglNext() {
   THpglReader& r = gHpgl;
-  // The pairs that continue PA or PR and the commands, nearly all of a
+  // The commands and the pairs that continue PA or PR, nearly all of a
   // plotter file, are taken in one piece where they are plain.
-  if ((r.lastCommand == hcPA || r.lastCommand == hcPR) && PlotPlainPair(r.lastCommand == hcPR)) return 1;
-  const int32_t command = r.tokenizer.TakePlainCommand();
-  if (command >= 0) {
-    r.lastCommand = command;
-    Execute(command);
+  const bool plotting = r.lastCommand == hcPA || r.lastCommand == hcPR;
+  double x = 0.0;
+  double y = 0.0;
+  const int32_t plain = r.tokenizer.TakePlainTokens(plotting, x, y);
+  if (plain == THpglTokenizer::kPlainPair) {  // as PlotPoint reads them
+    r.map.absolute = r.lastCommand == hcPA;
+    PlotPair(x, y, r.lastCommand == hcPR);
+    return 1;
+  }
+  if (plain != THpglTokenizer::kNoPlainToken) {
+    r.lastCommand = plain;
+    Execute(plain);
     return 1;
   }
   return HpglReadStep(r.tokenizer, r.lastCommand, TakesNoNumbers, Execute);

@@ -36,6 +36,25 @@ constexpr auto kCharClass = [] {
   return table;
 }();
 
+// The top bit of each of the eight bytes of chunk, read from memory and
+// xor-ed with '0', that held no decimal digit: a digit byte turns into 0..9;
+// adding 0x76 to the low seven bits then leaves the top bit clear only for
+// those, and no carry crosses bytes.
+[[gnu::always_inline]] constexpr uint64_t NotDigitBytes(uint64_t chunk) {
+  return (((chunk & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | chunk) & 0x8080808080808080u;
+}
+
+// The value of the first count (1..8) digits of chunk, read from memory and
+// xor-ed with '0': shifted up, the bytes past them drop out and zeros come in
+// as leading digits; then pairs, fours and eights of digits are summed.
+[[gnu::always_inline]] constexpr uint32_t ShortDigitsValue(uint64_t chunk, int count) {
+  chunk <<= 8 * (8 - count);
+  chunk = ((chunk & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+  chunk = ((chunk & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+  chunk = ((chunk & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+  return static_cast<uint32_t>(chunk);
+}
+
 // The first byte from p on that is no decimal digit (or end): eight bytes are
 // tested at once where the buffer holds them.
 [[gnu::always_inline]] inline const char* SkipDigits(const char* p, const char* end) {
@@ -43,10 +62,7 @@ constexpr auto kCharClass = [] {
     while (end - p >= 8) {
       uint64_t chunk = 0;
       std::memcpy(&chunk, p, sizeof chunk);
-      // A digit byte turns into 0..9; adding 0x76 to the low seven bits then
-      // leaves the top bit clear only for those, and no carry crosses bytes.
-      const uint64_t values = chunk ^ 0x3030303030303030u;
-      const uint64_t notDigit = (((values & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | values) & 0x8080808080808080u;
+      const uint64_t notDigit = NotDigitBytes(chunk ^ 0x3030303030303030u);
       if (notDigit != 0) return p + std::countr_zero(notDigit) / 8;
       p += 8;
     }
@@ -58,18 +74,13 @@ constexpr auto kCharClass = [] {
 // The value of 1 to 8 decimal digits from digits to digitsEnd, where the
 // buffer holds at least 8 bytes from digits on (readEnd): worked out for all
 // eight at once. False when they are more or the buffer ends too soon.
-[[gnu::always_inline]] inline bool ParseShortDigits(const char* digits, const char* digitsEnd, const char* readEnd, uint32_t& value) {
+[[gnu::always_inline]] inline bool ParseShortDigits(const char* digits, const char* digitsEnd, const char* readEnd,
+                                                    uint32_t& value) {
   const auto count = digitsEnd - digits;
   if (count < 1 || count > 8 || readEnd - digits < 8 || std::endian::native != std::endian::little) return false;
   uint64_t chunk = 0;
   std::memcpy(&chunk, digits, sizeof chunk);
-  // The first digit is the lowest byte; shifted up, the bytes past the number
-  // drop out and zeros come in as leading digits.
-  chunk = (chunk ^ 0x3030303030303030u) << (8 * (8 - count));
-  chunk = ((chunk & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
-  chunk = ((chunk & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
-  chunk = ((chunk & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
-  value = static_cast<uint32_t>(chunk);
+  value = ShortDigitsValue(chunk ^ 0x3030303030303030u, static_cast<int>(count));
   return true;
 }
 
@@ -138,7 +149,7 @@ void THpglTokenizer::Reset() {
   pending_ = kNoPendingToken;
   numberInHand_ = false;
   endingSeparator_ = 0;
-  labelTerminator_ = kDefaultLabelTerminator;
+  SetLabelTerminator(kDefaultLabelTerminator);
 }
 
 void THpglTokenizer::AppendNumberRun(std::string_view run) {
@@ -163,9 +174,12 @@ struct THpglTokenizer::TPlainToken {
   const char* start = nullptr;
   const char* end = nullptr;
   const char* taken = nullptr;
-  const char* digitsEnd = nullptr;  // of a sign and digits alone
   bool letters = false;
   bool endsWithSeparator = false;
+  // A number of a sign and at most 8 digits: its value worked out already.
+  bool shortValue = false;
+  bool negative = false;
+  uint32_t digits = 0;
 };
 
 namespace {
@@ -173,44 +187,94 @@ namespace {
 TCharClass ClassAt(const char* p) { return kCharClass[static_cast<unsigned char>(*p)]; }
 bool IsSeparatorClass(TCharClass cls) { return cls == ccSeparator || cls == ccLineFeed; }
 
+[[gnu::always_inline]] inline const char* SkipSeparators(const char* p, const char* end) {
+  while (p < end && IsSeparatorClass(ClassAt(p))) ++p;
+  return p;
+}
+
+// Where the label terminator is no letter or number character.
+bool TerminatorKeepsTokensPlain(char terminator) {
+  const TCharClass cls = kCharClass[static_cast<unsigned char>(terminator)];
+  return cls != ccLetter && cls != ccNumber;
+}
+
 }  // namespace
 
+void THpglTokenizer::SetLabelTerminator(char c) {
+  labelTerminator_ = c;
+  plainTerminator_ = TerminatorKeepsTokensPlain(c);
+}
+
 [[gnu::always_inline]] inline bool THpglTokenizer::PlainTokensReadable() const {
-  const TCharClass terminatorClass = kCharClass[static_cast<unsigned char>(labelTerminator_)];
-  return gReaderLine.pushBack == 0 && terminatorClass != ccLetter && terminatorClass != ccNumber;
+  return gReaderLine.pushBack == 0 && plainTerminator_;
 }
 
 [[gnu::always_inline]] inline bool THpglTokenizer::PlainTokensTakeable() const {
   return pending_ == kNoPendingToken && !numberInHand_ && !NcListingOn() && PlainTokensReadable();
 }
 
+// A number that a separator ends, from p on, where its first character
+// stands. A sign and up to seven digits, as nearly every plotter number is,
+// are found and worked out from one load of eight bytes.
+[[gnu::always_inline]] inline bool THpglTokenizer::ScanPlainNumber(const char* p, const char* end, TPlainToken& token) {
+  token.start = p;
+  token.negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  const char* const digits = p;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - digits >= 8) {
+      uint64_t chunk = 0;
+      std::memcpy(&chunk, digits, sizeof chunk);
+      chunk ^= 0x3030303030303030u;
+      const int count = std::countr_zero(NotDigitBytes(chunk)) / 8;  // 8 when all are digits
+      const char* const digitsEnd = digits + count;
+      if (count > 0 && count < 8 && IsSeparatorClass(ClassAt(digitsEnd))) {
+        token.shortValue = true;
+        token.digits = ShortDigitsValue(chunk, count);
+        token.end = digitsEnd;
+        token.endsWithSeparator = true;
+        token.taken = digitsEnd + 1;
+        return true;
+      }
+    }
+  }
+  p = SkipDigits(p, end);
+  const char* const digitsEnd = p;
+  while (p < end && ClassAt(p) == ccNumber) ++p;
+  if (p == end || !IsSeparatorClass(ClassAt(p))) return false;
+  token.shortValue = p == digitsEnd && ParseShortDigits(digits, digitsEnd, end, token.digits);
+  token.end = p;
+  token.endsWithSeparator = true;
+  token.taken = p + 1;
+  // Every character fits into the token: none is cut.
+  return token.end - token.start < kTokenSize;
+}
+
+// Two letters from p on, where the first stands.
+[[gnu::always_inline]] inline bool THpglTokenizer::ScanPlainLetters(const char* p, const char* end, TPlainToken& token) {
+  if (end - p <= 2 || ClassAt(p + 1) != ccLetter) return false;
+  token.start = p;
+  token.letters = true;
+  p += 2;
+  // What follows two letters either ends them as a separator or is read
+  // again for the next token; the rest goes the general way.
+  const TCharClass next = ClassAt(p);
+  if (next != ccOther && next != ccLetter && next != ccNumber && !IsSeparatorClass(next)) return false;
+  token.end = p;
+  token.endsWithSeparator = IsSeparatorClass(next);
+  token.taken = token.endsWithSeparator ? p + 1 : p;
+  return true;
+}
+
 // Separators, then a number that a separator ends, or two letters; the
 // general path would take the same characters to the same effect. With the
 // label terminator a letter or number character, the general path reads all.
 [[gnu::always_inline]] inline bool THpglTokenizer::ScanPlainToken(const char* p, const char* end, TPlainToken& token) {
-  while (p < end && IsSeparatorClass(ClassAt(p))) ++p;
-  token.start = p;
-  if (p < end && ClassAt(p) == ccNumber) {
-    if (*p == '+' || *p == '-') ++p;
-    p = SkipDigits(p, end);
-    if (p < end && ClassAt(p) != ccNumber) token.digitsEnd = p;
-    while (p < end && ClassAt(p) == ccNumber) ++p;
-    if (p == end || !IsSeparatorClass(ClassAt(p))) return false;
-  } else if (end - p > 2 && ClassAt(p) == ccLetter && ClassAt(p + 1) == ccLetter) {
-    token.letters = true;
-    p += 2;
-    // What follows two letters either ends them as a separator or is read
-    // again for the next token; the rest goes the general way.
-    const TCharClass next = ClassAt(p);
-    if (next != ccOther && next != ccLetter && next != ccNumber && !IsSeparatorClass(next)) return false;
-  } else {
-    return false;
-  }
-  token.end = p;
-  token.endsWithSeparator = IsSeparatorClass(ClassAt(p));
-  token.taken = token.endsWithSeparator ? p + 1 : p;
-  // Every character fits into the token: none is cut.
-  return token.end - token.start < kTokenSize;
+  p = SkipSeparators(p, end);
+  if (p == end) return false;
+  const TCharClass cls = ClassAt(p);
+  if (cls == ccNumber) return ScanPlainNumber(p, end, token);
+  return cls == ccLetter && ScanPlainLetters(p, end, token);
 }
 
 [[gnu::always_inline]] inline int32_t THpglTokenizer::CommandOfLetters(const char* letters) {
@@ -253,10 +317,10 @@ int32_t THpglTokenizer::ReadPlainToken() {
   }
   listingLen_ += tokenLength;
   tokenLen_ = tokenLength;
-  if (plain.digitsEnd != nullptr) {
-    const bool signed_ = *plain.start == '+' || *plain.start == '-';
-    plainNumber_.known = ParseShortDigits(plain.start + (signed_ ? 1 : 0), plain.digitsEnd, end, plainNumber_.digits);
-    plainNumber_.negative = *plain.start == '-';
+  if (!plain.letters) {
+    plainNumber_.known = plain.shortValue;
+    plainNumber_.negative = plain.negative;
+    plainNumber_.digits = plain.digits;
   }
   token_[tokenLen_] = '\0';
   lastCharListed_ = false;
@@ -277,48 +341,56 @@ int32_t THpglTokenizer::ReadPlainToken() {
   lastCharListed_ = false;
   plainNumber_.known = false;
   tokenLen_ = static_cast<int32_t>(plain.end - plain.start);
-  std::memcpy(token_, plain.start, static_cast<std::size_t>(tokenLen_));
+  // Short tokens go in one fixed-size copy; the bytes past them mean nothing.
+  constexpr int32_t kShortCopy = 16;
+  const char* const bufferEnd = gReaderLine.text + gReaderLine.length;
+  const bool shortCopy = tokenLen_ <= kShortCopy && bufferEnd - plain.start >= kShortCopy;
+  if (shortCopy) {
+    std::memcpy(token_, plain.start, kShortCopy);
+  } else {
+    std::memcpy(token_, plain.start, static_cast<std::size_t>(tokenLen_));
+  }
   token_[tokenLen_] = '\0';
   endingSeparator_ = plain.endsWithSeparator ? static_cast<unsigned char>(*plain.end) : 0;
   gReaderLine.pos = static_cast<std::size_t>(plain.taken - gReaderLine.text);
 }
 
-int32_t THpglTokenizer::TakePlainCommand() {
-  if (!PlainTokensTakeable()) return -1;
-  const TReaderLine& line = gReaderLine;
-  TPlainToken plain;
-  if (!ScanPlainToken(line.text + line.pos, line.text + line.length, plain) || !plain.letters) return -1;
-  TakeUnlisted(plain);
-  return CommandOfLetters(plain.start);
-}
-
-namespace {
-
-// A plain number token's value as FetchNumber reads a real.
-[[gnu::always_inline]] inline double PlainRealValue(const char* start, const char* tokenEnd, const char* digitsEnd, const char* readEnd) {
-  const bool signed_ = *start == '+' || *start == '-';
-  uint32_t digits = 0;
-  if (digitsEnd != nullptr && ParseShortDigits(start + (signed_ ? 1 : 0), digitsEnd, readEnd, digits)) {
-    return *start == '-' ? -static_cast<double>(digits) : static_cast<double>(digits);
-  }
-  return ParseJobReal(std::string_view(start, static_cast<std::size_t>(tokenEnd - start)));
-}
-
-}  // namespace
-
-bool THpglTokenizer::TakePlainPair(double& x, double& y) {
-  if (!PlainTokensTakeable()) return false;
+// The next token is looked at once: a command is taken when commands are
+// wanted, two numbers when pairs are.
+[[gnu::always_inline]] inline int32_t THpglTokenizer::TakePlainAt(bool commands, bool pairs, double& x, double& y) {
+  if (!PlainTokensTakeable()) return kNoPlainToken;
   const TReaderLine& line = gReaderLine;
   const char* const end = line.text + line.length;
+  const char* const p = SkipSeparators(line.text + line.pos, end);
+  if (p == end) return kNoPlainToken;
+  const TCharClass cls = ClassAt(p);
+  if (cls == ccLetter && commands) {
+    TPlainToken command;
+    if (!ScanPlainLetters(p, end, command)) return kNoPlainToken;
+    TakeUnlisted(command);
+    return CommandOfLetters(command.start);
+  }
+  if (cls != ccNumber || !pairs) return kNoPlainToken;
   TPlainToken first;
   TPlainToken second;
-  if (!ScanPlainToken(line.text + line.pos, end, first) || first.letters) return false;
-  if (!ScanPlainToken(first.taken, end, second) || second.letters) return false;
-  x = PlainRealValue(first.start, first.end, first.digitsEnd, end);
-  y = PlainRealValue(second.start, second.end, second.digitsEnd, end);
+  if (!ScanPlainNumber(p, end, first)) return kNoPlainToken;
+  const char* const q = SkipSeparators(first.taken, end);
+  if (q == end || ClassAt(q) != ccNumber || !ScanPlainNumber(q, end, second)) return kNoPlainToken;
+  // The values as FetchNumber reads reals.
+  const auto realValue = [](const TPlainToken& token) {
+    if (!token.shortValue) return ParseJobReal(std::string_view(token.start, static_cast<std::size_t>(token.end - token.start)));
+    const auto magnitude = static_cast<double>(token.digits);
+    return token.negative ? -magnitude : magnitude;
+  };
+  x = realValue(first);
+  y = realValue(second);
   TakeUnlisted(second);
-  return true;
+  return kPlainPair;
 }
+
+int32_t THpglTokenizer::TakePlainTokens(bool pairs, double& x, double& y) { return TakePlainAt(true, pairs, x, y); }
+
+bool THpglTokenizer::TakePlainPair(double& x, double& y) { return TakePlainAt(false, true, x, y) == kPlainPair; }
 
 int32_t THpglTokenizer::ReadToken() {
   tokenLen_ = 0;

@@ -79,11 +79,13 @@ class THpglTokenizer {
 
   // The plain tokens of plotter files taken straight from the reader's
   // buffer, to the same effect as NextToken and FetchNumber, when no NC
-  // listing is kept and no token waits: the number of a command, or -1 with
-  // nothing taken when the next token is no plain command.
-  int32_t TakePlainCommand();
-  // The next two tokens as real numbers, when both are plain numbers; false
-  // with nothing taken otherwise.
+  // listing is kept and no token waits. TakePlainTokens: a command's number;
+  // with pairs, two numbers as reals (kPlainPair, the values in x and y);
+  // kNoPlainToken, with nothing taken, for anything else.
+  static constexpr int32_t kNoPlainToken = -1;
+  static constexpr int32_t kPlainPair = -2;
+  int32_t TakePlainTokens(bool pairs, double& x, double& y);
+  // Two numbers only; false with nothing taken otherwise.
   bool TakePlainPair(double& x, double& y);
 
   // Writes the listing line to the NC listing (when it holds text) and empties it.
@@ -97,7 +99,7 @@ class THpglTokenizer {
   void FlushUnlessCommandPending();
 
   char LabelTerminator() const { return labelTerminator_; }
-  void SetLabelTerminator(char c) { labelTerminator_ = c; }
+  void SetLabelTerminator(char c);
 
  private:
   static constexpr int32_t kTokenSize = 200;
@@ -128,9 +130,13 @@ class THpglTokenizer {
   struct TPlainToken;
   // Whether a plain token may be read from the buffer at all.
   bool PlainTokensReadable() const;
-  // Whether TakePlainCommand and TakePlainPair may leave out the listing line.
+  // Whether TakePlainTokens and TakePlainPair may leave out the listing line.
   bool PlainTokensTakeable() const;
-  static bool ScanPlainToken(const char* from, const char* end, TPlainToken& token);
+  // The plain token that starts at p, after its separators; false when it is none.
+  static bool ScanPlainToken(const char* p, const char* end, TPlainToken& token);
+  static bool ScanPlainNumber(const char* p, const char* end, TPlainToken& token);
+  static bool ScanPlainLetters(const char* p, const char* end, TPlainToken& token);
+  int32_t TakePlainAt(bool commands, bool pairs, double& x, double& y);
   // Takes a plain token as read, keeping its text; the listing line is left empty.
   void TakeUnlisted(const TPlainToken& token);
   // The number of a plain letters token, its text upper-cased.
@@ -168,4 +174,6 @@ class THpglTokenizer {
     uint32_t digits = 0;
   } plainNumber_;
   char labelTerminator_ = kDefaultLabelTerminator;
+  // The label terminator is no letter or number character: plain tokens are read whole.
+  bool plainTerminator_ = true;
 };
