@@ -136,11 +136,6 @@ bool TakesNoNumbers(int32_t command) {
 
 THpglReader gHpgl{THpglTokenizer(kHpglCommands)};
 
-void HpglLineTo(TPointD point) {
-  AddLineXY(point.x, point.y);
-  gHpgl.last = point;
-}
-
 void HpglInit() {
   THpglReader& r = gHpgl;
   r.last = {0.0, 0.0};

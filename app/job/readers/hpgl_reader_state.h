@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/base/geometry.h"
+#include "job/model/element_builder.h"
 #include "job/readers/hpgl_commands.h"
 #include "job/readers/hpgl_mapping.h"
 #include "job/readers/hpgl_tokenizer.h"
@@ -43,7 +44,10 @@ struct THpglReader {
 extern THpglReader gHpgl;
 
 // Appends a line to the plotter point and makes it the last point.
-void HpglLineTo(TPointD point);
+inline void HpglLineTo(TPointD point) {
+  AddLineXY(point.x, point.y);
+  gHpgl.last = point;
+}
 
 void HpglCircle();                   // CI
 void HpglArcByCentre(bool absolute);  // AA (absolute centre) and AR

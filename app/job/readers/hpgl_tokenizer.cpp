@@ -20,9 +20,13 @@ constexpr int32_t kEscape = 27;
 
 // What each byte is to the tokenizer. Carriage return and tab are no
 // separators; the label terminator is checked apart, as DT can make it any byte.
-enum TCharClass : uint8_t { ccOther, ccLetter, ccNumber, ccSeparator, ccLineFeed, ccSkipped, ccComment, ccEscape };
+// The separators come first and the classes a plain token may be followed
+// by next: each is one comparison.
+enum TCharClass : uint8_t { ccSeparator, ccLineFeed, ccOther, ccLetter, ccNumber, ccSkipped, ccComment, ccEscape };
+static_assert(ccLineFeed == 1 && ccNumber == 4, "separators and followers are told apart by order");
 constexpr auto kCharClass = [] {
   std::array<TCharClass, 256> table{};
+  table.fill(ccOther);
   for (int c = 0; c < 256; ++c) {
     TCharClass& cls = table[static_cast<std::size_t>(c)];
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) cls = ccLetter;
@@ -185,7 +189,7 @@ struct THpglTokenizer::TPlainToken {
 namespace {
 
 TCharClass ClassAt(const char* p) { return kCharClass[static_cast<unsigned char>(*p)]; }
-bool IsSeparatorClass(TCharClass cls) { return cls == ccSeparator || cls == ccLineFeed; }
+bool IsSeparatorClass(TCharClass cls) { return cls <= ccLineFeed; }
 
 [[gnu::always_inline]] inline const char* SkipSeparators(const char* p, const char* end) {
   while (p < end && IsSeparatorClass(ClassAt(p))) ++p;
@@ -259,7 +263,7 @@ void THpglTokenizer::SetLabelTerminator(char c) {
   // What follows two letters either ends them as a separator or is read
   // again for the next token; the rest goes the general way.
   const TCharClass next = ClassAt(p);
-  if (next != ccOther && next != ccLetter && next != ccNumber && !IsSeparatorClass(next)) return false;
+  if (next > ccNumber) return false;
   token.end = p;
   token.endsWithSeparator = IsSeparatorClass(next);
   token.taken = token.endsWithSeparator ? p + 1 : p;
