@@ -91,7 +91,7 @@ void VisitUnlessPacked(Visitor& visitor, TJobElement* e) {
 // across one, and a dropped return is never looked at again.
 template <typename Visitor>
 void JoinMainList(Visitor& visitor, bool dropPenUpsToOrigin = false) {
-  const bool drawingAwayFromOrigin = dropPenUpsToOrigin && DrawingAwayFromOrigin();
+  TOriginReturns returns;
   const int32_t t = ShortVectorThreshold();
   const std::size_t runs = ChordRunCount();
   std::size_t nextRun = 0;
@@ -132,7 +132,7 @@ void JoinMainList(Visitor& visitor, bool dropPenUpsToOrigin = false) {
     VisitUnlessPacked(visitor, q);
     if (!IsMoveElement(*p) || IsPenUpElement(*p)) {
       const bool dropped = dropPenUpsToOrigin && IsPenUpReturnToOrigin(*p) &&
-                           DropPenUpToOrigin(before, *p, drawingAwayFromOrigin);
+                           returns.Drop(before, *p);
       if (!dropped) before = p;
       p = q;
       continue;

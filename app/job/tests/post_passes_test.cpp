@@ -116,6 +116,9 @@ TEST_F(PostPassesTest, PenUpReturnsToTheOriginGoUnlessADrawingStartsThere) {
   // A drawing that starts at (0, 0) keeps its approach, shifted in X.
   LoadText("IN;SP1;PU0,0;PD100,0,100,100;PU0,0;");
   EXPECT_EQ(Path(), "0.0001,0u 100,0 100,100 100,100u 0,0u");
+  // Every return of a run looks past the run.
+  LoadText("IN;SP1;PU0,0;PU0,0;SP0;PU0,0;PD100,0;PU0,0;PU0,0;PU5,5;PD5,6;PU0,0;PU0,0;");
+  EXPECT_EQ(Path(), "0.0001,0u 0.0001,0u t3 0.0001,0u 100,0 100,0u 0,0u 0,0u 5,5u 5,5 5,6 5,6u 0,0u 0,0u");
 }
 
 // The loader drops the returns in the join's walk: the same list as the
@@ -129,6 +132,7 @@ TEST_F(PostPassesTest, ReturnsDroppedInTheJoinAsAfterIt) {
       "IN;SP1;PU0,0;PD100,0,101,0,100,100;PU0,0;PD0,0,2,0;PU0,0;",
       "IN;SP1;PU50,50;PD51,50;PU0,0;PD52,50,53,50;PR;PD1,1,1,1;PU0,0;PA0,0;",
       "IN;SP1;PU10,10;PD20,20;PU0,0;SP2;PU0,0;PD20,21,20,22;",
+      "IN;SP1;PU5,5;PU0,0;PU0,0;SP0;PU0,0;PD100,0;PU0,0;PU0,0;PU5,5;PD5,6;PU0,0;PU0,0;",
   };
   for (const char* text : texts) {
     // Read alone, the extents take in the returns: with the drawing made to
