@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -171,6 +172,23 @@ void THpglTokenizer::AppendNumberRun(std::string_view run) {
   token_[tokenLen_] = '\0';
 }
 
+namespace {
+
+// Copies the length bytes of a token from from to to: a short token as one
+// fixed-size copy where both sides hold that many bytes (the bytes past the
+// token mean nothing there).
+[[gnu::always_inline]] inline void CopyTokenBytes(char* to, std::ptrdiff_t toRoom, const char* from,
+                                                  std::ptrdiff_t fromRoom, std::ptrdiff_t length) {
+  constexpr std::ptrdiff_t kShortCopy = 16;
+  if (length <= kShortCopy && toRoom >= kShortCopy && fromRoom >= kShortCopy) {
+    std::memcpy(to, from, kShortCopy);
+  } else {
+    std::memcpy(to, from, static_cast<std::size_t>(length));
+  }
+}
+
+}  // namespace
+
 // A token that the plain path reads in one piece: separators from where
 // reading stands to start, the token from start to end, and reading goes on
 // at taken, after the separator that ended the token if one did.
@@ -310,15 +328,8 @@ int32_t THpglTokenizer::ReadPlainToken() {
   }
   if (plain.letters && listingLen_ > 0) FlushListingLine();
   const auto tokenLength = static_cast<int32_t>(plain.end - plain.start);
-  // Short tokens go in one fixed-size copy; the bytes past them mean nothing.
-  constexpr int32_t kShortCopy = 16;
-  if (tokenLength <= kShortCopy && end - plain.start >= kShortCopy && listingLen_ + kShortCopy <= kListingSize) {
-    std::memcpy(listing_ + listingLen_, plain.start, kShortCopy);
-    std::memcpy(token_, plain.start, kShortCopy);
-  } else {
-    std::memcpy(listing_ + listingLen_, plain.start, static_cast<std::size_t>(tokenLength));
-    std::memcpy(token_, plain.start, static_cast<std::size_t>(tokenLength));
-  }
+  CopyTokenBytes(listing_ + listingLen_, kListingSize - listingLen_, plain.start, end - plain.start, tokenLength);
+  CopyTokenBytes(token_, kTokenSize, plain.start, end - plain.start, tokenLength);
   listingLen_ += tokenLength;
   tokenLen_ = tokenLength;
   if (!plain.letters) {
@@ -345,15 +356,8 @@ int32_t THpglTokenizer::ReadPlainToken() {
   lastCharListed_ = false;
   plainNumber_.known = false;
   tokenLen_ = static_cast<int32_t>(plain.end - plain.start);
-  // Short tokens go in one fixed-size copy; the bytes past them mean nothing.
-  constexpr int32_t kShortCopy = 16;
   const char* const bufferEnd = gReaderLine.text + gReaderLine.length;
-  const bool shortCopy = tokenLen_ <= kShortCopy && bufferEnd - plain.start >= kShortCopy;
-  if (shortCopy) {
-    std::memcpy(token_, plain.start, kShortCopy);
-  } else {
-    std::memcpy(token_, plain.start, static_cast<std::size_t>(tokenLen_));
-  }
+  CopyTokenBytes(token_, kTokenSize, plain.start, bufferEnd - plain.start, tokenLen_);
   token_[tokenLen_] = '\0';
   endingSeparator_ = plain.endsWithSeparator ? static_cast<unsigned char>(*plain.end) : 0;
   gReaderLine.pos = static_cast<std::size_t>(plain.taken - gReaderLine.text);
@@ -382,9 +386,8 @@ int32_t THpglTokenizer::ReadPlainToken() {
   if (q == end || ClassAt(q) != ccNumber || !ScanPlainNumber(q, end, second)) return kNoPlainToken;
   // The values as FetchNumber reads reals.
   const auto realValue = [](const TPlainToken& token) {
-    if (!token.shortValue) return ParseJobReal(std::string_view(token.start, static_cast<std::size_t>(token.end - token.start)));
-    const auto magnitude = static_cast<double>(token.digits);
-    return token.negative ? -magnitude : magnitude;
+    if (token.shortValue) return ShortNumberValue(token.negative, token.digits, TNumberKind::Real);
+    return ParseJobReal(std::string_view(token.start, static_cast<std::size_t>(token.end - token.start)));
   };
   x = realValue(first);
   y = realValue(second);

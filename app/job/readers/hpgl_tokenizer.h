@@ -146,9 +146,12 @@ class THpglTokenizer {
   // The value of the number token as ParseInteger and ParseJobReal read it;
   // of a plain one worked out already ("-0" is 0 and -0.0).
   double PlainNumberValue(TNumberKind kind) const {
-    const auto digits = static_cast<int64_t>(plainNumber_.digits);
-    if (kind == TNumberKind::Integer) return static_cast<double>(plainNumber_.negative ? -digits : digits);
-    return plainNumber_.negative ? -static_cast<double>(digits) : static_cast<double>(digits);
+    return ShortNumberValue(plainNumber_.negative, plainNumber_.digits, kind);
+  }
+  static double ShortNumberValue(bool negative, uint32_t digits, TNumberKind kind) {
+    const auto magnitude = static_cast<int64_t>(digits);
+    if (kind == TNumberKind::Integer) return static_cast<double>(negative ? -magnitude : magnitude);
+    return negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
   }
   double ParseTokenNumber(TNumberKind kind) const;
   class TReaderCursor;
