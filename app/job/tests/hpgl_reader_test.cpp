@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/base/file_names.h"
 #include "core/base/number_text.h"
@@ -19,6 +21,7 @@
 #include "job/readers/nc_listing.h"
 #include "job/readers/reader_input.h"
 #include "job/tests/job_fixture.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -307,7 +310,7 @@ TEST_F(HpglReaderTest, PlainStatementsReadAsWithTheListing) {
     blocks += (i % 5 == 0 ? "PU" : i % 5 == 1 ? "pd" : i % 5 == 2 ? "PR" : i % 5 == 3 ? "PD;PA" : "PA") +
               std::to_string(i * 37 % 100000) + (i % 2 ? "," : " ") + std::to_string(-i) + (i % 3 ? ";" : ";\n");
   }
-  const std::string texts[] = {
+  std::vector<std::string> texts = {
       "SP1;PU0,0;PD100,0,100,100;PU;PA200,200;PD;PA300,200;pu0,0;",
       "PA1,2,3;PU;",
       "PA1;PD;",
@@ -323,6 +326,12 @@ TEST_F(HpglReaderTest, PlainStatementsReadAsWithTheListing) {
       "XY1,2;PA1,2;CA3;PD1,1;",
       blocks,
   };
+  // And the plotter files of the golden tests.
+  for (const char* fixture : {"arcs.plt", "copies.plt", "lines_cr.plt", "lines_crlf.plt", "lines_lf.plt",
+                              "machine_functions.plt", "scaling.plt", "syntax_error.plt"}) {
+    texts.push_back(ReadFile(torvik_test::TestData("fixtures/") + fixture));
+    ASSERT_FALSE(texts.back().empty()) << fixture;
+  }
   for (const std::string& text : texts) {
     SetParameter(param::NCFENSTER, 0);
     boxes_.Clear();
