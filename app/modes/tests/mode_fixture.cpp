@@ -131,6 +131,11 @@ void ModeTest::ScriptProbeOnce(const std::string& line, uint8_t event, int32_t z
   scripts_.push_back({line, "\r", event, z_um, after_ms, true});
 }
 
+void ModeTest::ScriptMoveUntilStop(const std::string& line) {
+  sim_->silentLines.insert(line);
+  scripts_.push_back({line, "\r", 0, 0, 0, false, true});
+}
+
 void ModeTest::SetParam(int32_t number, int32_t value) { gParamTable[number].value = value; }
 
 void ModeTest::TakeNewLines() {
@@ -147,12 +152,15 @@ void ModeTest::TakeNewLines() {
       fake_tvlink::QueueReply(script->reply);
       if (script->event != 0) pending_.push_back({gMsClock + script->after_ms, script->event, script->z_um});
       if (script->event == 0 && script->reply == "\r") stopEndsMove_ = true;
+      if (script->reportsMoving) sim_->movingUntilStop = true;
       scripted = true;
       if (script->once) scripts_.erase(script);
       break;
     }
-    // A simulator that moves by itself needs no help.
-    if (!scripted && sim_->mode == 1 && sim_->moveUnitsPerTick == 0) MoveMachine(line);
+    // A simulator that moves by itself needs no help; a line it refuses does not move.
+    if (!scripted && sim_->mode == 1 && sim_->moveUnitsPerTick == 0 && sim_->errorReplies.count(line) == 0) {
+      MoveMachine(line);
+    }
   }
 }
 

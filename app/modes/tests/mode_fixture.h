@@ -46,6 +46,9 @@ class ModeTest : public CommandTest {
   // The same for the next time the line is sent only: scripts of one line
   // queued this way answer its sendings in turn.
   void ScriptProbeOnce(const std::string& line, uint8_t event, int32_t z_um, int32_t after_ms);
+  // A move that goes on until "@B" stops it and meanwhile counts as moving
+  // in the replies to "@X".
+  void ScriptMoveUntilStop(const std::string& line);
 
   static void SetParam(int32_t number, int32_t value);
   TRecordingModeWindows& WindowLog() { return RecordingModeWindows(); }
@@ -58,6 +61,7 @@ class ModeTest : public CommandTest {
     int32_t z_um = 0;
     int32_t after_ms = 0;
     bool once = false;
+    bool reportsMoving = false;
   };
   struct PendingEvent {
     int32_t due_ms;
