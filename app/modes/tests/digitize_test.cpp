@@ -68,6 +68,23 @@ class DigitizeTest : public ModeTest {
   void ScriptHeights() {
     for (int32_t z : kHeights) ScriptProbeOnce("$E86,Z999999", 6, z, 30);
   }
+  // A run whose probing move goes on until "@B" (and meanwhile counts as
+  // moving in "@X" when moving), stopped during that move; the lines sent
+  // from the stop on.
+  std::string StopWhileProbing(bool moving) {
+    if (moving) {
+      ScriptMoveUntilStop("$E86,Z999999");
+    } else {
+      ScriptProbe("$E86,Z999999", 0, 0, 0);
+    }
+    StartDigitize();
+    if (!RunUntilSubStep(62)) return "never probed";
+    RunModes(100);
+    const std::size_t from = sim_->Lines().size();
+    AbortDigitize();
+    if (!RunUntilSubStep(10)) return "never back at rest";
+    return RunLines(from);
+  }
   // The lines sent from `from` on, one a line, without the probe queries of
   // the idle polling that follows.
   std::string RunLines(std::size_t from) const {
@@ -187,14 +204,7 @@ TEST_F(DigitizeTest, AProbeAlreadyTouchingEndsTheRun) {
 // Stopping during the probing move, or with no reply pending, and a time-out:
 // each ends with the run's buttons enabled again.
 TEST_F(DigitizeTest, StopAndTimeOutEndWithTheButtonsBack) {
-  ScriptProbe("$E86,Z999999", 0, 0, 0);  // a probing move that goes on until "@B"
-  StartDigitize();
-  ASSERT_TRUE(RunUntilSubStep(62));
-  RunModes(100);
-  const std::size_t from = sim_->Lines().size();
-  AbortDigitize();
-  ASSERT_TRUE(RunUntilSubStep(10));
-  const std::string lines = RunLines(from);
+  const std::string lines = StopWhileProbing(false);
   EXPECT_EQ(lines.rfind("@X\n", 0), 0u) << lines;
   EXPECT_NE(lines.find("$E3,Z2000\n"), std::string::npos) << lines;
   EXPECT_TRUE(Window().Enabled(TDigitizeButton::Start));
@@ -214,14 +224,7 @@ TEST_F(DigitizeTest, StopAndTimeOutEndWithTheButtonsBack) {
 // so "@B" stops it, and only once "@X" says it stands does Z go back to the
 // start height.
 TEST_F(DigitizeTest, AStopWhileTheProbeMovesStopsItBeforeTheWayBack) {
-  ScriptMoveUntilStop("$E86,Z999999");
-  StartDigitize();
-  ASSERT_TRUE(RunUntilSubStep(62));
-  RunModes(100);
-  const std::size_t from = sim_->Lines().size();
-  AbortDigitize();
-  ASSERT_TRUE(RunUntilSubStep(10));
-  const std::string lines = RunLines(from);
+  const std::string lines = StopWhileProbing(true);
   EXPECT_EQ(lines.rfind("@X\n@B\n@X\n$E3,Z2000\n", 0), 0u) << lines;
   EXPECT_EQ(sim_->CountLines("@B"), 1);
   EXPECT_TRUE(Window().Enabled(TDigitizeButton::Start));

@@ -51,6 +51,11 @@ class ModeTest : public CommandTest {
   void ScriptMoveUntilStop(const std::string& line);
 
   static void SetParam(int32_t number, int32_t value);
+  // The soft limits of X, Y and Z ({min, max} each) with the machine
+  // referenced, homed and online; MBC decides whether they hold.
+  static void SetTable(const int32_t (&limits)[3][2]);
+  // Tool-length compensation on: tool 1 (10000) is the reference, tool 2 12500.
+  static void SetToolLengths();
   TRecordingModeWindows& WindowLog() { return RecordingModeWindows(); }
 
  private:

@@ -9,7 +9,6 @@
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
-#include "core/params/units.h"
 #include "core/program/program_flags.h"
 #include "job/runner/job_runner.h"
 #include "modes/manual/manual.h"
@@ -185,19 +184,8 @@ TEST_F(PointsTest, TargetsKeepToTheTableAndTheToolLength) {
       {"park position beyond the table", mpParkPosition, 1, 2, "|$E80,x-50000,y40000|$E82,z47000|"},
       {"lift from the zero point, tool 2", mpLift, 1, 2, "||$E82,z44500|"},
   };
-  gMachineReferenced = gHomingCompleted = 1;
-  gOffline = 0;
-  gToolSensorAvailable = 1;
-  SetParam(param::WLENA, 1);
-  SetParam(param::WLENR, 1);
-  SetParam(param::WLEN1, 10000);
-  SetParam(param::WLEN1 + 1, 12500);
-  SetToolLengthBase();
-  const int32_t limits[3][2] = {{-50000, 50000}, {-40000, 40000}, {0, 48000}};
-  for (int32_t axis = 0; axis < 3; ++axis) {
-    SetParam(param::ABNX + axis, limits[axis][0]);
-    SetParam(param::ABMX + axis, limits[axis][1]);
-  }
+  SetTable({{-50000, 50000}, {-40000, 40000}, {0, 48000}});
+  SetToolLengths();
   SetParam(param::UX, 60000);
   SetParam(param::UY, -45000);
   SetParam(param::UZ, 45000);

@@ -11,7 +11,6 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/params/param_files.h"
-#include "core/params/units.h"
 #include "modes/position/position_move.h"
 #include "modes/position/position_steps.h"
 #include "modes/tests/mode_fixture.h"
@@ -146,21 +145,9 @@ TEST_F(PositionMoveTest, TargetsKeepToTheTableAndTheToolLength) {
       {"lifted zero point", prLiftedZeroPoint, 1, 2, 50000, -40000, 46500, -1},
       {"preview point", prPreviewPoint, 1, 0, 50000, 40000, -1, -1},
   };
-  gMachineReferenced = gHomingCompleted = 1;
-  gOffline = 0;
   gHas4thAxis = 1;
-  gToolSensorAvailable = 1;
-  SetParam(param::WLENA, 1);
-  SetParam(param::WLENR, 1);
-  SetParam(param::WLEN1, 10000);
-  SetParam(param::WLEN1 + 1, 12500);
-  SetToolLengthBase();
-  SetParam(param::ABMX, 50000);
-  SetParam(param::ABMY, 40000);
-  SetParam(param::ABMZ, 48000);
-  SetParam(param::ABNX, -50000);
-  SetParam(param::ABNY, -40000);
-  SetParam(param::ABNZ, 0);
+  SetTable({{-50000, 50000}, {-40000, 40000}, {0, 48000}});
+  SetToolLengths();
   Store({{60000, -45000, 45000}, {-70000, 41000, 30000}, 1000, {70000, 90000}});
   SetParam(param::X4U, 720);
   for (const Case& c : cases) {
