@@ -14,7 +14,7 @@
 #include "core/link/reply_parser.h"
 #include "modes/digitize/digitize.h"
 #include "modes/digitize/digitize_state.h"
-#include "modes/shared/probe_direction.h"
+#include "core/base/probe_direction.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "modes/manual/manual.h"
 #include "modes/manual/manual_state.h"
 #include "modes/points/points.h"
-#include "modes/shared/probe_direction.h"
+#include "core/base/probe_direction.h"
 
 namespace {
 

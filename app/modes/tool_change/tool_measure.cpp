@@ -21,7 +21,7 @@
 #include "job/runner/job_terms.h"
 #include "job/runner/send_and_wait.h"
 #include "modes/shared/mode_windows.h"
-#include "modes/shared/probe_direction.h"
+#include "core/base/probe_direction.h"
 #include "modes/tool_change/tool_change.h"
 #include "modes/tool_change/tool_change_steps.h"
 

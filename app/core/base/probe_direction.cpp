@@ -1,5 +1,5 @@
 // The direction of probing moves by the Z axis's sense.
-#include "modes/shared/probe_direction.h"
+#include "core/base/probe_direction.h"
 
 #include "core/base/param_table.h"
 
