@@ -41,6 +41,9 @@ class ScriptedImp final : public velinst::InstallerImp {
   ErrorCode extractCab(const BVC::String&, const BVC::String&) override { return result_; }
   ErrorCode copyFile(const BVC::String&, const BVC::String&, bool) override { return result_; }
   ErrorCode deleteFile(const BVC::String&) override { return result_; }
+  ErrorCode renameFile(const BVC::String&, const BVC::String&) override { return result_; }
+  ErrorCode clearDirectory(const BVC::String&, bool) override { return result_; }
+  ErrorCode deleteRegEntry(std::uint32_t, const BVC::String&, const BVC::String&) override { return result_; }
   ErrorCode clearRegKey(std::uint32_t, const BVC::String&, bool) override { return result_; }
   ErrorCode addRegValue(std::uint32_t, const BVC::String&, const BVC::String&, const BVC::String&) override {
     return result_;
@@ -179,6 +182,82 @@ TEST_F(RunnerTest, ReportsEachPrimitiveAsMessageNoticeOrError) {
        "Cannot clear registry entry 'HKLM\\SOFTWARE\\Kit'.", true},
       {"link", 0, [](InfInstaller& r) { return r.createLink("C:\\t.exe", "Tool", "C:\\l.lnk", ""); }, 0, "",
        "Creating link 'Tool' to file 'C:\\t.exe'", false},
+      {"link refused", 0x10180000, [](InfInstaller& r) { return r.createLink("C:\\t.exe", "Tool", "C:\\l.lnk", ""); },
+       0x10180000, "    Error 10180000: Cannot create link 'Tool' to file 'C:\\t.exe'.\r\n",
+       "Cannot create link 'Tool' to file 'C:\\t.exe'.", true},
+      {"kernel started", 0, [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false); }, 0,
+       "", "Starting kernel: bvdrv", false},
+      {"kernel cannot start", 0x10145002,
+       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false); }, 0x10145002,
+       "    Error 10145002: Cannot start kernel 'bvdrv'.\r\n", "Cannot start kernel 'bvdrv'.", true},
+      {"kernel needs rights", 0x10160000,
+       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false); }, 0x10160000,
+       "    Error 10160000: Need administrator rights to start kernel 'bvdrv'.\r\n",
+       "Need administrator rights to start kernel 'bvdrv'.", true},
+      {"kernel stopped", 0, [](InfInstaller& r) { return r.deleteService("bvdrv", false); }, 0, "",
+       "Stopping kernel: bvdrv", false},
+      {"kernel stop needs rights", 0x10160000, [](InfInstaller& r) { return r.deleteService("bvdrv", false); },
+       0x10160000, "    Error 10160000: Need administrator rights to stop kernel 'bvdrv'.\r\n",
+       "Need administrator rights to stop kernel 'bvdrv'.", true},
+      {"cabinet made", 0, [](InfInstaller& r) {
+         BVC::_Vector<BVC::String> files;
+         return r.createCab("C:\\k.cab", files);
+       }, 0, "", "Creating CAB file: C:\\k.cab", false},
+      {"cabinet not made", 0x10210000, [](InfInstaller& r) {
+         BVC::_Vector<BVC::String> files;
+         return r.createCab("C:\\k.cab", files);
+       }, 0x10210000, "    Error 10210000: Cannot create CAB file 'C:\\k.cab'.\r\n", "Cannot create CAB file 'C:\\k.cab'.", true},
+      {"cabinet extracted", 0, [](InfInstaller& r) { return r.extractCab("C:\\k.cab", "C:\\t"); }, 0, "",
+       "Extracting CAB file: C:\\k.cab", false},
+      {"cabinet missing", 0x101e0000, [](InfInstaller& r) { return r.extractCab("C:\\k.cab", "C:\\t"); }, 0x101e0000,
+       "    Error 101e0000: Cannot find CAB file 'C:\\k.cab'.\r\n", "Cannot find CAB file 'C:\\k.cab'.", true},
+      {"cabinet damaged", 0x10210000, [](InfInstaller& r) { return r.extractCab("C:\\k.cab", "C:\\t"); }, 0x10210000,
+       "    Error 10210000: Cannot extract CAB file 'C:\\k.cab'.\r\n", "Cannot extract CAB file 'C:\\k.cab'.", true},
+      {"file copied", 0, [](InfInstaller& r) { return r.copyFile("C:\\x\\a.txt", "C:\\s\\a.txt", false); }, 0, "",
+       "Creating file: C:\\x\\a.txt", false},
+      {"file not copied", 0x10212000,
+       [](InfInstaller& r) { return r.copyFile("C:\\x\\a.txt", "C:\\s\\a.txt", false); }, 0x10212000,
+       "    Error 10212000: Cannot install file 'C:\\x\\a.txt'.\r\n", "Cannot install file 'C:\\x\\a.txt'.", true},
+      {"file deleted", 0, [](InfInstaller& r) { return r.deleteFile("C:\\x\\a.dll"); }, 0, "",
+       "Deleting file: C:\\x\\a.dll", false},
+      {"file not deleted", 0x10180000, [](InfInstaller& r) { return r.deleteFile("C:\\x\\a.dll"); }, 0x10180000,
+       "    Error 10180000: Cannot delete file 'C:\\x\\a.dll'.\r\n", "Cannot delete file 'C:\\x\\a.dll'.", true},
+      {"file to delete gone", 0x101e0000, [](InfInstaller& r) { return r.deleteFile("C:\\x\\a.dll"); }, 0x101e0000,
+       "    File 'C:\\x\\a.dll' not found.\r\n", "File 'C:\\x\\a.dll' not found.", false},
+      {"file renamed", 0, [](InfInstaller& r) { return r.renameFile("C:\\x\\a", "b"); }, 0, "",
+       "Renaming file: C:\\x\\a", false},
+      {"file not renamed", 0x10180000, [](InfInstaller& r) { return r.renameFile("C:\\x\\a", "b"); }, 0x10180000,
+       "    Error 10180000: Cannot rename file 'C:\\x\\a'.\r\n", "Cannot rename file 'C:\\x\\a'.", true},
+      {"file to rename gone", 0x101e0000, [](InfInstaller& r) { return r.renameFile("C:\\x\\a", "b"); }, 0x101e0000,
+       "    Error 101e0000: File 'C:\\x\\a' not found.\r\n", "File 'C:\\x\\a' not found.", true},
+      {"directory removed", 0, [](InfInstaller& r) { return r.clearDirectory("C:\\d", true); }, 0, "",
+       "Deleting directory: C:\\d", false},
+      {"directory not empty", 0x10180000, [](InfInstaller& r) { return r.clearDirectory("C:\\d", false); }, 0x10180000,
+       "    Directory 'C:\\d' is not empty.\r\n", "Directory 'C:\\d' is not empty.", false},
+      // Deleting a kit's last file takes its emptied folder along: the kit's own erase finds it gone.
+      {"directory already gone", 0x101e0000, [](InfInstaller& r) { return r.clearDirectory("C:\\d", true); },
+       0x101e0000, "    Directory 'C:\\d' not found.\r\n", "Directory 'C:\\d' not found.", false},
+      {"directory not erased", 0x10210000, [](InfInstaller& r) { return r.clearDirectory("C:\\d", true); }, 0x10210000,
+       "    Error 10210000: Cannot clear directory 'C:\\d'.\r\n", "Cannot clear directory 'C:\\d'.", true},
+      {"registry value refused", 0x10130000,
+       [](InfInstaller& r) { return r.addRegValue(0x40, "SOFTWARE\\Kit", "Path", "x"); }, 0x10130000,
+       "    Error 10130000: Cannot create registry entry 'HKLM\\SOFTWARE\\Kit\\Path'.\r\n",
+       "Cannot create registry entry 'HKLM\\SOFTWARE\\Kit\\Path'.", true},
+      {"registry key deleted", 0, [](InfInstaller& r) { return r.deleteRegEntry(0x40, "SOFTWARE\\Kit", ""); }, 0, "",
+       "Deleting registry entry: HKLM\\SOFTWARE\\Kit", false},
+      {"registry value not deleted", 0x10130000,
+       [](InfInstaller& r) { return r.deleteRegEntry(0x40, "SOFTWARE\\Kit", "Path"); }, 0x10130000,
+       "    Error 10130000: Cannot delete registry entry 'HKLM\\SOFTWARE\\Kit\\Path'.\r\n",
+       "Cannot delete registry entry 'HKLM\\SOFTWARE\\Kit\\Path'.", true},
+      {"registry key protected", 0x10190000,
+       [](InfInstaller& r) { return r.deleteRegEntry(0x40, "SOFTWARE\\Kit", ""); }, 0x10190000, "",
+       "Registry entry 'HKLM\\SOFTWARE\\Kit' is used.", false},
+      {"registry key cleared", 0, [](InfInstaller& r) { return r.clearRegKey(0x40, "SOFTWARE\\Kit", false); }, 0, "",
+       "Clearing registry entry: HKLM\\SOFTWARE\\Kit", false},
+      {"registry key not empty", 0x10180000,
+       [](InfInstaller& r) { return r.clearRegKey(0x40, "SOFTWARE\\Kit", false); }, 0x10180000,
+       "    Registry entry HKLM\\SOFTWARE\\Kit is not empty.\r\n", "Registry entry HKLM\\SOFTWARE\\Kit is not empty.",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,9 +311,10 @@ TEST_F(RunnerTest, QuietHidesTheResultButNotAnAlert) {
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].caption, "Brenvo Setup");
   EXPECT_EQ(boxes_.Shown()[0].text, "Error 10080000: Cannot find necessary program CABARC.EXE!");
-  // An alert writes no return file, yet counts as an error: no "Ok." follows.
+  // An unattended caller finds the alert in the return file; no "Ok." follows.
   runner.reset();
-  EXPECT_FALSE(std::filesystem::exists(system_.host("ret.txt")));
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x10080000\r\nMessage=\"Cannot find necessary program CABARC.EXE!\"\r\n\r\n");
 }
 
 TEST_F(RunnerTest, VerboseWritesTheLogToStandardOutputUnlessQuiet) {

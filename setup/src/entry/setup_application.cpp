@@ -123,7 +123,13 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
     if (legacy != kErrorSuccess) runner.setReturnFile("");
     return legacy;
   }
-  runner.run(profile, BVC::FileName(infName_).fileNamePart(), startSection_);
+  // A run that could not start on its INF file (none found, or no start
+  // section in it) did nothing: it must not end in the success message.
+  const ErrorCode outcome = runner.run(profile, BVC::FileName(infName_).fileNamePart(), startSection_);
+  if (outcome != kErrorSuccess) {
+    runner.showResult("%s", runner.fatalMessage().text());
+    return outcome;
+  }
   if (runner.imp().rebootNeeded()) {
     rebootOrReport(runner, result);
     return result;

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/file_in_use.h"
+#include "platform/windows_files.h"
 
 namespace velinst {
 
@@ -81,6 +82,12 @@ ErrorCode InstallerImp::deleteFile(const String& path) {
   }
   BVC::File file{BVC::FileName(path)};
   if (!file.exists()) return BVERROR_FILE_NOT_FOUND;
+  // A folder on the way that is a symbolic link may lead out of the Windows
+  // root: the file behind it is not this kit's to delete.
+  if (platform::WindowsPathCrossesLink(file.fullPath().text())) {
+    log("    (Path leads through a symbolic link, not followed!)\n");
+    return BVERROR_FUNCTION_DENIED;
+  }
   if (canOpenForWriting(path) && file.remove()) {
     BVC::FileName directory = file.fullPath();
     if (!directory.popLastComponent().isEmpty()) BVC::Directory(directory).remove(false);

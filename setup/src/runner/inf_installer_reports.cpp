@@ -178,7 +178,9 @@ ErrorCode InfInstaller::clearDirectory(const BVC::String& directory, bool recurs
   const ErrorCode result = Installer::clearDirectory(directory, recursive);
   if (result == kErrorSuccess) return message(result, "MSG_CLRDIR_OK", directory);
   if (isKind(result, BVERROR_FUNCTION_DENIED)) return notice(result, "MSG_CLRDIR_NOTEMPTY", directory);
-  if (isKind(result, BVERROR_FILE_NOT_FOUND)) return error(result, "MSG_CLRDIR_FILENOFO", directory);
+  // A directory already gone counts as erased: deleting a kit's last file
+  // takes its emptied folder along before the kit's own CleanDir comes.
+  if (isKind(result, BVERROR_FILE_NOT_FOUND)) return notice(result, "MSG_CLRDIR_FILENOFO", directory);
   if (isKind(result, BVERROR_FUNCTION_FAILED)) return error(result, "MSG_CLRDIR_FUNCFAIL", directory);
   return result;
 }

@@ -34,6 +34,14 @@ const char* rootText(std::uint32_t root) {
   return name.text();
 }
 
+// True when the folder is a symbolic link or is reached through one: a
+// deletion never lists it, as the link may lead out of the Windows root.
+bool leadsThroughLink(InfInstaller& runner, const BVC::String& folder) {
+  if (!platform::WindowsPathCrossesLink(joinedPath(folder, "*").text())) return false;
+  runner.log("    (Folder '%s' is a symbolic link or lies behind one, not followed!)\n", folder.text());
+  return true;
+}
+
 }  // namespace
 
 BVC::String joinedPath(const BVC::String& directory, const BVC::String& name) {
@@ -71,6 +79,7 @@ bool ExtractCabAction::execute() {
 
 bool DelFileGroupAction::execute() {
   runner().log("\nDeleting file(s) with file mask '%s':\n", mask_.text());
+  if (leadsThroughLink(runner(), directory_)) return true;
   for (const std::string& name : entries(directory_, mask_, false)) {
     const BVC::String path = joinedPath(directory_, name.c_str());
     runner().log("  %s\n", path.text());
@@ -95,7 +104,8 @@ bool RenFileAction::execute() {
 
 bool CleanDirAction::execute() {
   // Below rank 1 the rank space ends: the rest of the tree is erased at once.
-  if (erase_ && !expanded_ && currentRank() > 1) {
+  // A link in the directory's place is not expanded: clearDirectory removes it as a link.
+  if (erase_ && !expanded_ && currentRank() > 1 && !leadsThroughLink(runner(), directory_)) {
     for (const std::string& name : entries(directory_, "*.*", true)) {
       runner().enqueue(new CleanDirAction(runner(), joinedPath(directory_, name.c_str()), true), currentRank() - 1);
     }

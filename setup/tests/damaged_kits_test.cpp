@@ -1,0 +1,122 @@
+// The built velinst and retrax16 run on kits and logs made to break them:
+// symbolic links out of the Windows root, section names in another case,
+// a missing INF file, a damaged product record. Nothing outside the root
+// may go, and no run may report a success that is none.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/windows_files.h"
+#include "support/child_program.h"
+#include "support/temp_folder.h"
+#include "windows_system_for_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using torvik_test::ChildResult;
+
+constexpr const char* kOk = "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n";
+
+class DamagedKitsTest : public ::testing::Test {
+ protected:
+  ChildResult velinst(const std::vector<std::string>& arguments) {
+    return torvik_test::RunChild(system_.folder(), VELINST_PROGRAM, arguments);
+  }
+
+  void putKit(const std::string& text) { system_.put("kit/kit.inf", text); }
+
+  static bool exists(const std::string& windowsPath) {
+    return platform::WindowsFileAttributes(windowsPath) != platform::kInvalidFileAttributes;
+  }
+
+  // A folder outside the Windows root with two files and a sub-folder.
+  fs::path outsideFolder(const std::string& name) const {
+    const fs::path folder = outside_.path() / name;
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "a.txt") << "a";
+    std::ofstream(folder / "b.txt") << "b";
+    std::ofstream(folder / "sub" / "c.txt") << "c";
+    return folder;
+  }
+
+  static void expectWhole(const fs::path& folder) {
+    for (const char* name : {"a.txt", "b.txt", "sub/c.txt"}) EXPECT_TRUE(fs::exists(folder / name)) << folder / name;
+  }
+
+  platform::WindowsSystemForTest system_;
+  torvik_test::TempFolder outside_{"velinst-outside"};
+};
+
+TEST_F(DamagedKitsTest, NoDeletionFollowsASymbolicLinkOutOfTheWindowsRoot) {
+  const fs::path erased = outsideFolder("erased");
+  const fs::path masked = outsideFolder("masked");
+  fs::create_directories(system_.host("app"));
+  fs::create_directory_symlink(erased, system_.host("app/link"));
+  fs::create_directory_symlink(masked, system_.host("masklink"));
+  putKit(
+      "[Version]\nBvVersion=8\n\n"
+      "[Uninstall]\nDelFiles=Masked,Single\nCleanDir=Dirs\n\n"
+      "[DestinationDirs]\nMasked=C:\\masklink\nSingle=C:\\masklink\\sub\n\n"
+      "[Masked]\n*.txt\n\n[Single]\nc.txt\n\n"
+      "[Dirs]\nC:\\app\\link,1\nC:\\app\\link\\sub,1\n");
+  const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "Uninstall", "/Q", "/L:C:\\setup.log"});
+  SCOPED_TRACE(system_.contents("setup.log"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  expectWhole(erased);
+  expectWhole(masked);
+  // A link erased as a directory goes as the link; the link of the mask stays.
+  EXPECT_FALSE(fs::is_symlink(system_.host("app/link")));
+  EXPECT_FALSE(exists("C:\\app\\link"));
+  EXPECT_TRUE(fs::is_symlink(system_.host("masklink")));
+  EXPECT_NE(system_.contents("setup.log").find("(Path leads through a symbolic link, not followed!)"),
+            std::string::npos);
+}
+
+// The kit deletes its file, which takes the emptied folder along, and then
+// erases that folder: an ordinary uninstall that must end without an error,
+// whatever the case of the start section and of the section names.
+TEST_F(DamagedKitsTest, SectionNamesInAnotherCaseAndAFolderAlreadyGone) {
+  putKit(
+      "[Version]\nBvVersion=8\n\n"
+      "[UnInstall]\nDelFiles=AppFiles\nCleanDir=appdirs\n\n"
+      "[destinationdirs]\nappfiles=C:\\app\n\n"
+      "[APPFILES]\nthe.exe\n\n[AppDirs]\nC:\\app,1\n");
+  for (const char* section : {"uninstall", "UNINSTALL"}) {
+    SCOPED_TRACE(section);
+    system_.put("app/the.exe", "program");
+    const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", section, "/Q", "/F:C:\\ret.txt", "/L:C:\\setup.log"});
+    EXPECT_EQ(run.status, 0) << run.output << system_.contents("setup.log");
+    EXPECT_FALSE(exists("C:\\app")) << system_.contents("setup.log");
+    EXPECT_EQ(system_.contents("ret.txt"), kOk) << system_.contents("setup.log");
+  }
+}
+
+TEST_F(DamagedKitsTest, AStartSectionTheInfFileLacksIsAnError) {
+  putKit("[Version]\nBvVersion=8\n\n[Install]\nCopyFiles=None\n");
+  const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "Remove", "/F:C:\\ret.txt"});
+  EXPECT_EQ(run.status, 6) << run.output;
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x10060000\r\nMessage=\"Cannot find section Remove in INF file kit.inf.\"\r\n\r\n");
+  EXPECT_EQ(run.output, "Brenvo Setup: Cannot find section Remove in INF file kit.inf.\n");
+}
+
+TEST_F(DamagedKitsTest, NoInfFileFoundIsAnErrorNotASuccess) {
+  const ChildResult named = velinst({"nokit.inf", "/Q", "/N", "/F:C:\\ret.txt"});
+  EXPECT_EQ(named.status, 0x1e) << named.output;
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x101e0000\r\nMessage=\"Cannot find INF file nokit.inf.\"\r\n\r\n");
+  EXPECT_EQ(named.output, "");
+
+  fs::create_directories(system_.host("empty"));
+  const ChildResult none = velinst({"/D:C:\\empty", "/F:C:\\ret.txt"});
+  EXPECT_EQ(none.status, 0x1e) << none.output;
+  EXPECT_EQ(none.output, "Brenvo Setup: Cannot find INF file *.inf.\n");
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x101e0000\r\nMessage=\"Cannot find INF file *.inf.\"\r\n\r\n");
+}
+
+}  // namespace
