@@ -166,7 +166,7 @@ TEST_F(SetupProgramTest, AWordWithDotInfIsTheInfFileEvenAfterAnOption) {
   // An INF file of that name is nowhere: the run says so.
   EXPECT_EQ(velinst({"/F:C:\\result.inf"}), 0x101e0000);
   ASSERT_EQ(boxes_.Shown().size(), 1u);
-  EXPECT_EQ(boxes_.Shown()[0].text, "Cannot find INF file /F:C:\\result.inf.");
+  EXPECT_EQ(boxes_.Shown()[0].text, "Cannot find INF file result.inf.");
   EXPECT_FALSE(exists("C:\\result.inf"));
   // The kit's cabinet was not looked at: only result.cab would have been.
   EXPECT_FALSE(exists(linkPath()));
