@@ -119,4 +119,26 @@ TEST_F(DamagedKitsTest, NoInfFileFoundIsAnErrorNotASuccess) {
             "[ReturnValues]\r\nError=0x101e0000\r\nMessage=\"Cannot find INF file *.inf.\"\r\n\r\n");
 }
 
+// A package named "Products" that lists itself would send the legacy
+// uninstall's count of installed products round for ever.
+TEST_F(DamagedKitsTest, ACyclicProductRecordEndsALegacyUninstallWithACode) {
+  system_.put("kit/bvold.inf",
+              "[Version]\nSignature=\"$Windows NT$\"\n\n[Strings]\nStringProd=\"Old kit\"\n\n"
+              "[UnInstall.nt]\nDelFiles=OldFiles\n\n[OldFiles]\nbvold.sys\n");
+  system_.put("WINDOWS/SYSTEM32/bvold.sys", "driver");
+  const std::string records = "SOFTWARE\\Brenvo\\Installation\\";
+  for (const char* key : {"Products\\Old kit", "Packages\\Products"}) {
+    ASSERT_EQ(system_.registry().SetValue(platform::RegHive::LocalMachine, records + key, "Packages",
+                                          platform::RegValueData::String("Products")),
+              platform::RegResult::Ok);
+  }
+  const ChildResult run = velinst({"/D:C:\\kit", "bvold.inf", "UnInstall", "nomsg", "/F:C:\\ret.txt"});
+  EXPECT_EQ(run.status, 0x13) << run.output;
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x10130000\r\n"
+            "Message=\"A failure occurred: The product record Installation\\Packages\\Products refers back to "
+            "itself.\"\r\n\r\n");
+  EXPECT_EQ(system_.contents("WINDOWS/SYSTEM32/bvold.sys"), "driver");
+}
+
 }  // namespace
