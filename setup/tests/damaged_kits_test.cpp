@@ -119,6 +119,29 @@ TEST_F(DamagedKitsTest, NoInfFileFoundIsAnErrorNotASuccess) {
             "[ReturnValues]\r\nError=0x101e0000\r\nMessage=\"Cannot find INF file *.inf.\"\r\n\r\n");
 }
 
+// A "Strings" value that refers to itself never resolves: its entry is left
+// out and the run ends with the error in the log and the return file.
+TEST_F(DamagedKitsTest, ASelfReferringStringIsAnError) {
+  putKit(
+      "[Version]\nBvVersion=8\n\n[Strings]\nLoop=x%Loop%\nGood=fine\n\n"
+      "[Install]\nAddReg=Values\n\n"
+      "[Values]\nHKLM,SOFTWARE\\Kit,Bad,0,%Loop%\nHKLM,SOFTWARE\\Kit,Good,0,%Good%\n");
+  const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt", "/L:C:\\setup.log"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string error =
+      "Error=0x10060000\r\nMessage=\"\"Strings\" refer to themselves: '%Loop%' cannot be substituted, its entry is "
+      "left out.\"";
+  EXPECT_NE(system_.contents("ret.txt").find(error), std::string::npos) << system_.contents("ret.txt");
+  EXPECT_NE(system_.contents("setup.log").find("    Error 10060000: \"Strings\" refer to themselves: '%Loop%'"),
+            std::string::npos)
+      << system_.contents("setup.log");
+  platform::RegValueData value;
+  EXPECT_EQ(system_.registry().QueryValue(platform::RegHive::LocalMachine, "SOFTWARE\\Kit", "Bad", value),
+            platform::RegResult::NotFound);
+  EXPECT_EQ(system_.registry().QueryValue(platform::RegHive::LocalMachine, "SOFTWARE\\Kit", "Good", value),
+            platform::RegResult::Ok);
+}
+
 // A package named "Products" that lists itself would send the legacy
 // uninstall's count of installed products round for ever.
 TEST_F(DamagedKitsTest, ACyclicProductRecordEndsALegacyUninstallWithACode) {

@@ -152,6 +152,10 @@ void ParseInfAction::queueEntries(const BVC::String& infPath) {
   queueServicesAndPrograms(section_);
   queueIncludes(section_);
   logSummary();
+  for (const std::string& text : profile_->takeUnresolvedTexts()) {
+    runner().reportError(BVERROR_BAD_PARAM, "\"Strings\" refer to themselves: '%s' cannot be substituted, its entry is left out.",
+                         text.c_str());
+  }
 }
 
 void ParseInfAction::prepareDisks() {
