@@ -142,6 +142,25 @@ TEST_F(DamagedKitsTest, ASelfReferringStringIsAnError) {
             platform::RegResult::Ok);
 }
 
+// A user program is its command line's first word; the rest are its
+// arguments. One that cannot start is an error.
+TEST_F(DamagedKitsTest, AUserProgramGetsItsArgumentsAndOneThatCannotStartIsAnError) {
+  fs::create_directories(system_.host("Tool Dir"));
+  fs::copy_file(RUNDLL32_STAND_IN, system_.host("Tool Dir/rundll32.exe"));
+  putKit("[Version]\nBvVersion=8\n\n[Install]\nUserExec=0,\"C:\\Tool Dir\\rundll32.exe\" /q \"two words\"\n");
+  const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(system_.contents("Tool Dir/rundll32.log"), "/q two words\n");
+  EXPECT_EQ(system_.contents("ret.txt"), kOk);
+
+  putKit("[Version]\nBvVersion=8\n\n[Install]\nUserExec=0,C:\\Tool Dir\\rundll32.exe /q\n");
+  EXPECT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}).status, 0);
+  EXPECT_EQ(system_.contents("ret.txt").rfind("[ReturnValues]\r\nError=0x1021", 0), 0u) << system_.contents("ret.txt");
+  EXPECT_NE(system_.contents("ret.txt").find("Message=\"Cannot start program 'C:\\Tool Dir\\rundll32.exe /q'.\""),
+            std::string::npos)
+      << system_.contents("ret.txt");
+}
+
 // A package named "Products" that lists itself would send the legacy
 // uninstall's count of installed products round for ever.
 TEST_F(DamagedKitsTest, ACyclicProductRecordEndsALegacyUninstallWithACode) {

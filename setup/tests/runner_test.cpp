@@ -366,13 +366,11 @@ TEST_F(RunnerTest, AtTheLowestRankTheRestOfTheTreeGoesInOneStep) {
   EXPECT_FALSE(std::filesystem::exists(system_.host("d")));
 }
 
-TEST(InstallerActionRules, VersionCheckAndCommandBlanks) {
+TEST(InstallerActionRules, VersionCheck) {
   EXPECT_FALSE(velinst::needsVersionCheck("C:\\x\\Readme.txt"));
   EXPECT_TRUE(velinst::needsVersionCheck("C:\\x\\tool.exe.bak"));
   EXPECT_TRUE(velinst::needsVersionCheck("C:\\X\\DRIVER.SYS"));
   EXPECT_TRUE(velinst::needsVersionCheck("C:\\lib.dll\\notes.txt"));
-  // Every blank goes, also those inside the command.
-  EXPECT_STREQ(velinst::withoutBlanks(" setup.exe /q ").text(), "setup.exe/q");
 }
 
 }  // namespace
@@ -420,7 +418,7 @@ TEST_F(ParseTest, QueuesTheEntriesByRankAndSummarisesThem) {
   EXPECT_NE(log.find("\r\n  2 cpy, 1 lnk, 1 exe\r\n"), std::string::npos) << log;
   // The user program of rank 120 runs between the copies (110) and the links (130).
   const auto copies = log.find("Copying file(s) to destination:");
-  const auto program = log.find("Executing user program 'nosuchtool.exe':");
+  const auto program = log.find("Executing user program 'no such tool.exe':");
   const auto links = log.find("Creating link(s) to file(s):");
   EXPECT_LT(copies, program);
   EXPECT_LT(program, links);

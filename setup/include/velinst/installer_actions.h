@@ -208,7 +208,5 @@ BVC::String joinedPath(const BVC::String& directory, const BVC::String& name);
 // Whether a copy to the path keeps a newer installed file: program files
 // (".dll", ".sys", ".vxd", ".exe" anywhere in the path, any case).
 bool needsVersionCheck(const BVC::String& target);
-// The command without any blank, as the INF's user programs are started.
-BVC::String withoutBlanks(const BVC::String& command);
 
 }  // namespace velinst

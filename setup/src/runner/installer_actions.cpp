@@ -1,15 +1,17 @@
 // The installer actions: what each logs and which primitives it calls.
 #include <velinst/installer_actions.h>
 
+#include <velinst/command_line.h>
+
 #include <bvc/file_name.h>
 #include <bvc/file_obj.h>
-#include <bvc/program.h>
 #include <bvc/reg_key.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/windows_errors.h"
 #include "platform/windows_files.h"
 
 namespace velinst {
@@ -54,14 +56,6 @@ bool needsVersionCheck(const BVC::String& target) {
     if (std::strstr(lower.text(), extension) != nullptr) return true;
   }
   return false;
-}
-
-BVC::String withoutBlanks(const BVC::String& command) {
-  std::string text;
-  for (const char* c = command.text(); *c != '\0'; ++c) {
-    if (*c != ' ') text += *c;
-  }
-  return BVC::String(text.c_str());
 }
 
 ExtractCabAction::~ExtractCabAction() { BVC::Directory(BVC::FileName(targetDir_)).remove(true); }
@@ -180,19 +174,24 @@ bool AddSvcAction::execute() {
 }
 
 bool UserExecAction::execute() {
-  // Every blank goes, also inside the command: "setup.exe /q" runs as "setup.exe/q".
-  const BVC::String command = withoutBlanks(command_);
+  // The program and its arguments are split as Windows splits a command line:
+  // "setup.exe /q" runs setup.exe with the argument /q, and a quoted program
+  // path keeps its blanks.
+  const BVC::String& command = command_;
   runner().log("\nExecuting user program '%s':\n", command.text());
-  BVC::Program program(command);
-  if (program.start("", BVC::Program::kSeparateDosMachine, "")) {
+  const std::uint32_t process = startCommandLine(command.text());
+  if (process != 0) {
     runner().log("  ...started,\n");
-    if (program.wait(0)) {
+    if (waitForEnd(process)) {
       runner().log("  ...exit.\n");
     } else {
       runner().log("\n  Error during waiting for program '%s':\n", command.text());
     }
   } else {
     runner().log("  Cannot start program '%s':\n", command.text());
+    // The program's work is not done: the run must not end as a success.
+    runner().reportError(BVC::codeWithSystemError(BVERROR_FUNCTION_FAILED, platform::LastError()),
+                         "Cannot start program '%s'.", command.text());
   }
   runner().log("\n");
   return true;
