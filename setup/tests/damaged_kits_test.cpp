@@ -4,8 +4,10 @@
 // may go, and no run may report a success that is none.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,28 @@ class DamagedKitsTest : public ::testing::Test {
   }
 
   void putKit(const std::string& text) { system_.put("kit/kit.inf", text); }
+
+  // What run returns, with the environment's locale set to the name for it.
+  template <class Run>
+  static ChildResult withLocale(const char* locale, Run run) {
+    const char* variables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* variable : variables) {
+      const char* value = std::getenv(variable);
+      saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(variable);
+    }
+    setenv("LANG", locale, 1);
+    const ChildResult result = run();
+    for (std::size_t index = 0; index < saved.size(); ++index) {
+      if (saved[index]) {
+        setenv(variables[index], saved[index]->c_str(), 1);
+      } else {
+        unsetenv(variables[index]);
+      }
+    }
+    return result;
+  }
 
   static bool exists(const std::string& windowsPath) {
     return platform::WindowsFileAttributes(windowsPath) != platform::kInvalidFileAttributes;
@@ -159,6 +183,29 @@ TEST_F(DamagedKitsTest, AUserProgramGetsItsArgumentsAndOneThatCannotStartIsAnErr
   EXPECT_NE(system_.contents("ret.txt").find("Message=\"Cannot start program 'C:\\Tool Dir\\rundll32.exe /q'.\""),
             std::string::npos)
       << system_.contents("ret.txt");
+}
+
+// The links of the user's language: a German locale makes the ".ge" ones.
+TEST_F(DamagedKitsTest, AGermanUserGetsTheGermanLinks) {
+  system_.put("kit/tool.exe", "tool");
+  putKit(
+      "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+      "[Install]\nCopyFiles=Files\nAddLink=Links\n\n[Files]\ntool.exe\n\n"
+      "[Links.ge]\ntool.exe,C:\\Menu,,,Werkzeug,\n\n[Links.en]\ntool.exe,C:\\Menu,,,Tool,\n");
+  struct Case {
+    const char* locale;
+    const char* made;
+    const char* notMade;
+  };
+  for (const Case c : {Case{"de_DE.UTF-8", "C:\\Menu\\Werkzeug.lnk", "C:\\Menu\\Tool.lnk"},
+                       Case{"en_US.UTF-8", "C:\\Menu\\Tool.lnk", "C:\\Menu\\Werkzeug.lnk"}}) {
+    SCOPED_TRACE(c.locale);
+    fs::remove_all(system_.host("Menu"));
+    const ChildResult run = withLocale(c.locale, [&] { return velinst({"/D:C:\\kit", "kit.inf", "/Q"}); });
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(exists(c.made));
+    EXPECT_FALSE(exists(c.notMade));
+  }
 }
 
 // A package named "Products" that lists itself would send the legacy
