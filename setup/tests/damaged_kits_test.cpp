@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/service_manager.h"
 #include "platform/windows_files.h"
 #include "support/child_program.h"
 #include "support/temp_folder.h"
@@ -205,6 +206,30 @@ TEST_F(DamagedKitsTest, AGermanUserGetsTheGermanLinks) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(exists(c.made));
     EXPECT_FALSE(exists(c.notMade));
+  }
+}
+
+// The dependencies of a service reach the service manager, from an INF file
+// of this dialect and from an older one alike.
+TEST_F(DamagedKitsTest, AServiceGetsItsDependencies) {
+  putKit(
+      "[Version]\nBvVersion=8\n\n[Install.services]\nAddService=bvnew,0,bvnew.install\n\n"
+      "[bvnew.install]\nServiceType=1\nStartType=3\nErrorControl=1\nServiceBinary=%12%\\bvnew.sys\n"
+      "Dependencies=Serial,bvbase\n");
+  EXPECT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q", "/N"}).status, 0);
+  system_.put("kit/bvold.inf",
+              "[Version]\nSignature=\"$Windows NT$\"\n\n[Install.nt]\nDriverVer=12/24/2003,8.10.0\n\n"
+              "[Install.nt.services]\nAddService=bvold,2,OldService\n\n"
+              "[OldService]\nServiceBinary=%11%\\bvold.sys\nDependencies=bvnew\n");
+  velinst({"/D:C:\\kit", "bvold.inf", "Install", "nomsg"});
+  const auto manager = platform::ServiceControlManager::Open(platform::kScManagerConnect);
+  for (const auto& [name, dependencies] : {std::pair{"bvnew", std::vector<std::string>{"Serial", "bvbase"}},
+                                           std::pair{"bvold", std::vector<std::string>{"bvnew"}}}) {
+    const auto service = manager->OpenService(name, platform::kServiceQueryConfig);
+    ASSERT_NE(service, nullptr) << name;
+    platform::ServiceConfig config;
+    ASSERT_TRUE(service->QueryConfig(config));
+    EXPECT_EQ(config.dependencies, dependencies) << name;
   }
 }
 

@@ -33,7 +33,8 @@ class ScriptedImp final : public velinst::InstallerImp {
   bool isAdministrator() override { return true; }
   ErrorCode startService(const BVC::String&) override { return result_; }
   ErrorCode stopService(const BVC::String&) override { return result_; }
-  ErrorCode createService(const BVC::String&, const BVC::String&, const BVC::String&, std::uint32_t, bool) override {
+  ErrorCode createService(const BVC::String&, const BVC::String&, const BVC::String&, std::uint32_t, bool,
+                          const BVC::_Vector<BVC::String>&) override {
     return result_;
   }
   ErrorCode deleteService(const BVC::String&, bool) override { return result_; }
@@ -168,7 +169,7 @@ TEST_F(RunnerTest, ReportsEachPrimitiveAsMessageNoticeOrError) {
       {"service cannot stop", 0x10155005, [](InfInstaller& r) { return r.deleteService("bvdrv", false); },
        0x10155005, "    Error 10155005: Cannot stop kernel 'bvdrv'.\r\n", "Cannot stop kernel 'bvdrv'.", true},
       {"service after reboot", 0x10240000,
-       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false); }, 0x10240000, "",
+       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false, {}); }, 0x10240000, "",
        "Starting kernel: bvdrv (PC reboot)", false},
       {"protected file", 0x10190000, [](InfInstaller& r) { return r.deleteFile("C:\\x\\a.dll"); }, 0x10190000, "",
        "File 'C:\\x\\a.dll' is used.", false},
@@ -185,13 +186,13 @@ TEST_F(RunnerTest, ReportsEachPrimitiveAsMessageNoticeOrError) {
       {"link refused", 0x10180000, [](InfInstaller& r) { return r.createLink("C:\\t.exe", "Tool", "C:\\l.lnk", ""); },
        0x10180000, "    Error 10180000: Cannot create link 'Tool' to file 'C:\\t.exe'.\r\n",
        "Cannot create link 'Tool' to file 'C:\\t.exe'.", true},
-      {"kernel started", 0, [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false); }, 0,
+      {"kernel started", 0, [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false, {}); }, 0,
        "", "Starting kernel: bvdrv", false},
       {"kernel cannot start", 0x10145002,
-       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false); }, 0x10145002,
+       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false, {}); }, 0x10145002,
        "    Error 10145002: Cannot start kernel 'bvdrv'.\r\n", "Cannot start kernel 'bvdrv'.", true},
       {"kernel needs rights", 0x10160000,
-       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false); }, 0x10160000,
+       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false, {}); }, 0x10160000,
        "    Error 10160000: Need administrator rights to start kernel 'bvdrv'.\r\n",
        "Need administrator rights to start kernel 'bvdrv'.", true},
       {"kernel stopped", 0, [](InfInstaller& r) { return r.deleteService("bvdrv", false); }, 0, "",

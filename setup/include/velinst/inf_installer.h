@@ -70,7 +70,7 @@ class InfInstaller : public Installer {
 
   // The reporting primitives: the platform layer's result, reported.
   ErrorCode createService(const BVC::String& name, const BVC::String& displayName, const BVC::String& binaryPath,
-                          std::uint32_t types, bool startOnly) override;
+                          std::uint32_t types, bool startOnly, const BVC::_Vector<BVC::String>& dependencies) override;
   ErrorCode deleteService(const BVC::String& name, bool stopOnly) override;
   ErrorCode createCab(const BVC::String& cabinet, BVC::_Vector<BVC::String>& files) override;
   ErrorCode extractCab(const BVC::String& cabinet, const BVC::String& targetDir) override;

@@ -178,8 +178,9 @@ class DelSvcAction final : public InstallerAction {
 class AddSvcAction final : public InstallerAction {
  public:
   AddSvcAction(InfInstaller& runner, const BVC::String& name, const BVC::String& displayName,
-               const BVC::String& binaryPath, std::uint32_t types)
-      : InstallerAction(runner), name_(name), displayName_(displayName), binaryPath_(binaryPath), types_(types) {}
+               const BVC::String& binaryPath, std::uint32_t types, const BVC::_Vector<BVC::String>& dependencies)
+      : InstallerAction(runner), name_(name), displayName_(displayName), binaryPath_(binaryPath), types_(types),
+        dependencies_(dependencies) {}
   bool execute() override;
   std::uint32_t rank() const override { return 180; }
   std::uint32_t weight() const override { return 4; }
@@ -189,6 +190,7 @@ class AddSvcAction final : public InstallerAction {
   BVC::String displayName_;
   BVC::String binaryPath_;
   std::uint32_t types_;
+  BVC::_Vector<BVC::String> dependencies_;
 };
 
 class UserExecAction final : public InstallerAction {

@@ -36,9 +36,11 @@ class InstallerImp {
   virtual bool isAdministrator() = 0;
   virtual ErrorCode startService(const BVC::String& name) = 0;
   virtual ErrorCode stopService(const BVC::String& name) = 0;
-  // types: packServiceTypes(service type, start type, error control).
+  // types: packServiceTypes(service type, start type, error control);
+  // dependencies: the services that must run before this one.
   virtual ErrorCode createService(const BVC::String& name, const BVC::String& displayName,
-                                  const BVC::String& binaryPath, std::uint32_t types, bool startOnly) = 0;
+                                  const BVC::String& binaryPath, std::uint32_t types, bool startOnly,
+                                  const BVC::_Vector<BVC::String>& dependencies) = 0;
   virtual ErrorCode deleteService(const BVC::String& name, bool stopOnly) = 0;
   // A cabinet that stores the files (by their names, without folders).
   virtual ErrorCode createCab(const BVC::String& cabinet, BVC::_Vector<BVC::String>& files) = 0;

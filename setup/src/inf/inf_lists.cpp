@@ -110,6 +110,7 @@ void InfProfile::substituteFields(InfSvcDescr& entry) const {
   substituteInPlace(entry.installSection);
   substituteInPlace(entry.displayName);
   substituteInPlace(entry.binaryPath);
+  substituteInPlace(entry.dependencies);
 }
 
 void InfProfile::substituteFields(InfLnkDescr& entry) const {

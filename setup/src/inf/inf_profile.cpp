@@ -175,6 +175,8 @@ void InfProfile::addServiceDetail(const String& section, const String& key, cons
     (*service)->displayName = value;
   } else if (key == "ServiceBinary") {
     (*service)->binaryPath = value;
+  } else if (key == "Dependencies") {
+    (*service)->dependencies = value;
   } else if (key == "ServiceType") {
     (*service)->serviceType = static_cast<std::uint32_t>(readNumber(value.text()));
   } else if (key == "StartType") {

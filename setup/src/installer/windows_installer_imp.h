@@ -18,10 +18,10 @@ class Win32InstallerImp : public InstallerImp {
 class WinNtInstallerImp final : public Win32InstallerImp {
  public:
   bool isAdministrator() override;
-  ErrorCode startService(const BVC::String& name) override { return createService(name, "", "", 0, true); }
+  ErrorCode startService(const BVC::String& name) override { return createService(name, "", "", 0, true, {}); }
   ErrorCode stopService(const BVC::String& name) override { return deleteService(name, true); }
   ErrorCode createService(const BVC::String& name, const BVC::String& displayName, const BVC::String& binaryPath,
-                          std::uint32_t types, bool startOnly) override;
+                          std::uint32_t types, bool startOnly, const BVC::_Vector<BVC::String>& dependencies) override;
   ErrorCode deleteService(const BVC::String& name, bool stopOnly) override;
   ErrorCode moveAfterReboot(const BVC::String& target, const BVC::String& source) override;
   ErrorCode deleteAfterReboot(const BVC::String& path) override;

@@ -105,8 +105,9 @@ ErrorCode InfInstaller::notice(ErrorCode result, const char* name, const BVC::St
 }
 
 ErrorCode InfInstaller::createService(const BVC::String& name, const BVC::String& displayName,
-                                      const BVC::String& binaryPath, std::uint32_t types, bool startOnly) {
-  const ErrorCode result = Installer::createService(name, displayName, binaryPath, types, startOnly);
+                                      const BVC::String& binaryPath, std::uint32_t types, bool startOnly,
+                                      const BVC::_Vector<BVC::String>& dependencies) {
+  const ErrorCode result = Installer::createService(name, displayName, binaryPath, types, startOnly, dependencies);
   if (result == kErrorSuccess) return message(result, "MSG_CRTSVC_OK", name);
   if (isKind(result, BVERROR_CANNOT_START_KERNEL)) return error(result, "MSG_CRTSVC_CANNOTSTART", name);
   if (isKind(result, BVERROR_ACCESS_DENIED)) return error(result, "MSG_CRTSVC_ACCESSDENIED", name);

@@ -6,6 +6,7 @@
 #include <bvc/file_name.h>
 #include <bvc/file_obj.h>
 #include <bvc/reg_key.h>
+#include <bvc/string_vector.h>
 
 #include <cstring>
 #include <string>
@@ -169,7 +170,8 @@ bool AddSvcAction::execute() {
   if (isNewGroup(*this)) runner().log("\nCreating service(s):\n");
   runner().log("  \"%s\" (%s)\n", name_.text(), displayName_.text());
   runner().log("    %s\n", binaryPath_.text());
-  runner().createService(name_, displayName_, binaryPath_, types_, false);
+  if (!dependencies_.empty()) runner().log("    after %s\n", BVC::joinStrings(dependencies_, ",").text());
+  runner().createService(name_, displayName_, binaryPath_, types_, false, dependencies_);
   return true;
 }
 

@@ -236,7 +236,9 @@ void ParseInfAction::queueServicesAndPrograms(const BVC::String& section) {
     for (const auto& serviceLink : profile_->addServices(section + suffix)) {
       const InfSvcDescr& service = *serviceLink;
       queue(new AddSvcAction(runner(), service.name, service.displayName, service.binaryPath,
-                             packServiceTypes(service.serviceType, service.startType, service.errorControl)),
+                             packServiceTypes(service.serviceType, service.startType, service.errorControl),
+                             service.dependencies.isEmpty() ? BVC::_Vector<BVC::String>()
+                                                            : service.dependencies.split(",")),
             kSvcAdd);
     }
   }
