@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/service_manager.h"
+#include "platform/special_folders.h"
 #include "platform/windows_files.h"
 #include "support/child_program.h"
 #include "support/temp_folder.h"
@@ -231,6 +232,28 @@ TEST_F(DamagedKitsTest, AServiceGetsItsDependencies) {
     ASSERT_TRUE(service->QueryConfig(config));
     EXPECT_EQ(config.dependencies, dependencies) << name;
   }
+}
+
+// The cabinet tool is placed in the Windows directory before the first
+// extraction; where it cannot be, the alert says so (and the return file).
+TEST_F(DamagedKitsTest, ACabinetToolThatCannotBePlacedIsAnAlert) {
+  system_.put("kit/kit.cab", "MSCF");
+  ASSERT_TRUE(platform::CreateStandardWindowsLayout());
+  fs::create_directories(system_.host("WINDOWS/cabarc.exe"));  // a folder in the tool's place
+  const ChildResult blocked = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt", "/L:C:\\setup.log"});
+  EXPECT_EQ(blocked.output.find("Brenvo Setup: Error 10080000: Cannot find necessary program CABARC.EXE!\n"), 0u)
+      << blocked.output;
+  EXPECT_NE(system_.contents("setup.log").find("\r\nAbout to extract missing CABARC.EXE... error!\r\n"),
+            std::string::npos)
+      << system_.contents("setup.log");
+  EXPECT_EQ(system_.contents("ret.txt").rfind("[ReturnValues]\r\nError=0x101e0000", 0), 0u)
+      << system_.contents("ret.txt");  // the INF file it would have brought is missing: the run's own result
+
+  fs::remove(system_.host("WINDOWS/cabarc.exe"));
+  velinst({"/D:C:\\kit", "kit.inf", "/Q", "/L:C:\\setup.log"});
+  EXPECT_NE(system_.contents("setup.log").find("\r\nAbout to extract missing CABARC.EXE... done.\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(system_.host("WINDOWS/cabarc.exe")));
 }
 
 // A package named "Products" that lists itself would send the legacy

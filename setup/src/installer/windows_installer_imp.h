@@ -13,6 +13,11 @@ class Win32InstallerImp : public InstallerImp {
   ErrorCode extractCab(const BVC::String& cabinet, const BVC::String& targetDir) override;
   ErrorCode createLink(const BVC::String& target, const BVC::String& description, const BVC::String& linkFile,
                        const BVC::String& arguments) override;
+
+ private:
+  // "cabarc.exe" in the Windows directory, written when missing, as older
+  // setups and their INF engine expect it there; false when it cannot be.
+  bool placeCabinetTool();
 };
 
 class WinNtInstallerImp final : public Win32InstallerImp {
