@@ -15,6 +15,7 @@
 #include "platform/special_folders.h"
 #include "platform/windows_files.h"
 #include "support/child_program.h"
+#include "support/install_log_writer.h"
 #include "support/temp_folder.h"
 #include "windows_system_for_test.h"
 
@@ -254,6 +255,26 @@ TEST_F(DamagedKitsTest, ACabinetToolThatCannotBePlacedIsAnAlert) {
   EXPECT_NE(system_.contents("setup.log").find("\r\nAbout to extract missing CABARC.EXE... done.\r\n"),
             std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(system_.host("WINDOWS/cabarc.exe")));
+}
+
+// A log damaged after its custom uninstall program is refused whole: the
+// program never runs and nothing is removed.
+TEST_F(DamagedKitsTest, RetraxRefusesADamagedLogBeforeItsCustomRunStarts) {
+  system_.put("App/a.txt", "a");
+  system_.put("App/cleanup.exe", "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran.txt\"\n");
+  fs::permissions(system_.host("App/cleanup.exe"), fs::perms::owner_all);
+  const std::string log = torvik_test::InstallLogWriter()
+                              .customRun(u"C:\\App\\cleanup.exe", u"")
+                              .file(u"C:\\App\\a.txt")
+                              .file(std::u16string(260, u'x'))  // a path without its NUL
+                              .bytes();
+  system_.put("App/install.log", log);
+  const ChildResult run = torvik_test::RunChild(system_.folder(), RETRAX_PROGRAM, {"C:\\App\\install.log", "/yes"});
+  EXPECT_EQ(run.status, 255) << run.output;
+  EXPECT_NE(run.output.find("Uninstall: Invalid installation log.\n"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(system_.host("App/ran.txt")));
+  EXPECT_EQ(system_.contents("App/a.txt"), "a");
+  EXPECT_EQ(system_.contents("App/install.log"), log);
 }
 
 // A package named "Products" that lists itself would send the legacy
