@@ -480,6 +480,78 @@ TEST_F(ParseTest, KeepsWhatAnotherInstalledProductStillUses) {
   EXPECT_FALSE(errors_);
 }
 
+// The registry nodes of the modules and drivers another product lists are
+// kept; the INF file's own product protects nothing of its own.
+TEST_F(ParseTest, KeepsTheRegistryNodesAnotherProductStillUsesButNotItsOwn) {
+  const auto product = [](const char* name, const char* files, const char* modules, const char* drivers) {
+    BVC::RegKey key(&BVC::RegKey::root(BVC::RegKey::kMakerKey), BVC::String("Products\\") + name);
+    ASSERT_TRUE(key.open(true));
+    BVC::RegValue(key, "Files").setString(files);
+    BVC::RegValue(key, "Modules").setString(modules);
+    BVC::RegValue(key, "Drivers").setString(drivers);
+  };
+  product("Other", "x.dll", "ModA", "DrvB");
+  product("Kit", "a.dll", "ModK", "DrvK");
+  for (const char* node : {"Modules\\ModA", "Drivers\\DrvB", "Modules\\ModK"}) {
+    BVC::RegKey key(&BVC::RegKey::root(BVC::RegKey::kMakerKey), node);
+    ASSERT_TRUE(key.open(true));
+  }
+  system_.put("WINDOWS/a.dll", "a");
+  const std::string log = install(
+      "[Version]\nBvVersion=8\n[Strings]\nStringProd=\"Kit\"\n[DestinationDirs]\nDefaultDestDir=10\n"
+      "[Install]\nDelFiles=Files\nDelReg=Nodes\n[Files]\na.dll\n"
+      "[Nodes]\nHKLM,SOFTWARE\\Brenvo\\Modules\\ModA\nHKLM,SOFTWARE\\Brenvo\\Drivers\\DrvB\n"
+      "HKLM,SOFTWARE\\Brenvo\\Modules\\ModK\n");
+  EXPECT_NE(log.find("  Protected file: 'x.dll'\r\n"
+                     "  Protected node: 'SOFTWARE\\Brenvo\\Modules\\ModA'\r\n"
+                     "  Protected node: 'SOFTWARE\\Brenvo\\Drivers\\DrvB'\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Protected file: 'a.dll'"), std::string::npos);
+  EXPECT_EQ(log.find("ModK'"), std::string::npos);
+  EXPECT_EQ(count(log, "(Key protected, used by other installation!)"), 2u);
+  const auto exists = [](const char* node) {
+    return BVC::RegKey(&BVC::RegKey::root(BVC::RegKey::kMakerKey), node).exists();
+  };
+  EXPECT_TRUE(exists("Modules\\ModA"));
+  EXPECT_TRUE(exists("Drivers\\DrvB"));
+  EXPECT_FALSE(exists("Modules\\ModK"));
+  EXPECT_FALSE(std::filesystem::exists(system_.host("WINDOWS/a.dll")));
+}
+
+// The ".nt" variant of the start section replaces it; the start section's
+// services are deleted from both its ".services" and ".nt.services".
+TEST_F(ParseTest, TheNtVariantOfTheStartSectionAndItsServices) {
+  const std::string nt = install(
+      "[Version]\nBvVersion=8\n[DestinationDirs]\nDefaultDestDir=10\n"
+      "[Install]\nCopyFiles=Plain\n[Install.nt]\nCopyFiles=Nt\n[Plain]\nb.sys\n[Nt]\na.sys\n");
+  EXPECT_NE(nt.find("  1 cpy\r\n"), std::string::npos) << nt;
+  EXPECT_NE(nt.find("  C:\\WINDOWS\\a.sys\r\n"), std::string::npos);
+  EXPECT_EQ(nt.find("b.sys"), std::string::npos);
+
+  const std::string services = install(
+      "[Version]\nBvVersion=8\n[Install]\nCopyFiles=None\n"
+      "[Install.services]\nDelService=svcplain\n[Install.nt.services]\nDelService=svcnt\n");
+  EXPECT_NE(services.find("  2 svc-\r\n"), std::string::npos) << services;
+  EXPECT_NE(services.find("\r\nDeleting service(s):\r\n  \"svcplain\"\r\n"), std::string::npos) << services;
+  EXPECT_NE(services.find("  \"svcnt\"\r\n"), std::string::npos);
+}
+
+// A link points at the copied file in its destination folder and is named
+// after its link name; a link whose target no copy makes is left out.
+TEST_F(ParseTest, ALinkPointsAtItsCopiedFile) {
+  const std::string log = install(
+      "[Version]\nBvVersion=8\n[DestinationDirs]\nFiles=10,Tools\n"
+      "[Install]\nCopyFiles=Files\nAddLink=Links\n[Files]\na.sys\n"
+      "[Links]\na.sys,C:\\Menu,Kit,-x,Kit tool,The kit tool\nmissing.exe,C:\\Menu,,,Nowhere,\n");
+  EXPECT_NE(log.find("\r\nCreating link(s) to file(s):\r\n  'Kit tool.lnk' to:\r\n    C:\\WINDOWS\\Tools\\a.sys\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("  1 cpy, 1 lnk\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::exists(system_.host("Menu/Kit/Kit tool.lnk")));
+  EXPECT_FALSE(std::filesystem::exists(system_.host("Menu/Nowhere.lnk")));
+}
+
 TEST_F(ParseTest, AMissingInfWhoseCabinetIsMissingTooIsReportedOnce) {
   {
     InfInstaller runner;
