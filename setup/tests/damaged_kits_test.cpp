@@ -86,9 +86,9 @@ TEST_F(DamagedKitsTest, NoDeletionFollowsASymbolicLinkOutOfTheWindowsRoot) {
   fs::create_directory_symlink(masked, system_.host("masklink"));
   putKit(
       "[Version]\nBvVersion=8\n\n"
-      "[Uninstall]\nDelFiles=Masked,Single\nCleanDir=Dirs\n\n"
-      "[DestinationDirs]\nMasked=C:\\masklink\nSingle=C:\\masklink\\sub\n\n"
-      "[Masked]\n*.txt\n\n[Single]\nc.txt\n\n"
+      "[Uninstall]\nDelFiles=Masked,Single\nRenFiles=Renamed\nCleanDir=Dirs\n\n"
+      "[DestinationDirs]\nMasked=C:\\masklink\nSingle=C:\\masklink\\sub\nRenamed=C:\\masklink\n\n"
+      "[Masked]\n*.txt\n\n[Single]\nc.txt\n\n[Renamed]\nz.txt,a.txt\n\n"
       "[Dirs]\nC:\\app\\link,1\nC:\\app\\link\\sub,1\n");
   const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "Uninstall", "/Q", "/L:C:\\setup.log"});
   SCOPED_TRACE(system_.contents("setup.log"));

@@ -17,6 +17,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace BVC {
+class File;
+}
+
 namespace velinst {
 
 // installMode values, set by the install runner.
@@ -91,6 +95,10 @@ class InstallerImp {
   // Whether the file can be opened for writing now: it exists and no other
   // program holds it.
   static bool canOpenForWriting(const BVC::String& path);
+  // True, and logged, when a folder on the way to the file is a symbolic
+  // link: it may lead out of the Windows root, so the file is not this
+  // kit's to delete or rename.
+  static bool leadsThroughLink(const BVC::File& file);
 
   const BVC::FileSystemInfo* fileSystem_;
 

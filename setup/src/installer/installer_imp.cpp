@@ -43,6 +43,12 @@ ErrorCode InstallerImp::delayed(ErrorCode result) {
   return result;
 }
 
+bool InstallerImp::leadsThroughLink(const BVC::File& file) {
+  if (!platform::WindowsPathCrossesLink(file.fullPath().text())) return false;
+  log("    (Path leads through a symbolic link, not followed!)\n");
+  return true;
+}
+
 namespace {
 
 // The place in the waiting directory for a copy that replaces name when
@@ -82,12 +88,7 @@ ErrorCode InstallerImp::deleteFile(const String& path) {
   }
   BVC::File file{BVC::FileName(path)};
   if (!file.exists()) return BVERROR_FILE_NOT_FOUND;
-  // A folder on the way that is a symbolic link may lead out of the Windows
-  // root: the file behind it is not this kit's to delete.
-  if (platform::WindowsPathCrossesLink(file.fullPath().text())) {
-    log("    (Path leads through a symbolic link, not followed!)\n");
-    return BVERROR_FUNCTION_DENIED;
-  }
+  if (leadsThroughLink(file)) return BVERROR_FUNCTION_DENIED;
   if (canOpenForWriting(path) && file.remove()) {
     BVC::FileName directory = file.fullPath();
     if (!directory.popLastComponent().isEmpty()) BVC::Directory(directory).remove(false);
@@ -99,6 +100,7 @@ ErrorCode InstallerImp::deleteFile(const String& path) {
 ErrorCode InstallerImp::renameFile(const String& path, const String& newName) {
   BVC::File file{BVC::FileName(path)};
   if (!file.exists()) return BVERROR_FILE_NOT_FOUND;
+  if (leadsThroughLink(file)) return BVERROR_FUNCTION_DENIED;
   return canOpenForWriting(path) && file.rename(newName, true) ? kErrorSuccess : BVERROR_FUNCTION_DENIED;
 }
 
