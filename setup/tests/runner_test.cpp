@@ -452,6 +452,21 @@ TEST_F(ParseTest, AnInfThatIncludesItselfIsParsedTwice) {
   EXPECT_EQ(count(log, "Parsing INF file"), 2u) << log;
 }
 
+// A missing included file is an error of a run that goes on and ends normally.
+TEST_F(ParseTest, AMissingIncludedFileIsAnErrorOfTheRun) {
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n[DestinationDirs]\nDefaultDestDir=10\n"
+                             "[Install]\nInclude=gone.inf\nCopyFiles=Files\n[Files]\na.sys\n");
+  system_.put("kit/a.sys", "a");
+  InfInstaller runner;
+  runner.setLogFile("C:\\setup.log");
+  runner.searchPath() = BVC::SearchPath(BVC::_Vector<BVC::String>{"C:\\kit"});
+  velinst::InfProfile profile;
+  EXPECT_EQ(runner.run(profile, "kit.inf", "Install"), 0u);
+  EXPECT_TRUE(runner.errorReported());
+  EXPECT_NE(logLines().find("Error 101e0000: Cannot find INF file gone.inf."), std::string::npos) << logLines();
+  EXPECT_TRUE(std::filesystem::exists(system_.host("WINDOWS/a.sys")));
+}
+
 TEST_F(ParseTest, RefusesDiskNumbersBeyondTheDiskArray) {
   const std::string log = install(
       "[Version]\nBvVersion=8\n[DestinationDirs]\nDefaultDestDir=10\n[Install]\nCopyFiles=Files\n"
@@ -557,7 +572,8 @@ TEST_F(ParseTest, AMissingInfWhoseCabinetIsMissingTooIsReportedOnce) {
     InfInstaller runner;
     runner.setLogFile("C:\\setup.log");
     velinst::InfProfile profile;
-    runner.run(profile, "gone.inf", "Install");
+    // Without its start file the run did nothing: that is its result.
+    EXPECT_EQ(runner.run(profile, "gone.inf", "Install"), 0x101e0000u);
     EXPECT_TRUE(runner.errorReported());
   }
   const std::string missing = logLines();

@@ -8,8 +8,6 @@
 
 #include <cstdlib>
 
-#include "platform/named_objects.h"
-#include "platform/process.h"
 #include "platform/windows_files.h"
 
 namespace velinst {

@@ -63,7 +63,14 @@ bool ParseInfAction::execute() {
 bool ParseInfAction::queueCabinetOfInf() {
   const BVC::String cabinet = BVC::subString(infName_, 0, static_cast<std::int32_t>(infName_.length()) - 4) + ".cab";
   if (runner().cabinets().count(cabinet) != 0) {
-    runner().reportFatal(BVERROR_FILE_NOT_FOUND, "%s", catalogued("MSG_PARSEINF_FILENOFO", infName_.text()).text());
+    // Without its start file the run has nothing to do; a missing included
+    // file is an error of a run that goes on.
+    const BVC::String text = catalogued("MSG_PARSEINF_FILENOFO", infName_.text());
+    if (ownsProfile_) {
+      runner().reportError(BVERROR_FILE_NOT_FOUND, "%s", text.text());
+    } else {
+      runner().reportFatal(BVERROR_FILE_NOT_FOUND, "%s", text.text());
+    }
     return true;
   }
   const BVC::String directory = BVC::TempDirectory::uniqueName("");
