@@ -118,7 +118,7 @@ ErrorCode InfInstaller::run(InfProfile& profile, const BVC::String& infName, con
   enqueue(new ParseInfAction(*this, &profile, startSection, temporaryPath, infName, false));
   runActions();
   imp().finish();
-  return kErrorSuccess;
+  return fatalCode_;
 }
 
 void InfInstaller::addSearchDirectory(const BVC::String& directory) {
@@ -184,10 +184,23 @@ ErrorCode InfInstaller::reportError(ErrorCode code, const char* format, ...) {
   return code;
 }
 
+ErrorCode InfInstaller::reportFatal(ErrorCode code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  report(code, true, format, args);
+  va_end(args);
+  if (fatalCode_ == kErrorSuccess && code != kErrorSuccess) {
+    fatalCode_ = code;
+    fatalMessage_ = message_.get();
+  }
+  return code;
+}
+
 ErrorCode InfInstaller::reportAlert(ErrorCode code, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  report(code, false, format, args);
+  // An unattended caller learns of the alert from the return file too.
+  report(code, true, format, args);
   va_end(args);
   if (code != kErrorSuccess) {
     platform::ShowMessageBox({kSetupTitle, BVC::formatString("Error %08x: %s", code, message_.get().text()).text(),
