@@ -243,6 +243,10 @@ TEST_F(WindowsSystemTest, TheSystemLoaderTakesBareNamesAsSharedObjects) {
   const auto libc = LoadedLibrary::LoadByName("c.so.6");  // "libc.so.6", there in every process
   ASSERT_NE(libc, nullptr);
   EXPECT_NE(libc->Entry("strlen"), nullptr);
+  // A name with the prefix already is taken as it is, not "liblibm.so.6".
+  const auto libm = LoadedLibrary::LoadByName("libm.so.6");
+  ASSERT_NE(libm, nullptr);
+  EXPECT_NE(libm->Entry("cos"), nullptr);
 }
 
 }  // namespace

@@ -40,7 +40,13 @@ std::unique_ptr<LoadedLibrary> LoadedLibrary::LoadByName(std::string_view name) 
                    });
   if (dll) file.resize(file.size() - kDll.size());
   if (dll || file.find('.') == std::string::npos) file += ".so";
-  void* handle = file == ".so" ? nullptr : dlopen(("lib" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A name that already starts with "lib" is the shared object's own name
+  // ("libm.so.6"); any other gets the prefix the host's libraries carry.
+  void* handle = nullptr;
+  if (file != ".so") {
+    const bool prefixed = file.compare(0, 3, "lib") == 0;
+    handle = dlopen((prefixed ? file : "lib" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
   if (handle == nullptr) {
     SetLastError(kErrorModNotFound);
     return nullptr;
