@@ -91,7 +91,7 @@ class SimKernel {
   std::optional<SimForcedFailure> forcedFailure(std::uint32_t number);
 
   ErrorCode serveDriver(DeviceHandle device, std::uint32_t number, KernelRequest& request);
-  // Requests with nothing behind them here: interrupts, request 387, synchronous execution.
+  // Requests with nothing behind them here: interrupts, request 387.
   ErrorCode serveNotAvailable(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveDebug(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveDeviceLists(DeviceHandle device, std::uint32_t number, KernelRequest& request);

@@ -66,6 +66,26 @@ TEST_F(KernelExecTest, APreparedRoutineRunsOnceInKernelModeUntilItIsReleased) {
   EXPECT_EQ(loggedRequests(), (std::vector<uint32_t>{384, 385, 388, 386, 388}));
 }
 
+uint32_t answer(void* argument) {
+  recordRun(argument);
+  return 0x2A;
+}
+
+// A synchronous call runs the prepared routine in kernel mode and answers
+// its result; an address that is no loaded block of kernel code is refused.
+TEST_F(KernelExecTest, ASynchronousCallAnswersThePreparedRoutinesResult) {
+  void* prepared = nullptr;
+  ASSERT_EQ(BV_prepareKernelExec(reinterpret_cast<void*>(&answer), &prepared, 0), 0u);
+  Runs runs;
+  EXPECT_EQ(BV_execSyncFunction(0, prepared, &runs, 0), 0x2Au);
+  EXPECT_EQ(runs.count, 1);
+  EXPECT_TRUE(runs.in_kernel);
+  EXPECT_EQ(BV_execSyncFunction(0, reinterpret_cast<void*>(&answer), &runs, 0), 0x10062000u);
+  EXPECT_EQ(BV_endKernelExec(prepared), 0u);
+  EXPECT_EQ(BV_execSyncFunction(0, prepared, &runs, 0), 0x10062000u);
+  EXPECT_EQ(runs.count, 1);
+}
+
 TEST_F(KernelExecTest, AFailedPreparationLeavesNoBlockBehindAndNoResult) {
   struct Case {
     uint32_t request;
