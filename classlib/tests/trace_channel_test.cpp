@@ -287,5 +287,15 @@ TEST_F(TraceChannelTest, TheViewerProgramNeverConnects) {
   EXPECT_TRUE(finished(*client));
 }
 
+// The viewer's short name (eight characters with its extension) is the viewer too.
+TEST_F(TraceChannelTest, TheViewerUnderItsShortNameNeverConnects) {
+  platform::WindowsRootForTest root;
+  std::filesystem::create_directories(root.host("tools"));
+  std::filesystem::copy_file(platform::ProgramDir() + "bvc_trace_client_setup", root.host("tools/BVTRAC"));
+  auto client = start("C:\\tools\\bvtrac.exe", {platform::ObjectNamespace(), "log:1", "status"});
+  EXPECT_EQ(readLines(*client->outputPipe()), std::vector<std::string>{"STATUS active=0 state=1 waits=0"});
+  EXPECT_TRUE(finished(*client));
+}
+
 }  // namespace
 }  // namespace BVC
