@@ -35,4 +35,8 @@ class LoadedLibrary {
   void* handle_;
 };
 
+// True when `address` lies in the executable code of a program or library
+// loaded into this process: where a routine of the process can start.
+bool IsLoadedCode(const void* address);
+
 }  // namespace platform

@@ -2,10 +2,12 @@
 #include "platform/loaded_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
@@ -57,5 +59,28 @@ std::unique_ptr<LoadedLibrary> LoadedLibrary::LoadByName(std::string_view name) 
 LoadedLibrary::~LoadedLibrary() { dlclose(handle_); }
 
 void* LoadedLibrary::Entry(const char* name) const { return dlsym(handle_, name); }
+
+bool IsLoadedCode(const void* address) {
+  struct Search {
+    std::uintptr_t address;
+    bool found;
+  } search{reinterpret_cast<std::uintptr_t>(address), false};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto& wanted = *static_cast<Search*>(data);
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
+          const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+          if (wanted.address >= start && wanted.address - start < segment.p_memsz) {
+            wanted.found = true;
+            return 1;
+          }
+        }
+        return 0;
+      },
+      &search);
+  return search.found;
+}
 
 }  // namespace platform

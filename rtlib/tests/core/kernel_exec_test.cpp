@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "base/kernel_mode.h"
@@ -84,6 +85,20 @@ TEST_F(KernelExecTest, ASynchronousCallAnswersThePreparedRoutinesResult) {
   EXPECT_EQ(BV_endKernelExec(prepared), 0u);
   EXPECT_EQ(BV_execSyncFunction(0, prepared, &runs, 0), 0x10062000u);
   EXPECT_EQ(runs.count, 1);
+}
+
+// A routine must start in code the process has loaded, also for the
+// test-only answer: an address near 0 or on the heap is no routine, and
+// nothing is asked of the kernel for it.
+TEST_F(KernelExecTest, ARoutineOutsideTheLoadedCodeIsRefused) {
+  const auto heap = std::make_unique<std::uint8_t[]>(16);
+  for (void* address : {reinterpret_cast<void*>(0x10), static_cast<void*>(heap.get())}) {
+    void* prepared = routine();
+    EXPECT_EQ(BV_prepareKernelExec(address, &prepared, 0), 0x10061000u) << address;
+    EXPECT_EQ(prepared, nullptr);
+    EXPECT_EQ(BV_prepareKernelExec(address, nullptr, RtxMgr::kTestOnly), 0x10061000u) << address;
+  }
+  EXPECT_TRUE(loggedRequests().empty());
 }
 
 TEST_F(KernelExecTest, AFailedPreparationLeavesNoBlockBehindAndNoResult) {
