@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "driver_fixture.h"
@@ -195,6 +196,45 @@ TEST_F(TrayTest, CloseDriverFromTheMenuWhileACallbackRuns) {
   EXPECT_TRUE(waitForIcon(true));
   EXPECT_EQ(BV_closeDriver(), 0u);
   EXPECT_FALSE(host_.Icon());
+}
+
+// "Close Driver" runs on the tray thread while other threads may open or
+// close the driver: it waits until their open or close has ended.
+TEST_F(TrayTest, CloseDriverWaitsForAnOpenUnderWay) {
+  setLocation("C:\\Kit\\");
+  setDriverValue("HideIntro", platform::RegValueData::Dword(1));
+  setDriverValue("LastStarted", platform::RegValueData::Dword(today()));
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  ASSERT_TRUE(waitForIcon(true));
+  std::unique_lock open_under_way(driver().openCloseLock());
+  host_.ChooseInMenus(3);
+  ASSERT_TRUE(host_.Raise(platform::kWmRButtonDown));
+  ASSERT_TRUE(host_.WaitUntil([](const auto& host) { return host.Menus().size() == 1; }, kWaitMs));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(driver().openCount(), 1u);  // not closed under the open
+  open_under_way.unlock();
+  EXPECT_TRUE(waitForIcon(false));
+  EXPECT_TRUE(driver().trayIcon().wait(kWaitMs * 10000));
+  EXPECT_EQ(driver().openCount(), 0u);
+}
+
+// A close that waits for the tray thread to end is not kept waiting by the
+// tray's own "Close Driver".
+TEST_F(TrayTest, ACloseUnderWayEndsTheTraysCloseDriver) {
+  setLocation("C:\\Kit\\");
+  setDriverValue("HideIntro", platform::RegValueData::Dword(1));
+  setDriverValue("LastStarted", platform::RegValueData::Dword(today()));
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  ASSERT_TRUE(waitForIcon(true));
+  {
+    std::unique_lock close_under_way(driver().openCloseLock());
+    host_.ChooseInMenus(3);
+    ASSERT_TRUE(host_.Raise(platform::kWmRButtonDown));
+    ASSERT_TRUE(host_.WaitUntil([](const auto& host) { return host.Menus().size() == 1; }, kWaitMs));
+    EXPECT_EQ(BV_closeDriver(), 0u);  // removes the icon and stops the tray thread
+  }
+  EXPECT_FALSE(host_.Icon());
+  EXPECT_EQ(driver().openCount(), 0u);
 }
 
 }  // namespace
