@@ -112,7 +112,17 @@ bool SimKernel::closeDevice(DeviceHandle device) {
   events_.deviceClosed(device);
   shared_memory_.deviceClosed(device);
   releasePorts();
+  startCleanWhenUnused();
   return true;
+}
+
+void SimKernel::startCleanWhenUnused() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!devices_.empty()) return;
+  }
+  modules_.forgetRegistrations();
+  kernel_code_.releaseAll();
 }
 
 bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request) {

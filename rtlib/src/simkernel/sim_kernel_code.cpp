@@ -105,6 +105,11 @@ std::uintptr_t SimKernelCode::routineAt(std::uintptr_t address) const {
   return block != blocks_.end() && block->second.routine != 0 ? block->second.routine : address;
 }
 
+void SimKernelCode::releaseAll() {
+  const std::lock_guard lock(mutex_);
+  blocks_.clear();
+}
+
 std::size_t SimKernelCode::blockCount() const {
   const std::lock_guard lock(mutex_);
   return blocks_.size();

@@ -23,6 +23,8 @@ class SimKernelCode {
   // block starts there (a routine that already is kernel code).
   std::uintptr_t routineAt(std::uintptr_t address) const;
   std::size_t blockCount() const;
+  // The driver's last device has closed: its blocks are released.
+  void releaseAll();
 
  private:
   struct Block {
