@@ -78,6 +78,9 @@ TEST_F(PipeTest, MessagePipeKeepsAMessageTooLargeForTheBuffer) {
   EXPECT_EQ(BV_removePipe(pipe), 0u);
 }
 
+// A second creation of a name in this process is the same pipe: the same
+// handle, and the block lives until the last creation is removed, so the
+// header's kernel address never outlives its block.
 TEST_F(PipeTest, ReopeningByNameSharesTheRingAndRefusesASmallerView) {
   void* first = nullptr;
   void* second = nullptr;
@@ -85,6 +88,9 @@ TEST_F(PipeTest, ReopeningByNameSharesTheRingAndRefusesASmallerView) {
   const std::uint32_t item = 42;
   ASSERT_EQ(BV_putPipe(first, &item, 1, nullptr, 0), 0u);
   ASSERT_EQ(BV_createPipe(&second, "shared", 4, 100, nullptr, 0), 0u);
+  EXPECT_EQ(second, first);
+  const KrnlPipeBase* block = PipeMgr::_getInstance().PipeMap.at(reinterpret_cast<std::uintptr_t>(first));
+  EXPECT_EQ(block->handle, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(first)));
   // The second view of the same block: its ring, not reset.
   std::uint32_t waiting = 0;
   EXPECT_EQ(BV_getPipe(second, nullptr, 0, &waiting, 0), 0u);
@@ -96,7 +102,12 @@ TEST_F(PipeTest, ReopeningByNameSharesTheRingAndRefusesASmallerView) {
   EXPECT_EQ(BV_getPipe(first, nullptr, 0, &waiting, 0), 0u);
   EXPECT_EQ(waiting, 1u);
   EXPECT_EQ(BV_removePipe(second), 0u);
+  std::uint32_t out = 0;
+  EXPECT_EQ(BV_getPipe(first, &out, 1, &waiting, 0), 0u);  // the other creation still holds it
+  EXPECT_EQ(out, 42u);
   EXPECT_EQ(BV_removePipe(first), 0u);
+  EXPECT_EQ(BV_getPipe(first, &out, 1, &waiting, 0), 0x10110000u);
+  EXPECT_EQ(BV_removePipe(first), 0x10110000u);
 }
 
 TEST_F(PipeTest, KernelCodeFeedsAUserThreadThroughTheKernelAddress) {
@@ -147,29 +158,6 @@ TEST_F(PipeTest, DimensionsBeyondAnyBlockAreRefused) {
         << test.item_size << " x " << test.item_count;
     EXPECT_EQ(pipe, nullptr);
   }
-}
-
-// A second creation of a name in this process is the same pipe: the same
-// handle, and the block lives until the last creation is removed, so the
-// header's kernel address never outlives its block.
-TEST_F(PipeTest, ASecondCreationGivesTheSameHandleUntilItsLastRemoval) {
-  void* first = nullptr;
-  void* second = nullptr;
-  ASSERT_EQ(BV_createPipe(&first, "twice", 4, 8, nullptr, 0), 0u);
-  const std::uint32_t item = 42;
-  ASSERT_EQ(BV_putPipe(first, &item, 1, nullptr, 0), 0u);
-  ASSERT_EQ(BV_createPipe(&second, "twice", 4, 8, nullptr, 0), 0u);
-  EXPECT_EQ(second, first);
-  const KrnlPipeBase* block = PipeMgr::_getInstance().PipeMap.at(reinterpret_cast<std::uintptr_t>(first));
-  EXPECT_EQ(block->handle, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(first)));
-  EXPECT_EQ(BV_removePipe(first), 0u);
-  std::uint32_t out = 0;
-  std::uint32_t moved = 0;
-  EXPECT_EQ(BV_getPipe(second, &out, 1, &moved, 0), 0u);
-  EXPECT_EQ(out, 42u);
-  EXPECT_EQ(BV_removePipe(second), 0u);
-  EXPECT_EQ(BV_getPipe(second, &out, 1, &moved, 0), 0x10110000u);
-  EXPECT_EQ(BV_removePipe(second), 0x10110000u);
 }
 
 // A peek of length 0 reports whether an item waits and copies nothing: its

@@ -44,6 +44,20 @@ class TrayTest : public DriverFixture {
     return data.AsDword().value_or(0xFFFFFFFF);
   }
   static uint32_t today() { return static_cast<uint32_t>(BVC::todayDayNumber()); }
+  // A developer installation opened on a day the intro has shown already: the icon, no intro.
+  void openWithTheIcon() {
+    setLocation("C:\\Kit\\");
+    setDriverValue("HideIntro", platform::RegValueData::Dword(1));
+    setDriverValue("LastStarted", platform::RegValueData::Dword(today()));
+    ASSERT_EQ(BV_openDriver(nullptr), 0u);
+    ASSERT_TRUE(waitForIcon(true));
+  }
+  // Chooses "Close Driver" in the menu of a right click.
+  void chooseCloseDriver() {
+    host_.ChooseInMenus(3);
+    ASSERT_TRUE(host_.Raise(platform::kWmRButtonDown));
+    ASSERT_TRUE(host_.WaitUntil([](const auto& host) { return host.Menus().size() == 1; }, kWaitMs));
+  }
   bool waitForIcon(bool shown) {
     return host_.WaitUntil([&](const platform::HeadlessTrayHost& host) { return host.Icon().has_value() == shown; },
                            kWaitMs);
@@ -201,15 +215,9 @@ TEST_F(TrayTest, CloseDriverFromTheMenuWhileACallbackRuns) {
 // "Close Driver" runs on the tray thread while other threads may open or
 // close the driver: it waits until their open or close has ended.
 TEST_F(TrayTest, CloseDriverWaitsForAnOpenUnderWay) {
-  setLocation("C:\\Kit\\");
-  setDriverValue("HideIntro", platform::RegValueData::Dword(1));
-  setDriverValue("LastStarted", platform::RegValueData::Dword(today()));
-  ASSERT_EQ(BV_openDriver(nullptr), 0u);
-  ASSERT_TRUE(waitForIcon(true));
+  openWithTheIcon();
   std::unique_lock open_under_way(driver().openCloseLock());
-  host_.ChooseInMenus(3);
-  ASSERT_TRUE(host_.Raise(platform::kWmRButtonDown));
-  ASSERT_TRUE(host_.WaitUntil([](const auto& host) { return host.Menus().size() == 1; }, kWaitMs));
+  chooseCloseDriver();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(driver().openCount(), 1u);  // not closed under the open
   open_under_way.unlock();
@@ -221,16 +229,10 @@ TEST_F(TrayTest, CloseDriverWaitsForAnOpenUnderWay) {
 // A close that waits for the tray thread to end is not kept waiting by the
 // tray's own "Close Driver".
 TEST_F(TrayTest, ACloseUnderWayEndsTheTraysCloseDriver) {
-  setLocation("C:\\Kit\\");
-  setDriverValue("HideIntro", platform::RegValueData::Dword(1));
-  setDriverValue("LastStarted", platform::RegValueData::Dword(today()));
-  ASSERT_EQ(BV_openDriver(nullptr), 0u);
-  ASSERT_TRUE(waitForIcon(true));
+  openWithTheIcon();
   {
     std::unique_lock close_under_way(driver().openCloseLock());
-    host_.ChooseInMenus(3);
-    ASSERT_TRUE(host_.Raise(platform::kWmRButtonDown));
-    ASSERT_TRUE(host_.WaitUntil([](const auto& host) { return host.Menus().size() == 1; }, kWaitMs));
+    chooseCloseDriver();
     EXPECT_EQ(BV_closeDriver(), 0u);  // removes the icon and stops the tray thread
   }
   EXPECT_FALSE(host_.Icon());
