@@ -135,7 +135,20 @@ ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
       return 0;
     }
     kernel_callback = callback;
+    ++kernel_routines_running_[callback.device];
   }
+  // Counted out also when the routine throws (BV_throwException).
+  struct RoutineEnd {
+    SimCallbacks& callbacks;
+    DeviceHandle device;
+    ~RoutineEnd() {
+      {
+        const std::lock_guard lock(callbacks.mutex_);
+        if (--callbacks.kernel_routines_running_[device] == 0) callbacks.kernel_routines_running_.erase(device);
+      }
+      callbacks.changed_.notify_all();
+    }
+  } const routine_end{*this, kernel_callback.device};
   const std::uint32_t result = runInKernel(kernel_callback, request.words[2], flags);
   const std::lock_guard lock(mutex_);
   if (const auto found = callbacks_.find(handle); found != callbacks_.end()) {
@@ -144,6 +157,13 @@ ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
   }
   request.words[1] = 0;
   return 0;
+}
+
+bool SimCallbacks::waitForKernelRoutines(DeviceHandle device, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  const auto idle = [&] { return !kernel_routines_running_.contains(device); };
+  if (inKernelMode()) return idle();
+  return changed_.wait_for(lock, limit, idle);
 }
 
 std::uint32_t SimCallbacks::runInKernel(const CallBack& callback, std::uintptr_t context, std::uint32_t flags) {

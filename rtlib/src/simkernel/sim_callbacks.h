@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,12 @@ class SimCallbacks {
   static constexpr std::size_t kMaxRecord = 16;
   ErrorCode signal(KernelHandle handle, const void* record, std::size_t size);
   bool exists(KernelHandle handle);
+  // Waits until no kernel-mode routine of the device is under way, at most
+  // limit; false when one still runs then. A routine that a trigger found
+  // before its callback was removed is waited for, so a close frees the
+  // memory and ports it uses only after it has ended. A kernel-mode caller
+  // does not wait (it would wait for itself).
+  bool waitForKernelRoutines(DeviceHandle device, std::chrono::milliseconds limit);
 
  private:
   struct CallBack {
@@ -72,6 +79,7 @@ class SimCallbacks {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<KernelHandle, CallBack> callbacks_;
+  std::map<DeviceHandle, std::uint32_t> kernel_routines_running_;  // per device, while > 0
   KernelHandle next_handle_ = 0x90001000;  // kernel addresses, outside any application range
 };
 
