@@ -2,15 +2,20 @@
 #include "simkernel/sim_callbacks.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/kernel_mode.h"
 #include "simkernel/user_memory.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 namespace {
 
 constexpr std::uint32_t kKernelModeFlag = 0x4;
 constexpr std::uint32_t kArgumentOnlyFlag = 0x8000;
+
+// The callback whose kernel-mode routine runs on this thread; 0 none.
+thread_local KernelHandle t_running_routine = 0;
 
 }  // namespace
 
@@ -149,6 +154,11 @@ ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
       callbacks.changed_.notify_all();
     }
   } const routine_end{*this, kernel_callback.device};
+  const KernelHandle outer_routine = std::exchange(t_running_routine, handle);
+  struct RoutineOnThread {
+    KernelHandle outer;
+    ~RoutineOnThread() { t_running_routine = outer; }
+  } const on_thread{outer_routine};
   const std::uint32_t result = runInKernel(kernel_callback, request.words[2], flags);
   const std::lock_guard lock(mutex_);
   if (const auto found = callbacks_.find(handle); found != callbacks_.end()) {
@@ -157,6 +167,14 @@ ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
   }
   request.words[1] = 0;
   return 0;
+}
+
+void SimCallbacks::noteFailedPortWrite() {
+  if (t_running_routine == 0) return;
+  const std::lock_guard lock(mutex_);
+  if (const auto found = callbacks_.find(t_running_routine); found != callbacks_.end()) {
+    found->second.port_fault = BV_ROUTINE_PORT_WRITE_FAILED;
+  }
 }
 
 bool SimCallbacks::waitForKernelRoutines(DeviceHandle device, std::chrono::milliseconds limit) {
@@ -181,8 +199,13 @@ ErrorCode SimCallbacks::callState(const KernelRequest& request) {
   const auto found = callbacks_.find(static_cast<KernelHandle>(request.words[1]));
   if (found == callbacks_.end()) return kInvalidHandle;
   const CallBack& callback = found->second;
+  std::uint32_t error = callback.last_result;
+  if ((callback.flags & kKernelModeFlag) != 0) {
+    const std::uint32_t note = kernel_note_.load(std::memory_order_relaxed);
+    error = callback.port_fault != 0 ? callback.port_fault : note != 0 ? note : error;
+  }
   const SimCallState state{callback.requested, callback.performed, callback.running || callback.pending ? 1u : 0u,
-                        callback.last_result};
+                           error};
   return copyToUser(request.words[2], &state, sizeof state) ? 0 : badParam(2);
 }
 

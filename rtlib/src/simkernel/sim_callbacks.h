@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -52,6 +53,13 @@ class SimCallbacks {
   // memory and ports it uses only after it has ended. A kernel-mode caller
   // does not wait (it would wait for itself).
   bool waitForKernelRoutines(DeviceHandle device, std::chrono::milliseconds limit);
+  // A port write failed: when a kernel-mode routine runs on this thread, its
+  // callback's error word says so (vemrel.h, BV_ROUTINE_PORT_WRITE_FAILED)
+  // until the callback is removed.
+  void noteFailedPortWrite();
+  // The note in the error word of every kernel-mode callback whose routine
+  // met no port fault (0: none, the routine's last result shows).
+  void setKernelNote(std::uint32_t note) { kernel_note_.store(note, std::memory_order_relaxed); }
 
  private:
   struct CallBack {
@@ -67,6 +75,7 @@ class SimCallbacks {
     std::array<std::byte, kMaxRecord> record{};  // the context of a kernel trigger
     std::size_t record_size = 0;                 // 0: the trigger's SimCallContext
     std::uint32_t last_result = 0;
+    std::uint32_t port_fault = 0;  // a kernel-mode routine's failed port write
   };
 
   ErrorCode create(DeviceHandle device, KernelRequest& request);
@@ -80,6 +89,7 @@ class SimCallbacks {
   std::condition_variable changed_;
   std::map<KernelHandle, CallBack> callbacks_;
   std::map<DeviceHandle, std::uint32_t> kernel_routines_running_;  // per device, while > 0
+  std::atomic<std::uint32_t> kernel_note_{0};
   KernelHandle next_handle_ = 0x90001000;  // kernel addresses, outside any application range
 };
 
