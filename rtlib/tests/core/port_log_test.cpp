@@ -70,21 +70,24 @@ TEST(PortLogTest, WritesPastTheLimitKeepTheNewestAndNeverAllocate) {
 }
 
 // A reader copies a part at a time while the writes go on: it gets an
-// unbroken run of them, up to where it began.
+// unbroken run of them from the first, up to where it began.
 TEST(PortLogTest, AReadDuringWritesIsAnUnbrokenRun) {
   SimPortSpace space;
-  std::atomic<bool> stop{false};
+  constexpr std::uint32_t kWrites = 400000;  // within the ring: nothing is overwritten
+  std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (std::uint32_t n = 0; !stop; ++n) space.write(kPort, n, 4);
+    for (std::uint32_t n = 0; n < kWrites; ++n) space.write(kPort, n, 4);
+    done = true;
   });
-  while (space.recentWrites().count < 100000) std::this_thread::yield();
-  for (int read = 0; read < 5; ++read) {
+  while (space.recentWrites().count < 1000) std::this_thread::yield();
+  for (int read = 0; read < 5 || !done; ++read) {
     const std::vector<PortWrite> writes = space.writes();
     ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front().value, 0u);
     EXPECT_EQ(breaks(writes), 0u);
   }
-  stop = true;
   writer.join();
+  EXPECT_EQ(space.writes().size(), kWrites);
 }
 
 }  // namespace
