@@ -60,6 +60,12 @@ class WindowsTest : public tvlink_test::ControllerTest {
     platform::SetRegistry(nullptr);
   }
 
+  // The cycle runs on its own thread, as in the library; then the window
+  // changes it handed over are made.
+  void CycleOnOtherThread(int32_t ms) {
+    std::thread([this, ms] { Cycle(ms); }).join();
+    QCoreApplication::processEvents();
+  }
   QListWidget& List() const { return *windows_.log_form()->list(); }
   QString ListLine(int row) const { return List().item(row)->text(); }
   QString Label(const char* name) const { return windows_.info_form()->findChild<QLabel*>(name)->text(); }
@@ -185,14 +191,10 @@ TEST(LogFormTest, ShowsWindows1252Text) {
 TEST_F(WindowsTest, PositionLabelsChangeOnlyForChangedAxes) {
   Open();
   module_.set_time_ms(40000000);
-  auto cycle_on_other_thread = [this](int32_t ms) {
-    std::thread([this, ms] { Cycle(ms); }).join();
-    QCoreApplication::processEvents();
-  };
-  cycle_on_other_thread(0);
+  CycleOnOtherThread(0);
   tvlink::set_axis_position(0, 12345);
   tvlink::relative_display_offsets_units()[0] = 2000;
-  cycle_on_other_thread(20);
+  CycleOnOtherThread(20);
   EXPECT_EQ(Label("PosX"), "12.345");
   EXPECT_EQ(Label("RPosX"), "10.345");
   // Rewritten, a zero would read " 0.000".
@@ -234,13 +236,9 @@ TEST_F(WindowsTest, OpensAtTheValidStoredPlaceAndStoresWhereItWas) {
 TEST_F(WindowsTest, PositionLabelsFollowANewResolution) {
   Open();
   module_.set_time_ms(40000000);
-  auto cycle_on_other_thread = [this](int32_t ms) {
-    std::thread([this, ms] { Cycle(ms); }).join();
-    QCoreApplication::processEvents();
-  };
-  cycle_on_other_thread(0);
+  CycleOnOtherThread(0);
   tvlink::set_axis_position(1, 3067);
-  cycle_on_other_thread(20);
+  CycleOnOtherThread(20);
   EXPECT_EQ(Label("PosY"), " 3.067");
   tvlink::AxisSetup& y = tvlink::axis_setup(1);
   y.resolution_numerator = 200;
@@ -249,7 +247,7 @@ TEST_F(WindowsTest, PositionLabelsFollowANewResolution) {
   tvlink::derive_resolution(1);
   const std::string expected = tvlink::format_position_label(tvlink::steps_to_units(3067, 1) * 0.001);
   ASSERT_NE(expected, " 3.067");
-  cycle_on_other_thread(20);
+  CycleOnOtherThread(20);
   EXPECT_EQ(Label("PosY").toStdString(), expected);
   EXPECT_EQ(Label("RPosY").toStdString(), expected);
   tvlink::reset_axis_setups();
