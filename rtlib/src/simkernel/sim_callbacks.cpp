@@ -140,25 +140,25 @@ ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
       return 0;
     }
     kernel_callback = callback;
-    ++kernel_routines_running_[callback.device];
+    ++kernel_routines_running_;
   }
-  // Counted out also when the routine throws (BV_throwException).
-  struct RoutineEnd {
+  // For as long as the routine runs, also when it throws (BV_throwException):
+  // counted as under way, and known to this thread as the running routine.
+  // Nothing allocates here; a closer waiting is woken only when there is one.
+  struct RoutineRun {
     SimCallbacks& callbacks;
-    DeviceHandle device;
-    ~RoutineEnd() {
+    KernelHandle outer;
+    ~RoutineRun() {
+      t_running_routine = outer;
+      bool closer = false;
       {
         const std::lock_guard lock(callbacks.mutex_);
-        if (--callbacks.kernel_routines_running_[device] == 0) callbacks.kernel_routines_running_.erase(device);
+        --callbacks.kernel_routines_running_;
+        closer = callbacks.closers_waiting_ != 0;
       }
-      callbacks.changed_.notify_all();
+      if (closer) callbacks.routines_ended_.notify_all();
     }
-  } const routine_end{*this, kernel_callback.device};
-  const KernelHandle outer_routine = std::exchange(t_running_routine, handle);
-  struct RoutineOnThread {
-    KernelHandle outer;
-    ~RoutineOnThread() { t_running_routine = outer; }
-  } const on_thread{outer_routine};
+  } const routine_run{*this, std::exchange(t_running_routine, handle)};
   const std::uint32_t result = runInKernel(kernel_callback, request.words[2], flags);
   const std::lock_guard lock(mutex_);
   if (const auto found = callbacks_.find(handle); found != callbacks_.end()) {
@@ -177,11 +177,14 @@ void SimCallbacks::noteFailedPortWrite() {
   }
 }
 
-bool SimCallbacks::waitForKernelRoutines(DeviceHandle device, std::chrono::milliseconds limit) {
+bool SimCallbacks::waitForKernelRoutines(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
-  const auto idle = [&] { return !kernel_routines_running_.contains(device); };
+  const auto idle = [this] { return kernel_routines_running_ == 0; };
   if (inKernelMode()) return idle();
-  return changed_.wait_for(lock, limit, idle);
+  ++closers_waiting_;
+  const bool ended = routines_ended_.wait_for(lock, limit, idle);
+  --closers_waiting_;
+  return ended;
 }
 
 std::uint32_t SimCallbacks::runInKernel(const CallBack& callback, std::uintptr_t context, std::uint32_t flags) {

@@ -47,12 +47,13 @@ class SimCallbacks {
   static constexpr std::size_t kMaxRecord = 16;
   ErrorCode signal(KernelHandle handle, const void* record, std::size_t size);
   bool exists(KernelHandle handle);
-  // Waits until no kernel-mode routine of the device is under way, at most
-  // limit; false when one still runs then. A routine that a trigger found
-  // before its callback was removed is waited for, so a close frees the
-  // memory and ports it uses only after it has ended. A kernel-mode caller
-  // does not wait (it would wait for itself).
-  bool waitForKernelRoutines(DeviceHandle device, std::chrono::milliseconds limit);
+  // Waits until no kernel-mode routine is under way, at most limit; false
+  // when one still runs then. A routine that a trigger found before its
+  // callback was removed is waited for, so a close frees the memory and
+  // ports it uses only after it has ended (routines of other devices, a
+  // few microseconds each, are waited for too). A kernel-mode caller does
+  // not wait (it would wait for itself).
+  bool waitForKernelRoutines(std::chrono::milliseconds limit);
   // A port write failed: when a kernel-mode routine runs on this thread, its
   // callback's error word says so (vemrel.h, BV_ROUTINE_PORT_WRITE_FAILED)
   // until the callback is removed.
@@ -88,7 +89,9 @@ class SimCallbacks {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<KernelHandle, CallBack> callbacks_;
-  std::map<DeviceHandle, std::uint32_t> kernel_routines_running_;  // per device, while > 0
+  std::uint32_t kernel_routines_running_ = 0;
+  std::uint32_t closers_waiting_ = 0;  // threads in waitForKernelRoutines
+  std::condition_variable routines_ended_;
   std::atomic<std::uint32_t> kernel_note_{0};
   KernelHandle next_handle_ = 0x90001000;  // kernel addresses, outside any application range
 };

@@ -114,7 +114,7 @@ bool SimKernel::closeDevice(DeviceHandle device) {
   // No timer fires any more, but a routine it started just before may still
   // write to the device's memory and the ports: they go once it has ended.
   // One that does not end keeps them, leaked rather than pulled away under it.
-  const bool routines_ended = callbacks_.waitForKernelRoutines(device, kKernelRoutineEndWait);
+  const bool routines_ended = callbacks_.waitForKernelRoutines(kKernelRoutineEndWait);
   if (!routines_ended) std::fputs("vemrel: a kernel-mode routine still runs at close; its memory stays mapped\n", stderr);
   modules_.deviceClosed(device);
   threads_.deviceClosed(device);
