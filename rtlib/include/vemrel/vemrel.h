@@ -95,6 +95,14 @@ typedef struct BvCallState {
   uint32_t state;
   uint32_t error;
 } BvCallState;
+/* The error word of a kernel-mode callback: its routine's last result,
+   unless the kernel has a note on the routine (Windows error numbers):
+   BV_ROUTINE_PORT_WRITE_FAILED from the first port write of the routine
+   that failed until the callback is removed (a real parallel port whose
+   device failed), else BV_ROUTINE_NOT_REAL_TIME while a real parallel port
+   is in use and the kernel's timers run without real-time priority. */
+#define BV_ROUTINE_PORT_WRITE_FAILED 1117u
+#define BV_ROUTINE_NOT_REAL_TIME 1314u
 BV_API BvErrorCode BV_createCallBack(uint32_t* phCallBack, void* pProc, void* pArgs, uint32_t flags, uint32_t prio);
 BV_API BvErrorCode BV_createCallBackEx(uint32_t* phCallBack, void* pProc, void* pArgs, uint32_t flags, uint32_t prio);
 BV_API BvErrorCode BV_removeCallBack(uint32_t hCallBack);

@@ -2,6 +2,8 @@
 #include "simkernel/sim_kernel.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "platform/service_manager.h"
 #include "image/rtx_errors.h"
@@ -18,6 +20,8 @@ constexpr std::uintptr_t kKernelModeCallBack = 0x4;
 constexpr std::uint32_t kRequestRegisterFunction = 468;
 constexpr std::size_t kLongestLibraryName = 259;
 constexpr std::size_t kLongestFunctionName = 63;
+// A kernel-mode routine takes microseconds; one still under way after this is stuck.
+constexpr auto kKernelRoutineEndWait = std::chrono::seconds(1);
 // The thread cleaner's hold comes at a time of its own after every open,
 // and its release with every deactivation: neither is logged nor made to
 // fail, so that the log shows the requests of the calls alone.
@@ -107,12 +111,19 @@ bool SimKernel::closeDevice(DeviceHandle device) {
   }
   timers_.deviceClosed(device);
   callbacks_.deviceClosed(device);
+  // No timer fires any more, but a routine it started just before may still
+  // write to the device's memory and the ports: they go once it has ended.
+  // One that does not end keeps them, leaked rather than pulled away under it.
+  const bool routines_ended = callbacks_.waitForKernelRoutines(kKernelRoutineEndWait);
+  if (!routines_ended) std::fputs("vemrel: a kernel-mode routine still runs at close; its memory stays mapped\n", stderr);
   modules_.deviceClosed(device);
   threads_.deviceClosed(device);
   events_.deviceClosed(device);
-  shared_memory_.deviceClosed(device);
-  releasePorts();
-  startCleanWhenUnused();
+  if (routines_ended) {
+    shared_memory_.deviceClosed(device);
+    releasePorts();
+    startCleanWhenUnused();
+  }
   return true;
 }
 

@@ -119,6 +119,10 @@ class SimKernel {
   // machine's set-up and the real parallel port the configuration names.
   // False, with the reason in port_error_, when that port cannot be used.
   bool setUpPorts(std::string_view service_name);
+  // With the lock held, for the real port the configuration names: false,
+  // with the reason in port_error_, when real-time scheduling was asked for
+  // and the host refuses it.
+  bool realTimeForPort(const std::string& driver, const std::string& device);
   // As the last device closes: the real port is given back.
   void releasePorts();
   // After a close: when no device is open any more, the registrations of
