@@ -35,7 +35,11 @@ void ClearMacroOffsets() {
   for (int32_t& offset : gMacroOffset) offset = 0;
 }
 
+// A fresh start and a restart go on with the tool in the spindle: the stream
+// starts its spindle unless a change comes first, and the job's first tool
+// may be the one already in.
 void FreshStart() {
+  gRunner.resumeTool = gDisplayedTool;
   RewindJob();
   gCopyIndexX = gCopyIndexY = 0;
   JobNote("Start job");
@@ -64,6 +68,7 @@ void Restart() {
   JobWindows().SetJobDialogDefault("StopBtn");
   ClearMacroOffsets();
   if (ToolChangeMode()) gDisplayedTool = gRunner.resumeRecord.tool;
+  gRunner.resumeTool = gDisplayedTool;
 }
 
 void Resume() {

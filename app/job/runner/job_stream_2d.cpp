@@ -182,6 +182,7 @@ void PenDown() {
   const int32_t a = gActiveTool;
   const bool knife = IsKnifeTool(a);
   TakeUndeliveredPathStart();
+  StartSpindleBeforeLowering();
   if (knife) {
     // Turned into the first segment as it is cut: from the path start.
     const int32_t* from = r.awayFromPath ? r.pathStart : r.lastPos;

@@ -63,6 +63,18 @@ void SendSpindleStart(int32_t value) {
   if (Param(param::WSP) != 0 && DialogBoxEnabled("wartenaufspindel")) SendLine("I228\r");
 }
 
+void StartSpindleBeforeLowering() {
+  // Nothing set the speed when no change brought a tool: a job without tool
+  // selects, or WW 4 without a changer, which takes the tool as it finds it.
+  // A tool without a speed of its own (a pen, a drag knife) keeps 0.
+  TJobRunner& r = gRunner;
+  if (r.spindleValue != 0) return;
+  const int32_t value = ToolSpindleValue(gActiveTool > 0 ? gActiveTool : 1);
+  if (value == 0) return;
+  r.spindleValue = value;
+  SendSpindleStart(value);
+}
+
 void SendRapidXY(int32_t fromX, int32_t fromY, int32_t x, int32_t y) {
   const int64_t dx = std::llabs(int64_t{x} - fromX);
   const int64_t dy = std::llabs(int64_t{y} - fromY);

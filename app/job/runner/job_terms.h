@@ -40,6 +40,9 @@ int32_t SafeHeight();
 int32_t ToolSpindleValue(int32_t tool);
 // "D%d" with the spindle start group ("W" SZEIT, "I228").
 void SendSpindleStart(int32_t value);
+// Before a tool goes down: a spindle value still at 0 becomes the active
+// tool's (tool 1's when none is active), with the spindle start group.
+void StartSpindleBeforeLowering();
 // "V1,X,Y" when |dy| < |dx| from (fromX, fromY), else "V2,X,Y".
 void SendRapidXY(int32_t fromX, int32_t fromY, int32_t x, int32_t y);
 

@@ -1,0 +1,137 @@
+// The job's ways out of the normal road against the simulated controller:
+// the spindle before every lowering, the hood and a stop during a tool
+// change, a large file whose rest cannot be read while the job runs, and the
+// resume approach.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/base/controller_status.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "job/load/job_loader.h"
+#include "job/model/data_format.h"
+#include "job/model/element_builder.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/runner_state.h"
+#include "job/tests/macro_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
+
+namespace {
+
+// Whether a line lowers a tool ("V11".."V20" with Z) or cuts (a working
+// row "V21".."V30", the rotary rows "V8", "V9", an arc, a bare coordinate line).
+bool LowersOrCuts(const std::string& line) {
+  if (line.empty()) return false;
+  const char first = line[0];
+  if (first == 'X' || first == 'x' || first == 'y' || first == 'K') return true;
+  if (first != 'V') return false;
+  const int32_t row = std::atoi(line.c_str() + 1);
+  return row == 8 || row == 9 || (row >= 11 && row <= 30);
+}
+
+// The lines that lower or cut while the spindle is off: its output bit
+// clear (the "A" byte, bit 0) or its speed at 0 (the last "D").
+std::vector<std::string> CutsWithTheSpindleOff(const std::vector<std::string>& lines) {
+  std::vector<std::string> faults;
+  uint32_t outputs = 0;
+  int32_t speed = 0;
+  for (const std::string& line : lines) {
+    if (line.size() == 3 && line[0] == 'A') outputs = static_cast<uint32_t>(std::strtoul(line.c_str() + 1, nullptr, 16));
+    if (line.size() > 1 && line[0] == 'D') speed = std::atoi(line.c_str() + 1);
+    if (LowersOrCuts(line) && ((outputs & 1u) == 0 || speed == 0)) faults.push_back(line);
+  }
+  return faults;
+}
+
+// The lines after the first one that starts with prefix.
+std::vector<std::string> LinesAfter(const std::vector<std::string>& lines, const std::string& prefix) {
+  const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+  return first == lines.end() ? std::vector<std::string>{} : std::vector<std::string>(first + 1, lines.end());
+}
+
+int32_t Count(const std::vector<std::string>& lines, const std::string& prefix) {
+  return static_cast<int32_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
+}
+
+// Slot t of the changer at X 100000 + 10000 t, Y 150000, Z 30000.
+void SetUpChanger() {
+  gToolChangerPresent = 1;
+  for (int32_t tool = 1; tool <= 2; ++tool) {
+    gParamTable[param::WWX1 + tool - 1].value = 100000 + 10000 * tool;
+    gParamTable[param::WWY1 + tool - 1].value = 150000;
+    gParamTable[param::WWZ1 + tool - 1].value = 30000;
+  }
+}
+
+using JobFaultTest = MacroTest;
+
+// ---------------------------------------------------------------------------
+// The spindle before every lowering
+
+struct TSpindleCase {
+  const char* golden;  // nullptr: no transcript kept
+  int32_t ww;
+  bool changer;
+};
+
+void PrintTo(const TSpindleCase& c, std::ostream* out) { *out << "WW " << c.ww << (c.changer ? " changer" : ""); }
+
+class SpindleBeforeLoweringTest : public JobRunnerTest, public ::testing::WithParamInterface<TSpindleCase> {};
+
+// The job's one tool is already in the spindle at its second run: no change
+// starts the spindle then. It runs, at the tool's speed, before the tool goes
+// down, in every mode, at the first run (nothing in the spindle) and at the
+// second.
+TEST_P(SpindleBeforeLoweringTest, TheSecondRunOfAJobWithTheToolInTheSpindleCutsWithItRunning) {
+  const TSpindleCase& c = GetParam();
+  ConnectReferenced();
+  LoadHpgl("IN;SP1;PU0,0;PD400,0;PD400,200;PU0,0;");
+  SetParameter(param::WW, c.ww);
+  SetParameter(param::PX, 200000);
+  SetParameter(param::PY, 5000);
+  if (c.changer) SetUpChanger();
+  SetDisplayedTool(0);
+  for (int32_t run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    StartJob();
+    ASSERT_TRUE(RunUntilJobEndsClosingMessages());
+    EXPECT_EQ(GetDisplayedTool(), 1);
+  }
+  EXPECT_EQ(CutsWithTheSpindleOff(sim_->Lines()), std::vector<std::string>{});
+  EXPECT_EQ(Count(sim_->Lines(), "V11,Z"), 2);  // both runs cut
+  if (c.golden != nullptr) EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryToolChangeMode, SpindleBeforeLoweringTest,
+    ::testing::Values(TSpindleCase{"golden/second_run_ww1.txt", 1, false},
+                      TSpindleCase{"golden/second_run_ww2.txt", 2, false},
+                      TSpindleCase{"golden/second_run_ww4_changer.txt", 4, true}, TSpindleCase{nullptr, 4, false},
+                      TSpindleCase{nullptr, 3, false}, TSpindleCase{nullptr, 0, false}));
+
+// A restart takes the saved tool as the one in the spindle, as a fresh start does.
+TEST_F(JobFaultTest, ARestartWithTheSavedToolInTheSpindleCutsWithItRunning) {
+  ConnectReferenced();
+  LoadHpgl("IN;SP1;PU0,0;PD400,0;PD400,200;PU0,0;");
+  SetParameter(param::WW, 1);
+  SetParameter(param::RESUME, 1);
+  gJobResumeElement = 3;
+  gRunner.resumeRecord = {10000, 0, 1000, 0, 1, 0, 0};
+  SetDisplayedTool(1);
+  StartJob();
+  ASSERT_TRUE(RunUntilState(jsStartChoice));
+  RequestJobRestart();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages());
+  EXPECT_EQ(Count(sim_->Lines(), "V11,Z"), 1);
+  EXPECT_EQ(CutsWithTheSpindleOff(sim_->Lines()), std::vector<std::string>{});
+}
+
+}  // namespace
