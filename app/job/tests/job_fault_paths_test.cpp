@@ -14,6 +14,7 @@
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/program/dispatcher.h"
 #include "job/load/job_loader.h"
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
@@ -36,6 +37,9 @@ bool LowersOrCuts(const std::string& line) {
   return row == 8 || row == 9 || (row >= 11 && row <= 30);
 }
 
+// A "D" line with a speed above 0.
+bool StartsTheSpindle(const std::string& line) { return line.size() > 1 && line[0] == 'D' && std::atoi(line.c_str() + 1) > 0; }
+
 // The lines that lower or cut while the spindle is off: its output bit
 // clear (the "A" byte, bit 0) or its speed at 0 (the last "D").
 std::vector<std::string> CutsWithTheSpindleOff(const std::vector<std::string>& lines) {
@@ -48,12 +52,6 @@ std::vector<std::string> CutsWithTheSpindleOff(const std::vector<std::string>& l
     if (LowersOrCuts(line) && ((outputs & 1u) == 0 || speed == 0)) faults.push_back(line);
   }
   return faults;
-}
-
-// The lines after the first one that starts with prefix.
-std::vector<std::string> LinesAfter(const std::vector<std::string>& lines, const std::string& prefix) {
-  const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
-  return first == lines.end() ? std::vector<std::string>{} : std::vector<std::string>(first + 1, lines.end());
 }
 
 int32_t Count(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -133,5 +131,133 @@ TEST_F(JobFaultTest, ARestartWithTheSavedToolInTheSpindleCutsWithItRunning) {
   EXPECT_EQ(Count(sim_->Lines(), "V11,Z"), 1);
   EXPECT_EQ(CutsWithTheSpindleOff(sim_->Lines()), std::vector<std::string>{});
 }
+
+
+// ---------------------------------------------------------------------------
+// A stop and the hood during a tool change
+
+// Tool 1 is in the spindle; the job changes to tool 2.
+constexpr char kChangeToToolTwo[] = "IN;SP1;PU0,0;PD400,0;PU0,0;SP2;PU800,0;PD800,400;PU0,0;";
+
+// The lines sent from index `from` on.
+std::vector<std::string> LinesFrom(const std::vector<std::string>& lines, std::size_t from) {
+  return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end());
+}
+
+// A stop during the manual change leaves shown the tool the spindle holds,
+// whose length the next job and the resume take: the old one until the
+// operator confirms the change, the new one after. An override request
+// sent while the machine goes to the change stands for that state.
+TEST_F(JobFaultTest, AStopDuringTheManualChangeShowsTheToolInTheSpindle) {
+  struct Case {
+    const char* name;
+    bool confirmed;     // the operator has closed the message with OK
+    bool override;      // an override request is pending at the stop
+    int32_t stopAt;
+    int32_t spindleTool;
+  };
+  const Case cases[] = {
+      {"going to the change", false, false, 401, 1},
+      {"an override while going to the change", false, true, 701, 1},
+      {"coming back from the change", true, false, 408, 2},
+      {"an override while coming back", true, true, 701, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectReferenced();
+    LoadHpgl(kChangeToToolTwo);
+    SetParameter(param::WW, 1);
+    SetDisplayedTool(1);
+    StartJob();
+    if (c.confirmed) {
+      ASSERT_TRUE(RunUntilState(403));
+      while (!JobWindowsLog().MessageShown()) JobStep();
+      JobWindowsLog().OperatorClosesMessage(1);
+      ASSERT_TRUE(RunUntilState(408));
+    } else {
+      ASSERT_TRUE(RunUntilState(401));
+    }
+    if (c.override) {
+      SetJobOverrideKey(1);
+      ASSERT_TRUE(RunUntilState(701));
+    }
+    ASSERT_EQ(gJobState, c.stopAt);
+    CancelJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+    EXPECT_EQ(GetDisplayedTool(), c.spindleTool);
+    EXPECT_EQ(gRunner.resumeRecord.tool, c.spindleTool);
+    EXPECT_NE(gJobResumeElement, 0);
+    gJobResumeElement = 0;
+    gFeedOverride = 100;
+  }
+}
+
+// Lets the measuring of a new tool (psToolChange on top of the job) end
+// only when the test says so.
+bool gMeasuringMayEnd = false;
+
+struct THoodCase {
+  const char* name;
+  int32_t ww;
+  bool changer;
+  bool measures;        // LAUTOMESS with a tool sensor: psToolChange on top
+  int32_t state;        // the job's state while a state on top runs
+  int32_t onTop;        // that state: the read-back command or the measuring
+};
+
+void PrintTo(const THoodCase& c, std::ostream* out) { *out << c.name; }
+
+class HoodAfterToolChangeTest : public JobFaultTest, public ::testing::WithParamInterface<THoodCase> {};
+
+// The hood opens while a command or the measuring runs on top of the job
+// after a change: their own hood handling does not stop the job. The job
+// does not go on with the hood open: it stops, cuts nothing more and does
+// not switch the spindle on.
+TEST_P(HoodAfterToolChangeTest, TheJobStopsInsteadOfGoingOnWithTheHoodOpen) {
+  const THoodCase& c = GetParam();
+  ConnectReferenced();
+  LoadHpgl(kChangeToToolTwo);
+  SetParameter(param::WW, c.ww);
+  SetParameter(param::NOMB, 1);
+  if (c.changer) SetUpChanger();
+  if (c.measures) {
+    SetParameter(param::LAUTOMESS, 1);
+    SetParameter(param::WLENA, 0);
+    gToolSensorAvailable = 1;
+    gMeasuringMayEnd = false;
+    RegisterStateStep(psToolChange, [] {
+      if (gMeasuringMayEnd) StateStackOp(soPop);
+    });
+  }
+  SetDisplayedTool(1);
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 60000 && !(gJobState == c.state && gProgramState == c.onTop); elapsed += 5) {
+    JobStep();
+    if (JobWindowsLog().MessageShown() && JobWindowsLog().ToolChangeMessageResult() == 0) {
+      JobWindowsLog().OperatorClosesMessage(1);
+    }
+  }
+  ASSERT_EQ(gJobState, c.state);
+  ASSERT_EQ(gProgramState, c.onTop);
+  const std::size_t opened = sim_->Lines().size();
+  sim_->SendEvent(8);
+  RunJob(50);
+  gMeasuringMayEnd = true;
+  ASSERT_TRUE(RunUntilJobEnds());
+  const std::vector<std::string> after = LinesFrom(sim_->Lines(), opened);
+  EXPECT_EQ(Count(after, "@B"), 1);
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), LowersOrCuts), 0);
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), StartsTheSpindle), 0);
+  EXPECT_NE(gJobResumeElement, 0);   // a stop: it can resume
+  EXPECT_EQ(GetDisplayedTool(), 2);
+  RegisterStateStep(psToolChange, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterEveryChange, HoodAfterToolChangeTest,
+    ::testing::Values(THoodCase{"manual change, read-back", 1, false, false, 410, psCommand},
+                      THoodCase{"manual change, measuring", 1, false, true, 407, psToolChange},
+                      THoodCase{"changer, read-back", 4, true, false, 666, psCommand},
+                      THoodCase{"changer, measuring", 4, true, true, 663, psToolChange}));
 
 }  // namespace
