@@ -260,4 +260,86 @@ INSTANTIATE_TEST_SUITE_P(
                       THoodCase{"changer, read-back", 4, true, false, 666, psCommand},
                       THoodCase{"changer, measuring", 4, true, true, 663, psToolChange}));
 
+// ---------------------------------------------------------------------------
+// A large file whose rest cannot be read while the job runs
+
+struct TCutShortCase {
+  const char* name;
+  int32_t format;
+  const char* file;
+  std::string text;      // about 4000 moves, then the unreadable line, then more
+  const char* message;   // the reader's message naming the line
+  const char* lastSent;  // the last move before that line, as sent
+  const char* neverSent; // a coordinate only the moves after it have
+  const char* nextCopy;  // that last move in the second copy (NUDIFFX 50 mm)
+};
+
+std::string LargeDin() {
+  std::string text = "G0 X0 Y0 Z0\nG1 Z1\n";
+  for (int32_t k = 0; k < 4000; ++k) text += "G1 X" + std::to_string(k % 7) + " Y" + std::to_string(k % 5) + "\n";
+  return text + "G1 X8.888 Y8\nG1 X#1\nG1 X9.999 Y9\nG0 Z0\n";
+}
+
+std::string LargeHpgl() {
+  std::string text = "IN;SP1;PU0,0;PD;\n";
+  for (int32_t k = 0; k < 4000; ++k) text += "PA" + std::to_string(k % 7) + "," + std::to_string(k % 5) + ";\n";
+  return text + "PA222,8;\nPA10,10,20;\nPA333,9;\nPU0,0;\n";
+}
+
+class CutShortTest : public JobFaultTest, public ::testing::WithParamInterface<TCutShortCase> {};
+
+void PrintTo(const TCutShortCase& c, std::ostream* out) { *out << c.name; }
+
+// The load stopped at GUPD2 and the stream converts the rest while the job
+// runs, up to a line that cannot be read. The machine runs what was sent up
+// to there, then the job ends as stopped: no further copy, no job-end
+// output, the resume point kept; the reader's message names the line.
+TEST_P(CutShortTest, TheJobStopsAtTheUnreadableLine) {
+  const TCutShortCase& c = GetParam();
+  ConnectReferenced();
+  sim_->jobLinesPerTick = 40;
+  SetParameter(param::SKLF, 1);
+  SetParameter(param::GUPD1, 100);
+  SetParameter(param::GUPD2, 200);
+  SetParameter(param::NUANZX, 2);
+  SetParameter(param::NUDIFFX, 50000);
+  SetParameter(param::SP, c.format);
+  const std::string path = programDir_ + c.file;
+  std::ofstream(path, std::ios::binary) << c.text;
+  gJobFile = path;
+  StateStackOp(soSet, psFileLoaded);
+  gLoadSubState = 0;
+  LoadConvertStep();
+  LoadConvertStep();
+  ASSERT_EQ(gLargeFileLevel, 2);
+  ASSERT_TRUE(boxes_.Shown().empty());
+
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, c.message);
+  const std::vector<std::string>& lines = sim_->Lines();
+  auto sent = [&lines](const char* text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(sent(c.lastSent), 1);
+  EXPECT_EQ(sent(c.neverSent), 0);
+  EXPECT_EQ(sent(c.nextCopy), 0);
+  for (const std::string& line : lines) {
+    if (line.size() == 3 && line[0] == 'A') {
+      EXPECT_EQ(std::strtoul(line.c_str() + 1, nullptr, 16) & 0x20u, 0u) << line;  // the job-end output
+    }
+  }
+  EXPECT_GT(gJobResumeElement, 4000);
+  EXPECT_EQ(sim_->elementCounter, gJobResumeElement);  // everything sent has run
+  EXPECT_EQ(GetJobResumePoint(), gJobResumeElement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DinAndHpgl, CutShortTest,
+    ::testing::Values(TCutShortCase{"DIN/ISO", dfDinIso, "large.cnc", LargeDin(), "DIN-Syntaxfehler : G1 X#1",
+                                    "X8888,Y8000", "9999", "X58888"},
+                      TCutShortCase{"HPGL", dfHpgl, "large.plt", LargeHpgl(), "HPGL-Syntaxfehler : PA",
+                                    "X5550,Y200", "8325", "X55550"}));
+
 }  // namespace
