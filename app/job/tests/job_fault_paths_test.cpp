@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -341,5 +342,136 @@ INSTANTIATE_TEST_SUITE_P(
                                     "X8888,Y8000", "9999", "X58888"},
                       TCutShortCase{"HPGL", dfHpgl, "large.plt", LargeHpgl(), "HPGL-Syntaxfehler : PA",
                                     "X5550,Y200", "8325", "X55550"}));
+
+// ---------------------------------------------------------------------------
+// The resume approach and the start position
+
+// Tool 1 cuts 30 mm along X, then 5 mm along Y: no point has X = Y but the origin.
+constexpr char kLongAlongX[] = "IN;SP1;PU0,0;PD1200,0;PD1200,200;PD0,200;PU0,0;";
+
+// The lines of the resume approach: after the element counter is set up to
+// the XY rapid to the resume point, that rapid included.
+std::vector<std::string> ApproachLines(const std::vector<std::string>& lines, int32_t resumeElement) {
+  const std::string counter = "@N" + std::to_string(resumeElement - 1);
+  auto line = std::find(lines.begin(), lines.end(), counter);
+  std::vector<std::string> approach;
+  if (line == lines.end()) return approach;
+  while (++line != lines.end()) {
+    approach.push_back(*line);
+    if (line->starts_with("V1,X") || line->starts_with("V2,X")) break;
+  }
+  return approach;
+}
+
+// The Z lines of an approach.
+std::vector<std::string> ZLines(const std::vector<std::string>& approach) {
+  std::vector<std::string> z;
+  std::copy_if(approach.begin(), approach.end(), std::back_inserter(z),
+               [](const std::string& l) { return l.starts_with("V3,Z"); });
+  return z;
+}
+
+// Before the resume moves to its point in X and Y, the tool goes up to the
+// safe height (Z 0 here) when it stands lower, and to where it stands when it
+// is higher; with LVZ it stays where it was saved.
+TEST_F(JobFaultTest, TheResumeLiftsBeforeItMovesToItsPoint) {
+  struct Case {
+    int32_t machineZ;
+    int32_t lvz;
+    int32_t savedZ;
+    std::vector<std::string> zLines;
+  };
+  const Case cases[] = {
+      {3000, 0, 3000, {"V3,Z0"}},    // below the safe height: up first
+      {3000, 1, 1000, {"V3,Z0"}},    // LVZ, but moved since the stop
+      {3000, 1, 3000, {}},           // LVZ where it was saved: Z stays
+      {-2000, 0, 1000, {"V3,Z-2000"}},  // above the safe height: no lower
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machineZ * 10 + c.lvz);
+    ConnectReferenced();
+    LoadHpgl(kLongAlongX);
+    SetParameter(param::RESUME, 1);
+    SetParameter(param::LVZ, c.lvz);
+    sim_->positions[2] = gMachinePos[2] = c.machineZ;
+    gJobResumeElement = 3;
+    gRunner.resumeRecord = {15000, 0, c.savedZ, 0, 1, 0, 0};
+    StartJob();
+    ASSERT_TRUE(RunUntilState(jsStartChoice));
+    RequestJobResume();
+    ASSERT_TRUE(RunUntilJobEnds());
+    const std::vector<std::string> approach = ApproachLines(sim_->Lines(), 3);
+    ASSERT_FALSE(approach.empty());
+    EXPECT_EQ(approach.back(), "V1,X15000,Y0");
+    EXPECT_EQ(ZLines(approach), c.zLines);
+  }
+}
+
+// A job stopped where X and Y differ resumes at that X and Y: the saved
+// point, and the point a start-from walked to.
+TEST_F(JobFaultTest, TheResumeGoesBackToTheSavedXAndY) {
+  ConnectReferenced();
+  LoadHpgl(kLongAlongX);
+  SetParameter(param::RESUME, 1);
+  sim_->jobLinesPerTick = 1;
+  StartJob();
+  while (JobRunning() && sim_->elementCounter < 4) JobStep();
+  CancelJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  const int32_t stoppedAt = gJobResumeElement;
+  const TJobResumeRecord saved = gRunner.resumeRecord;
+  EXPECT_EQ(saved.x, sim_->positions[0]);
+  EXPECT_EQ(saved.y, sim_->positions[1]);
+  ASSERT_NE(saved.x, saved.y);
+
+  sim_->positions[0] = gMachinePos[0] = 0;
+  sim_->positions[1] = gMachinePos[1] = 0;
+  StartJob();
+  ASSERT_TRUE(RunUntilState(jsStartChoice));
+  RequestJobResume();
+  ASSERT_TRUE(RunUntilJobEnds());
+  const std::vector<std::string> approach = ApproachLines(sim_->Lines(), stoppedAt);
+  ASSERT_FALSE(approach.empty());
+  EXPECT_EQ(approach.back().substr(2), ",X" + std::to_string(saved.x) + ",Y" + std::to_string(saved.y));
+
+  // Start from 75 %: the point where the walk stopped, the corner where the
+// path turns back along X.
+  sim_->ClearLog();
+  gJobStartMode = 1;
+  gJobStartValue = 75;
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  const auto rapid = std::find_if(sim_->Lines().begin(), sim_->Lines().end(), [](const std::string& l) {
+    return l.starts_with("V1,X") || l.starts_with("V2,X");
+  });
+  ASSERT_NE(rapid, sim_->Lines().end());
+  EXPECT_EQ(rapid->substr(2), ",X30000,Y5000");
+}
+
+// A DIN/ISO job whose first move names no Z: the walk starts at the machine's
+// Z, so that move keeps the tool where it stands instead of driving it to the
+// zero point's height while it moves in X and Y.
+TEST_F(JobFaultTest, AFirstMoveWithoutZKeepsTheMachinesZ) {
+  constexpr int32_t kAxesXY = 3;
+  ConnectReferenced();
+  SetParameter(param::UZ, 10000);  // the zero point 10 mm below the machine's Z
+  sim_->positions[2] = gMachinePos[2] = 3000;
+  LoadBuiltJob(dfDinIso, [] {
+    SelectTool(1);
+    PenUp();
+    AddAxisMove(5000, 7000, 0, 0, kAxesXY);
+    PenDown();
+    AddAxisMove(5000, 7000, 1000, 0, kAxesXYZ);
+    AddAxisMove(9000, 7000, 1000, 0, kAxesXYZ);
+    PenUp();
+    AddAxisMove(9000, 7000, -2000, 0, kAxesXYZ);
+  });
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  const auto rapid = std::find_if(sim_->Lines().begin(), sim_->Lines().end(),
+                                  [](const std::string& l) { return l.starts_with("V1,") || l.starts_with("V2,"); });
+  ASSERT_NE(rapid, sim_->Lines().end());
+  EXPECT_TRUE(rapid->ends_with(",Z3000")) << *rapid;
+}
 
 }  // namespace
