@@ -81,10 +81,9 @@ void PenGoingDown(bool outputs) {
   TJobRunner& r = gRunner;
   TRunnerElement& c = r.current;
   if (!c.penUp && c.previousPenUp) {
-    if (outputs) {
-      StartSpindleBeforeLowering();  // a DIN/NCP program (no outputs here) starts its own
-      SetOutputBits(kCoolant, 0, true);
-    }
+    // A DIN/NCP program with NOAO switches its spindle itself.
+    if (!(DinStream() && Param(param::NOAO) != 0)) StartSpindleBeforeLowering();
+    if (outputs) SetOutputBits(kCoolant, 0, true);
     SendLine("C08\r");
     SendLine("W10\r");
     if (Param(param::WZ) != 0 && DialogBoxEnabled("wartenaufz")) SendLine("I233\r");

@@ -22,43 +22,11 @@
 #include "job/runner/job_runner.h"
 #include "job/runner/runner_state.h"
 #include "job/tests/macro_fixture.h"
+#include "job/tests/sent_lines.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
 
 namespace {
-
-// Whether a line lowers a tool ("V11".."V20" with Z) or cuts (a working
-// row "V21".."V30", the rotary rows "V8", "V9", an arc, a bare coordinate line).
-bool LowersOrCuts(const std::string& line) {
-  if (line.empty()) return false;
-  const char first = line[0];
-  if (first == 'X' || first == 'x' || first == 'y' || first == 'K') return true;
-  if (first != 'V') return false;
-  const int32_t row = std::atoi(line.c_str() + 1);
-  return row == 8 || row == 9 || (row >= 11 && row <= 30);
-}
-
-// A "D" line with a speed above 0.
-bool StartsTheSpindle(const std::string& line) { return line.size() > 1 && line[0] == 'D' && std::atoi(line.c_str() + 1) > 0; }
-
-// The lines that lower or cut while the spindle is off: its output bit
-// clear (the "A" byte, bit 0) or its speed at 0 (the last "D").
-std::vector<std::string> CutsWithTheSpindleOff(const std::vector<std::string>& lines) {
-  std::vector<std::string> faults;
-  uint32_t outputs = 0;
-  int32_t speed = 0;
-  for (const std::string& line : lines) {
-    if (line.size() == 3 && line[0] == 'A') outputs = static_cast<uint32_t>(std::strtoul(line.c_str() + 1, nullptr, 16));
-    if (line.size() > 1 && line[0] == 'D') speed = std::atoi(line.c_str() + 1);
-    if (LowersOrCuts(line) && ((outputs & 1u) == 0 || speed == 0)) faults.push_back(line);
-  }
-  return faults;
-}
-
-int32_t Count(const std::vector<std::string>& lines, const std::string& prefix) {
-  return static_cast<int32_t>(
-      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
-}
 
 // Slot t of the changer at X 100000 + 10000 t, Y 150000, Z 30000.
 void SetUpChanger() {
@@ -105,7 +73,7 @@ TEST_P(SpindleBeforeLoweringTest, TheSecondRunOfAJobWithTheToolInTheSpindleCutsW
     EXPECT_EQ(GetDisplayedTool(), 1);
   }
   EXPECT_EQ(CutsWithTheSpindleOff(sim_->Lines()), std::vector<std::string>{});
-  EXPECT_EQ(Count(sim_->Lines(), "V11,Z"), 2);  // both runs cut
+  EXPECT_EQ(CountStartingWith(sim_->Lines(), "V11,Z"), 2);  // both runs cut
   if (c.golden != nullptr) EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
 }
 
@@ -129,7 +97,7 @@ TEST_F(JobFaultTest, ARestartWithTheSavedToolInTheSpindleCutsWithItRunning) {
   ASSERT_TRUE(RunUntilState(jsStartChoice));
   RequestJobRestart();
   ASSERT_TRUE(RunUntilJobEndsClosingMessages());
-  EXPECT_EQ(Count(sim_->Lines(), "V11,Z"), 1);
+  EXPECT_EQ(CountStartingWith(sim_->Lines(), "V11,Z"), 1);
   EXPECT_EQ(CutsWithTheSpindleOff(sim_->Lines()), std::vector<std::string>{});
 }
 
@@ -246,7 +214,7 @@ TEST_P(HoodAfterToolChangeTest, TheJobStopsInsteadOfGoingOnWithTheHoodOpen) {
   gMeasuringMayEnd = true;
   ASSERT_TRUE(RunUntilJobEnds());
   const std::vector<std::string> after = LinesFrom(sim_->Lines(), opened);
-  EXPECT_EQ(Count(after, "@B"), 1);
+  EXPECT_EQ(CountStartingWith(after, "@B"), 1);
   EXPECT_EQ(std::count_if(after.begin(), after.end(), LowersOrCuts), 0);
   EXPECT_EQ(std::count_if(after.begin(), after.end(), StartsTheSpindle), 0);
   EXPECT_NE(gJobResumeElement, 0);   // a stop: it can resume
@@ -363,14 +331,6 @@ std::vector<std::string> ApproachLines(const std::vector<std::string>& lines, in
   return approach;
 }
 
-// The Z lines of an approach.
-std::vector<std::string> ZLines(const std::vector<std::string>& approach) {
-  std::vector<std::string> z;
-  std::copy_if(approach.begin(), approach.end(), std::back_inserter(z),
-               [](const std::string& l) { return l.starts_with("V3,Z"); });
-  return z;
-}
-
 // Before the resume moves to its point in X and Y, the tool goes up to the
 // safe height (Z 0 here) when it stands lower, and to where it stands when it
 // is higher; with LVZ it stays where it was saved.
@@ -403,7 +363,7 @@ TEST_F(JobFaultTest, TheResumeLiftsBeforeItMovesToItsPoint) {
     const std::vector<std::string> approach = ApproachLines(sim_->Lines(), 3);
     ASSERT_FALSE(approach.empty());
     EXPECT_EQ(approach.back(), "V1,X15000,Y0");
-    EXPECT_EQ(ZLines(approach), c.zLines);
+    EXPECT_EQ(LinesStartingWith(approach, "V3,Z"), c.zLines);
   }
 }
 

@@ -374,6 +374,7 @@ TEST_F(JobRunnerServiceTest, AJobWhosePackedArcsFindNoMemoryDoesNotStart) {
     const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("V"); });
     return std::vector<std::string>(first, lines.end());
   };
+  SetDisplayedTool(1);  // tool 1 in the spindle: every run starts it alike
   load();
   StartJob();
   ASSERT_TRUE(RunUntilJobEndsClosingMessages(20000));
