@@ -75,7 +75,6 @@ void JobKey(int32_t code) {
   }
 }
 
-
 void ReturnFromOverride() {
   gJobState = OverrideReturnState(gRunner.overrideReturn);
   gRunner.overrideReturn = 0;

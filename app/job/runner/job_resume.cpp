@@ -243,7 +243,7 @@ void StartStream() {
   SetOutputBits(kJobRunning, 0, true);
   const bool changeFirst = (Param(param::WW) == 1 || Param(param::WW) == 2 || Param(param::WW) == 4) &&
                            r.resumeTool != gDisplayedTool;
-  if (!(DinStream() && Param(param::NOAO) != 0) && !changeFirst && (r.outputByte & 0x01) == 0) {
+  if (!NoAutoOutputs() && !changeFirst && (r.outputByte & 0x01) == 0) {
     SetOutputBits(kCollet, 0, false);
     SetOutputBits(kSpindle, 0, true);
     if (r.spindleValue != 0) SendLine("D%d\r", r.spindleValue);

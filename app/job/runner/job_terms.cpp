@@ -64,11 +64,12 @@ void SendSpindleStart(int32_t value) {
 }
 
 void StartSpindleBeforeLowering() {
-  // Nothing set the speed when no change brought a tool: a job without tool
-  // selects, or WW 4 without a changer, which takes the tool as it finds it.
-  // A tool without a speed of its own (a pen, a drag knife) keeps 0.
+  // Nothing set the speed when no change brought a tool (WW 4 without a
+  // changer takes the tool as it finds it, the 3-D and DIN/NCP streams take
+  // a new tool's speed only with DI) and the program named none. A tool
+  // without a speed of its own (a pen, a drag knife) keeps 0.
   TJobRunner& r = gRunner;
-  if (r.spindleValue != 0) return;
+  if (r.spindleValue != 0 || NoAutoOutputs()) return;
   const int32_t value = ToolSpindleValue(gActiveTool > 0 ? gActiveTool : 1);
   if (value == 0) return;
   r.spindleValue = value;

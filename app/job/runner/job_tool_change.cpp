@@ -28,8 +28,6 @@ constexpr int32_t kStandstillPoll_ms = 150;
 constexpr int32_t kNewValuesPoll_ms = 50;
 constexpr int32_t kSlotSensorInputBase = 200;
 
-bool NoAutoOutputs() { return DinStream() && Param(param::NOAO) != 0; }
-
 bool MeasureNewTool() { return Param(param::LAUTOMESS) != 0 && gToolSensorAvailable; }
 
 // The tool is measured in psToolChange before the job goes on.

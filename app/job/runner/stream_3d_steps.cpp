@@ -81,8 +81,7 @@ void PenGoingDown(bool outputs) {
   TJobRunner& r = gRunner;
   TRunnerElement& c = r.current;
   if (!c.penUp && c.previousPenUp) {
-    // A DIN/NCP program with NOAO switches its spindle itself.
-    if (!(DinStream() && Param(param::NOAO) != 0)) StartSpindleBeforeLowering();
+    StartSpindleBeforeLowering();
     if (outputs) SetOutputBits(kCoolant, 0, true);
     SendLine("C08\r");
     SendLine("W10\r");
