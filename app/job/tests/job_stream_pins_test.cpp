@@ -233,14 +233,7 @@ INSTANTIATE_TEST_SUITE_P(FourthAxisLetters, RotaryFeedTest,
 // nowhere at the pen-down; its first cut is then a medium turn (30 degrees),
 // made in the material: the knife goes down before it cuts.
 TEST_F(JobPinTest, AMediumTurnLowersALiftedKnifeBeforeItCuts) {
-  ConnectReferenced();
-  gTangentialKnife = 1;
-  SetParameter(param::SCHNENA, 1);
-  SetParameter(param::SCHNENA2, 0);
-  SetParameter(param::X4AN, 3600);
-  SetParameter(param::SCHNH, 2000);
-  SetParameter(param::SCHNW1, 10);
-  SetParameter(param::SCHNW2, 45);
+  ConnectWithKnife();
   LoadHpgl("IN;SP1;PU0,0;PD400,0;PU800,800;PD800,800;PD1200,1031;PU0,0;");
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());
