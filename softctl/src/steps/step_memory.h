@@ -151,7 +151,7 @@ struct ToggleMemory {
   uint8_t pwm_mask;
   uint8_t unused1;
   int16_t output_ports[kPortSlots];  // the first 0 ends the list
-  uint8_t output_shadow[kPortSlots];
+  uint8_t output_shadow[kPortSlots];  // written by the controller only; the callback reads it
   uint32_t rearm_delay_100ns;
 };
 
