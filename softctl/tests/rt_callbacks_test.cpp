@@ -312,6 +312,70 @@ TEST_F(RtCallbacksTest, SpecialEntriesTakeEffectBeforeTheNextStep) {
   EXPECT_EQ(tvlink::get_motion_state(), 2u);
 }
 
+// A tick that comes 76 ms late (the timer thread stalled) outputs its step
+// and goes on at the steps' own rate from there: no burst of the steps that
+// fell due meanwhile, one slip of the schedule for the cycle to report.
+TEST_F(RtCallbacksTest, ALateTickMovesTheScheduleOnInsteadOfCatchingUp) {
+  constexpr uint32_t kFastInterval = 26;  // 24,000 steps/s
+  constexpr int64_t kFastPeriod_100ns = kFastInterval * 16;
+  constexpr uint64_t kStall_100ns = 760'000;
+  g_top_up = false;
+  Start();
+  const auto queue_steps = [](int count) {
+    for (int i = 0; i < count; ++i) {
+      tvlink::step_queue_count_queued_step();
+      tvlink::step_queue_put(0x03, kFastInterval, 0);
+    }
+  };
+  queue_steps(4000);
+  Run(200'000);
+  uint32_t slips = 0;
+  uint32_t late = 0;
+  EXPECT_FALSE(tvlink::take_schedule_slips(&slips, &late));
+  vemrel::SimTimerEngine& engine = vemrel::SimKernel::instance().timers().engine();
+  engine.hold(true);
+  Run(kStall_100ns);
+  engine.hold(false);
+  const int64_t released = MachineTime();
+  Run(200'000);
+
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_GE(steps.size(), 2u * 900);
+  int64_t after_stall = 0;
+  for (std::size_t i = 2; i < steps.size(); i += 2) {
+    ASSERT_GE(steps[i].time - steps[i - 2].time, kFastPeriod_100ns) << i;
+    if (steps[i].time >= released) ++after_stall;
+  }
+  // The steps' rate from the late tick on (busy waits spend virtual time
+  // too), not the 1,800 that fell due in the stall on top.
+  const int64_t since_release = static_cast<int64_t>(MachineTime()) - released;
+  EXPECT_LE(after_stall, since_release / kFastPeriod_100ns + 1);
+  EXPECT_GE(after_stall, since_release / kFastPeriod_100ns - 1);
+  ASSERT_TRUE(tvlink::take_schedule_slips(&slips, &late));
+  EXPECT_EQ(slips, 1u);
+  EXPECT_GE(late, kStall_100ns - 200'000);
+  EXPECT_FALSE(tvlink::take_schedule_slips(&slips, &late));
+}
+
+// A tick far ahead of its target (here the first after the start, 100 us in
+// where the target is 1 ms) runs the specials in front but leaves a step for
+// its time.
+TEST_F(RtCallbacksTest, AStepWaitsForItsTargetWhenTheTickComesFarEarly) {
+  g_top_up = false;
+  const int64_t start = MachineTime();
+  Start();
+  tvlink::step_queue_put_special(tvlink::kSpecialCommandIncrement, 0);
+  tvlink::step_queue_count_queued_step();
+  tvlink::step_queue_put(0x03, kStepInterval, 0);
+  Run(1000);
+  EXPECT_EQ(tvlink::get_command_counter(), 1u);
+  EXPECT_TRUE(WritesTo(kStepPort).empty());
+  Run(10'000);
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0].time, start + 10'000);
+}
+
 class MachineTimeWrapTest : public RtCallbacksTest {
  protected:
   MachineTimeWrapTest() : RtCallbacksTest(0x1'0000'0000ull - 50'000) {}

@@ -174,28 +174,53 @@ uint32_t output_step(StepMemory& memory, uint32_t slot, uint32_t interval, Outpu
   return delay;
 }
 
-// Takes entries from the ring up to the first that ends the tick; returns
-// the tick's delay. Every entry is committed before it takes effect, so a
-// flush or a hold of the cycle thread in between wins.
-uint32_t output_next_entry(StepMemory& memory, OutputMode mode, uint8_t control) {
+// What a tick did: output a step, ended without one, or found a step at the
+// front that it was too early for (nothing taken, the schedule unchanged).
+enum class TickOutcome { kStep, kNoStep, kTooEarly };
+
+struct TickResult {
+  TickOutcome outcome;
+  uint32_t delay;
+};
+
+// Takes entries from the ring up to the first that ends the tick. Every
+// entry is committed before it takes effect, so a flush or a hold of the
+// cycle thread in between wins. A tick that may not step leaves a step
+// entry in the ring.
+TickResult output_next_entry(StepMemory& memory, OutputMode mode, uint8_t control, bool may_step) {
   uint32_t read = load_acquire(memory.read_index);
-  if ((read & kStepRingHeld) != 0) return kShortTickDelay_100ns;
+  if ((read & kStepRingHeld) != 0) return {TickOutcome::kNoStep, kShortTickDelay_100ns};
   const uint32_t write = load_acquire(memory.write_index);
   if (read == write) {
     ring_ran_empty(memory);
-    return kIdleTickDelay_100ns;
+    return {TickOutcome::kNoStep, kIdleTickDelay_100ns};
   }
   for (;;) {
     const uint32_t slot = (read + 1) & kStepRingMask;
     const uint32_t interval = load_shared(memory.intervals[slot]);
     uint32_t delay = kIdleTickDelay_100ns;
-    if (interval <= kLastSpecialKind && wait_holds(memory, slot, interval, &delay)) return delay;
-    if (!step_ring_commit_read(memory, read, slot)) return kShortTickDelay_100ns;
-    if (interval > kLastSpecialKind) return output_step(memory, slot, interval, mode, control);
-    if (run_special(memory, slot, interval, &delay)) return delay;
-    if (slot == write) return kIdleTickDelay_100ns;
+    if (interval <= kLastSpecialKind && wait_holds(memory, slot, interval, &delay)) {
+      return {TickOutcome::kNoStep, delay};
+    }
+    if (interval > kLastSpecialKind && !may_step) return {TickOutcome::kTooEarly, 0};
+    if (!step_ring_commit_read(memory, read, slot)) return {TickOutcome::kNoStep, kShortTickDelay_100ns};
+    if (interval > kLastSpecialKind) return {TickOutcome::kStep, output_step(memory, slot, interval, mode, control)};
+    if (run_special(memory, slot, interval, &delay)) return {TickOutcome::kNoStep, delay};
+    if (slot == write) return {TickOutcome::kNoStep, kIdleTickDelay_100ns};
     read = slot;
   }
+}
+
+// The output never catches up: a tick that ran late counts its delay from
+// when it ran, so no two steps come closer than the delay the first of them
+// asked for (its interval, or under override its class's minimum). A step
+// that fell behind by more than a few of its delays is counted as a slip of
+// the schedule, for the cycle to report.
+constexpr uint32_t kSlipDelays = 4;
+
+void count_slip(StepMemory& memory, uint32_t late) {
+  std::atomic_ref<uint32_t>(memory.schedule_slips).fetch_add(1);
+  store_shared(memory.last_slip_100ns, late);
 }
 
 uint32_t run_tick(void* block, void* context, OutputMode mode) {
@@ -204,15 +229,23 @@ uint32_t run_tick(void* block, void* context, OutputMode mode) {
   BV_stopTimer(timer);
   // Wrap-safe: only 32-bit differences of the machine time count.
   const uint32_t target = load_shared(memory.next_tick_target_100ns);
-  const uint32_t early = target - machine_time_100ns();
-  if (early >= 1 && early < kStepBusyWaitLimit_100ns) BV_microDelay(early);
+  const uint32_t now = machine_time_100ns();
+  const auto ahead = static_cast<int32_t>(target - now);
+  if (ahead >= 1 && ahead < static_cast<int32_t>(kStepBusyWaitLimit_100ns)) BV_microDelay(static_cast<uint32_t>(ahead));
   read_input_ports(memory);
   const uint8_t control = mode == OutputMode::kPhasePattern ? write_output_ports(memory) : 0;
-  const uint32_t delay = output_next_entry(memory, mode, control);
-  store_shared(memory.last_delay_100ns, delay);
-  // The next target follows from this one, not from when this tick ran.
-  const uint32_t next_target = target + delay;
-  store_shared(memory.next_tick_target_100ns, next_target);
+  // Far early (the first tick after the start, a timer that fired early):
+  // the specials go on, a step waits for its time.
+  const bool far_early = ahead >= static_cast<int32_t>(kStepBusyWaitLimit_100ns);
+  const TickResult tick = output_next_entry(memory, mode, control, !far_early);
+  uint32_t next_target = target;
+  if (tick.outcome != TickOutcome::kTooEarly) {
+    store_shared(memory.last_delay_100ns, tick.delay);
+    const uint32_t late = ahead < 0 ? now - target : 0;
+    if (tick.outcome == TickOutcome::kStep && late > uint64_t{kSlipDelays} * tick.delay) count_slip(memory, late);
+    next_target = (late > 0 ? now : target) + tick.delay;
+    store_shared(memory.next_tick_target_100ns, next_target);
+  }
   const auto until = static_cast<int32_t>(next_target - machine_time_100ns());
   const int32_t lead = static_cast<int32_t>(kStepTimerLead_100ns);
   BV_startTimer(timer, 0, static_cast<uint32_t>(std::max(until, lead + kStepTimerMinimum_100ns) - lead));

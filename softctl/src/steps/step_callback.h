@@ -13,6 +13,8 @@ namespace tvlink {
 
 // The timer is armed this many machine-time units before a tick's target;
 // the tick busy-waits the rest when it comes early by less than the limit.
+// A tick earlier than that runs the specials at the front of the ring but
+// leaves a step for its time; a late one counts its delay from when it ran.
 inline constexpr uint32_t kStepTimerLead_100ns = 100;
 inline constexpr uint32_t kStepBusyWaitLimit_100ns = 250;
 // The shortest re-arm delay of the step timer.

@@ -92,7 +92,11 @@ struct StepMemory {
   uint32_t reserved1;
   uint32_t phase_index[3];
   uint8_t phase_patterns[8];
-  uint8_t unused5[8];
+  // Written by the step callback only: how often its output fell behind by
+  // more than a few intervals and its schedule moved forward, and by how much
+  // the last time.
+  uint32_t schedule_slips;
+  uint32_t last_slip_100ns;
 };
 
 static_assert(std::is_standard_layout_v<StepMemory>);
@@ -136,6 +140,8 @@ static_assert(offsetof(StepMemory, phase_pattern_mode) == 180940);
 static_assert(offsetof(StepMemory, reserved1) == 180944);
 static_assert(offsetof(StepMemory, phase_index) == 180948);
 static_assert(offsetof(StepMemory, phase_patterns) == 180960);
+static_assert(offsetof(StepMemory, schedule_slips) == 180968);
+static_assert(offsetof(StepMemory, last_slip_100ns) == 180972);
 
 struct ToggleMemory {
   uint32_t start_counter;  // the callback stays silent for its first 10000 ticks

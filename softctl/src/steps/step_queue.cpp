@@ -36,6 +36,7 @@ struct StepQueueState {
   std::array<uint32_t, 4> history_cursors{};
   // Output states of the step memory as the last sync saw them.
   std::array<uint8_t, kSignalCount> synced_output_states{};
+  uint32_t reported_slips = 0;
 };
 
 StepQueueState g_queue;
@@ -114,6 +115,7 @@ void attach_step_blocks(StepMemory* step, ToggleMemory* toggle) {
   g_queue.toggle = toggle;
   g_queue.latched_directions = 0;
   g_queue.synced_output_states.fill(0);
+  g_queue.reported_slips = step != nullptr ? load_shared(step->schedule_slips) : 0;
   if (step != nullptr) {
     for (int i = 0; i < kSignalCount; ++i) {
       g_queue.synced_output_states[i] = load_shared(step->output_states[i]);
@@ -344,6 +346,17 @@ bool take_output_state_change(int n, bool* on) {
   if (state == g_queue.synced_output_states[n]) return false;
   g_queue.synced_output_states[n] = state;
   *on = state != 0;
+  return true;
+}
+
+bool take_schedule_slips(uint32_t* slips, uint32_t* last_late_100ns) {
+  StepMemory* memory = g_queue.step;
+  if (memory == nullptr) return false;
+  const uint32_t count = load_shared(memory->schedule_slips);
+  if (count == g_queue.reported_slips) return false;
+  g_queue.reported_slips = count;
+  *slips = count;
+  *last_late_100ns = load_shared(memory->last_slip_100ns);
   return true;
 }
 
