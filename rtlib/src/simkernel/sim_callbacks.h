@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,10 @@ class SimCallbacks {
   static constexpr std::size_t kMaxRecord = 16;
   ErrorCode signal(KernelHandle handle, const void* record, std::size_t size);
   bool exists(KernelHandle handle);
+  // Until the user-mode callback has no call due or running (or is gone, or
+  // the limit passed): in virtual time a timer's user-mode call ends before
+  // the time moves on, as every kernel-mode one does.
+  void waitUntilIdle(KernelHandle handle, std::chrono::milliseconds limit);
 
  private:
   struct CallBack {

@@ -23,6 +23,7 @@ class DriverRtModule final : public RtModule {
   void write_port(uint32_t port, uint8_t value) override;
   void stop() override;
   TimeOfDay time_of_day() override;
+  uint32_t machine_ms() override;
   void pause_host_wait() override;
 
   // The cycle callback's handle while started, else 0: tests wait on its call state.

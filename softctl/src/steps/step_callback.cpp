@@ -53,10 +53,13 @@ uint8_t write_output_ports(StepMemory& memory) {
   return control;
 }
 
+// The queued-steps count is left as it is: the ramp follower counts a step
+// before it publishes it, and a tick between the two would wipe that count,
+// so the cycle thread would see no step queued while one still waits in the
+// ring. Every side keeps the count exact instead (step_queue.h).
 void ring_ran_empty(StepMemory& memory) {
   store_shared(memory.waiting, uint8_t{0});
   store_shared(memory.drained, uint8_t{1});
-  std::atomic_ref<int32_t>(memory.queued_steps).store(0);
   uint32_t stepping = 2;
   std::atomic_ref<uint32_t>(memory.motion_state).compare_exchange_strong(stepping, 0);
   store_shared(memory.ramp_step, 0u);
@@ -254,11 +257,13 @@ uint32_t run_tick(void* block, void* context, OutputMode mode) {
 
 }  // namespace
 
-uint32_t machine_time_100ns() {
+uint64_t machine_clock_100ns() {
   uint64_t now = 0;
   BV_getClock(&now, kMachineTimeClock);
-  return static_cast<uint32_t>(now);
+  return now;
 }
+
+uint32_t machine_time_100ns() { return static_cast<uint32_t>(machine_clock_100ns()); }
 
 uint32_t step_direction_callback(void* block, void* context) {
   return run_tick(block, context, OutputMode::kStepDirection);

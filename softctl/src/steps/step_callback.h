@@ -29,7 +29,8 @@ inline constexpr uint32_t kShortTickDelay_100ns = 1000;
 uint32_t step_direction_callback(void* block, void* context);
 uint32_t phase_pattern_callback(void* block, void* context);
 
-// The low 32 bits of the machine time (the driver's clock 11).
+// The machine time (the driver's clock 11), and its low 32 bits.
+uint64_t machine_clock_100ns();
 uint32_t machine_time_100ns();
 // The handle of the timer that fired, from a timer callback's context.
 inline uint32_t timer_of_callback(const void* context) { return static_cast<const uint32_t*>(context)[1]; }

@@ -49,7 +49,12 @@ inline constexpr uint32_t kStepRingHeld = 0x80000000u;
 //                read_index + 1, the next free slot at write_index + 1.
 //   full         write_index + 1 == read_index (mod 16384): 16383 entries.
 //   queued_steps step entries written and not yet output; both sides change
-//                it with atomic read-modify-write operations only.
+//                it with atomic read-modify-write operations only, and it
+//                stays exact: the ramp follower counts a step before it
+//                publishes it, the callback counts one down after it took
+//                it, a flush or a trim takes off the steps it discards. An
+//                empty ring does not reset it (that would wipe the count of
+//                a step about to be published).
 struct StepMemory {
   uint32_t reserved0;
   uint32_t last_delay_100ns;

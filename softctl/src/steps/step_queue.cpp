@@ -217,10 +217,21 @@ int32_t step_queue_steps() {
 void step_ring_discard() {
   StepMemory* memory = g_queue.step;
   if (memory == nullptr) return;
-  // A callback tick that began before this store cannot undo it: it commits
-  // its read index only if the index is still the one it started from.
-  store_release(memory->read_index, load_shared(memory->write_index));
-  std::atomic_ref<int32_t>(memory->queued_steps).store(0);
+  // A callback tick that began before this exchange cannot undo it: it
+  // commits its read index only if the index is still the one it started
+  // from. A tick that committed before it counts its own step down, so only
+  // the steps behind the old read index leave the count here.
+  const uint32_t write = load_shared(memory->write_index);
+  const uint32_t read = std::atomic_ref<uint32_t>(memory->read_index).exchange(write, std::memory_order_acq_rel);
+  int32_t discarded = 0;
+  for (uint32_t slot = read & kStepRingMask; slot != write;) {
+    slot = (slot + 1) & kStepRingMask;
+    if (load_shared(memory->intervals[slot]) > kLastSpecialKind) ++discarded;
+  }
+  std::atomic_ref<int32_t> queued(memory->queued_steps);
+  int32_t current = queued.load();
+  while (!queued.compare_exchange_weak(current, current > discarded ? current - discarded : 0)) {
+  }
   store_shared(memory->drained, uint8_t{1});
   store_shared(memory->waiting, uint8_t{0});
 }
