@@ -358,6 +358,44 @@ TEST_F(RtCallbacksTest, ALateTickMovesTheScheduleOnInsteadOfCatchingUp) {
   EXPECT_FALSE(tvlink::take_schedule_slips(&slips, &late));
 }
 
+// A step held up inside its tick (the tick started on time, its thread was
+// taken away before the port write) counts the next delay from its write,
+// not from the tick's target.
+TEST_F(RtCallbacksTest, AStepHeldUpInsideItsTickCountsTheNextDelayFromItsWrite) {
+  constexpr uint32_t kFastInterval = 26;
+  constexpr int64_t kFastPeriod_100ns = kFastInterval * 16;
+  constexpr uint32_t kHeldUp_100ns = 300;
+  class HoldUpFifthStep final : public vemrel::PortBackend {
+   public:
+    HoldUpFifthStep() { vemrel::SimKernel::instance().setPortBackend(this); }
+    ~HoldUpFifthStep() override { vemrel::SimKernel::instance().setPortBackend(nullptr); }
+    std::uint32_t read(std::uint16_t port, unsigned size) override { return behind_.read(port, size); }
+    void write(std::uint16_t port, std::uint32_t value, unsigned size) override {
+      if (port == kStepPort && (value & 0x02) == 0 && ++steps_ == 5) {
+        vemrel::SimKernel::instance().timers().spendVirtualTime(kHeldUp_100ns);
+      }
+      behind_.write(port, value, size);
+    }
+
+   private:
+    vemrel::PortBackend& behind_ = vemrel::SimKernel::instance().portSpace();
+    int steps_ = 0;
+  } hold_up;
+  g_top_up = false;
+  Start();
+  for (int i = 0; i < 10; ++i) {
+    tvlink::step_queue_count_queued_step();
+    tvlink::step_queue_put(0x03, kFastInterval, 0);
+  }
+  Run(30'000);
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_EQ(steps.size(), 20u);
+  for (std::size_t i = 2; i < steps.size(); i += 2) {
+    EXPECT_GE(steps[i].time - steps[i - 2].time, kFastPeriod_100ns) << i;
+  }
+  EXPECT_EQ(steps[8].time - steps[6].time, kFastPeriod_100ns + kHeldUp_100ns);
+}
+
 // A tick far ahead of its target (here the first after the start, 100 us in
 // where the target is 1 ms) runs the specials in front but leaves a step for
 // its time.

@@ -154,15 +154,19 @@ uint32_t step_delay(const StepMemory& memory, uint32_t slot, uint32_t interval) 
   return static_cast<uint32_t>(std::min<uint64_t>(delay, UINT32_MAX));
 }
 
-// Outputs the committed step entry at slot; returns the delay to the next tick.
-uint32_t output_step(StepMemory& memory, uint32_t slot, uint32_t interval, OutputMode mode, uint8_t control) {
+// Outputs the committed step entry at slot; returns the delay to the next
+// tick. *written_at: the machine time as the step reached the port.
+uint32_t output_step(StepMemory& memory, uint32_t slot, uint32_t interval, OutputMode mode, uint8_t control,
+                     uint32_t* written_at) {
   const uint8_t stepdir = memory.stepdir[slot];
   const uint32_t port = load_shared(memory.step_port);
   if (mode == OutputMode::kStepDirection) {
     BV_outpb(port, stepdir & memory.first_step_mask);
+    *written_at = machine_time_100ns();
     const uint32_t pulse = load_shared(memory.pulse_delay_100ns);
     if (pulse > 0) BV_microDelay(pulse);
   } else {
+    *written_at = machine_time_100ns();
     output_phase_patterns(memory, stepdir, port, control);
   }
   const uint32_t delay = step_delay(memory, slot, interval);
@@ -184,6 +188,7 @@ enum class TickOutcome { kStep, kNoStep, kTooEarly };
 struct TickResult {
   TickOutcome outcome;
   uint32_t delay;
+  uint32_t written_at = 0;  // a step's: when it reached the port
 };
 
 // Takes entries from the ring up to the first that ends the tick. Every
@@ -207,7 +212,11 @@ TickResult output_next_entry(StepMemory& memory, OutputMode mode, uint8_t contro
     }
     if (interval > kLastSpecialKind && !may_step) return {TickOutcome::kTooEarly, 0};
     if (!step_ring_commit_read(memory, read, slot)) return {TickOutcome::kNoStep, kShortTickDelay_100ns};
-    if (interval > kLastSpecialKind) return {TickOutcome::kStep, output_step(memory, slot, interval, mode, control)};
+    if (interval > kLastSpecialKind) {
+      TickResult result{TickOutcome::kStep, 0};
+      result.delay = output_step(memory, slot, interval, mode, control, &result.written_at);
+      return result;
+    }
     if (run_special(memory, slot, interval, &delay)) return {TickOutcome::kNoStep, delay};
     if (slot == write) return {TickOutcome::kNoStep, kIdleTickDelay_100ns};
     read = slot;
@@ -215,11 +224,14 @@ TickResult output_next_entry(StepMemory& memory, OutputMode mode, uint8_t contro
 }
 
 // The output never catches up: a tick that ran late counts its delay from
-// when it ran, so no two steps come closer than the delay the first of them
-// asked for (its interval, or under override its class's minimum). A step
-// that fell behind by more than a few of its delays is counted as a slip of
-// the schedule, for the cycle to report.
+// when it ran, and a step held up between the tick's start and its port
+// write for longer than a tick's own work counts it from that write, so no
+// two steps come closer than the delay the first of them asked for (its
+// interval, or under override its class's minimum) less that work. A step that fell behind by more
+// than a few of its delays is counted as a slip of the schedule, for the
+// cycle to report.
 constexpr uint32_t kSlipDelays = 4;
+constexpr uint32_t kTickWork_100ns = 100;
 
 void count_slip(StepMemory& memory, uint32_t late) {
   std::atomic_ref<uint32_t>(memory.schedule_slips).fetch_add(1);
@@ -244,9 +256,14 @@ uint32_t run_tick(void* block, void* context, OutputMode mode) {
   uint32_t next_target = target;
   if (tick.outcome != TickOutcome::kTooEarly) {
     store_shared(memory.last_delay_100ns, tick.delay);
-    const uint32_t late = ahead < 0 ? now - target : 0;
+    uint32_t ran_at = ahead < 0 ? now : target;
+    if (tick.outcome == TickOutcome::kStep &&
+        static_cast<int32_t>(tick.written_at - ran_at) > static_cast<int32_t>(kTickWork_100ns)) {
+      ran_at = tick.written_at;
+    }
+    const uint32_t late = ran_at - target;
     if (tick.outcome == TickOutcome::kStep && late > uint64_t{kSlipDelays} * tick.delay) count_slip(memory, late);
-    next_target = (late > 0 ? now : target) + tick.delay;
+    next_target = ran_at + tick.delay;
     store_shared(memory.next_tick_target_100ns, next_target);
   }
   const auto until = static_cast<int32_t>(next_target - machine_time_100ns());
