@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,6 +287,47 @@ TEST_F(RunnerTest, AtTheLowestRankTheRestOfTheTreeGoesInOneStep) {
             "\r\nCleaning directory 'C:\\d\\a': ERASE.\r\n"
             "\r\nCleaning directory 'C:\\d': ERASE.\r\n");
   EXPECT_FALSE(std::filesystem::exists(system_.host("d")));
+}
+
+// A run of registry actions is written once, and before the next other
+// action runs: a program started after it finds every value.
+TEST_F(RunnerTest, ARunOfRegistryActionsIsWrittenOnceBeforeTheNextActionRuns) {
+  const std::filesystem::path hive = system_.folder() / "HKEY_LOCAL_MACHINE.txt";
+  const std::filesystem::path lock = system_.folder() / "HKEY_LOCAL_MACHINE.lock";
+  const auto writes = [&] {
+    std::uint64_t generation = 0;
+    std::ifstream(lock, std::ios::binary).read(reinterpret_cast<char*>(&generation), sizeof generation);
+    return generation;
+  };
+  const std::uint64_t writtenBefore = writes();
+  std::string seenByTheNextAction;
+  class ReadingAction final : public InstallerAction {
+   public:
+    ReadingAction(InfInstaller& runner, std::function<void()> read) : InstallerAction(runner), read_(std::move(read)) {}
+    bool execute() override {
+      read_();
+      return true;
+    }
+    std::uint32_t rank() const override { return 170; }
+
+   private:
+    std::function<void()> read_;
+  };
+  {
+    InfInstaller runner;
+    runner.setLogFile("C:\\setup.log");
+    for (int i = 0; i < 40; ++i) {
+      runner.enqueue(new velinst::AddRegAction(runner, BVC::RegKey::kLocalMachine, "Software\\Brenvo\\Kit",
+                                               BVC::formatString("Value%d", i), BVC::formatString("%d", i)));
+    }
+    runner.enqueue(new ReadingAction(runner, [&] {
+      std::ifstream file(hive, std::ios::binary);
+      seenByTheNextAction.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }));
+    runner.runActions();
+  }
+  EXPECT_EQ(writes() - writtenBefore, 1u);
+  EXPECT_NE(seenByTheNextAction.find("\"Value39\"=dword:00000027"), std::string::npos) << seenByTheNextAction;
 }
 
 TEST(InstallerActionRules, VersionCheckAndCommandBlanks) {

@@ -34,6 +34,9 @@ class InstallerAction {
   virtual bool execute() = 0;
   virtual std::uint32_t rank() const = 0;
   virtual std::uint32_t weight() const { return 1; }
+  // True for an action that only changes registry values: the runner writes
+  // a run of them as one batch.
+  virtual bool changesRegistryOnly() const { return false; }
 
   std::uint32_t key() const { return key_; }
   std::uint32_t currentRank() const { return key_ >> 24; }

@@ -127,6 +127,7 @@ class DelRegAction final : public InstallerAction {
       : InstallerAction(runner), root_(root), key_(key), name_(name) {}
   bool execute() override;
   std::uint32_t rank() const override { return 140; }
+  bool changesRegistryOnly() const override { return true; }
   std::uint32_t weight() const override { return 2; }
 
  private:
@@ -141,6 +142,7 @@ class CleanRegAction final : public InstallerAction {
       : InstallerAction(runner), root_(root), key_(key), erase_(erase) {}
   bool execute() override;
   std::uint32_t rank() const override { return 150; }
+  bool changesRegistryOnly() const override { return true; }
   std::uint32_t weight() const override { return 4; }
 
  private:
@@ -156,6 +158,7 @@ class AddRegAction final : public InstallerAction {
       : InstallerAction(runner), root_(root), key_(key), name_(name), value_(value) {}
   bool execute() override;
   std::uint32_t rank() const override { return 160; }
+  bool changesRegistryOnly() const override { return true; }
 
  private:
   std::uint32_t root_;
