@@ -415,6 +415,20 @@ TEST_F(RtCallbacksTest, AStepWaitsForItsTargetWhenTheTickComesFarEarly) {
   EXPECT_EQ(steps[0].time, start + 10'000);
 }
 
+// A target further ahead than any delay sets it (the machine time's low 32
+// bits came round past it while the machine slept) is taken as passed: the
+// step goes out at the next tick, not after the wrap.
+TEST_F(RtCallbacksTest, AStaleTargetDoesNotHoldTheStepsUntilTheClockWraps) {
+  g_top_up = false;
+  Start();
+  Run(20'000);
+  tvlink::step_queue_count_queued_step();
+  tvlink::step_queue_put(0x03, kStepInterval, 0);
+  result_.step->next_tick_target_100ns = MachineTime() + 0x7000'0000u;
+  Run(20'000);
+  EXPECT_EQ(WritesTo(kStepPort).size(), 2u);
+}
+
 // The ramp follower counts a step before it publishes it; ticks that find
 // the ring empty in between leave that count alone, so the cycle never sees
 // no step queued while one still waits in the ring (a reference run's

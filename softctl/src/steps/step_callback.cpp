@@ -246,23 +246,28 @@ uint32_t run_tick(void* block, void* context, OutputMode mode) {
   const uint32_t target = load_shared(memory.next_tick_target_100ns);
   const uint32_t now = machine_time_100ns();
   const auto ahead = static_cast<int32_t>(target - now);
+  // A target further ahead than the delay that set it is stale: the clock's
+  // low 32 bits came round past it (the machine slept for minutes). The
+  // tick counts as late rather than waiting for the wrap.
+  const bool stale = ahead > 0 && static_cast<uint32_t>(ahead) > load_shared(memory.last_delay_100ns);
+  const bool late = ahead < 0 || stale;
   if (ahead >= 1 && ahead < static_cast<int32_t>(kStepBusyWaitLimit_100ns)) BV_microDelay(static_cast<uint32_t>(ahead));
   read_input_ports(memory);
   const uint8_t control = mode == OutputMode::kPhasePattern ? write_output_ports(memory) : 0;
   // Far early (the first tick after the start, a timer that fired early):
   // the specials go on, a step waits for its time.
-  const bool far_early = ahead >= static_cast<int32_t>(kStepBusyWaitLimit_100ns);
+  const bool far_early = !late && ahead >= static_cast<int32_t>(kStepBusyWaitLimit_100ns);
   const TickResult tick = output_next_entry(memory, mode, control, !far_early);
   uint32_t next_target = target;
   if (tick.outcome != TickOutcome::kTooEarly) {
     store_shared(memory.last_delay_100ns, tick.delay);
-    uint32_t ran_at = ahead < 0 ? now : target;
+    uint32_t ran_at = late ? now : target;
     if (tick.outcome == TickOutcome::kStep &&
         static_cast<int32_t>(tick.written_at - ran_at) > static_cast<int32_t>(kTickWork_100ns)) {
       ran_at = tick.written_at;
     }
-    const uint32_t late = ran_at - target;
-    if (tick.outcome == TickOutcome::kStep && late > uint64_t{kSlipDelays} * tick.delay) count_slip(memory, late);
+    const uint32_t behind = ran_at - target;
+    if (tick.outcome == TickOutcome::kStep && behind > uint64_t{kSlipDelays} * tick.delay) count_slip(memory, behind);
     next_target = ran_at + tick.delay;
     store_shared(memory.next_tick_target_100ns, next_target);
   }
