@@ -11,9 +11,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -322,6 +325,41 @@ TEST_F(PagesDlgTest, StoreAndLoadAllParametersRunAgainstTheController) {
   });
   EXPECT_EQ(gParamTable[param::UX].value, 9876);
   EXPECT_TRUE(TraceHas("Load parameters from controller"));
+}
+
+// The ".." button beside the external editor: a host program keeps the case
+// of its path, a Windows-style name is taken in lower case when it ends in
+// "exe", and anything else (a file that is no program, a cancelled choice)
+// clears the editor.
+TEST_F(PagesDlgTest, ExternalEditorKeepsTheCaseOfAnyProgram) {
+  const std::string program = programDir_ + "MyEditor";
+  const std::string text = programDir_ + "Notes.txt";
+  for (const std::string& path : {program, text}) {
+    std::ofstream(path) << "#!/bin/sh\n";
+  }
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  struct {
+    std::optional<TFileChoice> choice;
+    std::string taken;
+  } const cases[] = {
+      {TFileChoice{program, 2}, program},
+      {TFileChoice{"C:\\Programme\\Edit\\NotePad.EXE", 1}, "c:\\programme\\edit\\notepad.exe"},
+      {TFileChoice{"/opt/Editor/bin/write.exe", 1}, "/opt/editor/bin/write.exe"},
+      {TFileChoice{text, 2}, ""},
+      {std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    std::strcpy(gExternalEditor, "old");
+    dialogs_.QueueFile(c.choice);
+    WhileOpen("TSSonst2", [this] { Click("Button49"); });
+    EXPECT_EQ(std::string(gExternalEditor), c.taken) << (c.choice ? c.choice->path : "cancelled");
+    auto* edit = qobject_cast<QLineEdit*>(dialog_->Control("ExtEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), c.taken);
+  }
+  // A host program can be chosen at all: the dialog offers every file too.
+  ASSERT_FALSE(dialogs_.FileRequests().empty());
+  EXPECT_TRUE(dialogs_.FileRequests().back().filter.endsWith("|*"));
 }
 
 // What the operator could not change stays as it is: disabled signal boxes,
