@@ -33,6 +33,7 @@
 #include "core/params/param_files.h"
 #include "core/params/units.h"
 #include "core/program/program_flags.h"
+#include "core/seams/ui_texts.h"
 #include "setupdlg/logic/param_controls.h"
 #include "setupdlg/logic/param_pages.h"
 #include "setupdlg/logic/shown_values.h"
@@ -412,6 +413,32 @@ TEST_F(PagesDlgTest, TheLanguageBoxOffersOnlyLanguagesTheParameterCanHold) {
   EXPECT_EQ(texts->count(), gParamTable[param::TX].maximum + 1);
   gLanguageCount = saved;
   gLanguageLoaded = 0;
+}
+
+// With the language files the build lays beside the program, Sonstige >
+// Sprache offers German and English, and OK on English relabels at once.
+TEST_F(PagesDlgTest, TheShippedLanguageFilesOfferGermanAndEnglish) {
+  for (const char* name : {"TORVIK.LNG", "TORVIK.LNG2"}) {
+    std::filesystem::copy_file(std::string(TORVIK_LANGUAGE_DIR) + "/" + name, programDir_ + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  ListLanguages();
+  gLanguageIndex = 0;
+  ASSERT_TRUE(LoadLanguage());
+  auto* texts = qobject_cast<QComboBox*>(dialog_->Control("texte"));
+  ASSERT_NE(texts, nullptr);
+  WhileOpen("TSSonst", [&] {
+    ASSERT_EQ(texts->count(), 2);
+    EXPECT_EQ(texts->itemText(0).toStdString(), "deutsch");
+    EXPECT_EQ(texts->itemText(1).toStdString(), "english");
+    texts->setCurrentIndex(1);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(texts, &out);
+    Click("BitBtn1");
+  });
+  EXPECT_EQ(gParamTable[param::TX].value, 1);
+  EXPECT_STREQ(UiText(1, 15), "&Other...");
+  ResetLanguageTexts();
 }
 
 // A combo box left without a chosen item keeps the value instead of storing -1.
