@@ -156,6 +156,11 @@ void ReadWords() {
     SetGWord(IntValue(word));
     word = FindNext(word);
   }
+  // Words past the fifth take no effect, but a refused code among them must
+  // not pass unnoticed.
+  for (; word != nullptr && !gConvertAbort; word = FindNext(word)) {
+    if (word->digit && Refused(word->intValue)) SyntaxError("G" + std::to_string(word->intValue) + " : ");
+  }
   if ((word = Find('F')) != nullptr) {
     d.fInteger = IntValue(word);
     d.fReal = RealValue(word);

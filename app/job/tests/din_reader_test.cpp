@@ -144,6 +144,9 @@ TEST_F(DinReaderTest, ProgramsOfTheWiderGCodeFamily) {
       {"G92 X0 Y0\n", "t7:1", "DIN-Syntaxfehler : G92 : G92 X0 Y0"},
       {"G53 G0 Z0\n", "t7:1", "DIN-Syntaxfehler : G53 : G53 G0 Z0"},
       {"G52 X10\n", "t7:1", "DIN-Syntaxfehler : G52 : G52 X10"},
+      // Past the five G words a line takes, a refused code is still seen.
+      {"G17 G21 G40 G49 G80 G43 H1 Z5\n", "t7:1", "DIN-Syntaxfehler : G43 : G17 G21 G40 G49 G80 G43 H1 Z5"},
+      {"G17 G21 G40 G49 G80 G64\nG1 X1\n", "t7:1 X1000d", nullptr},
   };
   for (const auto& c : cases) {
     boxes_.Clear();
