@@ -154,6 +154,39 @@ TEST(BvcThread, StopTerminatesAThreadThatIgnoresItsFlag) {
   EXPECT_FALSE(isRegistered(thread.threadId()));
 }
 
+// A run that never blocks nor looks at its flag: stop, terminate and the
+// destructor end it all the same, in state 5.
+TEST(BvcThread, StopTerminatesAThreadThatNeverBlocks) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "termination is not followed by the thread sanitizer";
+#endif
+  std::atomic<std::uint64_t> spins{0};
+  const auto spin = [&](TestThread&) -> std::uint32_t {
+    for (;;) spins.fetch_add(1, std::memory_order_relaxed);
+  };
+  {
+    TestThread thread(spin);
+    ASSERT_EQ(thread.start("Spinner"), 0u);
+    thread.waitStarted(0);
+    thread.stop();
+    EXPECT_EQ(thread.state(), Thread::kTerminated);
+    EXPECT_EQ(thread.exitCode(), kThreadTerminated);
+    EXPECT_FALSE(isRegistered(thread.threadId()));
+    const std::uint64_t after = spins.load();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(spins.load(), after);  // it really ended
+  }
+  {
+    TestThread thread(spin);
+    ASSERT_EQ(thread.start("Spinner"), 0u);
+    thread.waitStarted(0);
+    thread.terminate();
+    EXPECT_EQ(thread.state(), Thread::kTerminated);
+  }
+  TestThread destroyed(spin);  // its destructor stops it
+  ASSERT_EQ(destroyed.start("Spinner"), 0u);
+}
+
 TEST(BvcThread, WaitsTakeTheirTimesInSlices) {
   TestThread never_started([](TestThread&) { return 0u; });
   const struct {
