@@ -203,7 +203,10 @@ TEST(BvcThread, WaitsTakeTheirTimesInSlices) {
     return 0u;
   });
   ASSERT_EQ(busy.start("Busy"), 0u);
-  EXPECT_FALSE(busy.wait(5000));  // below 10000: waits 1 ms
+  busy.waitStarted(0);
+  const auto begin = Clock::now();
+  EXPECT_FALSE(busy.wait(5000));  // below 10000: waits 1 ms, not a poll
+  EXPECT_GE(Clock::now() - begin, 1ms);
   EXPECT_TRUE(busy.stopAndWait(0));
 }
 
