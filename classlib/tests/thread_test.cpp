@@ -158,6 +158,9 @@ TEST(BvcThread, StopTerminatesAThreadThatIgnoresItsFlag) {
 // destructor end it all the same, in state 5.
 TEST(BvcThread, StopTerminatesAThreadThatNeverBlocks) {
 #if defined(__SANITIZE_THREAD__)
+  // Such a thread is cancelled from the handler of the termination signal and
+  // unwinds from there; the thread sanitizer reports every destructor of that
+  // unwinding as a signal-unsafe call.
   GTEST_SKIP() << "termination is not followed by the thread sanitizer";
 #endif
   std::atomic<std::uint64_t> spins{0};
