@@ -315,7 +315,7 @@ void ControllerSim::Master(const std::string& line) {
       return Ack();
     }
     case 'X': {
-      const bool moving = !jobBuffer_.empty() || movingReplies > 0;
+      const bool moving = !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop;
       if (movingReplies > 0) --movingReplies;
       return Reply(Format("@X%c%c", moving ? '1' : '0', referenced ? '4' : '0'));
     }
@@ -359,6 +359,7 @@ void ControllerSim::Master(const std::string& line) {
       return Ack();
     case 'B':
       StopJob();
+      movingUntilStop = false;
       Ack();
       if (moving_) {
         moving_ = false;

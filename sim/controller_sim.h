@@ -113,6 +113,9 @@ class ControllerSim {
   // The next this many "@X" replies report the machine moving (a direct-mode
   // move that is still running down).
   int32_t movingReplies = 0;
+  // "@X" reports the machine moving until "@B" stops it: a move that a test
+  // plays for the controller (a probing move that runs until it is stopped).
+  bool movingUntilStop = false;
 
   // --- Transport ---
   void AttachToFakeLibrary();

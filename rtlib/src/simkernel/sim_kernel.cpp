@@ -59,7 +59,7 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {388, 388, &SimKernel::serveKernelCode, true},  // running kernel code
     {389, 389, &SimKernel::serveFunctions},  // kernel addresses of kernel-callable functions
     {390, 390, &SimKernel::serveQuietSection},  // quiet sections
-    {391, 391, &SimKernel::serveNotAvailable},   // synchronous execution
+    {391, 391, &SimKernel::serveKernelCode, true},  // synchronous execution
     {400, 407, &SimKernel::serveThreadsAndMemory, true},  // priorities, shared memory, cleaners
     {416, 421, &SimKernel::serveCallBacks, true},         // callbacks
     {432, 438, &SimKernel::serveDebug},   // trace channel, tone, system calls
@@ -112,7 +112,17 @@ bool SimKernel::closeDevice(DeviceHandle device) {
   events_.deviceClosed(device);
   shared_memory_.deviceClosed(device);
   releasePorts();
+  startCleanWhenUnused();
   return true;
+}
+
+void SimKernel::startCleanWhenUnused() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!devices_.empty()) return;
+  }
+  modules_.forgetRegistrations();
+  kernel_code_.releaseAll();
 }
 
 bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request) {
@@ -175,10 +185,12 @@ std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
 
 ErrorCode SimKernel::serveNotAvailable(DeviceHandle, std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
 
-// No speaker, no system files and no kernel trace writer here: the trace
-// channel's blocks, the tone and the system call are taken as done.
+// No speaker and no kernel trace writer here: the trace channel's blocks
+// and the tone are taken as done. There are no system files whose functions
+// the kernel could call, so a system call is not available: answering it
+// as done would report a call that never happened.
 ErrorCode SimKernel::serveDebug(DeviceHandle, std::uint32_t number, KernelRequest&) {
-  return number == 432 || number == 436 || number == 438 ? ErrorCode{0} : kFunctionNotAvailable;
+  return number == 432 || number == 436 ? ErrorCode{0} : kFunctionNotAvailable;
 }
 
 // Nothing here opens a port, so no kernel port handle is known.

@@ -91,7 +91,7 @@ class SimKernel {
   std::optional<SimForcedFailure> forcedFailure(std::uint32_t number);
 
   ErrorCode serveDriver(DeviceHandle device, std::uint32_t number, KernelRequest& request);
-  // Requests with nothing behind them here: interrupts, request 387, synchronous execution.
+  // Requests with nothing behind them here: interrupts, request 387.
   ErrorCode serveNotAvailable(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveDebug(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveDeviceLists(DeviceHandle device, std::uint32_t number, KernelRequest& request);
@@ -121,6 +121,10 @@ class SimKernel {
   bool setUpPorts(std::string_view service_name);
   // As the last device closes: the real port is given back.
   void releasePorts();
+  // After a close: when no device is open any more, the registrations of
+  // kernel-callable functions and the blocks of kernel code go, so that the
+  // next open starts clean.
+  void startCleanWhenUnused();
   PortBackend& defaultPorts() { return real_port_ != nullptr ? static_cast<PortBackend&>(*real_port_) : port_space_; }
 
   mutable std::mutex mutex_;
