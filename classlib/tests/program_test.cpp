@@ -4,9 +4,11 @@
 #include <bvc/program.h>
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/windows_errors.h"
@@ -79,6 +81,27 @@ TEST_F(ProgramTest, WaitShorterThanTheRunFailsWithItsCode) {
   EXPECT_TRUE(sleeper.wait(0));
 }
 
+// The state letter of a process as the kernel shows it ('T': stopped).
+char processState(std::uint32_t id) {
+  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+}
+
+// Started suspended, the program has not run until it is resumed.
+TEST_F(ProgramTest, ASuspendedStartRunsTheProgramOnlyOnResume) {
+  Program shell("sh");
+  ASSERT_TRUE(shell.start("-c \"echo ran\"", Program::kSuspended | Program::kRedirectOutput, ""));
+  ASSERT_NE(shell.processId(), 0u);
+  EXPECT_EQ(processState(shell.processId()), 'T');
+  EXPECT_TRUE(shell.resume());
+  EXPECT_EQ(readAll(*shell.outputPipe()), "ran\n");
+  EXPECT_TRUE(shell.wait(0));
+  EXPECT_FALSE(shell.resume());  // gone
+}
+
 TEST_F(ProgramTest, FailedStartsKeepTheirCode) {
   struct Case {
     const char* command;
@@ -89,7 +112,7 @@ TEST_F(ProgramTest, FailedStartsKeepTheirCode) {
   const Case cases[] = {
       {"no-such-program-anywhere", 0, "", kProgramStartFailed | platform::kErrorFileNotFound},
       {"sh", 0, "C:\\missing", kProgramStartFailed | (platform::kErrorDirectory & 0xFFF)},
-      {"sh", Program::kSuspended, "", kProgramStartFailed | platform::kErrorNotSupported},
+      {"sh", Program::kSuspended, "C:\\missing", kProgramStartFailed | (platform::kErrorDirectory & 0xFFF)},
   };
   for (const Case& test : cases) {
     Program program(test.command);

@@ -378,5 +378,24 @@ TEST_F(FileStreamsTest, AStreamHandedFromOneFileToAnother) {
   EXPECT_EQ(line, "b2");
 }
 
+// A binary stream reads ahead in blocks of 16 KiB; when it leaves its file,
+// the file stands right after what the stream delivered.
+TEST_F(FileStreamsTest, ABinaryStreamGivesBackItsReadAheadWhenItDetaches) {
+  std::string bytes(40000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  root_.put("data.bin", bytes);
+  File file("C:\\data.bin");
+  {
+    IBinStream in(&file);
+    std::uint32_t first = 0;
+    in >> first;
+    EXPECT_EQ(in.unreadBytes() + 4, 16384u);
+  }
+  EXPECT_EQ(file.tell(), 4);
+  char next = 0;
+  ASSERT_EQ(file.read(&next, 1), 1u);
+  EXPECT_EQ(next, bytes[4]);
+}
+
 }  // namespace
 }  // namespace BVC

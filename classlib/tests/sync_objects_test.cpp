@@ -153,9 +153,12 @@ TEST_F(SyncObjectsTest, SharedMemKeepsItsCreatorsSizeAcrossProcesses) {
   EXPECT_EQ(first.size(), 68u);
   EXPECT_EQ(first.viewCount(), 1u);
   static_cast<char*>(first.data())[0] = 'x';
+  // A process that asks for more than the creator made is refused: it
+  // would write past the end of the mapping.
   const int child = platform::RunInChild([] {
     SharedMem own;
-    if (!own.open("BvlogData", 1000) || own.size() != 68 || own.viewCount() != 2) return 1;
+    if (own.open("BvlogData", 1000) || own.data() != nullptr) return 3;
+    if (!own.open("BvlogData", 68) || own.size() != 68 || own.viewCount() != 2) return 1;
     return static_cast<char*>(own.data())[0] == 'x' ? 0 : 2;
   });
   EXPECT_EQ(child, 0);

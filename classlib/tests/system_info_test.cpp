@@ -102,6 +102,16 @@ TEST(SystemInfoTest, NamesOfTheProgramAndTheModule) {
   EXPECT_EQ(currentProcessId(), static_cast<std::uint32_t>(getpid()));
 }
 
+TEST(SystemInfoTest, InRangeIncludesBothBounds) {
+  constexpr ValueRange range{10, 20};
+  static_assert(inRange(range, 10) && inRange(range, 20) && inRange(range, 15));
+  static_assert(!inRange(range, 9) && !inRange(range, 21));
+  static_assert(inRange(ValueRange{0, 0xFFFFFFFF}, 0xFFFFFFFF));
+  static_assert(!inRange(ValueRange{5, 4}, 5));  // an empty range holds nothing
+  EXPECT_EQ(reservedOperation1(42), 0u);
+  EXPECT_EQ(reservedOperation2(42), 0u);
+}
+
 TEST(SystemInfoTest, SearchFileLooksInTheWindowsDirectories) {
   platform::WindowsRootForTest root;
   root.put("WINDOWS/SYSTEM32/SETUPAPI.DLL", "x");

@@ -154,6 +154,42 @@ TEST(BvcThread, StopTerminatesAThreadThatIgnoresItsFlag) {
   EXPECT_FALSE(isRegistered(thread.threadId()));
 }
 
+// A run that never blocks nor looks at its flag: stop, terminate and the
+// destructor end it all the same, in state 5.
+TEST(BvcThread, StopTerminatesAThreadThatNeverBlocks) {
+#if defined(__SANITIZE_THREAD__)
+  // Such a thread is cancelled from the handler of the termination signal and
+  // unwinds from there; the thread sanitizer reports every destructor of that
+  // unwinding as a signal-unsafe call.
+  GTEST_SKIP() << "termination is not followed by the thread sanitizer";
+#endif
+  std::atomic<std::uint64_t> spins{0};
+  const auto spin = [&](TestThread&) -> std::uint32_t {
+    for (;;) spins.fetch_add(1, std::memory_order_relaxed);
+  };
+  {
+    TestThread thread(spin);
+    ASSERT_EQ(thread.start("Spinner"), 0u);
+    thread.waitStarted(0);
+    thread.stop();
+    EXPECT_EQ(thread.state(), Thread::kTerminated);
+    EXPECT_EQ(thread.exitCode(), kThreadTerminated);
+    EXPECT_FALSE(isRegistered(thread.threadId()));
+    const std::uint64_t after = spins.load();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(spins.load(), after);  // it really ended
+  }
+  {
+    TestThread thread(spin);
+    ASSERT_EQ(thread.start("Spinner"), 0u);
+    thread.waitStarted(0);
+    thread.terminate();
+    EXPECT_EQ(thread.state(), Thread::kTerminated);
+  }
+  TestThread destroyed(spin);  // its destructor stops it
+  ASSERT_EQ(destroyed.start("Spinner"), 0u);
+}
+
 TEST(BvcThread, WaitsTakeTheirTimesInSlices) {
   TestThread never_started([](TestThread&) { return 0u; });
   const struct {
@@ -170,7 +206,10 @@ TEST(BvcThread, WaitsTakeTheirTimesInSlices) {
     return 0u;
   });
   ASSERT_EQ(busy.start("Busy"), 0u);
-  EXPECT_FALSE(busy.wait(5000));  // below 10000: waits 1 ms
+  busy.waitStarted(0);
+  const auto begin = Clock::now();
+  EXPECT_FALSE(busy.wait(5000));  // below 10000: waits 1 ms, not a poll
+  EXPECT_GE(Clock::now() - begin, 1ms);
   EXPECT_TRUE(busy.stopAndWait(0));
 }
 

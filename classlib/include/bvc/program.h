@@ -23,7 +23,7 @@ inline constexpr ErrorCode kProgramWaitFailed = 0x1021E000;
 class Program {
  public:
   // Start flags.
-  static constexpr std::uint32_t kSuspended = 0x1;  // not available on this system: the start fails
+  static constexpr std::uint32_t kSuspended = 0x1;  // the program runs from resume on
   static constexpr std::uint32_t kIdlePriority = 0x2;
   static constexpr std::uint32_t kHighPriority = 0x4;
   static constexpr std::uint32_t kRealtimePriority = 0x8;
@@ -45,6 +45,9 @@ class Program {
   // program cannot be started; false without a code when a pipe cannot be
   // made. A redirected pipe replaces the one of an earlier start.
   bool start(const String& arguments, std::uint32_t flags, const String& directory);
+  // Lets a program started with kSuspended run (ResumeThread on its first
+  // thread); false when it is gone.
+  bool resume();
   // Waits until the program has ended (timeout 0: for ever), then pauses
   // 100 ms and deletes both pipes; true when it ended (or was gone), false
   // with the last error kProgramWaitFailed when the time ran out.

@@ -22,8 +22,8 @@ class SharedMem {
   SharedMem& operator=(const SharedMem&) = delete;
 
   // Creates or opens the mapping of size + 8 bytes and maps it; true when
-  // mapped (at once when it already is). A failure is reported (error
-  // report) and gives false.
+  // mapped (at once when it already is). An existing mapping smaller than
+  // that is refused. A failure is reported (error report) and gives false.
   bool open(const char* name, std::uint32_t size);
 
   // The data (view + 8), null when not mapped.

@@ -101,6 +101,19 @@ bool createShellLink(const String& target, const String& description, const Stri
 std::uint32_t currentProcessId();
 std::uint32_t currentThreadId();
 
+// A closed range of 32-bit values.
+struct ValueRange {
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+};
+// True when low <= value <= high.
+constexpr bool inRange(const ValueRange& range, std::uint32_t value) { return range.low <= value && value <= range.high; }
+
+// Two operations of the library's interface that take one argument and do
+// nothing: they answer 0.
+constexpr std::uint32_t reservedOperation1(std::uintptr_t) { return 0; }
+constexpr std::uint32_t reservedOperation2(std::uintptr_t) { return 0; }
+
 inline std::uint32_t hashText(const char* text) { return textHash(text); }
 inline std::uint32_t hashBytes(const void* bytes, std::uint32_t length) { return bytesHash(bytes, length); }
 

@@ -69,7 +69,7 @@ class Thread {
   void resume();
   // Ends the thread (exit code kThreadTerminated, state kTerminated) at its
   // next cancellation point, any blocking call, unwinding its frames, and
-  // waits for that: a thread that never blocks cannot be terminated.
+  // waits for that; a thread that never blocks is ended where it is.
   void terminate();
   int getPriority() const;
   void setPriority(int priority);

@@ -49,12 +49,8 @@ bool Program::start(const String& arguments, std::uint32_t flags, const String& 
   info.working_directory = directory.text();
   info.priority = priorityOf(flags);
 
-  std::uint32_t started = 0;
-  if ((flags & kSuspended) != 0) {
-    platform::SetLastError(platform::kErrorNotSupported);
-  } else {
-    started = platform::StartProcess(info);
-  }
+  info.suspended = (flags & kSuspended) != 0;
+  const std::uint32_t started = platform::StartProcess(info);
   // Only the child keeps the ends it was given: the output reads its end
   // once the child has gone, and input written after the child has gone
   // fails instead of filling the pipe for nobody.
@@ -68,6 +64,8 @@ bool Program::start(const String& arguments, std::uint32_t flags, const String& 
   if ((flags & kKeepHandles) != 0) process_ = platform::ProcessHandle::Open(started);
   return true;
 }
+
+bool Program::resume() { return process_id_ != 0 && platform::ResumeProcess(process_id_); }
 
 bool Program::wait(std::uint32_t timeout) {
   std::unique_ptr<platform::ProcessHandle> process = std::move(process_);

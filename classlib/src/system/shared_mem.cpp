@@ -34,6 +34,12 @@ bool SharedMem::open(const char* name, std::uint32_t size) {
   } else {
     platform::SetLastError(platform::kErrorNotEnoughMemory);
   }
+  // An existing mapping keeps its creator's size: one smaller than asked
+  // would let the caller write past its end.
+  if (mapping_ != nullptr && mapping_->Size() < size + kHeaderBytes) {
+    mapping_.reset();
+    platform::SetLastError(platform::kErrorInvalidParameter);
+  }
   if (mapping_ == nullptr) {
     reportError(codeWithSystemError(kCannotCreateFileMapping, platform::LastError()), "Cannot create file mapping",
                 detail::kThreadSource, kDriverLibraryBuild ? 241 : 226);

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   hello_pipe.close();
   viewer.release();
   _SharedMem<LogSharedData> shared;
-  if (select7 && shared.open("BvlogData")) atomicOr(&shared.get()->clock_flags, kClockSelectedSource7);
+  if (select7 && shared.open("BvlogData", kLogSharedDataBytes)) atomicOr(&shared.get()->clock_flags, kClockSelectedSource7);
   dumpRecords(records);
   return 0;
 }

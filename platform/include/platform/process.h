@@ -49,11 +49,18 @@ struct ProcessStartInfo {
   int standard_input = -1;
   int standard_output = -1;
   PriorityClass priority = PriorityClass::kNormal;
+  // CREATE_SUSPENDED: the process is made but the program does not run
+  // until ResumeProcess (its argv[0] is then the host program's path).
+  bool suspended = false;
 };
 
 // CreateProcess: the new process's id, 0 on failure. The child inherits the
-// environment.
+// environment. A suspended start returns once the process stands still.
 uint32_t StartProcess(const ProcessStartInfo& info);
+
+// ResumeThread on the first thread of a process started suspended: its
+// program starts. False (kErrorInvalidParameter) when no such process exists.
+bool ResumeProcess(uint32_t process_id);
 
 // A process opened for waiting (a process descriptor): it stays reachable
 // until the handle closes, even after it ended.

@@ -48,7 +48,10 @@ class SystemThread {
   // TerminateThread: the thread ends with exit_code at its next
   // cancellation point (any blocking call: a wait, a sleep, file input or
   // output), its frames unwound (pthread_cancel); a suspended thread first
-  // resumes. False when it has ended already.
+  // resumes. One that reaches no cancellation point within 20 ms (a loop
+  // that never blocks) is cancelled where it is; the frame it was in then
+  // runs no clean-up, the frames that called it do. False when it has ended
+  // already.
   bool Terminate(uint32_t exit_code);
   int Priority() const;
   // Best effort on the host: the thread's nice value follows the priority

@@ -122,6 +122,14 @@ uint32_t StartProcess(const ProcessStartInfo& info) {
 
   std::vector<std::string> words = SplitWindowsCommandLine(info.command_line);
   if (words.empty()) words.push_back(info.program);
+  // Suspended, a shell stops itself before it replaces itself by the
+  // program: the process exists, the program has not run a single step.
+  std::string spawned = host_program;
+  if (info.suspended) {
+    words[0] = host_program;
+    words.insert(words.begin(), {"sh", "-c", "kill -STOP $$ && exec \"$0\" \"$@\""});
+    spawned = "/bin/sh";
+  }
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -144,7 +152,7 @@ uint32_t StartProcess(const ProcessStartInfo& info) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t child = 0;
-  const int result = posix_spawn(&child, host_program.c_str(), &actions, &attributes, argv.data(), environ);
+  const int result = posix_spawn(&child, spawned.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (result != 0) {
@@ -152,7 +160,21 @@ uint32_t StartProcess(const ProcessStartInfo& info) {
     return 0;
   }
   if (const int nice = NiceOf(info.priority); nice != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(child), nice);
+  if (info.suspended) {
+    // Left waitable (WNOWAIT), so that a later wait still sees the child.
+    siginfo_t stopped{};
+    while (waitid(P_PID, static_cast<id_t>(child), &stopped, WSTOPPED | WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+  }
   return static_cast<uint32_t>(child);
+}
+
+bool ResumeProcess(uint32_t process_id) {
+  if (process_id == 0 || kill(static_cast<pid_t>(process_id), SIGCONT) != 0) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<ProcessHandle> ProcessHandle::Open(uint32_t process_id) {

@@ -1,7 +1,10 @@
 // Windows threads on POSIX threads. Suspension is a signal whose handler
 // parks the thread until its suspend count is back at 0; termination is
 // pthread_cancel, which unwinds the thread's frames at its next cancellation
-// point. Every thread is detached at once: its end is seen through State.
+// point. A thread that reaches none (a loop that never blocks) gets a second
+// signal whose handler makes the cancellation asynchronous, so that it ends
+// where it is, as a Windows thread that is terminated does. Every thread is
+// detached at once: its end is seen through State.
 #include "platform/system_thread.h"
 
 #include <pthread.h>
@@ -44,6 +47,11 @@ thread_local SystemThread::State* t_state = nullptr;
 thread_local int t_priority = kThreadPriorityNormal;
 
 int SuspendSignal() { return SIGRTMIN + 4; }
+int TerminateSignal() { return SIGRTMIN + 5; }
+
+// How long a terminated thread may take to reach a cancellation point before
+// it is cancelled where it is.
+constexpr auto kCancellationPointGrace = std::chrono::milliseconds(20);
 
 // Parks the thread while its suspend count is above 0; a Resume that brings
 // it to 0 sends the signal again, which ends the sigsuspend.
@@ -62,12 +70,23 @@ void OnSuspendSignal(int) {
   errno = saved_errno;
 }
 
-void InstallSuspendHandler() {
+// A pending cancellation is acted upon at once when the type becomes
+// asynchronous: the thread unwinds from here. Frames interrupted between two
+// calls run no clean-up of their own; the frames that called them do.
+void OnTerminateSignal(int) {
+  SystemThread::State* state = t_state;
+  if (state == nullptr || !state->terminating.load()) return;
+  pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+}
+
+void InstallSignalHandlers() {
   struct sigaction action{};
   action.sa_handler = OnSuspendSignal;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SuspendSignal(), &action, nullptr);
+  action.sa_handler = OnTerminateSignal;
+  sigaction(TerminateSignal(), &action, nullptr);
 }
 
 void ApplyNice(SystemThread::State& state, pid_t thread_id) {
@@ -109,7 +128,7 @@ SystemThread::~SystemThread() = default;
 
 std::unique_ptr<SystemThread> SystemThread::Create(Routine routine, bool suspended, int priority) {
   static std::once_flag installed;
-  std::call_once(installed, InstallSuspendHandler);
+  std::call_once(installed, InstallSignalHandlers);
   auto state = std::make_shared<State>();
   state->routine = std::move(routine);
   state->base_nice = process::ProcessNice();
@@ -178,7 +197,7 @@ bool SystemThread::Wait(uint32_t timeout_ms) {
 uint32_t SystemThread::ExitCode() const { return state_->exit_code; }
 
 bool SystemThread::Terminate(uint32_t exit_code) {
-  std::lock_guard lock(state_->mutex);
+  std::unique_lock lock(state_->mutex);
   if (state_->ended || state_->terminating) {
     SetLastError(kErrorInvalidHandle);
     return false;
@@ -188,6 +207,10 @@ bool SystemThread::Terminate(uint32_t exit_code) {
   state_->suspend_count = 0;
   state_->changed.notify_all();
   pthread_cancel(state_->thread);
+  const auto ended = [&] { return state_->ended.load(); };
+  // While ended is false under the lock the thread has not passed its end,
+  // so its id is still valid for a signal.
+  if (!state_->changed.wait_for(lock, kCancellationPointGrace, ended)) pthread_kill(state_->thread, TerminateSignal());
   return true;
 }
 

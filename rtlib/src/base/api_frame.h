@@ -50,7 +50,7 @@ struct ThreadExitRequest {};
 // reported as "Exception caught". source and line name the export's place.
 // A thread's termination (its unwind) and ThreadExitRequest pass through.
 // A body that faults ends without unwinding its frames, so it must hold no
-// lock where it touches the caller's memory.
+// lock and no heap object where it touches the caller's memory.
 ErrorCode guardedCall(const char* function, const char* source, int line, const std::function<ErrorCode()>& body);
 // Only the XError handler: the kernel start, stop and reset functions.
 ErrorCode errorCheckedCall(const char* source, int line, const std::function<ErrorCode()>& body,

@@ -64,34 +64,38 @@ class Manager {
 // kName and its accessor's number (0x10160000 + kNumber) with kNumber.
 // Construction makes the object the instance and registers Mgr::kErrorNames
 // under Mgr::kErrorCategory where it has them; destruction clears it.
+// The record holds this base part, not a Mgr: while this constructor and this
+// destructor run, the Mgr part does not exist (yet or any more), so turning
+// `this` into a Mgr there is undefined. Only the accessors turn the record
+// into a Mgr, when a caller asks for the live object.
 template <class Mgr>
 class ManagerInstance : public Manager {
  public:
   // The instance, or XError kAccessDenied + kNumber "<name>::_getInstance".
   static Mgr& _getInstance() {
-    Mgr* instance = instance_.load(std::memory_order_acquire);
+    Mgr* instance = instanceOrNull();
     if (instance == nullptr) {
       static const std::string text = std::string(Mgr::kName) + "::_getInstance";
       throw BVC::XError(text.c_str(), kAccessDenied | Mgr::kNumber);
     }
     return *instance;
   }
-  static Mgr* instanceOrNull() { return instance_.load(std::memory_order_acquire); }
+  static Mgr* instanceOrNull() { return static_cast<Mgr*>(instance_.load(std::memory_order_acquire)); }
 
   const char* getName() const override { return Mgr::kName; }
 
  protected:
   explicit ManagerInstance(Driver* driver) : Manager(driver) {
-    instance_.store(static_cast<Mgr*>(this), std::memory_order_release);
+    instance_.store(this, std::memory_order_release);
     if constexpr (requires { Mgr::kErrorNames; }) registerErrors(Mgr::kErrorCategory, Mgr::kErrorNames);
   }
   ~ManagerInstance() override {
-    Mgr* self = static_cast<Mgr*>(this);
+    ManagerInstance* self = this;
     instance_.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
   }
 
  private:
-  static inline std::atomic<Mgr*> instance_{nullptr};
+  static inline std::atomic<ManagerInstance*> instance_{nullptr};
 };
 
 }  // namespace vemrel

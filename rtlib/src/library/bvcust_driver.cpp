@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "base/registry_config.h"
 #include "driver/error_mgr.h"
@@ -147,9 +148,12 @@ int BvcustDriver::onMenuChoice(MenuItem::MenuInfo& info) {
 void BvcustDriver::closeFromTray() {
   // A close that is under way waits for this thread to end (it removes the
   // icon): the tray gives up its close then rather than wait for ever.
+  // Polled with try_lock: a timed lock (pthread_mutex_clocklock) is not seen
+  // by the thread sanitizer, which then reports the unlock as a fault.
   std::unique_lock lock(openCloseLock(), std::defer_lock);
-  while (!lock.try_lock_for(std::chrono::milliseconds(kTrayLockSlice_ms))) {
+  while (!lock.try_lock()) {
     if (tray_.stopRequested()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kTrayLockSlice_ms));
   }
   try {
     close(true);

@@ -39,6 +39,7 @@ extern "C" {
 BvErrorCode BV_getErrorString(BvErrorCode error, const char** ppMsg, uint32_t language) {
   return vemrel::guardedCall("BV_getErrorString", kSource, __LINE__, [&] {
     vemrel::traceCall(language, "BV_getErrorString(error=%08X, ppMsg=%p, language=%d)", error, ppMsg, language);
+    if (ppMsg == nullptr) return vemrel::badParam(2);
     g_error_text[0] = '\0';
     *ppMsg = g_error_text;
     copyText(g_error_text, textOf(error, language));
@@ -49,7 +50,11 @@ BvErrorCode BV_getErrorString(BvErrorCode error, const char** ppMsg, uint32_t la
 BvErrorCode BV_getErrorStringEx(BvErrorCode error, char* pMsg, uint32_t language) {
   return vemrel::guardedCall("BV_getErrorStringEx", kSource, __LINE__, [&] {
     vemrel::traceCall(language, "BV_getErrorStringEx(error=%08X, pMsg=%p, language=%d)", error, pMsg, language);
-    copyText(pMsg, textOf(error, language));
+    // The text is taken into a local copy first: a fault on the caller's
+    // buffer ends the body without unwinding, which would leak a held String.
+    char text[kMaxTextLength + 1];
+    copyText(text, textOf(error, language));
+    std::memcpy(pMsg, text, std::strlen(text) + 1);
     return ErrorCode{0};
   });
 }

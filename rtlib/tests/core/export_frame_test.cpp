@@ -30,6 +30,8 @@ TEST_F(ExportFrameTest, ABadArgumentIsNamedByItsPositionAndNothingIsSent) {
       {"BV_setDriverConfig(driver, 1, \"\")",
        [] { return BV_setDriverConfig("Vemrel", 1, const_cast<char*>("")); }, 0x10062000},
       {"BV_addErrorString(.., language 256)", [] { return BV_addErrorString(0x10060000, "x", 256); }, 0x10063000},
+      // Refused before the text buffer is touched, not caught as a fault.
+      {"BV_getErrorString(.., null, ..)", [] { return BV_getErrorString(0x10060000, nullptr, 0); }, 0x10062000},
   };
   for (const Case& test : cases) EXPECT_EQ(test.run(), test.result) << test.call;
   EXPECT_EQ(requestLog().count, 0u);
@@ -103,7 +105,6 @@ TEST_F(ExportFrameTest, AProcessorExceptionInsideAnExportIsReturnedAsItsCode) {
   EXPECT_EQ(BV_getErrorStringEx(0x10060000, nullptr, 0), 0xD0080005u);
   EXPECT_EQ(BVC::lastErrorReport().code, 0xD0080005u);
   EXPECT_EQ(BVC::lastErrorReport().text, "Exception caught");
-  EXPECT_EQ(BV_getErrorString(0x10060000, nullptr, 0), 0xD0080005u);
   char data[16];
   EXPECT_EQ(BV_getDriverConfig(reinterpret_cast<const char*>(16), 1, data), 0xD0080005u);
   // The process goes on, and so does the library.

@@ -2,6 +2,8 @@
 // are, images loaded from their files are inspected but never run, and the
 // kernel loads a kernel module from its file only when every import names
 // a registered kernel-callable function.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,9 @@
 #ifndef RTLIB_FIXTURE_DIR
 #error "RTLIB_FIXTURE_DIR names the folder of the linked PE fixtures"
 #endif
+#ifndef RTLIB_KMOD_LIBRARY
+#error "RTLIB_KMOD_LIBRARY names the test's own shared object"
+#endif
 
 namespace vemrel::test {
 namespace {
@@ -25,7 +30,15 @@ constexpr uint32_t kFromFile = 0x80;
 
 class KernelModuleTest : public DriverFixture {
  protected:
-  KernelModuleTest() { putKernelFile(); }
+  KernelModuleTest() {
+    putKernelFile();
+    // The library is loaded once by its path, so a load by name finds it
+    // among the loaded objects by its soname. The loader's search would use
+    // the RUNPATH ($ORIGIN) of the object that calls dlopen; under the
+    // sanitizers that is their runtime's dlopen, which has none.
+    static void* const library = dlopen(RTLIB_KMOD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(library, nullptr) << dlerror();
+  }
   ~KernelModuleTest() override { BV_closeDriver(); }
 
   void open() { ASSERT_EQ(BV_openDriver(nullptr), 0u); }
