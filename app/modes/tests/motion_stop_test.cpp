@@ -183,7 +183,23 @@ TEST_F(JoystickStopTest, ASpeedJogWhoseRepliesStopIsStopped) {
   ExpectGoldenTranscript(*this, "stop_joystick_time_out.txt");
 }
 
-// The hood: every speed 0 and "@B"; the held stick starts no new move.
+// With a reply time-out longer than the keep-alive's, the link goes offline
+// first; the panel's Stop then stops the jog the link left running.
+TEST_F(JoystickStopTest, AStopWhileOfflineSetsTheSpeedsToZero) {
+  SetParam(param::TOP, 5000);
+  sim_->silentAfterLine = "!X15000";
+  JogX([&] {
+    for (int32_t elapsed = 0; elapsed < 3000 && !gOffline; elapsed += 5) ModeStep();
+    ASSERT_TRUE(gOffline);
+    StartTranscript();
+    StopJoystickMove();
+    RunModes(20);
+    EXPECT_EQ(sim_->JogSpeed(0), 0);
+  });
+  ExpectGoldenTranscript(*this, "stop_joystick_offline_stop.txt");
+}
+
+// The hood: "@B" and every speed 0; the held stick starts no new move.
 TEST_F(JoystickStopTest, TheHoodSetsEverySpeedToZero) {
   StartTranscript();
   JogX([&] {
