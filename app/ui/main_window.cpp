@@ -207,7 +207,11 @@ void TTorvik::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (!endingSession_) AskSaveChangedParameters();
+  // Cancel, or a save that failed, keeps the window open with the changes.
+  if (!endingSession_ && !AskSaveChangedParameters()) {
+    event->ignore();
+    return;
+  }
   gParamsChanged = 0;
   event->accept();
 }

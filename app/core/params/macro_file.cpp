@@ -28,14 +28,18 @@ std::string MacroFileName(bool jobMayHaveOne) {
   return ProgramFileName("MAC");
 }
 
-// How many values the file keeps of a command; -1 for commands it does not keep.
+// How many values the file keeps of a command; 0 for a command it cannot keep.
+// A command the executor does not know (a file of a newer program, say) keeps
+// all three values, so that saving never drops a line that was read.
 int32_t SavedValueCount(int32_t opcode) {
   if (opcode == 7) return 3;
   if (opcode >= 4 && opcode <= 6) return 2;
   const bool oneValue = (opcode >= 1 && opcode <= 3) || (opcode >= 8 && opcode <= 10) ||
                         (opcode >= 18 && opcode <= 20) || (opcode >= 30 && opcode <= 32) ||
                         (opcode >= 35 && opcode <= 45);
-  return oneValue ? 1 : -1;
+  if (oneValue) return 1;
+  // Opcode 0 would be read back as the end mark of a macro.
+  return opcode == 0 ? 0 : 3;
 }
 
 // Applies one line; returns the macro that the lines after it belong to.
@@ -119,7 +123,7 @@ bool WriteMacroFile() {
         case 3:
           std::snprintf(line, sizeof line, "%d,%d,%d,%d\n", node->opcode, node->a, node->b, node->c);
           break;
-        default: continue;  // no command the executor knows
+        default: continue;  // opcode 0: no command
       }
       text += line;
     }

@@ -63,8 +63,9 @@ void ClearMacroLists();
 // does not open, the lists stay as they are and gMacroFile is emptied.
 void ReadMacroFile(const std::string& path = {});
 // Writes the lists to the job's MAC file (MAK2P on and a job loaded) or to
-// <program>.MAC. False, after error 41, when the file cannot be written; the
-// changed flag then stays set.
+// <program>.MAC. Commands the executor does not know keep all three values,
+// so that nothing read is lost. False, after error 41, when the file cannot be
+// written; the changed flag then stays set.
 bool WriteMacroFile();
 
 // No macros, no file, no changes.

@@ -95,13 +95,26 @@ TEST_F(MacroFileTest, WritesTheValuesEachCommandKeeps) {
   gMacrosChanged = 1;
   ASSERT_TRUE(WriteMacroFile());
   EXPECT_EQ(gMacrosChanged, 0);
+  // Commands the executor does not know keep all their values; opcode 0
+  // cannot be read back (it is the end mark) and is not written.
   EXPECT_EQ(ReadProgramFile("TORVIK.MAC"),
-            "P2\r\n1,10\r\n3,-3\r\n4,1,2\r\n6,5,6\r\n7,1,2,3\r\n8,80\r\n10,100\r\n18,18\r\n"
-            "20,500\r\n30,300\r\n32,32\r\n35,35\r\n45,45\r\n0\r\n"
+            "P2\r\n1,10\r\n3,-3\r\n4,1,2\r\n6,5,6\r\n7,1,2,3\r\n8,80\r\n10,100\r\n11,1,1,1\r\n"
+            "17,1,1,1\r\n18,18\r\n20,500\r\n21,1,0,0\r\n29,1,0,0\r\n30,300\r\n32,32\r\n33,1,0,0\r\n"
+            "34,1,0,0\r\n35,35\r\n45,45\r\n46,1,0,0\r\n-1,1,0,0\r\n0\r\n"
             "P26\r\n30,1000\r\n0\r\n");
   ReadMacroFile();
   EXPECT_EQ(Macro(2)[0], (Command{1, 10, 0, 0}));
-  EXPECT_EQ(Macro(2)[8], (Command{20, 500, 0, 0}));
+  EXPECT_EQ(Macro(2)[7], (Command{11, 1, 1, 1}));
+  EXPECT_EQ(Macro(2)[10], (Command{20, 500, 0, 0}));
+}
+
+// A macro file of a newer program: its unknown commands survive a save.
+TEST_F(MacroFileTest, UnknownCommandsSurviveReadingAndSaving) {
+  const std::string text = "P4\r\n1,10\r\n50,7,8,9\r\n12,3,0,0\r\n0\r\n";
+  ReadMacroText(text);
+  gMacrosChanged = 1;
+  ASSERT_TRUE(WriteMacroFile());
+  EXPECT_EQ(ReadProgramFile("TORVIK.MAC"), text);
 }
 
 TEST_F(MacroFileTest, JobMacroFileWithMak2p) {

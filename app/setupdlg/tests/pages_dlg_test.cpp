@@ -390,6 +390,53 @@ TEST_F(PagesDlgTest, AComboWithoutAChosenItemKeepsTheValue) {
   EXPECT_EQ(gParamTable[param::FX].value, 1);
 }
 
+// Switching the tangential knife on changes the machine's axes: it must be
+// homed again. Switching it off or leaving it keeps the reference.
+TEST_F(PagesDlgTest, SwitchingTheKnifeOnAsksForHomingAgain) {
+  struct Case {
+    int32_t before;
+    bool checked;
+    int32_t referenced;
+  };
+  for (const Case& c : {Case{0, true, 0}, Case{1, false, 1}, Case{0, false, 1}, Case{1, true, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.before << " -> " << c.checked);
+    gParamTable[param::SCHNENA].value = c.before;
+    gTangentialKnife = 1;  // a machine that has the knife
+    gMachineReferenced = 1;
+    WhileOpen("TSKoord2", [this, &c] {
+      auto* box = qobject_cast<QAbstractButton*>(dialog_->Control("CBTangens"));
+      ASSERT_NE(box, nullptr);
+      ASSERT_TRUE(box->isEnabled());
+      box->setChecked(c.checked);
+      Click("BitBtn1");
+    });
+    EXPECT_EQ(gParamTable[param::SCHNENA].value, c.checked ? 1 : 0);
+    EXPECT_EQ(gMachineReferenced, c.referenced);
+  }
+}
+
+// The job rotation is chosen by item and kept in degrees.
+TEST_F(PagesDlgTest, TheJobRotationItemIsKeptInDegrees) {
+  for (const int32_t item : {3, 1, 0}) {
+    SCOPED_TRACE(item);
+    WhileOpen("TSFormat", [this, item] {
+      auto* combo = qobject_cast<QComboBox*>(dialog_->Control("drehen"));
+      ASSERT_NE(combo, nullptr);
+      combo->setCurrentIndex(item);
+      QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+      QApplication::sendEvent(combo, &out);
+      Click("BitBtn1");
+    });
+    EXPECT_EQ(gParamTable[param::NCDREHEN].value, item * 90);
+  }
+  // Shown again as its item.
+  gParamTable[param::NCDREHEN].value = 180;
+  WhileOpen("TSFormat", [this] {
+    EXPECT_EQ(qobject_cast<QComboBox*>(dialog_->Control("drehen"))->currentIndex(), 2);
+    Click("BitBtn2");
+  });
+}
+
 TEST_F(PagesDlgTest, CancelTakesNothingBack) {
   gParamTable[param::WLENX].value = 1000;
   WhileOpen("TSWerk5", [this] {

@@ -257,11 +257,10 @@ bool AskSaveChangedParameters() {
   question.label1 = UiText(kStatusTexts, kSaveQuestionText);
   const int32_t answer = AskFrage(question);
   if (answer == kAnswerCancel) return false;
-  if (answer == kAnswerOk) {
-    ParamSichernClick();
-  } else {
-    gParamsChanged = 0;
-  }
+  // A save that failed ends the command like Cancel: the changes stay, and
+  // the error box has said why.
+  if (answer == kAnswerOk) return ParamSichernClick();
+  gParamsChanged = 0;
   return true;
 }
 

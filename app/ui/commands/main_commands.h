@@ -8,8 +8,8 @@
 #include <cstdint>
 
 // The save question: asked when parameters were changed and the controller
-// does not keep them (PCC 0); OK saves. False when the operator cancelled,
-// which ends the command that asked. The changed flag stays set when the
+// does not keep them (PCC 0); OK saves. False when the operator cancelled or
+// the save failed, which ends the command that asked (the exit too). The changed flag stays set when the
 // save failed or the operator cancelled, so nothing is lost unasked.
 bool AskSaveChangedParameters();
 // The job-limit question before a start: true to go on. OK on code 3 lowers

@@ -16,6 +16,7 @@
 
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
+#include "job/runner/job_runner.h"
 #include "main_window_fixture.h"
 #include "platform/program_files.h"
 #include "ui/dialogs/question_window.h"
@@ -186,6 +187,48 @@ TEST_F(EditorTest, AFailedWriteReportsAndKeepsTheTextModified) {
   EXPECT_TRUE(form.Modified());
   EXPECT_FALSE(boxes_.Shown().empty());
   form.Editor->document()->setModified(false);
+}
+
+// An interrupted job must not resume into a file that was edited since.
+TEST_F(EditorTest, SavingClearsTheJobsResumePointAFailedSaveKeepsIt) {
+  const std::filesystem::path folder = programDir_ + "gone";
+  std::filesystem::create_directory(folder);
+  const std::string path = Write("gone/r.nc", "A\r\n");
+  TEditForm form;
+  form.LoadFile(path);
+  Type(form, "B");
+  gJobResumeElement = 17;
+  ASSERT_TRUE(form.Save1Click());
+  EXPECT_EQ(gJobResumeElement, 0);
+
+  gJobResumeElement = 17;
+  Type(form, "C");
+  std::filesystem::remove_all(folder);
+  EXPECT_FALSE(form.Save1Click());
+  EXPECT_EQ(gJobResumeElement, 17);
+  ClearJobResumePoint();
+}
+
+// "Yes" in the save question of New and Open goes on only once the text is
+// saved: after a failed save the text, its path and its mark stay.
+TEST_F(EditorTest, YesInTheSaveQuestionStopsAfterAFailedSave) {
+  const std::filesystem::path folder = programDir_ + "gone";
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "Open" : "New");
+    std::filesystem::create_directory(folder);
+    const std::string path = Write("gone/y.nc", "A\r\n");
+    TEditForm form;
+    form.LoadFile(path);
+    Type(form, "B");
+    std::filesystem::remove_all(folder);
+    boxes_.QueueAnswer(platform::MbResult::Yes);
+    open ? form.Open1Click() : form.New1Click();
+    EXPECT_TRUE(dialogs_.FileRequests().empty());
+    EXPECT_EQ(form.Editor->toPlainText(), "BA");
+    EXPECT_EQ(form.Path(), path);
+    EXPECT_TRUE(form.Modified());
+    form.Editor->document()->setModified(false);
+  }
 }
 
 TEST_F(EditorTest, TheEditMenuFollowsSelectionAndClipboardAndWordWrapSetsScrollBars) {

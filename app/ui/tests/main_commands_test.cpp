@@ -377,12 +377,20 @@ TEST_F(MainCommandsTest, AFailedSaveKeepsTheChangedFlagSoTheExitAsksAgain) {
   EXPECT_EQ(gParamsChanged, 1);
   ASSERT_FALSE(Messages().empty());
 
-  // The exit asks, the save fails again, and the flag still stands.
+  // The exit asks, the save fails again: the flag still stands and the
+  // program stays open with the changes; so does opening another job.
+  AppendMacroNode(kSessionEndMacro, 1, 0, 0, 0);
   dialogs_.QueueAnswer(kAnswerOk);
   Beenden1Click();
   EXPECT_EQ(dialogs_.Shown().size(), 1u);
   EXPECT_EQ(gParamsChanged, 1);
-  EXPECT_EQ(RecordingView().CloseRequests(), 1);
+  EXPECT_EQ(RecordingView().CloseRequests(), 0);
+  EXPECT_EQ(gExitPending, 0);
+  EXPECT_EQ(Stack(), (States{psFileLoaded}));
+  dialogs_.QueueAnswer(kAnswerOk);
+  Oeffnen1Click();
+  EXPECT_TRUE(dialogs_.FileRequests().empty());
+  EXPECT_EQ(gParamsChanged, 1);
 
   gJobFile.clear();
   EXPECT_TRUE(ParamSichernClick());
@@ -447,6 +455,23 @@ TEST_F(MainCommandsTest, HelpAndTheExternalEditorGoToTheDesktop) {
   EXPECT_EQ(seams_.CallsStartingWith("Show"),
             (TCallLog{"ShowParamDialog TSSignale", "ShowParamDialog TSWerk3", "ShowParamDialog TSMaschinenmasse",
                       "ShowEditor "}));
+}
+
+// The ten tool buttons change the job's tools: locked by the password like
+// the parameter dialog.
+TEST_F(MainCommandsTest, TheToolButtonsNeedThePassword) {
+  Prepare(true, true);
+  gParamsOnController = 1;
+  gJobResumeElement = 5;
+  seams_.windows.passwordAccepted = false;
+  for (int32_t tool = 1; tool <= 10; ++tool) werk1Click(tool);
+  EXPECT_EQ(Stack(), (States{psFileLoaded}));
+  EXPECT_EQ(gJobResumeElement, 5);
+  EXPECT_EQ(seams_.CallsStartingWith("CheckPassword").size(), 10u);
+  seams_.windows.passwordAccepted = true;
+  werk1Click(3);
+  EXPECT_EQ(Stack(), (States{psFileLoaded, psCommand}));
+  EXPECT_EQ(gJobResumeElement, 0);
 }
 
 TEST_F(MainCommandsTest, ToolPanelsAndViewButtons) {

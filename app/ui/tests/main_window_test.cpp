@@ -172,6 +172,23 @@ TEST_F(MainWindowTest, ClosingAsksToSaveChangedParameters) {
   EXPECT_EQ(gParamsChanged, 0);
 }
 
+// Closing the window with Cancel, or with a save that fails, loses nothing:
+// the window stays open and the changes are still marked.
+TEST_F(MainWindowTest, ACancelledOrFailedSaveKeepsTheWindowOpen) {
+  Window().show();
+  for (const bool failedSave : {false, true}) {
+    SCOPED_TRACE(failedSave);
+    gJobFile = failedSave ? programDir_ + "no-such-folder/job.plt" : "";
+    gParamsChanged = 1;
+    dialogs_.QueueAnswer(failedSave ? 1 : 2);  // OK saves, 2 cancels
+    EXPECT_FALSE(Window().close());
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(gParamsChanged, 1);
+  }
+  gJobFile.clear();
+  gParamsChanged = 0;
+}
+
 TEST_F(MainWindowTest, TheSystemTimerTicksInTheGuiThreadAndTheCoreMayCloseTheWindow) {
   Window().show();
   EXPECT_EQ(gMsPerTick, 5);
