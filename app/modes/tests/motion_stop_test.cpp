@@ -1,13 +1,15 @@
 // The machine stops on every fault path, against the simulated controller:
-// a reply path that breaks during a jog, a probe, a position move, a tool
-// probe or a speed jog (the controller receives a stop before the link goes
-// offline, or with the stop that follows); the protective hood that opens
-// during a step move, a point move, a speed jog, the motor test's pause or a
-// homing macro; a jog let go during its first unit.
+// a reply path that breaks during a jog, a surface-block or digitizing probe,
+// a position move, a tool probe or a speed jog (the controller receives a
+// stop before the link goes offline, or with the stop that follows); the
+// protective hood that opens during a step move, a point move, a speed jog,
+// the motor test's pause or a homing macro; a jog let go during its first
+// unit.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/base/controller_status.h"
 #include "core/base/param_table.h"
@@ -15,6 +17,8 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/params/macro_file.h"
+#include "modes/digitize/digitize.h"
+#include "modes/digitize/digitize_window.h"
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/joystick_windows.h"
@@ -142,6 +146,34 @@ TEST_F(JogStopTest, AProbeWhoseRepliesStopIsStopped) {
   EXPECT_FALSE(sim_->Moving());
   EXPECT_EQ(LinesAfter(*sim_, "$E86,z999999"), "@PZ|@B|");
   ExpectGoldenTranscript(*this, "stop_probe_time_out.txt");
+}
+
+// The digitizing probe: the reply path breaks as the probe lowers onto the
+// first point; the probe move is stopped before the link goes offline.
+TEST_F(ModeTest, ADigitizingProbeWhoseRepliesStopIsStopped) {
+  ConnectTo(true);
+  const auto tick = [this] {
+    ModeStep();
+    ShowDigitizeForm();
+  };
+  StateStackOp(soPush, psDigitize);
+  for (int32_t elapsed = 0; elapsed < 5000 && gDigitizeSubStep != 10; elapsed += 5) tick();
+  ASSERT_EQ(gDigitizeSubStep, 10);
+  // A 3 x 2 grid over X 0..10 mm, Y 0..5 mm from 2 mm, lifted 1 mm.
+  const std::pair<TDigitizeField, double> fields[] = {
+      {TDigitizeField::MinX, 0},   {TDigitizeField::MaxX, 10},   {TDigitizeField::DiffX, 5},
+      {TDigitizeField::MinY, 0},   {TDigitizeField::MaxY, 5},    {TDigitizeField::DiffY, 5},
+      {TDigitizeField::StartZ, 2}, {TDigitizeField::Retract, 1}};
+  for (const auto& [field, value] : fields) RecordingDigitizeWindow().SetField(field, value);
+  sim_->moveUnitsPerTick = 100;
+  sim_->silentAfterLine = "$E86,Z999999";
+  StartTranscript();
+  StartDigitize();
+  for (int32_t elapsed = 0; elapsed < 10000 && !gOffline; elapsed += 5) tick();
+  ASSERT_TRUE(gOffline);
+  EXPECT_FALSE(sim_->Moving());
+  EXPECT_EQ(LinesAfter(*sim_, "$E86,Z999999"), "@PZ|@B|");
+  ExpectGoldenTranscript(*this, "stop_digitize_probe_time_out.txt");
 }
 
 class JoystickStopTest : public ModeTest {
