@@ -322,7 +322,7 @@ void ControllerSim::Master(const std::string& line) {
       return Ack();
     }
     case 'X': {
-      const bool moving = !jobBuffer_.empty() || movingReplies > 0;
+      const bool moving = !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop;
       if (movingReplies > 0) --movingReplies;
       return Reply(Format("@X%c%c", moving ? '1' : '0', referenced ? '4' : '0'));
     }
@@ -366,6 +366,7 @@ void ControllerSim::Master(const std::string& line) {
       return Ack();
     case 'B': {
       StopJob();
+      movingUntilStop = false;
       Ack();
       const bool jogging = jogSpeeds_[0] != 0 || jogSpeeds_[1] != 0 || jogSpeeds_[2] != 0;
       for (int32_t& speed : jogSpeeds_) speed = 0;

@@ -113,6 +113,9 @@ class ControllerSim {
   // The next this many "@X" replies report the machine moving (a direct-mode
   // move that is still running down).
   int32_t movingReplies = 0;
+  // "@X" reports the machine moving until "@B" stops it: a move that a test
+  // plays for the controller (a probing move that runs until it is stopped).
+  bool movingUntilStop = false;
   // The reply path breaks: once a line equal to silentAfterLine (without its
   // CR) has been answered, silent is set, and while it is set the controller
   // still takes and carries out every line ("@B" still stops a move) but

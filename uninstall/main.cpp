@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "Removes the application whose installer wrote <install log>, a Windows path\n"
     "under the Windows root (e.g. \"C:\\Program Files\\App\\install.log\").\n"
     "  /yes  remove without asking and without windows; every step, message and\n"
-    "        locked file is written to standard error (a restart is requested)\n"
+    "        locked file is written to standard error; a restart that locked\n"
+    "        files need is left pending (they go when Windows next starts)\n"
     "Exit status:\n"
     "  0    removed (also when locked files wait for a restart), declined, or\n"
     "       nothing to ask because the language files lack the question\n"
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (options.hasSwitch("yes")) {
-      retrax::TranscriptWindows transcript(stderr);
+      // /yes only skips the confirmation: whether Windows restarts stays the user's choice.
+      retrax::TranscriptWindows transcript(stderr, true);
       return exitStatus(retrax::RetraxMain(text, transcript));
     }
 #ifdef RETRAX_WITH_WINDOWS

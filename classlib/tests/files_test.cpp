@@ -292,5 +292,19 @@ TEST_F(FilesTest, RemovingATreeNeverFollowsASymbolicLink) {
   EXPECT_EQ(root_.contents("outside/keep.txt"), "keep");
 }
 
+// A directory that is itself a link goes as the link; one reached through a
+// link is left alone, whatever lies behind it.
+TEST_F(FilesTest, RemovingALinkedDirectoryRemovesTheLinkOnly) {
+  root_.put("outside/sub/keep.txt", "keep");
+  root_.put("outside/top.txt", "top");
+  fs::create_directory_symlink(root_.host("outside"), root_.host("link"));
+  EXPECT_FALSE(Directory("C:\\link\\sub").remove(true));
+  EXPECT_FALSE(Directory("C:\\link\\sub").remove(false));
+  EXPECT_TRUE(Directory("C:\\link").remove(true));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_.host("link"))));
+  EXPECT_EQ(root_.contents("outside/sub/keep.txt"), "keep");
+  EXPECT_EQ(root_.contents("outside/top.txt"), "top");
+}
+
 }  // namespace
 }  // namespace BVC

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -320,6 +321,86 @@ TEST_F(RegistryTest, ForkedChildAndParentWriteWithoutLosingWrites) {
   RegValueData got;
   ASSERT_EQ(fresh.QueryValue(kHkcu, kKey, "child" + std::to_string(kWrites - 1), got), RegResult::Ok);
   EXPECT_EQ(got.AsDword(), static_cast<uint32_t>(kWrites - 1));
+}
+
+// A batch keeps its changes in memory, reads them back itself, and writes
+// the hive once at its end; nested batches end with the outermost.
+TEST_F(RegistryTest, ABatchWritesTheHiveOnceAtItsEnd) {
+  RegistryStore store = MakeStore();
+  RegistryStore other = MakeStore();
+  ASSERT_EQ(store.SetValue(kHkcu, kKey, "Before", RegValueData::Dword(1)), RegResult::Ok);
+  const std::string before = HiveText();
+  {
+    RegBatch batch(store);
+    RegBatch inner(store);
+    for (uint32_t i = 0; i < 100; ++i) {
+      ASSERT_EQ(store.SetValue(kHkcu, kKey, "V" + std::to_string(i), RegValueData::Dword(i)), RegResult::Ok);
+    }
+    ASSERT_EQ(store.DeleteValue(kHkcu, kKey, "Before"), RegResult::Ok);
+    EXPECT_EQ(inner.End(), RegResult::Ok);
+    EXPECT_EQ(HiveText(), before);  // nothing written yet
+    RegValueData got;
+    ASSERT_EQ(store.QueryValue(kHkcu, kKey, "V42", got), RegResult::Ok);
+    EXPECT_EQ(got.AsDword(), 42u);
+    EXPECT_EQ(batch.End(), RegResult::Ok);
+  }
+  RegKeyInfo info;
+  ASSERT_EQ(other.QueryKeyInfo(kHkcu, kKey, info), RegResult::Ok);
+  EXPECT_EQ(info.value_count, 100u);
+  RegValueData got;
+  EXPECT_EQ(other.QueryValue(kHkcu, kKey, "Before", got), RegResult::NotFound);
+  // After the batch every change is written at once again.
+  ASSERT_EQ(store.SetValue(kHkcu, kKey, "After", RegValueData::Dword(2)), RegResult::Ok);
+  ASSERT_EQ(other.QueryValue(kHkcu, kKey, "After", got), RegResult::Ok);
+}
+
+// A process killed in the middle of its batch leaves the hive as it was;
+// another process waits for the batch and then finds it whole.
+TEST_F(RegistryTest, AProcessKilledInItsBatchLeavesTheOldHive) {
+  RegistryStore store = MakeStore();
+  ASSERT_EQ(store.SetValue(kHkcu, kKey, "Old", RegValueData::Dword(1)), RegResult::Ok);
+  const std::string before = HiveText();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RegistryStore own = MakeStore();
+    own.BeginBatch();
+    for (uint32_t i = 0; i < 500; ++i) own.SetValue(kHkcu, kKey, "New" + std::to_string(i), RegValueData::Dword(i));
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(HiveText(), before);
+  RegistryStore fresh = MakeStore();
+  RegKeyInfo info;
+  ASSERT_EQ(fresh.QueryKeyInfo(kHkcu, kKey, info), RegResult::Ok);
+  EXPECT_EQ(info.value_count, 1u);
+  EXPECT_TRUE(problems_.empty());
+}
+
+// A batch whose write fails says so at its end and keeps the old file; the
+// store reads the file again afterwards.
+TEST_F(RegistryTest, ABatchWhoseWriteFailsReportsItAtItsEnd) {
+  RegistryStore store = MakeStore();
+  ASSERT_EQ(store.SetValue(kHkcu, kKey, "LastTool", RegValueData::Dword(1)), RegResult::Ok);
+  const std::string before = HiveText();
+  fs::create_directory(store.HiveFilePath(kHkcu) + ".tmp");
+  RegBatch batch(store);
+  ASSERT_EQ(store.SetValue(kHkcu, kKey, "LastTool", RegValueData::Dword(2)), RegResult::Ok);
+  EXPECT_EQ(batch.End(), RegResult::WriteFailed);
+  EXPECT_EQ(HiveText(), before);
+  RegValueData got;
+  ASSERT_EQ(store.QueryValue(kHkcu, kKey, "LastTool", got), RegResult::Ok);
+  EXPECT_EQ(got.AsDword(), 1u);
 }
 
 TEST_F(RegistryTest, DamagedLinesAreSkippedReportedAndKept) {

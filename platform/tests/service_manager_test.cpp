@@ -63,6 +63,25 @@ TEST_F(ServiceManagerTest, CreateWritesTheConfigurationIntoTheServicesKey) {
   EXPECT_EQ(StateOf(*service), kServiceStopped);
 }
 
+// The dependencies go into the key as its "DependOnService" list and come
+// back with the configuration and in the manager's list.
+TEST_F(ServiceManagerTest, KeepsAndListsTheDependencies) {
+  ServiceConfig config = DriverConfig();
+  config.dependencies = {"Serial", "Brenvo-Base"};
+  const auto service = manager_->Create("Brenvo-Test", kServiceAllAccess, config);
+  ASSERT_NE(service, nullptr) << LastError();
+  RegValueData list;
+  ASSERT_EQ(system_.registry().QueryValue(RegHive::LocalMachine, kDriverKey, "DependOnService", list), RegResult::Ok);
+  EXPECT_EQ(list, RegValueData::MultiString({"Serial", "Brenvo-Base"}));
+  ServiceConfig read;
+  ASSERT_TRUE(service->QueryConfig(read));
+  EXPECT_EQ(read, config);
+  const auto services = manager_->Enumerate();
+  ASSERT_TRUE(services.has_value());
+  ASSERT_EQ(services->size(), 1u);
+  EXPECT_EQ(services->front().config.dependencies, config.dependencies);
+}
+
 TEST_F(ServiceManagerTest, StartStopAndDeleteFollowTheStatesWithWindowsErrors) {
   auto service = CreateDriver();
   ASSERT_NE(service, nullptr);

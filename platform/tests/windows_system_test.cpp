@@ -18,6 +18,7 @@
 #include "platform/shell_execute.h"
 #include "platform/special_folders.h"
 #include "platform/system_restart.h"
+#include "platform/user_language.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
@@ -243,6 +244,16 @@ TEST_F(WindowsSystemTest, TheSystemLoaderTakesBareNamesAsSharedObjects) {
   const auto libc = LoadedLibrary::LoadByName("c.so.6");  // "libc.so.6", there in every process
   ASSERT_NE(libc, nullptr);
   EXPECT_NE(libc->Entry("strlen"), nullptr);
+}
+
+// The language code of a locale name gives the Windows language identifier
+// with the default sub-language; anything else is English.
+TEST(UserLanguage, FollowsTheLocaleName) {
+  const std::map<std::string, uint16_t> cases = {
+      {"de_DE.UTF-8", 0x0407}, {"de_AT", 0x0407}, {"de", 0x0407},        {"en_GB.UTF-8", 0x0409},
+      {"fr_FR@euro", 0x040C},  {"C", 0x0409},     {"POSIX", 0x0409},     {"", 0x0409},
+  };
+  for (const auto& [locale, id] : cases) EXPECT_EQ(LanguageIdOfLocale(locale), id) << locale;
 }
 
 }  // namespace

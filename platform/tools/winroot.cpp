@@ -19,7 +19,7 @@ constexpr const char* kUsage =
     "  pending    list the file operations waiting for a restart and the restart requests\n"
     "  restart    play the start of Windows: apply the pending operations, clear the requests\n"
     "  registry   print every key and value of the four hives\n"
-    "  services   list the services with their state, type, start type and binary\n"
+    "  services   list the services with their state, type, start type, binary and dependencies\n"
     "The Windows root is DIR, else $TORVIK_WINDOWS_ROOT, else ~/.local/share/torvik-windows.\n"
     "Exit status: 0 done, 1 a command failed, 2 wrong usage.\n";
 
@@ -75,16 +75,20 @@ const char* TypeName(uint32_t type) {
   }
 }
 
-// One line per service: "<name>: <state>, <type>, start <n>, <binary>[, marked for delete]".
+// One line per service: "<name>: <state>, <type>, start <n>, <binary>[, depends on <a> <b>][, marked for delete]".
 int PrintServices() {
   const auto manager = platform::ServiceControlManager::Open(platform::kScManagerEnumerateService);
   const auto services = manager != nullptr ? manager->Enumerate() : std::nullopt;
   if (!services) return 1;
   for (const platform::ServiceEntry& service : *services) {
-    std::printf("%s: %s, %s, start %u, %s%s\n", platform::Cp1252ToUtf8(service.name).c_str(),
+    std::string dependencies;
+    for (const std::string& dependency : service.config.dependencies) {
+      dependencies += (dependencies.empty() ? ", depends on " : " ") + platform::Cp1252ToUtf8(dependency);
+    }
+    std::printf("%s: %s, %s, start %u, %s%s%s\n", platform::Cp1252ToUtf8(service.name).c_str(),
                 StateName(service.current_state), TypeName(service.config.type), service.config.start_type,
                 platform::Cp1252ToUtf8(platform::ServiceBinaryFile(service.name, service.config)).c_str(),
-                service.marked_for_delete ? ", marked for delete" : "");
+                dependencies.c_str(), service.marked_for_delete ? ", marked for delete" : "");
   }
   return 0;
 }

@@ -55,7 +55,7 @@ class ServicesTest : public InstallerTest {
 
 TEST_F(ServicesTest, CreatesAndStartsANewService) {
   EXPECT_TRUE(imp().isAdministrator());
-  EXPECT_EQ(installer_->createService("bvdrv", "Torvik driver", kBinary, kDemandDriver, false), 0u);
+  EXPECT_EQ(installer_->createService("bvdrv", "Torvik driver", kBinary, kDemandDriver, false, {}), 0u);
   EXPECT_EQ(state("bvdrv"), platform::kServiceRunning);
   EXPECT_FALSE(imp().rebootNeeded());
 
@@ -67,46 +67,46 @@ TEST_F(ServicesTest, CreatesAndStartsANewService) {
 }
 
 TEST_F(ServicesTest, AnExistingServiceIsStartedAndAsksForAReboot) {
-  ASSERT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false), 0u);
-  EXPECT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false), 0u);  // 1073, then 1056
+  ASSERT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false, {}), 0u);
+  EXPECT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false, {}), 0u);  // 1073, then 1056
   EXPECT_TRUE(imp().rebootNeeded());
 }
 
 TEST_F(ServicesTest, FailuresCarryTheirStepAndWindowsError) {
   // A binary that does not exist: the start (step 5) fails with error 2.
-  EXPECT_EQ(installer_->createService("nodrv", "", "C:\\none.sys", kDemandDriver, false), 0x10145002u);
+  EXPECT_EQ(installer_->createService("nodrv", "", "C:\\none.sys", kDemandDriver, false, {}), 0x10145002u);
   // A service name Windows refuses: creation (step 2) fails with 123.
-  EXPECT_EQ(installer_->createService("a\\b", "", kBinary, kDemandDriver, false), 0x1014207Bu);
+  EXPECT_EQ(installer_->createService("a\\b", "", kBinary, kDemandDriver, false, {}), 0x1014207Bu);
   // Starting a service that does not exist: opening it (step 3) fails with 1060.
   EXPECT_EQ(installer_->startService("missing"), 0x10143424u);
   EXPECT_EQ(log(), "");
 }
 
 TEST_F(ServicesTest, ADisabledServiceStartsAfterTheReboot) {
-  EXPECT_EQ(installer_->createService("bvdrv", "", kBinary, kDisabledDriver, false), 0x10244422u);
+  EXPECT_EQ(installer_->createService("bvdrv", "", kBinary, kDisabledDriver, false, {}), 0x10244422u);
   EXPECT_EQ(log(), startingAfterReboot(0x10244422));
   EXPECT_TRUE(imp().rebootNeeded());
   EXPECT_EQ(state("bvdrv"), platform::kServiceStopped);
 }
 
 TEST_F(ServicesTest, AServiceMarkedForDeletionIsCreatedAfterTheReboot) {
-  ASSERT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false), 0u);
+  ASSERT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false, {}), 0u);
   auto manager = platform::ServiceControlManager::Open(platform::kScManagerAllAccess);
   ASSERT_TRUE(manager->OpenService("bvdrv", platform::kServiceAllAccess)->Delete());  // still running
-  EXPECT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false), 0x10241430u);
+  EXPECT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false, {}), 0x10241430u);
   EXPECT_EQ(log(), startingAfterReboot(0x10241430));
   EXPECT_TRUE(imp().rebootNeeded());
 }
 
 TEST_F(ServicesTest, OnWindows2000AServiceStartsOnlyWithTheNextStart) {
   platform::SetWindowsVersion(platform::WindowsVersion{platform::WindowsFamily::kNt, 5, 0, 2195, ""});
-  EXPECT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false), 0u);
+  EXPECT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false, {}), 0u);
   EXPECT_EQ(state("bvdrv"), platform::kServiceStopped);
   EXPECT_TRUE(imp().rebootNeeded());
 }
 
 TEST_F(ServicesTest, StoppingAndDeleting) {
-  ASSERT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false), 0u);
+  ASSERT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false, {}), 0u);
   EXPECT_EQ(installer_->deleteService("missing", false), 0x10152424u);
   EXPECT_FALSE(imp().rebootNeeded());
 
@@ -117,7 +117,7 @@ TEST_F(ServicesTest, StoppingAndDeleting) {
   EXPECT_EQ(installer_->deleteService("bvdrv", false), 0x10153426u);
   EXPECT_EQ(state("bvdrv"), 0u);
 
-  ASSERT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false), 0u);
+  ASSERT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false, {}), 0u);
   EXPECT_EQ(installer_->deleteService("bvdrv", false), 0u);
   EXPECT_EQ(state("bvdrv"), 0u);
 }
@@ -125,7 +125,7 @@ TEST_F(ServicesTest, StoppingAndDeleting) {
 TEST_F(ServicesTest, ALimitedUserIsDeniedAccess) {
   platform::SetServiceAdministrator(false);
   EXPECT_FALSE(imp().isAdministrator());
-  EXPECT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false), velinst::BVERROR_ACCESS_DENIED);
+  EXPECT_EQ(installer_->createService("bvdrv", "", kBinary, kDemandDriver, false, {}), velinst::BVERROR_ACCESS_DENIED);
   EXPECT_EQ(installer_->deleteService("bvdrv", false), velinst::BVERROR_ACCESS_DENIED);
 }
 

@@ -94,6 +94,24 @@ TEST_F(LegacyBindingTest, TheInstalledProductsGiveOneGroupPerLibraryList) {
   EXPECT_FALSE(products->bind(30));
 }
 
+// A package hands out its interface, which it does not own; without one it throws.
+TEST_F(LegacyBindingTest, APackageHandsOutItsInterface) {
+  const velinst::BvPackage none;
+  EXPECT_EQ(none.libraryName(), "");
+  try {
+    none.dll();
+    ADD_FAILURE() << "no interface, no throw";
+  } catch (const BVC::XError& error) {
+    EXPECT_EQ(error.code(), velinst::BVERROR_FUNCTION_NOT_AVAILABLE);
+    EXPECT_STREQ(error.message(), "BvPackage::dll");
+  }
+  BvGroupDllInterface group("bvbas6.dll");
+  const velinst::BvPackage package(&group, 0x4);
+  EXPECT_EQ(&package.dll(), &group);
+  EXPECT_EQ(package.libraryName(), "bvbas6.dll");
+  EXPECT_EQ(package.flags(), 0x4u);
+}
+
 TEST(LegacyEntryTable, SlotsCallTheirEntries) {
   EXPECT_EQ(velinst::kBvEntries[30].name, std::string("BV_createSharedMem"));
   EXPECT_EQ(velinst::kBvEntries[78].name, std::string("BV_execPortCommand"));

@@ -178,6 +178,19 @@ TEST_F(LegacySetupTest, AnInfNameWithInstallIsTheStartSectionAndTheKitIsFoundByI
   EXPECT_FALSE(exists(std::string(kSystem) + "bvold.sys"));
 }
 
+// Another installed product that still lists the driver's file keeps the
+// file and its service: the reference count decides, not the start section.
+TEST_F(LegacySetupTest, AnUninstallKeepsTheServiceOfADriverAnotherProductUses) {
+  ASSERT_EQ(legacy({"bvold.inf", "nomsg"}), 0u);
+  ASSERT_TRUE(service("bvold").has_value());
+  putProductFiles("Old kit", "bvold.sys,bvtool.dll");
+  putProductFiles("Other kit", "bvold.sys");
+  ASSERT_EQ(legacy({"bvold.inf", "UnInstall", "nomsg"}), 0u);
+  EXPECT_TRUE(exists(std::string(kSystem) + "bvold.sys"));
+  EXPECT_TRUE(service("bvold").has_value());
+  EXPECT_FALSE(exists(std::string(kSystem) + "bvtool.dll"));
+}
+
 TEST_F(LegacySetupTest, AnInstalledProductIsOnlyReplacedWhenTheUserAgrees) {
   putProductFiles("Old kit", "bvold.sys");
   boxes_.QueueAnswer(platform::MbResult::No);

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +36,8 @@ class ScriptedImp final : public velinst::InstallerImp {
   bool isAdministrator() override { return true; }
   ErrorCode startService(const BVC::String&) override { return result_; }
   ErrorCode stopService(const BVC::String&) override { return result_; }
-  ErrorCode createService(const BVC::String&, const BVC::String&, const BVC::String&, std::uint32_t, bool) override {
+  ErrorCode createService(const BVC::String&, const BVC::String&, const BVC::String&, std::uint32_t, bool,
+                          const BVC::_Vector<BVC::String>&) override {
     return result_;
   }
   ErrorCode deleteService(const BVC::String&, bool) override { return result_; }
@@ -41,6 +45,9 @@ class ScriptedImp final : public velinst::InstallerImp {
   ErrorCode extractCab(const BVC::String&, const BVC::String&) override { return result_; }
   ErrorCode copyFile(const BVC::String&, const BVC::String&, bool) override { return result_; }
   ErrorCode deleteFile(const BVC::String&) override { return result_; }
+  ErrorCode renameFile(const BVC::String&, const BVC::String&) override { return result_; }
+  ErrorCode clearDirectory(const BVC::String&, bool) override { return result_; }
+  ErrorCode deleteRegEntry(std::uint32_t, const BVC::String&, const BVC::String&) override { return result_; }
   ErrorCode clearRegKey(std::uint32_t, const BVC::String&, bool) override { return result_; }
   ErrorCode addRegValue(std::uint32_t, const BVC::String&, const BVC::String&, const BVC::String&) override {
     return result_;
@@ -165,7 +172,7 @@ TEST_F(RunnerTest, ReportsEachPrimitiveAsMessageNoticeOrError) {
       {"service cannot stop", 0x10155005, [](InfInstaller& r) { return r.deleteService("bvdrv", false); },
        0x10155005, "    Error 10155005: Cannot stop kernel 'bvdrv'.\r\n", "Cannot stop kernel 'bvdrv'.", true},
       {"service after reboot", 0x10240000,
-       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false); }, 0x10240000, "",
+       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false, {}); }, 0x10240000, "",
        "Starting kernel: bvdrv (PC reboot)", false},
       {"protected file", 0x10190000, [](InfInstaller& r) { return r.deleteFile("C:\\x\\a.dll"); }, 0x10190000, "",
        "File 'C:\\x\\a.dll' is used.", false},
@@ -179,6 +186,82 @@ TEST_F(RunnerTest, ReportsEachPrimitiveAsMessageNoticeOrError) {
        "Cannot clear registry entry 'HKLM\\SOFTWARE\\Kit'.", true},
       {"link", 0, [](InfInstaller& r) { return r.createLink("C:\\t.exe", "Tool", "C:\\l.lnk", ""); }, 0, "",
        "Creating link 'Tool' to file 'C:\\t.exe'", false},
+      {"link refused", 0x10180000, [](InfInstaller& r) { return r.createLink("C:\\t.exe", "Tool", "C:\\l.lnk", ""); },
+       0x10180000, "    Error 10180000: Cannot create link 'Tool' to file 'C:\\t.exe'.\r\n",
+       "Cannot create link 'Tool' to file 'C:\\t.exe'.", true},
+      {"kernel started", 0, [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false, {}); }, 0,
+       "", "Starting kernel: bvdrv", false},
+      {"kernel cannot start", 0x10145002,
+       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false, {}); }, 0x10145002,
+       "    Error 10145002: Cannot start kernel 'bvdrv'.\r\n", "Cannot start kernel 'bvdrv'.", true},
+      {"kernel needs rights", 0x10160000,
+       [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false, {}); }, 0x10160000,
+       "    Error 10160000: Need administrator rights to start kernel 'bvdrv'.\r\n",
+       "Need administrator rights to start kernel 'bvdrv'.", true},
+      {"kernel stopped", 0, [](InfInstaller& r) { return r.deleteService("bvdrv", false); }, 0, "",
+       "Stopping kernel: bvdrv", false},
+      {"kernel stop needs rights", 0x10160000, [](InfInstaller& r) { return r.deleteService("bvdrv", false); },
+       0x10160000, "    Error 10160000: Need administrator rights to stop kernel 'bvdrv'.\r\n",
+       "Need administrator rights to stop kernel 'bvdrv'.", true},
+      {"cabinet made", 0, [](InfInstaller& r) {
+         BVC::_Vector<BVC::String> files;
+         return r.createCab("C:\\k.cab", files);
+       }, 0, "", "Creating CAB file: C:\\k.cab", false},
+      {"cabinet not made", 0x10210000, [](InfInstaller& r) {
+         BVC::_Vector<BVC::String> files;
+         return r.createCab("C:\\k.cab", files);
+       }, 0x10210000, "    Error 10210000: Cannot create CAB file 'C:\\k.cab'.\r\n", "Cannot create CAB file 'C:\\k.cab'.", true},
+      {"cabinet extracted", 0, [](InfInstaller& r) { return r.extractCab("C:\\k.cab", "C:\\t"); }, 0, "",
+       "Extracting CAB file: C:\\k.cab", false},
+      {"cabinet missing", 0x101e0000, [](InfInstaller& r) { return r.extractCab("C:\\k.cab", "C:\\t"); }, 0x101e0000,
+       "    Error 101e0000: Cannot find CAB file 'C:\\k.cab'.\r\n", "Cannot find CAB file 'C:\\k.cab'.", true},
+      {"cabinet damaged", 0x10210000, [](InfInstaller& r) { return r.extractCab("C:\\k.cab", "C:\\t"); }, 0x10210000,
+       "    Error 10210000: Cannot extract CAB file 'C:\\k.cab'.\r\n", "Cannot extract CAB file 'C:\\k.cab'.", true},
+      {"file copied", 0, [](InfInstaller& r) { return r.copyFile("C:\\x\\a.txt", "C:\\s\\a.txt", false); }, 0, "",
+       "Creating file: C:\\x\\a.txt", false},
+      {"file not copied", 0x10212000,
+       [](InfInstaller& r) { return r.copyFile("C:\\x\\a.txt", "C:\\s\\a.txt", false); }, 0x10212000,
+       "    Error 10212000: Cannot install file 'C:\\x\\a.txt'.\r\n", "Cannot install file 'C:\\x\\a.txt'.", true},
+      {"file deleted", 0, [](InfInstaller& r) { return r.deleteFile("C:\\x\\a.dll"); }, 0, "",
+       "Deleting file: C:\\x\\a.dll", false},
+      {"file not deleted", 0x10180000, [](InfInstaller& r) { return r.deleteFile("C:\\x\\a.dll"); }, 0x10180000,
+       "    Error 10180000: Cannot delete file 'C:\\x\\a.dll'.\r\n", "Cannot delete file 'C:\\x\\a.dll'.", true},
+      {"file to delete gone", 0x101e0000, [](InfInstaller& r) { return r.deleteFile("C:\\x\\a.dll"); }, 0x101e0000,
+       "    File 'C:\\x\\a.dll' not found.\r\n", "File 'C:\\x\\a.dll' not found.", false},
+      {"file renamed", 0, [](InfInstaller& r) { return r.renameFile("C:\\x\\a", "b"); }, 0, "",
+       "Renaming file: C:\\x\\a", false},
+      {"file not renamed", 0x10180000, [](InfInstaller& r) { return r.renameFile("C:\\x\\a", "b"); }, 0x10180000,
+       "    Error 10180000: Cannot rename file 'C:\\x\\a'.\r\n", "Cannot rename file 'C:\\x\\a'.", true},
+      {"file to rename gone", 0x101e0000, [](InfInstaller& r) { return r.renameFile("C:\\x\\a", "b"); }, 0x101e0000,
+       "    Error 101e0000: File 'C:\\x\\a' not found.\r\n", "File 'C:\\x\\a' not found.", true},
+      {"directory removed", 0, [](InfInstaller& r) { return r.clearDirectory("C:\\d", true); }, 0, "",
+       "Deleting directory: C:\\d", false},
+      {"directory not empty", 0x10180000, [](InfInstaller& r) { return r.clearDirectory("C:\\d", false); }, 0x10180000,
+       "    Directory 'C:\\d' is not empty.\r\n", "Directory 'C:\\d' is not empty.", false},
+      // Deleting a kit's last file takes its emptied folder along: the kit's own erase finds it gone.
+      {"directory already gone", 0x101e0000, [](InfInstaller& r) { return r.clearDirectory("C:\\d", true); },
+       0x101e0000, "    Directory 'C:\\d' not found.\r\n", "Directory 'C:\\d' not found.", false},
+      {"directory not erased", 0x10210000, [](InfInstaller& r) { return r.clearDirectory("C:\\d", true); }, 0x10210000,
+       "    Error 10210000: Cannot clear directory 'C:\\d'.\r\n", "Cannot clear directory 'C:\\d'.", true},
+      {"registry value refused", 0x10130000,
+       [](InfInstaller& r) { return r.addRegValue(0x40, "SOFTWARE\\Kit", "Path", "x"); }, 0x10130000,
+       "    Error 10130000: Cannot create registry entry 'HKLM\\SOFTWARE\\Kit\\Path'.\r\n",
+       "Cannot create registry entry 'HKLM\\SOFTWARE\\Kit\\Path'.", true},
+      {"registry key deleted", 0, [](InfInstaller& r) { return r.deleteRegEntry(0x40, "SOFTWARE\\Kit", ""); }, 0, "",
+       "Deleting registry entry: HKLM\\SOFTWARE\\Kit", false},
+      {"registry value not deleted", 0x10130000,
+       [](InfInstaller& r) { return r.deleteRegEntry(0x40, "SOFTWARE\\Kit", "Path"); }, 0x10130000,
+       "    Error 10130000: Cannot delete registry entry 'HKLM\\SOFTWARE\\Kit\\Path'.\r\n",
+       "Cannot delete registry entry 'HKLM\\SOFTWARE\\Kit\\Path'.", true},
+      {"registry key protected", 0x10190000,
+       [](InfInstaller& r) { return r.deleteRegEntry(0x40, "SOFTWARE\\Kit", ""); }, 0x10190000, "",
+       "Registry entry 'HKLM\\SOFTWARE\\Kit' is used.", false},
+      {"registry key cleared", 0, [](InfInstaller& r) { return r.clearRegKey(0x40, "SOFTWARE\\Kit", false); }, 0, "",
+       "Clearing registry entry: HKLM\\SOFTWARE\\Kit", false},
+      {"registry key not empty", 0x10180000,
+       [](InfInstaller& r) { return r.clearRegKey(0x40, "SOFTWARE\\Kit", false); }, 0x10180000,
+       "    Registry entry HKLM\\SOFTWARE\\Kit is not empty.\r\n", "Registry entry HKLM\\SOFTWARE\\Kit is not empty.",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,9 +315,10 @@ TEST_F(RunnerTest, QuietHidesTheResultButNotAnAlert) {
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].caption, "Brenvo Setup");
   EXPECT_EQ(boxes_.Shown()[0].text, "Error 10080000: Cannot find necessary program CABARC.EXE!");
-  // An alert writes no return file, yet counts as an error: no "Ok." follows.
+  // An unattended caller finds the alert in the return file; no "Ok." follows.
   runner.reset();
-  EXPECT_FALSE(std::filesystem::exists(system_.host("ret.txt")));
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x10080000\r\nMessage=\"Cannot find necessary program CABARC.EXE!\"\r\n\r\n");
 }
 
 TEST_F(RunnerTest, VerboseWritesTheLogToStandardOutputUnlessQuiet) {
@@ -286,13 +370,52 @@ TEST_F(RunnerTest, AtTheLowestRankTheRestOfTheTreeGoesInOneStep) {
   EXPECT_FALSE(std::filesystem::exists(system_.host("d")));
 }
 
-TEST(InstallerActionRules, VersionCheckAndCommandBlanks) {
+// A run of registry actions is written once, and before the next other
+// action runs: a program started after it finds every value.
+TEST_F(RunnerTest, ARunOfRegistryActionsIsWrittenOnceBeforeTheNextActionRuns) {
+  const std::filesystem::path hive = system_.folder() / "HKEY_LOCAL_MACHINE.txt";
+  const std::filesystem::path lock = system_.folder() / "HKEY_LOCAL_MACHINE.lock";
+  const auto writes = [&] {
+    std::uint64_t generation = 0;
+    std::ifstream(lock, std::ios::binary).read(reinterpret_cast<char*>(&generation), sizeof generation);
+    return generation;
+  };
+  const std::uint64_t writtenBefore = writes();
+  std::string seenByTheNextAction;
+  class ReadingAction final : public InstallerAction {
+   public:
+    ReadingAction(InfInstaller& runner, std::function<void()> read) : InstallerAction(runner), read_(std::move(read)) {}
+    bool execute() override {
+      read_();
+      return true;
+    }
+    std::uint32_t rank() const override { return 170; }
+
+   private:
+    std::function<void()> read_;
+  };
+  {
+    InfInstaller runner;
+    runner.setLogFile("C:\\setup.log");
+    for (int i = 0; i < 40; ++i) {
+      runner.enqueue(new velinst::AddRegAction(runner, BVC::RegKey::kLocalMachine, "Software\\Brenvo\\Kit",
+                                               BVC::formatString("Value%d", i), BVC::formatString("%d", i)));
+    }
+    runner.enqueue(new ReadingAction(runner, [&] {
+      std::ifstream file(hive, std::ios::binary);
+      seenByTheNextAction.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }));
+    runner.runActions();
+  }
+  EXPECT_EQ(writes() - writtenBefore, 1u);
+  EXPECT_NE(seenByTheNextAction.find("\"Value39\"=dword:00000027"), std::string::npos) << seenByTheNextAction;
+}
+
+TEST(InstallerActionRules, VersionCheck) {
   EXPECT_FALSE(velinst::needsVersionCheck("C:\\x\\Readme.txt"));
   EXPECT_TRUE(velinst::needsVersionCheck("C:\\x\\tool.exe.bak"));
   EXPECT_TRUE(velinst::needsVersionCheck("C:\\X\\DRIVER.SYS"));
   EXPECT_TRUE(velinst::needsVersionCheck("C:\\lib.dll\\notes.txt"));
-  // Every blank goes, also those inside the command.
-  EXPECT_STREQ(velinst::withoutBlanks(" setup.exe /q ").text(), "setup.exe/q");
 }
 
 }  // namespace
@@ -340,7 +463,7 @@ TEST_F(ParseTest, QueuesTheEntriesByRankAndSummarisesThem) {
   EXPECT_NE(log.find("\r\n  2 cpy, 1 lnk, 1 exe\r\n"), std::string::npos) << log;
   // The user program of rank 120 runs between the copies (110) and the links (130).
   const auto copies = log.find("Copying file(s) to destination:");
-  const auto program = log.find("Executing user program 'nosuchtool.exe':");
+  const auto program = log.find("Executing user program 'no such tool.exe':");
   const auto links = log.find("Creating link(s) to file(s):");
   EXPECT_LT(copies, program);
   EXPECT_LT(program, links);
@@ -373,6 +496,21 @@ TEST_F(ParseTest, AnInfThatIncludesItselfIsParsedTwice) {
   EXPECT_EQ(count(log, "Parsing INF file"), 2u) << log;
 }
 
+// A missing included file is an error of a run that goes on and ends normally.
+TEST_F(ParseTest, AMissingIncludedFileIsAnErrorOfTheRun) {
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n[DestinationDirs]\nDefaultDestDir=10\n"
+                             "[Install]\nInclude=gone.inf\nCopyFiles=Files\n[Files]\na.sys\n");
+  system_.put("kit/a.sys", "a");
+  InfInstaller runner;
+  runner.setLogFile("C:\\setup.log");
+  runner.searchPath() = BVC::SearchPath(BVC::_Vector<BVC::String>{"C:\\kit"});
+  velinst::InfProfile profile;
+  EXPECT_EQ(runner.run(profile, "kit.inf", "Install"), 0u);
+  EXPECT_TRUE(runner.errorReported());
+  EXPECT_NE(logLines().find("Error 101e0000: Cannot find INF file gone.inf."), std::string::npos) << logLines();
+  EXPECT_TRUE(std::filesystem::exists(system_.host("WINDOWS/a.sys")));
+}
+
 TEST_F(ParseTest, RefusesDiskNumbersBeyondTheDiskArray) {
   const std::string log = install(
       "[Version]\nBvVersion=8\n[DestinationDirs]\nDefaultDestDir=10\n[Install]\nCopyFiles=Files\n"
@@ -401,12 +539,85 @@ TEST_F(ParseTest, KeepsWhatAnotherInstalledProductStillUses) {
   EXPECT_FALSE(errors_);
 }
 
+// The registry nodes of the modules and drivers another product lists are
+// kept; the INF file's own product protects nothing of its own.
+TEST_F(ParseTest, KeepsTheRegistryNodesAnotherProductStillUsesButNotItsOwn) {
+  const auto product = [](const char* name, const char* files, const char* modules, const char* drivers) {
+    BVC::RegKey key(&BVC::RegKey::root(BVC::RegKey::kMakerKey), BVC::String("Products\\") + name);
+    ASSERT_TRUE(key.open(true));
+    BVC::RegValue(key, "Files").setString(files);
+    BVC::RegValue(key, "Modules").setString(modules);
+    BVC::RegValue(key, "Drivers").setString(drivers);
+  };
+  product("Other", "x.dll", "ModA", "DrvB");
+  product("Kit", "a.dll", "ModK", "DrvK");
+  for (const char* node : {"Modules\\ModA", "Drivers\\DrvB", "Modules\\ModK"}) {
+    BVC::RegKey key(&BVC::RegKey::root(BVC::RegKey::kMakerKey), node);
+    ASSERT_TRUE(key.open(true));
+  }
+  system_.put("WINDOWS/a.dll", "a");
+  const std::string log = install(
+      "[Version]\nBvVersion=8\n[Strings]\nStringProd=\"Kit\"\n[DestinationDirs]\nDefaultDestDir=10\n"
+      "[Install]\nDelFiles=Files\nDelReg=Nodes\n[Files]\na.dll\n"
+      "[Nodes]\nHKLM,SOFTWARE\\Brenvo\\Modules\\ModA\nHKLM,SOFTWARE\\Brenvo\\Drivers\\DrvB\n"
+      "HKLM,SOFTWARE\\Brenvo\\Modules\\ModK\n");
+  EXPECT_NE(log.find("  Protected file: 'x.dll'\r\n"
+                     "  Protected node: 'SOFTWARE\\Brenvo\\Modules\\ModA'\r\n"
+                     "  Protected node: 'SOFTWARE\\Brenvo\\Drivers\\DrvB'\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Protected file: 'a.dll'"), std::string::npos);
+  EXPECT_EQ(log.find("ModK'"), std::string::npos);
+  EXPECT_EQ(count(log, "(Key protected, used by other installation!)"), 2u);
+  const auto exists = [](const char* node) {
+    return BVC::RegKey(&BVC::RegKey::root(BVC::RegKey::kMakerKey), node).exists();
+  };
+  EXPECT_TRUE(exists("Modules\\ModA"));
+  EXPECT_TRUE(exists("Drivers\\DrvB"));
+  EXPECT_FALSE(exists("Modules\\ModK"));
+  EXPECT_FALSE(std::filesystem::exists(system_.host("WINDOWS/a.dll")));
+}
+
+// The ".nt" variant of the start section replaces it; the start section's
+// services are deleted from both its ".services" and ".nt.services".
+TEST_F(ParseTest, TheNtVariantOfTheStartSectionAndItsServices) {
+  const std::string nt = install(
+      "[Version]\nBvVersion=8\n[DestinationDirs]\nDefaultDestDir=10\n"
+      "[Install]\nCopyFiles=Plain\n[Install.nt]\nCopyFiles=Nt\n[Plain]\nb.sys\n[Nt]\na.sys\n");
+  EXPECT_NE(nt.find("  1 cpy\r\n"), std::string::npos) << nt;
+  EXPECT_NE(nt.find("  C:\\WINDOWS\\a.sys\r\n"), std::string::npos);
+  EXPECT_EQ(nt.find("b.sys"), std::string::npos);
+
+  const std::string services = install(
+      "[Version]\nBvVersion=8\n[Install]\nCopyFiles=None\n"
+      "[Install.services]\nDelService=svcplain\n[Install.nt.services]\nDelService=svcnt\n");
+  EXPECT_NE(services.find("  2 svc-\r\n"), std::string::npos) << services;
+  EXPECT_NE(services.find("\r\nDeleting service(s):\r\n  \"svcplain\"\r\n"), std::string::npos) << services;
+  EXPECT_NE(services.find("  \"svcnt\"\r\n"), std::string::npos);
+}
+
+// A link points at the copied file in its destination folder and is named
+// after its link name; a link whose target no copy makes is left out.
+TEST_F(ParseTest, ALinkPointsAtItsCopiedFile) {
+  const std::string log = install(
+      "[Version]\nBvVersion=8\n[DestinationDirs]\nFiles=10,Tools\n"
+      "[Install]\nCopyFiles=Files\nAddLink=Links\n[Files]\na.sys\n"
+      "[Links]\na.sys,C:\\Menu,Kit,-x,Kit tool,The kit tool\nmissing.exe,C:\\Menu,,,Nowhere,\n");
+  EXPECT_NE(log.find("\r\nCreating link(s) to file(s):\r\n  'Kit tool.lnk' to:\r\n    C:\\WINDOWS\\Tools\\a.sys\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("  1 cpy, 1 lnk\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::exists(system_.host("Menu/Kit/Kit tool.lnk")));
+  EXPECT_FALSE(std::filesystem::exists(system_.host("Menu/Nowhere.lnk")));
+}
+
 TEST_F(ParseTest, AMissingInfWhoseCabinetIsMissingTooIsReportedOnce) {
   {
     InfInstaller runner;
     runner.setLogFile("C:\\setup.log");
     velinst::InfProfile profile;
-    runner.run(profile, "gone.inf", "Install");
+    // Without its start file the run did nothing: that is its result.
+    EXPECT_EQ(runner.run(profile, "gone.inf", "Install"), 0x101e0000u);
     EXPECT_TRUE(runner.errorReported());
   }
   const std::string missing = logLines();

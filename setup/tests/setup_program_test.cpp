@@ -151,6 +151,8 @@ TEST_F(SetupProgramTest, OptionWords) {
       {{"/NOBOOT"}, 0, 1},            {{"/Quiet"}, 0, 0},               {{"/s"}, 0, 0},
       {{"NoMsg"}, 0, 0},              {{"/Verbose"}, 0, 1},             {{"/D:C:\\none"}, 0, 1},
   };
+  // A kit with nothing to do, so that only the words decide the outcome.
+  system_.put("empty.inf", "[Version]\nBvVersion=8\n[Install]\nCopyFiles=None\n");
   platform::SetCurrentWindowsDirectory("C:\\");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.front());
@@ -161,25 +163,42 @@ TEST_F(SetupProgramTest, OptionWords) {
 }
 
 TEST_F(SetupProgramTest, AWordWithDotInfIsTheInfFileEvenAfterAnOption) {
-  EXPECT_EQ(velinst({"/F:C:\\result.inf"}), 0);
+  // An INF file of that name is nowhere: the run says so.
+  EXPECT_EQ(velinst({"/F:C:\\result.inf"}), 0x101e0000);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Cannot find INF file result.inf.");
   EXPECT_FALSE(exists("C:\\result.inf"));
   // The kit's cabinet was not looked at: only result.cab would have been.
   EXPECT_FALSE(exists(linkPath()));
 }
 
-TEST_F(SetupProgramTest, NothingToInstallEndsWithTheSuccessMessage) {
+// No INF file and no cabinet found: nothing was installed, and the run says so.
+TEST_F(SetupProgramTest, NothingToInstallIsAnError) {
   platform::SetCurrentWindowsDirectory("C:\\");
-  EXPECT_EQ(velinst({}), 0);
+  EXPECT_EQ(velinst({}), 0x101e0000);
   ASSERT_EQ(boxes_.Shown().size(), 1u);
-  EXPECT_EQ(boxes_.Shown()[0].text, "The software has been successfully installed!");
-  EXPECT_EQ(velinst({"UNINSTALL"}), 0);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Cannot find INF file *.inf.");
+  EXPECT_EQ(velinst({"UNINSTALL", "/F:C:\\ret.txt"}), 0x101e0000);
+  EXPECT_EQ(boxes_.Shown().back().text, "Cannot find INF file *.inf.");
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x101e0000\r\nMessage=\"Cannot find INF file *.inf.\"\r\n\r\n");
+}
+
+TEST_F(SetupProgramTest, AnUninstallEndsWithTheUninstallWording) {
+  system_.put("empty.inf", "[Version]\nBvVersion=8\n[UNINSTALL]\nCopyFiles=None\n");
+  platform::SetCurrentWindowsDirectory("C:\\");
+  EXPECT_EQ(velinst({"Uninstall"}), 0);
   EXPECT_EQ(boxes_.Shown().back().text, "The software has been successfully uninstalled!");
+  // Only the exact word "uninstall" (in any case) chooses the wording.
+  system_.put("empty.inf", "[Version]\nBvVersion=8\n[UninstallDriver]\nCopyFiles=None\n");
+  EXPECT_EQ(velinst({"UninstallDriver"}), 0);
+  EXPECT_EQ(boxes_.Shown().back().text, "The software has been successfully installed!");
 }
 
 TEST_F(SetupProgramTest, AnUninstallAlsoLooksInTheWindowsInfFolder) {
   system_.put("WINDOWS/INF/kit.inf", velinst_test::hostFileBytes(torvik_test::TestData("fixtures/kit.inf")));
   platform::SetCurrentWindowsDirectory("C:\\");
-  EXPECT_EQ(velinst({"kit.inf", "Install", "/L:C:\\install.log"}), 0);
+  EXPECT_EQ(velinst({"kit.inf", "Install", "/L:C:\\install.log"}), 0x101e0000);
   EXPECT_NE(system_.contents("install.log").find("Cannot find INF file kit.inf."), std::string::npos);
   EXPECT_EQ(velinst({"kit.inf", "Uninstall", "/L:C:\\uninstall.log"}), 0);
   EXPECT_NE(system_.contents("uninstall.log").find("Parsing INF file 'C:\\WINDOWS\\inf\\kit.inf':"),

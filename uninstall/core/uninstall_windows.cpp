@@ -52,17 +52,20 @@ void TranscriptWindows::addLockedFile(const std::u16string& path) {
 }
 
 bool TranscriptWindows::askRestart(const RestartTexts& texts) {
-  bool yes = true;
+  bool yes = !unattended_;
+  bool answered = false;
   {
     const std::lock_guard lock(mutex_);
     if (!restartAnswers_.empty()) {
       yes = restartAnswers_.front();
       restartAnswers_.pop_front();
+      answered = true;
     }
   }
   std::string question = "restart? " + utf8Text(texts.line1.value_or(u"")) + " |";
   for (const std::u16string& path : lockedFiles()) question += " " + utf8Text(path);
-  record(question + " | " + utf8Text(texts.line3.value_or(u"")) + " -> " + (yes ? "yes" : "no"));
+  const char* answer = yes ? "yes" : (unattended_ && !answered ? "pending" : "no");
+  record(question + " | " + utf8Text(texts.line3.value_or(u"")) + " -> " + answer);
   return yes;
 }
 

@@ -62,10 +62,13 @@ class UninstallWindows {
 // Records every change as a line of text ("line 101: Removing File:",
 // "progress 60/120", "locked: c:\app\x.dll", "restart? yes"), and, when
 // given a stream, echoes each line there as it happens. The restart
-// question takes its answers from a queue, else the default button (Yes).
+// question takes its answers from a queue, else the default button (Yes);
+// unattended there is nobody to choose, so a restart is left pending
+// ("-> pending") and the locked files wait for the user's own restart.
 class TranscriptWindows final : public UninstallWindows {
  public:
-  explicit TranscriptWindows(std::FILE* echo = nullptr) : echo_(echo) {}
+  explicit TranscriptWindows(std::FILE* echo = nullptr, bool unattended = false)
+      : echo_(echo), unattended_(unattended) {}
 
   void setProgressCaption(const std::u16string& text) override;
   void setProgressLine(int item, const std::u16string& text) override;
@@ -83,6 +86,7 @@ class TranscriptWindows final : public UninstallWindows {
   void record(const std::string& line);
 
   std::FILE* echo_;
+  bool unattended_;
   mutable std::mutex mutex_;
   std::string transcript_;
   int position_ = -1;

@@ -58,7 +58,7 @@ TEST_F(ProgramTest, ALockedFileIsListedAndDeletedAtTheRestart) {
     EXPECT_NE(result.output.find("retrax16: locked: C:\\Program Files\\App\\Readme.txt\n"), std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find("retrax16: restart? These files could not be removed because currently they are in "
-                                 "use: | C:\\Program Files\\App\\Readme.txt | Do you want to restart now ? -> yes\n"),
+                                 "use: | C:\\Program Files\\App\\Readme.txt | Do you want to restart now ? -> pending\n"),
               std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("successfully"), std::string::npos);
@@ -66,7 +66,8 @@ TEST_F(ProgramTest, ALockedFileIsListedAndDeletedAtTheRestart) {
     EXPECT_EQ(system_.registry().OpenKey(platform::RegHive::LocalMachine, kAppUninstallKey),
               platform::RegResult::NotFound);
   }
-  EXPECT_EQ(platform::SystemRestartRequests(), std::vector<std::string>{"RETRAX16"});
+  // Unattended, the restart stays the user's: nothing restarts, the deletion waits.
+  EXPECT_TRUE(platform::SystemRestartRequests().empty());
   const std::vector<platform::PendingFileOperation> pending = {{"C:\\Program Files\\App\\Readme.txt", "", false}};
   EXPECT_EQ(platform::PendingFileOperations(), pending);
   EXPECT_TRUE(windowsFileExists("C:\\Program Files\\App\\Readme.txt"));

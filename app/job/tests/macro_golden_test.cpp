@@ -20,7 +20,12 @@ namespace {
 constexpr char kOnePath[] = "IN;SP1;PU0,0;PD400,0;PD400,400;PU0,0;SP0;";
 constexpr char kTwoTools[] = "IN;SP1;PU0,0;PD400,0;PU;SP2;PU800,0;PD800,400;PU0,0;SP0;";
 
-using MacroGoldenTest = MacroTest;
+class MacroGoldenTest : public MacroTest {
+ protected:
+  // Probes with macro 5 in the direct mode, the probe free at first; the
+  // zero point is taken where it touches.
+  void ProbeInTheDirectMode(const char* golden);
+};
 
 TEST_F(MacroGoldenTest, JobStartMacroRunsInTheJobMode) {
   ConnectReferenced();
@@ -175,10 +180,23 @@ TEST_F(MacroGoldenTest, CancelInTheDirectModeStopsTheMachine) {
 TEST_F(MacroGoldenTest, ProbingInTheDirectModeTakesTheZeroPoint) {
   ConnectReferenced();
   gProbeAvailable = 1;
+  ProbeInTheDirectMode("golden/macro_probe_direct.txt");
+}
+
+// With the Z axis turned the probe still moves toward the workpiece, and the
+// lift after it still lifts.
+TEST_F(MacroGoldenTest, ProbingWithTheZAxisTurnedMovesTowardTheWorkpiece) {
+  ConnectReferenced();
+  gProbeAvailable = 1;
+  SetParameter(param::ZAXDIS, 1);
+  ProbeInTheDirectMode("golden/macro_probe_direct_zaxdis.txt");
+}
+
+void MacroGoldenTest::ProbeInTheDirectMode(const char* golden) {
   DefineMacro(5, {{45, 0, 0, 0}});
   StartMacro(5);
   for (int32_t elapsed = 0; elapsed < 2000 && gMacroStep != 87; elapsed += 5) Step(5);
-  ASSERT_EQ(gMacroStep, 87);  // the probe was free: moving up until it touches
+  ASSERT_EQ(gMacroStep, 87);  // the probe was free: moving toward the workpiece until it touches
   // The probe touches, the move stops, the zero point is taken.
   sim_->positions[2] = -12000;
   sim_->SendEvent(6);
@@ -188,7 +206,7 @@ TEST_F(MacroGoldenTest, ProbingInTheDirectModeTakesTheZeroPoint) {
   EXPECT_FALSE(MacroRunning());
   EXPECT_EQ(gParamTable[param::UZ].value, -12000 + gParamTable[param::SURBL].value);
   EXPECT_EQ(gZeroZBeforeProbe, 0);  // only a probing in a job leaves a Z note
-  EXPECT_GOLDEN(torvik_test::TestData("golden/macro_probe_direct.txt"), sim_->Transcript());
+  EXPECT_GOLDEN(torvik_test::TestData(golden), sim_->Transcript());
 }
 
 TEST_F(MacroGoldenTest, CancelWhileProbingInTheDirectModeStopsTheMachineAndWaitsForStandstill) {

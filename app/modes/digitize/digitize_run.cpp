@@ -14,6 +14,7 @@
 #include "core/link/reply_parser.h"
 #include "modes/digitize/digitize.h"
 #include "modes/digitize/digitize_state.h"
+#include "core/base/probe_direction.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ constexpr int32_t kX = 0;
 constexpr int32_t kY = 1;
 constexpr int32_t kZ = 2;
 constexpr int32_t kProbeError = 13;
+// The probing move goes down towards this end of Z until the probe switches.
+constexpr int32_t kProbeEnd_um = 999999;
 
 void GoTo(int32_t subStep) { gDigitizeSubStep = subStep; }
 
@@ -153,7 +156,9 @@ void RunProbe(int32_t subStep) {
       }
       DigitizeWindow().SetProbeLed(false);
       gEvProbeTouched = 0;
-      SendMove("$E86,Z999999\r", 62);
+      char probe[40];
+      std::snprintf(probe, sizeof probe, "$E86,Z%d\r", ZDown(kProbeEnd_um));
+      SendMove(probe, 62);
       return;
     case 62:
       if (!steps.AwaitPosition()) return;
@@ -180,7 +185,8 @@ void RunProbe(int32_t subStep) {
       ShowDigitizePosition(kZ);
       state.grid.At(state.col, state.row) = gMachinePos[kZ];
       char line[40];
-      std::snprintf(line, sizeof line, "$E3,z%d\r", -state.retract);
+      // The lift goes up, the inverse of the probing move.
+      std::snprintf(line, sizeof line, "$E3,z%d\r", ZDown(-state.retract));
       SendMove(line, 65);
       ShowPointCount(++state.pointsDone);
       return;
@@ -227,6 +233,13 @@ void RunStop(int32_t subStep) {
       return;
     case 74:
       if (!steps.AwaitReply()) return;
+      // Only the answer to "@X" says whether the machine moves: a reply the
+      // probing loop still had coming (an acknowledgement, a position) is
+      // passed over, the status still awaited.
+      if (std::strncmp(LastReply(), "@X", 2) != 0) {
+        gReplyArrived = 0;
+        return;
+      }
       if (gMachineMoving) {
         GoTo(state.stopSent ? 73 : 72);
       } else {

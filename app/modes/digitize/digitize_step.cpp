@@ -169,7 +169,8 @@ void AbortDigitize() {
   const bool running = (subStep >= 41 && subStep <= 77) || (subStep >= 100 && subStep <= 108);
   if (!running) return;
   // The status query goes out here: a stop with no reply pending would
-  // otherwise wait for one that never comes.
+  // otherwise wait for one that never comes. A reply the probing loop still
+  // has coming is passed over by sub-step 74, which waits for the status.
   gSteps.ClearAndSend("@X\r");
   gDigitizeSubStep = 74;
 }

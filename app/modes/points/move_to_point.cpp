@@ -18,6 +18,7 @@
 #include "modes/manual/manual.h"
 #include "modes/manual/manual_state.h"
 #include "modes/points/points.h"
+#include "core/base/probe_direction.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr int32_t kMove = 40;
 constexpr int32_t kProbeResult = 38;
 // After probing the tool leaves the block by at least this much.
 constexpr int32_t kMinimumLift_um = 5000;
+// The probing move: slowly down until the probe switches.
+constexpr int32_t kProbeDistance_um = 999999;
 
 // Where a kind moves each axis; an axis that stays has moves false.
 struct TPointTarget {
@@ -131,7 +134,7 @@ void StartProbing(int32_t kind) {
   if (!gProbeAvailable) return;
   TManualMode& mode = ManualMode();
   ProtocolNote("MoveToSurfaceBlock");
-  SetManualLine(mode.line1, "$E86,z999999\r");
+  SetLine(mode.line1, Format("$E86,z%d\r", ZDown(kProbeDistance_um)));
   mode.probeKind = kind;
   gManualSubStep = kProbe;
 }

@@ -68,6 +68,23 @@ class DigitizeTest : public ModeTest {
   void ScriptHeights() {
     for (int32_t z : kHeights) ScriptProbeOnce("$E86,Z999999", 6, z, 30);
   }
+  // A run whose probing move goes on until "@B" (and meanwhile counts as
+  // moving in "@X" when moving), stopped during that move; the lines sent
+  // from the stop on.
+  std::string StopWhileProbing(bool moving) {
+    if (moving) {
+      ScriptMoveUntilStop("$E86,Z999999");
+    } else {
+      ScriptProbe("$E86,Z999999", 0, 0, 0);
+    }
+    StartDigitize();
+    if (!RunUntilSubStep(62)) return "never probed";
+    RunModes(100);
+    const std::size_t from = sim_->Lines().size();
+    AbortDigitize();
+    if (!RunUntilSubStep(10)) return "never back at rest";
+    return RunLines(from);
+  }
   // The lines sent from `from` on, one a line, without the probe queries of
   // the idle polling that follows.
   std::string RunLines(std::size_t from) const {
@@ -187,14 +204,7 @@ TEST_F(DigitizeTest, AProbeAlreadyTouchingEndsTheRun) {
 // Stopping during the probing move, or with no reply pending, and a time-out:
 // each ends with the run's buttons enabled again.
 TEST_F(DigitizeTest, StopAndTimeOutEndWithTheButtonsBack) {
-  ScriptProbe("$E86,Z999999", 0, 0, 0);  // a probing move that goes on until "@B"
-  StartDigitize();
-  ASSERT_TRUE(RunUntilSubStep(62));
-  RunModes(100);
-  const std::size_t from = sim_->Lines().size();
-  AbortDigitize();
-  ASSERT_TRUE(RunUntilSubStep(10));
-  const std::string lines = RunLines(from);
+  const std::string lines = StopWhileProbing(false);
   EXPECT_EQ(lines.rfind("@X\n", 0), 0u) << lines;
   EXPECT_NE(lines.find("$E3,Z2000\n"), std::string::npos) << lines;
   EXPECT_TRUE(Window().Enabled(TDigitizeButton::Start));
@@ -208,6 +218,58 @@ TEST_F(DigitizeTest, StopAndTimeOutEndWithTheButtonsBack) {
   EXPECT_TRUE(Window().Enabled(TDigitizeButton::Start));
   EXPECT_TRUE(Window().Enabled(TDigitizeButton::End));
   EXPECT_FALSE(Window().Enabled(TDigitizeButton::Stop));
+}
+
+// A stop while the probe still lowers: the status says the machine moves,
+// so "@B" stops it, and only once "@X" says it stands does Z go back to the
+// start height.
+TEST_F(DigitizeTest, AStopWhileTheProbeMovesStopsItBeforeTheWayBack) {
+  const std::string lines = StopWhileProbing(true);
+  EXPECT_EQ(lines.rfind("@X\n@B\n@X\n$E3,Z2000\n", 0), 0u) << lines;
+  EXPECT_EQ(sim_->CountLines("@B"), 1);
+  EXPECT_TRUE(Window().Enabled(TDigitizeButton::Start));
+}
+
+// A position the probing loop asked for arrives after the stop's status
+// query went out: it is not the status, which still says the machine moves.
+TEST_F(DigitizeTest, AReplyStillComingIsNotTakenForTheStatus) {
+  ScriptMoveUntilStop("$E86,Z999999");
+  StartDigitize();
+  ASSERT_TRUE(RunUntilSubStep(62));
+  sim_->replyDelayTicks = 2;
+  std::size_t sent = sim_->Lines().size();
+  for (int32_t ticks = 0; ticks < 100 && !(sim_->Lines().size() > sent && sim_->Lines().back() == "@PZ"); ++ticks) {
+    sent = sim_->Lines().size();
+    Tick();
+  }
+  ASSERT_EQ(sim_->Lines().back(), "@PZ");
+  Tick();  // its reply is still on the way
+  const std::size_t from = sim_->Lines().size();
+  AbortDigitize();
+  ASSERT_TRUE(RunUntilSubStep(10));
+  const std::string lines = RunLines(from);
+  EXPECT_EQ(lines.rfind("@X\n@B\n@X\n$E3,Z2000\n", 0), 0u) << lines;
+}
+
+// The probing move goes down and the lift up: with the Z axis turned
+// (ZAXDIS) down is towards smaller Z.
+TEST_F(DigitizeTest, ProbingGoesDownAndTheLiftUpWhicheverWayZCounts) {
+  std::string transcript;
+  for (const int32_t zaxdis : {0, 1}) {
+    SCOPED_TRACE(zaxdis);
+    // With the Z axis turned, Z is negative below the top.
+    const int32_t down = zaxdis != 0 ? -1 : 1;
+    SetParam(param::ZAXDIS, zaxdis);
+    Window().SetField(TDigitizeField::StartZ, 2 * down);
+    for (int32_t z : kHeights) ScriptProbeOnce(zaxdis != 0 ? "$E86,Z-999999" : "$E86,Z999999", 6, z * down, 30);
+    const std::size_t from = sim_->Lines().size();
+    StartDigitize();
+    ASSERT_TRUE(RunUntilSubStep(41));
+    ASSERT_TRUE(RunUntilSubStep(10));
+    EXPECT_EQ(DigitizedGrid().z[0], 3000 * down);
+    transcript += "== ZAXDIS " + std::to_string(zaxdis) + "\n" + RunLines(from);
+  }
+  EXPECT_GOLDEN(torvik_test::TestData("golden/digitize_zaxdis.txt"), transcript);
 }
 
 TEST_F(DigitizeTest, EndLeavesTheModeAndClosesTheWindow) {

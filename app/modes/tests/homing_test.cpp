@@ -91,6 +91,15 @@ TEST_F(HomingTest, OrdersChecksAnd4thAxis) {
          SetParam(param::SEP, 2);
          SetParam(param::PX, 10000);
        }},
+      // An older controller ends at the homing event: no macro 6, no
+      // differences, no reference positions, but the start move.
+      {"homing_older_controller.txt",
+       [](HomingTest&) {
+         gControllerVersion = 11999;
+         SetParam(param::REFPOSX, 2500);
+         SetParam(param::SEP, 2);
+         SetParam(param::PX, 10000);
+       }},
   };
   for (const HomingCase& c : cases) {
     SCOPED_TRACE(c.golden);
@@ -220,7 +229,8 @@ TEST_F(HomingTest, LimitSwitchErrorsStopTheHomingOthersAreOnlyShown) {
     int32_t error;
     bool stops;
   };
-  for (const ErrorCase c : {ErrorCase{35, true}, ErrorCase{14, true}, ErrorCase{1, false}}) {
+  for (const ErrorCase c : {ErrorCase{35, true}, ErrorCase{14, true}, ErrorCase{62, true}, ErrorCase{63, true},
+                            ErrorCase{32, true}, ErrorCase{39, true}, ErrorCase{1, false}, ErrorCase{40, false}}) {
     SCOPED_TRACE(c.error);
     TearDown();
     SetUp();

@@ -178,6 +178,11 @@ TEST_F(ManualTest, JogLinesKeepToTheSoftLimits) {
       {"step beyond the maximum", 0, true, false, 3, true, 60000, "|$E84,x1000|"},
       {"step negative to the minimum", 2, false, true, 4, true, -45000, "|$E82,Z-50000|"},
       {"step negative beyond the minimum", 2, false, true, 4, true, -55000, "|$E82,z-10000|"},
+      // From exactly the limit a step towards it goes no further; away from it the full step.
+      {"step from exactly the maximum", 0, true, false, 3, true, 50000, "|$E84,X50000|"},
+      {"step negative from exactly the minimum", 1, false, false, 3, true, -50000, "|$E85,Y-50000|"},
+      {"step negative from exactly the maximum", 0, false, false, 3, true, 50000, "|$E84,x-1000|"},
+      {"step from exactly the minimum", 2, true, true, 4, true, -50000, "|$E82,z10000|"},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -446,6 +451,35 @@ TEST_F(ManualTest, ControllerErrorsEndTheModeOrAreShownOnce) {
   EXPECT_EQ(boxes_.Shown().size(), 4u);
   EXPECT_NE(Sent().find("$L84,x1|@X|"), std::string::npos) << Sent();
   EXPECT_EQ(Panel().Events().back(), "close");
+}
+
+// The limit switches (32..39), the limit error 62 and a machine that is not
+// ready (14) end the mode and the reference; other errors are only shown.
+TEST_F(ManualTest, WhichControllerErrorsEndTheMode) {
+  const struct {
+    int32_t error;
+    bool ends;
+  } cases[] = {{62, true}, {14, true}, {32, true}, {39, true}, {31, false}, {40, false}, {61, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    TearDown();
+    SetUp();
+    SetParam(param::MBC, 0);
+    StartOnline();
+    sim_->errorReplies["$L84,x1"] = c.error;
+    Mark();
+    JogSlow(0, true);
+    if (c.ends) {
+      ASSERT_TRUE(RunUntilGone(psManual, 1000));
+      EXPECT_EQ(gMachineReferenced, 0);
+      EXPECT_NE(Sent().find("$L84,x1|@X|"), std::string::npos) << Sent();
+    } else {
+      RunTicks(500);
+      EXPECT_TRUE(OnStack(psManual));
+      EXPECT_EQ(gMachineReferenced, 1);
+    }
+    EXPECT_EQ(boxes_.Shown().size(), 1u);
+  }
 }
 
 // The protective hood: outputs off and the jog stopped; fast jogs go slow.

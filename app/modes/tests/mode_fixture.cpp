@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/base/controller_status.h"
 #include "core/base/file_names.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/params/units.h"
 #include "core/program/window_timers.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
@@ -131,7 +134,30 @@ void ModeTest::ScriptProbeOnce(const std::string& line, uint8_t event, int32_t z
   scripts_.push_back({line, "\r", event, z_um, after_ms, true});
 }
 
+void ModeTest::ScriptMoveUntilStop(const std::string& line) {
+  sim_->silentLines.insert(line);
+  scripts_.push_back({line, "\r", 0, 0, 0, false, true});
+}
+
 void ModeTest::SetParam(int32_t number, int32_t value) { gParamTable[number].value = value; }
+
+void ModeTest::SetTable(const int32_t (&limits)[3][2]) {
+  gMachineReferenced = gHomingCompleted = 1;
+  gOffline = 0;
+  for (int32_t axis = 0; axis < 3; ++axis) {
+    SetParam(param::ABNX + axis, limits[axis][0]);
+    SetParam(param::ABMX + axis, limits[axis][1]);
+  }
+}
+
+void ModeTest::SetToolLengths() {
+  gToolSensorAvailable = 1;
+  SetParam(param::WLENA, 1);
+  SetParam(param::WLENR, 1);
+  SetParam(param::WLEN1, 10000);
+  SetParam(param::WLEN1 + 1, 12500);
+  SetToolLengthBase();
+}
 
 void ModeTest::TakeNewLines() {
   const std::vector<std::string>& lines = sim_->Lines();
@@ -147,12 +173,15 @@ void ModeTest::TakeNewLines() {
       fake_tvlink::QueueReply(script->reply);
       if (script->event != 0) pending_.push_back({gMsClock + script->after_ms, script->event, script->z_um});
       if (script->event == 0 && script->reply == "\r") stopEndsMove_ = true;
+      if (script->reportsMoving) sim_->movingUntilStop = true;
       scripted = true;
       if (script->once) scripts_.erase(script);
       break;
     }
-    // A simulator that moves by itself needs no help.
-    if (!scripted && sim_->mode == 1 && sim_->moveUnitsPerTick == 0) MoveMachine(line);
+    // A simulator that moves by itself needs no help; a line it refuses does not move.
+    if (!scripted && sim_->mode == 1 && sim_->moveUnitsPerTick == 0 && sim_->errorReplies.count(line) == 0) {
+      MoveMachine(line);
+    }
   }
 }
 

@@ -46,8 +46,16 @@ class ModeTest : public CommandTest {
   // The same for the next time the line is sent only: scripts of one line
   // queued this way answer its sendings in turn.
   void ScriptProbeOnce(const std::string& line, uint8_t event, int32_t z_um, int32_t after_ms);
+  // A move that goes on until "@B" stops it and meanwhile counts as moving
+  // in the replies to "@X".
+  void ScriptMoveUntilStop(const std::string& line);
 
   static void SetParam(int32_t number, int32_t value);
+  // The soft limits of X, Y and Z ({min, max} each) with the machine
+  // referenced, homed and online; MBC decides whether they hold.
+  static void SetTable(const int32_t (&limits)[3][2]);
+  // Tool-length compensation on: tool 1 (10000) is the reference, tool 2 12500.
+  static void SetToolLengths();
   TRecordingModeWindows& WindowLog() { return RecordingModeWindows(); }
 
  private:
@@ -58,6 +66,7 @@ class ModeTest : public CommandTest {
     int32_t z_um = 0;
     int32_t after_ms = 0;
     bool once = false;
+    bool reportsMoving = false;
   };
   struct PendingEvent {
     int32_t due_ms;

@@ -10,6 +10,7 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/program/program_flags.h"
+#include "job/runner/job_runner.h"
 #include "modes/manual/manual.h"
 #include "modes/manual/manual_state.h"
 #include "modes/points/points.h"
@@ -165,6 +166,72 @@ TEST_F(PointsTest, TheLongerAxisChoosesTheSlotOfTheXyMove) {
   }
 }
 
+// With the soft limits on, X, Y and Z targets stay on the table; the zero
+// point's Z (and the lift from it) is corrected by the length of the tool in
+// the spindle (12500) against the reference tool (10000). From (0, 0, 1000).
+TEST_F(PointsTest, TargetsKeepToTheTableAndTheToolLength) {
+  const struct {
+    const char* name;
+    int32_t kind;
+    int32_t mbc;
+    int32_t tool;
+    const char* lines;
+  } cases[] = {
+      {"zero point XYZ, tool 2", mpZeroPointXYZ, 1, 2, "|$E80,x50000,y-40000|$E82,z46500|"},
+      {"zero point XYZ, no tool", mpZeroPointXYZ, 1, 0, "|$E80,x50000,y-40000|$E82,z44000|"},
+      {"zero point XYZ without MBC", mpZeroPointXYZ, 0, 2, "|$E80,x60000,y-45000|$E82,z46500|"},
+      {"zero point XY", mpZeroPointXY, 1, 2, "|$E80,x50000,y-40000||"},
+      {"park position beyond the table", mpParkPosition, 1, 2, "|$E80,x-50000,y40000|$E82,z47000|"},
+      {"lift from the zero point, tool 2", mpLift, 1, 2, "||$E82,z44500|"},
+  };
+  SetTable({{-50000, 50000}, {-40000, 40000}, {0, 48000}});
+  SetToolLengths();
+  SetParam(param::UX, 60000);
+  SetParam(param::UY, -45000);
+  SetParam(param::UZ, 45000);
+  SetParam(param::PX, -70000);
+  SetParam(param::PY, 41000);
+  SetParam(param::PZ, 60000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetParam(param::MBC, c.mbc);
+    gDisplayedTool = c.tool;
+    gManualSubStep = 6;
+    Place(0, 0, 1000);
+    MoveToPoint(c.kind);
+    EXPECT_EQ(PointLines(), c.lines);
+  }
+}
+
+// A new zero point makes an interrupted job's resume point useless; a new
+// zero point Z also makes the tool in the spindle the reference of the tool
+// lengths (tool 3, length 33000).
+TEST_F(PointsTest, SettingAZeroPointClearsTheResumePointAndSetsTheToolLengthBase) {
+  const struct {
+    int32_t kind;
+    bool clearsResume;
+    bool setsBase;
+  } cases[] = {
+      {spZeroPointXYZ, true, true},    {spZeroPointXY, true, false},     {spZeroPointX, true, false},
+      {spZeroPointY, true, false},     {spZeroPointZ, true, true},       {spParkPosition, false, false},
+      {spToolDepth, true, false},      {spMaxDepth, false, false},       {spParkPositionXY, false, false},
+      {spParkPositionZ, false, false}, {spZeroPoint4, true, false},      {spParkPositionX, false, false},
+      {spParkPositionY, false, false}, {spAreaLowerLeft, false, false},  {spAreaUpperRight, false, false},
+  };
+  SetParam(param::WLEN1 + 2, 33000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    gManualSubStep = 6;
+    gDisplayedTool = 3;
+    SetParam(param::WLENR, 0);
+    gJobResumeElement = 57;
+    gToolLengthBase = 777;
+    SetPoint(c.kind);
+    EXPECT_EQ(gJobResumeElement, c.clearsResume ? 0 : 57);
+    EXPECT_EQ(gToolLengthBase, c.setsBase ? 33000 : 777);
+  }
+}
+
 // With the hood open only the lift is allowed, at the slow Z speed.
 TEST_F(PointsTest, WithTheHoodOpenOnlyTheLiftMoves) {
   StartOnline();
@@ -254,6 +321,30 @@ TEST_F(PointsTest, ProbingStoresWhatTheSurfaceBlockGave) {
     }
   }
   EXPECT_GOLDEN(torvik_test::TestData("golden/points_probe.txt"), transcript);
+}
+
+// The probing move goes down onto the block, the inverse of the lift after
+// it: towards smaller Z with the Z axis turned (ZAXDIS).
+TEST_F(PointsTest, ProbingGoesTowardsTheBlockWhicheverWayZCounts) {
+  StartOnline();
+  gProbeAvailable = 1;
+  SetParam(param::SURBL, 1500);
+  SetParam(param::TLIFT, 3000);
+  std::string transcript;
+  for (const int32_t zaxdis : {0, 1}) {
+    SCOPED_TRACE(zaxdis);
+    // With the Z axis turned, Z is negative below the top.
+    const int32_t down = zaxdis != 0 ? -1 : 1;
+    SetParam(param::ZAXDIS, zaxdis);
+    ScriptProbe(zaxdis != 0 ? "$E86,z-999999" : "$E86,z999999", 6, 8000 * down, 100);
+    Place(0, 0, 2000 * down);
+    StartTranscript();
+    MoveToPoint(mpProbeZeroPointZ);
+    RunToRest();
+    transcript += "== ZAXDIS " + std::to_string(zaxdis) + "\n" + Transcript();
+    EXPECT_EQ(sim_->CountLines(zaxdis != 0 ? "$E86,z-999999" : "$E86,z999999"), 1);
+  }
+  EXPECT_GOLDEN(torvik_test::TestData("golden/points_probe_zaxdis.txt"), transcript);
 }
 
 TEST_F(PointsTest, ProbingNeedsAProbeAndItsAnswer) {

@@ -12,6 +12,7 @@
 #include "core/link/controller_caps.h"
 #include "core/params/param_files.h"
 #include "modes/position/position_move.h"
+#include "modes/position/position_steps.h"
 #include "modes/tests/mode_fixture.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
@@ -121,6 +122,50 @@ TEST_F(PositionMoveTest, EachRequestMovesItsAxes) {
   SetParam(param::UZ, 200);  // lifted by 500 would be above the top: 0
   BuildPositionMove(prLiftedZeroPoint);
   EXPECT_EQ(std::string(gPositionMoveLines[plZUp]), "$E3,z-3000\r");
+}
+
+// With the soft limits on (MBC, referenced, homed, online) X, Y and Z
+// targets stay on the table (ABN? .. ABM?); the zero point's Z is corrected
+// by the length of the tool in the spindle against the reference tool.
+// The 4th axis and the park Z are not corrected; without MBC nothing is clamped.
+TEST_F(PositionMoveTest, TargetsKeepToTheTableAndTheToolLength) {
+  struct Case {
+    const char* name;
+    int32_t request;
+    int32_t mbc;
+    int32_t tool;  // in the spindle; its length 12500, the reference's 10000
+    int32_t x, y, z, u;  // the target; -1: the axis stays
+  };
+  const Case cases[] = {
+      {"zero point beyond the table", prStartPosition, 1, 0, 50000, -40000, 45000, 720},
+      {"zero point Z for tool 2", prStartPosition, 1, 2, 50000, -40000, 47500, 720},
+      {"zero point Z for tool 2 beyond the table", prZeroPointZ, 1, 2, -1, -1, 48000, -1},
+      {"no clamping without MBC", prStartPosition, 0, 2, 60000, -45000, 47500, 720},
+      {"park position", prParkPosition, 1, 2, -50000, 40000, 30000, -1},
+      {"lifted zero point", prLiftedZeroPoint, 1, 2, 50000, -40000, 46500, -1},
+      {"preview point", prPreviewPoint, 1, 0, 50000, 40000, -1, -1},
+  };
+  gHas4thAxis = 1;
+  SetTable({{-50000, 50000}, {-40000, 40000}, {0, 48000}});
+  SetToolLengths();
+  Store({{60000, -45000, 45000}, {-70000, 41000, 30000}, 1000, {70000, 90000}});
+  SetParam(param::X4U, 720);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetParam(param::MBC, c.mbc);
+    gDisplayedTool = c.tool;
+    if (c.request == prZeroPointZ) SetParam(param::UZ, 47000);
+    const TPositionTarget target = PositionTarget(c.request);
+    const int32_t expected[4] = {c.x, c.y, c.z, c.u};
+    for (int32_t axis = 0; axis < 4; ++axis) {
+      SCOPED_TRACE(axis);
+      EXPECT_EQ(target.moves[axis], expected[axis] != -1);
+      if (expected[axis] != -1) {
+        EXPECT_EQ(target.position[axis], expected[axis]);
+      }
+    }
+    SetParam(param::UZ, 45000);
+  }
 }
 
 struct MoveCase {

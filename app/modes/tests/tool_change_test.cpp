@@ -29,6 +29,8 @@ class ToolChangeTest : public ModeTest {
  public:
   void SetUp() override {
     ModeTest::SetUp();
+    subSteps_.clear();
+    unreferencedOnTheWay_ = false;
     sim_->config[kMacroOption] = 1;
     ClearMacroLists();
     ConnectTo(true);
@@ -53,6 +55,8 @@ class ToolChangeTest : public ModeTest {
     for (int32_t elapsed = 0; elapsed < 30000 && OnStack(psToolChange); elapsed += 5) {
       ModeStep();
       if (subSteps_.empty() || subSteps_.back() != gToolChangeStep) subSteps_.push_back(gToolChangeStep);
+      // The status replies that follow report the controller's own view again.
+      unreferencedOnTheWay_ = unreferencedOnTheWay_ || gMachineReferenced == 0;
     }
     ASSERT_FALSE(OnStack(psToolChange));
   }
@@ -66,6 +70,7 @@ class ToolChangeTest : public ModeTest {
   void ExpectGolden(const char* file) { EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + file), Transcript()); }
 
   std::vector<int32_t> subSteps_;
+  bool unreferencedOnTheWay_ = false;
 };
 
 // Macro 11 before and 12 after the whole change: the tool in the spindle
@@ -225,6 +230,99 @@ TEST_F(ToolChangeTest, AStopDuringAJobsMeasurementCancelsTheJob) {
   EXPECT_EQ(WindowLog().Events().back(), "close measure");
   EXPECT_EQ(sim_->CountLines("@B"), 1);
   EXPECT_EQ(gParamTable[param::WLEN1 + 2].value, 0);
+}
+
+// Every probing move goes towards the sensor, the inverse of the lift: with
+// the Z axis turned (ZAXDIS) towards smaller Z. From the window slowly, in a
+// job with the fast order (approach, back until released, slowly on).
+TEST_F(ToolChangeTest, ProbingGoesTowardsTheSensorWhicheverWayZCounts) {
+  struct Case {
+    int32_t zaxdis;
+    bool inJob;
+  };
+  std::string transcript;
+  for (const Case c : {Case{0, false}, Case{0, true}, Case{1, false}, Case{1, true}}) {
+    SCOPED_TRACE(testing::Message() << "ZAXDIS " << c.zaxdis << (c.inJob ? " in a job" : " from the window"));
+    TearDown();
+    SetUp();
+    // With the Z axis turned, Z is negative below the top.
+    const int32_t down = c.zaxdis != 0 ? -1 : 1;
+    SetParam(param::ZAXDIS, c.zaxdis);
+    SetParam(param::WLENZ, 30000 * down);
+    SetParam(param::LSCHNELL, c.inJob ? 1 : 0);
+    InSpindle(3);
+    ScriptProbe(c.zaxdis != 0 ? "$E92,z-999999" : "$E92,z999999", 6, 40500 * down, 200);
+    ScriptProbe(c.zaxdis != 0 ? "$E92,z999999" : "$E92,z-999999", 7, 40000 * down, 100);
+    ScriptProbe(c.zaxdis != 0 ? "$E86,z-999999" : "$E86,z999999", 6, 41000 * down, 300);
+    StartTranscript();
+    Change(c.inJob ? tcJobMeasureBase + 3 : tcMeasureBase + 3);
+    EXPECT_EQ(gParamTable[param::WLEN1 + 2].value, 41000 * down);
+    transcript += "== ZAXDIS " + std::to_string(c.zaxdis) + (c.inJob ? " in a job\n" : " from the window\n") + Transcript();
+  }
+  EXPECT_GOLDEN(torvik_test::TestData("golden/tool_measure_zaxdis.txt"), transcript);
+}
+
+struct ToolErrorCase {
+  const char* name;
+  int32_t request;
+  int32_t inSpindle;
+  const char* line;  // answered with the error
+  int32_t error;
+  int32_t toolAfter;  // displayed and active
+  bool unreferenced;
+};
+
+// A controller error ends the change: 200 + n shown, "@S" after a limit
+// switch, the machine stopped ("@B") and standing before the mode goes back;
+// a slot move that did not finish leaves the spindle's tool as it was, and no
+// length is stored.
+TEST_F(ToolChangeTest, AControllerErrorStopsAndEndsTheChange) {
+  const ToolErrorCase cases[] = {
+      {"limit switch on the way to grab", tcGrabBase + 5, 0, "V3,Z8000", 35, 0, true},
+      {"limit switch on the way to release", tcRelease, 2, "V3,Z8000", 33, 2, true},
+      {"limit switch while probing", tcMeasureBase + 3, 3, "$E86,z999999", 62, 3, true},
+      {"other error while probing", tcMeasureBase + 3, 3, "$E86,z999999", 5, 3, false},
+  };
+  std::string transcript;
+  for (const ToolErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    InSpindle(c.inSpindle);
+    sim_->errorReplies[c.line] = c.error;
+    gMachineReferenced = 1;
+    StartTranscript();
+    Change(c.request);
+    transcript += std::string("== ") + c.name + "\n" + Transcript();
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+    EXPECT_TRUE(Passed({110, 111, 112, 7, 8, 9, 0}));
+    EXPECT_EQ(sim_->CountLines("@S"), c.unreferenced ? 1 : 0);
+    EXPECT_EQ(unreferencedOnTheWay_, c.unreferenced);
+    EXPECT_EQ(GetDisplayedTool(), c.toolAfter);
+    EXPECT_EQ(GetActiveTool(), c.toolAfter);
+    EXPECT_EQ(gParamTable[param::WLEN1 + 2].value, 0);
+    EXPECT_EQ(gParamsChanged, 0);
+    EXPECT_EQ(gToolChangeRequest, 0);
+  }
+  EXPECT_GOLDEN(torvik_test::TestData("golden/tool_change_errors.txt"), transcript);
+}
+
+// Inside a job the error also closes the measurement window and cancels the
+// job, also during the fast approach.
+TEST_F(ToolChangeTest, AControllerErrorInAJobsMeasurementCancelsTheJob) {
+  for (const int32_t fast : {0, 1}) {
+    SCOPED_TRACE(fast);
+    TearDown();
+    SetUp();
+    SetParam(param::LSCHNELL, fast);
+    InSpindle(3);
+    sim_->errorReplies[fast != 0 ? "$E92,z999999" : "$E86,z999999"] = 36;
+    Change(tcJobMeasureBase + 3);
+    EXPECT_TRUE(gJobStopFlag);
+    EXPECT_EQ(WindowLog().Events().back(), "close measure");
+    EXPECT_EQ(gParamTable[param::WLEN1 + 2].value, 0);
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+  }
 }
 
 class ToolWindowTest : public ToolChangeTest {};

@@ -50,6 +50,12 @@ void CheckSlot(int32_t refusedState, int32_t error, int32_t next) {
   }
 }
 
+void NoteToolsBefore() {
+  TToolChangeRun& run = ToolChangeRun();
+  run.activeToolBefore = GetActiveTool();
+  run.displayedToolBefore = GetDisplayedTool();
+}
+
 void LiftAndWait(int32_t next) {
   SendLine("V3,Z0\r");
   ToolChangeSteps().MarkTime();
@@ -97,6 +103,7 @@ void RunSlotStep(int32_t subStep) {
     case 10: QuerySlot(t, 11, 12); return;
     case 11: CheckSlot(1, kSlotFullError, 12); return;
     case 12:
+      NoteToolsBefore();
       ModeWindows().SetToolWindowRunning(true);
       MoveToSlot(t);
       steps.GoTo(13);
@@ -112,6 +119,7 @@ void RunSlotStep(int32_t subStep) {
     case 30: QuerySlot(t, 31, 32); return;
     case 31: CheckSlot(0, kSlotEmptyError, 32); return;
     case 32:
+      NoteToolsBefore();
       ModeWindows().SetToolWindowRunning(true);
       MoveToSlot(t);
       steps.GoTo(33);

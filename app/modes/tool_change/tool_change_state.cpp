@@ -1,6 +1,10 @@
 // The tool change's state, its step dispatch, and what the operator, the hood
 // and the display timer ask of it.
+#include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/state_requests.h"
+#include "core/link/controller_caps.h"
+#include "core/link/serial_link.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/macros/macro_executor.h"
 #include "modes/tool_change/tool_change.h"
@@ -22,7 +26,44 @@ TModeSteps gSteps(gToolChangeStep, kToolChangeEnd, [](int32_t) { return true; })
 TLineList gSetupList(gSetupLines, gSetupLineIndex);
 TModeProgress gProgress(TModeWindow::ToolMeasure, gRun.showProgress);
 
-bool MeasuresInJob(int32_t subStep) { return subStep >= 80 && subStep <= 97; }
+// Inside a job: the measurement's sub-steps, the fast approach (100 to 106)
+// included.
+bool MeasuresInJob(int32_t subStep) { return subStep >= 80 && subStep <= 106; }
+
+// A release (12 to 15) or a grab (32 to 35) whose slot move has gone out.
+bool MovesToASlot(int32_t subStep) { return (subStep >= 12 && subStep <= 15) || (subStep >= 32 && subStep <= 35); }
+
+// The end (7 to 9) and the stop (110 to 112) are on their way already.
+bool Ending(int32_t subStep) { return (subStep >= 7 && subStep <= 9) || (subStep >= 110 && subStep <= 112); }
+
+// Limit switches and a machine that is not ready: the controller has stopped
+// and the machine is no longer referenced.
+bool StopsOnLimit(int32_t error) { return error == 14 || (error >= 32 && error <= 39) || error == 62 || error == 63; }
+
+// A release or grab that did not finish leaves the spindle as it was.
+void PutToolsBack() {
+  const TToolChangeRun& run = gRun;
+  if (GetActiveTool() != run.activeToolBefore) SetActiveTool(run.activeToolBefore);
+  if (GetDisplayedTool() != run.displayedToolBefore) SetDisplayedTool(run.displayedToolBefore);
+}
+
+// Any controller error ends the change: shown as 200 + n, the machine
+// stopped and standing before the controller's mode is put back; the tool
+// of a slot move that did not finish is not taken as changed, and a job
+// whose tool was being measured is cancelled.
+void TakeControllerError() {
+  const int32_t error = gControllerError;
+  gControllerError = 0;
+  const int32_t subStep = gToolChangeStep;
+  if (StopsOnLimit(error)) {
+    SendCommand(Link(), "@S\r");
+    gMachineReferenced = 0;
+  }
+  ShowError(kControllerErrorBase + error, 0, nullptr);
+  if (Ending(subStep)) return;
+  if (MovesToASlot(subStep)) PutToolsBack();
+  AbortToolChange();
+}
 
 struct SubStepRange {
   int32_t first;
@@ -48,9 +89,11 @@ void ToolChangeStep() {
   for (const SubStepRange& range : kSubStepRanges) {
     if (subStep >= range.first && subStep <= range.last) {
       range.run(subStep);
-      return;
+      break;
     }
   }
+  // A change that has just ended leaves the error to the state below it.
+  if (gControllerError != 0 && gToolChangeStep != 0) TakeControllerError();
 }
 
 void AbortToolChange() {

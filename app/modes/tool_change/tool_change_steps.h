@@ -17,6 +17,10 @@ struct TToolChangeRun {
   uint8_t showProgress = 0;   // ShowToolChangeProgress shall show the window
   int32_t savedX = 0;         // where a job's measurement returns to
   int32_t savedY = 0;
+  // The tools (active, displayed) when the running release or grab began:
+  // a controller error before it ends puts them back.
+  int32_t activeToolBefore = 0;
+  int32_t displayedToolBefore = 0;
 };
 TToolChangeRun& ToolChangeRun();
 TModeSteps& ToolChangeSteps();

@@ -21,6 +21,7 @@
 #include "job/runner/job_terms.h"
 #include "job/runner/send_and_wait.h"
 #include "modes/shared/mode_windows.h"
+#include "core/base/probe_direction.h"
 #include "modes/tool_change/tool_change.h"
 #include "modes/tool_change/tool_change_steps.h"
 
@@ -30,6 +31,8 @@ namespace {
 constexpr int32_t kInJob = 30;
 constexpr int32_t kMeasureText = 67;  // UI text table 6, "Werkzeug vermessen"
 constexpr char kSensorReply[] = "@I221,";
+// A probing move's distance: to the end of Z unless the sensor stops it.
+constexpr int32_t kProbeDistance_um = 999999;
 
 // What the reply to "@I221" says about the sensor input.
 enum class TSensorState { NeedsProbing, Reached, Unreadable };
@@ -60,12 +63,14 @@ void ReportUnreadableSensor(const char* reply) {
 // The three sub-steps of a probing move from first: send the move; on its
 // reply wait; then until the move is done, stop it with "@B" as soon as the
 // awaited probe event comes (the controller then reports the move done).
-void Probe(int32_t first, const char* line, uint8_t& probeEvent, int32_t next) {
+// down: towards the sensor, else away from it; slot 86 is the slow probing
+// speed, 92 the fast approach and retract.
+void Probe(int32_t first, int32_t slot, bool down, uint8_t& probeEvent, int32_t next) {
   TModeSteps& steps = ToolChangeSteps();
   const int32_t at = steps.Current() - first;
   if (at == 0) {
     gEvMoveDone = probeEvent = gPositionArrived = 0;
-    steps.ClearAndSend(line);
+    steps.ClearAndSend(Format("$E%d,z%d\r", slot, ZDown(down ? kProbeDistance_um : -kProbeDistance_um)));
     steps.GoTo(first + 1);
   } else if (at == 1) {
     if (!steps.AwaitReply()) return;
@@ -136,7 +141,7 @@ void RunSharedStep(int32_t step, int32_t shift) {
     }
     case 57:
     case 58:
-    case 59: Probe(57 + shift, "$E86,z999999\r", gEvProbeTouched, readZ); return;
+    case 59: Probe(57 + shift, 86, true, gEvProbeTouched, readZ); return;
     case 60:
       gPositionArrived = 0;
       steps.ClearAndSend("@PZ\r");
@@ -149,10 +154,10 @@ void RunSharedStep(int32_t step, int32_t shift) {
       return;
     case 70:
     case 71:
-    case 72: Probe(70 + shift, "$E92,z999999\r", gEvProbeTouched, 73 + shift); return;
+    case 72: Probe(70 + shift, 92, true, gEvProbeTouched, 73 + shift); return;
     case 73:
     case 74:
-    case 75: Probe(73 + shift, "$E92,z-999999\r", gEvProbeReleased, 76 + shift); return;
+    case 75: Probe(73 + shift, 92, false, gEvProbeReleased, 76 + shift); return;
     case 76: steps.GoTo(57 + shift); return;
     default: return;
   }

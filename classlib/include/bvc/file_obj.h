@@ -51,7 +51,9 @@ class Directory : public FileObj {
   bool create(bool with_parents, const Directory* template_directory = nullptr) const;
   // Recursively: sub-directories first (their results not examined), then
   // every file; the first file that cannot be removed gives false. A
-  // symbolic link is removed as itself, never followed.
+  // symbolic link is removed as itself, never followed: a directory that is
+  // a link goes as the link, and one reached through a link is left alone
+  // (false).
   bool remove(bool recursive) const;
 };
 

@@ -42,14 +42,26 @@ bool Directory::create(bool with_parents, const Directory* template_directory) c
 }
 
 bool Directory::remove(bool recursive) const {
+  const FileName full = fullPath();
+  if (full.isEmpty()) return false;
+  // Never through a symbolic link: a link on the way leaves the path alone
+  // (the folder behind it may lie outside the Windows root), and a link in
+  // the directory's place goes as a link, its target untouched.
+  if (platform::WindowsPathCrossesLink(full.text())) {
+    platform::SetLastError(platform::kErrorAccessDenied);
+    return false;
+  }
+  const std::uint32_t attributes = platform::WindowsFileAttributes(full.text());
+  if (attributes != platform::kInvalidFileAttributes && (attributes & platform::kFileAttributeReparsePoint) != 0) {
+    return platform::DeleteWindowsFile(full.text());
+  }
   if (recursive) {
     for (DirectoryIter sub(match("*.*")); !sub.atEnd(); sub.next()) sub->remove(true);
     for (FileIter file(match("*.*")); !file.atEnd(); file.next()) {
       if (!file->remove()) return false;
     }
   }
-  const FileName full = fullPath();
-  return !full.isEmpty() && platform::RemoveWindowsDirectory(full.text());
+  return platform::RemoveWindowsDirectory(full.text());
 }
 
 FileName TempDirectory::uniqueName(const char* name) {

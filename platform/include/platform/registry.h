@@ -103,6 +103,29 @@ class Registry {
   virtual RegResult SetValue(RegHive hive, std::string_view path, std::string_view name,
                              const RegValueData& data) = 0;
   virtual RegResult DeleteValue(RegHive hive, std::string_view path, std::string_view name) = 0;
+
+  // A batch of changes: between BeginBatch and the matching EndBatch (pairs
+  // nest; the outermost counts) a store may keep its changes in memory and
+  // write each changed hive once, at EndBatch, which then reports what that
+  // write gave. While the batch lasts, other processes wait for the hives it
+  // changed: keep it short, and start no program that could wait for them.
+  virtual void BeginBatch() {}
+  virtual RegResult EndBatch() { return RegResult::Ok; }
+};
+
+// A batch for a scope: begun at construction, ended by End or at the end of
+// the scope.
+class RegBatch {
+ public:
+  explicit RegBatch(Registry& registry);
+  ~RegBatch();
+  RegBatch(const RegBatch&) = delete;
+  RegBatch& operator=(const RegBatch&) = delete;
+  // Ends the batch now: the result of writing its changes.
+  RegResult End();
+
+ private:
+  Registry* registry_;
 };
 
 // A line of a hive file that could not be read; the line is skipped, the rest
@@ -120,8 +143,12 @@ using RegProblemLog = std::function<void(const RegFileProblem&)>;
 // so on) in one folder. Every call takes a lock on the hive (flock on
 // "<hive>.lock": shared to read, exclusive to change), re-reads the file when
 // another process or store changed it, and writes a change through to the
-// disk before it returns. Several stores and processes may use one folder at
-// once; one store may be used by several threads.
+// disk before it returns. In a batch the first change of a hive takes its
+// exclusive lock and keeps it; the changes stay in memory and the hive is
+// written once, atomically, when the batch ends, so a process that dies
+// within a batch leaves the hive as it was before. Several stores and
+// processes may use one folder at once; one store may be used by several
+// threads.
 class RegistryStore final : public Registry {
  public:
   // The folder is created on the first change. Problems in hive files go to
@@ -148,6 +175,8 @@ class RegistryStore final : public Registry {
   RegResult SetValue(RegHive hive, std::string_view path, std::string_view name,
                      const RegValueData& data) override;
   RegResult DeleteValue(RegHive hive, std::string_view path, std::string_view name) override;
+  void BeginBatch() override;
+  RegResult EndBatch() override;
 
  private:
   class HiveFile;
@@ -157,6 +186,7 @@ class RegistryStore final : public Registry {
   RegProblemLog log_;
   std::mutex mutex_;
   std::unique_ptr<HiveFile> hives_[4];
+  uint32_t batch_depth_ = 0;  // under mutex_
 };
 
 // The registry in use: a store on WindowsRootDir() unless another was installed.

@@ -86,6 +86,9 @@ struct ServiceConfig {
   std::string binary_path;
   std::string load_order_group;
   std::string display_name;
+  // The services that must run before this one (CreateService's
+  // lpDependencies), kept as the key's "DependOnService" list.
+  std::vector<std::string> dependencies;
 
   bool operator==(const ServiceConfig&) const = default;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "platform/windows_root.h"
 #include "registry/registry_hive_file.h"
@@ -64,8 +65,31 @@ std::string RegistryStore::HiveFilePath(RegHive hive) const {
 
 RegistryStore::HiveFile& RegistryStore::Hive(RegHive hive) {
   auto& slot = hives_[static_cast<std::size_t>(hive)];
-  if (!slot) slot = std::make_unique<HiveFile>(folder_, hive, HiveFilePath(hive), log_);
+  if (!slot) {
+    slot = std::make_unique<HiveFile>(folder_, hive, HiveFilePath(hive), log_);
+    if (batch_depth_ > 0) slot->BeginBatch();
+  }
   return *slot;
+}
+
+void RegistryStore::BeginBatch() {
+  std::lock_guard lock(mutex_);
+  if (batch_depth_++ > 0) return;
+  for (auto& hive : hives_) {
+    if (hive) hive->BeginBatch();
+  }
+}
+
+RegResult RegistryStore::EndBatch() {
+  std::lock_guard lock(mutex_);
+  if (batch_depth_ == 0 || --batch_depth_ > 0) return RegResult::Ok;
+  RegResult result = RegResult::Ok;
+  for (auto& hive : hives_) {
+    if (!hive) continue;
+    const RegResult written = hive->EndBatch();
+    if (result == RegResult::Ok) result = written;
+  }
+  return result;
 }
 
 RegResult RegistryStore::OpenKey(RegHive hive, std::string_view path) {
@@ -200,6 +224,16 @@ RegResult RegistryStore::DeleteValue(RegHive hive, std::string_view path, std::s
     }
     return RegResult::NotFound;
   });
+}
+
+RegBatch::RegBatch(Registry& registry) : registry_(&registry) { registry_->BeginBatch(); }
+
+RegBatch::~RegBatch() { End(); }
+
+RegResult RegBatch::End() {
+  if (registry_ == nullptr) return RegResult::Ok;
+  Registry* registry = std::exchange(registry_, nullptr);
+  return registry->EndBatch();
 }
 
 namespace {

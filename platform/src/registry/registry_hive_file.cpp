@@ -155,6 +155,7 @@ RegResult RegistryStore::HiveFile::Save() {
 }
 
 RegResult RegistryStore::HiveFile::Read(const std::function<RegResult(RegTreeKey&)>& read) {
+  if (held_) return read(root_);  // the batch's own tree, changes included
   RegResult result = Lock(false);
   if (result == RegResult::Ok) result = Refresh();
   if (result == RegResult::Ok) result = read(root_);
@@ -164,15 +165,44 @@ RegResult RegistryStore::HiveFile::Read(const std::function<RegResult(RegTreeKey
 
 RegResult RegistryStore::HiveFile::Change(
     const std::function<RegResult(RegTreeKey&, bool& changed)>& change) {
+  bool changed = false;
+  if (batching_) {
+    if (!held_) {
+      RegResult result = Lock(true);
+      if (result == RegResult::Ok) result = Refresh();
+      if (result != RegResult::Ok) {
+        Unlock();
+        return result;
+      }
+      held_ = true;
+    }
+    const RegResult result = change(root_, changed);
+    dirty_ = dirty_ || (result == RegResult::Ok && changed);
+    return result;
+  }
   RegResult result = Lock(true);
   if (result == RegResult::Ok) result = Refresh();
-  bool changed = false;
   if (result == RegResult::Ok) result = change(root_, changed);
   if (result == RegResult::Ok && changed) {
     result = Save();
     // The tree holds a change the file does not: read the file again next time.
     if (result != RegResult::Ok) loaded_ = false;
   }
+  Unlock();
+  return result;
+}
+
+RegResult RegistryStore::HiveFile::EndBatch() {
+  batching_ = false;
+  if (!held_) return RegResult::Ok;
+  RegResult result = RegResult::Ok;
+  if (dirty_) {
+    result = Save();
+    // The tree holds changes the file does not: read the file again next time.
+    if (result != RegResult::Ok) loaded_ = false;
+  }
+  held_ = false;
+  dirty_ = false;
   Unlock();
   return result;
 }

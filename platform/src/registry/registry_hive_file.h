@@ -30,6 +30,11 @@ class RegistryStore::HiveFile {
   RegResult Change(
       const std::function<RegResult(registry_detail::RegTreeKey&, bool& changed)>& change);
 
+  // In a batch a change keeps the exclusive lock and leaves the writing to
+  // EndBatch, which writes the hive when it changed and lets the lock go.
+  void BeginBatch() { batching_ = true; }
+  RegResult EndBatch();
+
  private:
   // What tells one version of the hive file from another, together with the
   // generation count in the lock file, which every writer advances: the
@@ -61,6 +66,10 @@ class RegistryStore::HiveFile {
   pid_t lock_owner_pid_ = 0;  // a forked child must open its own lock
   bool lock_writable_ = false;
   bool locked_ = false;
+
+  bool batching_ = false;
+  bool held_ = false;   // the batch holds the exclusive lock
+  bool dirty_ = false;  // the batch changed the tree since the last write
 
   bool loaded_ = false;
   uint64_t loaded_generation_ = 0;

@@ -45,6 +45,10 @@ std::optional<ServiceConfig> ReadServiceConfig(std::string_view name) {
   config.binary_path = TextOf(key, "ImagePath");
   config.load_order_group = TextOf(key, "Group");
   config.display_name = TextOf(key, "DisplayName");
+  RegValueData dependencies;
+  if (GetRegistry().QueryValue(RegHive::LocalMachine, key, "DependOnService", dependencies) == RegResult::Ok) {
+    config.dependencies = dependencies.AsMultiString().value_or(std::vector<std::string>{});
+  }
   return config;
 }
 
@@ -64,7 +68,14 @@ RegResult WriteServiceConfig(std::string_view name, const ServiceConfig& config)
   if (const RegResult result = PutText(key, "Group", config.load_order_group, false); result != RegResult::Ok) {
     return result;
   }
-  return PutText(key, "DisplayName", config.display_name, false);
+  if (const RegResult result = PutText(key, "DisplayName", config.display_name, false); result != RegResult::Ok) {
+    return result;
+  }
+  if (config.dependencies.empty()) {
+    const RegResult removed = registry.DeleteValue(RegHive::LocalMachine, key, "DependOnService");
+    return removed == RegResult::NotFound ? RegResult::Ok : removed;
+  }
+  return registry.SetValue(RegHive::LocalMachine, key, "DependOnService", RegValueData::MultiString(config.dependencies));
 }
 
 std::vector<std::string> ServiceNames() {

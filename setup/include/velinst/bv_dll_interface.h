@@ -149,6 +149,30 @@ class BvMultiDllInterface : public BvGroupDllInterface {
   void addAll(const std::vector<std::string>& lists);
 };
 
+// What hands out a bound interface: the legacy path's handle on an older
+// product's libraries. The interface is not owned; the flag word is the
+// holder's own.
+class BvBasePackage {
+ public:
+  explicit BvBasePackage(BvDllInterface* dll = nullptr, std::uint32_t flags = 0) : dll_(dll), flags_(flags) {}
+  virtual ~BvBasePackage() = default;
+
+  // The interface; XError 0x100a0000 "BvPackage::dll" when there is none.
+  BvDllInterface& dll() const;
+  // The interface's library name; empty without interface.
+  std::string libraryName() const { return dll_ != nullptr ? dll_->libraryName() : std::string(); }
+  std::uint32_t flags() const { return flags_; }
+
+ protected:
+  BvDllInterface* dll_;
+  std::uint32_t flags_;
+};
+
+class BvPackage : public BvBasePackage {
+ public:
+  using BvBasePackage::BvBasePackage;
+};
+
 // The library lists of the installed products (all under "Products" of the
 // maker's key when none are named): the lists that contain "BVBAS" joined
 // into one sorted list without duplicates, which comes first, then each

@@ -54,6 +54,8 @@ struct InfSvcDescr {
   std::uint32_t startType = 0;
   std::uint32_t errorControl = 0;
   BVC::String binaryPath;
+  // "Dependencies" of the install section: the services (comma list) that must run first.
+  BVC::String dependencies;
 };
 
 // One shell link of a link section.

@@ -34,6 +34,9 @@ class InstallerAction {
   virtual bool execute() = 0;
   virtual std::uint32_t rank() const = 0;
   virtual std::uint32_t weight() const { return 1; }
+  // True for an action that only changes registry values: the runner writes
+  // a run of them as one batch.
+  virtual bool changesRegistryOnly() const { return false; }
 
   std::uint32_t key() const { return key_; }
   std::uint32_t currentRank() const { return key_ >> 24; }
@@ -65,12 +68,12 @@ class InfInstaller : public Installer {
   void enqueue(InstallerAction* action, std::uint32_t rank = 0);
   void runActions();
   // One installation or uninstallation: the parse of the INF file and
-  // everything it queues. Returns 0.
+  // everything it queues. Returns 0, or the code of the first fatal report.
   ErrorCode run(InfProfile& profile, const BVC::String& infName, const BVC::String& startSection);
 
   // The reporting primitives: the platform layer's result, reported.
   ErrorCode createService(const BVC::String& name, const BVC::String& displayName, const BVC::String& binaryPath,
-                          std::uint32_t types, bool startOnly) override;
+                          std::uint32_t types, bool startOnly, const BVC::_Vector<BVC::String>& dependencies) override;
   ErrorCode deleteService(const BVC::String& name, bool stopOnly) override;
   ErrorCode createCab(const BVC::String& cabinet, BVC::_Vector<BVC::String>& files) override;
   ErrorCode extractCab(const BVC::String& cabinet, const BVC::String& targetDir) override;
@@ -93,7 +96,10 @@ class InfInstaller : public Installer {
   // logs the text; a notice (code 0) after an error leaves the return file
   // with that error. Returns code.
   ErrorCode reportError(ErrorCode code, const char* format, ...);
-  // As reportError without the return file; an error also shows a box.
+  // As reportError, and the run cannot do what it was asked (no INF file,
+  // no start section): the first such code is the run's result.
+  ErrorCode reportFatal(ErrorCode code, const char* format, ...);
+  // As reportError; an error also shows a box.
   ErrorCode reportAlert(ErrorCode code, const char* format, ...);
   // An information box unless quiet.
   void showResult(const char* format, ...);
@@ -118,6 +124,8 @@ class InfInstaller : public Installer {
   const BVC::String& productName() const { return productName_; }
 
   bool errorReported() const { return errorFlag_; }
+  ErrorCode fatalCode() const { return fatalCode_; }
+  const BVC::String& fatalMessage() const { return fatalMessage_; }
   const BVC::String& currentMessage() const { return message_.get(); }
   std::uint32_t totalWeight() const { return totalWeight_.get(); }
   std::uint32_t takenWeight() const { return takenWeight_.get(); }
@@ -150,6 +158,8 @@ class InfInstaller : public Installer {
   bool logStarted_ = false;
   bool productConsidered_ = false;
   bool errorFlag_ = false;
+  ErrorCode fatalCode_ = kErrorSuccess;
+  BVC::String fatalMessage_;
   BVC::_Style<std::uint32_t> totalWeight_;
   BVC::_Style<std::uint32_t> takenWeight_;
   BVC::_Style<BVC::String> message_;

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace velinst {
 
@@ -66,6 +68,10 @@ class InfProfile : public Profile {
   BVC::String defaultDestDir() const;
   // Whether the file read is one of this dialect: "BvVersion" in "Version".
   bool isVersion8File() const;
+  // The texts whose substitution ran into a "Strings" value that refers to
+  // itself, each once, since the last call; the getters leave out every
+  // entry that has such a text.
+  std::vector<std::string> takeUnresolvedTexts();
 
   // What the setup program never sets, for the callers that do: the folders
   // that the numbers 44 and 47 stand for (empty: the system's) and the
@@ -95,6 +101,9 @@ class InfProfile : public Profile {
   void substituteFields(InfLnkDescr& entry) const;
   void substituteFields(InfDiskName& entry) const;
   void substituteInPlace(BVC::String& field) const { field = substitute(field, false, false); }
+  // Substitutes the entry's fields; false when one of them does not resolve.
+  template <class Descr>
+  bool resolved(Descr& entry) const;
 
   const BVC::FileSystemInfo* fileSystem_;
   BVC::String override44_;
@@ -109,6 +118,8 @@ class InfProfile : public Profile {
   // Owned by their items; in reading order.
   InfList<InfSvcDescr> services_;
   InfList<InfLnkDescr> links_;
+  // Filled by substitute (a const lookup), emptied by takeUnresolvedTexts.
+  mutable std::vector<std::string> unresolved_;
 };
 
 }  // namespace velinst

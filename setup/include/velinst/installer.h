@@ -31,8 +31,9 @@ class Installer {
   virtual ErrorCode startService(const BVC::String& name) { return imp_->startService(name); }
   virtual ErrorCode stopService(const BVC::String& name) { return imp_->stopService(name); }
   virtual ErrorCode createService(const BVC::String& name, const BVC::String& displayName,
-                                  const BVC::String& binaryPath, std::uint32_t types, bool startOnly) {
-    return imp_->createService(name, displayName, binaryPath, types, startOnly);
+                                  const BVC::String& binaryPath, std::uint32_t types, bool startOnly,
+                                  const BVC::_Vector<BVC::String>& dependencies) {
+    return imp_->createService(name, displayName, binaryPath, types, startOnly, dependencies);
   }
   virtual ErrorCode deleteService(const BVC::String& name, bool stopOnly) { return imp_->deleteService(name, stopOnly); }
   virtual ErrorCode createCab(const BVC::String& cabinet, BVC::_Vector<BVC::String>& files) {

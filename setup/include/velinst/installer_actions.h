@@ -127,6 +127,7 @@ class DelRegAction final : public InstallerAction {
       : InstallerAction(runner), root_(root), key_(key), name_(name) {}
   bool execute() override;
   std::uint32_t rank() const override { return 140; }
+  bool changesRegistryOnly() const override { return true; }
   std::uint32_t weight() const override { return 2; }
 
  private:
@@ -141,6 +142,7 @@ class CleanRegAction final : public InstallerAction {
       : InstallerAction(runner), root_(root), key_(key), erase_(erase) {}
   bool execute() override;
   std::uint32_t rank() const override { return 150; }
+  bool changesRegistryOnly() const override { return true; }
   std::uint32_t weight() const override { return 4; }
 
  private:
@@ -156,6 +158,7 @@ class AddRegAction final : public InstallerAction {
       : InstallerAction(runner), root_(root), key_(key), name_(name), value_(value) {}
   bool execute() override;
   std::uint32_t rank() const override { return 160; }
+  bool changesRegistryOnly() const override { return true; }
 
  private:
   std::uint32_t root_;
@@ -178,8 +181,9 @@ class DelSvcAction final : public InstallerAction {
 class AddSvcAction final : public InstallerAction {
  public:
   AddSvcAction(InfInstaller& runner, const BVC::String& name, const BVC::String& displayName,
-               const BVC::String& binaryPath, std::uint32_t types)
-      : InstallerAction(runner), name_(name), displayName_(displayName), binaryPath_(binaryPath), types_(types) {}
+               const BVC::String& binaryPath, std::uint32_t types, const BVC::_Vector<BVC::String>& dependencies)
+      : InstallerAction(runner), name_(name), displayName_(displayName), binaryPath_(binaryPath), types_(types),
+        dependencies_(dependencies) {}
   bool execute() override;
   std::uint32_t rank() const override { return 180; }
   std::uint32_t weight() const override { return 4; }
@@ -189,6 +193,7 @@ class AddSvcAction final : public InstallerAction {
   BVC::String displayName_;
   BVC::String binaryPath_;
   std::uint32_t types_;
+  BVC::_Vector<BVC::String> dependencies_;
 };
 
 class UserExecAction final : public InstallerAction {
@@ -208,7 +213,5 @@ BVC::String joinedPath(const BVC::String& directory, const BVC::String& name);
 // Whether a copy to the path keeps a newer installed file: program files
 // (".dll", ".sys", ".vxd", ".exe" anywhere in the path, any case).
 bool needsVersionCheck(const BVC::String& target);
-// The command without any blank, as the INF's user programs are started.
-BVC::String withoutBlanks(const BVC::String& command);
 
 }  // namespace velinst

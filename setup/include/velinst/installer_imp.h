@@ -17,6 +17,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace BVC {
+class File;
+}
+
 namespace velinst {
 
 // installMode values, set by the install runner.
@@ -36,9 +40,11 @@ class InstallerImp {
   virtual bool isAdministrator() = 0;
   virtual ErrorCode startService(const BVC::String& name) = 0;
   virtual ErrorCode stopService(const BVC::String& name) = 0;
-  // types: packServiceTypes(service type, start type, error control).
+  // types: packServiceTypes(service type, start type, error control);
+  // dependencies: the services that must run before this one.
   virtual ErrorCode createService(const BVC::String& name, const BVC::String& displayName,
-                                  const BVC::String& binaryPath, std::uint32_t types, bool startOnly) = 0;
+                                  const BVC::String& binaryPath, std::uint32_t types, bool startOnly,
+                                  const BVC::_Vector<BVC::String>& dependencies) = 0;
   virtual ErrorCode deleteService(const BVC::String& name, bool stopOnly) = 0;
   // A cabinet that stores the files (by their names, without folders).
   virtual ErrorCode createCab(const BVC::String& cabinet, BVC::_Vector<BVC::String>& files) = 0;
@@ -89,6 +95,10 @@ class InstallerImp {
   // Whether the file can be opened for writing now: it exists and no other
   // program holds it.
   static bool canOpenForWriting(const BVC::String& path);
+  // True, and logged, when a folder on the way to the file is a symbolic
+  // link: it may lead out of the Windows root, so the file is not this
+  // kit's to delete or rename.
+  static bool leadsThroughLink(const BVC::File& file);
 
   const BVC::FileSystemInfo* fileSystem_;
 

@@ -3,6 +3,7 @@
 // it runs for a start section before the system's INF engine runs the rest.
 #pragma once
 
+#include <velinst/command_line.h>
 #include <velinst/obs_prof.h>
 #include <velinst/setup_errors.h>
 #include <velinst/string_counter.h>
@@ -65,10 +66,5 @@ void legacyDelServices(LegacyState& state, ObsProf& profile, const std::string& 
 bool switchSerialDriver(LegacyState& state, bool activate);
 // The DriverVer time of "month/day/year,hour.minute.second" (local time).
 std::optional<std::uint64_t> driverVerTime(const std::string& value);
-// Starts a command line (its first word the program); the process id, 0
-// when it did not start.
-std::uint32_t startCommandLine(const std::string& commandLine, const std::string& workingDirectory = {});
-// Starts a command line and waits for its end without limit; false when it did not start.
-bool runAndWait(const std::string& commandLine, const std::string& workingDirectory = {});
 
 }  // namespace velinst

@@ -35,6 +35,8 @@ class ParseInfAction final : public InstallerAction {
                  kSvcDel, kSvcAdd, kExe, kCounterCount };
 
   bool queueCabinetOfInf();
+  // The start section, or its ".nt" or services variant, is in the INF file.
+  bool hasStartSection() const;
   void considerProduct();
   void queueEntries(const BVC::String& infPath);
   void prepareDisks();

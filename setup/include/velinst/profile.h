@@ -63,6 +63,7 @@ class Profile {
   // Appends the lines of the stream to what the profile holds.
   virtual void read(BVC::ITxtStream& stream);
 
+  // The section of that name (by case too, unless the profile ignores it).
   ProfileSection* findSection(const BVC::String& name) const;
   // The section of that name, appended empty when missing.
   ProfileSection& section(const BVC::String& name);
@@ -84,6 +85,9 @@ class Profile {
 
  protected:
   void deleteSections() { sections_.clear(true); }
+  // Section names then compare without regard to case, as Windows reads INF files.
+  void ignoreCaseOfSectionNames() { sectionCaseIgnored_ = true; }
+  bool sameSectionName(const BVC::String& a, const BVC::String& b) const;
 
  private:
   void readLine(const BVC::String& line, BVC::String& currentSection);
@@ -92,6 +96,7 @@ class Profile {
 
   BVC::_Vector<BVC::_Link<ProfileSection>> sections_;
   BVC::_Style<ProfileItemDescr> lines_;
+  bool sectionCaseIgnored_ = false;
 };
 
 // The text without its first and last character when both are double quotes.

@@ -36,8 +36,8 @@ class BrenvoRuntimeSetup : public BVC::WindowApplication {
   // The full result code: 0, or the ErrorCode that ended the run.
   int run() override;
 
-  // The language word of links ("ge" or "en"); this system has no user
-  // language to read it from, so it stays "en" unless set.
+  // The language word of links ("ge" or "en"); unless set, "ge" for a user
+  // whose default language is German, else "en".
   void setLanguage(const BVC::String& word) { language_ = word; }
 
  private:
@@ -49,7 +49,7 @@ class BrenvoRuntimeSetup : public BVC::WindowApplication {
   void rebootOrReport(InfInstaller& runner, ErrorCode& result);
 
   PlatformLayerFactory makePlatformLayer_;
-  BVC::String language_ = "en";
+  BVC::String language_;
   BVC::String startSection_ = "Install";
   BVC::String infName_;
   bool quiet_ = false;

@@ -39,7 +39,8 @@ struct LegacyCounters {
 
 // Counts the files, packages and drivers of every product record under
 // "Installation\Products" of the maker's key, following each product's
-// packages and each package's drivers.
+// packages and each package's drivers. A record that leads back to a key
+// on its own way throws XError (BVERROR_REGISTRY_FAILURE) naming that key.
 void countInstalledProducts(LegacyCounters& counters);
 
 // Before an uninstallation: counts the installed products, then takes out

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "platform/user_language.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 
@@ -113,7 +114,9 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
   if (!runner.imp().isAdministrator()) {
     return runner.reportError(BVERROR_ACCESS_DENIED, "You need local administrative privileges. Program aborted.");
   }
-  runner.setLanguage(language_);
+  // German link sections (".ge") for a German user, English ones for everybody else.
+  const bool german = (platform::UserDefaultLanguageId() & 0x3FF) == platform::kLangGerman;
+  runner.setLanguage(!language_.isEmpty() ? language_ : BVC::String(german ? "ge" : "en"));
   InfProfile profile;
   findInfFile(profile);
   runner.searchPath() = BVC::SearchPath(searchDirs_);
@@ -123,7 +126,13 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
     if (legacy != kErrorSuccess) runner.setReturnFile("");
     return legacy;
   }
-  runner.run(profile, BVC::FileName(infName_).fileNamePart(), startSection_);
+  // A run that could not start on its INF file (none found, or no start
+  // section in it) did nothing: it must not end in the success message.
+  const ErrorCode outcome = runner.run(profile, BVC::FileName(infName_).fileNamePart(), startSection_);
+  if (outcome != kErrorSuccess) {
+    runner.showResult("%s", runner.fatalMessage().text());
+    return outcome;
+  }
   if (runner.imp().rebootNeeded()) {
     rebootOrReport(runner, result);
     return result;

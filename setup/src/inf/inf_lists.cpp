@@ -15,14 +15,21 @@ BVC::_Vector<String> InfProfile::listedSections(const String& installSection, co
 }
 
 template <class Descr>
+bool InfProfile::resolved(Descr& entry) const {
+  const std::size_t before = unresolved_.size();
+  substituteFields(entry);
+  // A value that never resolves would be used as the garbage it became.
+  return unresolved_.size() == before;
+}
+
+template <class Descr>
 InfList<Descr> InfProfile::entries(const String& installSection, const char* key) {
   InfList<Descr> result;
   for (const String& name : listedSections(installSection, key)) {
     const ProfileSection* section = findSection(name);
     if (section == nullptr) continue;
     for (const auto& item : section->items()) {
-      if (Descr* entry = descriptorOf<Descr>(item.get())) {
-        substituteFields(*entry);
+      if (Descr* entry = descriptorOf<Descr>(item.get()); entry != nullptr && resolved(*entry)) {
         result.pushBack(entry);
       }
     }
@@ -41,10 +48,8 @@ InfList<InfRegDescr> InfProfile::cleanRegs(const String& s) { return entries<Inf
 InfList<InfSvcDescr> InfProfile::serviceEntries(const String& sectionNames, const char* key) {
   InfList<InfSvcDescr> result;
   for (const auto& item : items(sectionNames, key)) {
-    if (InfSvcDescr* service = descriptorOf<InfSvcDescr>(item.get())) {
-      substituteFields(*service);
-      result.pushBack(service);
-    }
+    InfSvcDescr* service = descriptorOf<InfSvcDescr>(item.get());
+    if (service != nullptr && resolved(*service)) result.pushBack(service);
   }
   return result;
 }
@@ -53,8 +58,11 @@ InfList<InfSvcDescr> InfProfile::addServices(const String& names) { return servi
 InfList<InfSvcDescr> InfProfile::delServices(const String& names) { return serviceEntries(names, "DelService"); }
 
 InfList<InfLnkDescr> InfProfile::links() {
-  for (auto& link : links_) substituteFields(*link);
-  return links_;
+  InfList<InfLnkDescr> result;
+  for (auto& link : links_) {
+    if (resolved(*link)) result.pushBack(link);
+  }
+  return result;
 }
 
 BVC::_Vector<String> InfProfile::includes(const String& installSection) const {
@@ -102,6 +110,7 @@ void InfProfile::substituteFields(InfSvcDescr& entry) const {
   substituteInPlace(entry.installSection);
   substituteInPlace(entry.displayName);
   substituteInPlace(entry.binaryPath);
+  substituteInPlace(entry.dependencies);
 }
 
 void InfProfile::substituteFields(InfLnkDescr& entry) const {

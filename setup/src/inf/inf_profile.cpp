@@ -17,13 +17,14 @@ namespace {
 
 bool lessString(const String& a, const String& b) { return a.less(b); }
 
+// Section names compare without regard to case: the lists hold them in lower case.
 bool contains(const BVC::_Vector<String>& sorted, const String& name) {
-  return std::binary_search(sorted.begin(), sorted.end(), name, lessString);
+  return std::binary_search(sorted.begin(), sorted.end(), BVC::toLowerString(name), lessString);
 }
 
 // Adds the names of a comma list and keeps the list sorted and free of duplicates.
 void addSectionNames(BVC::_Vector<String>& sorted, const String& list) {
-  for (const String& name : list.split(",")) sorted.pushBack(name);
+  for (const String& name : list.split(",")) sorted.pushBack(BVC::toLowerString(name));
   BVC::sortStrings(sorted.begin(), sorted.end());
   sorted.unique();
 }
@@ -31,6 +32,7 @@ void addSectionNames(BVC::_Vector<String>& sorted, const String& list) {
 }  // namespace
 
 InfProfile::InfProfile(const InfProfile* parent) : fileSystem_(&BVC::FileSystemInfo::instance()) {
+  ignoreCaseOfSectionNames();
   if (parent == nullptr) return;
   override44_ = parent->override44_;
   override47_ = parent->override47_;
@@ -80,7 +82,7 @@ ProfileItem* InfProfile::createItem(String& section, String& key, String& value)
     return nullptr;
   }
   if (key == "AddService" || key == "DelService") return serviceItem(key, value);
-  if (section == "SourceDisksNames") {
+  if (sameSectionName(section, "SourceDisksNames")) {
     InfFields fields(value);
     auto* disk = new InfDiskName;
     disk->description = fields.text();
@@ -145,8 +147,11 @@ ProfileItem* InfProfile::fileItem(const String& section, const String& line) {
   }
   if (file->diskNumber == 0) file->diskNumber = findItem("SourceDisksNames", "1", false) != nullptr ? 1 : 0;
 
-  if (ProfileItem* destination = findItem("DestinationDirs", section, false)) {
+  // The key names a section, so its case does not matter either.
+  for (const auto& destination : items("DestinationDirs", "")) {
+    if (!sameSectionName(destination->key(), section)) continue;
     file->destDir = destinationDir(destination->valueText());
+    break;
   }
   if (file->destDir.isEmpty()) file->destDir = destinationDir(defaultDestDir());
   return descriptorItem("", file);
@@ -164,12 +169,14 @@ String InfProfile::destinationDir(const String& dirFields) const {
 
 void InfProfile::addServiceDetail(const String& section, const String& key, const String& value) {
   auto service = std::find_if(services_.begin(), services_.end(),
-                              [&section](const BVC::_Link<InfSvcDescr>& s) { return s->installSection == section; });
+                              [&](const BVC::_Link<InfSvcDescr>& s) { return sameSectionName(s->installSection, section); });
   if (service == services_.end()) return;
   if (key == "DisplayName") {
     (*service)->displayName = value;
   } else if (key == "ServiceBinary") {
     (*service)->binaryPath = value;
+  } else if (key == "Dependencies") {
+    (*service)->dependencies = value;
   } else if (key == "ServiceType") {
     (*service)->serviceType = static_cast<std::uint32_t>(readNumber(value.text()));
   } else if (key == "StartType") {

@@ -6,6 +6,8 @@
 #include <bvc/error_report.h>
 #include <bvc/reg_exp.h>
 
+#include <algorithm>
+
 namespace velinst {
 
 using BVC::String;
@@ -45,6 +47,9 @@ String InfProfile::substitute(const String& text, bool tokenMode, bool useString
                                          text.text(), kMaxSubstitutionRounds)
                            .text(),
                        __FILE__, __LINE__);
+      if (std::find(unresolved_.begin(), unresolved_.end(), text.text()) == unresolved_.end()) {
+        unresolved_.emplace_back(text.text());
+      }
       break;
     }
     const String name = BVC::subString(result, match.offset + 1, static_cast<std::int32_t>(match.length - 2));
@@ -52,6 +57,12 @@ String InfProfile::substitute(const String& text, bool tokenMode, bool useString
              BVC::subString(result, match.offset + match.length);
   }
   return unquote(result);
+}
+
+std::vector<std::string> InfProfile::takeUnresolvedTexts() {
+  std::vector<std::string> texts;
+  texts.swap(unresolved_);
+  return texts;
 }
 
 }  // namespace velinst

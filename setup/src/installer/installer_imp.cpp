@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/file_in_use.h"
+#include "platform/windows_files.h"
 
 namespace velinst {
 
@@ -40,6 +41,12 @@ ErrorCode InstallerImp::delayed(ErrorCode result) {
     log("    (Delayed until after reboot!)\n");
   }
   return result;
+}
+
+bool InstallerImp::leadsThroughLink(const BVC::File& file) {
+  if (!platform::WindowsPathCrossesLink(file.fullPath().text())) return false;
+  log("    (Path leads through a symbolic link, not followed!)\n");
+  return true;
 }
 
 namespace {
@@ -81,6 +88,7 @@ ErrorCode InstallerImp::deleteFile(const String& path) {
   }
   BVC::File file{BVC::FileName(path)};
   if (!file.exists()) return BVERROR_FILE_NOT_FOUND;
+  if (leadsThroughLink(file)) return BVERROR_FUNCTION_DENIED;
   if (canOpenForWriting(path) && file.remove()) {
     BVC::FileName directory = file.fullPath();
     if (!directory.popLastComponent().isEmpty()) BVC::Directory(directory).remove(false);
@@ -92,6 +100,7 @@ ErrorCode InstallerImp::deleteFile(const String& path) {
 ErrorCode InstallerImp::renameFile(const String& path, const String& newName) {
   BVC::File file{BVC::FileName(path)};
   if (!file.exists()) return BVERROR_FILE_NOT_FOUND;
+  if (leadsThroughLink(file)) return BVERROR_FUNCTION_DENIED;
   return canOpenForWriting(path) && file.rename(newName, true) ? kErrorSuccess : BVERROR_FUNCTION_DENIED;
 }
 

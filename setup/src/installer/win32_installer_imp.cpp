@@ -40,7 +40,27 @@ bool writeFileBytes(const String& path, const std::string& bytes) {
   return written;
 }
 
+// What stands in the Windows directory for the cabinet tool of older
+// setups: this program reads and writes cabinets itself.
+constexpr const char* kCabinetToolStandIn =
+    "The cabinet tool of the setup program: velinst reads and writes cabinets itself.\r\n";
+
+bool isFile(const String& path) {
+  const std::uint32_t attributes = platform::WindowsFileAttributes(path.text());
+  return attributes != platform::kInvalidFileAttributes && (attributes & platform::kFileAttributeDirectory) == 0;
+}
+
 }  // namespace
+
+bool Win32InstallerImp::placeCabinetTool() {
+  const String tool = BVC::FileName((*fileSystem_)[BVC::FileSystemInfo::kWindows]).append("cabarc.exe");
+  if (isFile(tool)) return true;
+  log("\nAbout to extract missing CABARC.EXE...");
+  writeFileBytes(tool, kCabinetToolStandIn);
+  const bool placed = isFile(tool);
+  log(placed ? " done.\n" : " error!\n");
+  return placed;
+}
 
 ErrorCode Win32InstallerImp::createCab(const String& cabinet, BVC::_Vector<String>& files) {
   std::vector<CabinetEntry> entries;
@@ -55,6 +75,7 @@ ErrorCode Win32InstallerImp::createCab(const String& cabinet, BVC::_Vector<Strin
 
 ErrorCode Win32InstallerImp::extractCab(const String& cabinet, const String& targetDir) {
   if (!BVC::FileObj(BVC::FileName(cabinet)).exists()) return BVERROR_FILE_NOT_FOUND;
+  if (!placeCabinetTool()) return BVERROR_INTERNAL;
   FolderCabinetSink sink(targetDir.text());
   const CabinetResult result = ExtractCabinetFile(cabinet.text(), sink);
   if (result.outcome == CabinetOutcome::kExtracted) return kErrorSuccess;

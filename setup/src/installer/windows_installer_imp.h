@@ -13,15 +13,20 @@ class Win32InstallerImp : public InstallerImp {
   ErrorCode extractCab(const BVC::String& cabinet, const BVC::String& targetDir) override;
   ErrorCode createLink(const BVC::String& target, const BVC::String& description, const BVC::String& linkFile,
                        const BVC::String& arguments) override;
+
+ private:
+  // "cabarc.exe" in the Windows directory, written when missing, as older
+  // setups and their INF engine expect it there; false when it cannot be.
+  bool placeCabinetTool();
 };
 
 class WinNtInstallerImp final : public Win32InstallerImp {
  public:
   bool isAdministrator() override;
-  ErrorCode startService(const BVC::String& name) override { return createService(name, "", "", 0, true); }
+  ErrorCode startService(const BVC::String& name) override { return createService(name, "", "", 0, true, {}); }
   ErrorCode stopService(const BVC::String& name) override { return deleteService(name, true); }
   ErrorCode createService(const BVC::String& name, const BVC::String& displayName, const BVC::String& binaryPath,
-                          std::uint32_t types, bool startOnly) override;
+                          std::uint32_t types, bool startOnly, const BVC::_Vector<BVC::String>& dependencies) override;
   ErrorCode deleteService(const BVC::String& name, bool stopOnly) override;
   ErrorCode moveAfterReboot(const BVC::String& target, const BVC::String& source) override;
   ErrorCode deleteAfterReboot(const BVC::String& path) override;

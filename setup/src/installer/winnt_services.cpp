@@ -69,13 +69,15 @@ ErrorCode WinNtInstallerImp::startingAfterReboot(ErrorCode code) {
 }
 
 ErrorCode WinNtInstallerImp::createService(const String& name, const String& displayName, const String& binaryPath,
-                                           std::uint32_t types, bool startOnly) {
+                                           std::uint32_t types, bool startOnly,
+                                           const BVC::_Vector<String>& dependencies) {
   platform::ServiceConfig config;
   config.type = types & 0xFFFF;
   config.start_type = types >> 16 & 0xFF;
   config.error_control = types >> 24 & 0xFF;
   config.binary_path = binaryPath.text();
   config.display_name = displayName.text();
+  for (const String& dependency : dependencies) config.dependencies.emplace_back(dependency.text());
 
   ErrorCode result = kErrorSuccess;
   const auto manager = openManager(BVERROR_CANNOT_START_KERNEL, result);

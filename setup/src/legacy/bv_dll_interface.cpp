@@ -305,4 +305,9 @@ BvDllInterface& BvGroupDllInterface::operator[](std::string_view name) {
   return *found;
 }
 
+BvDllInterface& BvBasePackage::dll() const {
+  if (dll_ == nullptr) throw BVC::XError("BvPackage::dll", BVERROR_FUNCTION_NOT_AVAILABLE);
+  return *dll_;
+}
+
 }  // namespace velinst

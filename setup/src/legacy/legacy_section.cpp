@@ -8,28 +8,9 @@
 
 #include <cstdlib>
 
-#include "platform/named_objects.h"
-#include "platform/process.h"
 #include "platform/windows_files.h"
 
 namespace velinst {
-
-std::uint32_t startCommandLine(const std::string& commandLine, const std::string& workingDirectory) {
-  const std::vector<std::string> words = platform::SplitWindowsCommandLine(commandLine);
-  if (words.empty()) return 0;
-  platform::ProcessStartInfo info;
-  info.program = words.front();
-  info.command_line = commandLine;
-  info.working_directory = workingDirectory;
-  return platform::StartProcess(info);
-}
-
-bool runAndWait(const std::string& commandLine, const std::string& workingDirectory) {
-  const std::uint32_t id = startCommandLine(commandLine, workingDirectory);
-  if (id == 0) return false;
-  if (auto process = platform::ProcessHandle::Open(id)) process->Wait(platform::kInfiniteWait);
-  return true;
-}
 
 std::optional<std::uint64_t> driverVerTime(const std::string& value) {
   const std::size_t comma = value.find(',');

@@ -44,6 +44,11 @@ void legacyAddServices(LegacyState& state, ObsProf& profile, const std::string& 
     config.error_control = platform::kServiceErrorNormal;
     config.binary_path = path;
     config.display_name = display != nullptr ? withoutQuotes(display->valueText()) : fields[0];
+    if (const ObsProfItem* dependencies = profile.findItem(fields[2], "Dependencies")) {
+      for (const std::string& dependency : splitText(dependencies->valueText(), ',')) {
+        if (!dependency.empty()) config.dependencies.push_back(dependency);
+      }
+    }
     if (manager != nullptr) {
       auto service = manager->Create(fields[0], platform::kServiceAllAccess, config);
       if (service == nullptr) service = manager->OpenService(fields[0], platform::kServiceAllAccess);

@@ -1,6 +1,9 @@
 // StringCounter and the reference counts of the installed products.
 #include <velinst/string_counter.h>
 
+#include <velinst/setup_errors.h>
+
+#include <bvc/exceptions.h>
 #include <bvc/reg_key.h>
 #include <bvc/reg_value.h>
 
@@ -18,19 +21,32 @@ std::vector<std::string> registryList(const std::string& keyPath, const char* va
   return splitText(text, ',');
 }
 
-void countKey(const std::string& keyPath, LegacyCounters& counters) {
+// The keys on the way from the product to the key being counted: a record
+// that names a key on its own way (a package named "Products" listing
+// itself) would lead round for ever.
+using KeyChain = std::vector<std::string>;
+
+void countKey(const std::string& keyPath, LegacyCounters& counters, KeyChain& chain) {
+  for (const std::string& earlier : chain) {
+    if (equalsNoCase(earlier, keyPath)) {
+      const std::string message = "The product record " + keyPath + " refers back to itself.";
+      throw BVC::XError(message.c_str(), BVERROR_REGISTRY_FAILURE);
+    }
+  }
+  chain.push_back(keyPath);
   for (const std::string& file : registryList(keyPath, "Files")) counters.files.add(file);
   if (containsNoCase(keyPath, "Products")) {
     for (const std::string& package : registryList(keyPath, "Packages")) {
       counters.packages.add(package);
-      countKey("Installation\\Packages\\" + package, counters);
+      countKey("Installation\\Packages\\" + package, counters, chain);
     }
   } else if (containsNoCase(keyPath, "Packages")) {
     for (const std::string& driver : registryList(keyPath, "Drivers")) {
       counters.drivers.add(driver);
-      countKey("Installation\\Drivers\\" + driver, counters);
+      countKey("Installation\\Drivers\\" + driver, counters, chain);
     }
   }
+  chain.pop_back();
 }
 
 // Takes the item out when another product still uses the name; the count
@@ -75,7 +91,10 @@ std::uint32_t StringCounter::count(std::string_view name) const {
 
 void countInstalledProducts(LegacyCounters& counters) {
   const BVC::_Vector<BVC::String> products = BVC::RegKey::subKeyNames("Installation\\Products");
-  for (const BVC::String& product : products) countKey(std::string("Installation\\Products\\") + product.text(), counters);
+  for (const BVC::String& product : products) {
+    KeyChain chain;
+    countKey(std::string("Installation\\Products\\") + product.text(), counters, chain);
+  }
 }
 
 void protectSharedRegistry(ObsProf& profile, std::string_view section, LegacyCounters& counters) {

@@ -92,9 +92,13 @@ void Profile::write(BVC::OTxtStream& stream) const {
   }
 }
 
+bool Profile::sameSectionName(const String& a, const String& b) const {
+  return sectionCaseIgnored_ ? BVC::toLowerString(a) == BVC::toLowerString(b) : a == b;
+}
+
 ProfileSection* Profile::findSection(const String& name) const {
   for (const auto& section : sections_) {
-    if (section->name() == name) return section.get();
+    if (sameSectionName(section->name(), name)) return section.get();
   }
   return nullptr;
 }

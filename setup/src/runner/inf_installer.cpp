@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/message_box.h"
+#include "platform/registry.h"
 #include "platform/windows_files.h"
 
 namespace velinst {
@@ -81,13 +82,31 @@ void InfInstaller::setMessage(const char* format, va_list args) {
 }
 
 void InfInstaller::runActions() {
+  // A run of registry actions is written as one batch, ended before any other
+  // action runs (a program it starts may read what the run wrote).
+  std::optional<platform::RegBatch> batch;
+  const auto endBatch = [&] {
+    if (!batch) return;
+    const platform::RegResult written = batch->End();
+    batch.reset();
+    if (written != platform::RegResult::Ok) {
+      error(BVC::codeWithSystemError(BVERROR_REGISTRY_FAILURE, static_cast<std::uint32_t>(written)),
+            "MSG_ADDREG_FUNCFAIL", "registry");
+    }
+  };
   while (!queue_.empty()) {
     InstallerAction* action = queue_.begin()->second.release();
     queue_.erase(queue_.begin());
     add(takenWeight_, action->weight());
+    if (!action->changesRegistryOnly()) {
+      endBatch();
+    } else if (!batch) {
+      batch.emplace(platform::GetRegistry());
+    }
     // An unfinished action has queued itself again: the queue owns it once more.
     if (action->execute()) delete action;
   }
+  endBatch();
 }
 
 ErrorCode InfInstaller::run(InfProfile& profile, const BVC::String& infName, const BVC::String& startSection) {
@@ -99,7 +118,7 @@ ErrorCode InfInstaller::run(InfProfile& profile, const BVC::String& infName, con
   enqueue(new ParseInfAction(*this, &profile, startSection, temporaryPath, infName, false));
   runActions();
   imp().finish();
-  return kErrorSuccess;
+  return fatalCode_;
 }
 
 void InfInstaller::addSearchDirectory(const BVC::String& directory) {
@@ -165,10 +184,23 @@ ErrorCode InfInstaller::reportError(ErrorCode code, const char* format, ...) {
   return code;
 }
 
+ErrorCode InfInstaller::reportFatal(ErrorCode code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  report(code, true, format, args);
+  va_end(args);
+  if (fatalCode_ == kErrorSuccess && code != kErrorSuccess) {
+    fatalCode_ = code;
+    fatalMessage_ = message_.get();
+  }
+  return code;
+}
+
 ErrorCode InfInstaller::reportAlert(ErrorCode code, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  report(code, false, format, args);
+  // An unattended caller learns of the alert from the return file too.
+  report(code, true, format, args);
   va_end(args);
   if (code != kErrorSuccess) {
     platform::ShowMessageBox({kSetupTitle, BVC::formatString("Error %08x: %s", code, message_.get().text()).text(),

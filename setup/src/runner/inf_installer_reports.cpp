@@ -105,8 +105,9 @@ ErrorCode InfInstaller::notice(ErrorCode result, const char* name, const BVC::St
 }
 
 ErrorCode InfInstaller::createService(const BVC::String& name, const BVC::String& displayName,
-                                      const BVC::String& binaryPath, std::uint32_t types, bool startOnly) {
-  const ErrorCode result = Installer::createService(name, displayName, binaryPath, types, startOnly);
+                                      const BVC::String& binaryPath, std::uint32_t types, bool startOnly,
+                                      const BVC::_Vector<BVC::String>& dependencies) {
+  const ErrorCode result = Installer::createService(name, displayName, binaryPath, types, startOnly, dependencies);
   if (result == kErrorSuccess) return message(result, "MSG_CRTSVC_OK", name);
   if (isKind(result, BVERROR_CANNOT_START_KERNEL)) return error(result, "MSG_CRTSVC_CANNOTSTART", name);
   if (isKind(result, BVERROR_ACCESS_DENIED)) return error(result, "MSG_CRTSVC_ACCESSDENIED", name);
@@ -178,7 +179,9 @@ ErrorCode InfInstaller::clearDirectory(const BVC::String& directory, bool recurs
   const ErrorCode result = Installer::clearDirectory(directory, recursive);
   if (result == kErrorSuccess) return message(result, "MSG_CLRDIR_OK", directory);
   if (isKind(result, BVERROR_FUNCTION_DENIED)) return notice(result, "MSG_CLRDIR_NOTEMPTY", directory);
-  if (isKind(result, BVERROR_FILE_NOT_FOUND)) return error(result, "MSG_CLRDIR_FILENOFO", directory);
+  // A directory already gone counts as erased: deleting a kit's last file
+  // takes its emptied folder along before the kit's own CleanDir comes.
+  if (isKind(result, BVERROR_FILE_NOT_FOUND)) return notice(result, "MSG_CLRDIR_FILENOFO", directory);
   if (isKind(result, BVERROR_FUNCTION_FAILED)) return error(result, "MSG_CLRDIR_FUNCFAIL", directory);
   return result;
 }

@@ -1,15 +1,18 @@
 // The installer actions: what each logs and which primitives it calls.
 #include <velinst/installer_actions.h>
 
+#include <velinst/command_line.h>
+
 #include <bvc/file_name.h>
 #include <bvc/file_obj.h>
-#include <bvc/program.h>
 #include <bvc/reg_key.h>
+#include <bvc/string_vector.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/windows_errors.h"
 #include "platform/windows_files.h"
 
 namespace velinst {
@@ -34,6 +37,14 @@ const char* rootText(std::uint32_t root) {
   return name.text();
 }
 
+// True when the folder is a symbolic link or is reached through one: a
+// deletion never lists it, as the link may lead out of the Windows root.
+bool leadsThroughLink(InfInstaller& runner, const BVC::String& folder) {
+  if (!platform::WindowsPathCrossesLink(joinedPath(folder, "*").text())) return false;
+  runner.log("    (Folder '%s' is a symbolic link or lies behind one, not followed!)\n", folder.text());
+  return true;
+}
+
 }  // namespace
 
 BVC::String joinedPath(const BVC::String& directory, const BVC::String& name) {
@@ -46,14 +57,6 @@ bool needsVersionCheck(const BVC::String& target) {
     if (std::strstr(lower.text(), extension) != nullptr) return true;
   }
   return false;
-}
-
-BVC::String withoutBlanks(const BVC::String& command) {
-  std::string text;
-  for (const char* c = command.text(); *c != '\0'; ++c) {
-    if (*c != ' ') text += *c;
-  }
-  return BVC::String(text.c_str());
 }
 
 ExtractCabAction::~ExtractCabAction() { BVC::Directory(BVC::FileName(targetDir_)).remove(true); }
@@ -71,6 +74,7 @@ bool ExtractCabAction::execute() {
 
 bool DelFileGroupAction::execute() {
   runner().log("\nDeleting file(s) with file mask '%s':\n", mask_.text());
+  if (leadsThroughLink(runner(), directory_)) return true;
   for (const std::string& name : entries(directory_, mask_, false)) {
     const BVC::String path = joinedPath(directory_, name.c_str());
     runner().log("  %s\n", path.text());
@@ -95,7 +99,8 @@ bool RenFileAction::execute() {
 
 bool CleanDirAction::execute() {
   // Below rank 1 the rank space ends: the rest of the tree is erased at once.
-  if (erase_ && !expanded_ && currentRank() > 1) {
+  // A link in the directory's place is not expanded: clearDirectory removes it as a link.
+  if (erase_ && !expanded_ && currentRank() > 1 && !leadsThroughLink(runner(), directory_)) {
     for (const std::string& name : entries(directory_, "*.*", true)) {
       runner().enqueue(new CleanDirAction(runner(), joinedPath(directory_, name.c_str()), true), currentRank() - 1);
     }
@@ -165,24 +170,30 @@ bool AddSvcAction::execute() {
   if (isNewGroup(*this)) runner().log("\nCreating service(s):\n");
   runner().log("  \"%s\" (%s)\n", name_.text(), displayName_.text());
   runner().log("    %s\n", binaryPath_.text());
-  runner().createService(name_, displayName_, binaryPath_, types_, false);
+  if (!dependencies_.empty()) runner().log("    after %s\n", BVC::joinStrings(dependencies_, ",").text());
+  runner().createService(name_, displayName_, binaryPath_, types_, false, dependencies_);
   return true;
 }
 
 bool UserExecAction::execute() {
-  // Every blank goes, also inside the command: "setup.exe /q" runs as "setup.exe/q".
-  const BVC::String command = withoutBlanks(command_);
+  // The program and its arguments are split as Windows splits a command line:
+  // "setup.exe /q" runs setup.exe with the argument /q, and a quoted program
+  // path keeps its blanks.
+  const BVC::String& command = command_;
   runner().log("\nExecuting user program '%s':\n", command.text());
-  BVC::Program program(command);
-  if (program.start("", BVC::Program::kSeparateDosMachine, "")) {
+  const std::uint32_t process = startCommandLine(command.text());
+  if (process != 0) {
     runner().log("  ...started,\n");
-    if (program.wait(0)) {
+    if (waitForEnd(process)) {
       runner().log("  ...exit.\n");
     } else {
       runner().log("\n  Error during waiting for program '%s':\n", command.text());
     }
   } else {
     runner().log("  Cannot start program '%s':\n", command.text());
+    // The program's work is not done: the run must not end as a success.
+    runner().reportError(BVC::codeWithSystemError(BVERROR_FUNCTION_FAILED, platform::LastError()),
+                         "Cannot start program '%s'.", command.text());
   }
   runner().log("\n");
   return true;

@@ -38,14 +38,22 @@ ParseInfAction::~ParseInfAction() {
 bool ParseInfAction::execute() {
   if (parsed_) return true;
   isNewGroup(*this);
-  // Without an INF name (none given, none found, no cabinet) there is nothing to parse.
-  if (infName_.isEmpty()) return true;
+  // No INF name: none was given and the search found no INF file and no cabinet.
+  if (infName_.isEmpty()) {
+    runner().reportFatal(BVERROR_FILE_NOT_FOUND, "%s", catalogued("MSG_PARSEINF_FILENOFO", "*.inf").text());
+    return true;
+  }
   const BVC::String found = runner().findFile(infName_);
   if (profile_->sections().empty()) {
     if (found.isEmpty()) return queueCabinetOfInf();
     readProfileFile(*profile_, BVC::FileName(found));
   }
   considerProduct();
+  if (!ownsProfile_ && !hasStartSection()) {
+    runner().reportFatal(BVERROR_BAD_PARAM, "Cannot find section %s in INF file %s.", startSection_.text(),
+                         infName_.text());
+    return true;
+  }
   queueEntries(found.isEmpty() ? infName_ : found);
   parsed_ = true;
   runner().enqueue(this, 240);
@@ -55,7 +63,14 @@ bool ParseInfAction::execute() {
 bool ParseInfAction::queueCabinetOfInf() {
   const BVC::String cabinet = BVC::subString(infName_, 0, static_cast<std::int32_t>(infName_.length()) - 4) + ".cab";
   if (runner().cabinets().count(cabinet) != 0) {
-    runner().reportError(BVERROR_FILE_NOT_FOUND, "%s", catalogued("MSG_PARSEINF_FILENOFO", infName_.text()).text());
+    // Without its start file the run has nothing to do; a missing included
+    // file is an error of a run that goes on.
+    const BVC::String text = catalogued("MSG_PARSEINF_FILENOFO", infName_.text());
+    if (ownsProfile_) {
+      runner().reportError(BVERROR_FILE_NOT_FOUND, "%s", text.text());
+    } else {
+      runner().reportFatal(BVERROR_FILE_NOT_FOUND, "%s", text.text());
+    }
     return true;
   }
   const BVC::String directory = BVC::TempDirectory::uniqueName("");
@@ -63,6 +78,13 @@ bool ParseInfAction::queueCabinetOfInf() {
   runner().addSearchDirectory(directory);
   runner().enqueue(new ExtractCabAction(runner(), cabinetPath(cabinet), directory), 20);
   runner().enqueue(this);
+  return false;
+}
+
+bool ParseInfAction::hasStartSection() const {
+  for (const char* suffix : {"", ".nt", ".services", ".nt.services"}) {
+    if (profile_->findSection(startSection_ + suffix) != nullptr) return true;
+  }
   return false;
 }
 
@@ -137,6 +159,10 @@ void ParseInfAction::queueEntries(const BVC::String& infPath) {
   queueServicesAndPrograms(section_);
   queueIncludes(section_);
   logSummary();
+  for (const std::string& text : profile_->takeUnresolvedTexts()) {
+    runner().reportError(BVERROR_BAD_PARAM, "\"Strings\" refer to themselves: '%s' cannot be substituted, its entry is left out.",
+                         text.c_str());
+  }
 }
 
 void ParseInfAction::prepareDisks() {
@@ -194,7 +220,7 @@ void ParseInfAction::queueLinks() {
   for (const auto& linkLink : profile_->links()) {
     const InfLnkDescr& link = *linkLink;
     const char* dot = std::strrchr(link.sectionName.text(), '.');
-    if (dot != nullptr && std::strcmp(dot + 1, runner().language().text()) != 0) continue;
+    if (dot != nullptr && BVC::toLowerString(dot + 1) != BVC::toLowerString(runner().language())) continue;
     for (const auto& copyLink : copies_) {
       const InfFilDescr& copy = *copyLink;
       if (!matchWildcard(copy.destName.text(), link.target.text())) continue;
@@ -217,7 +243,9 @@ void ParseInfAction::queueServicesAndPrograms(const BVC::String& section) {
     for (const auto& serviceLink : profile_->addServices(section + suffix)) {
       const InfSvcDescr& service = *serviceLink;
       queue(new AddSvcAction(runner(), service.name, service.displayName, service.binaryPath,
-                             packServiceTypes(service.serviceType, service.startType, service.errorControl)),
+                             packServiceTypes(service.serviceType, service.startType, service.errorControl),
+                             service.dependencies.isEmpty() ? BVC::_Vector<BVC::String>()
+                                                            : service.dependencies.split(",")),
             kSvcAdd);
     }
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/base/controller_status.h"
+#include "core/base/probe_direction.h"
 #include "core/base/state_requests.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
@@ -21,9 +22,13 @@ constexpr char kHomingLines[4][6] = {"$Hx\r", "$Hy\r", "$Hz\r", "$Hu\r"};
 constexpr int32_t kReferencePositions[3] = {param::REFPOSX, param::REFPOSY, param::REFPOSZ};
 constexpr char kReferenceLines[3][12] = {"#PX,%d\r", "#PY,%d\r", "#PZ,%d\r"};
 constexpr char kProbeReply[] = "@I221,";
-constexpr char kProbeUp[] = "$E86,z999999\r";
-constexpr char kProbeDown[] = "$E82,z-999999\r";
+constexpr int32_t kProbeTravel = 999999;
 constexpr int32_t kZ = 2;
+
+// Toward the workpiece until the probe touches (input 86), and away from it
+// until it is free (input 82), whichever way the Z axis counts (ZAXDIS).
+std::string ProbeTowardWorkpiece() { return Format("$E86,z%d\r", ZDown(kProbeTravel)); }
+std::string ProbeAwayFromWorkpiece() { return Format("$E82,z%d\r", -ZDown(kProbeTravel)); }
 // Job start and job end keep no Z note: their jobs do not continue on it.
 
 // The probe's input state from the reply to "@I221": true while it is touched;
@@ -49,7 +54,7 @@ void TakeProbedZeroPoint(bool jobMode) {
   LogParamChange(param::UZ, before, probed);
   if (jobMode) {
     gZeroZBeforeProbe = gMacroNumber == kJobStartMacro || gMacroNumber == kJobEndMacro ? 0 : before;
-    gProbeLiftZ = Saturate32(int64_t{gMachinePos[kZ]} - Param(param::TLIFT));
+    gProbeLiftZ = Saturate32(int64_t{gMachinePos[kZ]} - ZDown(Param(param::TLIFT)));
   }
   zero.value = probed;
 }
@@ -87,7 +92,7 @@ int32_t ProbeStep(int32_t step, bool jobMode) {
       bool touched = false;
       if (!ProbeReplyArrived(touched)) return 4;
       gEvProbeReleased = gEvProbeTouched = 0;
-      MacroSend(touched ? kProbeDown : kProbeUp);
+      MacroSend(touched ? ProbeAwayFromWorkpiece() : ProbeTowardWorkpiece());
       return touched ? 5 : 9;
     }
     case 5:
@@ -103,7 +108,7 @@ int32_t ProbeStep(int32_t step, bool jobMode) {
     case 8:
       if (!gEvMoveDone) return 8;
       gEvProbeTouched = 0;
-      MacroSend(kProbeUp);
+      MacroSend(ProbeTowardWorkpiece());
       return 9;
     case 10:
       if (!gEvProbeTouched) return 10;
@@ -121,7 +126,7 @@ int32_t ProbeStep(int32_t step, bool jobMode) {
       return 14;
     case 14:
       gEvMoveDone = 0;
-      MacroSend(Format("$E82,z-%d\r", Param(param::TLIFT)));
+      MacroSend(Format("$E82,z%d\r", -ZDown(Param(param::TLIFT))));
       return 15;
     case 15:
       return gReplyArrived ? 16 : 15;
