@@ -1,8 +1,10 @@
 # The test VemrelExports: the library's dynamic symbol table defines exactly
-# the exports of the ordinal table, nothing more and nothing less; with the
-# Java binding also each native under both its names, at one address.
-# Usage: cmake -DLIBRARY=<libvemrel.so> -DORDINALS=<bv_ordinals.h> [-DJAVA_ORDINALS=<java_ordinals.h>]
-#        -DNM=<nm> -P check_exports.cmake
+# the exports of the ordinal table and libbz2's interface (the functions
+# bzlib.h declares), nothing more and nothing less; with the Java binding
+# also each native under both its names, at one address. The functions that
+# the public header declares are those of the ordinal table.
+# Usage: cmake -DLIBRARY=<libvemrel.so> -DORDINALS=<bv_ordinals.h> -DHEADER=<vemrel.h>
+#        -DBZLIB_HEADER=<bzlib.h> [-DJAVA_ORDINALS=<java_ordinals.h>] -DNM=<nm> -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
@@ -25,6 +27,25 @@ function(quoted_names file pattern out)
 endfunction()
 
 quoted_names(${ORDINALS} "(BV)?_[A-Za-z]+" expected)
+# The functions the header declares: "BV_API <type> <name>(".
+file(READ ${HEADER} header)
+string(REGEX MATCHALL "BV_API [A-Za-z0-9_]+[ *]+(BV)?_[A-Za-z]+\\(" declarations "${header}")
+string(REGEX REPLACE "BV_API [A-Za-z0-9_]+[ *]+((BV)?_[A-Za-z]+)\\(" "\\1" declared "${declarations}")
+list(SORT declared)
+set(table ${expected})
+list(SORT table)
+if(NOT declared STREQUAL table)
+  message(FATAL_ERROR "the header and the ordinal table differ\n  declared: ${declared}\n  table: ${table}")
+endif()
+file(READ ${BZLIB_HEADER} bzlib)
+string(REGEX MATCHALL "BZ_API\\(BZ2_[A-Za-z0-9]+\\)" bzlib_declarations "${bzlib}")
+string(REGEX REPLACE "BZ_API\\((BZ2_[A-Za-z0-9]+)\\)" "\\1" bzlib_names "${bzlib_declarations}")
+list(REMOVE_DUPLICATES bzlib_names)
+list(LENGTH bzlib_names bzlib_count)
+if(bzlib_count LESS 20)
+  message(FATAL_ERROR "no interface read from ${BZLIB_HEADER}")
+endif()
+list(APPEND expected ${bzlib_names})
 if(JAVA_ORDINALS)
   quoted_names(${JAVA_ORDINALS} "Java_Vemrel_BV_1[A-Za-z]+" java_names)
   string(REPLACE "Java_Vemrel_BV_1" "Jni_" jni_names "${java_names}")

@@ -278,13 +278,17 @@ TEST_F(TraceChannelTest, AppendLogLineAddsALineInTextMode) {
   appendLogLine("C:\\missing\\folder\\x.log", "lost");
 }
 
+// The viewer under its name and under its short name (eight characters with
+// its extension).
 TEST_F(TraceChannelTest, TheViewerProgramNeverConnects) {
   platform::WindowsRootForTest root;
   std::filesystem::create_directories(root.host("tools"));
-  std::filesystem::copy_file(platform::ProgramDir() + "bvc_trace_client_setup", root.host("tools/BVTRACE"));
-  auto client = start("C:\\tools\\bvtrace.exe", {platform::ObjectNamespace(), "log:1", "status"});
-  EXPECT_EQ(readLines(*client->outputPipe()), std::vector<std::string>{"STATUS active=0 state=1 waits=0"});
-  EXPECT_TRUE(finished(*client));
+  for (const std::string name : {"BVTRACE", "BVTRAC"}) {
+    std::filesystem::copy_file(platform::ProgramDir() + "bvc_trace_client_setup", root.host("tools/" + name));
+    auto client = start(("C:\\tools\\" + name + ".exe").c_str(), {platform::ObjectNamespace(), "log:1", "status"});
+    EXPECT_EQ(readLines(*client->outputPipe()), std::vector<std::string>{"STATUS active=0 state=1 waits=0"}) << name;
+    EXPECT_TRUE(finished(*client)) << name;
+  }
 }
 
 }  // namespace

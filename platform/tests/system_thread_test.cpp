@@ -186,5 +186,20 @@ TEST(SystemThreadTest, RealTimeLocksTheMemoryOnlyWherePermittedAndOffUnlocksIt) 
   EXPECT_EQ(LockedKiB(), 0);
 }
 
+// The host's answer depends on its limits and rights; a probe takes its place.
+TEST(SystemThreadTest, RealTimeRefusalIsTheHostsAnswerOrTheProbes) {
+  const std::string host = RealTimeSchedulingRefusal();
+  EXPECT_TRUE(host.empty() || host.rfind("the real-time FIFO policy is refused: ", 0) == 0) << host;
+  SetRealTimeProbe([] { return std::string("refused for the test"); });
+  EXPECT_EQ(RealTimeSchedulingRefusal(), "refused for the test");
+  SetRealTimeProbe(nullptr);
+  EXPECT_EQ(RealTimeSchedulingRefusal(), host);
+  setenv("TORVIK_REALTIME", "1", 1);
+  EXPECT_TRUE(RealTimeRequestedByEnvironment());
+  setenv("TORVIK_REALTIME", "0", 1);
+  EXPECT_FALSE(RealTimeRequestedByEnvironment());
+  unsetenv("TORVIK_REALTIME");
+}
+
 }  // namespace
 }  // namespace platform

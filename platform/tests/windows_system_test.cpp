@@ -3,10 +3,13 @@
 // files, special folders, string tables of images, started programs and
 // loaded libraries, all under a Windows root in a temporary folder.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "pe_string_table_writer.h"
 #include "platform/file_in_use.h"
@@ -244,6 +247,24 @@ TEST_F(WindowsSystemTest, TheSystemLoaderTakesBareNamesAsSharedObjects) {
   const auto libc = LoadedLibrary::LoadByName("c.so.6");  // "libc.so.6", there in every process
   ASSERT_NE(libc, nullptr);
   EXPECT_NE(libc->Entry("strlen"), nullptr);
+  // A name with the prefix already is taken as it is, not "liblibm.so.6".
+  const auto libm = LoadedLibrary::LoadByName("libm.so.6");
+  ASSERT_NE(libm, nullptr);
+  EXPECT_NE(libm->Entry("cos"), nullptr);
+}
+
+// Code of the program and its libraries is loaded code; its data, the heap,
+// the stack and an address near 0 are not.
+TEST_F(WindowsSystemTest, LoadedCodeIsTheCodeOfTheProgramAndItsLibraries) {
+  static const int kData = 1;
+  const int local = 0;
+  const auto heap = std::make_unique<int>(0);
+  EXPECT_TRUE(IsLoadedCode(reinterpret_cast<const void*>(&FullWindowsPath)));
+  EXPECT_TRUE(IsLoadedCode(reinterpret_cast<const void*>(&strlen)));
+  EXPECT_FALSE(IsLoadedCode(&kData));
+  EXPECT_FALSE(IsLoadedCode(&local));
+  EXPECT_FALSE(IsLoadedCode(heap.get()));
+  EXPECT_FALSE(IsLoadedCode(reinterpret_cast<const void*>(std::uintptr_t{0x10})));
 }
 
 // The language code of a locale name gives the Windows language identifier

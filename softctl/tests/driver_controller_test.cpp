@@ -3,6 +3,8 @@
 // thread, the steps of a move reach the simulated parallel port.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,9 @@
 #include "controller/driver_rt_module.h"
 #include "driver_rt_fixture.h"
 #include "files/library_files.h"
+#include "io/signal_table.h"
+#include "platform/parallel_port.h"
+#include "scripted_parallel_port.h"
 #include "modes/job/mode2_job.h"
 #include "steps/step_queue.h"
 #include "support/temp_folder.h"
@@ -21,7 +26,6 @@
 
 namespace tvlink_test {
 namespace {
-
 
 class DriverControllerTest : public DriverTest {
  protected:
@@ -88,6 +92,70 @@ TEST_F(DriverControllerTest, AMoveReachesThePortStepByStep) {
     if (writes[i].port == kStepPort && (writes[i].value & 0x02) == 0) ++pulses;
   }
   EXPECT_EQ(pulses, steps);
+}
+
+// The machine on a real port whose writes start to fail during a move: the
+// move stops at once, every output goes off, the log says why and the host
+// gets error 18; a move started while the fault stays is stopped the same way.
+TEST_F(DriverControllerTest, AFailingPortWriteStopsTheMoveLikeALimit) {
+  platform::ScriptedParallelPort::Reset();
+  platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+  setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  ASSERT_EQ(tv_comm_open(), 1);
+  std::string replies;
+  while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  EXPECT_EQ(replies.find("*018"), std::string::npos) << replies;
+  const auto logged = [this](const std::string& line) {
+    const auto lines = display_.log_lines();
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  EXPECT_EQ(logged("Warning - RTModul step timing without real-time priority"), 1);
+
+  Advance(1'000'000, module_.cycle_callback_handle());
+  tvlink::set_param(tvlink::Param::SPORT, kStepPort);
+  tvlink::rt_apply_step_settings();
+  tvlink::controller_state().machine_referenced = true;
+  tvlink::set_param(tvlink::Param::M2TZ, 0);
+  ASSERT_EQ(Command("@M2\r"), "\r");
+  ASSERT_TRUE(tvlink::output_is_on(255)) << "running";
+  tv_comm_puts("V1,X100000\r");
+  for (int turn = 0; turn < 100 && platform::ScriptedParallelPort::state().writes < 20; ++turn) {
+    Advance(10'000, module_.cycle_callback_handle());
+  }
+  ASSERT_TRUE(tvlink::steps_queued());
+  platform::ScriptedParallelPort::state().write_error = EIO;
+  replies.clear();
+  for (int turn = 0; turn < 100 && replies.find("*018") == std::string::npos; ++turn) {
+    Advance(10'000, module_.cycle_callback_handle());
+    while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  }
+  EXPECT_NE(replies.find("*018\r"), std::string::npos) << replies;
+  EXPECT_FALSE(tvlink::steps_queued());
+  EXPECT_FALSE(tvlink::controller_state().machine_referenced);
+  EXPECT_FALSE(tvlink::output_is_on(255));
+  EXPECT_EQ(logged("Error - RTModul port write failed"), 1);
+  EXPECT_EQ(logged("RT-Modul Fehler, 1117"), 1);
+  const int32_t stopped_at = tvlink::get_axis_position(0);
+  Advance(100'000, module_.cycle_callback_handle());
+  EXPECT_EQ(tvlink::get_axis_position(0), stopped_at);
+
+  // The port stays suspect: the next move is stopped as well.
+  platform::ScriptedParallelPort::state().write_error = 0;
+  tvlink::controller_state().machine_referenced = true;
+  Command("@M0\r");
+  ASSERT_EQ(Command("@M2\r"), "\r");
+  replies = Command("V1,X100000\r", 100);
+  for (int turn = 0; turn < 100 && replies.find("*018") == std::string::npos; ++turn) {
+    Advance(10'000, module_.cycle_callback_handle());
+    while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  }
+  EXPECT_NE(replies.find("*018\r"), std::string::npos) << replies;
+  EXPECT_FALSE(tvlink::steps_queued());
+  EXPECT_EQ(logged("Error - RTModul port write failed"), 2);
+
+  tv_comm_close();
+  unsetenv("TORVIK_PARPORT");
+  platform::SetParallelPortOpener(nullptr);
 }
 
 }  // namespace

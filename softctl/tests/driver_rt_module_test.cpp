@@ -2,12 +2,19 @@
 // and a failure forced at every start step, which logs that step's line,
 // undoes exactly what the earlier steps created and closes the driver.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "controller/driver_rt_module.h"
 #include "driver_rt_fixture.h"
+#include "platform/parallel_port.h"
+#include "platform/system_thread.h"
+#include "scripted_parallel_port.h"
+#include "simkernel/sim_kernel.h"
 #include "steps/step_memory.h"
 #include "vemrel/vemrel.h"
 
@@ -84,6 +91,86 @@ TEST_F(DriverRtModuleTest, CalibrationWritesA32BitFrequency) {
   EXPECT_EQ(words[0], 10000000u);
   EXPECT_EQ(words[1], 0xA5A5A5A5u);
   BV_closeDriver();
+}
+
+// Ports whose one held port, read by a step tick, keeps the tick waiting
+// until the test releases it (or 10 s passed).
+class HoldingPorts final : public vemrel::PortBackend {
+ public:
+  static constexpr uint16_t kHeldPort = 0x279;
+  explicit HoldingPorts(vemrel::PortBackend& others) : others_(others) {}
+  uint32_t read(uint16_t port, unsigned size) override {
+    if (port == kHeldPort && !released) {
+      held = true;
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!released && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return others_.read(port, size);
+  }
+  void write(uint16_t port, uint32_t value, unsigned size) override { others_.write(port, value, size); }
+
+  std::atomic<bool> held{false};
+  std::atomic<bool> released{false};
+
+ private:
+  vemrel::PortBackend& others_;
+};
+
+// A step tick that does not end: the stop removes its callback after the
+// wait all the same, and the log names the callback.
+TEST_F(DriverRtModuleTest, AStepTickThatDoesNotEndIsRemovedWithALogLineNamingIt) {
+  const tvlink::RtStartResult result = module_.start({});
+  ASSERT_EQ(result.driver_error, 0);
+  module_.set_callback_end_wait(std::chrono::milliseconds(50));
+  vemrel::SimKernel& kernel = vemrel::SimKernel::instance();
+  HoldingPorts ports(kernel.portSpace());
+  kernel.setPortBackend(&ports);
+  result.step->input_ports[0] = HoldingPorts::kHeldPort;
+  std::thread ticks([] { Advance(20000); });
+  while (!ports.held) std::this_thread::yield();
+  const std::string line = "Error - RTModul step callback still running after 50 ms, removed";
+  std::thread release([&] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (LogLines().empty() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    ports.released = true;
+  });
+  module_.stop();
+  release.join();
+  ticks.join();
+  kernel.setPortBackend(nullptr);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{line});
+  EXPECT_EQ(OpenDevices(), 0u);
+}
+
+std::string RefusingProbe() { return "refused for the test"; }
+
+// A real port: without real-time scheduling the start says so in the log
+// window; asked for and refused, the driver does not open.
+TEST_F(DriverRtModuleTest, ARealPortWithoutRealTimeIsSaidAtTheStart) {
+  platform::ScriptedParallelPort::Reset();
+  platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+  platform::SetRealTimeProbe(&RefusingProbe);
+  setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  unsetenv("TORVIK_REALTIME");
+  tvlink::RtStartResult result = module_.start({});
+  EXPECT_EQ(result.driver_error, 0);
+  EXPECT_STREQ(result.warning_log_line, "Warning - RTModul step timing without real-time priority");
+  module_.stop();
+
+  setenv("TORVIK_REALTIME", "1", 1);
+  result = module_.start({});
+  EXPECT_NE(result.driver_error, 0);
+  EXPECT_STREQ(result.failed_step_log_line, "Error - RTModul OpenDriver");
+  EXPECT_EQ(OpenDevices(), 0u);
+  unsetenv("TORVIK_REALTIME");
+  unsetenv("TORVIK_PARPORT");
+  result = module_.start({});
+  EXPECT_EQ(result.warning_log_line, nullptr) << "the simulated machine alone";
+  module_.stop();
+  platform::SetRealTimeProbe(nullptr);
+  platform::SetParallelPortOpener(nullptr);
 }
 
 struct FailingStep {

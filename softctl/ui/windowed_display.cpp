@@ -3,9 +3,11 @@
 #include "windowed_display.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <string>
 
+#include "window_placement.h"
 #include "window_position.h"
 
 namespace tvlink {
@@ -69,9 +71,13 @@ void WindowedDisplay::open_status_window() {
   queue_.run([this] {
     delete info_form_;
     info_form_ = new Tinfo;
-    const int left = load_window_position(WindowCoordinate::kLeft).value_or(kDefaultPlace);
-    const int top = load_window_position(WindowCoordinate::kTop).value_or(kDefaultPlace);
-    info_form_->move(left, top);
+    const QPoint wanted(load_window_position(WindowCoordinate::kLeft).value_or(kDefaultPlace),
+                        load_window_position(WindowCoordinate::kTop).value_or(kDefaultPlace));
+    const QWidget* main = host_main_window(info_form_);
+    const QScreen* screen = main != nullptr ? main->screen() : QGuiApplication::primaryScreen();
+    info_form_->move(status_window_place(wanted, info_form_->frameGeometry().size(),
+                                         main != nullptr ? main->frameGeometry() : QRect(),
+                                         screen != nullptr ? screen->availableGeometry() : QRect()));
     info_form_->show();
   });
 }

@@ -266,6 +266,16 @@ TEST_F(RemovalTest, ServersAreUnregisteredOnlyWhenTheFlagsAllowIt) {
   }
 }
 
+// A control (.ocx) is a server as a .dll is, whatever the case of its name.
+TEST_F(RemovalTest, AnOcxServerIsUnregisteredBeforeItsRemoval) {
+  putWindowsFile("C:\\App\\x", "");
+  copyIn(RETRAX_FIXTURE_SERVER, "C:\\App\\Grid.OCX");
+  putWindowsFile("C:\\App\\install.log", InstallLogWriter(0x02).file(u"C:\\App\\Grid.OCX").bytes());
+  EXPECT_EQ(run("C:\\App\\install.log /yes"), kExitDone);
+  EXPECT_EQ(readHostFile(hostLog("server.log")), "DllUnregisterServer\n");
+  EXPECT_FALSE(windowsFileExists("C:\\App\\Grid.OCX"));
+}
+
 TEST_F(RemovalTest, LockedFilesWaitForTheRestartThatTheUserAsksFor) {
   installFixtureApp();
   platform::WindowsFileHold hold("C:\\Program Files\\App\\Readme.txt");

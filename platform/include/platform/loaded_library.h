@@ -17,8 +17,9 @@ class LoadedLibrary {
   static std::unique_ptr<LoadedLibrary> Load(std::string_view windows_path);
   // LoadLibrary of a name as the system loader takes it: a name with a
   // folder is a path (Load); a bare "x.dll" (or "x") is the host's shared
-  // object "libx.so" ("x.y" is "libx.y"), searched for where the host's
-  // loader searches (the loading module's run path first).
+  // object "libx.so" ("x.y" is "libx.y"; a name that starts with "lib" keeps
+  // it: "libm.so.6"), searched for where the host's loader searches (the
+  // loading module's run path first).
   // kErrorModNotFound when none loads.
   static std::unique_ptr<LoadedLibrary> LoadByName(std::string_view name);
   // FreeLibrary.
@@ -33,5 +34,9 @@ class LoadedLibrary {
   explicit LoadedLibrary(void* handle) : handle_(handle) {}
   void* handle_;
 };
+
+// True when `address` lies in the executable code of a program or library
+// loaded into this process: where a routine of the process can start.
+bool IsLoadedCode(const void* address);
 
 }  // namespace platform

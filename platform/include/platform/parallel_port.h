@@ -17,8 +17,10 @@ class ParallelPort {
   virtual uint8_t ReadData() = 0;
   virtual uint8_t ReadStatus() = 0;
   virtual uint8_t ReadControl() = 0;
-  virtual void WriteData(uint8_t value) = 0;
-  virtual void WriteControl(uint8_t value) = 0;
+  // 0 when the byte reached the register, else the system's error number
+  // (a port that was unplugged or whose device went away).
+  virtual int WriteData(uint8_t value) = 0;
+  virtual int WriteControl(uint8_t value) = 0;
 };
 
 // Opens the device and claims the port for this process alone (it is

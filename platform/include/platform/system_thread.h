@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -84,5 +85,15 @@ void SetCurrentThreadPriority(int priority);
 // when the host permits it without limit; a refusal of either leaves
 // things as they were. Off again unlocks the memory.
 void SetRealTimeScheduling(bool on);
+// The user's request for real-time scheduling: the environment variable
+// TORVIK_REALTIME=1.
+bool RealTimeRequestedByEnvironment();
+// Why the host refuses the real-time FIFO policy to this process's threads
+// (asked on a short-lived thread of its own), empty when it grants it. It
+// takes the RLIMIT_RTPRIO limit (ulimit -r) or the CAP_SYS_NICE capability.
+std::string RealTimeSchedulingRefusal();
+// Tests: a probe answers in place of the host; nullptr restores the host.
+using RealTimeProbe = std::string (*)();
+void SetRealTimeProbe(RealTimeProbe probe);
 
 }  // namespace platform

@@ -62,6 +62,7 @@ enum WindowsError : uint32_t {
   kErrorIoDevice = 1117,
   kErrorTooManyLinks = 1142,
   kErrorDiskQuotaExceeded = 1295,
+  kErrorPrivilegeNotHeld = 1314,
   kErrorInvalidWindowHandle = 1400,
   kErrorTimeout = 1460,
   kErrorCantResolveFilename = 1921,

@@ -28,8 +28,8 @@ class PpdevPort final : public ParallelPort {
   uint8_t ReadData() override { return read(PPRDATA); }
   uint8_t ReadStatus() override { return read(PPRSTATUS); }
   uint8_t ReadControl() override { return read(PPRCONTROL); }
-  void WriteData(uint8_t value) override { (void)ioctl(fd_, PPWDATA, &value); }
-  void WriteControl(uint8_t value) override { (void)ioctl(fd_, PPWCONTROL, &value); }
+  int WriteData(uint8_t value) override { return write(PPWDATA, value); }
+  int WriteControl(uint8_t value) override { return write(PPWCONTROL, value); }
 
  private:
   // A port that stopped answering reads as an empty bus.
@@ -37,6 +37,10 @@ class PpdevPort final : public ParallelPort {
     unsigned char value = 0xFF;
     if (ioctl(fd_, request, &value) != 0) return 0xFF;
     return value;
+  }
+  int write(unsigned long request, uint8_t value) {
+    unsigned char byte = value;
+    return ioctl(fd_, request, &byte) == 0 ? 0 : errno;
   }
 
   int fd_;

@@ -2,10 +2,12 @@
 #include "platform/loaded_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
@@ -40,7 +42,13 @@ std::unique_ptr<LoadedLibrary> LoadedLibrary::LoadByName(std::string_view name) 
                    });
   if (dll) file.resize(file.size() - kDll.size());
   if (dll || file.find('.') == std::string::npos) file += ".so";
-  void* handle = file == ".so" ? nullptr : dlopen(("lib" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A name that already starts with "lib" is the shared object's own name
+  // ("libm.so.6"); any other gets the prefix the host's libraries carry.
+  void* handle = nullptr;
+  if (file != ".so") {
+    const bool prefixed = file.compare(0, 3, "lib") == 0;
+    handle = dlopen((prefixed ? file : "lib" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
   if (handle == nullptr) {
     SetLastError(kErrorModNotFound);
     return nullptr;
@@ -51,5 +59,28 @@ std::unique_ptr<LoadedLibrary> LoadedLibrary::LoadByName(std::string_view name) 
 LoadedLibrary::~LoadedLibrary() { dlclose(handle_); }
 
 void* LoadedLibrary::Entry(const char* name) const { return dlsym(handle_, name); }
+
+bool IsLoadedCode(const void* address) {
+  struct Search {
+    std::uintptr_t address;
+    bool found;
+  } search{reinterpret_cast<std::uintptr_t>(address), false};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto& wanted = *static_cast<Search*>(data);
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
+          const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+          if (wanted.address >= start && wanted.address - start < segment.p_memsz) {
+            wanted.found = true;
+            return 1;
+          }
+        }
+        return 0;
+      },
+      &search);
+  return search.found;
+}
 
 }  // namespace platform

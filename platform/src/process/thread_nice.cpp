@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 
 namespace platform::process {
 
@@ -53,11 +55,34 @@ int NiceOffsetOfWindowsPriority(int priority) {
 
 namespace platform {
 
-void SetRealTimeScheduling(bool on) {
+namespace {
+std::atomic<RealTimeProbe> g_real_time_probe{nullptr};
+}  // namespace
+
+bool RealTimeRequestedByEnvironment() {
   const char* requested = std::getenv("TORVIK_REALTIME");
-  const bool real_time = on || (requested != nullptr && std::strcmp(requested, "1") == 0);
+  return requested != nullptr && std::strcmp(requested, "1") == 0;
+}
+
+void SetRealTimeScheduling(bool on) {
+  const bool real_time = on || RealTimeRequestedByEnvironment();
   process::g_real_time = real_time;
   process::LockProcessMemory(real_time);
 }
+
+std::string RealTimeSchedulingRefusal() {
+  if (const RealTimeProbe probe = g_real_time_probe.load()) return probe();
+  // A thread of its own, which ends at once: no thread of the caller
+  // changes its policy for the question.
+  int refusal = 0;
+  std::thread([&refusal] {
+    const sched_param parameter{sched_get_priority_min(SCHED_FIFO)};
+    if (sched_setscheduler(0, SCHED_FIFO, &parameter) != 0) refusal = errno;
+  }).join();
+  if (refusal == 0) return "";
+  return std::string("the real-time FIFO policy is refused: ") + std::strerror(refusal);
+}
+
+void SetRealTimeProbe(RealTimeProbe probe) { g_real_time_probe = probe; }
 
 }  // namespace platform

@@ -56,6 +56,16 @@ inline constexpr BvExport kBvExports[] = {
     {197, "_enumDeviceStacks"},  {196, "_enumDriverLists"},   {198, "_createTracerNode"},
     {199, "_removeTracerNode"},
     {39, "BV_enumDevices"},      {200, "BV_getDeviceInfo"},   {201, "BV_updateDriver"},
+    // The ports under the numbers they are registered with as kernel-callable
+    // functions; the interrupts, which have no number of their own, under
+    // those of their Java natives. Both ranges are numbers of Jni_ natives,
+    // which carry none here (java_ordinals.h).
+    {131, "BV_closePort"},       {132, "BV_getPortState"},    {133, "BV_setPortState"},
+    {134, "BV_recvPort"},        {135, "BV_xmitPort"},        {136, "BV_installPortHandler"},
+    {137, "BV_removePortHandler"}, {138, "BV_execPortCommand"},
+    {152, "BV_createInterrupt"}, {153, "BV_removeInterrupt"}, {154, "BV_disableInterrupt"},
+    {155, "BV_enableInterrupt"}, {156, "BV_simulateInterrupt"}, {157, "BV_getInterruptState"},
+    {158, "BV_createDeviceInterrupt"},
 };
 
 // The export's name, or null for an ordinal the library does not export.

@@ -95,6 +95,14 @@ typedef struct BvCallState {
   uint32_t state;
   uint32_t error;
 } BvCallState;
+/* The error word of a kernel-mode callback: its routine's last result,
+   unless the kernel has a note on the routine (Windows error numbers):
+   BV_ROUTINE_PORT_WRITE_FAILED from the first port write of the routine
+   that failed until the callback is removed (a real parallel port whose
+   device failed), else BV_ROUTINE_NOT_REAL_TIME while a real parallel port
+   is in use and the kernel's timers run without real-time priority. */
+#define BV_ROUTINE_PORT_WRITE_FAILED 1117u
+#define BV_ROUTINE_NOT_REAL_TIME 1314u
 BV_API BvErrorCode BV_createCallBack(uint32_t* phCallBack, void* pProc, void* pArgs, uint32_t flags, uint32_t prio);
 BV_API BvErrorCode BV_createCallBackEx(uint32_t* phCallBack, void* pProc, void* pArgs, uint32_t flags, uint32_t prio);
 BV_API BvErrorCode BV_removeCallBack(uint32_t hCallBack);
@@ -174,6 +182,32 @@ BV_API BvErrorCode BV_getBusData(void* pBusData, int32_t busNumber, int32_t slot
 BV_API BvErrorCode BV_setBusData(void* pBusData, int32_t busNumber, int32_t slotNumber, uint32_t flags);
 BV_API BvErrorCode BV_getResourceInfo(const char* pName, void* pInfo);
 BV_API BvErrorCode BV_getResourceInfoEx(const char* pName, void* pInfo);
+
+/* Interrupts: a hardware interrupt triggers a callback or an event (hObject).
+   This library's driver has no interrupt manager: every call that passes its
+   argument checks returns 0x10160020. pInfo of BV_createDeviceInterrupt is
+   the 144-byte interrupt resource record. */
+BV_API BvErrorCode BV_createInterrupt(uint32_t* phInterrupt, uint32_t irq, uint32_t hObject, uint32_t flags);
+BV_API BvErrorCode BV_createDeviceInterrupt(uint32_t* phInterrupt, void* pInfo, uint32_t hObject, uint32_t flags);
+BV_API BvErrorCode BV_removeInterrupt(uint32_t hInterrupt);
+BV_API BvErrorCode BV_simulateInterrupt(uint32_t hInterrupt);
+BV_API BvErrorCode BV_disableInterrupt(uint32_t hInterrupt);
+BV_API BvErrorCode BV_enableInterrupt(uint32_t hInterrupt);
+BV_API BvErrorCode BV_getInterruptState(uint32_t hInterrupt, uint32_t* pState);
+
+/* Ports driven from the kernel: hPort is a port object of the process or,
+   above the application range, a kernel port handle; hObject the event or
+   callback a port signals. Nothing in this library opens a port. */
+BV_API BvErrorCode BV_closePort(void* hPort);
+BV_API BvErrorCode BV_getPortState(void* hPort, void* pState, uint32_t flags);
+BV_API BvErrorCode BV_setPortState(void* hPort, void* pState, uint32_t flags);
+BV_API BvErrorCode BV_recvPort(void* hPort, uint32_t hObject, void* pBytes, int32_t len, uint32_t* pLen,
+                               uint32_t flags);
+BV_API BvErrorCode BV_xmitPort(void* hPort, uint32_t hObject, void* pBytes, int32_t len, uint32_t* pLen,
+                               uint32_t flags);
+BV_API BvErrorCode BV_installPortHandler(void* hPort, uint16_t event, uint32_t hObject, uint32_t flags);
+BV_API BvErrorCode BV_removePortHandler(void* hPort, uint16_t event);
+BV_API BvErrorCode BV_execPortCommand(void* hPort, int32_t command, void* pParam, uint32_t flags);
 
 /* Debug output: a tone, a message box, text lines on the trace channel and
    counted messages in the debug table (0x100A0000 while none is mapped). */

@@ -6,6 +6,7 @@
 
 #include "driver/callback_thread.h"
 #include "driver/thread_mgr.h"
+#include "library/bvcust_driver.h"
 #include "jni_support.h"
 #include "platform/processor_exceptions.h"
 
@@ -92,9 +93,32 @@ std::uint32_t callJava(CallBackData& data, void* context) {
 }  // namespace
 
 void listCallBackData(CallBackData* data) {
+  // From the first record on, the driver's last close frees what it left.
+  static const bool kHooked = (BvcustDriver::setCloseHook(&unlistAllCallBackData), true);
+  (void)kHooked;
   Registry& all = registry();
   const std::lock_guard lock(all.lock);
   all.listed.insert(data);
+}
+
+void unlistAllCallBackData() {
+  std::unordered_set<CallBackData*> left;
+  {
+    Registry& all = registry();
+    const std::lock_guard lock(all.lock);
+    std::swap(left, all.listed);
+  }
+  for (CallBackData* data : left) {
+    JNIEnv* env = nullptr;
+    JavaVM* vm = data->vm;
+    bool attached_here = false;
+    if (vm != nullptr && vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) == JNI_EDETACHED) {
+      attached_here = vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) == JNI_OK;
+      if (!attached_here) env = nullptr;
+    }
+    endUse(env, data);
+    if (attached_here) vm->DetachCurrentThread();
+  }
 }
 
 CallBackData* useCallBackData(void* argument) {

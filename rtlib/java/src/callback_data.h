@@ -42,6 +42,11 @@ void endUse(JNIEnv* env, CallBackData* data);
 // Unlists the record and ends the listing's use; a record no longer listed
 // is left alone.
 void unlistCallBackData(JNIEnv* env, CallBackData* data);
+// The driver's last close has removed every callback: unlists every record
+// and ends the listing's uses (a run under way keeps its record until it
+// ends). Its global references are deleted in the closing thread, attached
+// to the virtual machine for it when it is not.
+void unlistAllCallBackData();
 
 // The routine handed to BV_createCallBack: attaches the callback thread to
 // the virtual machine for the call, calls the target's int method with

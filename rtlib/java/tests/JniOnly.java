@@ -1,5 +1,6 @@
 // The natives that the driver library exports only under their Jni_ names,
-// bound to this class by the test library vemrel_jni_only.
+// bound to this class by the test library vemrel_jni_only, and a way to the
+// library's interrupt and port functions by their exported names.
 final class JniOnly {
   static {
     System.loadLibrary("vemrel");
@@ -21,4 +22,8 @@ final class JniOnly {
   static native int getInterruptState(Object interrupt, Object state);
 
   static native int createDeviceInterrupt(Object interrupt, Object info, Object callBack, int flags);
+
+  // The library's interrupt or port function of that name, looked up by it,
+  // with a handle and two numbers; -1 for a name it does not export.
+  static native int callByName(String name, long handle, int a, int b);
 }

@@ -476,6 +476,44 @@ public final class VemrelTestRunner {
     check(Vemrel.BV_removeCallBack(callBack), 0, "BV_removeCallBack");
   }
 
+  // The library exports the interrupt and port functions under their own names.
+  static void testInterruptAndPortFunctionsAreReachedByName() {
+    Object[][] interrupts = {
+        {"BV_createInterrupt", 0L, 256, 5, BAD_PARAM | 0x2000},
+        {"BV_createInterrupt", 0L, 5, 5, NO_INTERRUPT_MANAGER},
+        {"BV_createDeviceInterrupt", 0L, 0, 5, NO_INTERRUPT_MANAGER},
+        {"BV_removeInterrupt", 3L, 0, 0, NO_INTERRUPT_MANAGER},
+        {"BV_disableInterrupt", 3L, 0, 0, NO_INTERRUPT_MANAGER},
+        {"BV_enableInterrupt", 0L, 0, 0, BAD_PARAM | 0x1000},
+        {"BV_simulateInterrupt", 3L, 0, 0, NO_INTERRUPT_MANAGER},
+        {"BV_getInterruptState", 3L, 0, 0, BAD_PARAM | 0x2000},
+        {"BV_getInterruptState", 3L, 1, 0, NO_INTERRUPT_MANAGER},
+    };
+    // A kernel port handle lies above the application range; no port is open in the kernel.
+    final long kernelPort = 0xFFFFF00000001000L;
+    final int invalidHandle = 0x10110000;
+    Object[][] ports = {
+        {"BV_closePort", 0L, 0, 0, BAD_PARAM | 0x1000},
+        {"BV_closePort", kernelPort, 0, 0, invalidHandle},
+        {"BV_getPortState", kernelPort, 1, 0, invalidHandle},
+        {"BV_setPortState", kernelPort, 0, 0, BAD_PARAM | 0x2000},
+        {"BV_recvPort", kernelPort, 0, 1, BAD_PARAM | 0x4000},
+        {"BV_recvPort", kernelPort, 4, 1, invalidHandle},
+        {"BV_xmitPort", kernelPort, 0, 1, invalidHandle},
+        {"BV_installPortHandler", kernelPort, 0x0506, 0, invalidHandle},
+        {"BV_installPortHandler", kernelPort, 0x0507, 0, BAD_PARAM | 0x3000},
+        {"BV_removePortHandler", kernelPort, 0x0506, 0, invalidHandle},
+        {"BV_execPortCommand", kernelPort, 0, 0, BAD_PARAM | 0x2000},
+        {"BV_execPortCommand", kernelPort, 2, 0, invalidHandle},
+    };
+    for (Object[][] table : new Object[][][] {interrupts, ports}) {
+      for (Object[] entry : table) {
+        check(JniOnly.callByName((String) entry[0], (Long) entry[1], (Integer) entry[2], (Integer) entry[3]),
+            (Integer) entry[4], entry[0] + " " + entry[2]);
+      }
+    }
+  }
+
   static void testThreadPriorityNativesCheckTheirHolder() {
     check(Vemrel.BV_getThreadPrio(null), BAD_PARAM | 0x1000, "null holder");
     check(Vemrel.BV_postMessage(null, 1, 2, 3), BAD_PARAM | 0x1000, "null window holder");

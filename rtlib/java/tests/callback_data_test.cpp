@@ -1,9 +1,12 @@
 // Tests of the Java binding's callback records without a virtual machine:
-// a removal during a run keeps the record until the run ends, and a trigger
-// after the removal finds nothing to call.
+// a removal during a run keeps the record until the run ends, a trigger
+// after the removal finds nothing to call, and the driver's last close
+// frees the records its callbacks left.
 #include "callback_data.h"
 
 #include <gtest/gtest.h>
+
+#include "driver_fixture.h"
 
 namespace vemrel::jni {
 namespace {
@@ -41,6 +44,32 @@ TEST(CallBackDataTest, ArgumentsThatAreNoRecordAreNotUsed) {
   EXPECT_EQ(useCallBackData(nullptr), nullptr);
   EXPECT_EQ(callBackTrampoline(&other, nullptr), 0u);  // nothing called
   EXPECT_EQ(callBackTrampoline(nullptr, nullptr), 0x10060000u);
+}
+
+class CallBackDataCloseTest : public test::DriverFixture {
+ protected:
+  CallBackDataCloseTest() { putKernelFile(); }
+};
+
+// The last close removes every callback, so the records still listed go
+// with it; a run under way keeps its record until it ends.
+TEST_F(CallBackDataCloseTest, TheLastCloseFreesTheRecordsItsCallbacksLeft) {
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  auto* left = new CallBackData;
+  listCallBackData(left);
+  auto* running = new CallBackData;
+  listCallBackData(running);
+  ASSERT_EQ(useCallBackData(running), running);  // a run under way
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  ASSERT_EQ(BV_closeDriver(), 0u);  // not the last close: the records stay
+  ASSERT_EQ(useCallBackData(left), left);
+  endUse(nullptr, left);
+
+  ASSERT_EQ(BV_closeDriver(), 0u);
+  EXPECT_EQ(useCallBackData(left), nullptr);  // unlisted and freed (a sanitizer sees a leak otherwise)
+  EXPECT_EQ(useCallBackData(running), nullptr);
+  EXPECT_EQ(running->uses, 1);  // the run's use keeps it
+  endUse(nullptr, running);
 }
 
 }  // namespace

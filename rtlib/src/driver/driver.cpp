@@ -197,6 +197,7 @@ void Driver::stopKernel() {
 }
 
 void Driver::open(const char* cust_num, std::uint32_t flags) {
+  const std::lock_guard lock(open_close_lock_);
   requireOs("Bad operating system");
   BVC::String mutex_name("NuvixOpenEvent_");
   mutex_name += name_;
@@ -262,6 +263,7 @@ void Driver::checkKernelVersion(bool first_open) {
 }
 
 void Driver::close(bool force) {
+  const std::lock_guard lock(open_close_lock_);
   if ((flags_ & kDeviceOpened) == 0) {
     if (!force) throw BVC::XError("Driver not opened", kDriverNotOpened);
     return;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "driver/manager.h"
 
@@ -91,6 +92,9 @@ class Driver : public Manager {
   const BVC::String& kernelFile() const { return kernel_file_; }
   std::uint32_t openCount() const { return open_count_; }
   DriverImp& device() const { return *device_; }
+  // Held by open and close: the library's own threads (the tray's "Close
+  // Driver") close the driver while callers may open it.
+  std::recursive_timed_mutex& openCloseLock() { return open_close_lock_; }
 
  private:
   // Step 4 of a normal open: the other processes' opens are kept out by
@@ -115,6 +119,7 @@ class Driver : public Manager {
   bool reduced_open_ = false;
   BVC::String service_name_;
   BVC::String display_name_;
+  std::recursive_timed_mutex open_close_lock_;
 };
 
 }  // namespace vemrel

@@ -18,7 +18,7 @@ void report(std::uint32_t* pLength, std::uint32_t n) {
 
 }  // namespace
 
-std::uint32_t pipeBlockBytes(std::uint32_t item_size, std::uint32_t item_count, bool message) {
+std::uint64_t pipeBlockBytes(std::uint32_t item_size, std::uint32_t item_count, bool message) {
   return kHeaderBytes + (message ? MessagePipe::bytesFor(item_size, item_count) : DataPipe::bytesFor(item_size, item_count));
 }
 
@@ -34,9 +34,10 @@ ErrorCode getPipe(KrnlPipeBase& block, void* buffer, std::uint32_t length, std::
     report(pLength, n);
     result = n == 0 ? kPipeEmpty : (length != 0 && length < n ? kPipeFull : 0);
   } else if ((flags & kPeekPipe) != 0) {
-    const bool taken = block.dataRing().peek(buffer);
-    report(pLength, taken ? 1 : 0);
-    return taken ? 0 : kFunctionFailed;
+    // A peek of length 0 only tells whether an item waits: its buffer may be none.
+    const bool waiting = length != 0 ? block.dataRing().peek(buffer) : block.dataRing().count != 0;
+    report(pLength, waiting ? 1 : 0);
+    return waiting ? 0 : kFunctionFailed;
   } else {
     const std::uint32_t n = block.dataRing().get(buffer, length);
     report(pLength, n);
@@ -69,6 +70,9 @@ void PipeMgr::activate(bool on) {
                                               {"BV_getPipe", reinterpret_cast<void*>(&BV_getPipe), 27},
                                               {"BV_putPipe", reinterpret_cast<void*>(&BV_putPipe), 28},
                                           });
+  } else {
+    PipeMap.clear();
+    Creations.clear();
   }
   Manager::activate(on);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "driver/manager.h"
 #include "driver/pipe_rings.h"
@@ -39,7 +40,8 @@ struct KrnlPipeBase {
 };
 static_assert(sizeof(KrnlPipeBase) == 20);
 
-std::uint32_t pipeBlockBytes(std::uint32_t item_size, std::uint32_t item_count, bool message);
+// The block's bytes, header included; beyond 32 bits for dimensions no block can have.
+std::uint64_t pipeBlockBytes(std::uint32_t item_size, std::uint32_t item_count, bool message);
 
 // BV_getPipe and BV_putPipe on a block, the same in user and kernel mode.
 ErrorCode getPipe(KrnlPipeBase& block, void* buffer, std::uint32_t length, std::uint32_t* pLength, std::uint32_t flags);
@@ -53,10 +55,19 @@ class PipeMgr final : public ManagerInstance<PipeMgr> {
 
   explicit PipeMgr(Driver* driver) : ManagerInstance(driver) {}
 
+  // Deactivation forgets the pipes: their blocks go with the shared memory.
   void activate(bool on) override;
 
   // Pipe handle (kernel address) -> the block's user address.
   std::map<std::uintptr_t, KrnlPipeBase*> PipeMap;
+  // The name each pipe of PipeMap was created under and how often this
+  // process created it: a second creation of the name gives the same handle,
+  // and only the last removal frees the block.
+  struct Creation {
+    std::string name;
+    std::uint32_t references = 0;
+  };
+  std::map<std::uintptr_t, Creation> Creations;
 };
 
 }  // namespace vemrel

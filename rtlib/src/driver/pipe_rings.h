@@ -18,9 +18,10 @@ struct DataPipe {
   std::uint32_t size;    // item_size x item_count
   std::uint32_t buffer;  // 0: the data follows at offset 28
 
-  // Bytes a ring of these dimensions takes with its data behind it.
-  static constexpr std::uint32_t bytesFor(std::uint32_t item_size, std::uint32_t item_count) {
-    return 28 + item_size * item_count;
+  // Bytes a ring of these dimensions takes with its data behind it, counted
+  // wide enough that no product wraps.
+  static constexpr std::uint64_t bytesFor(std::uint32_t item_size, std::uint32_t item_count) {
+    return 28 + std::uint64_t{item_size} * item_count;
   }
   // Prepares an empty ring in place, its data behind the header.
   void init(std::uint32_t item_size, std::uint32_t item_count);
@@ -45,8 +46,8 @@ struct MessagePipe {
   std::uint32_t size;    // item_count x (item_size + 4)
   std::uint32_t buffer;  // 0: the data follows at offset 20
 
-  static constexpr std::uint32_t bytesFor(std::uint32_t item_size, std::uint32_t item_count) {
-    return 20 + item_count * (item_size + 4);
+  static constexpr std::uint64_t bytesFor(std::uint32_t item_size, std::uint32_t item_count) {
+    return 20 + std::uint64_t{item_count} * (std::uint64_t{item_size} + 4);
   }
   void init(std::uint32_t item_size, std::uint32_t item_count);
   // Copies the next message into out when it fits in len bytes and takes it;

@@ -20,6 +20,7 @@
 #include "driver/manager.h"
 #include "driver/user_quick_mutex.h"
 #include "vemrel/vemrel.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 
@@ -99,15 +100,3 @@ class PortMgr final : public ManagerInstance<PortMgr> {
 };
 
 }  // namespace vemrel
-
-// The port functions: callable from kernel code, not exported.
-extern "C" {
-BvErrorCode BV_closePort(void* hPort);
-BvErrorCode BV_getPortState(void* hPort, void* pState, uint32_t flags);
-BvErrorCode BV_setPortState(void* hPort, void* pState, uint32_t flags);
-BvErrorCode BV_recvPort(void* hPort, uint32_t hObject, void* pBytes, int32_t len, uint32_t* pLen, uint32_t flags);
-BvErrorCode BV_xmitPort(void* hPort, uint32_t hObject, void* pBytes, int32_t len, uint32_t* pLen, uint32_t flags);
-BvErrorCode BV_installPortHandler(void* hPort, uint16_t event, uint32_t hObject, uint32_t flags);
-BvErrorCode BV_removePortHandler(void* hPort, uint16_t event);
-BvErrorCode BV_execPortCommand(void* hPort, int32_t command, void* pParam, uint32_t flags);
-}

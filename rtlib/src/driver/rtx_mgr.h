@@ -3,7 +3,9 @@
 // kernel code. Routines of this build are native x86-64 code, which the
 // IA-32 code relocator cannot rewrite: a prepared routine is a block of
 // kernel code that names the native routine, and the kernel runs it where
-// it is.
+// it is. IA-32 code, which only a module loaded from its file holds, goes
+// through the relocator for the checks and the listings; this kernel cannot
+// run it.
 #pragma once
 
 #include <bvc/string.h>
@@ -12,6 +14,7 @@
 #include <cstdint>
 
 #include "driver/manager.h"
+#include "image/kernel_address_table.h"
 
 namespace vemrel {
 
@@ -40,6 +43,8 @@ class RtxMgr final : public ManagerInstance<RtxMgr> {
       nullptr};
   // With this flag a preparation only checks the routine: nothing is loaded.
   static constexpr std::uint32_t kTestOnly = 0x10000;
+  // With this flag a failed relocation is ignored.
+  static constexpr std::uint32_t kIgnoreRelocationFailure = 0x40000;
 
   explicit RtxMgr(Driver* driver) : ManagerInstance(driver) {}
 
@@ -54,7 +59,8 @@ class RtxMgr final : public ManagerInstance<RtxMgr> {
   // 0 when the name is unknown.
   virtual std::uintptr_t getKernelAddress(const BVC::String& name) const;
   virtual std::uintptr_t getUserAddress(const BVC::String& name) const;
-  // The kernel address of the loaded block; 0 with kTestOnly.
+  // The kernel address of the loaded block; 0 with kTestOnly. A routine
+  // that lies in no loaded code of the process throws 0x10061000.
   virtual std::uintptr_t prepareKernelExec(void* routine, std::uint32_t flags);
   virtual void endKernelExec(std::uintptr_t kernelAddress);
   virtual void testKernelExec(std::uintptr_t kernelAddress, void* arguments);
@@ -63,6 +69,11 @@ class RtxMgr final : public ManagerInstance<RtxMgr> {
 
  private:
   const KernelFunctionAddress* find(const BVC::String& name) const;
+  // The table as the relocator takes it: the entries whose addresses fit in 32 bits.
+  KernelAddressTable relocatorTable() const;
+  // The relocator's checks of an IA-32 routine, with the listing the
+  // setting "GenerateListing" and the test-only flag ask for.
+  void checkIa32Routine(std::uint32_t routine, std::uint32_t flags);
 
   BVC::_Vector<KernelFunctionAddress> addresses_;
 };

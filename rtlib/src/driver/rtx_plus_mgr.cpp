@@ -96,6 +96,16 @@ KrnlExeFile& RtxPlusMgr::findExeFile(std::uintptr_t handle) const {
   throw BVC::XError("RtxPlusMgr::findExeFile", kInvalidHandle);
 }
 
+const KrnlExeFile* RtxPlusMgr::imageModuleAt(std::uintptr_t address) const {
+  for (const KrnlExeFile* module : modules_) {
+    if (module->isImageModule() && module->imageSize() != 0 && address >= module->imageAddress() &&
+        address - module->imageAddress() < module->imageSize()) {
+      return module;
+    }
+  }
+  return nullptr;
+}
+
 void RtxPlusMgr::removeModule(KrnlExeFile* module) { std::erase(modules_, module); }
 
 namespace {

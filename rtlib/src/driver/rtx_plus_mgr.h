@@ -57,6 +57,9 @@ class RtxPlusMgr final : public ManagerInstance<RtxPlusMgr> {
   // The loaded module of that handle; none throws XError 0x10110000
   // "RtxPlusMgr::findExeFile".
   KrnlExeFile& findExeFile(std::uintptr_t handle) const;
+  // The module loaded from its file into this process (IA-32 code) whose
+  // image holds `address`, or null.
+  const KrnlExeFile* imageModuleAt(std::uintptr_t address) const;
   // Kept by each module itself as it is made and deleted.
   void addModule(KrnlExeFile* module) { modules_.push_back(module); }
   void removeModule(KrnlExeFile* module);

@@ -134,8 +134,8 @@ ErrorCode SetupMgr::enumDevices(const char* type, std::int32_t index, char* name
     request.words[2] = static_cast<std::uint32_t>(index);
     request.words[3] = reinterpret_cast<std::uintptr_t>(name);
     request.words[4] = flags;
-    devIoControl(request, kRequestEnumNetDevices);
-    return request.status();
+    // A request that never reached the kernel has its failure, not a status.
+    return devIoControl(request, kRequestEnumNetDevices);
   }
   if (!isKnownDeviceType(type, false)) return kFunctionNotAvailable;
   std::string found;

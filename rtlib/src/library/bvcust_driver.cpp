@@ -7,6 +7,7 @@
 #include <bvc/reg_value.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "base/registry_config.h"
@@ -24,6 +25,10 @@ constexpr std::uint32_t kIntroTime_ms = 2000;
 // The tray menu's entries by index (the separator counts).
 constexpr std::uint32_t kAboutEntry = 0;
 constexpr std::uint32_t kCloseDriverEntry = 2;
+// How long the tray's close waits for the driver's lock before it looks at its stop flag again.
+constexpr int kTrayLockSlice_ms = 20;
+
+std::atomic<void (*)()> g_close_hook{nullptr};
 
 BVC::RegKey productKey(const char* product_name) {
   return BVC::RegKey(&BVC::RegKey::root(BVC::RegKey::kMakerKey), BVC::String(kProductsKey) + product_name);
@@ -104,7 +109,10 @@ void BvcustDriver::afterOpen() {
 
 void BvcustDriver::beforeClose() {
   if (developer_) tray_.removeIcon();
+  if (void (*hook)() = g_close_hook.load()) hook();
 }
+
+void BvcustDriver::setCloseHook(void (*hook)()) { g_close_hook = hook; }
 
 int BvcustDriver::onTrayEvent(TrayIcon::EventCode& code) {
   switch (code) {
@@ -131,13 +139,23 @@ int BvcustDriver::onMenuChoice(MenuItem::MenuInfo& info) {
   if (info.index == kAboutEntry) {
     showAboutBox(0, true);
   } else if (info.index == kCloseDriverEntry) {
-    try {
-      close(true);
-    } catch (const BVC::XError&) {
-      // The close has reported its failure; the menu has nothing to give it to.
-    }
+    closeFromTray();
   }
   return BVC::Notifier::kContinue;
+}
+
+void BvcustDriver::closeFromTray() {
+  // A close that is under way waits for this thread to end (it removes the
+  // icon): the tray gives up its close then rather than wait for ever.
+  std::unique_lock lock(openCloseLock(), std::defer_lock);
+  while (!lock.try_lock_for(std::chrono::milliseconds(kTrayLockSlice_ms))) {
+    if (tray_.stopRequested()) return;
+  }
+  try {
+    close(true);
+  } catch (const BVC::XError&) {
+    // The close has reported its failure; the menu has nothing to give it to.
+  }
 }
 
 bool BvcustDriver::launchControlProgram(const char* product_name) {

@@ -33,6 +33,10 @@ class BvcustDriver final : public Driver {
   // Developer installation only: the tray icon and the intro of the day.
   void afterOpen() override;
   void beforeClose() override;
+  // Run at every last close of a normal open, on the closing thread, after
+  // the managers have let go of their callbacks (the Java binding frees the
+  // records of the callbacks the close removed).
+  static void setCloseHook(void (*hook)());
   // Starts the kit's control program from the product's location: its
   // result, 0 when the product is not installed.
   static bool launchControlProgram(const char* product_name);
@@ -43,6 +47,8 @@ class BvcustDriver final : public Driver {
   // The icon's events and the menu's choices, on the tray thread.
   int onTrayEvent(TrayIcon::EventCode& code);
   int onMenuChoice(MenuItem::MenuInfo& info);
+  // "Close Driver": after any open or close of another thread under way.
+  void closeFromTray();
 
   bool developer_ = false;
   TrayIcon tray_;

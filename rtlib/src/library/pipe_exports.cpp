@@ -3,7 +3,10 @@
 // handle its process created or opened.
 #include <bvc/formatter.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 #include <string>
 
@@ -81,11 +84,23 @@ BvErrorCode BV_createPipe(void** phPipe, const char* pName, int32_t itemSize, in
     if (pName != nullptr && std::strlen(pName) > kLongestName) return vemrel::badParam(2);
     if (itemSize < 1) return vemrel::badParam(3);
     if (itemCount < 1) return vemrel::badParam(4);
-    PipeMgr& manager = PipeMgr::_getInstance();
-    const std::string name = pName != nullptr && *pName != '\0' ? std::string(pName) : generatedName();
-    const std::uint32_t bytes = vemrel::pipeBlockBytes(static_cast<std::uint32_t>(itemSize),
+    // A block of more bytes than a shared block can have would be made of
+    // its size wrapped to 32 bits, far too small for the ring.
+    const std::uint64_t bytes = vemrel::pipeBlockBytes(static_cast<std::uint32_t>(itemSize),
                                                        static_cast<std::uint32_t>(itemCount),
                                                        (flags & vemrel::kMessagePipeFlag) != 0);
+    if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return vemrel::badParam(4);
+    PipeMgr& manager = PipeMgr::_getInstance();
+    const std::string name = pName != nullptr && *pName != '\0' ? std::string(pName) : generatedName();
+    if (const auto created = std::find_if(manager.Creations.begin(), manager.Creations.end(),
+                                          [&name](const auto& entry) { return entry.second.name == name; });
+        created != manager.Creations.end()) {
+      // Created here before: the same handle and block, one reference more.
+      if (manager.PipeMap.at(created->first)->blockBytes() > bytes) return vemrel::kPipeSizeMismatch;
+      ++created->second.references;
+      *phPipe = reinterpret_cast<void*>(created->first);
+      return ErrorCode{0};
+    }
     void* user = nullptr;
     void* kernel = nullptr;
     const ErrorCode created = BV_createSharedMem(&user, &kernel, name.c_str(), static_cast<std::int32_t>(bytes),
@@ -100,6 +115,7 @@ BvErrorCode BV_createPipe(void** phPipe, const char* pName, int32_t itemSize, in
       return vemrel::kPipeSizeMismatch;
     }
     manager.PipeMap[reinterpret_cast<std::uintptr_t>(kernel)] = &block;
+    manager.Creations[reinterpret_cast<std::uintptr_t>(kernel)] = {name, 1};
     *phPipe = kernel;
     return ErrorCode{0};
   });
@@ -109,7 +125,15 @@ BvErrorCode BV_removePipe(void* hPipe) {
   return vemrel::guardedCall("BV_removePipe", kSource, __LINE__, [&] {
     vemrel::traceCall(0, "BV_removePipe(hPipe=%p)", hPipe);
     if (hPipe == nullptr) return vemrel::badParam(1);
-    PipeMgr::_getInstance().PipeMap.erase(reinterpret_cast<std::uintptr_t>(hPipe));
+    PipeMgr& manager = PipeMgr::_getInstance();
+    const auto handle = reinterpret_cast<std::uintptr_t>(hPipe);
+    // The block stays while another creation of this process still holds it.
+    if (const auto created = manager.Creations.find(handle);
+        created != manager.Creations.end() && --created->second.references > 0) {
+      return ErrorCode{0};
+    }
+    manager.Creations.erase(handle);
+    manager.PipeMap.erase(handle);
     return BV_freeSharedMem(hPipe);
   });
 }

@@ -47,7 +47,7 @@ BvErrorCode BV_initTraceChannel(void** ppPipe, void** ppData, void** ppReserved,
     }
     const auto units = static_cast<std::uint32_t>(std::clamp(size, 1, 60));
     const std::uint32_t slots = units * kSlotsPerUnit;
-    const std::uint32_t pipe_bytes = vemrel::MessagePipe::bytesFor(kMessageBytes, slots);
+    const auto pipe_bytes = static_cast<std::uint32_t>(vemrel::MessagePipe::bytesFor(kMessageBytes, slots));
 
     char pipe_name[300];
     BVC::strFormatN(pipe_name, sizeof(pipe_name), "BvlogSharedPipe(%s)", BVC::moduleFileName().text());

@@ -1,6 +1,9 @@
 // The real parallel port in front of the simulated port space.
 #include "simkernel/parallel_port_backend.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace vemrel {
 namespace {
 
@@ -41,6 +44,16 @@ std::uint32_t ParallelPortBackend::read(std::uint16_t port, unsigned size) {
   return value;
 }
 
+void ParallelPortBackend::written(int error) {
+  if (error == 0) {
+    failing_ = false;
+    return;
+  }
+  if (!failing_) std::fprintf(stderr, "vemrel: parallel port %s: write failed: %s\n", device_.c_str(), std::strerror(error));
+  failing_ = true;
+  if (failed_write_) failed_write_();
+}
+
 // The status register is read-only; a write to it goes nowhere.
 void ParallelPortBackend::write(std::uint16_t port, std::uint32_t value, unsigned size) {
   if (!touchesPort(port, size)) {
@@ -52,9 +65,9 @@ void ParallelPortBackend::write(std::uint16_t port, std::uint32_t value, unsigne
     const auto address = static_cast<std::uint16_t>(port + i);
     const auto byte = static_cast<std::uint8_t>(value >> (8 * i));
     switch (registerOf(address)) {
-      case kData: port_->WriteData(byte); break;
+      case kData: written(port_->WriteData(byte)); break;
       case kStatus: break;
-      case kControl: port_->WriteControl(byte); break;
+      case kControl: written(port_->WriteControl(byte)); break;
       default: others_.write(address, byte, 1); break;
     }
   }

@@ -1,11 +1,15 @@
 // ParallelPortBackend: a real parallel port (platform/parallel_port.h) at
 // one base address, its data, status and control registers, in front of
-// the simulated port space, which keeps every other port.
+// the simulated port space, which keeps every other port. A write that
+// fails is reported (standard error, and to the kernel), never dropped
+// silently.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/parallel_port.h"
 #include "simkernel/port_backend.h"
@@ -14,8 +18,13 @@ namespace vemrel {
 
 class ParallelPortBackend final : public PortBackend {
  public:
-  ParallelPortBackend(std::unique_ptr<platform::ParallelPort> port, std::uint16_t base, PortBackend& others)
-      : port_(std::move(port)), base_(base), others_(others) {}
+  // Called after each write to the port that failed, on the writing thread.
+  using FailedWrite = std::function<void()>;
+
+  ParallelPortBackend(std::unique_ptr<platform::ParallelPort> port, std::uint16_t base, PortBackend& others,
+                      std::string device, FailedWrite failed_write)
+      : port_(std::move(port)), base_(base), others_(others), device_(std::move(device)),
+        failed_write_(std::move(failed_write)) {}
 
   std::uint32_t read(std::uint16_t port, unsigned size) override;
   void write(std::uint16_t port, std::uint32_t value, unsigned size) override;
@@ -24,11 +33,18 @@ class ParallelPortBackend final : public PortBackend {
   // The register a port address is, or -1 for a port of the simulated space.
   int registerOf(std::uint16_t port) const;
   bool touchesPort(std::uint16_t port, unsigned size) const;
+  // With the lock held, after a register write with its result (0 done, else
+  // the system's error number): the first failure of a run goes to standard
+  // error; every failure is passed on.
+  void written(int error);
 
   std::mutex mutex_;  // one register access at a time, as on the bus
   std::unique_ptr<platform::ParallelPort> port_;
   const std::uint16_t base_;
   PortBackend& others_;
+  const std::string device_;
+  const FailedWrite failed_write_;
+  bool failing_ = false;
 };
 
 }  // namespace vemrel

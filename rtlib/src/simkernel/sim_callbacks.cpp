@@ -2,15 +2,20 @@
 #include "simkernel/sim_callbacks.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/kernel_mode.h"
 #include "simkernel/user_memory.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 namespace {
 
 constexpr std::uint32_t kKernelModeFlag = 0x4;
 constexpr std::uint32_t kArgumentOnlyFlag = 0x8000;
+
+// The callback whose kernel-mode routine runs on this thread; 0 none.
+thread_local KernelHandle t_running_routine = 0;
 
 }  // namespace
 
@@ -135,7 +140,25 @@ ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
       return 0;
     }
     kernel_callback = callback;
+    ++kernel_routines_running_;
   }
+  // For as long as the routine runs, also when it throws (BV_throwException):
+  // counted as under way, and known to this thread as the running routine.
+  // Nothing allocates here; a closer waiting is woken only when there is one.
+  struct RoutineRun {
+    SimCallbacks& callbacks;
+    KernelHandle outer;
+    ~RoutineRun() {
+      t_running_routine = outer;
+      bool closer = false;
+      {
+        const std::lock_guard lock(callbacks.mutex_);
+        --callbacks.kernel_routines_running_;
+        closer = callbacks.closers_waiting_ != 0;
+      }
+      if (closer) callbacks.routines_ended_.notify_all();
+    }
+  } const routine_run{*this, std::exchange(t_running_routine, handle)};
   const std::uint32_t result = runInKernel(kernel_callback, request.words[2], flags);
   const std::lock_guard lock(mutex_);
   if (const auto found = callbacks_.find(handle); found != callbacks_.end()) {
@@ -144,6 +167,24 @@ ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
   }
   request.words[1] = 0;
   return 0;
+}
+
+void SimCallbacks::noteFailedPortWrite() {
+  if (t_running_routine == 0) return;
+  const std::lock_guard lock(mutex_);
+  if (const auto found = callbacks_.find(t_running_routine); found != callbacks_.end()) {
+    found->second.port_fault = BV_ROUTINE_PORT_WRITE_FAILED;
+  }
+}
+
+bool SimCallbacks::waitForKernelRoutines(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  const auto idle = [this] { return kernel_routines_running_ == 0; };
+  if (inKernelMode()) return idle();
+  ++closers_waiting_;
+  const bool ended = routines_ended_.wait_for(lock, limit, idle);
+  --closers_waiting_;
+  return ended;
 }
 
 std::uint32_t SimCallbacks::runInKernel(const CallBack& callback, std::uintptr_t context, std::uint32_t flags) {
@@ -161,8 +202,13 @@ ErrorCode SimCallbacks::callState(const KernelRequest& request) {
   const auto found = callbacks_.find(static_cast<KernelHandle>(request.words[1]));
   if (found == callbacks_.end()) return kInvalidHandle;
   const CallBack& callback = found->second;
+  std::uint32_t error = callback.last_result;
+  if ((callback.flags & kKernelModeFlag) != 0) {
+    const std::uint32_t note = kernel_note_.load(std::memory_order_relaxed);
+    error = callback.port_fault != 0 ? callback.port_fault : note != 0 ? note : error;
+  }
   const SimCallState state{callback.requested, callback.performed, callback.running || callback.pending ? 1u : 0u,
-                        callback.last_result};
+                           error};
   return copyToUser(request.words[2], &state, sizeof state) ? 0 : badParam(2);
 }
 

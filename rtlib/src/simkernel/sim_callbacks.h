@@ -9,6 +9,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +47,20 @@ class SimCallbacks {
   static constexpr std::size_t kMaxRecord = 16;
   ErrorCode signal(KernelHandle handle, const void* record, std::size_t size);
   bool exists(KernelHandle handle);
+  // Waits until no kernel-mode routine is under way, at most limit; false
+  // when one still runs then. A routine that a trigger found before its
+  // callback was removed is waited for, so a close frees the memory and
+  // ports it uses only after it has ended (routines of other devices, a
+  // few microseconds each, are waited for too). A kernel-mode caller does
+  // not wait (it would wait for itself).
+  bool waitForKernelRoutines(std::chrono::milliseconds limit);
+  // A port write failed: when a kernel-mode routine runs on this thread, its
+  // callback's error word says so (vemrel.h, BV_ROUTINE_PORT_WRITE_FAILED)
+  // until the callback is removed.
+  void noteFailedPortWrite();
+  // The note in the error word of every kernel-mode callback whose routine
+  // met no port fault (0: none, the routine's last result shows).
+  void setKernelNote(std::uint32_t note) { kernel_note_.store(note, std::memory_order_relaxed); }
 
  private:
   struct CallBack {
@@ -60,6 +76,7 @@ class SimCallbacks {
     std::array<std::byte, kMaxRecord> record{};  // the context of a kernel trigger
     std::size_t record_size = 0;                 // 0: the trigger's SimCallContext
     std::uint32_t last_result = 0;
+    std::uint32_t port_fault = 0;  // a kernel-mode routine's failed port write
   };
 
   ErrorCode create(DeviceHandle device, KernelRequest& request);
@@ -72,6 +89,10 @@ class SimCallbacks {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<KernelHandle, CallBack> callbacks_;
+  std::uint32_t kernel_routines_running_ = 0;
+  std::uint32_t closers_waiting_ = 0;  // threads in waitForKernelRoutines
+  std::condition_variable routines_ended_;
+  std::atomic<std::uint32_t> kernel_note_{0};
   KernelHandle next_handle_ = 0x90001000;  // kernel addresses, outside any application range
 };
 

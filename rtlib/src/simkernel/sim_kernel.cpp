@@ -2,6 +2,8 @@
 #include "simkernel/sim_kernel.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "platform/service_manager.h"
 #include "image/rtx_errors.h"
@@ -18,6 +20,8 @@ constexpr std::uintptr_t kKernelModeCallBack = 0x4;
 constexpr std::uint32_t kRequestRegisterFunction = 468;
 constexpr std::size_t kLongestLibraryName = 259;
 constexpr std::size_t kLongestFunctionName = 63;
+// A kernel-mode routine takes microseconds; one still under way after this is stuck.
+constexpr auto kKernelRoutineEndWait = std::chrono::seconds(1);
 // The thread cleaner's hold comes at a time of its own after every open,
 // and its release with every deactivation: neither is logged nor made to
 // fail, so that the log shows the requests of the calls alone.
@@ -59,7 +63,7 @@ const SimKernel::RequestRange SimKernel::kRanges[] = {
     {388, 388, &SimKernel::serveKernelCode, true},  // running kernel code
     {389, 389, &SimKernel::serveFunctions},  // kernel addresses of kernel-callable functions
     {390, 390, &SimKernel::serveQuietSection},  // quiet sections
-    {391, 391, &SimKernel::serveNotAvailable},   // synchronous execution
+    {391, 391, &SimKernel::serveKernelCode, true},  // synchronous execution
     {400, 407, &SimKernel::serveThreadsAndMemory, true},  // priorities, shared memory, cleaners
     {416, 421, &SimKernel::serveCallBacks, true},         // callbacks
     {432, 438, &SimKernel::serveDebug},   // trace channel, tone, system calls
@@ -107,12 +111,29 @@ bool SimKernel::closeDevice(DeviceHandle device) {
   }
   timers_.deviceClosed(device);
   callbacks_.deviceClosed(device);
+  // No timer fires any more, but a routine it started just before may still
+  // write to the device's memory and the ports: they go once it has ended.
+  // One that does not end keeps them, leaked rather than pulled away under it.
+  const bool routines_ended = callbacks_.waitForKernelRoutines(kKernelRoutineEndWait);
+  if (!routines_ended) std::fputs("vemrel: a kernel-mode routine still runs at close; its memory stays mapped\n", stderr);
   modules_.deviceClosed(device);
   threads_.deviceClosed(device);
   events_.deviceClosed(device);
-  shared_memory_.deviceClosed(device);
-  releasePorts();
+  if (routines_ended) {
+    shared_memory_.deviceClosed(device);
+    releasePorts();
+    startCleanWhenUnused();
+  }
   return true;
+}
+
+void SimKernel::startCleanWhenUnused() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!devices_.empty()) return;
+  }
+  modules_.forgetRegistrations();
+  kernel_code_.releaseAll();
 }
 
 bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request) {
@@ -175,10 +196,12 @@ std::optional<SimForcedFailure> SimKernel::forcedFailure(std::uint32_t number) {
 
 ErrorCode SimKernel::serveNotAvailable(DeviceHandle, std::uint32_t, KernelRequest&) { return kFunctionNotAvailable; }
 
-// No speaker, no system files and no kernel trace writer here: the trace
-// channel's blocks, the tone and the system call are taken as done.
+// No speaker and no kernel trace writer here: the trace channel's blocks
+// and the tone are taken as done. There are no system files whose functions
+// the kernel could call, so a system call is not available: answering it
+// as done would report a call that never happened.
 ErrorCode SimKernel::serveDebug(DeviceHandle, std::uint32_t number, KernelRequest&) {
-  return number == 432 || number == 436 || number == 438 ? ErrorCode{0} : kFunctionNotAvailable;
+  return number == 432 || number == 436 ? ErrorCode{0} : kFunctionNotAvailable;
 }
 
 // Nothing here opens a port, so no kernel port handle is known.

@@ -91,7 +91,7 @@ class SimKernel {
   std::optional<SimForcedFailure> forcedFailure(std::uint32_t number);
 
   ErrorCode serveDriver(DeviceHandle device, std::uint32_t number, KernelRequest& request);
-  // Requests with nothing behind them here: interrupts, request 387, synchronous execution.
+  // Requests with nothing behind them here: interrupts, request 387.
   ErrorCode serveNotAvailable(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveDebug(DeviceHandle device, std::uint32_t number, KernelRequest& request);
   ErrorCode serveDeviceLists(DeviceHandle device, std::uint32_t number, KernelRequest& request);
@@ -119,8 +119,16 @@ class SimKernel {
   // machine's set-up and the real parallel port the configuration names.
   // False, with the reason in port_error_, when that port cannot be used.
   bool setUpPorts(std::string_view service_name);
+  // With the lock held, for the real port the configuration names: false,
+  // with the reason in port_error_, when real-time scheduling was asked for
+  // and the host refuses it.
+  bool realTimeForPort(const std::string& driver, const std::string& device);
   // As the last device closes: the real port is given back.
   void releasePorts();
+  // After a close: when no device is open any more, the registrations of
+  // kernel-callable functions and the blocks of kernel code go, so that the
+  // next open starts clean.
+  void startCleanWhenUnused();
   PortBackend& defaultPorts() { return real_port_ != nullptr ? static_cast<PortBackend&>(*real_port_) : port_space_; }
 
   mutable std::mutex mutex_;

@@ -27,6 +27,8 @@ ErrorCode SimKernelCode::serve(std::uint32_t number, KernelRequest& request) {
       return run(request);
     case 362:  // 1 the target, 2 the source, 3 the length
       return copy(request);
+    case 391:  // 1 the handler, 2 the routine's block, 3 its argument, 4 flags
+      return runSynchronously(request);
     default:
       return kFunctionNotAvailable;
   }
@@ -59,17 +61,29 @@ ErrorCode SimKernelCode::release(const KernelRequest& request) {
   return blocks_.erase(request.words[1]) == 1 ? ErrorCode{0} : badParam(1);
 }
 
+std::uintptr_t SimKernelCode::loadedRoutine(std::uintptr_t block) const {
+  // Not held while the routine runs: it may call the library's exports.
+  const std::lock_guard lock(mutex_);
+  const auto found = blocks_.find(block);
+  return found != blocks_.end() ? found->second.routine : 0;
+}
+
 ErrorCode SimKernelCode::run(const KernelRequest& request) {
-  std::uintptr_t routine = 0;
-  {
-    // Not held while the routine runs: it may call the library's exports.
-    const std::lock_guard lock(mutex_);
-    const auto block = blocks_.find(request.words[1]);
-    if (block == blocks_.end() || block->second.routine == 0) return badParam(1);
-    routine = block->second.routine;
-  }
+  const std::uintptr_t routine = loadedRoutine(request.words[1]);
+  if (routine == 0) return badParam(1);
   const KernelModeScope kernel;
   reinterpret_cast<std::uint32_t (*)(void*)>(routine)(reinterpret_cast<void*>(request.words[2]));
+  return 0;
+}
+
+ErrorCode SimKernelCode::runSynchronously(KernelRequest& request) {
+  // Only code the kernel holds runs here; any other address would be a jump
+  // into whatever lies there. The handler has nothing to catch: a native
+  // routine's fault is the process's.
+  const std::uintptr_t routine = loadedRoutine(request.words[2]);
+  if (routine == 0) return badParam(2);
+  const KernelModeScope kernel;
+  request.words[1] = reinterpret_cast<std::uint32_t (*)(void*)>(routine)(reinterpret_cast<void*>(request.words[3]));
   return 0;
 }
 
@@ -89,6 +103,11 @@ std::uintptr_t SimKernelCode::routineAt(std::uintptr_t address) const {
   const std::lock_guard lock(mutex_);
   const auto block = blocks_.find(address);
   return block != blocks_.end() && block->second.routine != 0 ? block->second.routine : address;
+}
+
+void SimKernelCode::releaseAll() {
+  const std::lock_guard lock(mutex_);
+  blocks_.clear();
 }
 
 std::size_t SimKernelCode::blockCount() const {

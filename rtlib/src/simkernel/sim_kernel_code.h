@@ -2,8 +2,9 @@
 // Kernel-mode routines of this build are native functions of the caller:
 // a block is allocated at a kernel address of its own (384), loaded with
 // the staging buffer whose first word is the native routine (385), run
-// once with an argument (388) and released (386). The kernel's memory copy
-// (362) is served here too.
+// once with an argument (388) and released (386); a loaded block also runs
+// synchronously for its caller, who gets the routine's result (391). The
+// kernel's memory copy (362) is served here too.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ class SimKernelCode {
   // block starts there (a routine that already is kernel code).
   std::uintptr_t routineAt(std::uintptr_t address) const;
   std::size_t blockCount() const;
+  // The driver's last device has closed: its blocks are released.
+  void releaseAll();
 
  private:
   struct Block {
@@ -32,6 +35,9 @@ class SimKernelCode {
   ErrorCode load(const KernelRequest& request);
   ErrorCode release(const KernelRequest& request);
   ErrorCode run(const KernelRequest& request);
+  ErrorCode runSynchronously(KernelRequest& request);
+  // The native routine of a loaded block, 0 for any other address.
+  std::uintptr_t loadedRoutine(std::uintptr_t block) const;
   ErrorCode copy(const KernelRequest& request);
 
   mutable std::mutex mutex_;

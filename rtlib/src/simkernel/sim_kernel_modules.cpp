@@ -113,6 +113,16 @@ void SimKernelModules::deviceClosed(DeviceHandle device) {
   std::erase_if(modules_, [device](const auto& entry) { return entry.second->device == device; });
 }
 
+void SimKernelModules::forgetRegistrations() {
+  const std::lock_guard lock(mutex_);
+  registrations_.clear();
+}
+
+std::size_t SimKernelModules::registrationCount() const {
+  const std::lock_guard lock(mutex_);
+  return registrations_.size();
+}
+
 std::size_t SimKernelModules::moduleCount() const {
   const std::lock_guard lock(mutex_);
   return modules_.size();

@@ -32,6 +32,9 @@ class SimKernelModules {
   // True for an address inside a loaded module's image.
   bool holdsAddress(std::uintptr_t address) const;
   void deviceClosed(DeviceHandle device);
+  // The driver's last device has closed: its registrations go with it.
+  void forgetRegistrations();
+  std::size_t registrationCount() const;
   std::size_t moduleCount() const;
 
  private:

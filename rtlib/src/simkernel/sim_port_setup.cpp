@@ -4,14 +4,17 @@
 // registry value "ParallelPort", a device such as /dev/parport0, at the base
 // "ParallelPortBase", 0x378 unless set). A real port that cannot be used
 // fails the open: a user who asked for the machine on the port must not
-// find the control running on the simulated one instead.
+// find the control running on the simulated one instead. So does a refusal
+// of the real-time scheduling the user asked for.
 #include <cstdio>
 #include <cstring>
 
 #include "base/registry_config.h"
 #include "platform/parallel_port.h"
+#include "platform/system_thread.h"
 #include "simkernel/sim_kernel.h"
 #include "simkernel/sim_machine_settings.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 namespace {
@@ -42,17 +45,41 @@ bool SimKernel::setUpPorts(std::string_view service_name) {
     registry_machine_ = machine;
   }
   port_error_.clear();
+  callbacks_.setKernelNote(0);
   const std::string device = requestedParallelPort(driver);
   if (device.empty()) return true;
   std::unique_ptr<platform::ParallelPort> port = platform::OpenParallelPort(device, port_error_);
-  if (port == nullptr) {
+  if (port == nullptr || !realTimeForPort(driver, device)) {
     std::fprintf(stderr, "vemrel: %s\n", port_error_.c_str());
     return false;
   }
   const auto base = static_cast<std::uint16_t>(readDriverConfig(driver.c_str(), "ParallelPortBase", kDefaultParallelPortBase));
-  real_port_ = std::make_unique<ParallelPortBackend>(std::move(port), base, port_space_);
+  real_port_ = std::make_unique<ParallelPortBackend>(std::move(port), base, port_space_, device,
+                                                     [this] { callbacks_.noteFailedPortWrite(); });
   if (test_ports_ == nullptr) port_backend_.store(real_port_.get(), std::memory_order_release);
   return true;
+}
+
+// A real machine's steps are timed by the kernel's timer thread. Asked for
+// real-time scheduling (TORVIK_REALTIME=1 or the driver's value
+// "RealTimeScheduling"), a host that refuses it fails the open, as an
+// unusable port does; not asked, the timing runs without real-time
+// priority, which standard error and the kernel-mode callbacks' note say.
+bool SimKernel::realTimeForPort(const std::string& driver, const std::string& device) {
+  const bool requested =
+      platform::RealTimeRequestedByEnvironment() || readDriverConfig(driver.c_str(), "RealTimeScheduling", 0) != 0;
+  if (!requested) {
+    std::fprintf(stderr,
+                 "vemrel: parallel port %s: the step timing runs without real-time priority, steps may come late "
+                 "(TORVIK_REALTIME=1 asks for it)\n",
+                 device.c_str());
+    callbacks_.setKernelNote(BV_ROUTINE_NOT_REAL_TIME);
+    return true;
+  }
+  const std::string refusal = platform::RealTimeSchedulingRefusal();
+  if (refusal.empty()) return true;
+  port_error_ = "parallel port " + device + ": real-time scheduling asked for, but " + refusal;
+  return false;
 }
 
 void SimKernel::releasePorts() {
@@ -61,6 +88,7 @@ void SimKernel::releasePorts() {
     const std::lock_guard lock(mutex_);
     if (!devices_.empty()) return;
     released = std::move(real_port_);
+    callbacks_.setKernelNote(0);
     if (test_ports_ == nullptr) port_backend_.store(&port_space_, std::memory_order_release);
   }
 }

@@ -10,8 +10,17 @@ namespace {
 
 constexpr std::uint16_t kDataOffset = 0;
 constexpr std::uint16_t kControlOffset = 2;
+// Log entries a reader copies per taking of the lock (64 KiB).
+constexpr std::uint64_t kCopyPart = 4096;
+
+std::uint64_t oldestLogged(std::uint64_t count) {
+  return count > SimPortSpace::kLogLimit ? count - SimPortSpace::kLogLimit : 0;
+}
 
 }  // namespace
+
+// Every page of the ring is touched here, not by the first writes.
+SimPortSpace::SimPortSpace() : log_(std::make_unique<PortWrite[]>(kLogLimit)) { reset(); }
 
 std::uint8_t* SimPortSpace::latchOf(std::uint16_t port) {
   for (std::size_t i = 0; i < std::size(kParallelPortBases); ++i) {
@@ -48,8 +57,7 @@ void SimPortSpace::write(std::uint16_t port, std::uint32_t value, unsigned size)
     if (std::uint8_t* latch = latchOf(address)) *latch = byte;
     machine_.outputWritten(address, byte);
   }
-  if (log_.size() == kLogLimit) log_.erase(log_.begin(), log_.begin() + kLogLimit / 2);
-  log_.push_back({now, port, static_cast<std::uint16_t>(size), value});
+  log_[write_count_ % kLogLimit] = {now, port, static_cast<std::uint16_t>(size), value};
   ++write_count_;
 }
 
@@ -64,24 +72,39 @@ void SimPortSpace::inject(std::uint16_t port, std::uint32_t value, unsigned size
 }
 
 std::vector<PortWrite> SimPortSpace::writes() const {
-  const std::lock_guard lock(mutex_);
-  return log_;
+  std::unique_lock lock(mutex_);
+  const std::uint64_t end = write_count_;
+  std::uint64_t next = oldestLogged(end);
+  lock.unlock();
+  std::vector<PortWrite> copy;
+  copy.reserve(end - next);
+  lock.lock();
+  // Writes that come meanwhile are not taken; a clear ends the copy.
+  while (next < end && write_count_ >= end) {
+    next = std::max(next, oldestLogged(write_count_));  // overwritten meanwhile
+    for (const std::uint64_t part_end = std::min(end, next + kCopyPart); next < part_end; ++next) {
+      copy.push_back(log_[next % kLogLimit]);
+    }
+    lock.unlock();
+    lock.lock();
+  }
+  return copy;
 }
 
 SimPortWriteLog SimPortSpace::recentWrites() const {
   const std::lock_guard lock(mutex_);
   SimPortWriteLog recent{};
   recent.count = static_cast<std::uint32_t>(write_count_);
-  const std::size_t first = log_.size() > kSimLogEntries ? log_.size() - kSimLogEntries : 0;
-  for (std::size_t i = first; i < log_.size(); ++i) {
-    recent.entries[i - first] = {log_[i].port, log_[i].size, log_[i].value};
+  const std::uint64_t first = std::max(oldestLogged(write_count_), write_count_ > kSimLogEntries ? write_count_ - kSimLogEntries : 0);
+  for (std::uint64_t n = first; n < write_count_; ++n) {
+    const PortWrite& write = log_[n % kLogLimit];
+    recent.entries[n - first] = {write.port, write.size, write.value};
   }
   return recent;
 }
 
 void SimPortSpace::clearWrites() {
   const std::lock_guard lock(mutex_);
-  log_.clear();
   write_count_ = 0;
 }
 
@@ -89,7 +112,6 @@ void SimPortSpace::reset() {
   const std::lock_guard lock(mutex_);
   input_.fill(0xFF);
   for (auto& latch : latches_) latch[0] = latch[1] = 0;
-  log_.clear();
   write_count_ = 0;
   configureMachineLocked(machine_.config());
 }

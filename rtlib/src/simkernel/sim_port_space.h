@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -31,14 +32,16 @@ class SimPortSpace final : public PortBackend {
   // Writes the log keeps; older ones make room (the count goes on).
   static constexpr std::size_t kLogLimit = 1u << 20;
 
-  SimPortSpace() { reset(); }
+  SimPortSpace();
 
   std::uint32_t read(std::uint16_t port, unsigned size) override;
   void write(std::uint16_t port, std::uint32_t value, unsigned size) override;
 
   // What reads of the ports give from now on (a latch takes the value).
   void inject(std::uint16_t port, std::uint32_t value, unsigned size);
-  // The writes since the log was last cleared, oldest first.
+  // The writes since the log was last cleared (the newest kLogLimit of
+  // them), oldest first. Copied a part at a time, so that a write waits
+  // for one part at most.
   std::vector<PortWrite> writes() const;
   // The last kSimLogEntries of them for the test control.
   SimPortWriteLog recentWrites() const;
@@ -62,7 +65,12 @@ class SimPortSpace final : public PortBackend {
   mutable std::mutex mutex_;
   std::array<std::uint8_t, 0x10000> input_{};
   std::uint8_t latches_[std::size(kParallelPortBases)][2] = {};  // data, control
-  std::vector<PortWrite> log_;
+  // The write log, a ring of kLogLimit entries allocated once: a write, also
+  // one of a step on the timer thread, stores one entry and never allocates
+  // or moves the log. Write n (counted from the last clear, from 0) is at
+  // n % kLogLimit; the log holds writes max(0, write_count_ - kLogLimit) up
+  // to write_count_ - 1. Writers and readers take mutex_.
+  std::unique_ptr<PortWrite[]> log_;
   std::uint64_t write_count_ = 0;
   SimMachine machine_;
 };

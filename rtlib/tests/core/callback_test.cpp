@@ -256,6 +256,40 @@ TEST_F(CallBackTest, ClosingWithLiveCallBacksLeavesNoLibraryThread) {
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
 }
 
+// A slow kernel-mode routine on a timer: the first call is held for a
+// while, then writes to its shared block through the kernel view.
+struct SlowRoutine {
+  std::atomic<bool> entered{false};
+  std::atomic<bool> finished{false};
+};
+SlowRoutine g_slow;
+
+uint32_t slowKernelCall(void* argument, void*) {
+  if (g_slow.entered.exchange(true)) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ++*static_cast<uint32_t*>(argument);
+  g_slow.finished = true;
+  return 0;
+}
+
+// Closing with a live timer whose routine runs: the close waits for the
+// routine before it unmaps the block the routine writes to.
+TEST_F(CallBackTest, ClosingWaitsForTheKernelRoutineATimerIsRunning) {
+  g_slow.entered = false;
+  g_slow.finished = false;
+  char* user = nullptr;
+  char* kernel = nullptr;
+  ASSERT_EQ(BV_createSharedMem(reinterpret_cast<void**>(&user), reinterpret_cast<void**>(&kernel), "Slow", 64, 0), 0u);
+  uint32_t callback = 0;
+  ASSERT_EQ(BV_createCallBack(&callback, reinterpret_cast<void*>(&slowKernelCall), user, 12, 0), 0u);
+  uint32_t timer = 0;
+  ASSERT_EQ(BV_createTimer(&timer, 1000, callback, 0x100), 0u);
+  ASSERT_TRUE(waitFor([] { return g_slow.entered.load(); }));
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  EXPECT_TRUE(g_slow.finished.load());
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+}
+
 uint32_t removingCall(void* argument) {
   auto& calls = *static_cast<Calls*>(argument);
   calls.thread_id = platform::CurrentThreadId();

@@ -74,9 +74,11 @@ TEST_F(DebugOutputTest, ArgumentChecksInOrder) {
   EXPECT_EQ(requestLog().count, 0u);
 }
 
+// The simulated kernel has no system files to call into: the system call
+// answers "not available" rather than a success for a call never made.
 TEST_F(DebugOutputTest, ToneAndSystemCallAskTheKernel) {
   EXPECT_EQ(BV_beep(440, 10), 0u);
-  EXPECT_EQ(BV_execSystemCall("hal.dll", "KeStallExecutionProcessor", nullptr, 0), 0u);
+  EXPECT_EQ(BV_execSystemCall("hal.dll", "KeStallExecutionProcessor", nullptr, 0), 0x100A0000u);
   const SimRequestLog log = requestLog();
   ASSERT_EQ(log.count, 2u);
   EXPECT_EQ(log.numbers[0], 436u);
@@ -90,6 +92,13 @@ TEST_F(DebugOutputTest, WithoutOpenDriverTheToneReportsTheAccessor) {
   BvcustDriver::destroyInstance();
   EXPECT_EQ(BV_beep(440, 10), kAccessDenied);
   EXPECT_EQ(BV_execSystemCall("a", "b", nullptr, 0), kAccessDenied);
+}
+
+// A box the system refuses to show (its result 0) is the function's failure.
+TEST_F(DebugOutputTest, ARefusedMessageBoxIsAFailure) {
+  boxes_.QueueAnswer(platform::MbResult{0});
+  EXPECT_EQ(BV_showMessage(0x10061000, "Bad value"), 0x10210000u);
+  EXPECT_EQ(BV_showMessage(0x10061000, "Bad value"), 0u);
 }
 
 TEST_F(DebugOutputTest, MessageBoxShowsTextAndCode) {

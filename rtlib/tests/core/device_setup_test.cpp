@@ -153,6 +153,16 @@ TEST_F(DeviceSetupTest, NetworkDevicesComeFromTheKernel) {
   BV_closeDriver();
 }
 
+// With the driver closed nothing answers for the network devices: the
+// sender's failure, not an empty name with success that would keep a
+// caller's enumeration going for ever.
+TEST_F(DeviceSetupTest, NetworkDevicesWithTheDriverClosedAreAFailure) {
+  driver();
+  char name[BV_DEVICE_NAME_SIZE] = "x";
+  EXPECT_EQ(BV_enumDevices("NET", 0, name, 0), 0x100b2000u);
+  EXPECT_STREQ(name, "");
+}
+
 TEST_F(DeviceSetupTest, DeviceInfoOfTheAdapter) {
   driver();
   BvDeviceInfo info{};

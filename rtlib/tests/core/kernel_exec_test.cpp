@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "base/kernel_mode.h"
@@ -64,6 +65,40 @@ TEST_F(KernelExecTest, APreparedRoutineRunsOnceInKernelModeUntilItIsReleased) {
   EXPECT_EQ(BV_testKernelExec(prepared, &runs), badParam(1));
   EXPECT_EQ(runs.count, 1);
   EXPECT_EQ(loggedRequests(), (std::vector<uint32_t>{384, 385, 388, 386, 388}));
+}
+
+uint32_t answer(void* argument) {
+  recordRun(argument);
+  return 0x2A;
+}
+
+// A synchronous call runs the prepared routine in kernel mode and answers
+// its result; an address that is no loaded block of kernel code is refused.
+TEST_F(KernelExecTest, ASynchronousCallAnswersThePreparedRoutinesResult) {
+  void* prepared = nullptr;
+  ASSERT_EQ(BV_prepareKernelExec(reinterpret_cast<void*>(&answer), &prepared, 0), 0u);
+  Runs runs;
+  EXPECT_EQ(BV_execSyncFunction(0, prepared, &runs, 0), 0x2Au);
+  EXPECT_EQ(runs.count, 1);
+  EXPECT_TRUE(runs.in_kernel);
+  EXPECT_EQ(BV_execSyncFunction(0, reinterpret_cast<void*>(&answer), &runs, 0), 0x10062000u);
+  EXPECT_EQ(BV_endKernelExec(prepared), 0u);
+  EXPECT_EQ(BV_execSyncFunction(0, prepared, &runs, 0), 0x10062000u);
+  EXPECT_EQ(runs.count, 1);
+}
+
+// A routine must start in code the process has loaded, also for the
+// test-only answer: an address near 0 or on the heap is no routine, and
+// nothing is asked of the kernel for it.
+TEST_F(KernelExecTest, ARoutineOutsideTheLoadedCodeIsRefused) {
+  const auto heap = std::make_unique<std::uint8_t[]>(16);
+  for (void* address : {reinterpret_cast<void*>(0x10), static_cast<void*>(heap.get())}) {
+    void* prepared = routine();
+    EXPECT_EQ(BV_prepareKernelExec(address, &prepared, 0), 0x10061000u) << address;
+    EXPECT_EQ(prepared, nullptr);
+    EXPECT_EQ(BV_prepareKernelExec(address, nullptr, RtxMgr::kTestOnly), 0x10061000u) << address;
+  }
+  EXPECT_TRUE(loggedRequests().empty());
 }
 
 TEST_F(KernelExecTest, AFailedPreparationLeavesNoBlockBehindAndNoResult) {

@@ -2,6 +2,8 @@
 // are, images loaded from their files are inspected but never run, and the
 // kernel loads a kernel module from its file only when every import names
 // a registered kernel-callable function.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -109,6 +111,58 @@ TEST_F(KernelModuleTest, TheLastCloseFreesEveryModule) {
   ASSERT_EQ(BV_closeDriver(), 0u);
   open();
   EXPECT_EQ(BV_freeKernel(handle), 0x10110000u);
+}
+
+// The text of a file of the test's drive C, empty when there is none.
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// An IA-32 routine of an image loaded from its file goes through the code
+// relocator: the test-only flag answers its code and writes "kreloc.lst",
+// the setting GenerateListing writes "kreloc<n>.lst" (and with 2 loads
+// nothing), and a preparation proper is refused, as no kernel here runs
+// IA-32 code.
+TEST_F(KernelModuleTest, AnIa32RoutineIsCheckedAndListedButNeverPrepared) {
+  putModule("KROUTINE.DLL");
+  open();
+  void* handle = load("KROUTINE.DLL", kFromFile);
+  void* routine = nullptr;
+  ASSERT_EQ(BV_getKernelFunction(handle, "KernelRoutine", &routine, 0), 0u);
+  clearRequestLog();
+
+  EXPECT_EQ(BV_prepareKernelExec(routine, nullptr, 0x10000), 0u);
+  EXPECT_NE(fileText(system_.host("kreloc.lst")).find("Function 1 (original address "), std::string::npos);
+  void* prepared = routine;
+  EXPECT_EQ(BV_prepareKernelExec(routine, &prepared, 0), 0x18010000u);
+  EXPECT_EQ(prepared, nullptr);
+
+  const auto listings = [this] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(system_.host(""))) {
+      const std::string name = entry.path().filename().string();
+      count += name.size() == 12 && name.rfind("kreloc", 0) == 0 && name != "kreloc.lst" ? 1 : 0;
+    }
+    return count;
+  };
+  const auto setListing = [this](std::uint32_t value) {
+    ASSERT_EQ(system_.registry().SetValue(platform::RegHive::LocalMachine, "SOFTWARE\\Brenvo\\Modules\\Kernel",
+                                          "GenerateListing", platform::RegValueData::Dword(value)),
+              platform::RegResult::Ok);
+  };
+  EXPECT_EQ(listings(), 0);
+  setListing(1);
+  EXPECT_EQ(BV_prepareKernelExec(routine, nullptr, 0x10000), 0u);
+  EXPECT_EQ(listings(), 1);
+  setListing(2);
+  EXPECT_EQ(BV_prepareKernelExec(routine, &prepared, 0), 0x10220000u);
+  EXPECT_EQ(listings(), 2);
+  // Native code has nothing to list: with 2 it is not loaded either.
+  EXPECT_EQ(BV_prepareKernelExec(reinterpret_cast<void*>(&BV_openDriver), &prepared, 0), 0x10220000u);
+  const SimRequestLog log = requestLog();
+  EXPECT_TRUE(std::find(log.numbers, log.numbers + log.count, 384u) == log.numbers + log.count);
+  EXPECT_EQ(BV_freeKernel(handle), 0u);
 }
 
 TEST_F(KernelModuleTest, AnImageFromItsFileIsFoundButNeverRun) {

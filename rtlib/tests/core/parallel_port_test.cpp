@@ -2,11 +2,16 @@
 // environment or the driver's registry value, it takes the three registers
 // at its base while the simulated space keeps the rest; a port that cannot
 // be used fails the driver's open with the reason, and the last close gives
-// the port back.
+// the port back. Real-time scheduling asked for and refused fails the open
+// too; not asked for, the kernel says that the timing runs without it. A
+// failed write of a kernel-mode routine marks its callback's call state.
+#include <cerrno>
 #include <cstdlib>
 
 #include "driver_fixture.h"
 #include "platform/parallel_port.h"
+#include "platform/system_thread.h"
+#include "scripted_parallel_port.h"
 
 namespace vemrel::test {
 namespace {
@@ -26,8 +31,8 @@ class ScriptedPort final : public platform::ParallelPort {
   uint8_t ReadData() override { return note("read data", 0x11); }
   uint8_t ReadStatus() override { return note("read status", g_port.status); }
   uint8_t ReadControl() override { return note("read control", 0x0C); }
-  void WriteData(uint8_t value) override { note("data " + std::to_string(value), 0); }
-  void WriteControl(uint8_t value) override { note("control " + std::to_string(value), 0); }
+  int WriteData(uint8_t value) override { return note("data " + std::to_string(value), 0); }
+  int WriteControl(uint8_t value) override { return note("control " + std::to_string(value), 0); }
 
  private:
   static uint8_t note(const std::string& access, uint8_t value) {
@@ -39,6 +44,12 @@ class ScriptedPort final : public platform::ParallelPort {
 std::unique_ptr<platform::ParallelPort> openScripted(const std::string& path, std::string&) {
   g_port.opened = path;
   return std::make_unique<ScriptedPort>();
+}
+
+uint32_t nothingToDo(void*, void*) { return 0; }
+uint32_t writeStepPort(void*, void*) {
+  BV_outpb(0x378, 0x55);
+  return 0;
 }
 
 class ParallelPortTest : public DriverFixture {
@@ -94,6 +105,95 @@ TEST_F(ParallelPortTest, AMissingPortFailsTheOpenWithItsReason) {
   unsetenv("TORVIK_PARPORT");
   EXPECT_EQ(BV_openDriver(nullptr), 0u);
   EXPECT_EQ(SimKernel::instance().portError(), "");
+}
+
+std::string refusingProbe() { return "refused for the test"; }
+std::string grantingProbe() { return ""; }
+
+class RealPortTest : public ParallelPortTest {
+ protected:
+  RealPortTest() {
+    platform::ScriptedParallelPort::Reset();
+    platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+    setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+    unsetenv("TORVIK_REALTIME");
+  }
+  ~RealPortTest() override {
+    unsetenv("TORVIK_REALTIME");
+    platform::SetRealTimeProbe(nullptr);
+  }
+  static uint32_t kernelCallBack(uint32_t (*routine)(void*, void*)) {
+    uint32_t handle = 0;
+    EXPECT_EQ(BV_createCallBack(&handle, reinterpret_cast<void*>(routine), nullptr, 12, 0), 0u);
+    return handle;
+  }
+  static uint32_t errorWord(uint32_t callback) {
+    BvCallState state{};
+    EXPECT_EQ(BV_getCallState(callback, &state), 0u);
+    return state.error;
+  }
+};
+
+TEST_F(RealPortTest, RealTimeAskedForAndRefusedFailsTheOpenWithItsReason) {
+  platform::SetRealTimeProbe(&refusingProbe);
+  for (const bool by_environment : {true, false}) {
+    if (by_environment) {
+      setenv("TORVIK_REALTIME", "1", 1);
+    } else {
+      unsetenv("TORVIK_REALTIME");
+      setDriverValue("RealTimeScheduling", platform::RegValueData::Dword(1));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_NE(BV_openDriver(nullptr), 0u) << by_environment;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SimKernel::instance().openDeviceCount(), 0u);
+    const std::string reason = "parallel port /dev/parport-fake: real-time scheduling asked for, but refused for the test";
+    EXPECT_EQ(SimKernel::instance().portError(), reason);
+    EXPECT_NE(said.find("vemrel: " + reason), std::string::npos) << said;
+  }
+  platform::SetRealTimeProbe(&grantingProbe);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_EQ(errorWord(kernelCallBack(&nothingToDo)), 0u);
+}
+
+TEST_F(RealPortTest, NotAskedForTheTimingRunsWithoutRealTimeAndSaysSo) {
+  platform::SetRealTimeProbe(&refusingProbe);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("vemrel: parallel port /dev/parport-fake: the step timing runs without real-time priority"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(errorWord(kernelCallBack(&nothingToDo)), BV_ROUTINE_NOT_REAL_TIME);
+  // The simulation alone has nothing to say.
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  unsetenv("TORVIK_PARPORT");
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_EQ(errorWord(kernelCallBack(&nothingToDo)), 0u);
+}
+
+TEST_F(RealPortTest, AFailedWriteOfAKernelRoutineMarksItsCallBackAndSaysWhy) {
+  setenv("TORVIK_REALTIME", "1", 1);
+  platform::SetRealTimeProbe(&grantingProbe);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  const uint32_t writer = kernelCallBack(&writeStepPort);
+  const uint32_t other = kernelCallBack(&nothingToDo);
+  EXPECT_EQ(BV_signalObject(writer, nullptr, 0), 0u);
+  EXPECT_EQ(errorWord(writer), 0u);
+  platform::ScriptedParallelPort::state().write_error = EIO;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(BV_signalObject(writer, nullptr, 0), 0u);
+  EXPECT_EQ(BV_signalObject(writer, nullptr, 0), 0u);
+  EXPECT_EQ(BV_outpb(0x37A, 0), 0u);  // a user-mode write: said, but no routine's
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(platform::ScriptedParallelPort::state().failed_writes.load(), 3);
+  EXPECT_EQ(said, "vemrel: parallel port /dev/parport-fake: write failed: Input/output error\n");
+  EXPECT_EQ(errorWord(writer), BV_ROUTINE_PORT_WRITE_FAILED);
+  EXPECT_EQ(errorWord(other), 0u);
+  // It stays: the port is not to be trusted until the callback goes.
+  platform::ScriptedParallelPort::state().write_error = 0;
+  EXPECT_EQ(BV_signalObject(writer, nullptr, 0), 0u);
+  EXPECT_EQ(errorWord(writer), BV_ROUTINE_PORT_WRITE_FAILED);
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ TEST_F(PipeTest, MessagePipeKeepsAMessageTooLargeForTheBuffer) {
   EXPECT_EQ(BV_removePipe(pipe), 0u);
 }
 
+// A second creation of a name in this process is the same pipe: the same
+// handle, and the block lives until the last creation is removed, so the
+// header's kernel address never outlives its block.
 TEST_F(PipeTest, ReopeningByNameSharesTheRingAndRefusesASmallerView) {
   void* first = nullptr;
   void* second = nullptr;
@@ -85,6 +88,9 @@ TEST_F(PipeTest, ReopeningByNameSharesTheRingAndRefusesASmallerView) {
   const std::uint32_t item = 42;
   ASSERT_EQ(BV_putPipe(first, &item, 1, nullptr, 0), 0u);
   ASSERT_EQ(BV_createPipe(&second, "shared", 4, 100, nullptr, 0), 0u);
+  EXPECT_EQ(second, first);
+  const KrnlPipeBase* block = PipeMgr::_getInstance().PipeMap.at(reinterpret_cast<std::uintptr_t>(first));
+  EXPECT_EQ(block->handle, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(first)));
   // The second view of the same block: its ring, not reset.
   std::uint32_t waiting = 0;
   EXPECT_EQ(BV_getPipe(second, nullptr, 0, &waiting, 0), 0u);
@@ -96,7 +102,12 @@ TEST_F(PipeTest, ReopeningByNameSharesTheRingAndRefusesASmallerView) {
   EXPECT_EQ(BV_getPipe(first, nullptr, 0, &waiting, 0), 0u);
   EXPECT_EQ(waiting, 1u);
   EXPECT_EQ(BV_removePipe(second), 0u);
+  std::uint32_t out = 0;
+  EXPECT_EQ(BV_getPipe(first, &out, 1, &waiting, 0), 0u);  // the other creation still holds it
+  EXPECT_EQ(out, 42u);
   EXPECT_EQ(BV_removePipe(first), 0u);
+  EXPECT_EQ(BV_getPipe(first, &out, 1, &waiting, 0), 0x10110000u);
+  EXPECT_EQ(BV_removePipe(first), 0x10110000u);
 }
 
 TEST_F(PipeTest, KernelCodeFeedsAUserThreadThroughTheKernelAddress) {
@@ -126,6 +137,89 @@ TEST_F(PipeTest, KernelCodeFeedsAUserThreadThroughTheKernelAddress) {
   kernel.join();
   EXPECT_EQ(wrong, 0u);
   EXPECT_EQ(BV_removePipe(pipe), 0u);
+}
+
+// Item size times item count beyond what a block can hold is refused, not
+// wrapped to a small block that the first put overruns.
+TEST_F(PipeTest, DimensionsBeyondAnyBlockAreRefused) {
+  const struct {
+    std::int32_t item_size;
+    std::int32_t item_count;
+    std::uint32_t flags;
+  } cases[] = {
+      {0x10000, 0x10001, 0},                // 2^32 + 2^16 bytes: wrapped, 64 KiB
+      {0x7FFFFFFF, 2, 0},                   // just below 2^32 bytes, still no block
+      {0x7FFFFFFF, 1, kMessagePipeFlag},    // the length word takes it past 2^31
+      {0x10000, 0x10000, kMessagePipeFlag},
+  };
+  for (const auto& test : cases) {
+    void* pipe = reinterpret_cast<void*>(1);
+    EXPECT_EQ(BV_createPipe(&pipe, "huge", test.item_size, test.item_count, nullptr, test.flags), 0x10064000u)
+        << test.item_size << " x " << test.item_count;
+    EXPECT_EQ(pipe, nullptr);
+  }
+}
+
+// A peek of length 0 reports whether an item waits and copies nothing: its
+// buffer may be null.
+TEST_F(PipeTest, APeekOfLengthZeroCopiesNothing) {
+  void* pipe = nullptr;
+  ASSERT_EQ(BV_createPipe(&pipe, nullptr, 4, 4, nullptr, 0), 0u);
+  std::uint32_t moved = 7;
+  EXPECT_EQ(BV_getPipe(pipe, nullptr, 0, &moved, kPeekPipe), 0x10210000u);
+  EXPECT_EQ(moved, 0u);
+  const std::uint32_t item = 5;
+  ASSERT_EQ(BV_putPipe(pipe, &item, 1, nullptr, 0), 0u);
+  EXPECT_EQ(BV_getPipe(pipe, nullptr, 0, &moved, kPeekPipe), 0u);
+  EXPECT_EQ(moved, 1u);
+  std::uint32_t out = 0;
+  EXPECT_EQ(BV_getPipe(pipe, &out, 1, &moved, 0), 0u);  // the item is still there
+  EXPECT_EQ(out, 5u);
+  EXPECT_EQ(BV_removePipe(pipe), 0u);
+}
+
+// After a get the last-access field holds 65 when the pipe or the call asks
+// for notification on get; a put leaves it alone then, and a get of length 0
+// writes nothing.
+TEST_F(PipeTest, AGetOnANotifyOnGetPipeLeavesSixtyFive) {
+  void* notified = nullptr;
+  void* plain = nullptr;
+  ASSERT_EQ(BV_createPipe(&notified, "notified", 4, 4, nullptr, kNotifyOnGet), 0u);
+  ASSERT_EQ(BV_createPipe(&plain, "plain", 4, 4, nullptr, 0), 0u);
+  const auto& blocks = PipeMgr::_getInstance().PipeMap;
+  const KrnlPipeBase* notified_block = blocks.at(reinterpret_cast<std::uintptr_t>(notified));
+  const KrnlPipeBase* plain_block = blocks.at(reinterpret_cast<std::uintptr_t>(plain));
+  const std::uint32_t items[2] = {1, 2};
+  ASSERT_EQ(BV_putPipe(notified, items, 2, nullptr, 0), 0u);
+  ASSERT_EQ(BV_putPipe(plain, items, 2, nullptr, 0), 0u);
+  EXPECT_EQ(notified_block->last_access, 0u);
+  std::uint32_t out = 0;
+  std::uint32_t moved = 0;
+  ASSERT_EQ(BV_getPipe(notified, nullptr, 0, &moved, 0), 0u);
+  EXPECT_EQ(notified_block->last_access, 0u);
+  ASSERT_EQ(BV_getPipe(notified, &out, 1, &moved, 0), 0u);
+  EXPECT_EQ(notified_block->last_access, 65u);
+  ASSERT_EQ(BV_getPipe(plain, &out, 1, &moved, 0), 0u);
+  EXPECT_EQ(plain_block->last_access, 0u);
+  ASSERT_EQ(BV_getPipe(plain, &out, 1, &moved, kNotifyOnGet), 0u);
+  EXPECT_EQ(plain_block->last_access, 65u);
+  EXPECT_EQ(BV_removePipe(notified), 0u);
+  EXPECT_EQ(BV_removePipe(plain), 0u);
+}
+
+// The last close takes the pipes' blocks with the shared memory: a handle
+// of before names no pipe after the next open.
+TEST_F(PipeTest, AReopenedDriverKnowsNoPipeOfBefore) {
+  void* pipe = nullptr;
+  ASSERT_EQ(BV_createPipe(&pipe, "before", 4, 4, nullptr, 0), 0u);
+  ASSERT_EQ(BV_closeDriver(), 0u);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  std::uint32_t moved = 7;
+  EXPECT_EQ(BV_getPipe(pipe, nullptr, 0, &moved, 0), 0x10110000u);
+  void* again = nullptr;
+  ASSERT_EQ(BV_createPipe(&again, "before", 4, 4, nullptr, 0), 0u);
+  EXPECT_EQ(BV_getPipe(again, nullptr, 0, &moved, 0), 0x170b0000u);  // a new, empty ring
+  EXPECT_EQ(BV_removePipe(again), 0u);
 }
 
 }  // namespace

@@ -54,6 +54,26 @@ TEST_F(SimKernelTest, EveryRequestRangeIsAnsweredAndOtherCodesAreRefused) {
   EXPECT_EQ(BVC::lastErrorReport().text, "Device I/O failed");
 }
 
+uint32_t returnsZero(void*) { return 0; }
+
+// The last close takes the driver's registrations and its blocks of kernel
+// code with it: a reopened driver starts as the first open did.
+TEST_F(SimKernelTest, AReopenedDriverStartsClean) {
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  const std::size_t registered = SimKernel::instance().modules().registrationCount();
+  EXPECT_GT(registered, 0u);
+  void* prepared = nullptr;
+  ASSERT_EQ(BV_prepareKernelExec(reinterpret_cast<void*>(&returnsZero), &prepared, 0), 0u);
+  EXPECT_EQ(SimKernel::instance().kernelCode().blockCount(), 1u);
+  ASSERT_EQ(BV_closeDriver(), 0u);
+  EXPECT_EQ(SimKernel::instance().modules().registrationCount(), 0u);
+  EXPECT_EQ(SimKernel::instance().kernelCode().blockCount(), 0u);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_EQ(SimKernel::instance().modules().registrationCount(), registered);
+  EXPECT_EQ(BV_testKernelExec(prepared, nullptr), 0x10061000u);  // the block of before is gone
+  ASSERT_EQ(BV_closeDriver(), 0u);
+}
+
 // Activation registers every kernel-callable function of the library;
 // each must answer a kernel address, any other name none.
 TEST_F(SimKernelTest, KernelCallableFunctionsAnswerAKernelAddress) {

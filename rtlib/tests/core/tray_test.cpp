@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "driver_fixture.h"
@@ -43,6 +44,20 @@ class TrayTest : public DriverFixture {
     return data.AsDword().value_or(0xFFFFFFFF);
   }
   static uint32_t today() { return static_cast<uint32_t>(BVC::todayDayNumber()); }
+  // A developer installation opened on a day the intro has shown already: the icon, no intro.
+  void openWithTheIcon() {
+    setLocation("C:\\Kit\\");
+    setDriverValue("HideIntro", platform::RegValueData::Dword(1));
+    setDriverValue("LastStarted", platform::RegValueData::Dword(today()));
+    ASSERT_EQ(BV_openDriver(nullptr), 0u);
+    ASSERT_TRUE(waitForIcon(true));
+  }
+  // Chooses "Close Driver" in the menu of a right click.
+  void chooseCloseDriver() {
+    host_.ChooseInMenus(3);
+    ASSERT_TRUE(host_.Raise(platform::kWmRButtonDown));
+    ASSERT_TRUE(host_.WaitUntil([](const auto& host) { return host.Menus().size() == 1; }, kWaitMs));
+  }
   bool waitForIcon(bool shown) {
     return host_.WaitUntil([&](const platform::HeadlessTrayHost& host) { return host.Icon().has_value() == shown; },
                            kWaitMs);
@@ -195,6 +210,33 @@ TEST_F(TrayTest, CloseDriverFromTheMenuWhileACallbackRuns) {
   EXPECT_TRUE(waitForIcon(true));
   EXPECT_EQ(BV_closeDriver(), 0u);
   EXPECT_FALSE(host_.Icon());
+}
+
+// "Close Driver" runs on the tray thread while other threads may open or
+// close the driver: it waits until their open or close has ended.
+TEST_F(TrayTest, CloseDriverWaitsForAnOpenUnderWay) {
+  openWithTheIcon();
+  std::unique_lock open_under_way(driver().openCloseLock());
+  chooseCloseDriver();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(driver().openCount(), 1u);  // not closed under the open
+  open_under_way.unlock();
+  EXPECT_TRUE(waitForIcon(false));
+  EXPECT_TRUE(driver().trayIcon().wait(kWaitMs * 10000));
+  EXPECT_EQ(driver().openCount(), 0u);
+}
+
+// A close that waits for the tray thread to end is not kept waiting by the
+// tray's own "Close Driver".
+TEST_F(TrayTest, ACloseUnderWayEndsTheTraysCloseDriver) {
+  openWithTheIcon();
+  {
+    std::unique_lock close_under_way(driver().openCloseLock());
+    chooseCloseDriver();
+    EXPECT_EQ(BV_closeDriver(), 0u);  // removes the icon and stops the tray thread
+  }
+  EXPECT_FALSE(host_.Icon());
+  EXPECT_EQ(driver().openCount(), 0u);
 }
 
 }  // namespace

@@ -327,6 +327,39 @@ TEST(CodeRelocator, RoutineListFullFailsTheRelocation) {
   EXPECT_EQ(relocator.errorCode(), BVERROR_RTX_TOO_MANY_FUNCTIONS);
 }
 
+// A relocation fails as soon as its list holds 512 routines, without a code
+// of its own (no routine was refused); one routine fewer relocates.
+TEST(CodeRelocator, TheRelocationFailsAtExactlyFiveHundredTwelveRoutines) {
+  for (const std::uint32_t callees : {CodeRelocator::kMaxRoutines - 2, CodeRelocator::kMaxRoutines - 1}) {
+    LowCode code(0x4000);
+    std::uint32_t at = 0;
+    for (std::uint32_t i = 0; i < callees; ++i) at = code.putRelative(at, 0xE8, code.address(0x3000 + i));
+    code.put(at, {0xC3});
+    CodeRelocator relocator({});
+    const bool relocated = relocator.relocate(code.address());
+    EXPECT_EQ(relocated, callees + 1 < CodeRelocator::kMaxRoutines) << callees + 1 << " routines";
+    EXPECT_EQ(relocator.errorCode(), 0u) << callees + 1 << " routines";
+  }
+}
+
+// An entry that is a chain of jumps is followed to the code it leads to:
+// that code is the routine, and the jumps are not copied.
+TEST(CodeRelocator, AJumpChainAtTheEntryIsFollowedToItsCode) {
+  LowCode code;
+  code.putRelative(0, 0xE9, code.address(0x100));
+  code.putRelative(0x100, 0xE9, code.address(0x200));
+  code.put(0x200, {0x40, 0xC3});  // inc eax; ret
+  CodeRelocator relocator({});
+  ASSERT_TRUE(relocator.relocate(code.address()));
+  ASSERT_EQ(relocator.routines().size(), 1u);
+  EXPECT_EQ(relocator.routines()[0].entryAddress, code.address(0x200));
+  EXPECT_EQ(relocator.routines()[0].count(), 2u);
+  const std::vector<std::uint8_t> block = layOutAndCopy(relocator);
+  EXPECT_EQ(relocator.size(), 4u);
+  EXPECT_EQ(block[0], 0x40);
+  EXPECT_EQ(block[1], 0xC3);
+}
+
 // The overflow fails the relocation even when a call into system code,
 // which the relocation survives, is recorded after it.
 TEST(CodeRelocator, BranchTargetListFullFailsTheRelocation) {

@@ -51,6 +51,16 @@ class LibraryLoadTest : public ::testing::Test {
     return outcome;
   }
 
+  // Runs a program of the tests with the given arguments.
+  Outcome run(const char* program, const char* argument = nullptr) const {
+    return inChild(nullptr, [&] {
+      execl(program, program, argument, static_cast<char*>(nullptr));
+      return 127;
+    });
+  }
+
+  std::string file(const char* name) const { return (root_.path() / name).string(); }
+
   Outcome rundll32(const char* function) const {
     const std::string argument = std::string("vemrel.dll,") + function;
     return inChild(nullptr, [&] {
@@ -122,6 +132,20 @@ TEST_F(LibraryLoadTest, ATestReadsTheMachineThroughTheLoadedLibrary) {
     return state.position[0] == 2003 && state.steps[0] == 3 ? 0 : 14;
   });
   EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+}
+
+// Every number of the ordinal table binds the function of its name, and
+// libbz2's interface comes from the library itself.
+TEST_F(LibraryLoadTest, EveryOrdinalBindsItsFunctionAndTheCompressionInterfaceWorks) {
+  const Outcome outcome = run(EXPORT_CALLER_PROGRAM, file("packed.bz2").c_str());
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("0 failures"), std::string::npos) << outcome.output;
+}
+
+TEST_F(LibraryLoadTest, ACProgramReachesTheInterruptAndPortFunctionsByName) {
+  const Outcome outcome = run(C_CALLER_PROGRAM);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("0 failures"), std::string::npos) << outcome.output;
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ struct RtStartResult {
   const char* failed_step_log_line = nullptr;
   StepMemory* step = nullptr;
   ToggleMemory* toggle = nullptr;
+  // Started, with something to say about the step output (for the log window).
+  const char* warning_log_line = nullptr;
 };
 
 class RtModule {
@@ -48,6 +50,10 @@ class RtModule {
   virtual TimeOfDay time_of_day() = 0;
   // Host thread, between two polls of a start-up wait.
   virtual void pause_host_wait() = 0;
+  // Cycle thread, while started: the driver's error code when a write of the
+  // step or toggle callback to a port failed (the output can no longer be
+  // trusted); 0 while none did.
+  virtual uint32_t output_fault() { return 0; }
 };
 
 RtModule& rt_module();

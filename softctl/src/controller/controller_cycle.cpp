@@ -73,6 +73,7 @@ void controller_cycle() {
   check_watched_inputs();
   check_limit_switches();
   check_stop_and_drive_inputs();
+  check_output_port();
   if (step_queue_steps() == 0) state.last_error = 0;
   interpret_master();
   run_mode_interpreter(state.controller_mode);

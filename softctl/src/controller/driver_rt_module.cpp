@@ -2,6 +2,7 @@
 #include "controller/driver_rt_module.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "base/controller_display.h"
@@ -27,16 +28,17 @@ constexpr uint32_t kCycleTimerDelay_100ns = 1000;  // the driver makes it 9765
 constexpr uint32_t kTimerResolution_100ns = 100;
 constexpr uint32_t kFineResolutionFlags = 0x20000;
 constexpr uint32_t kFirstTickDelay_100ns = 10000;
-constexpr auto kCallbackEndWait = std::chrono::seconds(2);
 
 // Waits until no call of the callback is due or running: its timer is gone,
-// but a tick that fired just before may still be under way.
-void wait_until_callback_idle(uint32_t callback, bool kernel_mode) {
-  const auto limit = std::chrono::steady_clock::now() + kCallbackEndWait;
+// but a tick that fired just before may still be under way. False when one
+// still is after the wait.
+bool wait_until_callback_idle(uint32_t callback, bool kernel_mode, std::chrono::milliseconds wait) {
+  const auto limit = std::chrono::steady_clock::now() + wait;
   BvCallState state{};
-  while (BV_getCallState(callback, &state) == 0 &&
-         (state.state != 0 || (kernel_mode && state.requested != state.performed)) &&
-         std::chrono::steady_clock::now() < limit) {
+  for (;;) {
+    if (BV_getCallState(callback, &state) != 0) return true;  // gone already
+    if (state.state == 0 && (!kernel_mode || state.requested == state.performed)) return true;
+    if (std::chrono::steady_clock::now() >= limit) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -45,13 +47,6 @@ void remove_timer(uint32_t& timer) {
   if (timer == 0) return;
   if (BV_removeTimer(timer) != 0) log_line("Error - RTModul RemoveTimer");
   timer = 0;
-}
-
-void remove_callback(uint32_t& callback, bool kernel_mode) {
-  if (callback == 0) return;
-  wait_until_callback_idle(callback, kernel_mode);
-  if (BV_removeCallBack(callback) != 0) log_line("Error - RTModul RemoveCallBack");
-  callback = 0;
 }
 
 void free_block(void*& user_address) {
@@ -74,6 +69,18 @@ BvErrorCode create_block(void*& user_address, void*& kernel_address, const char*
 }
 
 }  // namespace
+
+// A callback whose call does not end is removed all the same, and the log
+// says which one.
+void DriverRtModule::remove_callback(uint32_t& callback, bool kernel_mode, const char* name) {
+  if (callback == 0) return;
+  if (!wait_until_callback_idle(callback, kernel_mode, callback_end_wait_)) {
+    log_line("Error - RTModul " + std::string(name) + " callback still running after " +
+             std::to_string(callback_end_wait_.count()) + " ms, removed");
+  }
+  if (BV_removeCallBack(callback) != 0) log_line("Error - RTModul RemoveCallBack");
+  callback = 0;
+}
 
 RtStartResult DriverRtModule::fail(uint32_t driver_error, const char* log_line) {
   release();
@@ -132,7 +139,13 @@ RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
           "Error - RTModul CreateTimer")) {
     return failure;
   }
-  return {0, nullptr, step, toggle};
+  RtStartResult started{0, nullptr, step, toggle};
+  // The driver's note on the routines of a real port (vemrel.h).
+  BvCallState state{};
+  if (BV_getCallState(step_callback_, &state) == 0 && state.error == BV_ROUTINE_NOT_REAL_TIME) {
+    started.warning_log_line = "Warning - RTModul step timing without real-time priority";
+  }
+  return started;
 }
 
 void DriverRtModule::write_port(uint32_t port, uint8_t value) { BV_outpb(port, value); }
@@ -144,17 +157,27 @@ void DriverRtModule::release() {
     if (timer != 0) BV_stopTimer(timer);
   }
   remove_timer(toggle_timer_);
-  remove_callback(toggle_callback_, true);
+  remove_callback(toggle_callback_, true, "toggle");
   remove_timer(step_timer_);
   remove_timer(cycle_timer_);
-  remove_callback(step_callback_, true);
-  remove_callback(cycle_callback_, false);
+  remove_callback(step_callback_, true, "step");
+  remove_callback(cycle_callback_, false, "cycle");
   free_block(step_user_);
   free_block(toggle_user_);
   step_kernel_ = nullptr;
   toggle_kernel_ = nullptr;
   if (driver_open_ && BV_closeDriver() != 0) log_line("Error - RTModul CloseDriver");
   driver_open_ = false;
+}
+
+uint32_t DriverRtModule::output_fault() {
+  for (const uint32_t callback : {step_callback_, toggle_callback_}) {
+    BvCallState state{};
+    if (callback != 0 && BV_getCallState(callback, &state) == 0 && state.error == BV_ROUTINE_PORT_WRITE_FAILED) {
+      return state.error;
+    }
+  }
+  return 0;
 }
 
 TimeOfDay DriverRtModule::time_of_day() { return system_time_of_day(); }

@@ -4,6 +4,7 @@
 // earlier steps created and closes the driver again.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "base/rt_module.h"
@@ -24,6 +25,11 @@ class DriverRtModule final : public RtModule {
   void stop() override;
   TimeOfDay time_of_day() override;
   void pause_host_wait() override;
+  uint32_t output_fault() override;
+
+  // How long the stop waits for a callback's call under way before it
+  // removes the callback anyway (2 s; tests shorten it).
+  void set_callback_end_wait(std::chrono::milliseconds wait) { callback_end_wait_ = wait; }
 
   // The cycle callback's handle while started, else 0: tests wait on its call state.
   uint32_t cycle_callback_handle() const { return cycle_callback_; }
@@ -34,8 +40,10 @@ class DriverRtModule final : public RtModule {
   // call writes its log line and the rest goes on.
   void release();
   RtStartResult fail(uint32_t driver_error, const char* log_line);
+  void remove_callback(uint32_t& callback, bool kernel_mode, const char* name);
 
   CycleRoutine cycle_;
+  std::chrono::milliseconds callback_end_wait_{2000};
   bool driver_open_ = false;
   void* step_user_ = nullptr;
   void* step_kernel_ = nullptr;

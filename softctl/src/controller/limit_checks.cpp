@@ -1,8 +1,10 @@
 // Limit-switch, stop-input and drive-fault checks of the cycle.
 #include "controller/limit_checks.h"
 
+#include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "base/controller_state.h"
+#include "base/rt_module.h"
 #include "io/signal_table.h"
 #include "link/controller_errors.h"
 #include "planning/queued_braking.h"
@@ -17,6 +19,9 @@ constexpr int32_t kPlusLimitInput = 243;       // + axis
 constexpr int32_t kMinusLimitInput = 239;      // + axis
 constexpr int32_t kReferenceInput = 235;       // + axis
 constexpr int32_t kStopInput = 254;
+
+// The driver's output fault as the last cycle saw it.
+uint32_t g_seen_output_fault = 0;
 
 struct LimitSwitch {
   uint8_t bit;
@@ -123,6 +128,28 @@ void check_stop_and_drive_inputs() {
     state.machine_referenced = false;
     state.last_error = kErrorDriveFault;
   }
+}
+
+// A failed write of the step or toggle callback to a port (a real port
+// whose device failed): the output can no longer be trusted. The motion
+// stops at once, as for a limit switch without ramp, every output is
+// switched off, and the log says why; the error is raised when the fault
+// appears and again for every move started while it stays.
+void check_output_port() {
+  ControllerState& state = controller_state();
+  const uint32_t fault = rt_module().output_fault();
+  const bool appeared = fault != 0 && g_seen_output_fault == 0;
+  g_seen_output_fault = fault;
+  if (fault == 0 || (!appeared && (!steps_queued() || state.last_error == kErrorRtModule))) return;
+  log_line("Error - RTModul port write failed");
+  if (steps_queued()) {
+    step_queue_flush();
+    state.machine_referenced = false;
+    state.resync_request = true;
+  }
+  all_outputs_off();
+  set_rt_driver_error(static_cast<int32_t>(fault));
+  raise_once_per_move(kErrorRtModule);
 }
 
 }  // namespace tvlink

@@ -13,5 +13,8 @@ void check_limit_switches();
 // Stop input 254 (error 40, ramp down) and, when watched, the drive-fault
 // inputs 223..226 and 247 (error 14).
 void check_stop_and_drive_inputs();
+// A failed port write of the step or toggle callback: immediate stop, every
+// output off, the log line and error 18 with the driver's code.
+void check_output_port();
 
 }  // namespace tvlink

@@ -37,6 +37,7 @@ void rt_module_open() {
   g_module.module_owns_blocks = result.driver_error == 0 && result.step != nullptr && result.toggle != nullptr;
   if (g_module.module_owns_blocks) {
     attach_step_blocks(result.step, result.toggle);
+    if (result.warning_log_line != nullptr) log_line(result.warning_log_line);
   } else {
     if (result.failed_step_log_line != nullptr) log_line(result.failed_step_log_line);
     set_rt_driver_error(result.driver_error);

@@ -15,9 +15,12 @@ namespace {
 constexpr int32_t kRefreshAfterMs = 10;  // refresh when more than this has passed
 constexpr int32_t kLabelWidth = 6;
 
+// What the labels show, in length units: a label changes when its value
+// does, also when the same step count means another length (a resolution
+// set after the position).
 struct StatusPositions {
   int32_t refresh_time_ms = 0;
-  std::array<int32_t, kAxisCount> shown_steps{};
+  std::array<int32_t, kAxisCount> shown_units{};
   std::array<int32_t, kAxisCount> shown_offsets_units{};
   std::array<int32_t, kAxisCount> relative_offsets_units{};
 };
@@ -50,7 +53,7 @@ std::array<int32_t, kAxisCount>& relative_display_offsets_units() { return g_sta
 
 void reset_status_positions() {
   g_status.refresh_time_ms = 0;
-  g_status.shown_steps.fill(0);
+  g_status.shown_units.fill(0);
   g_status.shown_offsets_units.fill(0);
 }
 
@@ -58,16 +61,15 @@ void refresh_status_positions() {
   if (time_base_elapsed_ms(g_status.refresh_time_ms) <= kRefreshAfterMs) return;
   ControllerDisplay& display = controller_display();
   for (int32_t axis = 0; axis < kAxisCount; ++axis) {
-    const int32_t position_steps = get_axis_position(axis);
+    const int32_t position_units = steps_to_units(get_axis_position(axis), axis);
     const int32_t offset_units = g_status.relative_offsets_units[axis];
-    if (position_steps == g_status.shown_steps[axis] && offset_units == g_status.shown_offsets_units[axis]) {
+    if (position_units == g_status.shown_units[axis] && offset_units == g_status.shown_offsets_units[axis]) {
       continue;
     }
-    const int32_t position_units = steps_to_units(position_steps, axis);
     display.set_status_label(kAbsoluteLabels[axis], format_position_label(position_units * 0.001));
     display.set_status_label(kRelativeLabels[axis],
                              format_position_label((static_cast<double>(position_units) - offset_units) * 0.001));
-    g_status.shown_steps[axis] = position_steps;
+    g_status.shown_units[axis] = position_units;
     g_status.shown_offsets_units[axis] = offset_units;
   }
   g_status.refresh_time_ms = time_base_ms();

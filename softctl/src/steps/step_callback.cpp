@@ -19,6 +19,10 @@ constexpr int kSignalOutputCount = 8;
 constexpr uint32_t kControlRegisterOffset = 2;
 constexpr uint32_t kPhaseStrobeWait_100ns = 10;
 constexpr uint32_t kPhaseCount = 8;
+// The longest delay between two ticks (about 107 s): the re-arm works on
+// signed 32-bit differences of the machine time, which a delay near 2^31
+// units would wrap into the past (a tick at once instead of minutes later).
+constexpr uint64_t kLongestTickDelay_100ns = uint64_t{1} << 30;
 
 enum class OutputMode { kStepDirection, kPhasePattern };
 
@@ -148,7 +152,7 @@ uint32_t step_delay(const StepMemory& memory, uint32_t slot, uint32_t interval) 
     const int32_t minimum = load_shared(memory.class_min_delay_100ns[ramp_class]);
     delay = std::max<uint64_t>(delay, static_cast<uint64_t>(std::max(minimum, 0)));
   }
-  return static_cast<uint32_t>(std::min<uint64_t>(delay, UINT32_MAX));
+  return static_cast<uint32_t>(std::min(delay, kLongestTickDelay_100ns));
 }
 
 // Outputs the committed step entry at slot; returns the delay to the next tick.

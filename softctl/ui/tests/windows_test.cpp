@@ -8,16 +8,19 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QTimer>
 
 #include <string>
 #include <thread>
 
+#include "base/axis_setup.h"
 #include "base/controller_params.h"
 #include "controller_fixture.h"
 #include "io/status_window.h"
 #include "platform/registry.h"
 #include "steps/step_queue.h"
+#include "window_placement.h"
 #include "window_position.h"
 #include "windowed_display.h"
 
@@ -57,6 +60,12 @@ class WindowsTest : public tvlink_test::ControllerTest {
     platform::SetRegistry(nullptr);
   }
 
+  // The cycle runs on its own thread, as in the library; then the window
+  // changes it handed over are made.
+  void CycleOnOtherThread(int32_t ms) {
+    std::thread([this, ms] { Cycle(ms); }).join();
+    QCoreApplication::processEvents();
+  }
   QListWidget& List() const { return *windows_.log_form()->list(); }
   QString ListLine(int row) const { return List().item(row)->text(); }
   QString Label(const char* name) const { return windows_.info_form()->findChild<QLabel*>(name)->text(); }
@@ -182,14 +191,10 @@ TEST(LogFormTest, ShowsWindows1252Text) {
 TEST_F(WindowsTest, PositionLabelsChangeOnlyForChangedAxes) {
   Open();
   module_.set_time_ms(40000000);
-  auto cycle_on_other_thread = [this](int32_t ms) {
-    std::thread([this, ms] { Cycle(ms); }).join();
-    QCoreApplication::processEvents();
-  };
-  cycle_on_other_thread(0);
+  CycleOnOtherThread(0);
   tvlink::set_axis_position(0, 12345);
   tvlink::relative_display_offsets_units()[0] = 2000;
-  cycle_on_other_thread(20);
+  CycleOnOtherThread(20);
   EXPECT_EQ(Label("PosX"), "12.345");
   EXPECT_EQ(Label("RPosX"), "10.345");
   // Rewritten, a zero would read " 0.000".
@@ -223,6 +228,73 @@ TEST_F(WindowsTest, OpensAtTheValidStoredPlaceAndStoresWhereItWas) {
   Close();
   EXPECT_EQ(tvlink::load_window_position(WindowCoordinate::kLeft), 40);
   EXPECT_EQ(tvlink::load_window_position(WindowCoordinate::kTop), 50);
+}
+
+// The labels show what the position is in length units now: a resolution
+// set after the position (as the host's set-up does) changes the labels of
+// an axis that stands still.
+TEST_F(WindowsTest, PositionLabelsFollowANewResolution) {
+  Open();
+  module_.set_time_ms(40000000);
+  CycleOnOtherThread(0);
+  tvlink::set_axis_position(1, 3067);
+  CycleOnOtherThread(20);
+  EXPECT_EQ(Label("PosY"), " 3.067");
+  tvlink::AxisSetup& y = tvlink::axis_setup(1);
+  y.resolution_numerator = 200;
+  tvlink::reduce_fraction(y.resolution_numerator, y.resolution_denominator, &y.reduced_numerator,
+                          &y.reduced_denominator);
+  tvlink::derive_resolution(1);
+  const std::string expected = tvlink::format_position_label(tvlink::steps_to_units(3067, 1) * 0.001);
+  ASSERT_NE(expected, " 3.067");
+  CycleOnOtherThread(20);
+  EXPECT_EQ(Label("PosY").toStdString(), expected);
+  EXPECT_EQ(Label("RPosY").toStdString(), expected);
+  tvlink::reset_axis_setups();
+}
+
+// The status window opens beside the host's main window, never over its
+// menu in the same corner; a stored place clear of the main window is kept.
+TEST_F(WindowsTest, OpensBesideTheMainWindowAndKeepsAStoredPlaceClearOfIt) {
+  QMainWindow main_window;
+  main_window.setGeometry(0, 0, 300, 200);
+  main_window.show();
+  const QRect main = main_window.frameGeometry();
+  Open();
+  const QRect opened = windows_.info_form()->frameGeometry();
+  EXPECT_FALSE(opened.intersects(main)) << opened.x() << "," << opened.y();
+  EXPECT_GT(opened.left(), main.right());
+  Close();
+
+  ASSERT_TRUE(tvlink::store_window_position(WindowCoordinate::kLeft, main.right() + 100));
+  ASSERT_TRUE(tvlink::store_window_position(WindowCoordinate::kTop, 40));
+  Open();
+  EXPECT_EQ(windows_.info_form()->pos(), QPoint(main.right() + 100, 40));
+  QCoreApplication::processEvents();
+  tvlink::set_param(tvlink::Param::RES21, 1);
+  windows_.set_status_height(524);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(windows_.info_form()->pos(), QPoint(main.right() + 100, 40)) << "it stays where it was put";
+  Close();
+}
+
+TEST(WindowPlacementTest, BesideTheMainWindowWhereItFits) {
+  const QRect screen(0, 0, 1000, 800);
+  const QSize own(240, 500);
+  struct Case {
+    QPoint wanted;
+    QRect main;
+    QPoint place;
+  } const cases[] = {
+      {{1, 1}, QRect(), {1, 1}},                          // no main window
+      {{700, 50}, QRect(0, 0, 600, 400), {700, 50}},      // clear of it
+      {{1, 1}, QRect(0, 0, 600, 400), {608, 0}},          // right of it
+      {{450, 150}, QRect(400, 100, 600, 400), {152, 100}},  // left of it
+      {{1, 1}, QRect(0, 0, 1000, 800), {760, 0}},         // full screen: the right edge
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tvlink::status_window_place(c.wanted, own, c.main, screen), c.place) << c.main.width();
+  }
 }
 
 }  // namespace
