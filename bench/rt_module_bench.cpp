@@ -1,22 +1,29 @@
-// The real-time module on the real-time timer thread, with the simulated
-// port space's time-stamped log: how late each step write comes against its
-// scheduled time (p50, p99, p99.9, max) and the step rate reached without an
-// underrun; in the same run, on a thread of the same priority, a bare
-// clock_nanosleep loop at the same period as the baseline (what a latency
-// test reports), and the period and jitter of the cycle callback.
-// BM_ContourJob runs a contour job through the controller's exports on the
-// same stack (the simulated machine behind the port) and measures each step
-// write against the target time its tick was scheduled for.
+// The real-time module on the real-time timer thread. BM_StepTiming: how late
+// each step write comes against its own tick's target (p50, p99, p99.9, max)
+// at 24,000 steps/s, the CPU the timer thread spends per second of stepping,
+// steps of X closer than their interval (bursts), underruns and the steps
+// commanded against those on the port; beside, in the same run and on a
+// thread of the same priority, a loop that waits for each period the way the
+// timer thread waits for an expiry (sleep, then spin the last 50 us). Once
+// idle and once under a background load of two busy threads per core that
+// the benchmark starts and stops itself. BM_ContourJob runs a contour job
+// through the controller's exports on the same stack (the simulated machine
+// behind the port) and measures each step write against the target time its
+// tick was scheduled for, beside a bare clock_nanosleep loop.
 #include <benchmark/benchmark.h>
 #include <time.h>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,19 +47,26 @@ namespace {
 
 constexpr uint16_t kStepPort = 0x378;
 constexpr uint32_t kIntervalUnit_100ns = 16;
+// How long before an expiry the timer thread stops sleeping and spins.
+constexpr int64_t kTimerSpin_100ns = 500;
 std::atomic<uint32_t> g_interval{26};
+std::atomic<bool> g_fill{true};
+std::atomic<int64_t> g_commanded_steps{0};
 std::vector<int64_t> g_cycle_stamps;
 int g_underruns = 0;
 
-// The cycle: keeps the ring well filled, counts the times the step callback
-// found it empty after the first fill, and notes when it ran.
+// The cycle: keeps the ring well filled while g_fill is set, counts the
+// steps it commands and the times the step callback found the ring empty
+// after the first fill, and notes when it ran.
 bool KeepRingFilled() {
   g_cycle_stamps.push_back(platform::GetClock().PerformanceCounter());
+  if (!g_fill) return true;
   if (g_cycle_stamps.size() > 1 && tvlink::get_drained()) ++g_underruns;
   tvlink::set_drained(false);
   while (tvlink::step_queue_fill() < 8000) {
     tvlink::step_queue_count_queued_step();
     tvlink::step_queue_put(0x03, g_interval, 0);
+    ++g_commanded_steps;
   }
   return true;
 }
@@ -64,39 +78,16 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[std::min(index, values.size() - 1)];
 }
 
+double Max(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 void ReportLateness(benchmark::State& state, const char* prefix, const std::vector<double>& late_us) {
   const std::string name(prefix);
   state.counters[name + "_p50_us"] = Percentile(late_us, 0.50);
   state.counters[name + "_p99_us"] = Percentile(late_us, 0.99);
   state.counters[name + "_p999_us"] = Percentile(late_us, 0.999);
-  state.counters[name + "_max_us"] = late_us.empty() ? 0 : *std::max_element(late_us.begin(), late_us.end());
-}
-
-// The step writes' lateness in microseconds against their drift-free schedule.
-std::vector<double> StepLateness(const std::vector<vemrel::PortWrite>& writes, int64_t period, int64_t* steps,
-                                 int64_t* span) {
-  // Two writes per step: the first of each pair starts the pulse.
-  std::vector<int64_t> firsts;
-  bool first_of_pair = true;
-  for (const vemrel::PortWrite& write : writes) {
-    if (write.port != kStepPort) continue;
-    if (first_of_pair) firsts.push_back(write.time);
-    first_of_pair = !first_of_pair;
-  }
-  *steps = static_cast<int64_t>(firsts.size());
-  *span = firsts.size() > 1 ? firsts.back() - firsts.front() : 0;
-  // The ticks' targets are drift-free and a write never comes before its
-  // target, so the schedule starts at the earliest write less its periods.
-  int64_t start = firsts.empty() ? 0 : firsts.front();
-  for (std::size_t k = 0; k < firsts.size(); ++k) {
-    start = std::min(start, firsts[k] - static_cast<int64_t>(k) * period);
-  }
-  std::vector<double> late_us;
-  for (std::size_t k = 0; k < firsts.size(); ++k) {
-    const int64_t scheduled = start + static_cast<int64_t>(k) * period;
-    late_us.push_back(static_cast<double>(firsts[k] - scheduled) / 10.0);
-  }
-  return late_us;
+  state.counters[name + "_max_us"] = Max(late_us);
 }
 
 // The baseline: an absolute clock_nanosleep loop at the period on a
@@ -128,36 +119,193 @@ std::vector<double> SleepLoopLateness(int64_t period_100ns, int64_t duration_100
   return late_us;
 }
 
-// Args: steps per second per axis, seconds.
+// The baseline of the step timing: a loop on a time-critical thread that
+// waits for each period the way the simulated kernel's timer thread waits
+// for an expiry (an absolute condition-variable wait until 50 us before it,
+// then a spin on the machine time) and notes how late it gets there; like
+// the step output it does not catch up after a late one.
+std::vector<double> SpinWaitLoopLateness(int64_t period_100ns, int64_t duration_100ns) {
+  std::vector<double> late_us;
+  late_us.reserve(static_cast<std::size_t>(duration_100ns / period_100ns) + 1);
+  auto thread = platform::SystemThread::Create(
+      [&] {
+        std::mutex mutex;
+        std::condition_variable never;
+        platform::Clock& clock = platform::GetClock();
+        const int64_t count = duration_100ns / period_100ns;
+        int64_t target = clock.PerformanceCounter() + period_100ns;
+        std::unique_lock lock(mutex);
+        for (int64_t i = 0; i < count; ++i) {
+          const int64_t ahead = target - kTimerSpin_100ns - clock.PerformanceCounter();
+          if (ahead > 0) never.wait_for(lock, std::chrono::nanoseconds(ahead * 100));
+          while (clock.PerformanceCounter() < target) {
+          }
+          const int64_t now = clock.PerformanceCounter();
+          late_us.push_back(static_cast<double>(now - target) / 10.0);
+          // As the step output does: a late wake-up moves the schedule on.
+          target = std::max(target, now) + period_100ns;
+        }
+        return 0u;
+      },
+      false, platform::kThreadPriorityTimeCritical);
+  thread->Wait(platform::kInfiniteWait);
+  return late_us;
+}
+
+// A stress-like background load: one busy thread per slot, started and
+// stopped by the benchmark.
+class BackgroundLoad {
+ public:
+  explicit BackgroundLoad(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) {
+      workers_.emplace_back([this, i] {
+        volatile double sink = 1.0 + i;
+        while (!stop_.load(std::memory_order_relaxed)) {
+          for (int k = 0; k < 10000; ++k) sink = std::sqrt(sink * 1.000001 + k);
+        }
+      });
+    }
+  }
+  ~BackgroundLoad() {
+    stop_ = true;
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> workers_;
+};
+
+// The port space with a probe in front, on the timer thread inside the step
+// callback: each step's first write is stamped with the machine time and
+// the target its tick was scheduled for, without a lock or an allocation.
+// It also finds the timer thread, whose CPU time the benchmark reads.
+class StepWriteProbe final : public vemrel::PortBackend {
+ public:
+  StepWriteProbe(vemrel::PortBackend& behind, std::size_t capacity) : behind_(behind), stamps_(capacity) {}
+  std::uint32_t read(std::uint16_t port, unsigned size) override { return behind_.read(port, size); }
+  void write(std::uint16_t port, std::uint32_t value, unsigned size) override {
+    if (port == kStepPort && (value & 0x02) == 0) Stamp();
+    behind_.write(port, value, size);
+  }
+  struct StepStamp {
+    int64_t at;
+    uint32_t target;
+  };
+  std::vector<StepStamp> Stamps() const {
+    return {stamps_.begin(), stamps_.begin() + static_cast<std::ptrdiff_t>(std::min(count_.load(), stamps_.size()))};
+  }
+  std::size_t Steps() const { return count_.load(); }
+  // CPU time of the thread that wrote the first step, in seconds; 0 before.
+  double TimerThreadCpuSeconds() const {
+    if (!have_thread_.load()) return 0;
+    clockid_t clock{};
+    if (pthread_getcpuclockid(timer_thread_, &clock) != 0) return 0;
+    timespec used{};
+    clock_gettime(clock, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+  }
+
+ private:
+  void Stamp() {
+    if (!have_thread_.load(std::memory_order_relaxed)) {
+      timer_thread_ = pthread_self();
+      have_thread_.store(true);
+    }
+    tvlink::StepMemory* memory = tvlink::step_memory();
+    const std::size_t index = count_.fetch_add(1, std::memory_order_relaxed);
+    if (memory == nullptr || index >= stamps_.size()) return;
+    stamps_[index] = {platform::GetClock().PerformanceCounter(),
+                      std::atomic_ref<uint32_t>(memory->next_tick_target_100ns).load(std::memory_order_relaxed)};
+  }
+
+  vemrel::PortBackend& behind_;
+  std::vector<StepStamp> stamps_;
+  std::atomic<std::size_t> count_{0};
+  std::atomic<bool> have_thread_{false};
+  pthread_t timer_thread_{};
+};
+
+// Args: steps per second of X, seconds, background load (0 none, 1 two busy
+// threads per core). The step lateness against each tick's own target, with
+// the CPU the timer thread uses, beside the same-run baseline of a loop that
+// waits as the timer thread does; steps of X closer than their interval
+// (bursts), underruns, and the steps commanded against those on the port.
 void BM_StepTiming(benchmark::State& state) {
   const auto rate = static_cast<uint32_t>(state.range(0));
   const int64_t duration_100ns = state.range(1) * 10'000'000;
+  const bool loaded = state.range(2) != 0;
   g_interval = static_cast<uint32_t>(10'000'000 / (int64_t{rate} * kIntervalUnit_100ns));
   const int64_t period = int64_t{g_interval} * kIntervalUnit_100ns;
   for (auto _ : state) {
+    std::optional<BackgroundLoad> load;
+    if (loaded) load.emplace(2 * std::max(1u, std::thread::hardware_concurrency()));
     tvlink_test::DriverEnvironment environment;
     tvlink::restore_builtin_parameters();
     tvlink::set_param(tvlink::Param::SPORT, kStepPort);
+    StepWriteProbe probe(vemrel::SimKernel::instance().portSpace(),
+                         static_cast<std::size_t>(duration_100ns / period) * 2 + 100'000);
+    vemrel::SimKernel::instance().setPortBackend(&probe);
     tvlink::DriverRtModule module(KeepRingFilled);
     g_cycle_stamps.clear();
     g_underruns = 0;
-    g_cycle_stamps.reserve(static_cast<std::size_t>(duration_100ns / 9765) + 100);
+    g_fill = true;
+    g_commanded_steps = 0;
+    g_cycle_stamps.reserve(static_cast<std::size_t>(duration_100ns / 9765) + 10'000);
     const tvlink::RtStartResult result = module.start({});
     if (result.driver_error != 0) {
+      vemrel::SimKernel::instance().setPortBackend(nullptr);
       state.SkipWithError("the real-time module did not start");
       return;
     }
     tvlink::attach_step_blocks(result.step, result.toggle);
+    const int32_t x_start = tvlink::get_axis_position(0);
+    // The stepping window: from the first step on for the duration.
+    while (probe.Steps() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double cpu_start = probe.TimerThreadCpuSeconds();
+    const auto wall_start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::nanoseconds(duration_100ns * 100));
+    const double cpu_used = probe.TimerThreadCpuSeconds() - cpu_start;
+    const double wall_used = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    // The rest of the ring goes out before the stop.
+    g_fill = false;
+    const auto drain_limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (tvlink::step_queue_steps() != 0 && std::chrono::steady_clock::now() < drain_limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const uint32_t slips = result.step->schedule_slips;
+    const int32_t x_moved = tvlink::get_axis_position(0) - x_start;
     tvlink::detach_step_blocks();
     module.stop();
-    int64_t steps = 0;
-    int64_t span = 0;
-    const std::vector<double> late =
-        StepLateness(vemrel::SimKernel::instance().portSpace().writes(), period, &steps, &span);
+    vemrel::SimKernel::instance().setPortBackend(nullptr);
+
+    const std::vector<StepWriteProbe::StepStamp> stamps = probe.Stamps();
+    std::vector<double> late;
+    late.reserve(stamps.size());
+    int64_t bursts = 0;
+    double min_spacing_us = 1e9;
+    for (std::size_t k = 0; k < stamps.size(); ++k) {
+      late.push_back(static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(stamps[k].at) - stamps[k].target)) /
+                     10.0);
+      if (k == 0) continue;
+      const int64_t spacing = stamps[k].at - stamps[k - 1].at;
+      min_spacing_us = std::min(min_spacing_us, static_cast<double>(spacing) / 10.0);
+      // A step of X sooner than its interval after the one before, less
+      // the 10 us of a tick's own work the step output allows for.
+      if (spacing < period - 100) ++bursts;
+    }
     ReportLateness(state, "step", late);
+    state.counters["timer_cpu_per_s"] = wall_used > 0 ? cpu_used / wall_used : 0;
+    state.counters["bursts"] = static_cast<double>(bursts);
+    state.counters["min_spacing_us"] = min_spacing_us;
+    state.counters["interval_us"] = static_cast<double>(period) / 10.0;
+    state.counters["schedule_slips"] = slips;
     state.counters["underruns"] = g_underruns;
-    state.counters["steps_per_s"] = span > 0 ? static_cast<double>(steps - 1) * 1e7 / static_cast<double>(span) : 0;
+    state.counters["commanded_steps"] = static_cast<double>(g_commanded_steps.load());
+    state.counters["port_steps"] = static_cast<double>(probe.Steps());
+    state.counters["x_moved_steps"] = x_moved;
+    const double span = stamps.size() > 1 ? static_cast<double>(stamps.back().at - stamps.front().at) : 0;
+    state.counters["steps_per_s"] = span > 0 ? static_cast<double>(stamps.size() - 1) * 1e7 / span : 0;
 
     std::vector<double> cycle_us;
     for (std::size_t i = 1; i < g_cycle_stamps.size(); ++i) {
@@ -170,13 +318,21 @@ void BM_StepTiming(benchmark::State& state) {
     state.counters["cycle_mean_us"] = mean;
     state.counters["cycle_jitter_p99_us"] = Percentile(jitter_us, 0.99);
 
-    const std::vector<double> baseline = SleepLoopLateness(period, duration_100ns);
-    ReportLateness(state, "sleep", baseline);
-    const double baseline_p99 = Percentile(baseline, 0.99);
-    state.counters["p99_ratio"] = baseline_p99 > 0 ? Percentile(late, 0.99) / baseline_p99 : 0;
+    const std::vector<double> baseline = SpinWaitLoopLateness(period, duration_100ns);
+    ReportLateness(state, "base", baseline);
+    const double base_p999 = Percentile(baseline, 0.999);
+    const double base_max = Max(baseline);
+    state.counters["p999_ratio"] = base_p999 > 0 ? Percentile(late, 0.999) / base_p999 : 0;
+    state.counters["max_ratio"] = base_max > 0 ? Max(late) / base_max : 0;
   }
 }
-BENCHMARK(BM_StepTiming)->Args({24000, 10})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_StepTiming)
+    ->ArgNames({"rate", "s", "load"})
+    ->Args({24000, 10, 0})
+    ->Args({24000, 10, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // The port space with a probe in front: each tick's first write to the step
 // port is stamped against the target time the step ring holds for that tick.

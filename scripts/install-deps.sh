@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the suite needs to build, test and run.
+# Installs the Debian 12 packages the suite needs to build, test and run;
+# with --screenshots also the tools of the screenshot scripts (Xvfb, xdotool,
+# xwininfo, ImageMagick). Packages already installed are left alone, and
+# nothing is fetched when none is missing.
 set -euo pipefail
+packages=(
+  cmake ninja-build g++ pkg-config binutils
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libgl-dev
+  libjpeg-dev libbz2-dev libmspack-dev locales
+  openjdk-17-jdk-headless
+)
+for arg in "$@"; do
+  case $arg in
+    --screenshots) packages+=(xvfb xdotool x11-utils imagemagick) ;;
+    *) echo "usage: $0 [--screenshots]" >&2; exit 2 ;;
+  esac
+done
 sudo_cmd=""
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
-$sudo_cmd apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends \
-  cmake ninja-build g++ pkg-config binutils \
-  libgtest-dev libgmock-dev libbenchmark-dev \
-  qt6-base-dev libgl-dev \
-  libjpeg-dev libbz2-dev libmspack-dev locales \
-  openjdk-17-jdk-headless
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  $sudo_cmd apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi
 # A German locale, so the tests can show that no parsing depends on it.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   $sudo_cmd sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen

@@ -16,15 +16,13 @@ out=$(mkdir -p "${2:-$root/docs}" && cd "${2:-$root/docs}" && pwd)
 
 # shellcheck source=scripts/ui-session.sh
 source "$root/scripts/ui-session.sh"
+need_tools xdotool
 # The controller library beside the program makes torvik use it.
 cp "$build/bin/libtvlink.so" "$build/bin/libvemrel.so" "$build/bin/libvemrel.sys" "$work/prog/"
-cp "$root/softctl/machine/TVLINK.SYS" "$work/prog/"
-# A job long enough to be under way when the window is taken.
-{
-  printf 'IN;SP1;PU0,0;PD'
-  for i in $(seq 0 19); do printf "%d,%d," $((i * 40)) $(((i % 2) * 400)); done
-  printf '800,0;PU;SP0;\n'
-} > "$work/prog/DEMO.PLT"
+# The parameter files of the simulated machine, as scripts/run.sh installs them.
+cp "$root/softctl/machine/TVLINK.SYS" "$root/softctl/machine/TORVIK.TPI" "$work/prog/"
+# The README's example job.
+cp "$root/docs/examples/SQUARE.PLT" "$work/prog/DEMO.PLT"
 {
   printf 'wait online\nsleep 2000\nshot status\nclick Referenz1\nsleep 500\nwait online\n'
   demo_job_lines

@@ -4,6 +4,7 @@
 # With CONNECTED=1 the test controller (controller_sim_pty, arguments from
 # SIM_ARGS) answers on COM1 and the picture shows the window after the connect.
 # LANGUAGE_FILE=<file> lays that file beside the program as its TORVIK.LNG;
+# LANGUAGE=<number> lays the built language files there and chooses one;
 # OPEN_MENU=<keys> (e.g. alt+f) opens a menu with xdotool before the picture.
 # Needs Xvfb (package xvfb), xwininfo (x11-utils), import (imagemagick) and,
 # for OPEN_MENU, xdotool.
@@ -13,6 +14,10 @@ build=$(cd "${1:-$root/build}" && pwd)
 out=${2:-$root/docs/main-window.png}
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
 
+# shellcheck source=scripts/need-tools.sh
+source "$root/scripts/need-tools.sh"
+need_tools Xvfb xwininfo import
+if [ -n "${OPEN_MENU:-}" ]; then need_tools xdotool; fi
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
@@ -30,6 +35,12 @@ mkdir -p "$work/prog" "$work/windows"
 cp "$build/bin/torvik" "$work/prog/torvik"
 printf 'IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU1000,1000;PD3000,2000;PU;SP0;\n' > "$work/prog/DEMO.PLT"
 if [ -n "${LANGUAGE_FILE:-}" ]; then cp "$LANGUAGE_FILE" "$work/prog/TORVIK.LNG"; fi
+# LANGUAGE=<number>: the language files the build lays beside the program,
+# that language chosen in the parameter file (parameter TX).
+if [ -n "${LANGUAGE:-}" ]; then
+  cp "$build/bin/TORVIK.LNG" "$build/bin/TORVIK.LNG2" "$work/prog/"
+  printf 'TX=%s\r\n' "$LANGUAGE" > "$work/prog/TORVIK.TPI"
+fi
 
 display=":$((100 + $$ % 100))"
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &

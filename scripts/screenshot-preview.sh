@@ -35,7 +35,9 @@ for file in BRACKET BOARD PLATE; do sed -i "/^$file.TPI/d" "$work/prog/$file.TPI
 
 # The view mode starts at 2; the view button steps it 2 -> 1 -> 0. A shot
 # not named *.png only pauses a second, so that an opened file is being
-# converted before "wait loaded" looks (it would see the job before).
+# converted before "wait loaded" looks (it would see the job before). After
+# a picture the script waits a few seconds more: on a busy machine taking it
+# can take longer than the shot's own second.
 cat > "$work/script.txt" <<SCRIPT
 wait online
 file $work/prog/BRACKET.PLT
@@ -44,6 +46,7 @@ shot opening
 wait loaded
 shot drawing
 shot preview-hpgl.png
+sleep 4000
 answer TFrage 7
 file $work/prog/BOARD.DRL
 click Oeffnen1
@@ -52,6 +55,7 @@ wait loaded
 click ansichtbtn
 shot drawing
 shot preview-drill.png
+sleep 4000
 answer TFrage 7
 file $work/prog/PLATE.CNC
 click Oeffnen1
@@ -60,6 +64,7 @@ wait loaded
 click ansichtbtn
 shot drawing
 shot preview-din.png
+sleep 4000
 quit
 SCRIPT
 

@@ -9,6 +9,9 @@
 #   demo_job_lines              script lines: open $work/prog/DEMO.PLT, start the job
 # Needs $build (the build folder) set before; Xvfb (package xvfb) and
 # xwininfo (x11-utils).
+# shellcheck source=scripts/need-tools.sh
+source "$(dirname "${BASH_SOURCE[0]}")/need-tools.sh"
+need_tools Xvfb xwininfo import
 work=$(mktemp -d)
 pids=()
 cleanup() {

@@ -22,7 +22,8 @@ constexpr int32_t kPictureTitle = 21;
 constexpr int32_t kEditorTitle = 25;
 constexpr const char* kPictureFilter =
     "(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
-constexpr const char* kEditorFilter = "(*.exe)|*.exe";
+// Programs of the host have no ending: the second filter shows them.
+constexpr const char* kEditorFilter = "(*.exe)|*.exe|(*)|*";
 
 QString Directory(const std::string& path) {
   const std::string::size_type slash = path.find_last_of("/\\");

@@ -2,6 +2,7 @@
 // outputs, watched inputs, input-change lines and the status window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/controller_params.h"
@@ -43,6 +44,23 @@ TEST_F(TvlinkControllerCycleTest, SpindleValueDrivesTheEightOutputsWithoutDp) {
   EXPECT_EQ(tvlink::toggle_memory()->pwm_duty_slots, 0xA5u * 50 / 255);
   Cycle();
   EXPECT_EQ(tvlink::step_memory()->output_values[0], 0xA5);
+}
+
+// Slips of the step output's schedule reach the log once each, with the lag
+// of the last in microseconds and the count so far.
+TEST_F(TvlinkControllerCycleTest, ScheduleSlipsOfTheStepOutputAreLogged) {
+  Open();
+  tvlink::StepMemory& memory = *tvlink::step_memory();
+  memory.schedule_slips = 1;
+  memory.last_slip_100ns = 760'040;
+  Cycle();
+  EXPECT_TRUE(Logged("Warning - step output 76004 us late, schedule moved on (1)"));
+  memory.schedule_slips = 3;
+  memory.last_slip_100ns = 5'000;
+  Cycle();
+  Cycle();
+  const auto lines = display_.log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Warning - step output 500 us late, schedule moved on (3)"), 1);
 }
 
 TEST_F(TvlinkControllerCycleTest, MotionEndSendsByte01OnlyInModesOneThreeAndFour) {

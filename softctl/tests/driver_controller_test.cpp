@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,9 @@
 #include "io/signal_table.h"
 #include "platform/parallel_port.h"
 #include "scripted_parallel_port.h"
+#include "modes/homing/mode1_homing.h"
 #include "modes/job/mode2_job.h"
+#include "simkernel/sim_kernel.h"
 #include "steps/step_queue.h"
 #include "support/temp_folder.h"
 #include "tvlink/tv_comm.h"
@@ -156,6 +159,84 @@ TEST_F(DriverControllerTest, AFailingPortWriteStopsTheMoveLikeALimit) {
   tv_comm_close();
   unsetenv("TORVIK_PARPORT");
   platform::SetParallelPortOpener(nullptr);
+}
+
+// One reference run of X on the simulated machine, on a driver of its own
+// from virtual time 0: the switch is on at machine step 0 and below, the
+// axis starts at 2000 and approaches at 10,000 steps/s (TVLINK.SYS homes on
+// speed row 99, "#G100").
+struct HomingRun {
+  int32_t overrun_steps = 0;  // past the switch's edge when the release began
+  uint32_t lost_steps = 0;
+  bool ended = false;
+};
+
+HomingRun HomeXOnAFreshDriver() {
+  VirtualTimeDriver driver;
+  torvik_test::TempFolder folder("tvlink-homing");
+  std::filesystem::copy_file(TORVIK_SIM_MACHINE_PARAMETERS, folder.path() / "TVLINK.SYS");
+  tvlink::set_library_folder(folder.path().string() + "/");
+  tvlink::restore_builtin_parameters();
+  tvlink::controller_state() = tvlink::ControllerState{};
+  tvlink::HeadlessDisplay display;
+  tvlink::DriverRtModule module;
+  tvlink::set_rt_module(&module);
+  tvlink::set_controller_display(&display);
+  const auto command = [&module](const std::string& line) {
+    tv_comm_puts(line.c_str());
+    std::string replies;
+    for (int turn = 0; turn < 1000 && replies.empty(); ++turn) {
+      VirtualTimeDriver::Advance(10000, module.cycle_callback_handle());
+      while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+    }
+    return replies;
+  };
+
+  HomingRun run;
+  tv_comm_open();
+  while (tv_comm_avail() != 0) tv_comm_getc();
+  if (command("@@\r") == "\r" && command("@M0\r") == "\r" && command("#MX,100000\r") == "\r" &&
+      command("#G100,100000\r") == "\r" &&
+      command("@M1\r") == "\r") {
+    const vemrel::SimPortSpace& machine = vemrel::SimKernel::instance().portSpace();
+    tv_comm_puts("$HX\r");
+    bool releasing = false;
+    for (int turn = 0; turn < 20'000 && !run.ended; ++turn) {
+      VirtualTimeDriver::Advance(1000, module.cycle_callback_handle());
+      const int32_t state = tvlink::mode1_state();
+      if (!releasing && state >= 7) {
+        releasing = true;
+        run.overrun_steps = -machine.machineState().position[0];
+      }
+      run.ended = releasing && state == 0;
+    }
+    run.lost_steps = machine.machineState().lost_steps[0];
+  }
+  tv_comm_close();
+  tvlink::set_rt_module(nullptr);
+  tvlink::set_controller_display(nullptr);
+  tvlink::set_library_folder("");
+  return run;
+}
+
+// The switch is taken the same distance into its travel in every run: the
+// input debounce keeps the steps' clock, not the wall clock's hundredths,
+// and virtual time waits for the cycle. Several runs in a row, also under
+// the load of a parallel test run.
+TEST(DriverHomingTest, TheReferenceSwitchOverrunIsTheSameInEveryRun) {
+  const HomingRun first = HomeXOnAFreshDriver();
+  ASSERT_TRUE(first.ended);
+  // The 2 ms debounce on a clock of whole milliseconds and the cycle that
+  // takes it, at 10 steps a millisecond.
+  EXPECT_GT(first.overrun_steps, 10);
+  EXPECT_LE(first.overrun_steps, 60);
+  EXPECT_EQ(first.lost_steps, 0u);
+  for (int run = 1; run < 5; ++run) {
+    const HomingRun again = HomeXOnAFreshDriver();
+    ASSERT_TRUE(again.ended) << "run " << run;
+    EXPECT_EQ(again.overrun_steps, first.overrun_steps) << "run " << run;
+    EXPECT_EQ(again.lost_steps, 0u) << "run " << run;
+  }
 }
 
 }  // namespace

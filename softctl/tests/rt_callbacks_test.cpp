@@ -11,6 +11,7 @@
 #include "base/controller_params.h"
 #include "controller/driver_rt_module.h"
 #include "driver_rt_fixture.h"
+#include "simkernel/port_backend.h"
 #include "simkernel/sim_kernel.h"
 #include "steps/step_memory.h"
 #include "steps/step_queue.h"
@@ -312,6 +313,185 @@ TEST_F(RtCallbacksTest, SpecialEntriesTakeEffectBeforeTheNextStep) {
   EXPECT_EQ(tvlink::get_motion_state(), 2u);
 }
 
+// A tick that comes 76 ms late (the timer thread stalled) outputs its step
+// and goes on at the steps' own rate from there: no burst of the steps that
+// fell due meanwhile, one slip of the schedule for the cycle to report.
+TEST_F(RtCallbacksTest, ALateTickMovesTheScheduleOnInsteadOfCatchingUp) {
+  constexpr uint32_t kFastInterval = 26;  // 24,000 steps/s
+  constexpr int64_t kFastPeriod_100ns = kFastInterval * 16;
+  constexpr uint64_t kStall_100ns = 760'000;
+  g_top_up = false;
+  Start();
+  const auto queue_steps = [](int count) {
+    for (int i = 0; i < count; ++i) {
+      tvlink::step_queue_count_queued_step();
+      tvlink::step_queue_put(0x03, kFastInterval, 0);
+    }
+  };
+  queue_steps(4000);
+  Run(200'000);
+  uint32_t slips = 0;
+  uint32_t late = 0;
+  EXPECT_FALSE(tvlink::take_schedule_slips(&slips, &late));
+  vemrel::SimTimerEngine& engine = vemrel::SimKernel::instance().timers().engine();
+  engine.hold(true);
+  Run(kStall_100ns);
+  engine.hold(false);
+  const int64_t released = MachineTime();
+  Run(200'000);
+
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_GE(steps.size(), 2u * 900);
+  int64_t after_stall = 0;
+  for (std::size_t i = 2; i < steps.size(); i += 2) {
+    ASSERT_GE(steps[i].time - steps[i - 2].time, kFastPeriod_100ns) << i;
+    if (steps[i].time >= released) ++after_stall;
+  }
+  // The steps' rate from the late tick on (busy waits spend virtual time
+  // too), not the 1,800 that fell due in the stall on top.
+  const int64_t since_release = static_cast<int64_t>(MachineTime()) - released;
+  EXPECT_LE(after_stall, since_release / kFastPeriod_100ns + 1);
+  EXPECT_GE(after_stall, since_release / kFastPeriod_100ns - 1);
+  ASSERT_TRUE(tvlink::take_schedule_slips(&slips, &late));
+  EXPECT_EQ(slips, 1u);
+  EXPECT_GE(late, kStall_100ns - 200'000);
+  EXPECT_FALSE(tvlink::take_schedule_slips(&slips, &late));
+}
+
+// A step held up inside its tick (the tick started on time, its thread was
+// taken away before the port write) counts the next delay from its write,
+// not from the tick's target.
+TEST_F(RtCallbacksTest, AStepHeldUpInsideItsTickCountsTheNextDelayFromItsWrite) {
+  constexpr uint32_t kFastInterval = 26;
+  constexpr int64_t kFastPeriod_100ns = kFastInterval * 16;
+  constexpr uint32_t kHeldUp_100ns = 300;
+  class HoldUpFifthStep final : public vemrel::PortBackend {
+   public:
+    HoldUpFifthStep() { vemrel::SimKernel::instance().setPortBackend(this); }
+    ~HoldUpFifthStep() override { vemrel::SimKernel::instance().setPortBackend(nullptr); }
+    std::uint32_t read(std::uint16_t port, unsigned size) override { return behind_.read(port, size); }
+    void write(std::uint16_t port, std::uint32_t value, unsigned size) override {
+      if (port == kStepPort && (value & 0x02) == 0 && ++steps_ == 5) {
+        vemrel::SimKernel::instance().timers().spendVirtualTime(kHeldUp_100ns);
+      }
+      behind_.write(port, value, size);
+    }
+
+   private:
+    vemrel::PortBackend& behind_ = vemrel::SimKernel::instance().portSpace();
+    int steps_ = 0;
+  } hold_up;
+  g_top_up = false;
+  Start();
+  for (int i = 0; i < 10; ++i) {
+    tvlink::step_queue_count_queued_step();
+    tvlink::step_queue_put(0x03, kFastInterval, 0);
+  }
+  Run(30'000);
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_EQ(steps.size(), 20u);
+  for (std::size_t i = 2; i < steps.size(); i += 2) {
+    EXPECT_GE(steps[i].time - steps[i - 2].time, kFastPeriod_100ns) << i;
+  }
+  EXPECT_EQ(steps[8].time - steps[6].time, kFastPeriod_100ns + kHeldUp_100ns);
+}
+
+// A tick far ahead of its target (here the first after the start, 100 us in
+// where the target is 1 ms) runs the specials in front but leaves a step for
+// its time.
+TEST_F(RtCallbacksTest, AStepWaitsForItsTargetWhenTheTickComesFarEarly) {
+  g_top_up = false;
+  const int64_t start = MachineTime();
+  Start();
+  tvlink::step_queue_put_special(tvlink::kSpecialCommandIncrement, 0);
+  tvlink::step_queue_count_queued_step();
+  tvlink::step_queue_put(0x03, kStepInterval, 0);
+  Run(1000);
+  EXPECT_EQ(tvlink::get_command_counter(), 1u);
+  EXPECT_TRUE(WritesTo(kStepPort).empty());
+  Run(10'000);
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0].time, start + 10'000);
+}
+
+// A target further ahead than any delay sets it (the machine time's low 32
+// bits came round past it while the machine slept) is taken as passed: the
+// step goes out at the next tick, not after the wrap.
+TEST_F(RtCallbacksTest, AStaleTargetDoesNotHoldTheStepsUntilTheClockWraps) {
+  g_top_up = false;
+  Start();
+  Run(20'000);
+  tvlink::step_queue_count_queued_step();
+  tvlink::step_queue_put(0x03, kStepInterval, 0);
+  result_.step->next_tick_target_100ns = MachineTime() + 0x7000'0000u;
+  Run(20'000);
+  EXPECT_EQ(WritesTo(kStepPort).size(), 2u);
+}
+
+// The ramp follower counts a step before it publishes it; ticks that find
+// the ring empty in between leave that count alone, so the cycle never sees
+// no step queued while one still waits in the ring (a reference run's
+// release took that for steps lost and planned them again).
+TEST_F(RtCallbacksTest, TicksBetweenTheCountAndThePublicationOfAStepKeepItsCount) {
+  g_top_up = false;
+  Start();
+  Run(20'000);
+  tvlink::step_queue_count_queued_step();
+  Run(20'000);  // ticks on the empty ring
+  EXPECT_EQ(tvlink::step_queue_steps(), 1);
+  tvlink::step_queue_put(0x03, kStepInterval, 0);
+  EXPECT_EQ(tvlink::step_queue_steps(), 1);
+  Run(20'000);
+  EXPECT_EQ(WritesTo(kStepPort).size(), 2u);
+  EXPECT_EQ(tvlink::step_queue_steps(), 0);
+}
+
+// The 4th axis's steps move its position by their increments, forward on
+// its plus pattern and back on its minus pattern, beside X's.
+TEST_F(RtCallbacksTest, FourthAxisStepsCountItsPosition) {
+  tvlink::set_param(tvlink::Param::RES12, 1);  // its direction line as appended
+  g_top_up = false;
+  Start();
+  const int32_t x_start = tvlink::get_axis_position(0);
+  const int32_t fourth_start = tvlink::get_axis_position(3);
+  const uint8_t stepdirs[] = {0xC0, 0xC0, 0xC3, 0xC0, 0x80, 0x83, 0x80};
+  for (const uint8_t stepdir : stepdirs) {
+    tvlink::step_queue_count_queued_step();
+    tvlink::step_queue_put(stepdir, kStepInterval, 0);
+  }
+  Run(100'000);
+  EXPECT_EQ(tvlink::get_axis_position(3) - fourth_start, 4 - 3);
+  EXPECT_EQ(tvlink::get_axis_position(0) - x_start, 2);
+  const std::vector<vemrel::PortWrite> steps = WritesTo(kStepPort);
+  ASSERT_EQ(steps.size(), 2 * std::size(stepdirs));
+  EXPECT_EQ(steps[0].value, 0xC0 & 0x55);
+  EXPECT_EQ(steps[1].value, 0xC0);
+  EXPECT_EQ(tvlink::step_queue_steps(), 0);
+}
+
+// The step timer fires 10 us before the tick's target and the tick
+// busy-waits the rest: nothing is written 101 units before the target, the
+// step is written at the target as soon as the time reaches 100 before it.
+TEST_F(RtCallbacksTest, TheTimerFiresTenMicrosecondsBeforeTheTarget) {
+  g_top_up = false;
+  Start();
+  for (int i = 0; i < 3; ++i) {
+    tvlink::step_queue_count_queued_step();
+    tvlink::step_queue_put(0x03, kStepInterval, 0);
+  }
+  Run(10'500);  // the first step: at the start's target, 1 ms in
+  const std::vector<vemrel::PortWrite> first = WritesTo(kStepPort);
+  ASSERT_EQ(first.size(), 2u);
+  const int64_t target = first[0].time + kStepPeriod_100ns;
+  Run(static_cast<uint64_t>(target - 101 - MachineTime()));
+  EXPECT_EQ(WritesTo(kStepPort).size(), 2u);
+  Run(1);
+  const std::vector<vemrel::PortWrite> second = WritesTo(kStepPort);
+  ASSERT_EQ(second.size(), 4u);
+  EXPECT_EQ(second[2].time, target);
+}
+
 class MachineTimeWrapTest : public RtCallbacksTest {
  protected:
   MachineTimeWrapTest() : RtCallbacksTest(0x1'0000'0000ull - 50'000) {}
@@ -354,6 +534,66 @@ TEST_F(RealTimeStepsTest, QueuedStepsReachThePortAndCyclesRun) {
   EXPECT_GE(g_cycles.load(), 3);
   EXPECT_EQ(WritesTo(kStepPort).size(), 100u);
   EXPECT_EQ(tvlink::get_axis_position(0) - start_position, 50);
+}
+
+// The ports of the real-time tests below: the step callback's first write to
+// the step port waits until the test lets it go.
+class HeldStepWrite final : public vemrel::PortBackend {
+ public:
+  explicit HeldStepWrite(vemrel::PortBackend& behind) : behind_(behind) {
+    vemrel::SimKernel::instance().setPortBackend(this);
+  }
+  ~HeldStepWrite() override {
+    release();
+    vemrel::SimKernel::instance().setPortBackend(nullptr);
+  }
+  std::uint32_t read(std::uint16_t port, unsigned size) override { return behind_.read(port, size); }
+  void write(std::uint16_t port, std::uint32_t value, unsigned size) override {
+    if (port == kStepPort && !entered_.exchange(true)) {
+      while (!released_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      left_ = true;
+    }
+    behind_.write(port, value, size);
+  }
+  bool entered() const { return entered_.load(); }
+  bool left() const { return left_.load(); }
+  void release() { released_ = true; }
+
+ private:
+  vemrel::PortBackend& behind_;
+  std::atomic<bool> entered_{false};
+  std::atomic<bool> released_{false};
+  std::atomic<bool> left_{false};
+};
+
+// The stop removes the step callback only once a tick that is under way has
+// ended, and frees the step ring after that: the tick never touches freed
+// memory.
+TEST_F(RealTimeStepsTest, TheStopWaitsForARunningTickBeforeFreeingTheRing) {
+  g_top_up = false;
+  HeldStepWrite ports(vemrel::SimKernel::instance().portSpace());
+  Start();
+  tvlink::step_queue_count_queued_step();
+  tvlink::step_queue_put(0x03, kStepInterval, 0);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ports.entered() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(ports.entered());
+  tvlink::detach_step_blocks();
+  std::atomic<bool> stopped{false};
+  bool tick_ended_first = false;
+  std::thread stopper([&] {
+    module_.stop();
+    tick_ended_first = ports.left();
+    stopped = true;
+  });
+  // Well inside the stop's 2-second bound for a tick to end.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(stopped.load());
+  ports.release();
+  stopper.join();
+  EXPECT_TRUE(tick_ended_first);
 }
 
 }  // namespace

@@ -78,8 +78,9 @@ TEST_F(TvlinkSignalTableTest, OutputEntriesOfTheStepOutputReachTheSignals) {
   EXPECT_FALSE(tvlink::output_is_on(12));
 }
 
-// The time base counts in hundredths of a second, so a port byte counts as
-// stable for PZEIT 2 once the next hundredth has begun.
+// A port byte counts as stable once it stayed the same for PZEIT
+// milliseconds of the machine time: a bit that toggles every millisecond is
+// never taken.
 TEST_F(TvlinkSignalTableTest, DebounceTakesOnlyStableBytes) {
   tvlink::set_param(tvlink::Param::PZEIT, 2);
   Open();
@@ -96,8 +97,8 @@ TEST_F(TvlinkSignalTableTest, DebounceTakesOnlyStableBytes) {
   EXPECT_TRUE(tvlink::input_active(40));
 }
 
-// A change is taken once the time base has advanced PZEIT milliseconds past
-// it, not before.
+// A change is taken once the machine time has advanced PZEIT milliseconds
+// past it, not before.
 TEST_F(TvlinkSignalTableTest, DebounceWaitsPzeitMilliseconds) {
   tvlink::set_param(tvlink::Param::PZEIT, 30);
   Open();

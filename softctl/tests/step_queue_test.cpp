@@ -155,6 +155,24 @@ TEST_F(TvlinkStepQueueTest, FlushWinsOverATickThatBeganBeforeIt) {
   EXPECT_FALSE(tvlink::controller_state().machine_referenced);
 }
 
+// A tick that took a step just before the flush counts it down only after
+// the flush and the next move's appends: the count stays that of the steps
+// in the ring.
+TEST_F(TvlinkStepQueueTest, AStepTakenBeforeTheFlushIsCountedDownOnlyOnce) {
+  OpenEmpty();
+  QueueSteps(3);
+  const uint32_t read_at_tick_start = memory_->read_index;
+  ASSERT_TRUE(tvlink::step_ring_commit_read(*memory_, read_at_tick_start, read_at_tick_start + 1));
+  tvlink::step_queue_flush();
+  EXPECT_EQ(tvlink::step_queue_fill(), 0u);
+  QueueSteps(2);
+  tvlink::step_ring_count_step_output(*memory_);  // the tick in flight
+  EXPECT_EQ(tvlink::step_queue_steps(), 2);
+  Take();
+  Take();
+  EXPECT_EQ(tvlink::step_queue_steps(), 0);
+}
+
 // A fast stop moves the end back while the output runs on: a tick that read
 // the old end may commit only an entry the ring keeps, and the read index
 // never passes the write index (the output would run on around the ring).

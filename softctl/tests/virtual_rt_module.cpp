@@ -15,6 +15,7 @@ VirtualRtModule::~VirtualRtModule() {
 void VirtualRtModule::set_time_ms(int32_t ms) { time_ms_ = ms % tvlink::kMsPerDay; }
 
 void VirtualRtModule::advance_ms(int32_t ms) {
+  machine_ms_.fetch_add(static_cast<uint32_t>(ms));
   int32_t now = time_ms_.load();
   while (!time_ms_.compare_exchange_weak(now, (now + ms) % tvlink::kMsPerDay)) {
   }

@@ -48,6 +48,8 @@ class VirtualRtModule final : public tvlink::RtModule {
   void write_port(uint32_t port, uint8_t value) override;
   void stop() override;
   tvlink::TimeOfDay time_of_day() override;
+  // Counts the virtual milliseconds on, across midnight too.
+  uint32_t machine_ms() override { return machine_ms_.load(); }
   // One virtual millisecond (or the step set) passes while the host waits.
   void pause_host_wait() override { advance_ms(host_wait_step_ms_); }
   void set_host_wait_step_ms(int32_t ms) { host_wait_step_ms_ = ms; }
@@ -56,6 +58,7 @@ class VirtualRtModule final : public tvlink::RtModule {
   void run_cycles();
 
   std::atomic<int32_t> time_ms_{12 * 3600000};
+  std::atomic<uint32_t> machine_ms_{0};
   int32_t fail_error_ = 0;
   const char* fail_line_ = nullptr;
   bool use_cycle_thread_ = false;

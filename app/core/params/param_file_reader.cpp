@@ -2,10 +2,8 @@
 // regard to case, "*" comments, and texts taken to the end of the line.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "core/base/error_messages.h"
 #include "core/base/ext_messages.h"
@@ -14,6 +12,7 @@
 #include "core/base/param_table.h"
 #include "core/base/text_edit.h"
 #include "core/base/text_file_io.h"
+#include "core/params/editor_program.h"
 #include "core/params/param_change_log.h"
 #include "core/params/param_files.h"
 
@@ -28,21 +27,6 @@ void CopyText(char (&buffer)[N], std::string_view text) {
   const std::size_t length = std::min(text.size(), N - 1);
   std::memcpy(buffer, text.data(), length);
   std::memset(buffer + length, 0, N - length);
-}
-
-bool IsExecutableFile(std::string_view path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(std::string(path), error);
-  if (error || !std::filesystem::is_regular_file(status)) return false;
-  using std::filesystem::perms;
-  return (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
-         perms::none;
-}
-
-// An editor is a Windows program ending in "exe" (as the files have always
-// named it, case-sensitive) or any executable file.
-bool IsEditorProgram(std::string_view path) {
-  return (path.size() >= 3 && path.substr(path.size() - 3) == "exe") || IsExecutableFile(path);
 }
 
 // The next token as a number: digits and signs only, converted like atol.

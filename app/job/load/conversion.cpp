@@ -77,6 +77,8 @@ int32_t StartConversion() {
 
 bool ConversionContinues() { return ConversionInputOpen() && !gReaderAtEnd && !gConvertAbort; }
 
+bool ConversionCutShort() { return gConvertAbort != 0 && gReaderAtEnd == 0; }
+
 TJobElement* ConvertAhead() {
   if (!ConversionContinues() || gReaderNext == nullptr) return nullptr;
   TJobElement* const tail = JobListTail(kMainList);

@@ -26,6 +26,10 @@ int32_t StartConversion();
 
 // True while a conversion stopped early still has file left to read.
 bool ConversionContinues();
+// True when the conversion ended at an error before the end of the file (a
+// large file's rest converted while the job ran): the lists hold the job
+// only up to the line that could not be read.
+bool ConversionCutShort();
 // Converts up to 3756 further elements of a conversion stopped early;
 // returns the first element appended to the main list, or nullptr.
 TJobElement* ConvertAhead();

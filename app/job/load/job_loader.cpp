@@ -79,15 +79,17 @@ void ShowPreviewComponents(bool visible) {
   }
 }
 
-// Back to idle with the job file forgotten.
-void DropJob(bool reload) {
+// Back to idle with the job file forgotten. The preview goes with it, on a
+// first load too: a job opened in place of a loaded one must not leave the
+// old one drawn as if it were still loaded.
+void DropJob() {
   StateStackOp(soSet, psIdle);
   DisableStartControls();
   gJobFile.clear();
   gLoadSubState = 0;
   gConvertAbort = 0;
   JobHost().SetMainCaption(ProgramTitle().cp1252.c_str());
-  if (reload) ShowPreviewComponents(false);
+  ShowPreviewComponents(false);
 }
 
 void ShowLoadingProgress() {
@@ -135,6 +137,7 @@ void Convert() {
     DisableStartControls();
     gJobFile.clear();
     gLoadSubState = 0;
+    ShowPreviewComponents(false);
     return;
   }
 
@@ -190,12 +193,12 @@ void Convert() {
   }
 
   if (gConvertAbort) {
-    DropJob(reload);
+    DropJob();
   } else if (JobExtentsEmpty()) {
     ShowError(kNoDataError, 0, nullptr);
     CloseConversionInput();
     DeleteLineEndCopy();
-    DropJob(reload);
+    DropJob();
     if (!reload) MainView().SetStatusPanelText(kScalePanel, "0:0");
   } else {
     if (!reload) ShowPreviewComponents(true);

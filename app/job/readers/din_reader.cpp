@@ -184,6 +184,15 @@ void Settings() {
   ZeroPoints();
 }
 
+// An arc line with a centre word of its plane and no end point: most
+// controls cut the full circle, as this dialect does when the end equals the start.
+bool FullCircleLine() {
+  const TDinReader& d = gDin;
+  if (d.motion != 2 && d.motion != 3) return false;
+  constexpr uint8_t kPlaneCentres[] = {(1u << dcI) | (1u << dcJ), (1u << dcI) | (1u << dcK), (1u << dcJ) | (1u << dcK)};
+  return (d.centreGiven & kPlaneCentres[d.plane]) != 0;
+}
+
 void ExecuteLine() {
   TDinReader& d = gDin;
   if (On(16)) {
@@ -200,7 +209,7 @@ void ExecuteLine() {
   }
   if (d.fReal != 0.0 && !d.g[4]) AddSpeeds(d.fReal, d.fReal, d.fReal);
   if (d.spindle != 0) AddSpindleSpeed(d.spindle);
-  if (d.axisWords) Motion();
+  if (d.axisWords || FullCircleLine()) Motion();
   EndOfLineFunctions();
 }
 

@@ -32,13 +32,27 @@ constexpr int32_t kOffForms[][2] = {{70, 77}, {80, 87}};
 // A word this dialect cannot read (a parameter, an expression, a G or M code
 // it does not know, a line of plain text) must not load as a different job:
 // error 45 with the line, and the conversion ends at its first such word.
-void SyntaxError() {
+// prefix: what the message names before the line (a refused code), or nothing.
+void SyntaxError(const std::string& prefix = {}) {
   if (gConvertAbort) return;
-  std::string line(gDin.listing);
+  std::string line = prefix + std::string(gDin.listing);
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
   ShowError(kDinSyntaxError, 0, line.c_str());
   gConvertAbort = 1;
 }
+
+// Codes of the wider G-code family that would make the machined part differ
+// from the program if they were taken as do-nothing motion codes: cutter
+// radius compensation (G41, G42), tool-length offsets (G43..G48), canned
+// cycles (G73, G74, G76, G81..G89), coordinate rotation (G68), scaling
+// (G51), polar words (G16), shifted or machine coordinates (G52, G53, G92),
+// splines, pockets and threads (G5, G12, G13, G33). Their cancels (G40, G49,
+// G50, G69, G80, G15) and the feed and path-control modes (G61, G64, G93..G95)
+// change nothing of the path and stay ignored.
+constexpr int32_t kRefusedGCodes[] = {5,  12, 13, 16, 33, 41, 42, 43, 44, 45, 46, 47, 48, 51, 52, 53,
+                                      68, 73, 74, 76, 81, 82, 83, 84, 85, 86, 87, 88, 89, 92};
+
+bool Refused(int32_t g) { return std::find(std::begin(kRefusedGCodes), std::end(kRefusedGCodes), g) != std::end(kRefusedGCodes); }
 
 // The first word of letter (A..Z); nullptr without one.
 const TDinWordValue* Find(char letter) {
@@ -73,6 +87,15 @@ void SetGWord(int32_t g) {
     SyntaxError();
     return;
   }
+  if (Refused(g)) {
+    // Named with its line: the message says which code the program needs.
+    SyntaxError("G" + std::to_string(g) + " : ");
+    return;
+  }
+  // Inch and millimetres as most G-code writes them; no program of this
+  // dialect can rely on G20 and G21 doing nothing.
+  if (g == 20) g = 70;
+  if (g == 21) g = 71;
   d.g[g] = true;
   if (d.gCodeCount < kDinWordsPerLine) d.gCodesSet[d.gCodeCount] = static_cast<uint8_t>(g);
   ++d.gCodeCount;
@@ -132,6 +155,11 @@ void ReadWords() {
   for (int32_t i = 0; i < kDinWordsPerLine && word != nullptr; ++i) {
     SetGWord(IntValue(word));
     word = FindNext(word);
+  }
+  // Words past the fifth take no effect, but a refused code among them must
+  // not pass unnoticed.
+  for (; word != nullptr && !gConvertAbort; word = FindNext(word)) {
+    if (word->digit && Refused(word->intValue)) SyntaxError("G" + std::to_string(word->intValue) + " : ");
   }
   if ((word = Find('F')) != nullptr) {
     d.fInteger = IntValue(word);

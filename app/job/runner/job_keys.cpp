@@ -24,10 +24,21 @@ namespace {
 constexpr int32_t kPauseWait_ms = 150;
 constexpr int32_t kZCorrectionEvery_ms = 50;
 
-// States in which the tool shown must stay what the change has left.
-bool ChangingTool(int32_t state) {
-  return (state >= 47 && state <= 52) || state == 401 || state == 402 || state == 405 || state == 406 ||
-         state == 408 || state == 409 || (state >= jsStandstill && state <= 763);
+int32_t OverrideReturnState(int32_t selector) {
+  static constexpr int32_t kReturnStates[] = {0, 50, 47, jsStartChoice, jsBufferFull, 401, 408, 651, 660, 664, 740,
+                                              jsStandstill};
+  if (selector >= 1 && selector <= 11) return kReturnStates[selector];
+  return StreamState();
+}
+
+// States in which the spindle holds the tool shown, not the element's: the
+// controller runs down the last lines (47..52), the machine goes to the
+// manual change and the message waits (401..406), the machine comes to a
+// stand before new values (760..763). From 407 on the operator has put the
+// new tool in. An override request stands for the state it returns to.
+bool SpindleHoldsShownTool(int32_t state) {
+  if (state == jsOverride || state == 701) state = OverrideReturnState(gRunner.overrideReturn);
+  return (state >= 47 && state <= 52) || (state >= 401 && state <= 406) || (state >= jsStandstill && state <= 763);
 }
 
 void StopByKey() {
@@ -62,13 +73,6 @@ void JobKey(int32_t code) {
   } else if (KeyBound(ksQuit, code) && gJobState == 403) {
     JobWindows().CloseToolChangeMessage();
   }
-}
-
-int32_t OverrideReturnState(int32_t selector) {
-  static constexpr int32_t kReturnStates[] = {0, 50, 47, jsStartChoice, jsBufferFull, 401, 408, 651, 660, 664, 740,
-                                              jsStandstill};
-  if (selector >= 1 && selector <= 11) return kReturnStates[selector];
-  return StreamState();
 }
 
 void ReturnFromOverride() {
@@ -124,7 +128,8 @@ void CancelJob() {
     EndJob();  // the resume question: nothing has been sent yet
     return;
   }
-  if (!ChangingTool(state) && !ChangerWorks() && gActiveTool != gDisplayedTool) {
+  // The tool shown is the one whose length the next job and the resume take.
+  if (!SpindleHoldsShownTool(state) && !ChangerWorks() && gActiveTool != gDisplayedTool) {
     gDisplayedTool = gActiveTool;
     ShowStatusTool(gDisplayedTool);
   }

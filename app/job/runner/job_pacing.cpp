@@ -7,6 +7,7 @@
 #include "core/base/param_table.h"
 #include "core/commands/command_sequencer.h"
 #include "core/seams/windows.h"
+#include "job/load/conversion.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_states.h"
 #include "job/runner/job_terms.h"
@@ -91,14 +92,23 @@ void PaceStream(int32_t streamState) {
   gJobState = next;
 }
 
+bool StopsAtUnconvertedRest() {
+  if (!ConversionCutShort()) return false;
+  gCopyIndexX = gCopyIndexY = 0;
+  gJobStopFlag = true;  // not finished: no job-end output, the resume point is kept
+  JobNote("Job stopped: the rest of the file could not be read");
+  return true;
+}
+
+bool NextCopy() {
+  if (++gCopyIndexX < Param(param::NUANZX)) return true;
+  gCopyIndexX = 0;
+  return ++gCopyIndexY < Param(param::NUANZY);
+}
+
 void EndOfStream(int32_t streamState) {
   TJobRunner& r = gRunner;
-  if (++gCopyIndexX < Param(param::NUANZX)) {
-    gJobState = streamState;
-    return;
-  }
-  gCopyIndexX = 0;
-  if (++gCopyIndexY < Param(param::NUANZY)) {
+  if (!StopsAtUnconvertedRest() && NextCopy()) {
     gJobState = streamState;
     return;
   }

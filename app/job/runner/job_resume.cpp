@@ -35,7 +35,11 @@ void ClearMacroOffsets() {
   for (int32_t& offset : gMacroOffset) offset = 0;
 }
 
+// A fresh start and a restart go on with the tool in the spindle: the stream
+// starts its spindle unless a change comes first, and the job's first tool
+// may be the one already in.
 void FreshStart() {
+  gRunner.resumeTool = gDisplayedTool;
   RewindJob();
   gCopyIndexX = gCopyIndexY = 0;
   JobNote("Start job");
@@ -64,6 +68,7 @@ void Restart() {
   JobWindows().SetJobDialogDefault("StopBtn");
   ClearMacroOffsets();
   if (ToolChangeMode()) gDisplayedTool = gRunner.resumeRecord.tool;
+  gRunner.resumeTool = gDisplayedTool;
 }
 
 void Resume() {
@@ -238,7 +243,7 @@ void StartStream() {
   SetOutputBits(kJobRunning, 0, true);
   const bool changeFirst = (Param(param::WW) == 1 || Param(param::WW) == 2 || Param(param::WW) == 4) &&
                            r.resumeTool != gDisplayedTool;
-  if (!(DinStream() && Param(param::NOAO) != 0) && !changeFirst && (r.outputByte & 0x01) == 0) {
+  if (!NoAutoOutputs() && !changeFirst && (r.outputByte & 0x01) == 0) {
     SetOutputBits(kCollet, 0, false);
     SetOutputBits(kSpindle, 0, true);
     if (r.spindleValue != 0) SendLine("D%d\r", r.spindleValue);

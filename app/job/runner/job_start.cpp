@@ -244,6 +244,7 @@ void StartState2() {
   r.resumePending = false;
   r.awayFromPath = false;
   r.resumeTool = 0;  // only a resume (state 80) takes the tool of the resume point
+  r.passTool = 0;
   r.spindleValue = 0;
   r.knifeState = 0;
   gMacroNumber = 0;

@@ -37,6 +37,10 @@ void ReadElement() {
     return;
   }
   TakeStreamElement(e);
+  if (gRunner.passTool != 0) {
+    gActiveTool = gRunner.passTool;
+    gRunner.passTool = 0;
+  }
   TRunnerElement& c = Current();
   c.startUndelivered = UndeliveredPathStart(c.start[0], c.start[1]);
   MarkSentElement();
@@ -104,6 +108,7 @@ void PenUp() {
     ++r.passIndex;
     c.previousPenUp = c.penUp;
     MarkJobElement(2);
+    r.passTool = shown;
     gJobState = jsStream2D;
   }
   RunMacroIfDefined(kAfterPenUpMacro);
@@ -182,6 +187,7 @@ void PenDown() {
   const int32_t a = gActiveTool;
   const bool knife = IsKnifeTool(a);
   TakeUndeliveredPathStart();
+  StartSpindleBeforeLowering();
   if (knife) {
     // Turned into the first segment as it is cut: from the path start.
     const int32_t* from = r.awayFromPath ? r.pathStart : r.lastPos;

@@ -66,13 +66,7 @@ void StartSpindleForCopy() {
 
 void EndOfCopy() {
   TJobRunner& r = gRunner;
-  if (++gCopyIndexX < Param(param::NUANZX)) {
-    StartSpindleForCopy();
-    gJobState = jsStreamDin;
-    return;
-  }
-  gCopyIndexX = 0;
-  if (++gCopyIndexY < Param(param::NUANZY)) {
+  if (!StopsAtUnconvertedRest() && NextCopy()) {
     StartSpindleForCopy();
     gJobState = jsStreamDin;
     return;

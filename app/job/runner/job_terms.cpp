@@ -63,6 +63,19 @@ void SendSpindleStart(int32_t value) {
   if (Param(param::WSP) != 0 && DialogBoxEnabled("wartenaufspindel")) SendLine("I228\r");
 }
 
+void StartSpindleBeforeLowering() {
+  // Nothing set the speed when no change brought a tool (WW 4 without a
+  // changer takes the tool as it finds it, the 3-D and DIN/NCP streams take
+  // a new tool's speed only with DI) and the program named none. A tool
+  // without a speed of its own (a pen, a drag knife) keeps 0.
+  TJobRunner& r = gRunner;
+  if (r.spindleValue != 0 || NoAutoOutputs()) return;
+  const int32_t value = ToolSpindleValue(gActiveTool > 0 ? gActiveTool : 1);
+  if (value == 0) return;
+  r.spindleValue = value;
+  SendSpindleStart(value);
+}
+
 void SendRapidXY(int32_t fromX, int32_t fromY, int32_t x, int32_t y) {
   const int64_t dx = std::llabs(int64_t{x} - fromX);
   const int64_t dy = std::llabs(int64_t{y} - fromY);

@@ -36,10 +36,16 @@ std::string OverrideRequestLine(int32_t request);
 
 int32_t StreamState();  // 100, 200 or 300 by the data format
 bool DinStream();       // data formats 3 and 6
+// DIN/NCP with NOAO: the program switches spindle and outputs itself.
+inline bool NoAutoOutputs() { return DinStream() && Param(param::NOAO) != 0; }
 int32_t SafeHeight();
 int32_t ToolSpindleValue(int32_t tool);
 // "D%d" with the spindle start group ("W" SZEIT, "I228").
 void SendSpindleStart(int32_t value);
+// Before a tool goes down: a spindle value still at 0 becomes the active
+// tool's (tool 1's when none is active), with the spindle start group;
+// nothing with NoAutoOutputs.
+void StartSpindleBeforeLowering();
 // "V1,X,Y" when |dy| < |dx| from (fromX, fromY), else "V2,X,Y".
 void SendRapidXY(int32_t fromX, int32_t fromY, int32_t x, int32_t y);
 

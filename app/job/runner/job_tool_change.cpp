@@ -28,8 +28,6 @@ constexpr int32_t kStandstillPoll_ms = 150;
 constexpr int32_t kNewValuesPoll_ms = 50;
 constexpr int32_t kSlotSensorInputBase = 200;
 
-bool NoAutoOutputs() { return DinStream() && Param(param::NOAO) != 0; }
-
 bool MeasureNewTool() { return Param(param::LAUTOMESS) != 0 && gToolSensorAvailable; }
 
 // The tool is measured in psToolChange before the job goes on.
@@ -48,6 +46,15 @@ int32_t ToolState() {
 
 void AfterToolChangeMacro() {
   if (Param(param::WW) != 0 && gMacroNumber == 0) RunMacroIfDefined(kAfterToolChangeMacro);
+}
+
+// The hood opened while a command, a macro or the measuring ran on top of
+// the job: the job does not go on after a change with the hood open. The
+// same stop as when the message is confirmed with the hood open.
+bool StoppedForOpenHood() {
+  if (!gHoodOpen) return false;
+  CancelJob();
+  return true;
 }
 
 // After a timed wait "@X" asks whether the machine stands.
@@ -149,6 +156,7 @@ void AwaitChange() {
 void ReturnFromChange() {
   TJobRunner& r = gRunner;
   const TRunnerElement& c = r.current;
+  if (StoppedForOpenHood()) return;  // the spindle stays off
   if (!NoAutoOutputs()) {
     SetOutputBits(kCollet, 0, false);
     SetOutputBits(kSpindle, 0, true);
@@ -193,6 +201,7 @@ void ReturnFromChange() {
 
 void ChangeDone() {
   TJobRunner& r = gRunner;
+  if (StoppedForOpenHood()) return;
   if (gJobResumeElement != 0) {
     gJobState = jsResumeMacro;
   } else {
@@ -267,6 +276,11 @@ void ChangerTakeUp() {
 void ChangerBack() {
   TJobRunner& r = gRunner;
   const int32_t a = gActiveTool;
+  if (gHoodOpen) {
+    gDisplayedTool = a;  // taken up: the stop keeps the tool the spindle holds
+    StoppedForOpenHood();
+    return;
+  }
   if (a != 0) {
     if (!NoAutoOutputs()) {
       SetOutputBits(kSpindle, 0, true);
@@ -394,6 +408,7 @@ bool RunChangerState(int32_t state) {
       }
       return true;
     case 666:
+      if (StoppedForOpenHood()) return true;
       if (gActiveTool != 0) {
         gJobState = gJobResumeElement != 0 ? jsResumeMacro : ToolState();
       } else {

@@ -88,6 +88,11 @@ struct TJobRunner {
   bool fullMove = true;
   int32_t spindleValue = 0;
   int32_t passIndex = 0;
+  // A path goes back for its next pass: the element it goes back to (the move
+  // to the path's start, made before the path's tool was selected) is read
+  // with the path's tool, which a change back to the earlier tool would
+  // otherwise take as a new path, over and over. 0 none.
+  int32_t passTool = 0;
   int32_t feedSent = 0;
   int32_t rapidSpeed[3] = {};
   int32_t rotaryFeedMark = 0;

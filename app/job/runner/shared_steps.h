@@ -18,6 +18,14 @@ void EndJob();
 void AbortEnd();
 // What the stream does when NextJobElement reports the end of the job.
 void EndOfStream(int32_t streamState);
+// At the end of the stream: when the rest of the file could not be converted
+// (its reader showed the error and the line), no further copy starts and
+// the job ends as stopped, with its resume point, once the controller has
+// run the lines sent. True then.
+bool StopsAtUnconvertedRest();
+// The copy counters move on to the next copy (X first, then the next row in
+// Y); false after the last.
+bool NextCopy();
 // The end of each stream step: progress query, override or buffer-full pause.
 void PaceStream(int32_t streamState);
 

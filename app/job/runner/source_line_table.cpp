@@ -5,6 +5,7 @@
 
 #include "core/base/job_outputs.h"
 #include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
 #include "core/params/units.h"
 #include "job/load/job_stream.h"
 #include "job/model/data_format.h"
@@ -78,11 +79,18 @@ struct TPassWalk {
   int32_t pathTool = -1;
   int32_t passes = 0;
   bool previousPenUp = true;
+  bool backAtStart = false;  // the move to the path's start counts as the path's tool
 
   // True when the walk goes back to the start of the path.
   bool Step(const TStreamElement& e) {
-    int32_t tool = ReduceTool(e.tool);
+    // Without a change the stream cuts every path with the tool shown.
+    const bool changes = Param(param::WW) != 0 && !(Param(param::WW) == 4 && !gToolChangerPresent);
+    int32_t tool = changes ? ReduceTool(e.tool) : gDisplayedTool;
     if (tool < 1) tool = 1;
+    if (backAtStart) {
+      backAtStart = false;
+      tool = pathTool;
+    }
     if (tool != pathTool) {
       pathTool = tool;
       passes = 0;
@@ -95,6 +103,7 @@ struct TPassWalk {
         ++passes;
         MarkJobElement(2);
         previousPenUp = true;
+        backAtStart = true;
         return true;
       }
       passes = 0;

@@ -81,6 +81,7 @@ void PenGoingDown(bool outputs) {
   TJobRunner& r = gRunner;
   TRunnerElement& c = r.current;
   if (!c.penUp && c.previousPenUp) {
+    StartSpindleBeforeLowering();
     if (outputs) SetOutputBits(kCoolant, 0, true);
     SendLine("C08\r");
     SendLine("W10\r");

@@ -44,6 +44,7 @@ void DecideTool(const TStreamKind& stream) {
     WithoutTool(stream, c);
     return;
   }
+  bool changes = true;  // the tool the runner cuts with is another from now on
   switch (mode) {
     case 1:
     case 2:
@@ -66,6 +67,7 @@ void DecideTool(const TStreamKind& stream) {
     default:
       gActiveTool = gDisplayedTool != 0 ? gDisplayedTool : 1;
       gJobState = stream.toolState;
+      changes = false;
       break;
   }
   r.fullMove = true;
@@ -77,7 +79,10 @@ void DecideTool(const TStreamKind& stream) {
       SendSpindleStart(value);
     }
   }
-  if (stream.restartsPasses) {
+  // Passes count per path of one tool. Without a change the path goes on
+  // with the same tool: restarting its passes there would send a path whose
+  // elements name another tool back to its start for ever.
+  if (stream.restartsPasses && changes) {
     r.passIndex = 0;
     MarkJobElement(0);
   }

@@ -2,6 +2,7 @@
 // and its error paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "core/link/controller_caps.h"
+#include "core/seams/main_view.h"
+#include "job/job_install.h"
+#include "job/load/job_loader.h"
 #include "job/model/conversion_state.h"
 #include "job/model/data_format.h"
 #include "job/model/job_lists.h"
@@ -67,7 +71,7 @@ TEST_F(DinReaderTest, LinesGiveTheseElements) {
       {"G1 X1 $ Y2 ; Z3\nG1 X4 (a;b) Y5\n", "t7:1 X1000Y2000d X4000Y5000d"},
       // Words of one line do not carry over to the next.
       {"M8 G4 F5\nG1 X1\nM70.1\nG1 X2\n", "t7:1 t6:2 t5:5 X1000d t6:-100 X2000d"},
-      {"G28 X5\nG81 X7\nG1 Y1\n", "t7:1 Y1000d"},
+      {"G28 X5\nG31 X7\nG1 Y1\n", "t7:1 Y1000d"},
       {"G1 X1\n\nG1 X2", "t7:1 X1000d X2000d"},
       {"L3\nL25\n", "t7:1 t9:3"},
   };
@@ -107,6 +111,100 @@ TEST_F(DinReaderTest, WordsItCannotReadAreSyntaxErrorsNamingTheLine) {
     EXPECT_TRUE(gConvertAbort) << c.text;
     EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << c.text;
     gConvertAbort = 0;
+  }
+}
+
+// Small programs in the G-code most CAM programs write: what loads as what,
+// and what is refused with which message (the code, then its line).
+TEST_F(DinReaderTest, ProgramsOfTheWiderGCodeFamily) {
+  struct {
+    const char* text;
+    const char* elements;  // what loads; up to the line before a refusal
+    const char* message;   // nullptr: loads without a word
+  } const cases[] = {
+      // Inch and millimetres as G20 and G21.
+      {"G20 G1 X1\nG21 X1\n", "t7:1 X25400d X1000d", nullptr},
+      {"G20\nG1 X0.5 Y2\n", "t7:1 X12700Y50800d", nullptr},
+      // Cancels of what was never switched on, feed and path-control modes.
+      {"G40 G49 G80\nG15 G50 G69\nG61 G64 G94\nG93 G95 G1 X1\n", "t7:1 X1000d", nullptr},
+      {"G17 G21 G40 G90 G94\nG1 X2\n", "t7:1 t7:1 X2000d", nullptr},
+      // Cutter radius compensation, tool-length offsets, canned cycles,
+      // rotation, scaling, polar words and shifted coordinates.
+      {"G1 X1\nG41 D1 G1 X10\n", "t7:1 X1000d", "DIN-Syntaxfehler : G41 : G41 D1 G1 X10"},
+      {"G42 X10\n", "t7:1", "DIN-Syntaxfehler : G42 : G42 X10"},
+      {"T1 M6\nG43 H1 Z15\n", "t7:1 ()u", "DIN-Syntaxfehler : G43 : G43 H1 Z15"},
+      {"G44 H2 Z5\n", "t7:1", "DIN-Syntaxfehler : G44 : G44 H2 Z5"},
+      {"G0 X5 Y5\nN20 G98 G81 X5 Y5 Z-3 R2 F100 (drill)\n", "t7:1 X5000Y5000u",
+       "DIN-Syntaxfehler : G81 : N20 G98 G81 X5 Y5 Z-3 R2 F100 (drill)"},
+      {"G83 X5 Y5 Z-10 Q2 R1\n", "t7:1", "DIN-Syntaxfehler : G83 : G83 X5 Y5 Z-10 Q2 R1"},
+      {"G73 X1 Z-1\n", "t7:1", "DIN-Syntaxfehler : G73 : G73 X1 Z-1"},
+      {"G68 X0 Y0 R30\n", "t7:1", "DIN-Syntaxfehler : G68 : G68 X0 Y0 R30"},
+      {"G51 X0 Y0 P2\n", "t7:1", "DIN-Syntaxfehler : G51 : G51 X0 Y0 P2"},
+      {"G16\nG1 X10 Y45\n", "t7:1", "DIN-Syntaxfehler : G16 : G16"},
+      {"G92 X0 Y0\n", "t7:1", "DIN-Syntaxfehler : G92 : G92 X0 Y0"},
+      {"G53 G0 Z0\n", "t7:1", "DIN-Syntaxfehler : G53 : G53 G0 Z0"},
+      {"G52 X10\n", "t7:1", "DIN-Syntaxfehler : G52 : G52 X10"},
+      // Past the five G words a line takes, a refused code is still seen.
+      {"G17 G21 G40 G49 G80 G43 H1 Z5\n", "t7:1", "DIN-Syntaxfehler : G43 : G17 G21 G40 G49 G80 G43 H1 Z5"},
+      {"G17 G21 G40 G49 G80 G64\nG1 X1\n", "t7:1 X1000d", nullptr},
+  };
+  for (const auto& c : cases) {
+    boxes_.Clear();
+    gConvertAbort = 0;
+    EXPECT_EQ(Din(c.text), c.elements) << c.text;
+    EXPECT_EQ(gConvertAbort != 0, c.message != nullptr) << c.text;
+    const std::vector<std::string> messages = c.message == nullptr ? std::vector<std::string>{}
+                                                                   : std::vector<std::string>{c.message};
+    EXPECT_EQ(Messages(), messages) << c.text;
+  }
+  gConvertAbort = 0;
+}
+
+// A G2 or G3 line with centre words and no end point is the full circle
+// back to its start, in either mode and in every plane.
+TEST_F(DinReaderTest, ArcWithCentreAndNoEndPointIsAFullCircle) {
+  struct {
+    const char* text;
+    double sweep;
+    const char* last;  // the last segment of the last circle
+  } const cases[] = {
+      {"G0 X10 Y0\nG2 I5 J0\n", -2 * std::numbers::pi, "X10000Y0d"},
+      {"G0 X10 Y0\nG3 I-5\n", 2 * std::numbers::pi, "X10000Y0d"},
+      {"G0 X10 Y0\nG2 J5\n", -2 * std::numbers::pi, "X10000Y0d"},
+      {"G0 X10 Y0\nG91 G2 I5 J0\n", -2 * std::numbers::pi, nullptr},
+      {"G0 X10 Y0 Z0\nG18 G3 I5 K0\n", 2 * std::numbers::pi, "X10000Z0d"},
+      // The arc code is modal: a line of centre words alone is the next circle.
+      {"G0 X2 Y0\nG2 I1\nG1 X6\nG2\nI1\n", -2 * std::numbers::pi, "X6000Y0d"},
+  };
+  for (const auto& c : cases) {
+    const auto list = DinElements(c.text);
+    const TJobElement* block = Find(list, etArcBegin);
+    ASSERT_NE(block, nullptr) << c.text;
+    EXPECT_NEAR(block->value4, c.sweep, 1e-9) << c.text;
+    if (c.last != nullptr) EXPECT_EQ(DescribeElements({Segments(list).back()}), c.last) << c.text;
+    EXPECT_FALSE(gConvertAbort) << c.text;
+  }
+  // Three circles, each at its own place: 3 arc blocks.
+  const auto list = DinElements("G0 X10 Y10\nG2 I5\nG0 X40\nG3 I-5\nG0 X70\nG2 I5 J0\n");
+  EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const TJobElement& e) { return ElementType(e) == etArcBegin; }), 3);
+  // No centre word of the plane: still nothing.
+  EXPECT_EQ(Din("G0 X10 Y0\nG2 K5\nG2 F100\n"), "t7:1 X10000Y0u t2:100,100,100");
+}
+
+// Loaded in place of a drawn job, a program with a canned cycle says which
+// code on which line it cannot run, and the job before is drawn no more.
+TEST_F(DinReaderTest, ACannedCycleIsRefusedByNameAndTheJobBeforeIsNoLongerShown) {
+  InstallJob();
+  SetParameter(param::AI, 0);
+  SetParameter(param::SP, dfDinIso);
+  LoadJob(WriteFile("plate.cnc", "G0 X5 Y5\nG1 X20 Y5\n"));
+  ASSERT_EQ(gLoadSubState, 1);
+  ASSERT_EQ(RecordingView().Visible(TViewForm::MainWindow, "Koordinaten"), 1);
+  LoadJob(WriteFile("drill.cnc", "G0 X5 Y5\nN20 G81 X5 Y5 Z-3 R2 F100\nG80\n"));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"DIN-Syntaxfehler : G81 : N20 G81 X5 Y5 Z-3 R2 F100"});
+  EXPECT_EQ(gLoadSubState, 0);
+  for (const char* name : {"Koordinaten", "Panel2", "Panel3"}) {
+    EXPECT_EQ(RecordingView().Visible(TViewForm::MainWindow, name), 0) << name;
   }
 }
 

@@ -115,6 +115,33 @@ TEST_F(JobLoaderTest, FailuresDropTheJob) {
   }
 }
 
+// A file that fails to load in place of a loaded job takes the preview
+// away with the job: nothing stays drawn that is no longer loaded (a DIN/ISO
+// program refused for its canned cycle: the DIN/ISO reader's tests).
+TEST_F(JobLoaderTest, AFailedLoadClearsThePreviewOfTheJobBefore) {
+  struct {
+    const char* name;
+    const char* text;  // nullptr: the file does not exist
+    const char* message;
+  } const cases[] = {
+      {"bad.plt", "IN;SP1;PA1,1;PA5;PU;", "HPGL-Syntaxfehler : PU"},
+      {"empty.plt", "IN;SP1;PU10,10;", "Daten nicht darstellbar"},
+      {"missing.plt", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadJob(WriteFile("job.plt", kDrawing));
+    ASSERT_EQ(Visible("Koordinaten"), 1);
+    boxes_.Clear();
+    LoadJob(c.text != nullptr ? WriteFile(c.name, c.text) : programDir_ + c.name);
+    EXPECT_EQ(StateStackOp(soGet), psIdle);
+    for (const char* name : {"Koordinaten", "Panel2", "Panel3"}) EXPECT_EQ(Visible(name), 0) << name;
+    const std::vector<std::string> messages =
+        c.message != nullptr ? std::vector<std::string>{c.message} : std::vector<std::string>{};
+    EXPECT_EQ(Messages(), messages);
+  }
+}
+
 TEST_F(JobLoaderTest, AChangedFileIsReloadedAndABrokenReloadHidesThePreview) {
   const std::string path = WriteFile("job.plt", kDrawing);
   LoadJob(path);

@@ -208,8 +208,7 @@ TEST_F(JobRunnerServiceTest, AMissingOverrideReplyTimesOutAndTheStepIsNotSentAga
 }
 
 // A resumed job leaves the tool of its resume point behind; a fresh start
-// of the next job must not take it (here: the spindle would start with the
-// old tool before the change to the job's first tool).
+// of the next job must not take it: it goes on with the tool in the spindle.
 TEST_F(JobRunnerServiceTest, AFreshStartIgnoresTheResumeToolOfAnEarlierJob) {
   ConnectReferenced();
   LoadHpgl("IN;SP1;PU0,0;PD400,0;PU0,0;SP2;PU800,0;PD800,400;PU0,0;SP0;");
@@ -375,6 +374,7 @@ TEST_F(JobRunnerServiceTest, AJobWhosePackedArcsFindNoMemoryDoesNotStart) {
     const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("V"); });
     return std::vector<std::string>(first, lines.end());
   };
+  SetDisplayedTool(1);  // tool 1 in the spindle: every run starts it alike
   load();
   StartJob();
   ASSERT_TRUE(RunUntilJobEndsClosingMessages(20000));

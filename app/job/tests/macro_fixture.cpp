@@ -12,6 +12,7 @@
 #include "job/load/job_loader.h"
 #include "job/model/conversion_state.h"
 #include "core/base/param_numbers.h"
+#include "core/link/controller_caps.h"
 
 namespace {
 
@@ -65,6 +66,17 @@ bool MacroTest::RunUntilMacroEnds(int32_t limit_ms) {
     if (!MacroRunning()) return true;
   }
   return false;
+}
+
+void MacroTest::ConnectWithKnife() {
+  ConnectReferenced();
+  gTangentialKnife = 1;
+  SetParameter(param::SCHNENA, 1);
+  SetParameter(param::SCHNENA2, 0);
+  SetParameter(param::X4AN, 3600);
+  SetParameter(param::SCHNH, 2000);
+  SetParameter(param::SCHNW1, 10);
+  SetParameter(param::SCHNW2, 45);
 }
 
 void MacroTest::LoadBuiltJob(int32_t format, std::function<void()> build) {

@@ -28,6 +28,10 @@ class MacroTest : public JobRunnerTest {
   // Ticks until psMacro is no longer on the stack; false when limit_ms passed first.
   bool RunUntilMacroEnds(int32_t limit_ms = 30000);
   static bool MacroRunning();
+  // Connects to a referenced controller and makes every tool a tangential
+  // knife: 3600 units a turn, lifted 2 mm, turns above 10 degrees medium and
+  // above 45 large.
+  void ConnectWithKnife();
   // Loads a job of data format `format` whose elements `build` appends
   // through the element builder.
   void LoadBuiltJob(int32_t format, std::function<void()> build);

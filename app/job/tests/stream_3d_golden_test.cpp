@@ -90,16 +90,7 @@ TEST_F(StreamGoldenTest, DinJobWithTheFourthAxis) {
 
 class KnifeGoldenTest : public MacroTest {
  protected:
-  void SetUpKnife() {
-    ConnectReferenced();
-    gTangentialKnife = 1;
-    SetParameter(param::SCHNENA, 1);
-    SetParameter(param::SCHNENA2, 0);
-    SetParameter(param::X4AN, 3600);
-    SetParameter(param::SCHNH, 2000);
-    SetParameter(param::SCHNW1, 10);
-    SetParameter(param::SCHNW2, 45);
-  }
+  void SetUpKnife() { ConnectWithKnife(); }
 };
 
 // A square corner (90 degrees: lift and turn), a diagonal (45: turn in the

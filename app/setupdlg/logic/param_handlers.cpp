@@ -14,6 +14,7 @@
 #include "core/base/texts/language_files.h"
 #include "core/commands/command_sequencer.h"
 #include "core/commands/param_sync.h"
+#include "core/params/editor_program.h"
 #include "core/seams/windows.h"
 #include "setupdlg/logic/change_flags.h"
 #include "setupdlg/logic/param_dialog_logic.h"
@@ -104,15 +105,18 @@ void TParamDialogLogic::DeleteLogFile() {
   std::remove(gSessionLogFile.c_str());
 }
 
-// The path is kept in lower case, as the parameter file's reader expects
-// the ending "exe"; anything else (and a cancelled choice) means no
-// external editor.
+// A program of the host keeps its path as it is: its case is part of the
+// name. Any other path is taken as a Windows-style name, kept in lower case
+// as the parameter file's reader expects the ending "exe"; without that
+// ending (and on a cancelled choice) there is no external editor.
 void TParamDialogLogic::TakeExternalEditor(const std::string& chosenPath) {
   std::string path = chosenPath.substr(0, kExternalEditorSize - 1);
-  for (char& c : path) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (!IsExecutableFile(path)) {
+    for (char& c : path) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (!path.ends_with("exe")) path.clear();
   }
-  if (!path.ends_with("exe")) path.clear();
   std::copy(path.begin(), path.end(), gExternalEditor);
   gExternalEditor[path.size()] = '\0';
   form_.SetText("ExtEdit", path);

@@ -11,9 +11,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -30,6 +33,7 @@
 #include "core/params/param_files.h"
 #include "core/params/units.h"
 #include "core/program/program_flags.h"
+#include "core/seams/ui_texts.h"
 #include "setupdlg/logic/param_controls.h"
 #include "setupdlg/logic/param_pages.h"
 #include "setupdlg/logic/shown_values.h"
@@ -324,6 +328,41 @@ TEST_F(PagesDlgTest, StoreAndLoadAllParametersRunAgainstTheController) {
   EXPECT_TRUE(TraceHas("Load parameters from controller"));
 }
 
+// The ".." button beside the external editor: a host program keeps the case
+// of its path, a Windows-style name is taken in lower case when it ends in
+// "exe", and anything else (a file that is no program, a cancelled choice)
+// clears the editor.
+TEST_F(PagesDlgTest, ExternalEditorKeepsTheCaseOfAnyProgram) {
+  const std::string program = programDir_ + "MyEditor";
+  const std::string text = programDir_ + "Notes.txt";
+  for (const std::string& path : {program, text}) {
+    std::ofstream(path) << "#!/bin/sh\n";
+  }
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  struct {
+    std::optional<TFileChoice> choice;
+    std::string taken;
+  } const cases[] = {
+      {TFileChoice{program, 2}, program},
+      {TFileChoice{"C:\\Programme\\Edit\\NotePad.EXE", 1}, "c:\\programme\\edit\\notepad.exe"},
+      {TFileChoice{"/opt/Editor/bin/write.exe", 1}, "/opt/editor/bin/write.exe"},
+      {TFileChoice{text, 2}, ""},
+      {std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    std::strcpy(gExternalEditor, "old");
+    dialogs_.QueueFile(c.choice);
+    WhileOpen("TSSonst2", [this] { Click("Button49"); });
+    EXPECT_EQ(std::string(gExternalEditor), c.taken) << (c.choice ? c.choice->path : "cancelled");
+    auto* edit = qobject_cast<QLineEdit*>(dialog_->Control("ExtEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), c.taken);
+  }
+  // A host program can be chosen at all: the dialog offers every file too.
+  ASSERT_FALSE(dialogs_.FileRequests().empty());
+  EXPECT_TRUE(dialogs_.FileRequests().back().filter.endsWith("|*"));
+}
+
 // What the operator could not change stays as it is: disabled signal boxes,
 // the tool choice under a checked tangential box, and the axis boxes of a
 // machine without those axes, which the fill leaves empty.
@@ -374,6 +413,32 @@ TEST_F(PagesDlgTest, TheLanguageBoxOffersOnlyLanguagesTheParameterCanHold) {
   EXPECT_EQ(texts->count(), gParamTable[param::TX].maximum + 1);
   gLanguageCount = saved;
   gLanguageLoaded = 0;
+}
+
+// With the language files the build lays beside the program, Sonstige >
+// Sprache offers German and English, and OK on English relabels at once.
+TEST_F(PagesDlgTest, TheShippedLanguageFilesOfferGermanAndEnglish) {
+  for (const char* name : {"TORVIK.LNG", "TORVIK.LNG2"}) {
+    std::filesystem::copy_file(std::string(TORVIK_LANGUAGE_DIR) + "/" + name, programDir_ + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  ListLanguages();
+  gLanguageIndex = 0;
+  ASSERT_TRUE(LoadLanguage());
+  auto* texts = qobject_cast<QComboBox*>(dialog_->Control("texte"));
+  ASSERT_NE(texts, nullptr);
+  WhileOpen("TSSonst", [&] {
+    ASSERT_EQ(texts->count(), 2);
+    EXPECT_EQ(texts->itemText(0).toStdString(), "deutsch");
+    EXPECT_EQ(texts->itemText(1).toStdString(), "english");
+    texts->setCurrentIndex(1);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(texts, &out);
+    Click("BitBtn1");
+  });
+  EXPECT_EQ(gParamTable[param::TX].value, 1);
+  EXPECT_STREQ(UiText(1, 15), "&Other...");
+  ResetLanguageTexts();
 }
 
 // A combo box left without a chosen item keeps the value instead of storing -1.

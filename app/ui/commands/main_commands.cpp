@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -284,7 +285,14 @@ bool AskJobLimits(bool startFrom) {
   question.label1 = UiText(kStatusTexts, limit.text);
   question.label2 = UiText(kStatusTexts, kStartAnywayText);
   if (AskFrage(question) != kAnswerOk) return false;
-  if (code == 3) SetParam(param::TLIFT, Param(param::UZ) - Param(param::ABNZ));
+  if (code == 3) {
+    // The lift reaches the working area's top; without one (its limit at
+    // -19999999) that would be a lift of 20 m, outside the safety distance's
+    // own range: the distance stays within it, and the check asks again.
+    const TParamEntry& lift = gParamTable[param::TLIFT];
+    const int64_t wanted = int64_t{Param(param::UZ)} - Param(param::ABNZ);
+    SetParam(param::TLIFT, static_cast<int32_t>(std::clamp<int64_t>(wanted, lift.minimum, lift.maximum)));
+  }
   return true;
 }
 

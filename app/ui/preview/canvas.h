@@ -71,6 +71,8 @@ class TCanvas {
   virtual void SetFont(const TFont& font) = 0;
   // Average character width of the font, pixels.
   virtual int32_t AverageCharWidth() = 0;
+  // Width and height of the text's box in the font, pixels (x, y).
+  virtual TPixelPoint TextExtent(std::string_view text) = 0;
 
   // The whole bitmap in one colour, whatever the clip.
   virtual void Fill(TColor color) = 0;

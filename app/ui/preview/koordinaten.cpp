@@ -62,8 +62,31 @@ TKoordinaten::TKoordinaten(TCanvas& canvas) : canvas_(canvas) {
   SetSfY();
 }
 
-void TKoordinaten::SetSfX() { sfX_ = (width_ - 2 * marginX_) / (static_cast<double>(maxX_) - minX_); }
-void TKoordinaten::SetSfY() { sfY_ = (height_ - 2 * marginY_) / (static_cast<double>(maxY_) - minY_); }
+void TKoordinaten::SetSfX() { SetScales(); }
+void TKoordinaten::SetSfY() { SetScales(); }
+
+void TKoordinaten::SetScales() {
+  sfX_ = (width_ - 2 * marginX_) / (static_cast<double>(maxX_) - minX_);
+  sfY_ = (height_ - 2 * marginY_) / (static_cast<double>(maxY_) - minY_);
+  if (keepAspect_) sfX_ = sfY_ = std::min(sfX_, sfY_);
+}
+
+float TKoordinaten::ShownMaxX() const {
+  if (!keepAspect_ || !(sfX_ > 0.0)) return maxX_;
+  return std::max(maxX_, static_cast<float>(minX_ + (width_ - 2 * marginX_) / sfX_));
+}
+
+float TKoordinaten::ShownMaxY() const {
+  if (!keepAspect_ || !(sfY_ > 0.0)) return maxY_;
+  return std::max(maxY_, static_cast<float>(minY_ + (height_ - 2 * marginY_) / sfY_));
+}
+
+void TKoordinaten::SetKeepAspect(bool on) {
+  if (on == keepAspect_) return;
+  keepAspect_ = on;
+  SetScales();
+  RedrawIfVisible();
+}
 
 void TKoordinaten::RedrawIfVisible() {
   if (visible_) Redraw();

@@ -72,6 +72,11 @@ class TKoordinaten {
   // Off: setters store their values and nothing is drawn.
   bool AutoPaint() const { return autoPaint_; }
   void SetAutoPaint(bool on) { autoPaint_ = on; }
+  // On: one scale for X and Y, the smaller of the two that fill the drawing
+  // area, so that a square is drawn square and a circle round at every size;
+  // the grid and the labels then run on to the edges of the drawing area.
+  bool KeepAspect() const { return keepAspect_; }
+  void SetKeepAspect(bool on);
   // While hidden the setters do not redraw; showing again redraws once.
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
@@ -139,6 +144,13 @@ class TKoordinaten {
  private:
   void SetSfX();
   void SetSfY();
+  // Both scales from the drawing area, the same one when KeepAspect is on.
+  void SetScales();
+  // The largest logical X and Y inside the drawing area.
+  float ShownMaxX() const;
+  float ShownMaxY() const;
+  // A label's text moved so that its box lies inside the bitmap.
+  void LabelInside(int32_t& x, int32_t& y, const std::string& text, TTextAlign align) const;
   void RedrawIfVisible();
   // Canvas style as the component last set it, so that the coordinate
   // system can change one field of it.
@@ -171,6 +183,7 @@ class TKoordinaten {
   bool firstPaint_ = true;
   bool achsenKreuz_ = true;
   bool visible_ = true;
+  bool keepAspect_ = false;
   TColor hintergrundFarbe_ = kWhite;
   TColor gitterFarbe_ = kSilver;
   TColor kreuzFarbe_ = kBlack;

@@ -1,5 +1,6 @@
 // The coordinate system of TKoordinaten: white background, grid, axis cross
 // with arrow heads, tick labels and axis names, then the clip of the drawing area.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -68,12 +69,27 @@ void TKoordinaten::ZeichneKoordinaten() {
   canvas_.SetClip({marginX_, marginY_, width_ - marginX_, height_ - marginY_});
 }
 
+void TKoordinaten::LabelInside(int32_t& x, int32_t& y, const std::string& text, TTextAlign align) const {
+  const TPixelPoint extent = canvas_.TextExtent(text);
+  // The box's left and top for the point as the alignment places it.
+  int32_t left = x;
+  if (align == TTextAlign::CentreTop) left = x - extent.x / 2;
+  if (align == TTextAlign::RightTop || align == TTextAlign::RightBottom) left = x - extent.x;
+  const int32_t top = align == TTextAlign::RightBottom ? y - extent.y : y;
+  const int32_t shiftX = std::max(0, -left) - std::max(0, std::max(0, left) + extent.x - width_);
+  const int32_t shiftY = std::max(0, -top) - std::max(0, std::max(0, top) + extent.y - height_);
+  x += shiftX;
+  y += shiftY;
+}
+
 void TKoordinaten::DrawGrid() {
   const float halfX = scalX_ / 2.0F;
   const float halfY = scalY_ / 2.0F;
+  const float maxX = ShownMaxX();
+  const float maxY = ShownMaxY();
   if (gitterStyle_ == gsPunkt || gitterStyle_ == gsKreuz) {
-    ForEachStep(minX_, maxX_, halfX, [&](float x) {
-      ForEachStep(minY_, maxY_, halfY, [&](float y) {
+    ForEachStep(minX_, maxX, halfX, [&](float x) {
+      ForEachStep(minY_, maxY, halfY, [&](float y) {
         if (achsenKreuz_ && (x == 0.0F || y == 0.0F)) return;
         const int32_t px = PhysX(x);
         const int32_t py = PhysY(y);
@@ -86,12 +102,12 @@ void TKoordinaten::DrawGrid() {
       });
     });
   } else if (gitterStyle_ == gsLinie) {
-    ForEachStep(minX_, maxX_, halfX, [&](float x) {
+    ForEachStep(minX_, maxX, halfX, [&](float x) {
       if (achsenKreuz_ && x == 0.0F) return;
       const int32_t px = PhysX(x);
       pendingLines_.push_back({px, height_ - marginY_, px, marginY_});
     });
-    ForEachStep(minY_, maxY_, halfY, [&](float y) {
+    ForEachStep(minY_, maxY, halfY, [&](float y) {
       if (achsenKreuz_ && y == 0.0F) return;
       const int32_t py = PhysY(y);
       pendingLines_.push_back({marginX_, py, width_ - marginX_, py});
@@ -105,15 +121,30 @@ void TKoordinaten::DrawAxisCross() {
   crossPen.color = kreuzFarbe_;
   SetCanvasPen(crossPen);
 
-  // The axes stay inside the bitmap with room for their labels.
+  const float maxX = ShownMaxX();
+  const float maxY = ShownMaxY();
+  std::string formatX = "%.2f";
+  GetFltFormat(formatX, TAxis::X);
+  std::string formatY = "%.2f";
+  GetFltFormat(formatY, TAxis::Y);
+  const int32_t arrow = 2 * tick_;
+
+  // The axes stay inside the bitmap with room for their labels: the widest
+  // Y label left of the Y axis, a whole X label below the X axis.
+  int32_t widestY = 0;
+  ForEachStep(minY_, maxY, scalY_, [&](float y) {
+    widestY = std::max(widestY, canvas_.TextExtent(FormatLabel(formatY, y)).x);
+  });
+  const int32_t labelHeight = canvas_.TextExtent("0").y;
   int32_t ax = PhysX(0.0);
   int32_t ay = PhysY(0.0);
   if (ax < 5 * charWidth_) ax = 5 * charWidth_;
   if (ax > width_) ax = width_ - 5 * charWidth_;
+  if (ax < widestY + arrow + 1) ax = widestY + arrow + 1;
   if (ay > height_ - marginY_) ay = height_ - marginY_ - 3 * fontHeight_;
+  if (ay + arrow - 1 + labelHeight > height_) ay = height_ - labelHeight - arrow + 1;
   if (ay < 3 * fontHeight_) ay = 3 * fontHeight_;
 
-  const int32_t arrow = 2 * tick_;
   pendingLines_.push_back({0, ay, width_ - 1, ay});
   pendingLines_.push_back({width_ - 1, ay, width_ - arrow, ay - arrow + 1});
   pendingLines_.push_back({width_ - 1, ay, width_ - arrow, ay + arrow - 1});
@@ -121,34 +152,44 @@ void TKoordinaten::DrawAxisCross() {
   pendingLines_.push_back({ax, 0, ax - arrow + 1, arrow - 1});
   pendingLines_.push_back({ax, 0, ax + arrow - 1, arrow - 1});
 
-  std::string format = "%.2f";
-  GetFltFormat(format, TAxis::X);
   int32_t lastPx = PhysX(minX_);
-  ForEachStep(minX_, maxX_, scalX_, [&](float x) {
+  ForEachStep(minX_, maxX, scalX_, [&](float x) {
     const int32_t px = PhysX(x);
     lastPx = px;
     if (x == 0.0F) return;
     pendingLines_.push_back({px, ay - tick_, px, ay + tick_});
     // A value that only rounding keeps off 0 is labelled beside the Y axis.
     const int32_t shift = TruncatesToZero(x) ? static_cast<int32_t>(2.5 * charWidth_) : 0;
+    const std::string label = FormatLabel(formatX, x);
+    int32_t lx = px - shift;
+    int32_t ly = ay + arrow - 1;
+    LabelInside(lx, ly, label, TTextAlign::CentreTop);
     FlushLines();
-    canvas_.Text(px - shift, ay + arrow - 1, FormatLabel(format, x), TTextAlign::CentreTop);
+    canvas_.Text(lx, ly, label, TTextAlign::CentreTop);
   });
   FlushLines();
-  canvas_.Text(lastPx, ay - tick_, xName_, TTextAlign::RightBottom);
+  int32_t nameX = lastPx;
+  int32_t nameY = ay - tick_;
+  LabelInside(nameX, nameY, xName_, TTextAlign::RightBottom);
+  canvas_.Text(nameX, nameY, xName_, TTextAlign::RightBottom);
 
-  format = "%.2f";
-  GetFltFormat(format, TAxis::Y);
   int32_t lastPy = PhysY(minY_);
-  ForEachStep(minY_, maxY_, scalY_, [&](float y) {
+  ForEachStep(minY_, maxY, scalY_, [&](float y) {
     const int32_t py = PhysY(y);
     lastPy = py;
     if (y == 0.0F) return;
     pendingLines_.push_back({ax - tick_, py, ax + tick_, py});
     if (TruncatesToZero(y)) return;
+    const std::string label = FormatLabel(formatY, y);
+    int32_t lx = ax - arrow - 1;
+    int32_t ly = py - fontHeight_ / 2;
+    LabelInside(lx, ly, label, TTextAlign::RightTop);
     FlushLines();
-    canvas_.Text(ax - arrow - 1, py - fontHeight_ / 2, FormatLabel(format, y), TTextAlign::RightTop);
+    canvas_.Text(lx, ly, label, TTextAlign::RightTop);
   });
   FlushLines();
-  canvas_.Text(ax + charWidth_ + tick_, lastPy - fontHeight_ / 2, yName_, TTextAlign::LeftTop);
+  nameX = ax + charWidth_ + tick_;
+  nameY = lastPy - fontHeight_ / 2;
+  LabelInside(nameX, nameY, yName_, TTextAlign::LeftTop);
+  canvas_.Text(nameX, nameY, yName_, TTextAlign::LeftTop);
 }

@@ -64,8 +64,13 @@ double RoundGridStart(double value, double step) {
   return v;
 }
 
+// The view is fitted to the whole component and the limits are rounded to
+// the grid, so the drawing area's aspect never quite matches the limits':
+// one scale for X and Y keeps the job's proportions in every view mode.
 TToolpathPreview::TToolpathPreview(TKoordinaten& koordinaten, TPreviewControls& controls)
-    : koordinaten_(koordinaten), controls_(controls) {}
+    : koordinaten_(koordinaten), controls_(controls) {
+  koordinaten_.SetKeepAspect(true);
+}
 
 void TToolpathPreview::SetViewKeepingAspect(double left, double bottom, double right, double top) {
   if ((right - left) / (top - bottom) > aspect_) {

@@ -80,6 +80,11 @@ void TQtImageCanvas::SetFont(const TFont& font) {
 
 int32_t TQtImageCanvas::AverageCharWidth() { return QFontMetrics(painter_.font()).averageCharWidth(); }
 
+TPixelPoint TQtImageCanvas::TextExtent(std::string_view text) {
+  const QFontMetrics metrics(painter_.font());
+  return {metrics.horizontalAdvance(platform::QStringFromCp1252(text)), metrics.height()};
+}
+
 void TQtImageCanvas::Fill(TColor color) {
   painter_.save();
   painter_.setClipping(false);

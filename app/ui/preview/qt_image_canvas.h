@@ -25,6 +25,7 @@ class TQtImageCanvas final : public TCanvas {
   void SetBrush(const TBrush& brush) override;
   void SetFont(const TFont& font) override;
   int32_t AverageCharWidth() override;
+  TPixelPoint TextExtent(std::string_view text) override;
   void Fill(TColor color) override;
   void Pixel(int32_t x, int32_t y, TColor color) override;
   void Lines(std::span<const TPixelLine> lines) override;

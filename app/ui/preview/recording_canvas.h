@@ -31,6 +31,10 @@ class TRecordingCanvas final : public TCanvas {
   void SetBrush(const TBrush& brush) override { brush_ = brush; }
   void SetFont(const TFont& font) override { font_ = font; }
   int32_t AverageCharWidth() override { return charWidth_; }
+  // Every character as wide as the average, the box as high as the font.
+  TPixelPoint TextExtent(std::string_view text) override {
+    return {static_cast<int32_t>(text.size()) * charWidth_, -font_.height};
+  }
   void Fill(TColor color) override;
   void Pixel(int32_t x, int32_t y, TColor color) override;
   void Lines(std::span<const TPixelLine> lines) override;

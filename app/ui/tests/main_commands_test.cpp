@@ -311,6 +311,25 @@ TEST_F(JobLimitQuestionTest, EachLimitCodeAsksUnderItsSwitchAndOnlyOkStarts) {
   }
 }
 
+// Without a working area in Z (its lower limit at -19999999) OK would make
+// the safety distance 20 m, shown as "+20000.00 mm": it stays within the
+// parameter's range, and the next start asks again.
+TEST_F(JobLimitQuestionTest, OkOnANegativeLiftKeepsTheSafetyDistanceInItsRange) {
+  Prepare(true, true);
+  SetMachine();
+  SetParam(param::ABNZ, -19999999);
+  SetParam(param::UZ, 0);
+  SetParam(param::TLIFT, 10000);
+  SetParam(param::MBC, 1);
+  SetParam(param::AC, 0);
+  dialogs_.QueueAnswer(kAnswerOk);
+  Start1Click();
+  ASSERT_EQ(dialogs_.Shown().size(), 1u);
+  EXPECT_EQ(dialogs_.Shown()[0].texts.at("Label1"), "Z-Nullpunkt und Sicherheitsabstand negativ");
+  EXPECT_EQ(Param(param::TLIFT), gParamTable[param::TLIFT].maximum);
+  EXPECT_EQ(Param(param::TLIFT), 100000);
+}
+
 TEST_F(JobLimitQuestionTest, TheStartFromALaterPointDoesNotAskForThePenUpZ) {
   Prepare(true, true);
   SetMachine();

@@ -74,6 +74,14 @@ ErrorCode SimCallbacks::signal(KernelHandle handle, const void* record, std::siz
   return trigger(421, request);
 }
 
+void SimCallbacks::waitUntilIdle(KernelHandle handle, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, limit, [&] {
+    const auto found = callbacks_.find(handle);
+    return found == callbacks_.end() || (!found->second.pending && !found->second.running);
+  });
+}
+
 bool SimCallbacks::exists(KernelHandle handle) {
   const std::lock_guard lock(mutex_);
   return callbacks_.contains(handle);
@@ -101,6 +109,7 @@ ErrorCode SimCallbacks::waitForCall(KernelRequest& request) {
     found->second.running = false;
     ++found->second.performed;
     copyFromUser(&found->second.last_result, request.words[3], sizeof found->second.last_result);
+    changed_.notify_all();
   }
   changed_.wait(lock, [&] {
     found = callbacks_.find(handle);

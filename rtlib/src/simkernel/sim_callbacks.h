@@ -61,6 +61,10 @@ class SimCallbacks {
   // The note in the error word of every kernel-mode callback whose routine
   // met no port fault (0: none, the routine's last result shows).
   void setKernelNote(std::uint32_t note) { kernel_note_.store(note, std::memory_order_relaxed); }
+  // Until the user-mode callback has no call due or running (or is gone, or
+  // the limit passed): in virtual time a timer's user-mode call ends before
+  // the time moves on, as every kernel-mode one does.
+  void waitUntilIdle(KernelHandle handle, std::chrono::milliseconds limit);
 
  private:
   struct CallBack {

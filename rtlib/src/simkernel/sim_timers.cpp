@@ -1,6 +1,8 @@
 // The simulated kernel's timers.
 #include "simkernel/sim_timers.h"
 
+#include <chrono>
+
 #include "simkernel/user_memory.h"
 
 namespace vemrel {
@@ -70,6 +72,7 @@ bool SimTimers::useVirtualTime(bool on) {
   if (!timers_.empty()) return false;
   engine_ = std::make_unique<SimTimerEngine>(on ? SimTimerEngine::Time::kVirtual : SimTimerEngine::Time::kReal);
   engine_->hold(held_);
+  virtual_time_ = on;
   return true;
 }
 
@@ -182,6 +185,7 @@ ErrorCode SimTimers::state(const KernelRequest& request) {
 void SimTimers::fire(KernelHandle handle) {
   KernelHandle object = 0;
   bool callback = false;
+  bool wait_for_call = false;
   SimTimerContext context{};
   {
     const std::lock_guard lock(mutex_);
@@ -191,10 +195,19 @@ void SimTimers::fire(KernelHandle handle) {
     object = found->second.object;
     callback = found->second.callback;
     context = found->second.context;
+    wait_for_call = callback && virtual_time_;
   }
   const ErrorCode status = callback ? callbacks_.signal(object, &context, sizeof context) : events_.setEvent(object);
-  const std::lock_guard lock(mutex_);
-  if (const auto found = timers_.find(handle); found != timers_.end() && status == 0) ++found->second.performed;
+  {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = timers_.find(handle); found != timers_.end() && status == 0) ++found->second.performed;
+  }
+  // Virtual time stands still while a user-mode routine the timer started
+  // runs on its thread, so that what it does falls at the same virtual time
+  // in every run (a kernel-mode routine has already run in signal()).
+  // Generous for a busy machine; a routine that waits for virtual time to
+  // move on ends the wait at the limit.
+  if (wait_for_call && status == 0) callbacks_.waitUntilIdle(object, std::chrono::seconds(30));
 }
 
 }  // namespace vemrel

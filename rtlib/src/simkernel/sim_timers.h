@@ -86,6 +86,7 @@ class SimTimers {
   KernelHandle next_handle_ = 0x90801000;  // kernel addresses, outside any application range
   std::uint32_t resolution_ = 10000;
   bool held_ = false;
+  bool virtual_time_ = false;
 };
 
 }  // namespace vemrel

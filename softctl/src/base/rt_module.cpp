@@ -25,6 +25,7 @@ class MissingDriverModule final : public RtModule {
   void write_port(uint32_t, uint8_t) override {}
   void stop() override {}
   TimeOfDay time_of_day() override { return system_time_of_day(); }
+  uint32_t machine_ms() override { return platform::GetClock().MonotonicMs(); }
   void pause_host_wait() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 };
 

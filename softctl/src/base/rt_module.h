@@ -48,6 +48,11 @@ class RtModule {
   virtual void stop() = 0;
   // Wall clock of the time base; cycle thread, and host thread at start-up.
   virtual TimeOfDay time_of_day() = 0;
+  // Milliseconds on the clock the steps are timed by (the machine time),
+  // counting on and wrapping at 2^32: the clock of the input debounce, so
+  // that a switch is taken after the same motion however the wall clock
+  // runs. Cycle thread, and host thread at start-up.
+  virtual uint32_t machine_ms() = 0;
   // Host thread, between two polls of a start-up wait.
   virtual void pause_host_wait() = 0;
   // Cycle thread, while started: the driver's error code when a write of the

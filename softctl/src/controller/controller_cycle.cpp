@@ -1,8 +1,10 @@
 // The controller's main cycle, run about once per millisecond on the cycle
 // thread.
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
+#include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "base/controller_state.h"
 #include "base/cycle_gate.h"
@@ -43,6 +45,18 @@ void drive_spindle_output() {
   state.last_spindle_output = value;
 }
 
+// A step output that fell behind moves its schedule on rather than catching
+// up with a burst a motor could not follow; the log says so.
+void report_schedule_slips() {
+  uint32_t slips = 0;
+  uint32_t late_100ns = 0;
+  if (!take_schedule_slips(&slips, &late_100ns)) return;
+  char line[96];
+  std::snprintf(line, sizeof line, "Warning - step output %lu us late, schedule moved on (%lu)",
+                static_cast<unsigned long>(late_100ns / 10), static_cast<unsigned long>(slips));
+  log_line(line);
+}
+
 }  // namespace
 
 bool run_cycle_callback() {
@@ -81,6 +95,7 @@ void controller_cycle() {
   drive_status_outputs();
   time_base_refresh();
   send_input_change_lines();
+  report_schedule_slips();
   refresh_status_positions();
   if ((param(Param::RES21) & 1) != 0) refresh_signal_boxes();
 }

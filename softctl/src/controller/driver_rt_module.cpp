@@ -182,6 +182,8 @@ uint32_t DriverRtModule::output_fault() {
 
 TimeOfDay DriverRtModule::time_of_day() { return system_time_of_day(); }
 
+uint32_t DriverRtModule::machine_ms() { return static_cast<uint32_t>(machine_clock_100ns() / 10000); }
+
 void DriverRtModule::pause_host_wait() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 // User mode, on the driver library's callback thread: the timer fires once

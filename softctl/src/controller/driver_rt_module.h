@@ -24,6 +24,7 @@ class DriverRtModule final : public RtModule {
   void write_port(uint32_t port, uint8_t value) override;
   void stop() override;
   TimeOfDay time_of_day() override;
+  uint32_t machine_ms() override;
   void pause_host_wait() override;
   uint32_t output_fault() override;
 

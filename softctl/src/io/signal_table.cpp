@@ -28,7 +28,7 @@ struct PortTables {
   std::array<uint32_t, kPortSlots> input_ports{};
   std::array<uint8_t, kPortSlots> input_values{};
   std::array<uint8_t, kPortSlots> last_raw_values{};
-  std::array<int32_t, kPortSlots> change_times_ms{};
+  std::array<uint32_t, kPortSlots> change_times_ms{};  // machine milliseconds
   std::array<uint32_t, kPortSlots> output_ports{};
   std::array<uint8_t, kPortSlots> output_values{};
   bool active = false;
@@ -227,13 +227,17 @@ void push_port_tables() {
 void read_inputs() {
   PortTables& ports = g_signals.ports;
   const int32_t debounce_ms = param(Param::PZEIT);
+  // Timed on the steps' own clock at 1 ms, not on the wall clock's
+  // hundredths: a switch is taken the same distance into its travel at every
+  // run, and a debounce of 2 ms does not last 10 to 20.
+  const uint32_t now_ms = rt_module().machine_ms();
   for (int32_t slot = 0; slot < kPortSlots && ports.input_ports[slot] != 0; ++slot) {
     const uint8_t raw = get_input_value(slot);
     if (raw != ports.last_raw_values[slot]) {
-      ports.change_times_ms[slot] = time_base_ms();
+      ports.change_times_ms[slot] = now_ms;
       ports.last_raw_values[slot] = raw;
       if (debounce_ms == 0) ports.input_values[slot] = raw;
-    } else if (time_base_elapsed_ms(ports.change_times_ms[slot]) >= debounce_ms) {
+    } else if (now_ms - ports.change_times_ms[slot] >= static_cast<uint32_t>(debounce_ms)) {
       ports.input_values[slot] = raw;
     }
   }

@@ -57,10 +57,13 @@ uint8_t write_output_ports(StepMemory& memory) {
   return control;
 }
 
+// The queued-steps count is left as it is: the ramp follower counts a step
+// before it publishes it, and a tick between the two would wipe that count,
+// so the cycle thread would see no step queued while one still waits in the
+// ring. Every side keeps the count exact instead (step_queue.h).
 void ring_ran_empty(StepMemory& memory) {
   store_shared(memory.waiting, uint8_t{0});
   store_shared(memory.drained, uint8_t{1});
-  std::atomic_ref<int32_t>(memory.queued_steps).store(0);
   uint32_t stepping = 2;
   std::atomic_ref<uint32_t>(memory.motion_state).compare_exchange_strong(stepping, 0);
   store_shared(memory.ramp_step, 0u);
@@ -155,15 +158,19 @@ uint32_t step_delay(const StepMemory& memory, uint32_t slot, uint32_t interval) 
   return static_cast<uint32_t>(std::min(delay, kLongestTickDelay_100ns));
 }
 
-// Outputs the committed step entry at slot; returns the delay to the next tick.
-uint32_t output_step(StepMemory& memory, uint32_t slot, uint32_t interval, OutputMode mode, uint8_t control) {
+// Outputs the committed step entry at slot; returns the delay to the next
+// tick. *written_at: the machine time as the step reached the port.
+uint32_t output_step(StepMemory& memory, uint32_t slot, uint32_t interval, OutputMode mode, uint8_t control,
+                     uint32_t* written_at) {
   const uint8_t stepdir = memory.stepdir[slot];
   const uint32_t port = load_shared(memory.step_port);
   if (mode == OutputMode::kStepDirection) {
     BV_outpb(port, stepdir & memory.first_step_mask);
+    *written_at = machine_time_100ns();
     const uint32_t pulse = load_shared(memory.pulse_delay_100ns);
     if (pulse > 0) BV_microDelay(pulse);
   } else {
+    *written_at = machine_time_100ns();
     output_phase_patterns(memory, stepdir, port, control);
   }
   const uint32_t delay = step_delay(memory, slot, interval);
@@ -178,28 +185,61 @@ uint32_t output_step(StepMemory& memory, uint32_t slot, uint32_t interval, Outpu
   return delay;
 }
 
-// Takes entries from the ring up to the first that ends the tick; returns
-// the tick's delay. Every entry is committed before it takes effect, so a
-// flush or a hold of the cycle thread in between wins.
-uint32_t output_next_entry(StepMemory& memory, OutputMode mode, uint8_t control) {
+// What a tick did: output a step, ended without one, or found a step at the
+// front that it was too early for (nothing taken, the schedule unchanged).
+enum class TickOutcome { kStep, kNoStep, kTooEarly };
+
+struct TickResult {
+  TickOutcome outcome;
+  uint32_t delay;
+  uint32_t written_at = 0;  // a step's: when it reached the port
+};
+
+// Takes entries from the ring up to the first that ends the tick. Every
+// entry is committed before it takes effect, so a flush or a hold of the
+// cycle thread in between wins. A tick that may not step leaves a step
+// entry in the ring.
+TickResult output_next_entry(StepMemory& memory, OutputMode mode, uint8_t control, bool may_step) {
   uint32_t read = load_acquire(memory.read_index);
-  if ((read & kStepRingHeld) != 0) return kShortTickDelay_100ns;
+  if ((read & kStepRingHeld) != 0) return {TickOutcome::kNoStep, kShortTickDelay_100ns};
   const uint32_t write = load_acquire(memory.write_index);
   if (read == write) {
     ring_ran_empty(memory);
-    return kIdleTickDelay_100ns;
+    return {TickOutcome::kNoStep, kIdleTickDelay_100ns};
   }
   for (;;) {
     const uint32_t slot = (read + 1) & kStepRingMask;
     const uint32_t interval = load_shared(memory.intervals[slot]);
     uint32_t delay = kIdleTickDelay_100ns;
-    if (interval <= kLastSpecialKind && wait_holds(memory, slot, interval, &delay)) return delay;
-    if (!step_ring_commit_read(memory, read, slot)) return kShortTickDelay_100ns;
-    if (interval > kLastSpecialKind) return output_step(memory, slot, interval, mode, control);
-    if (run_special(memory, slot, interval, &delay)) return delay;
-    if (slot == write) return kIdleTickDelay_100ns;
+    if (interval <= kLastSpecialKind && wait_holds(memory, slot, interval, &delay)) {
+      return {TickOutcome::kNoStep, delay};
+    }
+    if (interval > kLastSpecialKind && !may_step) return {TickOutcome::kTooEarly, 0};
+    if (!step_ring_commit_read(memory, read, slot)) return {TickOutcome::kNoStep, kShortTickDelay_100ns};
+    if (interval > kLastSpecialKind) {
+      TickResult result{TickOutcome::kStep, 0};
+      result.delay = output_step(memory, slot, interval, mode, control, &result.written_at);
+      return result;
+    }
+    if (run_special(memory, slot, interval, &delay)) return {TickOutcome::kNoStep, delay};
+    if (slot == write) return {TickOutcome::kNoStep, kIdleTickDelay_100ns};
     read = slot;
   }
+}
+
+// The output never catches up: a tick that ran late counts its delay from
+// when it ran, and a step held up between the tick's start and its port
+// write for longer than a tick's own work counts it from that write, so no
+// two steps come closer than the delay the first of them asked for (its
+// interval, or under override its class's minimum) less that work. A step that fell behind by more
+// than a few of its delays is counted as a slip of the schedule, for the
+// cycle to report.
+constexpr uint32_t kSlipDelays = 4;
+constexpr uint32_t kTickWork_100ns = 100;
+
+void count_slip(StepMemory& memory, uint32_t late) {
+  std::atomic_ref<uint32_t>(memory.schedule_slips).fetch_add(1);
+  store_shared(memory.last_slip_100ns, late);
 }
 
 uint32_t run_tick(void* block, void* context, OutputMode mode) {
@@ -208,15 +248,33 @@ uint32_t run_tick(void* block, void* context, OutputMode mode) {
   BV_stopTimer(timer);
   // Wrap-safe: only 32-bit differences of the machine time count.
   const uint32_t target = load_shared(memory.next_tick_target_100ns);
-  const uint32_t early = target - machine_time_100ns();
-  if (early >= 1 && early < kStepBusyWaitLimit_100ns) BV_microDelay(early);
+  const uint32_t now = machine_time_100ns();
+  const auto ahead = static_cast<int32_t>(target - now);
+  // A target further ahead than the delay that set it is stale: the clock's
+  // low 32 bits came round past it (the machine slept for minutes). The
+  // tick counts as late rather than waiting for the wrap.
+  const bool stale = ahead > 0 && static_cast<uint32_t>(ahead) > load_shared(memory.last_delay_100ns);
+  const bool late = ahead < 0 || stale;
+  if (ahead >= 1 && ahead < static_cast<int32_t>(kStepBusyWaitLimit_100ns)) BV_microDelay(static_cast<uint32_t>(ahead));
   read_input_ports(memory);
   const uint8_t control = mode == OutputMode::kPhasePattern ? write_output_ports(memory) : 0;
-  const uint32_t delay = output_next_entry(memory, mode, control);
-  store_shared(memory.last_delay_100ns, delay);
-  // The next target follows from this one, not from when this tick ran.
-  const uint32_t next_target = target + delay;
-  store_shared(memory.next_tick_target_100ns, next_target);
+  // Far early (the first tick after the start, a timer that fired early):
+  // the specials go on, a step waits for its time.
+  const bool far_early = !late && ahead >= static_cast<int32_t>(kStepBusyWaitLimit_100ns);
+  const TickResult tick = output_next_entry(memory, mode, control, !far_early);
+  uint32_t next_target = target;
+  if (tick.outcome != TickOutcome::kTooEarly) {
+    store_shared(memory.last_delay_100ns, tick.delay);
+    uint32_t ran_at = late ? now : target;
+    if (tick.outcome == TickOutcome::kStep &&
+        static_cast<int32_t>(tick.written_at - ran_at) > static_cast<int32_t>(kTickWork_100ns)) {
+      ran_at = tick.written_at;
+    }
+    const uint32_t behind = ran_at - target;
+    if (tick.outcome == TickOutcome::kStep && behind > uint64_t{kSlipDelays} * tick.delay) count_slip(memory, behind);
+    next_target = ran_at + tick.delay;
+    store_shared(memory.next_tick_target_100ns, next_target);
+  }
   const auto until = static_cast<int32_t>(next_target - machine_time_100ns());
   const int32_t lead = static_cast<int32_t>(kStepTimerLead_100ns);
   BV_startTimer(timer, 0, static_cast<uint32_t>(std::max(until, lead + kStepTimerMinimum_100ns) - lead));
@@ -225,11 +283,13 @@ uint32_t run_tick(void* block, void* context, OutputMode mode) {
 
 }  // namespace
 
-uint32_t machine_time_100ns() {
+uint64_t machine_clock_100ns() {
   uint64_t now = 0;
   BV_getClock(&now, kMachineTimeClock);
-  return static_cast<uint32_t>(now);
+  return now;
 }
+
+uint32_t machine_time_100ns() { return static_cast<uint32_t>(machine_clock_100ns()); }
 
 uint32_t step_direction_callback(void* block, void* context) {
   return run_tick(block, context, OutputMode::kStepDirection);

@@ -13,6 +13,8 @@ namespace tvlink {
 
 // The timer is armed this many machine-time units before a tick's target;
 // the tick busy-waits the rest when it comes early by less than the limit.
+// A tick earlier than that runs the specials at the front of the ring but
+// leaves a step for its time; a late one counts its delay from when it ran.
 inline constexpr uint32_t kStepTimerLead_100ns = 100;
 inline constexpr uint32_t kStepBusyWaitLimit_100ns = 250;
 // The shortest re-arm delay of the step timer.
@@ -27,7 +29,8 @@ inline constexpr uint32_t kShortTickDelay_100ns = 1000;
 uint32_t step_direction_callback(void* block, void* context);
 uint32_t phase_pattern_callback(void* block, void* context);
 
-// The low 32 bits of the machine time (the driver's clock 11).
+// The machine time (the driver's clock 11), and its low 32 bits.
+uint64_t machine_clock_100ns();
 uint32_t machine_time_100ns();
 // The handle of the timer that fired, from a timer callback's context.
 inline uint32_t timer_of_callback(const void* context) { return static_cast<const uint32_t*>(context)[1]; }

@@ -49,7 +49,12 @@ inline constexpr uint32_t kStepRingHeld = 0x80000000u;
 //                read_index + 1, the next free slot at write_index + 1.
 //   full         write_index + 1 == read_index (mod 16384): 16383 entries.
 //   queued_steps step entries written and not yet output; both sides change
-//                it with atomic read-modify-write operations only.
+//                it with atomic read-modify-write operations only, and it
+//                stays exact: the ramp follower counts a step before it
+//                publishes it, the callback counts one down after it took
+//                it, a flush or a trim takes off the steps it discards. An
+//                empty ring does not reset it (that would wipe the count of
+//                a step about to be published).
 struct StepMemory {
   uint32_t reserved0;
   uint32_t last_delay_100ns;
@@ -92,7 +97,11 @@ struct StepMemory {
   uint32_t reserved1;
   uint32_t phase_index[3];
   uint8_t phase_patterns[8];
-  uint8_t unused5[8];
+  // Written by the step callback only: how often its output fell behind by
+  // more than a few intervals and its schedule moved forward, and by how much
+  // the last time.
+  uint32_t schedule_slips;
+  uint32_t last_slip_100ns;
 };
 
 static_assert(std::is_standard_layout_v<StepMemory>);
@@ -136,6 +145,8 @@ static_assert(offsetof(StepMemory, phase_pattern_mode) == 180940);
 static_assert(offsetof(StepMemory, reserved1) == 180944);
 static_assert(offsetof(StepMemory, phase_index) == 180948);
 static_assert(offsetof(StepMemory, phase_patterns) == 180960);
+static_assert(offsetof(StepMemory, schedule_slips) == 180968);
+static_assert(offsetof(StepMemory, last_slip_100ns) == 180972);
 
 struct ToggleMemory {
   uint32_t start_counter;  // the callback stays silent for its first 10000 ticks
@@ -151,7 +162,7 @@ struct ToggleMemory {
   uint8_t pwm_mask;
   uint8_t unused1;
   int16_t output_ports[kPortSlots];  // the first 0 ends the list
-  uint8_t output_shadow[kPortSlots];
+  uint8_t output_shadow[kPortSlots];  // written by the controller only; the callback reads it
   uint32_t rearm_delay_100ns;
 };
 

@@ -36,6 +36,7 @@ struct StepQueueState {
   std::array<uint32_t, 4> history_cursors{};
   // Output states of the step memory as the last sync saw them.
   std::array<uint8_t, kSignalCount> synced_output_states{};
+  uint32_t reported_slips = 0;
 };
 
 StepQueueState g_queue;
@@ -114,6 +115,7 @@ void attach_step_blocks(StepMemory* step, ToggleMemory* toggle) {
   g_queue.toggle = toggle;
   g_queue.latched_directions = 0;
   g_queue.synced_output_states.fill(0);
+  g_queue.reported_slips = step != nullptr ? load_shared(step->schedule_slips) : 0;
   if (step != nullptr) {
     for (int i = 0; i < kSignalCount; ++i) {
       g_queue.synced_output_states[i] = load_shared(step->output_states[i]);
@@ -215,10 +217,21 @@ int32_t step_queue_steps() {
 void step_ring_discard() {
   StepMemory* memory = g_queue.step;
   if (memory == nullptr) return;
-  // A callback tick that began before this store cannot undo it: it commits
-  // its read index only if the index is still the one it started from.
-  store_release(memory->read_index, load_shared(memory->write_index));
-  std::atomic_ref<int32_t>(memory->queued_steps).store(0);
+  // A callback tick that began before this exchange cannot undo it: it
+  // commits its read index only if the index is still the one it started
+  // from. A tick that committed before it counts its own step down, so only
+  // the steps behind the old read index leave the count here.
+  const uint32_t write = load_shared(memory->write_index);
+  const uint32_t read = std::atomic_ref<uint32_t>(memory->read_index).exchange(write, std::memory_order_acq_rel);
+  int32_t discarded = 0;
+  for (uint32_t slot = read & kStepRingMask; slot != write;) {
+    slot = (slot + 1) & kStepRingMask;
+    if (load_shared(memory->intervals[slot]) > kLastSpecialKind) ++discarded;
+  }
+  std::atomic_ref<int32_t> queued(memory->queued_steps);
+  int32_t current = queued.load();
+  while (!queued.compare_exchange_weak(current, current > discarded ? current - discarded : 0)) {
+  }
   store_shared(memory->drained, uint8_t{1});
   store_shared(memory->waiting, uint8_t{0});
 }
@@ -344,6 +357,17 @@ bool take_output_state_change(int n, bool* on) {
   if (state == g_queue.synced_output_states[n]) return false;
   g_queue.synced_output_states[n] = state;
   *on = state != 0;
+  return true;
+}
+
+bool take_schedule_slips(uint32_t* slips, uint32_t* last_late_100ns) {
+  StepMemory* memory = g_queue.step;
+  if (memory == nullptr) return false;
+  const uint32_t count = load_shared(memory->schedule_slips);
+  if (count == g_queue.reported_slips) return false;
+  g_queue.reported_slips = count;
+  *slips = count;
+  *last_late_100ns = load_shared(memory->last_slip_100ns);
   return true;
 }
 

@@ -110,6 +110,12 @@ void set_toggle_output(int kind, uint32_t port, uint32_t value, bool invert);
 // True once for each change the output entries made to output state n since
 // the last call (or since the block was attached), with the new state.
 bool take_output_state_change(int n, bool* on);
+// Slips of the step output's schedule (the step callback's output fell
+// behind by more than a few intervals and moved on instead of catching up):
+// true once for each run of new ones since the last call (or since the block
+// was attached), with the count of all and the lag of the last in machine
+// time.
+bool take_schedule_slips(uint32_t* slips, uint32_t* last_late_100ns);
 // The input state that the wait entries read.
 void set_input_state(int n, bool active);
 // Re-applies pulse delay (max(TZ, 50) - 10) and step port (SPORT) after the

@@ -13,6 +13,27 @@ uint8_t with_bits(uint8_t value, uint8_t mask, bool set) {
   return static_cast<uint8_t>(set ? value | mask : value & ~mask);
 }
 
+// The controller is the only writer of the shadow values (set_output_value):
+// the tick lays the pump and PWM bits over a copy and never stores it back,
+// so a switch-off the controller writes meanwhile is never undone.
+uint8_t port_value(ToggleMemory& shared, int slot, int16_t port) {
+  uint8_t value = load_shared(shared.output_shadow[slot]);
+  if (port == load_shared(shared.charge_pump_port)) {
+    value = with_bits(value, load_shared(shared.charge_pump_mask), load_shared(shared.charge_pump_phase) != 0);
+  }
+  if (port == load_shared(shared.pwm_port)) {
+    const bool pwm_high = (load_shared(shared.pwm_state) != 0) != (load_shared(shared.pwm_inverted) != 0);
+    value = with_bits(value, load_shared(shared.pwm_mask), pwm_high);
+  }
+  return value;
+}
+
+// A value the controller hands over while the tick writes the port (its
+// last one at close among them) is written again before the tick ends, so
+// the port never keeps an older byte than the shadow. Bounded: the next
+// tick takes what is left.
+constexpr int kPortWriteRetries = 4;
+
 void toggle_outputs(ToggleMemory& memory) {
   const int16_t charge_pump_port = load_shared(memory.charge_pump_port);
   const int16_t pwm_port = load_shared(memory.pwm_port);
@@ -22,16 +43,16 @@ void toggle_outputs(ToggleMemory& memory) {
     store_shared(memory.pwm_slot_counter, slot);
     store_shared(memory.pwm_state, slot < load_shared(memory.pwm_duty_slots) ? 1u : 0u);
   }
-  const bool pump_high = load_shared(memory.charge_pump_phase) != 0;
-  const bool pwm_high = (load_shared(memory.pwm_state) != 0) != (load_shared(memory.pwm_inverted) != 0);
   for (int slot = 0; slot < kPortSlots; ++slot) {
     const int16_t port = load_shared(memory.output_ports[slot]);
     if (port == 0) break;
-    uint8_t value = load_shared(memory.output_shadow[slot]);
-    if (port == charge_pump_port) value = with_bits(value, load_shared(memory.charge_pump_mask), pump_high);
-    if (port == pwm_port) value = with_bits(value, load_shared(memory.pwm_mask), pwm_high);
-    store_shared(memory.output_shadow[slot], value);
-    BV_outpb(static_cast<uint16_t>(port), value);
+    uint8_t value = port_value(memory, slot, port);
+    for (int retry = 0; retry <= kPortWriteRetries; ++retry) {
+      BV_outpb(static_cast<uint16_t>(port), value);
+      const uint8_t now = port_value(memory, slot, port);
+      if (now == value) break;
+      value = now;
+    }
   }
 }
 

@@ -140,6 +140,74 @@ TEST_F(KoordinatenTest, AValueThatRoundingKeepsOffZeroIsLabelledBesideTheYAxisOn
   EXPECT_TRUE(std::none_of(yLabels.begin(), yLabels.end(), [&](const TCanvasCall& c) { return c.box.top == py; }));
 }
 
+// Every label and axis name lies whole inside the bitmap, also where the
+// axes run close to the bottom and left edges and the labels are long.
+TEST_F(KoordinatenTest, LabelsFitInsideTheComponent) {
+  struct {
+    float minX, maxX, minY, maxY, scal;
+    int32_t width, height;
+  } const cases[] = {
+      {-1.0F, 200.0F, -1.0F, 200.0F, 20.0F, 250, 250},
+      {-1000.0F, 1000.0F, -0.5F, 400.0F, 200.0F, 400, 300},
+      {0.0F, 400.0F, -2.0F, 250.0F, 50.0F, 640, 200},
+      {-20000.0F, 0.0F, -20000.0F, 0.0F, 5000.0F, 300, 200},
+      {-200.0F, 200.0F, -150.0F, 150.0F, 50.0F, 200, 150},
+  };
+  for (const bool keepAspect : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.minX) + ".." + std::to_string(c.maxX) + " on " + std::to_string(c.width) + " x " +
+                   std::to_string(c.height) + (keepAspect ? ", one scale" : ""));
+      TRecordingCanvas canvas(8);
+      TKoordinaten k(canvas);
+      k.Paint();
+      k.SetKeepAspect(keepAspect);
+      k.SetBounds(0, 0, c.width, c.height);
+      canvas.Clear();
+      k.SetValues(c.minX, c.maxX, c.minY, c.maxY, c.scal, c.scal);
+      const auto texts = canvas.Calls(TCanvasOp::Text);
+      ASSERT_FALSE(texts.empty());
+      for (const TCanvasCall& text : texts) {
+        const int32_t w = static_cast<int32_t>(text.text.size()) * 8;
+        const int32_t h = 11;
+        int32_t left = text.box.left;
+        int32_t top = text.box.top;
+        if (text.align == TTextAlign::CentreTop) left -= w / 2;
+        if (text.align == TTextAlign::RightTop || text.align == TTextAlign::RightBottom) left -= w;
+        if (text.align == TTextAlign::RightBottom) top -= h;
+        EXPECT_GE(left, 0) << text.text;
+        EXPECT_LE(left + w, c.width) << text.text;
+        EXPECT_GE(top, 0) << text.text;
+        EXPECT_LE(top + h, c.height) << text.text;
+      }
+    }
+  }
+}
+
+// With one scale, X and Y share the smaller scale and the grid runs on to
+// the edges of the drawing area; without it each axis fills its own.
+TEST_F(KoordinatenTest, KeepAspectGivesOneScaleForBothAxes) {
+  koordinaten_.SetBounds(0, 0, 400, 250);
+  koordinaten_.SetValues(0.0F, 10.0F, 0.0F, 10.0F, 1.0F, 1.0F);
+  canvas_.Clear();
+  EXPECT_DOUBLE_EQ(koordinaten_.SfX(), (400.0 - 32.0) / 10.0);
+  EXPECT_DOUBLE_EQ(koordinaten_.SfY(), (250.0 - 22.0) / 10.0);
+  koordinaten_.SetKeepAspect(true);
+  EXPECT_DOUBLE_EQ(koordinaten_.SfX(), (250.0 - 22.0) / 10.0);
+  EXPECT_DOUBLE_EQ(koordinaten_.SfY(), koordinaten_.SfX());
+  EXPECT_EQ(koordinaten_.PhysX(10.0) - koordinaten_.PhysX(0.0), koordinaten_.PhysY(0.0) - koordinaten_.PhysY(10.0));
+  // The X labels go on past 10 up to the right edge of the drawing area.
+  const auto labels = canvas_.Calls(TCanvasOp::Text);
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const TCanvasCall& c) { return c.text == "15.0"; }));
+  EXPECT_LE(koordinaten_.PhysX(16.0), 400 - 16);
+  // The mouse maps back through the same scale.
+  EXPECT_NEAR(koordinaten_.LogX(koordinaten_.PhysX(7.0)), 7.0, 0.05);
+  EXPECT_NEAR(koordinaten_.LogY(koordinaten_.PhysY(7.0)), 7.0, 0.05);
+  // A resize keeps the one scale.
+  koordinaten_.SetBounds(0, 0, 200, 500);
+  EXPECT_DOUBLE_EQ(koordinaten_.SfX(), (200.0 - 32.0) / 10.0);
+  EXPECT_DOUBLE_EQ(koordinaten_.SfY(), koordinaten_.SfX());
+}
+
 TEST_F(KoordinatenTest, LabelFormatFollowsTheRangeOfEachAxis) {
   struct TCase {
     float max;

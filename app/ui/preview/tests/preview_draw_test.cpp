@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "core/base/controller_status.h"
@@ -99,6 +100,47 @@ TEST_F(PreviewDrawTest, AnHpglJobIsDrawnInItsToolColourAndPenUpMovesAreNot) {
   EXPECT_EQ(lines[0].pen.width, 1);
   EXPECT_EQ(lines[0].pen.mode, TPenMode::Copy);
   EXPECT_EQ(RecordingView().PanelText(6), "");
+}
+
+// One scale for X and Y: a 10 x 10 mm square is drawn square and the
+// markers' circles round in every view mode at every window size (with
+// the table and working area in view, the square is a few pixels wide).
+TEST_F(PreviewDrawTest, ASquareIsDrawnSquareAndACircleRoundAtEverySize) {
+  BuildOutlineJob(10, 10);
+  SetParameter(param::UX, 50000);
+  SetParameter(param::UY, 40000);
+  // The table and the working area of a 300 x 200 mm machine.
+  for (const int32_t number : {param::NX, param::NY, param::ABNX, param::ABNY}) SetParameter(number, 0);
+  for (const int32_t number : {param::MX, param::ABMX}) SetParameter(number, 300000);
+  for (const int32_t number : {param::MY, param::ABMY}) SetParameter(number, 200000);
+  const TPixelPoint sizes[] = {{400, 300}, {300, 400}, {640, 200}, {250, 250}, {1000, 700}, {1280, 720}};
+  for (const TPixelPoint size : sizes) {
+    for (const int32_t mode : {0, 1, 2}) {
+      SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y) + ", view mode " + std::to_string(mode));
+      gViewMode = mode;
+      koordinaten_->SetBounds(0, 0, size.x, size.y);
+      FitAndRedraw();
+      EXPECT_DOUBLE_EQ(koordinaten_->SfX(), koordinaten_->SfY());
+      const auto lines = DrawnIn(TCanvasOp::Line, kToolRed);
+      ASSERT_EQ(lines.size(), 4U);
+      int32_t left = lines[0].box.left, right = left, top = lines[0].box.top, bottom = top;
+      for (const TCanvasCall& line : lines) {
+        left = std::min({left, line.box.left, line.box.right});
+        right = std::max({right, line.box.left, line.box.right});
+        top = std::min({top, line.box.top, line.box.bottom});
+        bottom = std::max({bottom, line.box.top, line.box.bottom});
+      }
+      EXPECT_GT(right - left, 2);
+      EXPECT_LE(std::abs((right - left) - (bottom - top)), 1) << right - left << " x " << bottom - top;
+      const auto circles = Drawn(TCanvasOp::Ellipse);
+      ASSERT_FALSE(circles.empty());
+      for (const TCanvasCall& circle : circles) {
+        const int32_t w = circle.box.right - circle.box.left;
+        const int32_t h = circle.box.bottom - circle.box.top;
+        EXPECT_LE(std::abs(w - h), 1) << w << " x " << h;
+      }
+    }
+  }
 }
 
 TEST_F(PreviewDrawTest, ASwitchedOffToolIsPassedOverInLinesAndDrawnWhiteInDrillHoles) {
