@@ -217,10 +217,13 @@ void ControllerSim::Receive(std::string_view bytes) {
     lines_.push_back(line);
     transcript_.push_back("> " + line);
     if (!mute && silentLines.count(line) == 0) Execute(line);
+    if (!silentAfterLine.empty() && line == silentAfterLine) silent = true;
+    if (!hoodOpensAfterLine.empty() && line == hoodOpensAfterLine) OpenHood();
   }
 }
 
 void ControllerSim::SendEvent(uint8_t byte) {
+  if (silent) return;
   transcript_.push_back(Format("< #0%d", byte));
   Emit(std::string(1, static_cast<char>(byte)));
 }
@@ -245,6 +248,7 @@ void ControllerSim::ClearLog() {
 }
 
 void ControllerSim::Reply(const std::string& text) {
+  if (silent) return;
   transcript_.push_back(text.empty() ? "<" : "< " + text);
   Emit(text + "\r");
 }
@@ -292,6 +296,9 @@ void ControllerSim::Execute(const std::string& line) {
       return;
     case 2:
       return TakeJobLine(line);
+    case 4:
+      JogSpeedLine(line);
+      return Ack();
     default:
       Ack();
       return;
@@ -357,15 +364,18 @@ void ControllerSim::Master(const std::string& line) {
     case '@':
       referenced = true;
       return Ack();
-    case 'B':
+    case 'B': {
       StopJob();
       movingUntilStop = false;
       Ack();
-      if (moving_) {
+      const bool jogging = jogSpeeds_[0] != 0 || jogSpeeds_[1] != 0 || jogSpeeds_[2] != 0;
+      for (int32_t& speed : jogSpeeds_) speed = 0;
+      if (moving_ || jogging) {
         moving_ = false;
         SendEvent(1);
       }
       return;
+    }
     case 'S':
     case 'R':
     case 'G':  // "@GZ": Z correction
@@ -566,6 +576,13 @@ void ControllerSim::RunJobLines() {
     jobBufferStopped_ = false;
     SendEvent(2);
   }
+}
+
+// "!X1000": the jog speed of X in mode 4.
+void ControllerSim::JogSpeedLine(const std::string& line) {
+  if (line.size() < 2 || line[0] != '!') return;
+  const int32_t axis = AxisIndex(line[1]);
+  if (axis >= 0 && axis < 3) JobNumber(line, 2, jogSpeeds_[axis]);
 }
 
 // "@B": the motion stops and the waiting lines are dropped.

@@ -116,6 +116,24 @@ class ControllerSim {
   // "@X" reports the machine moving until "@B" stops it: a move that a test
   // plays for the controller (a probing move that runs until it is stopped).
   bool movingUntilStop = false;
+  // The reply path breaks: once a line equal to silentAfterLine (without its
+  // CR) has been answered, silent is set, and while it is set the controller
+  // still takes and carries out every line ("@B" still stops a move) but
+  // nothing it sends reaches the host: no reply, no event byte.
+  std::string silentAfterLine;
+  bool silent = false;
+
+  // --- The protective hood ---
+  // Event byte 8 (opened) or 9 (closed), as the hood input reports it.
+  void OpenHood() { SendEvent(8); }
+  void CloseHood() { SendEvent(9); }
+  // The hood opens once a line equal to this one (without its CR) has been answered.
+  std::string hoodOpensAfterLine;
+
+  // --- Speed jogging (mode 4) ---
+  // "!X", "!Y", "!Z" with a speed set the jog speed of the axis; "@B" sets
+  // them to 0 again and, when one was not 0, reports the move done.
+  int32_t JogSpeed(int32_t axis) const { return axis >= 0 && axis < 3 ? jogSpeeds_[axis] : 0; }
 
   // --- Transport ---
   void AttachToFakeLibrary();
@@ -149,6 +167,7 @@ class ControllerSim {
   void RunJobLines();
   void RunJobLine(const std::string& line);
   void StopJob();
+  void JogSpeedLine(const std::string& line);
   void StartMove(const std::string& line);
   void RunMove();
   void Reply(const std::string& text);
@@ -161,6 +180,7 @@ class ControllerSim {
   std::vector<std::string> lines_;
   std::vector<std::string> transcript_;
   int32_t stores_ = 0;
+  int32_t jogSpeeds_[3] = {};
   int64_t tick_ = 0;
   struct Delayed {
     int64_t dueTick;

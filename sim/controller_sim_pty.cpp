@@ -1,11 +1,16 @@
 // Plays the scripted test controller on a pseudo terminal, for trying the
-// main program by hand or taking screenshots: prints the device to point
-// TORVIK_COM1 at, then answers until it is terminated.
+// main program by hand, taking screenshots or the program's scripted tests:
+// prints the device to point TORVIK_COM1 at, then answers until it is
+// terminated, and then prints what it received and sent (its transcript).
 //   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe] [--length-sensor] [--referenced]
 //                      [--reference-switches] [--moves <units per ms>]
+//                      [--silent-after <line>] [--hood-opens-after <line>]
 // --reference-switches assigns the reference switches of X, Y and Z (inputs
 // 235 to 237), so that the program offers homing; --moves makes the positions
-// follow the moves (see ControllerSim::moveUnitsPerTick).
+// follow the moves (see ControllerSim::moveUnitsPerTick); --silent-after
+// breaks the reply path once that line (without its CR) has been answered,
+// --hood-opens-after opens the protective hood then (see
+// ControllerSim::silentAfterLine and hoodOpensAfterLine).
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -34,6 +39,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--referenced") == 0) sim.referenced = true;
     if (std::strcmp(argv[i], "--reference-switches") == 0) sim.AssignReferenceSwitches();
     if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc) sim.moveUnitsPerTick = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--silent-after") == 0 && i + 1 < argc) sim.silentAfterLine = argv[++i];
+    if (std::strcmp(argv[i], "--hood-opens-after") == 0 && i + 1 < argc) sim.hoodOpensAfterLine = argv[++i];
   }
   PtyController pty(1);
   sim.AttachToPty(pty);
@@ -45,5 +52,6 @@ int main(int argc, char** argv) {
     sim.Tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  std::fputs(sim.Transcript().c_str(), stdout);
   return 0;
 }

@@ -31,7 +31,8 @@ class TMachineModes final : public TModeControl {
   void HomingKeys() override { ::HomingKeys(); }
   void PositionMoveKeys() override { ::PositionMoveKeys(); }
   int32_t CurrentChangeTool() override { return ::CurrentChangeTool(); }
-  void StopMotorTest() override { ::StopMotorTest(); }
+  void StopMotorTest() override { ::StopMotorTestOnHood(); }
+  void StopJoystickOnHood() override { ::StopJoystickOnHood(); }
   int32_t SpindleVoltagePercent() override { return GetSpindleVoltagePercent(); }
   void ConfigureJoystick(const TJoystickSetup& setup) override { ConfigureMainJoystick(setup); }
   void ShowSpecialForms() override { ::ShowSpecialForms(); }

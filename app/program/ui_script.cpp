@@ -118,6 +118,7 @@ class TScriptRunner final : public TUiScript {
     if (argument == "job") return JobRuns();
     if (argument == "jobend") return jobSeen_ && !JobRuns();
     if (argument == "manual") return gProgramState == psManual && (gManualSubStep == 6 || gManualSubStep == 74);
+    if (argument == "offline") return gOffline != 0;
     return true;
   }
 
@@ -149,6 +150,8 @@ class TScriptRunner final : public TUiScript {
       });
     } else if (verb == "press" || verb == "release") {
       if (auto* button = qobject_cast<QAbstractButton*>(Component(argument))) Mouse(*button, verb == "press");
+    } else if (verb == "keydown" || verb == "keyup") {
+      Key(argument, verb == "keydown");
     } else if (verb == "type") {
       std::string text;
       rest >> text;
@@ -170,6 +173,20 @@ class TScriptRunner final : public TUiScript {
                       button.mapToGlobal(centre), Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton,
                       Qt::NoModifier);
     QApplication::sendEvent(&button, &event);
+  }
+
+  // To the control with the focus in the modal window shown (else that
+  // window, else the main window), as the keyboard delivers it.
+  void Key(const std::string& name, bool down) {
+    const bool keypad = name.size() == 3 && name.rfind("KP", 0) == 0;
+    const QChar character = name.empty() ? QChar() : QChar(name.back());
+    if (character.isNull()) return;
+    QWidget* window = QApplication::activeModalWidget();
+    if (window == nullptr) window = &window_;
+    QWidget* target = window->focusWidget() != nullptr ? window->focusWidget() : window;
+    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, character.toUpper().unicode(),
+                    keypad ? Qt::KeypadModifier : Qt::NoModifier, QString(character));
+    QApplication::sendEvent(target, &event);
   }
 
   static void Type(QLineEdit& field, const QString& text) {

@@ -3,8 +3,11 @@
 // line, each run once its wait condition holds (checked every 50 ms):
 //   wait online | wait loaded | wait job | wait jobend   the condition
 //   wait manual                                           manual jogging at rest
+//   wait offline                                          the link counts as offline
 //   click <component>                                     a menu item or button
 //   press <button> | release <button>                     the mouse on a button
+//   keydown <key> | keyup <key>                           a key held, let go: a character, or KP and a
+//                                                         digit for the numeric keypad (KP6)
 //   type <field> <text>                                   the text typed into the field, which is then left
 //   sleep <ms>                                            a pause
 //   file <path>                                           the next file dialog's answer

@@ -41,6 +41,7 @@ class TRecordingModeControl final : public TModeControl {
   void AbortHoming() override { log_.push_back("AbortHoming"); }
   void StopManualOnHood() override { log_.push_back("StopManualOnHood"); }
   void StopMotorTest() override { log_.push_back("StopMotorTest"); }
+  void StopJoystickOnHood() override { log_.push_back("StopJoystickOnHood"); }
   void AbortPositionMove() override { log_.push_back("AbortPositionMove"); }
   void AbortToolChange() override { log_.push_back("AbortToolChange"); }
   void AbortDigitize() override { log_.push_back("AbortDigitize"); }

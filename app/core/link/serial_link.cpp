@@ -53,6 +53,7 @@ TSerial::~TSerial() = default;
 bool TSerial::Open(int32_t index, int32_t baud) {
   if (gLinkViaLibrary) {
     gTvComm->open();
+    libraryOpen_ = true;
     return true;
   }
   port_ = platform::CreateSerialPort();
@@ -62,9 +63,15 @@ bool TSerial::Open(int32_t index, int32_t baud) {
 bool TSerial::Close() {
   if (gLinkViaLibrary) {
     gTvComm->close();
+    libraryOpen_ = false;
     return true;
   }
   return port_ != nullptr && port_->Close();
+}
+
+bool TSerial::IsOpen() const {
+  if (gLinkViaLibrary) return libraryOpen_;
+  return port_ != nullptr && port_->IsOpen();
 }
 
 bool TSerial::PutChar(uint8_t byte) {

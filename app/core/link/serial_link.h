@@ -29,6 +29,9 @@ class TSerial {
   // Opens the transport; port index 0..3 is COM1..COM4 (any other: COM1).
   bool Open(int32_t portIndex, int32_t baudRate);
   bool Close();
+  // True from an Open that succeeded until Close: lines can go out, whether
+  // or not the controller answers.
+  bool IsOpen() const;
   // Sends one byte and stamps gLastSendTime.
   bool PutChar(uint8_t byte);
   // Sends the bytes of a NUL-terminated line; used by SendCommand.
@@ -45,6 +48,7 @@ class TSerial {
 
  private:
   std::unique_ptr<platform::SerialPort> port_;
+  bool libraryOpen_ = false;
   bool lastReadFailed_ = false;
 };
 

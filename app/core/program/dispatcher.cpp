@@ -30,19 +30,20 @@ bool HasStepFunction(int32_t state) {
 }
 
 // What an opened protective hood stops, by the running program state: a macro
-// stops what it serves.
+// stops what it serves. The motor test is stopped also between its moves
+// (the controller reports no motion in the pause, yet the next move follows).
 void AbortOnHoodOpen() {
   switch (StateStackOp(soGet)) {
     case psJob: JobControl().CancelJob(); break;
     case psHoming: ModeControl().AbortHoming(); break;
     case psManual: ModeControl().StopManualOnHood(); break;
-    case psSpecial:
-      if (gMachineMoving) ModeControl().StopMotorTest();
-      break;
+    case psSpecial: ModeControl().StopMotorTest(); break;
+    case psJoystickMove: ModeControl().StopJoystickOnHood(); break;
     case psMacro: {
       const int32_t served = StateStackOp(soPeek);
       if (served == psJob) JobControl().CancelJob();
       if (served == psToolChange) ModeControl().AbortToolChange();
+      if (served == psHoming) ModeControl().AbortHoming();
       break;
     }
     case psPositionMove: ModeControl().AbortPositionMove(); break;

@@ -35,7 +35,8 @@ class TModeControl {
   // The protective hood opened while the mode runs.
   virtual void AbortHoming() {}
   virtual void StopManualOnHood() {}  // all outputs off, then stop jogging
-  virtual void StopMotorTest() {}
+  virtual void StopMotorTest() {}  // no further test move, the running one stopped
+  virtual void StopJoystickOnHood() {}  // "@B" and every speed 0
   virtual void AbortPositionMove() {}
   virtual void AbortToolChange() {}
   virtual void AbortDigitize() {}

@@ -157,10 +157,14 @@ TEST_F(ReplyParserTest, HoodOpenIsLatchedAndTheDispatcherStopsTheRunningActivity
       {{psJob}, false, "CancelJob"},
       {{psHoming}, false, "AbortHoming"},
       {{psManual}, false, "StopManualOnHood"},
-      {{psSpecial}, false, ""},
+      // The motor test also in the pause between its moves, when the
+      // controller reports no motion.
+      {{psSpecial}, false, "StopMotorTest"},
       {{psSpecial}, true, "StopMotorTest"},
+      {{psJoystickMove}, false, "StopJoystickOnHood"},
       {{psJob, psMacro}, false, "CancelJob"},
       {{psToolChange, psMacro}, false, "AbortToolChange"},
+      {{psHoming, psMacro}, false, "AbortHoming"},  // macros 5 and 6
       {{psMacro}, false, ""},
       {{psPositionMove}, false, "AbortPositionMove"},
       {{psToolChange}, false, "AbortToolChange"},

@@ -28,7 +28,9 @@ char gLines[kLineSlots][kModeLineSize] = {};
 int32_t gLineIndex = 0;
 
 TDigitizeState gState;
-TModeSteps gSteps(gDigitizeSubStep, kDigitizeRunEnd);
+// A run's moves and its abort: a time-out there stops the machine first.
+bool RunMayMove(int32_t subStep) { return (subStep >= 41 && subStep <= 77) || (subStep >= 100 && subStep <= 108); }
+TModeSteps gSteps(gDigitizeSubStep, kDigitizeRunEnd, RunMayMove);
 TLineList gLineList(gLines, gLineIndex);
 
 void ShowAllPositions() {

@@ -8,6 +8,7 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/link/motion_stop.h"
 #include "core/params/param_files.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_terms.h"
@@ -75,6 +76,8 @@ void EndSimulation() {
 // activity that waited for it is given up, as after an abort on the machine.
 void EndAbortOffline() {
   const bool simulated = HomingSimulated();
+  // The homing command may still run: stopped as far as the port lets a line out.
+  if (!simulated) StopWhateverMoves();
   Leave();
   ShowMotionStatus(0);
   if (simulated) {

@@ -22,8 +22,11 @@ void JoystickMoveStep();
 void ShowJoystickCalibration();
 void ShowJoystickPanel();
 
-// The panel's Stop: the machine stops (offline: back to the simulation).
+// The panel's Stop: the machine stops (offline: back to the simulation,
+// after the best-effort stop of a jog the lost link left running).
 void StopJoystickMove();
+// The protective hood opened: while a speed is set, "@B" and every speed 0.
+void StopJoystickOnHood();
 // Time-out in ms: a sub-step unchanged for longer (strictly) gives error 100
 // and the offline loop; 0 re-arms.
 void JoystickMoveWatchdog(int32_t timeout_ms);

@@ -11,6 +11,7 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
+#include "core/link/motion_stop.h"
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
 #include "core/params/units.h"
@@ -28,6 +29,7 @@ int32_t gJoystickMoveStep = 0;
 namespace {
 
 constexpr int32_t kOfflineLoop = 30;
+constexpr int32_t kHoodStop = 22;
 constexpr int32_t kStop = 23;
 // Store modes 0..6, their texts in UI text table 6 from entry 38; "Position
 // gesichert" after a store.
@@ -44,11 +46,21 @@ struct TJogging {
   int32_t lastX = 0;
   int32_t lastY = 0;
   int32_t lastZ = 0;
+  int32_t sentSpeeds[3] = {};  // X, Y, Z as last sent; 0 again after a stop
 };
 TJogging gJog;
 // Kept from one use of the panel to the next.
 int32_t gStoreMode = kMoveOnlyMode;
-TModeSteps gSteps(gJoystickMoveStep, kOfflineLoop);
+
+bool SpeedSet() { return gJog.sentSpeeds[0] != 0 || gJog.sentSpeeds[1] != 0 || gJog.sentSpeeds[2] != 0; }
+void ForgetSpeeds() {
+  for (int32_t& speed : gJog.sentSpeeds) speed = 0;
+}
+
+// Once the speed lines may have gone out (the jogging loop, the stops), a
+// speed may be set in the controller.
+bool MayMove(int32_t subStep) { return subStep == 5 || (subStep >= 10 && subStep < kOfflineLoop); }
+TModeSteps gSteps(gJoystickMoveStep, kOfflineLoop, MayMove, TMotionStopLines::ZeroSpeeds);
 
 TJoystickWindows& Panel() { return JoystickWindows(); }
 
@@ -116,6 +128,7 @@ void SendSpeedIfChanged(char axis, int32_t deflection, int32_t& last, int32_t sp
   if (deflection != last) {
     const int32_t speed = JoystickSpeed(deflection, Param(speedParam));
     gSteps.ClearAndSend(Format("!%c%d\r", axis, speed));
+    gJog.sentSpeeds[axis - 'X'] = speed;
     if (speed != 0) Panel().SetPanelMoving(true);
   }
   last = deflection;
@@ -244,8 +257,17 @@ void RunOnlineStep(int32_t subStep) {
     case 21:
       BackToMoveOnlyOnRelease(5);
       return;
+    // The hood: the stop and every speed 0 at once; the stick has to move
+    // again before a speed goes out.
+    case kHoodStop:
+      gEvMoveDone = 0;
+      StopWhateverMoves(TMotionStopLines::ZeroSpeeds);
+      ForgetSpeeds();
+      gSteps.GoTo(24);
+      return;
     case kStop:
       SendCommand(Link(), "@B\r");
+      ForgetSpeeds();
       gSteps.GoTo(24);
       return;
     case 24:
@@ -260,6 +282,7 @@ void RunOnlineStep(int32_t subStep) {
 
 void Start() {
   gSteps.Watchdog(0);
+  ForgetSpeeds();
   Panel().CreatePanel();
   ShowModeText();
   MainJoystick().SetActive(true);
@@ -323,7 +346,25 @@ void ShowJoystickPanel() {
   if (gLargeFileLevel == 0) gRedrawPreview = 1;
 }
 
-void StopJoystickMove() { gJoystickMoveStep = gOffline ? kOfflineLoop : kStop; }
+void StopJoystickMove() {
+  if (gOffline) {
+    // The link went offline under a jog: zero speeds as far as the port lets them out.
+    gSteps.StopIfMoving();
+    gJoystickMoveStep = kOfflineLoop;
+    return;
+  }
+  gJoystickMoveStep = kStop;
+}
+
+void StopJoystickOnHood() {
+  const int32_t subStep = gJoystickMoveStep;
+  if (subStep == 0 || subStep >= kOfflineLoop) return;
+  if (gOffline) {
+    StopJoystickMove();
+  } else if (SpeedSet()) {
+    gJoystickMoveStep = kHoodStop;
+  }
+}
 
 void JoystickMoveWatchdog(int32_t timeout_ms) { gSteps.Watchdog(timeout_ms); }
 

@@ -46,7 +46,9 @@ int32_t GetJogStep();
 int32_t JogStepDistance(int32_t index);
 // 0 all off, 1 toggles the spindle, 2 the coolant; in sub-steps 0 and 6 online.
 void SwitchOutputs(int32_t kind);
-// The protective hood opened: outputs off, then StopManual.
+// The protective hood opened: outputs off and every move stopped
+// (StopManualMove); outputs that a running move kept on go off once the mode
+// is at rest.
 void StopManualOnHood();
 
 int32_t AxisPosition(int32_t axis);

@@ -100,6 +100,7 @@ void StartManual() {
   ManualSteps().Reset();
   ManualWatchdog(0);
   mode.stopSent = false;
+  mode.outputsOffAtRest = false;
   mode.probeKind = 0;
   mode.reportedError = 0;
 

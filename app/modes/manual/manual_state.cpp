@@ -29,7 +29,14 @@ constexpr std::array<TJogStep, kJogStepCount> kStartSteps = {{
 std::array<TJogStep, kJogStepCount> gSteps = kStartSteps;
 int32_t gStepIndex = kContinuousJog;
 TManualMode gMode;
-TModeSteps gModeSteps(gManualSubStep, msIdle);
+// A jog, a point move or a probe may run on the machine: neither the start
+// nor idle, nor the moves simulated offline.
+bool MayMove(int32_t subStep) {
+  const bool simulated = (subStep >= 21 && subStep <= 24) || (subStep >= msSimulatedMove && subStep <= msOfflineIdle);
+  return subStep > 5 && subStep != msIdle && !simulated;
+}
+
+TModeSteps gModeSteps(gManualSubStep, msIdle, MayMove);
 
 }  // namespace
 

@@ -31,6 +31,7 @@ struct TManualMode {
   int32_t targets[4] = {};  // of a simulated move
   bool stopRequested = true;
   bool stopSent = false;  // "@B" went out for the running jog
+  bool outputsOffAtRest = false;  // the hood opened during a move: outputs off once idle
   bool controlsEnabled = true;
   uint8_t windowRequested = 0;
   // With DREH360 the 4th axis stays within these.
@@ -57,6 +58,9 @@ void StartManual();
 // at most 50 units a tick.
 void RunFirstUnitSimulation(int32_t subStep);
 void RunMoveSimulation(int32_t subStep);
+
+// Idle after a hood stop: the outputs off that the move kept on.
+void SwitchOutputsOffAtRest();
 
 // Puts text into one of the mode's lines (cut to fit).
 void SetManualLine(char (&line)[kModeLineSize], const char* text);

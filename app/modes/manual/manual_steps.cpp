@@ -81,6 +81,10 @@ bool TakePosition(int32_t axis) {
 }
 
 void Idle() {
+  if (ManualMode().outputsOffAtRest) {
+    SwitchOutputsOffAtRest();
+    return;
+  }
   if (gPositionArrived) {
     gPositionArrived = 0;
     ShowJogAxis();

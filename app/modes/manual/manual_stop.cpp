@@ -37,7 +37,12 @@ void Stop(bool continuousOnly) {
   if (EndsAtOnce(subStep)) {
     gManualSubStep = msIdle;
   } else if (gOffline) {
-    if (stops) gManualSubStep = msOfflineIdle;
+    // The link went offline under a move on the machine: stopped as far as
+    // the port still lets a line out.
+    if (stops) {
+      ManualSteps().StopIfMoving();
+      gManualSubStep = msOfflineIdle;
+    }
   } else if (stops && subStep != 18 && subStep != msIdle && !mode.stopSent) {
     gManualSubStep = msStop;
     mode.stopSent = true;
@@ -82,12 +87,16 @@ void TakeControllerError() {
   gControllerError = 0;
 }
 
+void UncheckOutputBoxes() {
+  UncheckUnlessOn("SpindelSignal", gSpindleOn);
+  UncheckUnlessOn("KuehlerSignal", gCoolantOn);
+}
+
 }  // namespace
 
 void StopManual() {
   Stop(true);
-  UncheckUnlessOn("SpindelSignal", gSpindleOn);
-  UncheckUnlessOn("KuehlerSignal", gCoolantOn);
+  UncheckOutputBoxes();
 }
 
 void StopManualMove() { Stop(false); }
@@ -113,9 +122,21 @@ void SwitchOutputs(int32_t kind) {
   PushCommand(cmdSendOutputs);
 }
 
+// Every move stops, step and point moves too. The outputs go off at once
+// when the mode is at rest, else as soon as the stop has brought it there.
 void StopManualOnHood() {
   SwitchOutputs(0);
-  StopManual();
+  if ((gSpindleOn || gCoolantOn) && !gOffline) ManualMode().outputsOffAtRest = true;
+  StopManualMove();
+  UncheckOutputBoxes();
+}
+
+void SwitchOutputsOffAtRest() {
+  TManualMode& mode = ManualMode();
+  if (!mode.outputsOffAtRest || gManualSubStep != msIdle) return;
+  mode.outputsOffAtRest = false;
+  SwitchOutputs(0);
+  UncheckOutputBoxes();
 }
 
 void ShowManualPanel() {

@@ -39,7 +39,10 @@ constexpr int32_t kParkText = 15;
 constexpr int32_t kTargetText = 16;
 constexpr int32_t kMessageCaption = 4;
 
-TModeSteps gSteps(gPositionMoveSubStep, kClosing);
+// The moves and the abort: a time-out there stops the machine before the
+// move ends.
+bool MayMove(int32_t subStep) { return (subStep >= 10 && subStep <= 24) || subStep == kAbort; }
+TModeSteps gSteps(gPositionMoveSubStep, kClosing, MayMove);
 TLineList gSpeedList(gPositionSpeedLines, gPositionSpeedIndex);
 TModeProgress gProgress(TModeWindow::PositionMove, gPositionWindowRequest);
 
@@ -208,8 +211,13 @@ void RunSubStep(int32_t subStep) {
       gRun.aborted = true;
       gReplyArrived = 0;
       gSteps.ClearAndSend("@B\r");
-      // Without a move on its way no move-done event will come.
-      gSteps.GoTo(gRun.moveSent ? 21 : kReadBack);
+      // Without a move on its way no move-done event will come; nor through
+      // a link that went offline, and nothing could be read back.
+      if (gOffline) {
+        gSteps.GoTo(kClosing);
+      } else {
+        gSteps.GoTo(gRun.moveSent ? 21 : kReadBack);
+      }
       return;
     case kSimulate:
       gSteps.MarkTime();

@@ -9,6 +9,8 @@
 
 bool TModeSteps::Watchdog(int32_t limit_ms) {
   if (!watchdog_.Expired(subStep_, limit_ms)) return false;
+  // Before the error box: while it is open the ticks do nothing else.
+  StopIfMoving();
   ShowError(kLinkBrokenError, 0, nullptr);
   subStep_ = timeoutSubStep_;
   return true;
@@ -41,6 +43,11 @@ void TModeSteps::MarkTimeAgo(int32_t ms) {
 bool TModeSteps::WaitedLongerThan(int32_t ms) const { return MsSince(mark_ms_) > ms; }
 
 bool TModeSteps::WaitedAtLeast(int32_t ms) const { return MsSince(mark_ms_) >= ms; }
+
+bool TModeSteps::StopIfMoving() {
+  if (mayMove_ == nullptr || !mayMove_(subStep_)) return false;
+  return StopWhateverMoves(stop_);
+}
 
 void TModeSteps::Reset() {
   watchdog_.Reset();

@@ -35,6 +35,10 @@ struct TMotorTest {
   TMotorTestSettings settings;
   int32_t direction = 1;
   bool stop = false;
+  // The hood opened: no further move, and the running one is stopped ("@B"
+  // once, stopSent), not completed as after the Stop button.
+  bool hood = false;
+  bool stopSent = false;
   // The test values went to the controller and the parameter values have not
   // been sent back yet.
   bool testValuesSent = false;
@@ -150,7 +154,7 @@ void RunMotorTestStep(int32_t subStep) {
       SpecialWindows().SetMotorTestRunning(true);
       ReadFields();
       BuildTestValues();
-      gTest.stop = false;
+      gTest.stop = gTest.hood = gTest.stopSent = false;
       gTest.testValuesSent = true;
       steps.GoTo(63);
       return;
@@ -162,6 +166,10 @@ void RunMotorTestStep(int32_t subStep) {
       lines.AdvanceOnReply(steps, 63, 65);
       return;
     case 65: {
+      if (gTest.hood) {
+        steps.GoTo(70);
+        return;
+      }
       const int32_t distance = Saturate32(int64_t{gTest.settings.distance_um} * gTest.direction);
       steps.ClearAndSend(MoveLine(distance));
       gEvMoveDone = 0;
@@ -179,14 +187,19 @@ void RunMotorTestStep(int32_t subStep) {
         }
         return;
       }
-      steps.ClearAndSend("@X\r");
+      if (gTest.hood && !gTest.stopSent) {
+        gTest.stopSent = true;
+        steps.ClearAndSend("@B\r");
+      } else {
+        steps.ClearAndSend("@X\r");
+      }
       steps.GoTo(67);
       return;
     case 67:
       if (steps.AwaitReply()) steps.GoTo(66);
       return;
     case 68:
-      if (steps.WaitedLongerThan(gTest.settings.pause_ms)) steps.GoTo(65);
+      if (gTest.hood || steps.WaitedLongerThan(gTest.settings.pause_ms)) steps.GoTo(65);
       return;
     case 70:
       BuildParameterValues();
@@ -228,6 +241,13 @@ void RestoreMotorTestValuesLater() {
 }
 
 void StopMotorTest() { gTest.stop = true; }
+
+void StopMotorTestOnHood() {
+  gTest.stop = true;
+  gTest.hood = true;
+}
+
+bool MotorTestMoves(int32_t subStep) { return subStep >= 65 && subStep <= 67; }
 
 void EndMotorTest() {
   if (gSpecialStep >= kMotorTestFirst && gSpecialStep < kMotorTestEnd) gSpecialStep = kMotorTestEnd;

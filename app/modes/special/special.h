@@ -38,6 +38,9 @@ void SignalTestLedClick(int32_t led);
 // Motor test: Stop (and the opened hood) ends the moves after the one that
 // runs; Ende ends the test; Fahren starts the moves.
 void StopMotorTest();
+// The protective hood opened during psSpecial: no further test move, the
+// running one stopped with "@B"; then the parameter values go back.
+void StopMotorTestOnHood();
 void EndMotorTest();
 void StartMotorTestMove();
 

@@ -22,7 +22,7 @@ char gLines[kLineSlots][kModeLineSize] = {};
 int32_t gLineIndex = 0;
 
 TSpecialRun gRun;
-TModeSteps gSteps(gSpecialStep, kSpecialEnd);
+TModeSteps gSteps(gSpecialStep, kSpecialEnd, MotorTestMoves);
 TLineList gLineList(gLines, gLineIndex);
 
 enum TSpecialRequest : int32_t { srStatus = 1, srSignalTest = 2, srMotorTest = 3, srPinTest = 4 };

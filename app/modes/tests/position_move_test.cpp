@@ -300,6 +300,10 @@ TEST_F(PositionMoveTest, TheSimulationEndsAtTheTargetsOfTheRequest) {
 
 TEST_F(PositionMoveTest, AMissingReplyEndsTheMoveWithoutReadBack) {
   ConnectTo(true);
+  // Online for a while, as in a running program: the link's first poll
+  // after going offline comes at once (the controller's answer to the stop
+  // the time-out sends then leads to a new connect only a second later).
+  RunModes(2500);
   SetParam(param::PX, 5000);
   PlaceMachine(0, 0, 0);
   sim_->silentLines.insert("$E1,x5000");

@@ -123,8 +123,14 @@ void TManuellPanel::BuildPositions(QBoxLayout& layout) {
 QPushButton* TManuellPanel::JogButton(const char* name, const QString& arrow, TScreenJog place, bool fast) {
   QPushButton* button = MakeButton(this, name, arrow);
   button->setFixedSize(kJogButtonSize, kJogButtonSize);
-  connect(button, &QPushButton::pressed, this, [place, fast] { JogAtScreen(place, fast); });
-  connect(button, &QPushButton::released, this, [] { StopManual(); });
+  connect(button, &QPushButton::pressed, this, [this, place, fast] {
+    mouseJog_ = true;
+    JogAtScreen(place, fast);
+  });
+  connect(button, &QPushButton::released, this, [this] {
+    mouseJog_ = false;
+    StopManual();
+  });
   return button;
 }
 
@@ -361,7 +367,19 @@ bool TManuellPanel::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
       if (stepBox) RasterBoxExit();
       return false;
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+      if (watched == this) Deactivated();
+      return false;
     default: return false;
+  }
+}
+
+void TManuellPanel::Deactivated() {
+  keys_.JogKeysLetGo();
+  if (mouseJog_) {
+    mouseJog_ = false;
+    StopManual();
   }
 }
 

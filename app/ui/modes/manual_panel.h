@@ -63,8 +63,13 @@ class TManuellPanel final : public QDialog {
   bool IsStepBox(const QObject* object) const;
   bool FirstReceiver(const QObject* watched) const;
   void OutputBoxClick(QCheckBox& box, int32_t kind);
+  // The panel is no longer the active window (an error box, another
+  // program): its key and mouse releases would go elsewhere, so a jog held
+  // by a key or a jog button stops now.
+  void Deactivated();
 
   TManualPanelKeys keys_;
+  bool mouseJog_ = false;  // a jog button is held down
   bool stepTyped_ = false;
   bool closingByMode_ = false;
 };

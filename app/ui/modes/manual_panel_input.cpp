@@ -167,6 +167,10 @@ void TManualPanelKeys::PointKey(const TPanelKey& key) {
 
 void TManualPanelKeys::KeyUp(int32_t code) {
   if (code == vk::Control) return;
+  JogKeysLetGo();
+}
+
+void TManualPanelKeys::JogKeysLetGo() {
   if (keyboardJog_) {
     keyboardJog_ = false;
     if (!otherKeyHandled_) StopManual();

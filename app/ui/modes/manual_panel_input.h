@@ -42,6 +42,9 @@ class TManualPanelKeys {
   // is enabled (no move runs); fourthAxis: the machine has one.
   TPanelKeyEffect KeyDown(const TPanelKey& key, bool stepBoxFocused, bool pointKeys, bool fourthAxis);
   void KeyUp(int32_t code);
+  // Every key counts as let go (the panel lost the keyboard): as the release
+  // of the held key.
+  void JogKeysLetGo();
   // A jog button's own key-up (BtnYPlusSlowKeyUp).
   void JogButtonKeyUp();
   // An Anfahren menu item started a move: the key that chose it must not stop it.

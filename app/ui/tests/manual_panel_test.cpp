@@ -208,6 +208,32 @@ TEST_F(ManualPanelTest, AHeldJogKeyJogsUntilItsRelease) {
   EXPECT_EQ(gManualSubStep, 74);
 }
 
+// Another window takes the activation (the error box of a time-out) while a
+// jog key or a jog button is held: its release would never reach the panel,
+// so the jog stops now.
+TEST_F(ManualPanelTest, AHeldJogStopsWhenThePanelLosesTheActivation) {
+  TManuellPanel& panel = Start();
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey);
+    Rest();
+    auto* button = panel.findChild<QPushButton*>("BtnYPlusSlow");
+    if (byKey) {
+      Key(panel, QEvent::KeyPress, Qt::Key_8, Qt::KeypadModifier);
+    } else {
+      Mouse(*button, QEvent::MouseButtonPress);
+    }
+    ASSERT_EQ(gManualSubStep, 21);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&panel, &deactivate);
+    EXPECT_EQ(gManualSubStep, 74);
+    if (byKey) {
+      Key(panel, QEvent::KeyRelease, Qt::Key_8, Qt::KeypadModifier);
+    } else {
+      Mouse(*button, QEvent::MouseButtonRelease);
+    }
+  }
+}
+
 TEST_F(ManualPanelTest, SpaceChoosesTheNextStepAlsoOnAJogButton) {
   TManuellPanel& panel = Start();
   panel.findChild<QPushButton*>("BtnXPlusSlow")->setFocus();

@@ -1,0 +1,14 @@
+// The best-effort stop of the controller's motion.
+#include "core/link/motion_stop.h"
+
+#include "core/link/serial_link.h"
+
+bool StopWhateverMoves(TMotionStopLines lines) {
+  TSerial* link = Link();
+  if (link == nullptr || !link->IsOpen()) return false;
+  SendCommand(link, "@B\r");
+  if (lines == TMotionStopLines::ZeroSpeeds) {
+    for (const char* zero : {"!X0\r", "!Y0\r", "!Z0\r"}) SendCommand(link, zero);
+  }
+  return true;
+}
