@@ -49,6 +49,16 @@ class EditorTest : public StartupTest {
     return programDir_ + name;
   }
   static void Type(TEditForm& form, const QString& text) { form.Editor->insertPlainText(text); }
+  // A file "A" in a folder of its own, loaded into the form and typed into
+  // ("B" in front); LoseFolder then makes every save of it fail.
+  std::string LoadIntoForm(TEditForm& form, const std::string& name) {
+    std::filesystem::create_directory(programDir_ + "gone");
+    const std::string path = Write("gone/" + name, "A\r\n");
+    form.LoadFile(path);
+    Type(form, "B");
+    return path;
+  }
+  void LoseFolder() const { std::filesystem::remove_all(programDir_ + "gone"); }
 
   TScriptedDialogs dialogs_;
 };
@@ -173,13 +183,9 @@ TEST_F(EditorTest, TheCloseQuestionSavesKeepsOrDiscards) {
 }
 
 TEST_F(EditorTest, AFailedWriteReportsAndKeepsTheTextModified) {
-  const std::filesystem::path folder = programDir_ + "gone";
-  std::filesystem::create_directory(folder);
-  const std::string path = Write("gone/d.nc", "A\r\n");
   TEditForm form;
-  form.LoadFile(path);
-  Type(form, "B");
-  std::filesystem::remove_all(folder);
+  LoadIntoForm(form, "d.nc");
+  LoseFolder();
   form.show();
   dialogs_.QueueAnswer(kAnswerOk);  // close question: save
   form.Exit1Click();
@@ -191,19 +197,15 @@ TEST_F(EditorTest, AFailedWriteReportsAndKeepsTheTextModified) {
 
 // An interrupted job must not resume into a file that was edited since.
 TEST_F(EditorTest, SavingClearsTheJobsResumePointAFailedSaveKeepsIt) {
-  const std::filesystem::path folder = programDir_ + "gone";
-  std::filesystem::create_directory(folder);
-  const std::string path = Write("gone/r.nc", "A\r\n");
   TEditForm form;
-  form.LoadFile(path);
-  Type(form, "B");
+  LoadIntoForm(form, "r.nc");
   gJobResumeElement = 17;
   ASSERT_TRUE(form.Save1Click());
   EXPECT_EQ(gJobResumeElement, 0);
 
   gJobResumeElement = 17;
   Type(form, "C");
-  std::filesystem::remove_all(folder);
+  LoseFolder();
   EXPECT_FALSE(form.Save1Click());
   EXPECT_EQ(gJobResumeElement, 17);
   ClearJobResumePoint();
@@ -212,15 +214,11 @@ TEST_F(EditorTest, SavingClearsTheJobsResumePointAFailedSaveKeepsIt) {
 // "Yes" in the save question of New and Open goes on only once the text is
 // saved: after a failed save the text, its path and its mark stay.
 TEST_F(EditorTest, YesInTheSaveQuestionStopsAfterAFailedSave) {
-  const std::filesystem::path folder = programDir_ + "gone";
   for (const bool open : {false, true}) {
     SCOPED_TRACE(open ? "Open" : "New");
-    std::filesystem::create_directory(folder);
-    const std::string path = Write("gone/y.nc", "A\r\n");
     TEditForm form;
-    form.LoadFile(path);
-    Type(form, "B");
-    std::filesystem::remove_all(folder);
+    const std::string path = LoadIntoForm(form, "y.nc");
+    LoseFolder();
     boxes_.QueueAnswer(platform::MbResult::Yes);
     open ? form.Open1Click() : form.New1Click();
     EXPECT_TRUE(dialogs_.FileRequests().empty());
