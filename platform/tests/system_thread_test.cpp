@@ -102,6 +102,37 @@ TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
   EXPECT_EQ(never_started->ExitCode(), 5u);
 }
 
+// A handler of every exception lets a termination through to the thread's
+// start and keeps the program's own exceptions.
+TEST(SystemThreadTest, AHandlerOfEveryExceptionPassesATerminationOnAndKeepsThrownOnes) {
+  std::atomic<bool> running{false};
+  std::atomic<int> handled{0};
+  auto thread = SystemThread::Create(
+      [&] {
+        try {
+          throw 7;
+        } catch (...) {
+          RethrowThreadTermination();
+          ++handled;
+        }
+        try {
+          running = true;
+          for (;;) std::this_thread::sleep_for(1ms);
+        } catch (...) {
+          RethrowThreadTermination();
+          handled += 10;
+        }
+        return 0u;
+      },
+      false, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  while (!running) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(thread->Terminate(0x10080000));
+  EXPECT_TRUE(thread->Wait(5000));
+  EXPECT_EQ(thread->ExitCode(), 0x10080000u);
+  EXPECT_EQ(handled, 1);
+}
+
 TEST(SystemThreadTest, PrioritiesAreKeptPerThread) {
   std::atomic<int> seen{99};
   auto thread = SystemThread::Create(
