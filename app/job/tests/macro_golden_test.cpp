@@ -287,6 +287,10 @@ TEST_F(MacroGoldenTest, NoStandstillReplyWithinTopTakesTheLinkOffline) {
   ASSERT_TRUE(RunUntilMacroEnds(gParamTable[param::TOP].value + 1000));
   EXPECT_TRUE(gOffline);
   EXPECT_TRUE(TraceHas("Macro inactive"));
+  // The move may still run: it is stopped before the link goes offline.
+  const std::vector<std::string> lines = sim_->Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "@B");
 }
 
 TEST_F(MacroGoldenTest, HeldCorrectionKeySendsZStepsWhileTheMacroWaits) {
