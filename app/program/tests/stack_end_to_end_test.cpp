@@ -5,7 +5,9 @@
 // switches, run a small HPGL job; the machine ends where the job does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -39,7 +41,10 @@
 #include "job/runner/job_runner.h"
 #include "modes/modes_install.h"
 #include "modes/modes_reset.h"
+#include "platform/parallel_port.h"
+#include "platform/system_thread.h"
 #include "program/tvlink_binding.h"
+#include "scripted_parallel_port.h"
 #include "simkernel/sim_kernel.h"
 #include "steps/step_queue.h"
 #include "support/temp_folder.h"
@@ -191,6 +196,69 @@ TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
   EXPECT_EQ(done.position[2], homed.position[2]) << "the tool is up again";
   for (int axis = 0; axis < kAxes; ++axis) {
     EXPECT_EQ(done.position[axis] - homed.position[axis], tvlink::get_axis_position(axis)) << "axis " << axis;
+  }
+}
+
+std::string RefusingProbe() { return "refused for the test"; }
+
+// The controller on a real parallel port (a scripted one in place of the
+// host's device), with the host refusing real-time priority, for as long as
+// the object lives.
+class RealPortWithoutRealTime {
+ public:
+  explicit RealPortWithoutRealTime(bool real_port, bool real_time_asked) {
+    platform::ScriptedParallelPort::Reset();
+    platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+    platform::SetRealTimeProbe(&RefusingProbe);
+    if (real_port) setenv("TORVIK_PARPORT", "/dev/parport-test", 1);
+    if (real_time_asked) setenv("TORVIK_REALTIME", "1", 1);
+  }
+  ~RealPortWithoutRealTime() {
+    unsetenv("TORVIK_PARPORT");
+    unsetenv("TORVIK_REALTIME");
+    platform::SetRealTimeProbe(nullptr);
+    platform::SetParallelPortOpener(nullptr);
+  }
+  RealPortWithoutRealTime(const RealPortWithoutRealTime&) = delete;
+  RealPortWithoutRealTime& operator=(const RealPortWithoutRealTime&) = delete;
+};
+
+// The operator learns from the session log when the step timing of a real
+// port runs without real-time priority; the simulated port has nothing to
+// say; asked for real-time priority and refused, the driver does not open
+// (the controller logs error 18 and runs nothing; the link stays offline).
+TEST_F(StackEndToEndTest, ARealPortWithoutRealTimePriorityIsWrittenToTheSessionLog) {
+  const std::string note = "Controller: Warning - RTModul step timing without real-time priority";
+  struct Case {
+    const char* name;
+    bool real_port;
+    bool real_time_asked;
+    bool noted;
+    bool driver_open;
+  } cases[] = {
+      {"simulated port", false, false, false, true},
+      {"real port", true, false, true, true},
+      {"real port, real-time priority asked for and refused", true, true, false, false},
+  };
+  gParamTable[param::LOG].value = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(gSessionLogFile);
+    const RealPortWithoutRealTime port(c.real_port, c.real_time_asked);
+    InitCOMPort();
+    ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
+    // Without its real-time module the controller runs no cycle and answers nothing.
+    EXPECT_EQ(gOffline != 0, !c.driver_open);
+    std::ifstream file(gSessionLogFile);
+    std::stringstream log;
+    log << file.rdbuf();
+    EXPECT_EQ(log.str().find(note) != std::string::npos, c.noted) << log.str();
+    EXPECT_EQ(tvlink_test::VirtualTimeDriver::OpenDevices() != 0, c.driver_open);
+    const auto lines = display_.log_lines();
+    const bool rt_error = std::any_of(lines.begin(), lines.end(),
+                                      [](const std::string& line) { return line.starts_with("RT-Modul Fehler"); });
+    EXPECT_EQ(rt_error, !c.driver_open);
+    CloseLink();
   }
 }
 
