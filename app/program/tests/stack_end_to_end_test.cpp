@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -33,14 +37,18 @@
 #include "core/program/core_reset.h"
 #include "core/program/dispatcher.h"
 #include "core/program/window_timers.h"
+#include "core/seams/mode_control.h"
 #include "driver_rt_fixture.h"
 #include "files/library_files.h"
+#include "io/status_window.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
 #include "modes/modes_install.h"
 #include "modes/modes_reset.h"
+#include "modes/special/special.h"
+#include "modes/special/special_windows.h"
 #include "platform/parallel_port.h"
 #include "platform/system_thread.h"
 #include "program/tvlink_binding.h"
@@ -132,6 +140,36 @@ class StackEndToEndTest : public ::testing::Test {
       if (!OnStack(state)) return true;
     }
     return false;
+  }
+  // Sends a line and steps until its answer has arrived.
+  void Ask(const char* line) {
+    gReplyArrived = 0;
+    SendCommand(Link(), line);
+    for (int32_t elapsed = 0; elapsed < 2000 && !gReplyArrived; elapsed += kTick_ms) Step();
+    ASSERT_TRUE(gReplyArrived) << line;
+  }
+  // Per axis what the controller reports ("@P") beside what its status
+  // window shows. The window shows the step output's position, the report at
+  // rest the commanded length (a position set in micrometres reads back as
+  // set): they may differ by the rounding to whole steps, never by more.
+  void ExpectStatusWindowShowsTheReportedPositions() {
+    // The window follows at most every 10 ms of the controller's time base,
+    // which is the wall clock's also here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Ask("@X\r");  // a cycle now refreshes the window
+    for (int32_t axis = 0; axis < 4; ++axis) {
+      const std::string query = std::string("@P") + "XYZU"[axis] + "\r";
+      Ask(query.c_str());
+      const auto label = static_cast<tvlink::StatusLabel>(static_cast<int32_t>(tvlink::StatusLabel::kAbsoluteX) + axis);
+      const std::string shown = display_.status_label(label);
+      const std::size_t first = shown.find_first_not_of(' ');
+      double shown_mm = 0;
+      ASSERT_EQ(std::from_chars(shown.data() + first, shown.data() + shown.size(), shown_mm).ec, std::errc{}) << shown;
+      const int32_t shown_um = static_cast<int32_t>(std::lround(shown_mm * 1000));
+      const int32_t step_um = (std::abs(tvlink::steps_to_units(1000, axis)) + 999) / 1000;
+      EXPECT_LE(std::abs(shown_um - gMachinePos[axis]), step_um)
+          << "axis " << axis << " shows " << shown << ", reported " << LastReply();
+    }
   }
   void LoadHpgl(const std::string& text) {
     const std::string path = programDir_ + "job.plt";
@@ -260,6 +298,39 @@ TEST_F(StackEndToEndTest, ARealPortWithoutRealTimePriorityIsWrittenToTheSessionL
     EXPECT_EQ(rt_error, !c.driver_open);
     CloseLink();
   }
+}
+
+// The controller's status window shows what the controller reports, for
+// every axis: after a position set in length units and after a motor test
+// on X, which moves X alone.
+TEST_F(StackEndToEndTest, TheStatusWindowShowsTheReportedPositionsAfterAPositionSetAndAMotorTest) {
+  InitCOMPort();
+  ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
+  ASSERT_EQ(gOffline, 0);
+  Ask("@M0\r");
+  Ask("#PY,3067\r");
+  Ask("#PZ,-1234\r");
+  ExpectStatusWindowShowsTheReportedPositions();
+
+  const auto machine_steps_before = Machine().steps;
+  gSpecialRequest = 3;
+  StateStackOp(soPush, psSpecial);
+  for (int32_t elapsed = 0; elapsed < 5000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
+  ASSERT_EQ(gSpecialStep, 61);
+  RecordingSpecialWindows().motorFields = {20.0, 100, 2.5, 50, 0};
+  for (int32_t ms = 0; ms < 200; ms += kTick_ms) Step();
+  StartMotorTestMove();
+  for (int32_t elapsed = 0; elapsed < 2000 && gSpecialStep == 62; elapsed += kTick_ms) Step();
+  // Forward, back and forward again.
+  for (int32_t elapsed = 0; elapsed < 3000; elapsed += kTick_ms) Step();
+  StopMotorTest();
+  for (int32_t elapsed = 0; elapsed < 20000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
+  ASSERT_EQ(gSpecialStep, 61);
+  EndMotorTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+  EXPECT_GT(Machine().steps[0], machine_steps_before[0]) << "X moved";
+  for (int axis = 1; axis < kAxes; ++axis) EXPECT_EQ(Machine().steps[axis], machine_steps_before[axis]) << axis;
+  ExpectStatusWindowShowsTheReportedPositions();
 }
 
 }  // namespace
