@@ -215,6 +215,7 @@ TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
     // The controller's position 0 is where the machine stands now.
     EXPECT_EQ(tvlink::get_axis_position(axis), 0) << "axis " << axis;
   }
+  ExpectStatusWindowShowsTheReportedPositions();
 
   // A square of 10 mm (HPGL units of 25 um), ending at its corner (400, 400).
   LoadHpgl("IN;PU0,0;PD400,0;PD400,400;PD0,400;PD0,0;PU400,400;\n");
@@ -235,6 +236,7 @@ TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
   for (int axis = 0; axis < kAxes; ++axis) {
     EXPECT_EQ(done.position[axis] - homed.position[axis], tvlink::get_axis_position(axis)) << "axis " << axis;
   }
+  ExpectStatusWindowShowsTheReportedPositions();
 }
 
 std::string RefusingProbe() { return "refused for the test"; }
