@@ -166,7 +166,8 @@ TEST_F(ReplyParserTest, HoodOpenIsLatchedAndTheDispatcherStopsTheRunningActivity
       {{psJob, psMacro}, false, "CancelJob"},
       {{psToolChange, psMacro}, false, "AbortToolChange"},
       {{psHoming, psMacro}, false, "AbortHoming"},  // macros 5 and 6
-      {{psMacro}, false, ""},
+      {{psMacro}, false, "CancelMacro"},
+      {{psCommand, psMacro}, false, "CancelMacro"},  // the session-start macro
       {{psPositionMove}, false, "AbortPositionMove"},
       {{psToolChange}, false, "AbortToolChange"},
       {{psDigitize}, false, "AbortDigitize"},
