@@ -111,14 +111,14 @@ RingRead begin_ring_read(StepMemory& memory) {
 }
 
 RingEntry take_ring_entry(StepMemory& memory, RingRead& at, bool may_step) {
-  if ((at.read & kStepRingHeld) != 0) return {RingEntryOutcome::kNone, 0, 0, kShortTickDelay_100ns};
+  if ((at.read & kStepRingHeld) != 0) return {.delay = kShortTickDelay_100ns};
   if (at.read == at.write) {
     if (!at.took_entry) ring_ran_empty(memory);
-    return {RingEntryOutcome::kNone, 0, 0, kIdleTickDelay_100ns};
+    return {.delay = kIdleTickDelay_100ns};
   }
   const uint32_t slot = (at.read + 1) & kStepRingMask;
   const uint32_t interval = load_shared(memory.intervals[slot]);
-  RingEntry entry{RingEntryOutcome::kNone, slot, interval, kIdleTickDelay_100ns};
+  RingEntry entry{.slot = slot, .interval = interval, .delay = kIdleTickDelay_100ns};
   const bool step = interval > kLastSpecialKind;
   if (!step && wait_holds(memory, slot, interval, &entry.delay)) {
     entry.outcome = RingEntryOutcome::kWaiting;

@@ -37,15 +37,17 @@ enum class RingEntryOutcome : uint8_t {
   kStep,      // a step entry taken; the caller outputs it, then apply_step_entry
 };
 
+// Sixteen bytes, so that it comes back in registers.
 struct RingEntry {
-  RingEntryOutcome outcome;
+  RingEntryOutcome outcome = RingEntryOutcome::kNone;
+  // A special that does not end the tick leaves it to take the next entry.
+  bool ends_tick = false;
   uint32_t slot = 0;      // of the entry taken or left in the ring
   uint32_t interval = 0;  // a step's interval, a special's kind
-  // kNone, kWaiting and a special that ends the tick: the delay to the next
-  // tick. A special that does not end it leaves the tick to take the next.
+  // kNone, kWaiting and a special that ends the tick: the delay to the next tick.
   uint32_t delay = 0;
-  bool ends_tick = false;
 };
+static_assert(sizeof(RingEntry) == 16);
 
 // Takes the entry after at.read. A tick that may not step leaves a step
 // entry in the ring. A tick that finds the ring empty before it took
