@@ -72,6 +72,14 @@ TEST(SystemThreadTest, SuspendStopsTheThreadUntilTheLastResume) {
   EXPECT_EQ(thread->ExitCode(), 0u);
 }
 
+// Terminates the thread once it runs; it ends with the code given.
+void TerminateOnceRunning(SystemThread& thread, const std::atomic<bool>& running) {
+  while (!running) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(thread.Terminate(0x10080000));
+  EXPECT_TRUE(thread.Wait(5000));
+  EXPECT_EQ(thread.ExitCode(), 0x10080000u);
+}
+
 // Termination unwinds the thread's frames, so what it holds by scope is given back.
 TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
   std::atomic<bool> unwound{false};
@@ -88,10 +96,7 @@ TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
       },
       false, kThreadPriorityNormal);
   ASSERT_TRUE(thread);
-  while (!running) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(thread->Terminate(0x10080000));
-  EXPECT_TRUE(thread->Wait(5000));
-  EXPECT_EQ(thread->ExitCode(), 0x10080000u);
+  TerminateOnceRunning(*thread, running);
   EXPECT_TRUE(unwound);
   EXPECT_FALSE(thread->Terminate(1));
 
@@ -126,10 +131,7 @@ TEST(SystemThreadTest, AHandlerOfEveryExceptionPassesATerminationOnAndKeepsThrow
       },
       false, kThreadPriorityNormal);
   ASSERT_TRUE(thread);
-  while (!running) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(thread->Terminate(0x10080000));
-  EXPECT_TRUE(thread->Wait(5000));
-  EXPECT_EQ(thread->ExitCode(), 0x10080000u);
+  TerminateOnceRunning(*thread, running);
   EXPECT_EQ(handled, 1);
 }
 
