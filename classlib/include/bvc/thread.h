@@ -126,7 +126,12 @@ struct TlsData {
   std::uint32_t thread_id = 0;
 };
 void registerThread();
+// The calling thread's entry; nothing on a thread being terminated.
 void unregisterThread();
+// Every entry of the thread: the terminator's removal once a terminated
+// thread has ended (its own unwinding takes locks the thread sanitizer
+// cannot follow).
+void forgetThread(std::uint32_t thread_id);
 // Registers the calling thread / deletes the registry: the driver library's
 // process attach and detach.
 void processAttach();

@@ -22,6 +22,10 @@
 #include "platform/windows_errors.h"
 #include "process/thread_nice.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform {
 
 struct SystemThread::State {
@@ -43,7 +47,10 @@ struct SystemThread::State {
 
 namespace {
 
+// The thread's State while its routine runs; after it, only whether it
+// was terminated (the State may be gone while thread-local objects end).
 thread_local SystemThread::State* t_state = nullptr;
+thread_local bool t_terminated = false;
 thread_local int t_priority = kThreadPriorityNormal;
 
 int SuspendSignal() { return SIGRTMIN + 4; }
@@ -52,6 +59,31 @@ int TerminateSignal() { return SIGRTMIN + 5; }
 // How long a terminated thread may take to reach a cancellation point before
 // it is cancelled where it is.
 constexpr auto kCancellationPointGrace = std::chrono::milliseconds(20);
+
+// A thread cancelled inside a blocking call unwinds where the thread
+// sanitizer no longer sees its locks and atomics (it never leaves the
+// sanitizer's wrapper of that call). The two edges that thread's end takes
+// part in are therefore declared to the sanitizer on the State: the thread's
+// end (under State::mutex) before whoever waits for it, and every owner's
+// release of the State (an atomic count) before the State is deleted.
+void PublishToSanitizer([[maybe_unused]] const SystemThread::State* state) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(const_cast<SystemThread::State*>(state));
+#endif
+}
+
+void SeeInSanitizer([[maybe_unused]] const SystemThread::State* state) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(const_cast<SystemThread::State*>(state));
+#endif
+}
+
+struct DeleteState {
+  void operator()(SystemThread::State* state) const {
+    SeeInSanitizer(state);
+    delete state;
+  }
+};
 
 // Parks the thread while its suspend count is above 0; a Resume that brings
 // it to 0 sends the signal again, which ends the sigsuspend.
@@ -105,6 +137,9 @@ void* RunThread(void* argument) {
     ~Finish() {
       std::lock_guard lock(state.mutex);
       if (!state.terminating) state.exit_code = code;
+      t_terminated = state.terminating;
+      t_state = nullptr;
+      PublishToSanitizer(&state);  // also the thread's release of the State
       state.ended = true;
       state.changed.notify_all();
     }
@@ -124,12 +159,12 @@ void* RunThread(void* argument) {
 }  // namespace
 
 SystemThread::SystemThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
-SystemThread::~SystemThread() = default;
+SystemThread::~SystemThread() { PublishToSanitizer(state_.get()); }
 
 std::unique_ptr<SystemThread> SystemThread::Create(Routine routine, bool suspended, int priority) {
   static std::once_flag installed;
   std::call_once(installed, InstallSignalHandlers);
-  auto state = std::make_shared<State>();
+  std::shared_ptr<State> state(new State, DeleteState{});
   state->routine = std::move(routine);
   state->base_nice = process::ProcessNice();
   state->priority = priority;
@@ -189,9 +224,11 @@ bool SystemThread::Wait(uint32_t timeout_ms) {
   const auto ended = [&] { return state_->ended.load(); };
   if (timeout_ms == kInfiniteWait) {
     state_->changed.wait(lock, ended);
-    return true;
+  } else if (!state_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended)) {
+    return false;
   }
-  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended);
+  SeeInSanitizer(state_.get());
+  return true;
 }
 
 uint32_t SystemThread::ExitCode() const { return state_->exit_code; }
@@ -223,6 +260,8 @@ void SystemThread::SetPriority(int priority) {
 }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(gettid()); }
+
+bool CurrentThreadIsTerminated() { return t_state != nullptr ? t_state->terminating.load() : t_terminated; }
 
 int CurrentThreadPriority() { return t_state != nullptr ? t_state->priority.load() : t_priority; }
 
