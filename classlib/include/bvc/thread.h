@@ -69,7 +69,8 @@ class Thread {
   void resume();
   // Ends the thread (exit code kThreadTerminated, state kTerminated) at its
   // next cancellation point, any blocking call, unwinding its frames, and
-  // waits for that; a thread that never blocks is ended where it is.
+  // waits for that; a thread that never blocks is ended where it is. The
+  // thread's registry entry is removed here, once it has ended.
   void terminate();
   int getPriority() const;
   void setPriority(int priority);

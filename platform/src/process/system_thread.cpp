@@ -43,6 +43,9 @@ struct SystemThread::State {
   std::atomic<bool> terminating{false};
   std::atomic<uint32_t> exit_code{kStillActive};
   pid_t thread_id = 0;  // under mutex
+  // Under mutex: every handle is gone while the thread runs; the thread
+  // deletes the State at its end.
+  bool orphaned = false;
 };
 
 namespace {
@@ -62,26 +65,33 @@ constexpr auto kCancellationPointGrace = std::chrono::milliseconds(20);
 
 // A thread cancelled inside a blocking call unwinds where the thread
 // sanitizer no longer sees its locks and atomics (it never leaves the
-// sanitizer's wrapper of that call). The two edges that thread's end takes
-// part in are therefore declared to the sanitizer on the State: the thread's
-// end (under State::mutex) before whoever waits for it, and every owner's
-// release of the State (an atomic count) before the State is deleted.
-void PublishToSanitizer([[maybe_unused]] const SystemThread::State* state) {
+// sanitizer's wrapper of that call). Its end takes State::mutex all the
+// same; that lock is declared to the sanitizer by hand.
+void SanitizerSeesLock([[maybe_unused]] std::mutex& mutex) {
 #if defined(__SANITIZE_THREAD__)
-  __tsan_release(const_cast<SystemThread::State*>(state));
+  __tsan_acquire(&mutex);
 #endif
 }
 
-void SeeInSanitizer([[maybe_unused]] const SystemThread::State* state) {
+void SanitizerSeesUnlock([[maybe_unused]] std::mutex& mutex) {
 #if defined(__SANITIZE_THREAD__)
-  __tsan_acquire(const_cast<SystemThread::State*>(state));
+  __tsan_release(&mutex);
 #endif
 }
 
-struct DeleteState {
+// The handles share the State; the running thread holds no count of it, so
+// that a terminated thread's unwinding (which the sanitizer cannot follow)
+// never changes a count the handles change too. The last handle deletes the
+// State once the thread has ended, else leaves that to the thread's end.
+struct ReleaseState {
   void operator()(SystemThread::State* state) const {
-    SeeInSanitizer(state);
-    delete state;
+    bool ended = false;
+    {
+      std::lock_guard lock(state->mutex);
+      ended = state->ended;
+      state->orphaned = !ended;
+    }
+    if (ended) delete state;
   }
 };
 
@@ -127,21 +137,27 @@ void ApplyNice(SystemThread::State& state, pid_t thread_id) {
 }
 
 void* RunThread(void* argument) {
-  const std::shared_ptr<SystemThread::State> state(std::move(*static_cast<std::shared_ptr<SystemThread::State>*>(argument)));
-  delete static_cast<std::shared_ptr<SystemThread::State>*>(argument);
-  t_state = state.get();
-  // Records the end also when the thread is cancelled and its frames unwind.
+  SystemThread::State* const state = static_cast<SystemThread::State*>(argument);
+  t_state = state;
+  // Records the end also when the thread is cancelled and its frames unwind;
+  // after it the thread touches the State no more, unless it deletes it.
   struct Finish {
     SystemThread::State& state;
     uint32_t code = kStillActive;
     ~Finish() {
-      std::lock_guard lock(state.mutex);
-      if (!state.terminating) state.exit_code = code;
-      t_terminated = state.terminating;
-      t_state = nullptr;
-      PublishToSanitizer(&state);  // also the thread's release of the State
-      state.ended = true;
-      state.changed.notify_all();
+      bool orphaned = false;
+      {
+        std::lock_guard lock(state.mutex);
+        SanitizerSeesLock(state.mutex);
+        if (!state.terminating) state.exit_code = code;
+        t_terminated = state.terminating;
+        t_state = nullptr;
+        state.ended = true;
+        orphaned = state.orphaned;
+        state.changed.notify_all();
+        SanitizerSeesUnlock(state.mutex);
+      }
+      if (orphaned) delete &state;
     }
   } finish{*state};
   {
@@ -159,20 +175,19 @@ void* RunThread(void* argument) {
 }  // namespace
 
 SystemThread::SystemThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
-SystemThread::~SystemThread() { PublishToSanitizer(state_.get()); }
+SystemThread::~SystemThread() = default;
 
 std::unique_ptr<SystemThread> SystemThread::Create(Routine routine, bool suspended, int priority) {
   static std::once_flag installed;
   std::call_once(installed, InstallSignalHandlers);
-  std::shared_ptr<State> state(new State, DeleteState{});
+  std::shared_ptr<State> state(new State, ReleaseState{});
   state->routine = std::move(routine);
   state->base_nice = process::ProcessNice();
   state->priority = priority;
   state->suspend_count = suspended ? 1 : 0;
-  auto* argument = new std::shared_ptr<State>(state);
-  const int result = pthread_create(&state->thread, nullptr, RunThread, argument);
+  const int result = pthread_create(&state->thread, nullptr, RunThread, state.get());
   if (result != 0) {
-    delete argument;
+    state->ended = true;  // no thread: the State goes with this handle
     SetLastErrorFromErrno(result);
     return nullptr;
   }
@@ -227,7 +242,6 @@ bool SystemThread::Wait(uint32_t timeout_ms) {
   } else if (!state_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended)) {
     return false;
   }
-  SeeInSanitizer(state_.get());
   return true;
 }
 
