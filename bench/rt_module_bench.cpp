@@ -2,9 +2,9 @@
 // each step write comes against its own tick's target (p50, p99, p99.9, max)
 // at 24,000 steps/s, the CPU the timer thread spends per second of stepping,
 // steps of X closer than their interval (bursts), underruns and the steps
-// commanded against those on the port; beside, in the same run and on a
-// thread of the same priority, a loop that waits for each period the way the
-// timer thread waits for an expiry (sleep, then spin the last 50 us). Once
+// commanded against those on the port; beside it, over the same window and
+// on a thread of the same priority, a loop that waits for each period the
+// way the timer thread waits for an expiry (sleep, then spin the last 50 us). Once
 // idle and once under a background load of two busy threads per core that
 // the benchmark starts and stops itself. BM_ContourJob runs a contour job
 // through the controller's exports on the same stack (the simulated machine
@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -123,12 +124,16 @@ std::vector<double> SleepLoopLateness(int64_t period_100ns, int64_t duration_100
 // waits for each period the way the simulated kernel's timer thread waits
 // for an expiry (an absolute condition-variable wait until 50 us before it,
 // then a spin on the machine time) and notes how late it gets there; like
-// the step output it does not catch up after a late one.
-std::vector<double> SpinWaitLoopLateness(int64_t period_100ns, int64_t duration_100ns) {
-  std::vector<double> late_us;
-  late_us.reserve(static_cast<std::size_t>(duration_100ns / period_100ns) + 1);
-  auto thread = platform::SystemThread::Create(
-      [&] {
+// the step output it does not catch up after a late one. It runs beside the
+// step output, over the same window, so that both meet the same host: a
+// hiccup of the machine shows in both or in neither. Wait on the thread
+// before reading *late_us.
+std::unique_ptr<platform::SystemThread> StartSpinWaitLoop(int64_t period_100ns, int64_t duration_100ns,
+                                                          std::vector<double>* late_us) {
+  late_us->clear();
+  late_us->reserve(static_cast<std::size_t>(duration_100ns / period_100ns) + 1);
+  return platform::SystemThread::Create(
+      [=] {
         std::mutex mutex;
         std::condition_variable never;
         platform::Clock& clock = platform::GetClock();
@@ -141,15 +146,13 @@ std::vector<double> SpinWaitLoopLateness(int64_t period_100ns, int64_t duration_
           while (clock.PerformanceCounter() < target) {
           }
           const int64_t now = clock.PerformanceCounter();
-          late_us.push_back(static_cast<double>(now - target) / 10.0);
+          late_us->push_back(static_cast<double>(now - target) / 10.0);
           // As the step output does: a late wake-up moves the schedule on.
           target = std::max(target, now) + period_100ns;
         }
         return 0u;
       },
       false, platform::kThreadPriorityTimeCritical);
-  thread->Wait(platform::kInfiniteWait);
-  return late_us;
 }
 
 // A stress-like background load: one busy thread per slot, started and
@@ -262,6 +265,8 @@ void BM_StepTiming(benchmark::State& state) {
     const int32_t x_start = tvlink::get_axis_position(0);
     // The stepping window: from the first step on for the duration.
     while (probe.Steps() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<double> baseline;
+    const std::unique_ptr<platform::SystemThread> baseline_loop = StartSpinWaitLoop(period, duration_100ns, &baseline);
     const double cpu_start = probe.TimerThreadCpuSeconds();
     const auto wall_start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::nanoseconds(duration_100ns * 100));
@@ -318,7 +323,7 @@ void BM_StepTiming(benchmark::State& state) {
     state.counters["cycle_mean_us"] = mean;
     state.counters["cycle_jitter_p99_us"] = Percentile(jitter_us, 0.99);
 
-    const std::vector<double> baseline = SpinWaitLoopLateness(period, duration_100ns);
+    baseline_loop->Wait(platform::kInfiniteWait);
     ReportLateness(state, "base", baseline);
     const double base_p999 = Percentile(baseline, 0.999);
     const double base_max = Max(baseline);

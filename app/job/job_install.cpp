@@ -27,6 +27,7 @@ class TJobCode final : public TJobControl {
   void MarkNewJobLoaded() override { ::MarkNewJobLoaded(); }
   void ClearJobResumePoint() override { ::ClearJobResumePoint(); }
   void CancelJob() override { ::CancelJob(); }
+  void CancelMacro() override { ::CancelMacro(); }
   void SetOutputBits(int32_t code) override { ::SetOutputBits(code, 0, false); }
   void SetActiveTool(int32_t tool) override { ::SetActiveTool(tool); }
   void ShowPendingMoveMessage() override { ::ShowPendingMoveMessage(); }

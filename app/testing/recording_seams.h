@@ -26,6 +26,7 @@ class TRecordingJobControl final : public TJobControl {
   void MarkNewJobLoaded() override { log_.push_back("MarkNewJobLoaded"); }
   void ClearJobResumePoint() override { log_.push_back("ClearJobResumePoint"); }
   void CancelJob() override { log_.push_back("CancelJob"); }
+  void CancelMacro() override { log_.push_back("CancelMacro"); }
   void SetOutputBits(int32_t code) override { log_.push_back("SetOutputBits " + std::to_string(code)); }
   void SetActiveTool(int32_t tool) override { log_.push_back("SetActiveTool " + std::to_string(tool)); }
   void ShowPendingMoveMessage() override { log_.push_back("ShowPendingMoveMessage"); }

@@ -1,8 +1,8 @@
 // Fuzz target: bytes from the host through tv_comm_putc into the master
 // commands and the interpreter of the mode the first byte selects, on the
 // virtual real-time module without threads. Between cycles the step output
-// is played and the input ports read bytes of the input; a full ring is
-// drained as the step callback would.
+// takes entries with the step callback's own code and the input ports read
+// bytes of the input; a full ring is drained the same way.
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,9 +50,14 @@ void remove_library_folder() {
 }
 
 // What the step callback does while the cycle waits for room: it takes one.
+// A wait for an input holds the full ring until the input changes, which no
+// cycle reads meanwhile: the input takes the state the wait asks for.
 void take_one_entry() {
+  tvlink::StepMemory& memory = *tvlink::step_memory();
   tvlink_test::TakenEntry entry;
-  tvlink_test::take_entry(*tvlink::step_memory(), &entry);
+  if (tvlink_test::take_entry(memory, &entry) || !tvlink::get_waiting()) return;
+  const uint32_t slot = (tvlink::load_acquire(memory.read_index) + 1) & tvlink::kStepRingMask;
+  tvlink::set_input_state(memory.params[slot], memory.intervals[slot] == tvlink::kSpecialWaitInput);
 }
 
 void run_cycle(uint8_t port_byte) {
@@ -63,7 +68,6 @@ void run_cycle(uint8_t port_byte) {
   tvlink_test::TakenEntry entry;
   for (int i = 0; i < kEntriesPerCycle && tvlink_test::take_entry(memory, &entry); ++i) {
   }
-  tvlink::set_motion_state(tvlink::step_queue_fill() != 0 ? 2 : 0);
   while (tv_comm_avail() != 0) tv_comm_getc();
 }
 

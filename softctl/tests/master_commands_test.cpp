@@ -301,7 +301,8 @@ TEST_F(TvlinkDumpTest, StepBufferDumpShowsStepsAndSpecialEntries) {
             "1       300  2 6E XyZ-\r\n"
             "2       200  0 49 -Y--\r\n"
             "3       100  0 43 x---\r\n"
-            "4         6  0 01 Warte50ms\r\n");
+            // The wait counted its parameter down to 0 as it held the ring.
+            "4         6  0 00 Warte50ms\r\n");
 }
 
 TEST_F(TvlinkDumpTest, RampDumpListsEachRecordAndItsTable) {

@@ -31,7 +31,6 @@ int32_t ModeTest::Output(int32_t max_entries) {
     if (entry.interval <= tvlink::kLastSpecialKind) ++specials_taken_[entry.interval];
     ++taken;
   }
-  tvlink::set_motion_state(tvlink::step_queue_fill() != 0 ? 2 : 0);
   if (machine_) machine_();
   return taken;
 }

@@ -1,6 +1,7 @@
-// The controller fixture with the step output played by the test: entries
-// are taken as the step callback would, the motion state follows the ring,
-// and a simulated machine can turn switch inputs on and off by position.
+// The controller fixture with the step output driven by the test: entries
+// are taken and carried out by the step callback's own code (step_output.h),
+// which keeps the motion state, and a simulated machine can turn switch
+// inputs on and off by position.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,8 @@ class ModeTest : public ControllerTest {
   void OpenInMode(int32_t mode);
   // Sends each line alone and compares its replies, byte-exact.
   void ExpectTranscript(std::initializer_list<Exchange> exchanges);
-  // Takes up to max_entries entries from the ring; the motion state is
-  // stepping while entries remain, else idle. Returns the entries taken.
+  // Takes up to max_entries entries from the ring, as ticks of the step
+  // callback would. Returns the entries taken.
   int32_t Output(int32_t max_entries);
   // Cycles, each followed by output of per_cycle entries and the machine
   // hook, until done returns true or max_cycles have run. Returns the

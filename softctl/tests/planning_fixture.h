@@ -33,7 +33,7 @@ class PlanningTest : public ::testing::Test {
   // One line per queued entry: step entries "interval param class stepdir",
   // special entries their name and parameter.
   std::string QueuedText() const;
-  // Outputs count entries as the step callback would.
+  // Outputs count entries with the step callback's own code.
   void Consume(int32_t count);
 
   std::unique_ptr<tvlink::StepMemory> step_;

@@ -15,7 +15,6 @@
 #include "planning/ramp_follower.h"
 #include "planning/ramp_tables.h"
 #include "planning_fixture.h"
-#include "steps/shared_field.h"
 #include "steps/step_queue.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
@@ -61,6 +60,23 @@ TEST_F(TvlinkRampFollowerTest, AccelerationFollowsTheTableAfterOneDirectionEntry
     EXPECT_EQ(entries[i].param, 0);
   }
   EXPECT_FALSE(tvlink::get_drained());
+}
+
+// The output can run the ring empty before the cycle ramps the motion to a
+// stop (a short move, a late cycle): the machine stood still, so the next
+// move must not go on at the speed the last one ended with.
+TEST_F(TvlinkRampFollowerTest, MoveAfterTheOutputRanTheRingEmptyStartsFromRest) {
+  Move({200, 0, 0, 0});
+  TakenEntry entry;
+  while (take_entry(*step_, &entry)) {
+  }
+  ASSERT_TRUE(tvlink::get_drained());
+  Move({200, 0, 0, 0});
+  const std::vector<TakenEntry> entries = Queued();
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[0].interval, tvlink::kSpecialDirection);
+  EXPECT_EQ(entries[1].interval, X().table[X().ramp - 1]);
+  EXPECT_EQ(entries[1].param, 1);
 }
 
 TEST_F(TvlinkRampFollowerTest, EmptyTableRunsAtTheTargetFromTheFirstStep) {
@@ -227,8 +243,9 @@ TEST_F(TvlinkRampFollowerTest, FastStopRampsDownBehindTheNextFourEntries) {
 TEST_F(TvlinkRampFollowerTest, FastStopDiscardsARingHeldByAWait) {
   tvlink::step_queue_put_special(tvlink::kSpecialWaitInput, 5);
   Move({50, 0, 0, 0});
-  Consume(1);
-  tvlink::store_shared(step_->waiting, uint8_t{1});
+  TakenEntry entry;
+  EXPECT_FALSE(take_entry(*step_, &entry));  // input 5 is off: the wait holds the ring
+  EXPECT_TRUE(tvlink::get_waiting());
   tvlink::fast_stop();
   EXPECT_EQ(tvlink::step_queue_fill(), 0u);
   EXPECT_EQ(tvlink::step_queue_steps(), 0);

@@ -1,32 +1,36 @@
-// The tests' stand-in for the step callback's reading of the ring.
+// The step callback's reading of the ring as the tests drive and record it.
 #include "step_output.h"
 
 #include <cstdio>
 
+#include "steps/ring_output.h"
 #include "steps/shared_field.h"
 #include "steps/step_queue.h"
 
 namespace tvlink_test {
 
 bool take_entry(tvlink::StepMemory& memory, TakenEntry* entry) {
-  const uint32_t read = tvlink::load_acquire(memory.read_index);
-  if ((read & tvlink::kStepRingHeld) != 0 || read == tvlink::load_acquire(memory.write_index)) return false;
-  const uint32_t slot = (read + 1) & tvlink::kStepRingMask;
+  // A 50-ms wait counts its parameter down, one tick each: the ticks it
+  // held are the parameter it was queued with.
+  uint8_t wait_ticks = 0;
+  tvlink::RingEntry taken;
+  for (;;) {
+    tvlink::RingRead at = tvlink::begin_ring_read(memory);
+    taken = tvlink::take_ring_entry(memory, at, true);
+    if (taken.outcome != tvlink::RingEntryOutcome::kWaiting || taken.interval != tvlink::kSpecialWait50ms) break;
+    ++wait_ticks;
+  }
+  if (taken.outcome != tvlink::RingEntryOutcome::kSpecial && taken.outcome != tvlink::RingEntryOutcome::kStep) {
+    return false;
+  }
+  const uint32_t slot = taken.slot;
   entry->slot = slot;
-  // The planner may rewrite a queued interval and parameter at any time.
-  entry->interval = tvlink::load_shared(memory.intervals[slot]);
+  entry->interval = taken.interval;
   entry->stepdir = memory.stepdir[slot];
-  entry->param = tvlink::load_shared(memory.params[slot]);
+  entry->param = taken.interval == tvlink::kSpecialWait50ms ? wait_ticks : tvlink::load_shared(memory.params[slot]);
   entry->ramp_class = memory.ramp_classes[slot];
   for (int axis = 0; axis < tvlink::kAxisCount; ++axis) entry->increments[axis] = memory.increments[axis][slot];
-  if (!tvlink::step_ring_commit_read(memory, read, slot)) return false;
-  if (entry->interval > tvlink::kLastSpecialKind) {
-    for (int axis = 0; axis < tvlink::kAxisCount; ++axis) {
-      tvlink::store_shared(memory.positions_steps[axis],
-                           tvlink::load_shared(memory.positions_steps[axis]) + entry->increments[axis]);
-    }
-    tvlink::step_ring_count_step_output(memory);
-  }
+  if (taken.outcome == tvlink::RingEntryOutcome::kStep) tvlink::apply_step_entry(memory, slot, taken.interval);
   return true;
 }
 

@@ -1,5 +1,7 @@
-// The output side of the step ring as the tests play it: takes entries the
-// way the step callback does and sets the port bytes it would have read.
+// The output side of the step ring as the tests drive it: entries are taken
+// and carried out by the step callback's own code (steps/ring_output.h) and
+// recorded for the test; the port bytes the callback would have read are set
+// by hand.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +21,10 @@ struct TakenEntry {
   int8_t increments[tvlink::kAxisCount] = {};
 };
 
-// Takes the next entry; false when the ring is empty or held. A step entry
-// moves the axis positions and counts as output.
+// Takes the next entry as a tick of the step callback does, port writes
+// aside; false when nothing was taken (the ring is empty or held, or a wait
+// for an input holds). A 50-ms wait runs out at once: the ticks it holds for
+// follow one another without time passing.
 bool take_entry(tvlink::StepMemory& memory, TakenEntry* entry);
 // Entries after the read index, oldest first; the ring is left as it is.
 std::vector<TakenEntry> queued_entries(const tvlink::StepMemory& memory);

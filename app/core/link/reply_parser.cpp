@@ -1,6 +1,7 @@
 // Link supervision, receive ring and reply parser.
 #include "core/link/reply_parser.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
+#include "core/base/session_log.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
@@ -30,6 +32,8 @@ constexpr int32_t kOfflinePollEveryMs = 2000;
 constexpr int32_t kReconnectAfterPollMs = 1000;
 
 constexpr uint8_t kCR = 13;
+// First character of a software controller's note line (its reply_host_note).
+constexpr char kNoteMark = '#';
 constexpr std::size_t kLineBufferSize = 100;
 
 // Key code 480 + k switches external message k on, 736 + k off.
@@ -175,7 +179,25 @@ void InterpretReply(const char* reply, int32_t length) {
   }
 }
 
+// A note of the software controller for the session log ("#" + text): it
+// sends one while its link opens, before anything was asked (that its step
+// timing runs without real-time priority). It answers no command, so it
+// neither counts as a reply nor replaces the last one. A controller on a
+// serial port keeps the reply lines as they are.
+bool EndNoteLine() {
+  if (!gLinkViaLibrary || gReceive.replyLine.length == 0 || gReceive.replyLine.text[0] != kNoteMark) return false;
+  gLastReplyTime = gMsClock;
+  const char* line = gReceive.replyLine.Terminated();
+  ProtocolReply(line);
+  char entry[kLineBufferSize + 16];
+  std::snprintf(entry, sizeof entry, "Controller: %.*s", static_cast<int>(kLineBufferSize), line + 1);
+  SessionLog(entry);
+  gReceive.replyLine.Clear();
+  return true;
+}
+
 void EndReplyLine() {
+  if (EndNoteLine()) return;
   gReplyArrived = 1;
   gLastReplyTime = gMsClock;
   const int32_t kept = gReceive.replyLine.Kept();

@@ -44,6 +44,9 @@ void AbortOnHoodOpen() {
       if (served == psJob) JobControl().CancelJob();
       if (served == psToolChange) ModeControl().AbortToolChange();
       if (served == psHoming) ModeControl().AbortHoming();
+      // A macro of its own (the session's start and end macros) moves the
+      // machine itself: its motion stops and it ends.
+      if (served != psJob && served != psToolChange && served != psHoming) JobControl().CancelMacro();
       break;
     }
     case psPositionMove: ModeControl().AbortPositionMove(); break;

@@ -29,6 +29,9 @@ class TJobControl {
   virtual void ClearJobResumePoint() {}
   // Stops the running job (the protective hood opened).
   virtual void CancelJob() {}
+  // Stops a running macro's motion and ends it (the protective hood opened
+  // while a macro runs that serves no job, tool change or homing).
+  virtual void CancelMacro() {}
   // The job's output byte by code (+n sets bit n-1, -n clears it; nothing
   // is sent) and the active tool.
   virtual void SetOutputBits(int32_t /*code*/) {}

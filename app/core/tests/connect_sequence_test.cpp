@@ -10,6 +10,7 @@
 #include "core/base/ext_messages.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
+#include "core/base/session_log.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
 #include "core/commands/command_sequencer.h"
@@ -366,6 +367,22 @@ TEST_F(ConnectTest, NoControllerLeavesTheLinkOfflineWithoutAnError) {
   EXPECT_TRUE(gRotaryEngraving);
   EXPECT_TRUE(gTangentialKnife);
   EXPECT_EQ(sim_->Lines(), std::vector<std::string>{"@M"});
+}
+
+// The stop and the switch to mode 1 at the start of the connect may be
+// refused (a machine still running down): the sequence drops those errors
+// without a box or a session-log line and goes on.
+TEST_F(ConnectTest, ErrorsOfTheFirstStopAndModeSwitchAreDropped) {
+  gSessionLogFile = programDir_ + "TORVIK.LOG";
+  gParamTable[param::LOG].value = 1;
+  sim_->errorReplies["@S"] = 28;
+  sim_->errorReplies["@M1"] = 28;
+  Connect();
+  EXPECT_FALSE(gOffline);
+  EXPECT_EQ(gControllerError, 0);
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_EQ(ReadProgramFile("TORVIK.LOG").find("ERROR"), std::string::npos);
+  EXPECT_EQ(sim_->CountLines("&ZX"), 1) << "the queries followed";
 }
 
 // Unwatched in the program of old: each of these waits now ends in error 100.

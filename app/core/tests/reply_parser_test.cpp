@@ -8,6 +8,7 @@
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
+#include "core/base/session_log.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
@@ -165,7 +166,8 @@ TEST_F(ReplyParserTest, HoodOpenIsLatchedAndTheDispatcherStopsTheRunningActivity
       {{psJob, psMacro}, false, "CancelJob"},
       {{psToolChange, psMacro}, false, "AbortToolChange"},
       {{psHoming, psMacro}, false, "AbortHoming"},  // macros 5 and 6
-      {{psMacro}, false, ""},
+      {{psMacro}, false, "CancelMacro"},
+      {{psCommand, psMacro}, false, "CancelMacro"},  // the session-start macro
       {{psPositionMove}, false, "AbortPositionMove"},
       {{psToolChange}, false, "AbortToolChange"},
       {{psDigitize}, false, "AbortDigitize"},
@@ -299,6 +301,22 @@ TEST_F(ReplyParserTest, ElementAndErrorReplies) {
   EXPECT_EQ(gControllerError, 0);
 }
 
+// The software controller's note ("#" + text) goes to the session log and
+// answers nothing: the reply that a state waits for is still to come.
+TEST_F(ReplyParserTest, TheLibrarysNoteLineGoesToTheSessionLogAndIsNoReply) {
+  gSessionLogFile = programDir_ + "TORVIK.LOG";
+  gParamTable[param::LOG].value = 1;
+  Receive("@X05\r");
+  gReplyArrived = 0;
+  Receive("#Warning - step timing without real-time priority\r");
+  EXPECT_FALSE(gReplyArrived);
+  EXPECT_STREQ(LastReply(), "@X05\r");
+  const std::string log = ReadProgramFile("TORVIK.LOG");
+  EXPECT_NE(log.find("   Controller: Warning - step timing without real-time priority"), std::string::npos) << log;
+  Receive("\r");
+  EXPECT_TRUE(gReplyArrived);
+}
+
 TEST_F(ReplyParserTest, PositionLinesUpdateTheOpenPositionWindow) {
   Receive("!X1234\r");
   EXPECT_TRUE(seams_.CallsStartingWith("UpdatePositionWindow").empty());
@@ -354,6 +372,21 @@ TEST_F(ReplyParserTest, GoingOnlineAsksForEverySettingAgain) {
 }
 
 // The whole receive road over a real serial line: a pty plays the controller.
+// A controller on a serial port knows no note lines: what it sends is its reply.
+TEST_F(CoreTest, ASerialControllersLineStartingWithTheNoteMarkStaysAReply) {
+  PtyController controller(1);
+  gSessionLogFile = programDir_ + "TORVIK.LOG";
+  gParamTable[param::LOG].value = 1;
+  InitCOMPort();
+  StateStackOp(soPop);
+  gReplyArrived = 0;
+  controller.Send("#5\r");
+  Tick();
+  EXPECT_TRUE(gReplyArrived);
+  EXPECT_STREQ(LastReply(), "#5\r");
+  EXPECT_EQ(ReadProgramFile("TORVIK.LOG").find("Controller:"), std::string::npos);
+}
+
 TEST_F(CoreTest, PtyControllerConversation) {
   PtyController controller(1);
   InitCOMPort();

@@ -183,12 +183,16 @@ TEST_F(MacroGoldenTest, ProbingInTheDirectModeTakesTheZeroPoint) {
   ProbeInTheDirectMode("golden/macro_probe_direct.txt");
 }
 
-// With the Z axis turned the probe still moves toward the workpiece, and the
-// lift after it still lifts.
+// With the Z axis turned the probe still moves toward the workpiece. The
+// heights are set up signed the way the turned axis counts, as the job's
+// safe height needs them (a negative TLIFT is above the zero point), and
+// the lift after the probe takes TLIFT as they do: it lifts.
 TEST_F(MacroGoldenTest, ProbingWithTheZAxisTurnedMovesTowardTheWorkpiece) {
   ConnectReferenced();
   gProbeAvailable = 1;
   SetParameter(param::ZAXDIS, 1);
+  SetParameter(param::TLIFT, -10000);
+  SetParameter(param::SURBL, -1500);
   ProbeInTheDirectMode("golden/macro_probe_direct_zaxdis.txt");
 }
 
@@ -283,6 +287,10 @@ TEST_F(MacroGoldenTest, NoStandstillReplyWithinTopTakesTheLinkOffline) {
   ASSERT_TRUE(RunUntilMacroEnds(gParamTable[param::TOP].value + 1000));
   EXPECT_TRUE(gOffline);
   EXPECT_TRUE(TraceHas("Macro inactive"));
+  // The move may still run: it is stopped before the link goes offline.
+  const std::vector<std::string> lines = sim_->Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "@B");
 }
 
 TEST_F(MacroGoldenTest, HeldCorrectionKeySendsZStepsWhileTheMacroWaits) {

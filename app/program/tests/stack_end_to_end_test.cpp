@@ -5,7 +5,13 @@
 // switches, run a small HPGL job; the machine ends where the job does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -31,15 +37,22 @@
 #include "core/program/core_reset.h"
 #include "core/program/dispatcher.h"
 #include "core/program/window_timers.h"
+#include "core/seams/mode_control.h"
 #include "driver_rt_fixture.h"
 #include "files/library_files.h"
+#include "io/status_window.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
 #include "modes/modes_install.h"
 #include "modes/modes_reset.h"
+#include "modes/special/special.h"
+#include "modes/special/special_windows.h"
+#include "platform/parallel_port.h"
+#include "platform/system_thread.h"
 #include "program/tvlink_binding.h"
+#include "scripted_parallel_port.h"
 #include "simkernel/sim_kernel.h"
 #include "steps/step_queue.h"
 #include "support/temp_folder.h"
@@ -128,6 +141,36 @@ class StackEndToEndTest : public ::testing::Test {
     }
     return false;
   }
+  // Sends a line and steps until its answer has arrived.
+  void Ask(const char* line) {
+    gReplyArrived = 0;
+    SendCommand(Link(), line);
+    for (int32_t elapsed = 0; elapsed < 2000 && !gReplyArrived; elapsed += kTick_ms) Step();
+    ASSERT_TRUE(gReplyArrived) << line;
+  }
+  // Per axis what the controller reports ("@P") beside what its status
+  // window shows. The window shows the step output's position, the report at
+  // rest the commanded length (a position set in micrometres reads back as
+  // set): they may differ by the rounding to whole steps, never by more.
+  void ExpectStatusWindowShowsTheReportedPositions() {
+    // The window follows at most every 10 ms of the controller's time base,
+    // which is the wall clock's also here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Ask("@X\r");  // a cycle now refreshes the window
+    for (int32_t axis = 0; axis < 4; ++axis) {
+      const std::string query = std::string("@P") + "XYZU"[axis] + "\r";
+      Ask(query.c_str());
+      const auto label = static_cast<tvlink::StatusLabel>(static_cast<int32_t>(tvlink::StatusLabel::kAbsoluteX) + axis);
+      const std::string shown = display_.status_label(label);
+      const std::size_t first = shown.find_first_not_of(' ');
+      double shown_mm = 0;
+      ASSERT_EQ(std::from_chars(shown.data() + first, shown.data() + shown.size(), shown_mm).ec, std::errc{}) << shown;
+      const int32_t shown_um = static_cast<int32_t>(std::lround(shown_mm * 1000));
+      const int32_t step_um = (std::abs(tvlink::steps_to_units(1000, axis)) + 999) / 1000;
+      EXPECT_LE(std::abs(shown_um - gMachinePos[axis]), step_um)
+          << "axis " << axis << " shows " << shown << ", reported " << LastReply();
+    }
+  }
   void LoadHpgl(const std::string& text) {
     const std::string path = programDir_ + "job.plt";
     std::ofstream(path, std::ios::binary) << text;
@@ -172,6 +215,7 @@ TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
     // The controller's position 0 is where the machine stands now.
     EXPECT_EQ(tvlink::get_axis_position(axis), 0) << "axis " << axis;
   }
+  ExpectStatusWindowShowsTheReportedPositions();
 
   // A square of 10 mm (HPGL units of 25 um), ending at its corner (400, 400).
   LoadHpgl("IN;PU0,0;PD400,0;PD400,400;PD0,400;PD0,0;PU400,400;\n");
@@ -192,6 +236,103 @@ TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
   for (int axis = 0; axis < kAxes; ++axis) {
     EXPECT_EQ(done.position[axis] - homed.position[axis], tvlink::get_axis_position(axis)) << "axis " << axis;
   }
+  ExpectStatusWindowShowsTheReportedPositions();
+}
+
+std::string RefusingProbe() { return "refused for the test"; }
+
+// The controller on a real parallel port (a scripted one in place of the
+// host's device), with the host refusing real-time priority, for as long as
+// the object lives.
+class RealPortWithoutRealTime {
+ public:
+  explicit RealPortWithoutRealTime(bool real_port, bool real_time_asked) {
+    platform::ScriptedParallelPort::Reset();
+    platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+    platform::SetRealTimeProbe(&RefusingProbe);
+    if (real_port) setenv("TORVIK_PARPORT", "/dev/parport-test", 1);
+    if (real_time_asked) setenv("TORVIK_REALTIME", "1", 1);
+  }
+  ~RealPortWithoutRealTime() {
+    unsetenv("TORVIK_PARPORT");
+    unsetenv("TORVIK_REALTIME");
+    platform::SetRealTimeProbe(nullptr);
+    platform::SetParallelPortOpener(nullptr);
+  }
+  RealPortWithoutRealTime(const RealPortWithoutRealTime&) = delete;
+  RealPortWithoutRealTime& operator=(const RealPortWithoutRealTime&) = delete;
+};
+
+// The operator learns from the session log when the step timing of a real
+// port runs without real-time priority; the simulated port has nothing to
+// say; asked for real-time priority and refused, the driver does not open
+// (the controller logs error 18 and runs nothing; the link stays offline).
+TEST_F(StackEndToEndTest, ARealPortWithoutRealTimePriorityIsWrittenToTheSessionLog) {
+  const std::string note = "Controller: Warning - RTModul step timing without real-time priority";
+  struct Case {
+    const char* name;
+    bool real_port;
+    bool real_time_asked;
+    bool noted;
+    bool driver_open;
+  } cases[] = {
+      {"simulated port", false, false, false, true},
+      {"real port", true, false, true, true},
+      {"real port, real-time priority asked for and refused", true, true, false, false},
+  };
+  gParamTable[param::LOG].value = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(gSessionLogFile);
+    const RealPortWithoutRealTime port(c.real_port, c.real_time_asked);
+    InitCOMPort();
+    ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
+    // Without its real-time module the controller runs no cycle and answers nothing.
+    EXPECT_EQ(gOffline != 0, !c.driver_open);
+    std::ifstream file(gSessionLogFile);
+    std::stringstream log;
+    log << file.rdbuf();
+    EXPECT_EQ(log.str().find(note) != std::string::npos, c.noted) << log.str();
+    EXPECT_EQ(tvlink_test::VirtualTimeDriver::OpenDevices() != 0, c.driver_open);
+    const auto lines = display_.log_lines();
+    const bool rt_error = std::any_of(lines.begin(), lines.end(),
+                                      [](const std::string& line) { return line.starts_with("RT-Modul Fehler"); });
+    EXPECT_EQ(rt_error, !c.driver_open);
+    CloseLink();
+  }
+}
+
+// The controller's status window shows what the controller reports, for
+// every axis: after a position set in length units and after a motor test
+// on X, which moves X alone.
+TEST_F(StackEndToEndTest, TheStatusWindowShowsTheReportedPositionsAfterAPositionSetAndAMotorTest) {
+  InitCOMPort();
+  ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
+  ASSERT_EQ(gOffline, 0);
+  Ask("@M0\r");
+  Ask("#PY,3067\r");
+  Ask("#PZ,-1234\r");
+  ExpectStatusWindowShowsTheReportedPositions();
+
+  const auto machine_steps_before = Machine().steps;
+  gSpecialRequest = 3;
+  StateStackOp(soPush, psSpecial);
+  for (int32_t elapsed = 0; elapsed < 5000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
+  ASSERT_EQ(gSpecialStep, 61);
+  RecordingSpecialWindows().motorFields = {20.0, 100, 2.5, 50, 0};
+  for (int32_t ms = 0; ms < 200; ms += kTick_ms) Step();
+  StartMotorTestMove();
+  for (int32_t elapsed = 0; elapsed < 2000 && gSpecialStep == 62; elapsed += kTick_ms) Step();
+  // Forward, back and forward again.
+  for (int32_t elapsed = 0; elapsed < 3000; elapsed += kTick_ms) Step();
+  StopMotorTest();
+  for (int32_t elapsed = 0; elapsed < 20000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
+  ASSERT_EQ(gSpecialStep, 61);
+  EndMotorTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+  EXPECT_GT(Machine().steps[0], machine_steps_before[0]) << "X moved";
+  for (int axis = 1; axis < kAxes; ++axis) EXPECT_EQ(Machine().steps[axis], machine_steps_before[axis]) << axis;
+  ExpectStatusWindowShowsTheReportedPositions();
 }
 
 }  // namespace

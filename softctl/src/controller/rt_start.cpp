@@ -9,6 +9,7 @@
 #include "base/rt_module.h"
 #include "io/signal_table.h"
 #include "link/controller_errors.h"
+#include "link/controller_reply.h"
 #include "planning/queued_braking.h"
 #include "steps/step_memory.h"
 #include "steps/step_queue.h"
@@ -37,7 +38,12 @@ void rt_module_open() {
   g_module.module_owns_blocks = result.driver_error == 0 && result.step != nullptr && result.toggle != nullptr;
   if (g_module.module_owns_blocks) {
     attach_step_blocks(result.step, result.toggle);
-    if (result.warning_log_line != nullptr) log_line(result.warning_log_line);
+    // Said in the log window and, since the operator looks at the main
+    // program, in its session log too.
+    if (result.warning_log_line != nullptr) {
+      log_line(result.warning_log_line);
+      reply_host_note(result.warning_log_line);
+    }
   } else {
     if (result.failed_step_log_line != nullptr) log_line(result.failed_step_log_line);
     set_rt_driver_error(result.driver_error);

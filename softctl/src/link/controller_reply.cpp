@@ -19,4 +19,6 @@ void reply_format(const char* pattern, ...) {
 
 void reply_cr() { reply_puts("\r"); }
 
+void reply_host_note(const char* text) { reply_format("%c%s\r", kHostNoteMark, text); }
+
 }  // namespace tvlink

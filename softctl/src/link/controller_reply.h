@@ -11,6 +11,12 @@ namespace tvlink {
 // The bare CR of an accepted line.
 void reply_cr();
 
+// A note for the main program's session log: "#" + text + CR, sent by the
+// software controller only, and only while the link opens, before the host
+// has asked anything. The host takes such a line for no command's answer.
+inline constexpr char kHostNoteMark = '#';
+void reply_host_note(const char* text);
+
 // A 32-bit value for a "%ld" of the reply formats.
 inline long as_long(int32_t value) { return static_cast<long>(value); }
 

@@ -157,6 +157,11 @@ uint32_t ramp_table_value(int32_t ramp_class, int32_t position) {
 void step_queue_put_ramped(uint8_t stepdir, bool append) {
   RampFollower& f = g_follower;
   const int32_t ramp_class = current_ramp_class();
+  // The output ran the ring empty (and marked it drained) before the cycle
+  // ramped the motion to a stop: the machine stands, so the next step starts
+  // from rest with its direction pause and the ramp, not at the speed of the
+  // step last appended.
+  if (get_drained() && step_queue_steps() == 0) f.current = 0;
   if (f.current == 0 && f.target > 0) start_from_rest(stepdir, append, ramp_class);
   if (f.target == 0) {
     stop_motion();

@@ -3,26 +3,17 @@
 
 #include <algorithm>
 
+#include "steps/ring_output.h"
 #include "steps/shared_field.h"
-#include "steps/step_queue.h"
 #include "vemrel/vemrel.h"
 
 namespace tvlink {
 namespace {
 
 constexpr int32_t kMachineTimeClock = 11;
-constexpr uint32_t kWait50msDelay_100ns = 500000;
-constexpr uint32_t kIntervalUnit_100ns = 16;
-constexpr uint64_t kFullOverride = 128;
-constexpr int kFirstSignalOutput = 242;
-constexpr int kSignalOutputCount = 8;
 constexpr uint32_t kControlRegisterOffset = 2;
 constexpr uint32_t kPhaseStrobeWait_100ns = 10;
 constexpr uint32_t kPhaseCount = 8;
-// The longest delay between two ticks (about 107 s): the re-arm works on
-// signed 32-bit differences of the machine time, which a delay near 2^31
-// units would wrap into the past (a tick at once instead of minutes later).
-constexpr uint64_t kLongestTickDelay_100ns = uint64_t{1} << 30;
 
 enum class OutputMode { kStepDirection, kPhasePattern };
 
@@ -57,77 +48,6 @@ uint8_t write_output_ports(StepMemory& memory) {
   return control;
 }
 
-// The queued-steps count is left as it is: the ramp follower counts a step
-// before it publishes it, and a tick between the two would wipe that count,
-// so the cycle thread would see no step queued while one still waits in the
-// ring. Every side keeps the count exact instead (step_queue.h).
-void ring_ran_empty(StepMemory& memory) {
-  store_shared(memory.waiting, uint8_t{0});
-  store_shared(memory.drained, uint8_t{1});
-  uint32_t stepping = 2;
-  std::atomic_ref<uint32_t>(memory.motion_state).compare_exchange_strong(stepping, 0);
-  store_shared(memory.ramp_step, 0u);
-}
-
-// A wait entry that still holds: it stays in the ring and ends the tick
-// with *delay. Counting down a 50-ms wait is part of its holding.
-bool wait_holds(StepMemory& memory, uint32_t slot, uint32_t kind, uint32_t* delay) {
-  const uint8_t param = load_shared(memory.params[slot]);
-  bool holds = false;
-  if (kind == kSpecialWait50ms && param != 0) {
-    store_shared(memory.params[slot], static_cast<uint8_t>(param - 1));
-    *delay = kWait50msDelay_100ns;
-    holds = true;
-  } else if (kind == kSpecialWaitInput || kind == kSpecialWaitInputNegated) {
-    const bool active = load_shared(memory.input_states[param]) != 0;
-    holds = kind == kSpecialWaitInput ? !active : active;
-    *delay = kIdleTickDelay_100ns;
-  }
-  if (holds) store_shared(memory.waiting, uint8_t{1});
-  return holds;
-}
-
-// A special entry taken from the ring; true when it ends the tick (with *delay).
-bool run_special(StepMemory& memory, uint32_t slot, uint32_t kind, uint32_t* delay) {
-  const uint8_t param = load_shared(memory.params[slot]);
-  switch (kind) {
-    case kSpecialOverride:
-      store_shared(memory.override_mode, uint32_t{param});
-      return false;
-    case kSpecialSpindle:
-      store_shared(memory.spindle_value, uint32_t{param});
-      return false;
-    case kSpecialCommandIncrement:
-      std::atomic_ref<uint32_t>(memory.command_counter).fetch_add(1);
-      return false;
-    case kSpecialSetOutput: {
-      const auto output = static_cast<int8_t>(param);
-      if (output >= 0) {
-        store_shared(memory.output_states[output], uint8_t{1});
-      } else {
-        store_shared(memory.output_states[-output], uint8_t{0});
-      }
-      return false;
-    }
-    case kSpecialSignal:
-      for (int bit = 0; bit < kSignalOutputCount; ++bit) {
-        store_shared(memory.output_states[kFirstSignalOutput + bit], static_cast<uint8_t>((param >> bit) & 1));
-      }
-      return false;
-    case kSpecialWait50ms:
-    case kSpecialWaitInput:
-    case kSpecialWaitInputNegated:
-      store_shared(memory.waiting, uint8_t{0});
-      return false;
-    case kSpecialDirection:
-      store_shared(memory.motion_state, 1u);
-      *delay = kShortTickDelay_100ns;
-      return true;
-    default:  // BremsRel, Sonder
-      return false;
-  }
-}
-
 // One step of X, Y and Z each through their phase patterns, every pattern
 // latched by a strobe on the control register.
 void output_phase_patterns(StepMemory& memory, uint8_t stepdir, uint32_t port, uint8_t control) {
@@ -146,18 +66,6 @@ void output_phase_patterns(StepMemory& memory, uint8_t stepdir, uint32_t port, u
   }
 }
 
-uint32_t step_delay(const StepMemory& memory, uint32_t slot, uint32_t interval) {
-  uint64_t delay = uint64_t{interval} * kIntervalUnit_100ns;
-  const uint32_t override_value = load_shared(memory.override_value);
-  if (load_shared(memory.override_mode) == 1 && override_value != 0) {
-    delay = delay * kFullOverride / override_value;
-    const int ramp_class = std::clamp<int>(memory.ramp_classes[slot], 0, kAxisCount - 1);
-    const int32_t minimum = load_shared(memory.class_min_delay_100ns[ramp_class]);
-    delay = std::max<uint64_t>(delay, static_cast<uint64_t>(std::max(minimum, 0)));
-  }
-  return static_cast<uint32_t>(std::min(delay, kLongestTickDelay_100ns));
-}
-
 // Outputs the committed step entry at slot; returns the delay to the next
 // tick. *written_at: the machine time as the step reached the port.
 uint32_t output_step(StepMemory& memory, uint32_t slot, uint32_t interval, OutputMode mode, uint8_t control,
@@ -173,14 +81,7 @@ uint32_t output_step(StepMemory& memory, uint32_t slot, uint32_t interval, Outpu
     *written_at = machine_time_100ns();
     output_phase_patterns(memory, stepdir, port, control);
   }
-  const uint32_t delay = step_delay(memory, slot, interval);
-  for (int axis = 0; axis < kAxisCount; ++axis) {
-    store_shared(memory.positions_steps[axis],
-                 load_shared(memory.positions_steps[axis]) + memory.increments[axis][slot]);
-  }
-  step_ring_count_step_output(memory);
-  store_shared(memory.motion_state, 2u);
-  store_shared(memory.ramp_step, load_shared(memory.params[slot]) != 0 ? 1u : 0u);
+  const uint32_t delay = apply_step_entry(memory, slot, interval);
   if (mode == OutputMode::kStepDirection) BV_outpb(port, stepdir & memory.second_step_mask);
   return delay;
 }
@@ -195,35 +96,27 @@ struct TickResult {
   uint32_t written_at = 0;  // a step's: when it reached the port
 };
 
-// Takes entries from the ring up to the first that ends the tick. Every
-// entry is committed before it takes effect, so a flush or a hold of the
-// cycle thread in between wins. A tick that may not step leaves a step
-// entry in the ring.
+// Takes entries from the ring up to the first that ends the tick
+// (ring_output.h); a step among them goes to the port.
 TickResult output_next_entry(StepMemory& memory, OutputMode mode, uint8_t control, bool may_step) {
-  uint32_t read = load_acquire(memory.read_index);
-  if ((read & kStepRingHeld) != 0) return {TickOutcome::kNoStep, kShortTickDelay_100ns};
-  const uint32_t write = load_acquire(memory.write_index);
-  if (read == write) {
-    ring_ran_empty(memory);
-    return {TickOutcome::kNoStep, kIdleTickDelay_100ns};
-  }
+  RingRead at = begin_ring_read(memory);
   for (;;) {
-    const uint32_t slot = (read + 1) & kStepRingMask;
-    const uint32_t interval = load_shared(memory.intervals[slot]);
-    uint32_t delay = kIdleTickDelay_100ns;
-    if (interval <= kLastSpecialKind && wait_holds(memory, slot, interval, &delay)) {
-      return {TickOutcome::kNoStep, delay};
+    const RingEntry entry = take_ring_entry(memory, at, may_step);
+    switch (entry.outcome) {
+      case RingEntryOutcome::kSpecial:
+        if (!entry.ends_tick) continue;
+        return {TickOutcome::kNoStep, entry.delay};
+      case RingEntryOutcome::kStep: {
+        TickResult result{TickOutcome::kStep, 0};
+        result.delay = output_step(memory, entry.slot, entry.interval, mode, control, &result.written_at);
+        return result;
+      }
+      case RingEntryOutcome::kTooEarly:
+        return {TickOutcome::kTooEarly, 0};
+      case RingEntryOutcome::kNone:
+      case RingEntryOutcome::kWaiting:
+        return {TickOutcome::kNoStep, entry.delay};
     }
-    if (interval > kLastSpecialKind && !may_step) return {TickOutcome::kTooEarly, 0};
-    if (!step_ring_commit_read(memory, read, slot)) return {TickOutcome::kNoStep, kShortTickDelay_100ns};
-    if (interval > kLastSpecialKind) {
-      TickResult result{TickOutcome::kStep, 0};
-      result.delay = output_step(memory, slot, interval, mode, control, &result.written_at);
-      return result;
-    }
-    if (run_special(memory, slot, interval, &delay)) return {TickOutcome::kNoStep, delay};
-    if (slot == write) return {TickOutcome::kNoStep, kIdleTickDelay_100ns};
-    read = slot;
   }
 }
 

@@ -19,10 +19,6 @@ inline constexpr uint32_t kStepTimerLead_100ns = 100;
 inline constexpr uint32_t kStepBusyWaitLimit_100ns = 250;
 // The shortest re-arm delay of the step timer.
 inline constexpr int32_t kStepTimerMinimum_100ns = 10;
-// Delays of a tick without a step: an empty ring, or a run of specials
-// that reached the ring's end; a held ring or a direction change.
-inline constexpr uint32_t kIdleTickDelay_100ns = 10000;
-inline constexpr uint32_t kShortTickDelay_100ns = 1000;
 
 // The callbacks as the driver library calls them: block is the kernel
 // address of StepMemory, context the timer's record (word 1 its handle).

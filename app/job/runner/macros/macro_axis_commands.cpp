@@ -54,7 +54,7 @@ void TakeProbedZeroPoint(bool jobMode) {
   LogParamChange(param::UZ, before, probed);
   if (jobMode) {
     gZeroZBeforeProbe = gMacroNumber == kJobStartMacro || gMacroNumber == kJobEndMacro ? 0 : before;
-    gProbeLiftZ = Saturate32(int64_t{gMachinePos[kZ]} - ZDown(Param(param::TLIFT)));
+    gProbeLiftZ = Saturate32(int64_t{gMachinePos[kZ]} - Param(param::TLIFT));
   }
   zero.value = probed;
 }
@@ -126,7 +126,7 @@ int32_t ProbeStep(int32_t step, bool jobMode) {
       return 14;
     case 14:
       gEvMoveDone = 0;
-      MacroSend(Format("$E82,z%d\r", -ZDown(Param(param::TLIFT))));
+      MacroSend(Format("$E82,z%d\r", -Param(param::TLIFT)));
       return 15;
     case 15:
       return gReplyArrived ? 16 : 15;

@@ -14,6 +14,7 @@
 #include "core/base/state_stack.h"
 #include "core/base/step_watchdog.h"
 #include "core/link/controller_caps.h"
+#include "core/link/motion_stop.h"
 #include "core/link/serial_link.h"
 #include "job/runner/macros/macro_executor_steps.h"
 #include "job/runner/shared_steps.h"
@@ -188,7 +189,12 @@ void CancelMacro() {
 }
 
 void CheckMacroTimeout(int32_t limit_ms) {
-  if (gWatchdog.Expired(gMacroStep, limit_ms)) ShowError(kLinkBrokenError, 0, nullptr);
+  if (!gWatchdog.Expired(gMacroStep, limit_ms)) return;
+  // The watched replies are those of a motion's standstill or probe: the
+  // motion the macro started may still run, so it is stopped before the
+  // link goes offline.
+  StopWhateverMoves();
+  ShowError(kLinkBrokenError, 0, nullptr);
 }
 
 void ResetMacroExecutor() {
