@@ -239,10 +239,9 @@ bool SystemThread::Wait(uint32_t timeout_ms) {
   const auto ended = [&] { return state_->ended.load(); };
   if (timeout_ms == kInfiniteWait) {
     state_->changed.wait(lock, ended);
-  } else if (!state_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended)) {
-    return false;
+    return true;
   }
-  return true;
+  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended);
 }
 
 uint32_t SystemThread::ExitCode() const { return state_->exit_code; }
