@@ -129,12 +129,6 @@ TEST(BvcThread, StopRightAfterTheStartEndsTheThread) {
 // A thread that ignores its stop flag is terminated after the default
 // 100 ms; it unwinds, so it also leaves the registry.
 TEST(BvcThread, StopTerminatesAThreadThatIgnoresItsFlag) {
-#if defined(__SANITIZE_THREAD__)
-  // This thread sanitizer stops following the synchronisation of a thread
-  // cancelled inside a blocking call, and then reports every object that
-  // thread touched (the platform's own test covers termination there).
-  GTEST_SKIP() << "termination is not followed by the thread sanitizer";
-#endif
   std::atomic<bool> unwound{false};
   TestThread thread([&](TestThread&) -> std::uint32_t {
     struct OnUnwind {
@@ -152,6 +146,36 @@ TEST(BvcThread, StopTerminatesAThreadThatIgnoresItsFlag) {
   EXPECT_EQ(thread.exitCode(), kThreadTerminated);
   EXPECT_TRUE(unwound);
   EXPECT_FALSE(isRegistered(thread.threadId()));
+}
+
+// A thread terminated inside a blocking call leaves the registry through its
+// terminator, under the registry's lock, while another thread reads the
+// registry: the thread sanitizer cannot follow the locks of the terminated
+// thread's unwinding, so an entry it removed itself would race with that reader.
+TEST(BvcThread, TheTerminatorRemovesTheEntryOfATerminatedThread) {
+  std::atomic<int> reads{0};
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done) {
+      static_cast<void>(registeredThreads());
+      ++reads;
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  TestThread thread([](TestThread&) -> std::uint32_t {
+    for (;;) std::this_thread::sleep_for(1ms);
+  });
+  ASSERT_EQ(thread.start("Blocked"), 0u);
+  thread.waitStarted(0);
+  ASSERT_TRUE(isRegistered(thread.threadId()));
+  while (reads < 2) std::this_thread::sleep_for(1ms);
+  thread.terminate();
+  EXPECT_EQ(thread.state(), Thread::kTerminated);
+  EXPECT_FALSE(isRegistered(thread.threadId()));
+  const int seen = reads;
+  while (reads < seen + 2) std::this_thread::sleep_for(1ms);
+  done = true;
+  reader.join();
 }
 
 // A run that never blocks nor looks at its flag: stop, terminate and the

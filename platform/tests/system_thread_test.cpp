@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -133,6 +134,82 @@ TEST(SystemThreadTest, AHandlerOfEveryExceptionPassesATerminationOnAndKeepsThrow
   ASSERT_TRUE(thread);
   TerminateOnceRunning(*thread, running);
   EXPECT_EQ(handled, 1);
+}
+
+// What CurrentThreadIsTerminated answered in a test thread's last
+// thread-local destructor: -1 until it has run.
+std::atomic<int> g_terminated_at_exit{-1};
+struct ExitProbe {
+  bool armed = false;
+  ~ExitProbe() {
+    if (armed) g_terminated_at_exit = CurrentThreadIsTerminated() ? 1 : 0;
+  }
+};
+thread_local ExitProbe t_exit_probe;
+
+// A thread being terminated knows it while it unwinds and still in its
+// thread-local destructors, which run after its State may be gone; one that
+// ends by itself does not.
+TEST(SystemThreadTest, AThreadKnowsItIsTerminatedUpToItsThreadLocalDestructors) {
+  for (const bool terminated : {false, true}) {
+    SCOPED_TRACE(terminated ? "terminated" : "returned");
+    g_terminated_at_exit = -1;
+    std::atomic<bool> running{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> while_unwinding{-1};
+    auto thread = SystemThread::Create(
+        [&] {
+          t_exit_probe.armed = true;
+          struct OnEnd {
+            std::atomic<int>& answer;
+            ~OnEnd() { answer = CurrentThreadIsTerminated() ? 1 : 0; }
+          } on_end{while_unwinding};
+          running = true;
+          while (!release) std::this_thread::sleep_for(1ms);
+          return 0u;
+        },
+        false, kThreadPriorityNormal);
+    ASSERT_TRUE(thread);
+    while (!running) std::this_thread::sleep_for(1ms);
+    if (terminated) {
+      EXPECT_TRUE(thread->Terminate(9));
+    } else {
+      release = true;
+    }
+    EXPECT_TRUE(thread->Wait(5000));
+    EXPECT_EQ(while_unwinding, terminated ? 1 : 0);
+    for (int i = 0; i < 5000 && g_terminated_at_exit == -1; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(g_terminated_at_exit, terminated ? 1 : 0);
+  }
+  EXPECT_FALSE(CurrentThreadIsTerminated());
+}
+
+// The thread's State (with its routine) goes with the last handle once the
+// thread has ended, or with the thread's end when every handle went first.
+TEST(SystemThreadTest, TheRoutineIsFreedByTheLastHandleOrByTheThreadsEnd) {
+  for (const bool handle_first : {false, true}) {
+    SCOPED_TRACE(handle_first ? "handle closed first" : "thread ended first");
+    const auto token = std::make_shared<int>(0);
+    std::atomic<bool> release{false};
+    auto thread = SystemThread::Create(
+        [token, &release] {
+          while (!release) std::this_thread::sleep_for(1ms);
+          return 0u;
+        },
+        false, kThreadPriorityNormal);
+    ASSERT_TRUE(thread);
+    if (handle_first) {
+      thread.reset();
+      release = true;
+      for (int i = 0; i < 5000 && token.use_count() > 1; ++i) std::this_thread::sleep_for(1ms);
+    } else {
+      release = true;
+      ASSERT_TRUE(thread->Wait(5000));
+      EXPECT_EQ(token.use_count(), 2);
+      thread.reset();
+    }
+    EXPECT_EQ(token.use_count(), 1);
+  }
 }
 
 TEST(SystemThreadTest, PrioritiesAreKeptPerThread) {

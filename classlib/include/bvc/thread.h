@@ -69,7 +69,8 @@ class Thread {
   void resume();
   // Ends the thread (exit code kThreadTerminated, state kTerminated) at its
   // next cancellation point, any blocking call, unwinding its frames, and
-  // waits for that; a thread that never blocks is ended where it is.
+  // waits for that; a thread that never blocks is ended where it is. The
+  // thread's registry entry is removed here, once it has ended.
   void terminate();
   int getPriority() const;
   void setPriority(int priority);
@@ -126,7 +127,12 @@ struct TlsData {
   std::uint32_t thread_id = 0;
 };
 void registerThread();
+// The calling thread's entry; nothing on a thread being terminated.
 void unregisterThread();
+// Every entry of the thread: the terminator's removal once a terminated
+// thread has ended (its own unwinding takes locks the thread sanitizer
+// cannot follow).
+void forgetThread(std::uint32_t thread_id);
 // Registers the calling thread / deletes the registry: the driver library's
 // process attach and detach.
 void processAttach();

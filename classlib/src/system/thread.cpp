@@ -67,18 +67,10 @@ ErrorCode Thread::start(const char* name) {
 }
 
 std::uint32_t Thread::threadStartRoutine(Thread* thread) {
-  const bool register_here = !detail::threadRegistrationByLibrary();
-  if (register_here) registerThread();
-  // A terminated thread unwinds from wherever it was cancelled; it leaves
-  // the registry all the same, and its state stays the terminator's.
-  struct Unregister {
-    bool active;
-    ~Unregister() {
-      if (active) unregisterThread();
-    }
-  } unregister{register_here};
+  if (!detail::threadRegistrationByLibrary()) registerThread();
+  // A terminated thread unwinds from wherever it was cancelled and never
+  // comes back here: its state and its registry entry are the terminator's.
   thread->runGuarded();
-  unregister.active = false;
   const std::uint32_t exit_code = thread->exit_code_;
   thread->exit();
   return exit_code;
@@ -199,6 +191,7 @@ void Thread::terminate() {
   const auto system_thread = handle();
   if (system_thread == nullptr || !system_thread->Terminate(kThreadTerminated)) return;
   system_thread->Wait(platform::kInfiniteWait);
+  forgetThread(system_thread->Id());
   exit_code_ = kThreadTerminated;
   state_ = kTerminated;
 }

@@ -40,11 +40,16 @@ void registerThread() {
 }
 
 void unregisterThread() {
+  // A thread being terminated leaves its entry to its terminator.
+  if (platform::CurrentThreadIsTerminated()) return;
+  forgetThread(platform::CurrentThreadId());
+}
+
+void forgetThread(std::uint32_t thread_id) {
   Registry& r = registry();
   std::lock_guard lock(r.lock);
   if (r.threads == nullptr) return;
-  const std::uint32_t id = platform::CurrentThreadId();
-  std::erase_if(*r.threads, [id](const TlsData& entry) { return entry.thread_id == id; });
+  std::erase_if(*r.threads, [thread_id](const TlsData& entry) { return entry.thread_id == thread_id; });
 }
 
 void processAttach() { registerThread(); }

@@ -83,6 +83,11 @@ void RethrowThreadTermination();
 
 // GetCurrentThreadId.
 uint32_t CurrentThreadId();
+// True on a SystemThread whose termination has begun. Such a thread may be
+// cut off anywhere, and the locks it takes while it unwinds from a blocking
+// call are not seen by the thread sanitizer: shared bookkeeping of its end
+// is left to its terminator, which waits for that end.
+bool CurrentThreadIsTerminated();
 // The calling thread's priority as set by SetCurrentThreadPriority or
 // SystemThread::SetPriority (normal for a thread nobody set).
 int CurrentThreadPriority();

@@ -27,6 +27,10 @@
 #include "platform/windows_errors.h"
 #include "process/thread_nice.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform {
 
 struct SystemThread::State {
@@ -44,11 +48,17 @@ struct SystemThread::State {
   std::atomic<bool> terminating{false};
   std::atomic<uint32_t> exit_code{kStillActive};
   pid_t thread_id = 0;  // under mutex
+  // Under mutex: every handle is gone while the thread runs; the thread
+  // deletes the State at its end.
+  bool orphaned = false;
 };
 
 namespace {
 
+// The thread's State while its routine runs; after it, only whether it
+// was terminated (the State may be gone while thread-local objects end).
 thread_local SystemThread::State* t_state = nullptr;
+thread_local bool t_terminated = false;
 thread_local int t_priority = kThreadPriorityNormal;
 
 int SuspendSignal() { return SIGRTMIN + 4; }
@@ -57,6 +67,38 @@ int TerminateSignal() { return SIGRTMIN + 5; }
 // How long a terminated thread may take to reach a cancellation point before
 // it is cancelled where it is.
 constexpr auto kCancellationPointGrace = std::chrono::milliseconds(20);
+
+// A thread cancelled inside a blocking call unwinds where the thread
+// sanitizer no longer sees its locks and atomics (it never leaves the
+// sanitizer's wrapper of that call). Its end takes State::mutex all the
+// same; that lock is declared to the sanitizer by hand.
+void SanitizerSeesLock([[maybe_unused]] std::mutex& mutex) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(&mutex);
+#endif
+}
+
+void SanitizerSeesUnlock([[maybe_unused]] std::mutex& mutex) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(&mutex);
+#endif
+}
+
+// The handles share the State; the running thread holds no count of it, so
+// that a terminated thread's unwinding (which the sanitizer cannot follow)
+// never changes a count the handles change too. The last handle deletes the
+// State once the thread has ended, else leaves that to the thread's end.
+struct ReleaseState {
+  void operator()(SystemThread::State* state) const {
+    bool ended = false;
+    {
+      std::lock_guard lock(state->mutex);
+      ended = state->ended;
+      state->orphaned = !ended;
+    }
+    if (ended) delete state;
+  }
+};
 
 // Parks the thread while its suspend count is above 0; a Resume that brings
 // it to 0 sends the signal again, which ends the sigsuspend.
@@ -100,18 +142,27 @@ void ApplyNice(SystemThread::State& state, pid_t thread_id) {
 }
 
 void* RunThread(void* argument) {
-  const std::shared_ptr<SystemThread::State> state(std::move(*static_cast<std::shared_ptr<SystemThread::State>*>(argument)));
-  delete static_cast<std::shared_ptr<SystemThread::State>*>(argument);
-  t_state = state.get();
-  // Records the end also when the thread is cancelled and its frames unwind.
+  SystemThread::State* const state = static_cast<SystemThread::State*>(argument);
+  t_state = state;
+  // Records the end also when the thread is cancelled and its frames unwind;
+  // after it the thread touches the State no more, unless it deletes it.
   struct Finish {
     SystemThread::State& state;
     uint32_t code = kStillActive;
     ~Finish() {
-      std::lock_guard lock(state.mutex);
-      if (!state.terminating) state.exit_code = code;
-      state.ended = true;
-      state.changed.notify_all();
+      bool orphaned = false;
+      {
+        std::lock_guard lock(state.mutex);
+        SanitizerSeesLock(state.mutex);
+        if (!state.terminating) state.exit_code = code;
+        t_terminated = state.terminating;
+        t_state = nullptr;
+        state.ended = true;
+        orphaned = state.orphaned;
+        state.changed.notify_all();
+        SanitizerSeesUnlock(state.mutex);
+      }
+      if (orphaned) delete &state;
     }
   } finish{*state};
   {
@@ -153,15 +204,14 @@ SystemThread::~SystemThread() = default;
 std::unique_ptr<SystemThread> SystemThread::Create(Routine routine, bool suspended, int priority) {
   static std::once_flag installed;
   std::call_once(installed, InstallSignalHandlers);
-  auto state = std::make_shared<State>();
+  std::shared_ptr<State> state(new State, ReleaseState{});
   state->routine = std::move(routine);
   state->base_nice = process::ProcessNice();
   state->priority = priority;
   state->suspend_count = suspended ? 1 : 0;
-  auto* argument = new std::shared_ptr<State>(state);
-  const int result = pthread_create(&state->thread, nullptr, RunThread, argument);
+  const int result = pthread_create(&state->thread, nullptr, RunThread, state.get());
   if (result != 0) {
-    delete argument;
+    state->ended = true;  // no thread: the State goes with this handle
     SetLastErrorFromErrno(result);
     return nullptr;
   }
@@ -257,6 +307,8 @@ void RethrowThreadTermination() {
 }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(gettid()); }
+
+bool CurrentThreadIsTerminated() { return t_state != nullptr ? t_state->terminating.load() : t_terminated; }
 
 int CurrentThreadPriority() { return t_state != nullptr ? t_state->priority.load() : t_priority; }
 
