@@ -4,8 +4,6 @@
 #include <deque>
 #include <utility>
 
-#include "tvlink/tv_comm.h"
-
 namespace {
 std::string gSent;
 std::deque<unsigned char> gReplies;
@@ -14,36 +12,37 @@ int gOpenCount = 0;
 int gCloseCount = 0;
 bool gUsable = true;
 std::function<void(char)> gObserver;
-}  // namespace
 
-extern "C" {
-int tv_comm_open(void) {
+// Reached only through FakeTvCommApi: under their own names they would
+// stand beside the real library's exports in a program that links both, and
+// which of the two the linker took would depend on what else it pulled in.
+int Open() {
   gOpen = true;
   ++gOpenCount;
   return 1;
 }
-int tv_comm_close(void) {
+int Close() {
   gOpen = false;
   ++gCloseCount;
   return 1;
 }
-int tv_comm_putc(char c) {
+int Putc(char c) {
   gSent += c;
   if (gObserver) gObserver(c);
   return 1;
 }
-int tv_comm_puts(const char* line) {
-  while (*line != '\0') tv_comm_putc(*line++);
+int Puts(const char* line) {
+  while (*line != '\0') Putc(*line++);
   return 1;
 }
-int tv_comm_getc(void) {
+int Getc() {
   const unsigned char byte = gReplies.front();
   gReplies.pop_front();
   return byte;
 }
-int tv_comm_avail(void) { return gReplies.empty() ? 0 : 1; }
-int tv_comm_loop(void) { return gUsable ? 1 : 0; }
-}
+int Avail() { return gReplies.empty() ? 0 : 1; }
+int Loop() { return gUsable ? 1 : 0; }
+}  // namespace
 
 namespace fake_tvlink {
 void Reset() {
@@ -68,7 +67,6 @@ void SetSentByteObserver(std::function<void(char)> observer) { gObserver = std::
 }  // namespace fake_tvlink
 
 const TvCommApi& FakeTvCommApi() {
-  static const TvCommApi api{tv_comm_open, tv_comm_close, tv_comm_putc, tv_comm_puts,
-                             tv_comm_getc, tv_comm_avail, tv_comm_loop};
+  static const TvCommApi api{Open, Close, Putc, Puts, Getc, Avail, Loop};
   return api;
 }

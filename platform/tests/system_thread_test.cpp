@@ -73,6 +73,14 @@ TEST(SystemThreadTest, SuspendStopsTheThreadUntilTheLastResume) {
   EXPECT_EQ(thread->ExitCode(), 0u);
 }
 
+// Terminates the thread once it runs; it ends with the code given.
+void TerminateOnceRunning(SystemThread& thread, const std::atomic<bool>& running) {
+  while (!running) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(thread.Terminate(0x10080000));
+  EXPECT_TRUE(thread.Wait(5000));
+  EXPECT_EQ(thread.ExitCode(), 0x10080000u);
+}
+
 // Termination unwinds the thread's frames, so what it holds by scope is given back.
 TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
   std::atomic<bool> unwound{false};
@@ -89,10 +97,7 @@ TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
       },
       false, kThreadPriorityNormal);
   ASSERT_TRUE(thread);
-  while (!running) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(thread->Terminate(0x10080000));
-  EXPECT_TRUE(thread->Wait(5000));
-  EXPECT_EQ(thread->ExitCode(), 0x10080000u);
+  TerminateOnceRunning(*thread, running);
   EXPECT_TRUE(unwound);
   EXPECT_FALSE(thread->Terminate(1));
 
@@ -101,6 +106,34 @@ TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
   EXPECT_TRUE(never_started->Terminate(5));
   EXPECT_TRUE(never_started->Wait(5000));
   EXPECT_EQ(never_started->ExitCode(), 5u);
+}
+
+// A handler of every exception lets a termination through to the thread's
+// start and keeps the program's own exceptions.
+TEST(SystemThreadTest, AHandlerOfEveryExceptionPassesATerminationOnAndKeepsThrownOnes) {
+  std::atomic<bool> running{false};
+  std::atomic<int> handled{0};
+  auto thread = SystemThread::Create(
+      [&] {
+        try {
+          throw 7;
+        } catch (...) {
+          RethrowThreadTermination();
+          ++handled;
+        }
+        try {
+          running = true;
+          for (;;) std::this_thread::sleep_for(1ms);
+        } catch (...) {
+          RethrowThreadTermination();
+          handled += 10;
+        }
+        return 0u;
+      },
+      false, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  TerminateOnceRunning(*thread, running);
+  EXPECT_EQ(handled, 1);
 }
 
 // What CurrentThreadIsTerminated answered in a test thread's last

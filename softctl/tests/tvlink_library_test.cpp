@@ -77,7 +77,11 @@ Function Bind(void* library, const char* name) {
 TEST(TvlinkLibraryTest, OpenStartsTheControllerOnTheDriverLibrary) {
   const torvik_test::TempFolder windows_root("tvlink-library");
   ASSERT_EQ(setenv("TORVIK_WINDOWS_ROOT", windows_root.path().c_str(), 1), 0);
-  void* library = dlopen(TVLINK_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+  // Kept loaded after the close, as in the program, which links it: the
+  // library's display lives as long as the process (the cycle thread may
+  // write to it while the process ends), and an unload would lose it and
+  // the start-up allocations of Qt's libraries with it.
+  void* library = dlopen(TVLINK_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(library, nullptr) << dlerror();
   auto loop = Bind<int (*)()>(library, "tv_comm_loop");
   auto open = Bind<int (*)()>(library, "tv_comm_open");

@@ -314,7 +314,8 @@ TEST_F(StackEndToEndTest, TheStatusWindowShowsTheReportedPositionsAfterAPosition
   Ask("#PZ,-1234\r");
   ExpectStatusWindowShowsTheReportedPositions();
 
-  const auto machine_steps_before = Machine().steps;
+  // The whole state, kept: its array alone would decay to a pointer into the temporary.
+  const SimMachineState before = Machine();
   gSpecialRequest = 3;
   StateStackOp(soPush, psSpecial);
   for (int32_t elapsed = 0; elapsed < 5000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
@@ -330,8 +331,8 @@ TEST_F(StackEndToEndTest, TheStatusWindowShowsTheReportedPositionsAfterAPosition
   ASSERT_EQ(gSpecialStep, 61);
   EndMotorTest();
   ASSERT_TRUE(RunUntilGone(psSpecial));
-  EXPECT_GT(Machine().steps[0], machine_steps_before[0]) << "X moved";
-  for (int axis = 1; axis < kAxes; ++axis) EXPECT_EQ(Machine().steps[axis], machine_steps_before[axis]) << axis;
+  EXPECT_GT(Machine().steps[0], before.steps[0]) << "X moved";
+  for (int axis = 1; axis < kAxes; ++axis) EXPECT_EQ(Machine().steps[axis], before.steps[axis]) << axis;
   ExpectStatusWindowShowsTheReportedPositions();
 }
 

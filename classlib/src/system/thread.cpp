@@ -3,8 +3,6 @@
 #include <bvc/processor_exception.h>
 #include <bvc/thread.h>
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -85,9 +83,8 @@ void Thread::runGuarded() {
   std::optional<platform::ProcessorFault> fault;
   try {
     fault = platform::RunGuarded([&] { result = run(); });
-  } catch (const abi::__forced_unwind&) {
-    throw;  // a terminate: the thread must unwind to its end
   } catch (...) {
+    platform::RethrowThreadTermination();  // a terminate: the thread must unwind to its end
     // An exception that leaves run ends the thread as a processor exception does.
     fault = platform::ProcessorFault{};
   }

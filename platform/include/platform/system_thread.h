@@ -75,6 +75,12 @@ std::shared_ptr<SystemThread> ThreadFromHandle(uint32_t handle);
 // CloseHandle: false (kErrorInvalidHandle) for a value that is not open.
 bool CloseThreadHandle(uint32_t handle);
 
+// For the first statement of a catch (...) that ends what it catches: a
+// terminated thread's unwind (Terminate's cancellation) is no exception of
+// the program and must go on to the thread's start, so it is thrown on; an
+// exception of the program returns to the handler.
+void RethrowThreadTermination();
+
 // GetCurrentThreadId.
 uint32_t CurrentThreadId();
 // True on a SystemThread whose termination has begun. Such a thread may be

@@ -15,8 +15,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <exception>
 #include <mutex>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "platform/named_objects.h"
 #include "platform/windows_errors.h"
@@ -172,6 +177,25 @@ void* RunThread(void* argument) {
   return nullptr;
 }
 
+// The address sanitizer frees the frames an exception abandons when it is
+// thrown; a cancellation starts its unwind inside the C library, so the
+// frames below the handler that catches it keep their marks, and the
+// sanitizer's own bookkeeping of the rethrow trips over them. Freed here
+// for it; nothing without the sanitizer.
+void ForgetFramesBelow([[maybe_unused]] const void* frame) {
+#if defined(__SANITIZE_ADDRESS__)
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+  void* lowest = nullptr;
+  size_t size = 0;
+  const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
+  pthread_attr_destroy(&attributes);
+  if (known && lowest < frame) {
+    __asan_unpoison_memory_region(lowest, static_cast<size_t>(static_cast<const char*>(frame) - static_cast<char*>(lowest)));
+  }
+#endif
+}
+
 }  // namespace
 
 SystemThread::SystemThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
@@ -270,6 +294,16 @@ void SystemThread::SetPriority(int priority) {
   state_->priority = priority;
   std::lock_guard lock(state_->mutex);
   if (!state_->ended) ApplyNice(*state_, state_->thread_id);
+}
+
+void RethrowThreadTermination() {
+  // The cancellation unwinds as a foreign exception, for which the C++
+  // runtime keeps no object; so it is the one that leaves no current
+  // exception. (Catching it by its type, abi::__forced_unwind, binds a
+  // reference to that missing object.)
+  if (std::current_exception() != nullptr) return;
+  ForgetFramesBelow(__builtin_frame_address(0));
+  throw;
 }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(gettid()); }

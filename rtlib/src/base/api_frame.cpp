@@ -7,8 +7,6 @@
 #include <bvc/processor_exception.h>
 #include <bvc/trace_channel.h>
 
-#include <cxxabi.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <mutex>
@@ -17,6 +15,7 @@
 #include "base/error_codes.h"
 #include "base/thread_attach.h"
 #include "platform/processor_exceptions.h"
+#include "platform/system_thread.h"
 
 namespace vemrel {
 namespace {
@@ -61,8 +60,6 @@ ErrorCode guardedCall(const char* function, const char* source, int line, const 
   std::optional<platform::ProcessorFault> fault;
   try {
     fault = platform::RunGuarded([&] { result = body(); });
-  } catch (const abi::__forced_unwind&) {
-    throw;
   } catch (const ThreadExitRequest&) {
     throw;
   } catch (const BVC::XError& error) {
@@ -70,6 +67,7 @@ ErrorCode guardedCall(const char* function, const char* source, int line, const 
   } catch (const std::bad_alloc&) {
     return reported(kOutOfMemory, "Out of memory", source, line);
   } catch (...) {
+    platform::RethrowThreadTermination();  // a terminated thread unwinds on to its end
     return reported(kInternal, "Exception caught", source, line);
   }
   if (!fault) return result;
@@ -84,14 +82,13 @@ ErrorCode errorCheckedCall(const char* source, int line, const std::function<Err
   attachCallingThread();
   try {
     return body();
-  } catch (const abi::__forced_unwind&) {
-    throw;
   } catch (const BVC::XError& error) {
     BVC::reportError(error.code(), error.message(), source, line);
     return on_error(error.code(), error.message());
   } catch (const std::bad_alloc&) {
     return on_error(reported(kOutOfMemory, "Out of memory", source, line), "Out of memory");
   } catch (...) {
+    platform::RethrowThreadTermination();  // a terminated thread unwinds on to its end
     return on_error(reported(kInternal, "Exception caught", source, line), "Exception caught");
   }
 }

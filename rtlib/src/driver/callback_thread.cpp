@@ -3,10 +3,9 @@
 
 #include <bvc/exceptions.h>
 
-#include <cxxabi.h>
-
 #include "base/api_frame.h"
 #include "driver/thread_mgr.h"
+#include "platform/system_thread.h"
 #include "platform/thread_local_values.h"
 
 namespace vemrel {
@@ -102,11 +101,10 @@ std::uint32_t CallBackThread::serveCallBack() {
     }
     try {
       exec(context, 0);
-    } catch (const abi::__forced_unwind&) {
-      throw;  // a terminate ends the thread
     } catch (const ThreadExitRequest&) {
       throw;
     } catch (...) {
+      platform::RethrowThreadTermination();  // a terminate ends the thread
       result_ = kCallBackRoutineFailed;
     }
   }

@@ -102,7 +102,9 @@ TEST_F(ExportFrameTest, TheNoTraceFlagSuppressesTheCallsTraceLine) {
 
 TEST_F(ExportFrameTest, AProcessorExceptionInsideAnExportIsReturnedAsItsCode) {
   driver();
-  EXPECT_EQ(BV_getErrorStringEx(0x10060000, nullptr, 0), 0xD0080005u);
+  // A buffer where nothing is mapped; not null, since a copy to null is
+  // undefined before it ever faults.
+  EXPECT_EQ(BV_getErrorStringEx(0x10060000, reinterpret_cast<char*>(16), 0), 0xD0080005u);
   EXPECT_EQ(BVC::lastErrorReport().code, 0xD0080005u);
   EXPECT_EQ(BVC::lastErrorReport().text, "Exception caught");
   char data[16];

@@ -3,9 +3,17 @@
 
 #include "ui/widgets/key_stroke.h"
 #include "ui/widgets/windows_keys.h"
+#include "widgets_fixture.h"
 #include <gtest/gtest.h>
 
 namespace {
+
+// Key events come from the application's keyboard, as in the program;
+// without an application Qt makes a keyboard of its own that nothing frees.
+class KeyStrokeTest : public ::testing::Test {
+ protected:
+  KeyStrokeTest() { App(); }
+};
 
 struct TStrokeCase {
   int qtKey;
@@ -15,7 +23,7 @@ struct TStrokeCase {
   int32_t character;
 };
 
-TEST(KeyStrokeTest, KeysAsWindowsSplitsThem) {
+TEST_F(KeyStrokeTest, KeysAsWindowsSplitsThem) {
   const Qt::KeyboardModifiers none = Qt::NoModifier;
   const Qt::KeyboardModifiers pad = Qt::KeypadModifier;
   const TStrokeCase cases[] = {
@@ -50,7 +58,7 @@ TEST(KeyStrokeTest, KeysAsWindowsSplitsThem) {
   }
 }
 
-TEST(KeyStrokeTest, ShiftStates) {
+TEST_F(KeyStrokeTest, ShiftStates) {
   const QKeyEvent event(QEvent::KeyPress, Qt::Key_X, Qt::ShiftModifier | Qt::AltModifier, "X");
   const TKeyStroke stroke = KeyStrokeOf(event);
   EXPECT_TRUE(stroke.shift);
