@@ -91,6 +91,14 @@ TEST_F(TvlinkHomingModeTest, WaitAcrossMidnightEnds) {
   EXPECT_LT(module_.time_ms(), 1000);
 }
 
+// The longest wait, with the time base read every 10 s: its last
+// millisecond falls between two reads, and the wait still ends.
+TEST_F(TvlinkHomingModeTest, TheLongestWaitEnds) {
+  OpenInMode(1);
+  module_.set_host_wait_step_ms(10000);
+  EXPECT_EQ(Command("$W999999999\r"), "\r");
+}
+
 TEST_F(TvlinkHomingModeTest, ZeroLengthMoveAnswersWithByte01) {
   OpenInMode(1);
   EXPECT_EQ(Command("$E1,X0\r"), "\r\x01");

@@ -29,12 +29,18 @@ int32_t time_base_elapsed_ms(int32_t since_ms) {
   return static_cast<int32_t>(((difference % kMsPerDay) + kMsPerDay) % kMsPerDay);
 }
 
-void time_base_wait_ms(int32_t duration_ms) {
-  const int32_t start_ms = time_base_ms();
-  for (;;) {
-    time_base_refresh();
-    if (time_base_elapsed_ms(start_ms) >= duration_ms) return;
+// The time waited is summed poll by poll: one difference to the start comes
+// round to 0 every day, so a wait of nearly a day whose last milliseconds
+// fall between two polls would never end.
+void time_base_wait_ms(int32_t duration_ms, bool (*stop)()) {
+  time_base_refresh();
+  int32_t last_ms = time_base_ms();
+  int64_t waited_ms = 0;
+  while (waited_ms < duration_ms && (stop == nullptr || !stop())) {
     rt_module().pause_host_wait();
+    time_base_refresh();
+    waited_ms += time_base_elapsed_ms(last_ms);
+    last_ms = time_base_ms();
   }
 }
 

@@ -26,7 +26,8 @@ int32_t time_base_ms();
 void time_base_clear();
 // Milliseconds from since_ms to the time base, 0 .. one day - 1.
 int32_t time_base_elapsed_ms(int32_t since_ms);
-// Host thread: polls the time base until it has advanced by duration_ms.
-void time_base_wait_ms(int32_t duration_ms);
+// Host thread: polls the time base until it has advanced by duration_ms (up
+// to a day), or until stop answers true.
+void time_base_wait_ms(int32_t duration_ms, bool (*stop)() = nullptr);
 
 }  // namespace tvlink

@@ -127,13 +127,7 @@ void spindle_command(const CommandLine& line) {
 void wait_command(const CommandLine& line) {
   const std::optional<int32_t> requested_ms = decimal_argument(line.view().substr(2));
   if (!requested_ms) return;
-  const int32_t wait_ms = std::clamp(*requested_ms, 0, kMsPerDay - 1);
-  time_base_refresh();
-  const int32_t start_ms = time_base_ms();
-  while (time_base_elapsed_ms(start_ms) < wait_ms && !controller_stopping()) {
-    rt_module().pause_host_wait();
-    time_base_refresh();
-  }
+  time_base_wait_ms(std::clamp(*requested_ms, 0, kMsPerDay - 1), controller_stopping);
   reply_cr();
 }
 
