@@ -10,7 +10,6 @@
 #include "base/controller_state.h"
 #include "base/cycle_gate.h"
 #include "base/homing_settings.h"
-#include "base/rt_module.h"
 #include "base/speed_rows.h"
 #include "base/time_base.h"
 #include "io/signal_table.h"
