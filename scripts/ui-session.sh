@@ -7,11 +7,11 @@
 #                               its pid in $program, its output in $work/program.out
 #   window_of <title part>      the id of torvik's window whose title holds it
 #   demo_job_lines              script lines: open $work/prog/DEMO.PLT, start the job
-# Needs $build (the build folder) set before; Xvfb (package xvfb) and
-# xwininfo (x11-utils).
+# Needs $build (the build folder) set before; a virtual display also needs
+# Xvfb (package xvfb), xwininfo (x11-utils) and, for the pictures, import
+# (imagemagick). A headless run (the offscreen platform) needs none of them.
 # shellcheck source=scripts/need-tools.sh
 source "$(dirname "${BASH_SOURCE[0]}")/need-tools.sh"
-need_tools Xvfb xwininfo import
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -23,6 +23,7 @@ mkdir -p "$work/prog" "$work/windows"
 cp "$build/bin/torvik" "$work/prog/torvik"
 
 start_display() {
+  need_tools Xvfb xwininfo import
   display=":$((100 + $$ % 100))"
   Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
