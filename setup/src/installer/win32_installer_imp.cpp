@@ -76,6 +76,7 @@ ErrorCode Win32InstallerImp::createCab(const String& cabinet, BVC::_Vector<Strin
 ErrorCode Win32InstallerImp::extractCab(const String& cabinet, const String& targetDir) {
   if (!BVC::FileObj(BVC::FileName(cabinet)).exists()) return BVERROR_FILE_NOT_FOUND;
   if (!placeCabinetTool()) return BVERROR_INTERNAL;
+  if (writeLeavesRoot(targetDir)) return BVERROR_FUNCTION_FAILED;
   FolderCabinetSink sink(targetDir.text());
   const CabinetResult result = ExtractCabinetFile(cabinet.text(), sink);
   if (result.outcome == CabinetOutcome::kExtracted) return kErrorSuccess;
