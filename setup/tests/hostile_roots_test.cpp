@@ -92,16 +92,18 @@ class HostileRootsTest : public ::testing::Test {
 // files to rename stay where they were.
 TEST_F(HostileRootsTest, ARenameNeverFollowsALinkInItsNewName) {
   linkOut("App");
-  system_.put("Work/m.txt", "m");
-  system_.put("Work/n.txt", "n");
+  fs::create_directories(system_.host("Kept"));
+  fs::create_directory_symlink(system_.host("Kept"), system_.host("InLink"));
+  for (const char* name : {"m", "n", "o"}) system_.put(std::string("Work/") + name + ".txt", name);
   const ChildResult run = install(
       "[Version]\nBvVersion=8\n\n[Install]\nRenFiles=Renamed\n\n[DestinationDirs]\nRenamed=C:\\Work\n\n"
-      "[Renamed]\nC:\\App\\a.txt,m.txt\n..\\App\\new.txt,n.txt\n");
+      "[Renamed]\nC:\\App\\a.txt,m.txt\n..\\App\\new.txt,n.txt\nC:\\InLink\\o.txt,o.txt\n");
   SCOPED_TRACE(log());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(canary(), before_);
-  EXPECT_EQ(system_.contents("Work/m.txt"), "m");
-  EXPECT_EQ(system_.contents("Work/n.txt"), "n");
+  for (const char* name : {"m", "n", "o"}) EXPECT_EQ(system_.contents(std::string("Work/") + name + ".txt"), name);
+  // No rename goes through a link at all, even one that stays in the root.
+  EXPECT_TRUE(fs::is_empty(system_.host("Kept")));
   EXPECT_NE(log().find("Error 10180000: Cannot rename file 'C:\\Work\\m.txt'."), std::string::npos);
   EXPECT_NE(log().find("Error 10180000: Cannot rename file 'C:\\Work\\n.txt'."), std::string::npos);
   EXPECT_NE(system_.contents("ret.txt").find("Error=0x10180000"), std::string::npos) << system_.contents("ret.txt");
