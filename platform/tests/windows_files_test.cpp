@@ -204,14 +204,18 @@ TEST_F(WindowsFilesTest, NoWriteLandsOutsideTheRootThroughALink) {
     const char* what;
     std::function<bool()> write;
   } writes[] = {
-      {"create in a linked folder", [] { return OpenWindowsFile("C:\\out\\new.txt", true, FileCreation::kCreateAlways) != kNoFile; }},
-      {"open a file link to write", [] { return OpenWindowsFile("C:\\real\\file.txt", true, FileCreation::kOpenExisting) != kNoFile; }},
-      {"create through a dangling link", [] { return OpenWindowsFile("C:\\real\\dangling.txt", false, FileCreation::kOpenAlways) != kNoFile; }},
+      {"create in a linked folder",
+       [] { return OpenWindowsFile("C:\\out\\new.txt", true, FileCreation::kCreateAlways) != kNoFile; }},
+      {"open a file link to write",
+       [] { return OpenWindowsFile("C:\\real\\file.txt", true, FileCreation::kOpenExisting) != kNoFile; }},
+      {"create through a dangling link",
+       [] { return OpenWindowsFile("C:\\real\\dangling.txt", false, FileCreation::kOpenAlways) != kNoFile; }},
       {"copy into a linked folder", [] { return CopyWindowsFile("C:\\real\\in.txt", "C:\\out\\copy.txt", false); }},
       {"copy onto a file link", [] { return CopyWindowsFile("C:\\real\\in.txt", "C:\\real\\file.txt", false); }},
       {"copy through a link to /", [&] { return CopyWindowsFile("C:\\real\\in.txt", top + "\\copy.txt", false); }},
       {"move into a linked folder", [] { return MoveWindowsFile("C:\\real\\in.txt", "C:\\out\\moved.txt", true); }},
-      {"move out of a linked folder", [] { return MoveWindowsFile("C:\\out\\keep.txt", "C:\\real\\taken.txt", false); }},
+      {"move out of a linked folder",
+       [] { return MoveWindowsFile("C:\\out\\keep.txt", "C:\\real\\taken.txt", false); }},
       {"make a folder in a linked folder", [] { return CreateWindowsDirectory("C:\\out\\made"); }},
       {"make a folder through a link to /", [&] { return CreateWindowsDirectory(top + "\\made"); }},
       {"remove a folder in a linked folder", [] { return RemoveWindowsDirectory("C:\\out\\sub"); }},

@@ -182,7 +182,9 @@ TEST_F(HostileRootsTest, ALinkAtTheHivesTemporaryFileIsNeverFollowed) {
 TEST_F(HostileRootsTest, TwoInstallsChangingHivesInOppositeOrdersBothEnd) {
   const auto kit = [](const char* first, const char* second, const char* name) {
     std::string inf = "[Version]\nBvVersion=8\n\n[Install]\nAddReg=Values\n\n[Values]\n";
-    for (int i = 0; i < 2000; ++i) inf += std::string(first) + ",SOFTWARE\\" + name + ",V" + std::to_string(i) + ",0,1\n";
+    for (int i = 0; i < 2000; ++i) {
+      inf += std::string(first) + ",SOFTWARE\\" + name + ",V" + std::to_string(i) + ",0,1\n";
+    }
     inf += std::string(second) + ",SOFTWARE\\" + name + ",Last,0,1\n";
     return inf;
   };
@@ -198,11 +200,15 @@ TEST_F(HostileRootsTest, TwoInstallsChangingHivesInOppositeOrdersBothEnd) {
       EXPECT_EQ(result->status, 0) << result->output;
     }
     platform::RegValueData value;
-    for (const auto& [hive, key] : {std::pair{RegHive::LocalMachine, "SOFTWARE\\KitA"}, {RegHive::CurrentUser, "SOFTWARE\\KitB"}}) {
-      EXPECT_EQ(system_.registry().QueryValue(hive, key, "V1999", value), platform::RegResult::Ok) << key;
-    }
-    for (const auto& [hive, key] : {std::pair{RegHive::CurrentUser, "SOFTWARE\\KitA"}, {RegHive::LocalMachine, "SOFTWARE\\KitB"}}) {
-      EXPECT_EQ(system_.registry().QueryValue(hive, key, "Last", value), platform::RegResult::Ok) << key;
+    const struct {
+      RegHive hive;
+      const char* key;
+      const char* name;
+    } values[] = {{RegHive::LocalMachine, "SOFTWARE\\KitA", "V1999"}, {RegHive::CurrentUser, "SOFTWARE\\KitA", "Last"},
+                  {RegHive::CurrentUser, "SOFTWARE\\KitB", "V1999"}, {RegHive::LocalMachine, "SOFTWARE\\KitB", "Last"}};
+    for (const auto& expected : values) {
+      const platform::RegResult found = system_.registry().QueryValue(expected.hive, expected.key, expected.name, value);
+      EXPECT_EQ(found, platform::RegResult::Ok) << expected.key << "\\" << expected.name;
     }
   }
 }
@@ -242,7 +248,9 @@ TEST_F(HostileRootsTest, RetraxLeavesWhatLiesBehindALinkToItsLog) {
     writer.customRun(u"C:\\Tools\\cleanup.exe", u"");
     std::optional<platform::WindowsFileHold> hold;
     if (besides) {
-      for (const char* name : {"UILANG1.UDB", "UILANG2.UDB", "held.txt"}) system_.put(std::string("Kept/Logs/") + name, name);
+      for (const char* name : {"UILANG1.UDB", "UILANG2.UDB", "held.txt"}) {
+        system_.put(std::string("Kept/Logs/") + name, name);
+      }
       writer.file(u"C:\\Linked\\Logs\\held.txt");
       hold.emplace("C:\\Kept\\Logs\\held.txt");
       EXPECT_TRUE(hold->held());
