@@ -137,8 +137,9 @@ TEST_F(HostileRootsTest, ACopyNeverWritesThroughALinkOutOfTheRoot) {
 }
 
 // The system's temporary folder a link out of the root: no cabinet is
-// extracted there and no temporary folder is made there; the log names the
-// folder refused. Without the link the cabinet's folder goes after the run.
+// extracted there, no temporary folder is made there and no copy of a file
+// in use waits there for the restart; the log names the path refused.
+// Without the link the cabinet's folder goes after the run.
 TEST_F(HostileRootsTest, NoTemporaryFolderIsMadeThroughALinkOutOfTheRoot) {
   const std::string inf = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
                           "[Install]\nCopyFiles=Files\n\n[Files]\napp.txt\n";
@@ -158,6 +159,18 @@ TEST_F(HostileRootsTest, NoTemporaryFolderIsMadeThroughALinkOutOfTheRoot) {
   EXPECT_NE(log().find(kLinkRefused), std::string::npos);
   EXPECT_NE(system_.contents("ret.txt").find("Error=0x"), std::string::npos);
   EXPECT_EQ(system_.contents("ret.txt").find("Error=0x00000000"), std::string::npos) << system_.contents("ret.txt");
+
+  // A file in use waits for the restart in the temporary folder: not there.
+  system_.put("kit/app.txt", "new app");
+  system_.put("App/app.txt", "app");
+  platform::WindowsFileHold hold("C:\\App\\app.txt");
+  ASSERT_TRUE(hold.held());
+  const ChildResult held = install(inf);
+  EXPECT_EQ(canary(), before_) << held.output;
+  EXPECT_NE(log().find("(Path 'C:\\WINDOWS\\TEMP\\BV_"), std::string::npos);
+  EXPECT_NE(log().find("Cannot install file 'C:\\App\\app.txt'."), std::string::npos);
+  EXPECT_TRUE(platform::PendingFileOperations().empty());
+  EXPECT_EQ(system_.contents("App/app.txt"), "app");
 }
 
 // A link planted where the registry writes its temporary hive file: the
