@@ -110,8 +110,9 @@ TEST_F(HostileRootsTest, ARenameNeverFollowsALinkInItsNewName) {
 }
 
 // CopyFiles into a linked folder, onto a file link, a copy mask into a
-// linked folder and a copy through a link to "/": each is refused with the
-// path in the log, and the outside folder keeps its files, bytes and modes.
+// linked folder, a copy through a link to "/" and a shell link into a linked
+// folder: each is refused with the path in the log, and the outside folder
+// keeps its files, bytes and modes.
 TEST_F(HostileRootsTest, ACopyNeverWritesThroughALinkOutOfTheRoot) {
   linkOut("App");
   fs::create_directories(system_.host("Real"));
@@ -120,10 +121,11 @@ TEST_F(HostileRootsTest, ACopyNeverWritesThroughALinkOutOfTheRoot) {
   system_.put("kit/data.cab",
               velinst::StoredCabinetBytes({{"f.txt", "f"}, {"g.txt", "g"}, {"one.msk", "1"}, {"two.msk", "2"}}));
   const ChildResult run = install(
-      "[Version]\nBvVersion=8\n\n[Install]\nCopyFiles=Linked,OntoLink,Masked,Top\n\n"
+      "[Version]\nBvVersion=8\n\n[Install]\nCopyFiles=Linked,OntoLink,Masked,Top\nAddLink=Links\n\n"
       "[DestinationDirs]\nLinked=C:\\App\nOntoLink=C:\\Real\nMasked=C:\\App\\sub\nTop=" + top +
       "\n\n[SourceDisksNames]\n1=one,data.cab,\n\n"
-      "[Linked]\nf.txt\n\n[OntoLink]\nlinked.txt,f.txt\n\n[Masked]\n*.msk\n\n[Top]\ng.txt\n");
+      "[Linked]\nf.txt\n\n[OntoLink]\nlinked.txt,f.txt\n\n[Masked]\n*.msk\n\n[Top]\ng.txt\n\n"
+      "[Links]\nf.txt,C:\\App\\sub,,,Shortcut,\n");
   SCOPED_TRACE(log());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(canary(), before_);
@@ -133,6 +135,8 @@ TEST_F(HostileRootsTest, ACopyNeverWritesThroughALinkOutOfTheRoot) {
     EXPECT_NE(log().find("(Path '" + path + "' " + kLinkRefused), std::string::npos) << path;
     EXPECT_NE(log().find("Cannot install file '" + path + "'."), std::string::npos) << path;
   }
+  EXPECT_NE(log().find("(Path 'C:\\App\\sub\\Shortcut.lnk' " + std::string(kLinkRefused)), std::string::npos);
+  EXPECT_NE(log().find("Error 10180000: Cannot create link '"), std::string::npos);
   EXPECT_TRUE(fs::is_symlink(system_.host("Real/linked.txt")));
 }
 

@@ -48,7 +48,6 @@ bool FailWhenInUse(const std::string& host_path) {
 // The host path, or empty with the last error set.
 std::string Host(std::string_view path) { return HostPathOf(path); }
 
-
 int OpenFlags(bool write_access, FileCreation creation) {
   int flags = (write_access ? O_RDWR : O_RDONLY) | O_CLOEXEC;
   switch (creation) {

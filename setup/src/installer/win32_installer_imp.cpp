@@ -86,6 +86,7 @@ ErrorCode Win32InstallerImp::extractCab(const String& cabinet, const String& tar
 
 ErrorCode Win32InstallerImp::createLink(const String& target, const String& description, const String& linkFile,
                                         const String& arguments) {
+  if (writeLeavesRoot(linkFile)) return BVERROR_FUNCTION_DENIED;
   BVC::FileName folder(linkFile);
   if (!folder.popLastComponent().isEmpty()) BVC::Directory(folder).create(true);
   return BVC::createShellLink(target, description, linkFile, arguments) ? kErrorSuccess : BVERROR_FUNCTION_DENIED;
