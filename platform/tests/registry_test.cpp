@@ -4,15 +4,18 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/windows_root.h"
 #include "support/temp_folder.h"
@@ -385,6 +388,86 @@ TEST_F(RegistryTest, AProcessKilledInItsBatchLeavesTheOldHive) {
   ASSERT_EQ(fresh.QueryKeyInfo(kHkcu, kKey, info), RegResult::Ok);
   EXPECT_EQ(info.value_count, 1u);
   EXPECT_TRUE(problems_.empty());
+}
+
+// Two processes whose batches change the same two hives in opposite orders,
+// each waiting a little after each change for the other to change its first
+// hive: both end, and neither loses the other's values. Without a fixed lock
+// order each would hold one hive and wait for the other's for ever; without
+// the locks each would write trees read before the other wrote.
+TEST_F(RegistryTest, TwoBatchesChangingHivesInOppositeOrdersBothEndWithAllTheirValues) {
+  int to_second[2];
+  int to_first[2];
+  ASSERT_EQ(pipe(to_second), 0);
+  ASSERT_EQ(pipe(to_first), 0);
+  const auto batch = [&](RegHive first, RegHive second, const std::string& name, int signal, int wait) {
+    const auto step = [&] {
+      (void)!write(signal, "x", 1);
+      pollfd other{wait, POLLIN, 0};
+      char byte = 0;
+      if (poll(&other, 1, 300) == 1) (void)!read(wait, &byte, 1);
+    };
+    RegistryStore own = MakeStore();
+    RegBatch changes(own);
+    if (own.SetValue(first, kKey, name + "1", RegValueData::Dword(1)) != RegResult::Ok) return 1;
+    step();
+    if (own.SetValue(second, kKey, name + "2", RegValueData::Dword(2)) != RegResult::Ok) return 1;
+    step();
+    return changes.End() == RegResult::Ok ? 0 : 1;
+  };
+  pid_t children[2];
+  children[0] = fork();
+  ASSERT_GE(children[0], 0);
+  if (children[0] == 0) _exit(batch(RegHive::LocalMachine, kHkcu, "A", to_second[1], to_first[0]));
+  children[1] = fork();
+  ASSERT_GE(children[1], 0);
+  if (children[1] == 0) _exit(batch(kHkcu, RegHive::LocalMachine, "B", to_first[1], to_second[0]));
+  for (const pid_t child : children) {
+    int status = -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (waitpid(child, &status, WNOHANG) == 0) {
+      kill(children[0], SIGKILL);
+      kill(children[1], SIGKILL);
+      waitpid(children[0], nullptr, 0);
+      waitpid(children[1], nullptr, 0);
+      FAIL() << "the two batches wait for each other";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (const int fd : {to_second[0], to_second[1], to_first[0], to_first[1]}) close(fd);
+  RegistryStore fresh = MakeStore();
+  RegValueData got;
+  for (const auto& [hive, name] : {std::pair{RegHive::LocalMachine, "A1"}, {kHkcu, "A2"}, {kHkcu, "B1"},
+                                   {RegHive::LocalMachine, "B2"}}) {
+    EXPECT_EQ(fresh.QueryValue(hive, kKey, name, got), RegResult::Ok) << name;
+  }
+}
+
+// Links planted beside a hive, where its temporary file and its lock file go,
+// are never written through: the hive is written as a file of its own.
+TEST_F(RegistryTest, LinksPlantedBesideAHiveAreNeverWrittenThrough) {
+  const torvik_test::TempFolder outside("platform_registry_outside");
+  const fs::path victim = outside.path() / "victim.txt";
+  std::ofstream(victim) << "keep";
+  RegistryStore store = MakeStore();
+  fs::create_symlink(victim, store.HiveFilePath(kHkcu) + ".tmp");
+  ASSERT_EQ(store.SetValue(kHkcu, kKey, "Value", RegValueData::Dword(1)), RegResult::Ok);
+  EXPECT_EQ(FileText(victim.string()), "keep");
+  EXPECT_FALSE(fs::is_symlink(store.HiveFilePath(kHkcu)));
+  EXPECT_NE(HiveText().find("Value"), std::string::npos) << HiveText();
+  EXPECT_FALSE(fs::exists(store.HiveFilePath(kHkcu) + ".tmp"));
+  // A temporary file left by a writer that died is replaced.
+  std::ofstream(store.HiveFilePath(kHkcu) + ".tmp") << "stale";
+  ASSERT_EQ(store.SetValue(kHkcu, kKey, "Value", RegValueData::Dword(2)), RegResult::Ok);
+  EXPECT_NE(HiveText().find("Value"), std::string::npos);
+
+  const fs::path made = outside.path() / "made.lock";
+  fs::create_symlink(made, folder_ + "/HKEY_LOCAL_MACHINE.lock");
+  EXPECT_NE(store.SetValue(RegHive::LocalMachine, kKey, "Value", RegValueData::Dword(1)), RegResult::Ok);
+  EXPECT_FALSE(fs::exists(made));
 }
 
 // A batch whose write fails says so at its end and keeps the old file; the

@@ -6,21 +6,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/file_version.h"
+#include "platform/profile_strings.h"
+#include "platform/shell.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 #include "platform/windows_root.h"
 #include "windows_root_for_test.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 #include "support/test_data.h"
 
 namespace platform {
@@ -173,6 +179,96 @@ TEST_F(WindowsFilesTest, SymbolicLinksAreNeverFollowedWhenRemoving) {
   EXPECT_EQ(LastError(), kErrorDirectory);
   EXPECT_TRUE(DeleteWindowsFile("C:\\tree\\link"));
   EXPECT_EQ(root_.contents("outside/keep.txt"), "keep");
+}
+
+// Links that stay inside the root are followed as ever; one that leads out
+// of it (or nowhere) stops every call that would write there, and what lies
+// outside stays as it was, modes included.
+TEST_F(WindowsFilesTest, NoWriteLandsOutsideTheRootThroughALink) {
+  const torvik_test::TempFolder outside("platform-outside");
+  const fs::path canary = outside.path();
+  std::ofstream(canary / "keep.txt") << "keep";
+  fs::create_directories(canary / "sub");
+  fs::permissions(canary / "keep.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  root_.put("real/in.txt", "in");
+  fs::create_directory_symlink(canary, Host("c/out"));
+  fs::create_directory_symlink(Host("c/real"), Host("c/inside"));
+  fs::create_symlink(canary / "keep.txt", Host("c/real/file.txt"));
+  fs::create_symlink(canary / "gone.txt", Host("c/real/dangling.txt"));
+  fs::create_directory_symlink("/", Host("c/top"));
+  std::string top = "C:\\top" + canary.string();  // the canary folder reached through a link to "/"
+  std::replace(top.begin(), top.end(), '/', '\\');
+
+  std::string temp;
+  const struct {
+    const char* what;
+    std::function<bool()> write;
+  } writes[] = {
+      {"create in a linked folder",
+       [] { return OpenWindowsFile("C:\\out\\new.txt", true, FileCreation::kCreateAlways) != kNoFile; }},
+      {"open a file link to write",
+       [] { return OpenWindowsFile("C:\\real\\file.txt", true, FileCreation::kOpenExisting) != kNoFile; }},
+      {"create through a dangling link",
+       [] { return OpenWindowsFile("C:\\real\\dangling.txt", false, FileCreation::kOpenAlways) != kNoFile; }},
+      {"copy into a linked folder", [] { return CopyWindowsFile("C:\\real\\in.txt", "C:\\out\\copy.txt", false); }},
+      {"copy onto a file link", [] { return CopyWindowsFile("C:\\real\\in.txt", "C:\\real\\file.txt", false); }},
+      {"copy through a link to /", [&] { return CopyWindowsFile("C:\\real\\in.txt", top + "\\copy.txt", false); }},
+      {"move into a linked folder", [] { return MoveWindowsFile("C:\\real\\in.txt", "C:\\out\\moved.txt", true); }},
+      {"move out of a linked folder",
+       [] { return MoveWindowsFile("C:\\out\\keep.txt", "C:\\real\\taken.txt", false); }},
+      {"make a folder in a linked folder", [] { return CreateWindowsDirectory("C:\\out\\made"); }},
+      {"make a folder through a link to /", [&] { return CreateWindowsDirectory(top + "\\made"); }},
+      {"remove a folder in a linked folder", [] { return RemoveWindowsDirectory("C:\\out\\sub"); }},
+      {"delete in a linked folder", [] { return DeleteWindowsFile("C:\\out\\keep.txt"); }},
+      {"clear read-only through a file link", [] { return SetWindowsFileReadOnly("C:\\real\\file.txt", false); }},
+      {"temporary file in a linked folder", [&] { return CreateTempWindowsFile("C:\\out", "BV_", temp) != 0; }},
+      {"profile string in a linked folder", [] { return WriteProfileString("C:\\out\\app.ini", "Main", "Key", "v"); }},
+      {"shell link in a linked folder", [] { return SaveShellLink("C:\\out\\app.lnk", {"C:\\app.exe", "", "App"}); }},
+  };
+  for (const auto& write : writes) {
+    SetLastError(kErrorSuccess);
+    EXPECT_FALSE(write.write()) << write.what;
+    EXPECT_EQ(LastError(), kErrorAccessDenied) << write.what;
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(canary)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"keep.txt", "sub"}));
+  EXPECT_EQ(torvik_test::FileBytes((canary / "keep.txt").string()), "keep");
+  EXPECT_EQ(fs::status(canary / "keep.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(root_.contents("real/in.txt"), "in");
+
+  for (const auto& [path, leaves] : {std::pair{"C:\\out\\x.txt", true}, {"C:\\real\\file.txt", true},
+                                     {"C:\\real\\dangling.txt", true}, {"C:\\inside\\in.txt", false},
+                                     {"C:\\real\\in.txt", false}, {"C:\\new\\deeper\\x.txt", false}}) {
+    EXPECT_EQ(WindowsPathLeavesRoot(path), leaves) << path;
+  }
+  // Inside the root a link is followed; a link itself is still removed as itself.
+  EXPECT_TRUE(CopyWindowsFile("C:\\real\\in.txt", "C:\\inside\\copy.txt", false));
+  EXPECT_EQ(root_.contents("real/copy.txt"), "in");
+  EXPECT_TRUE(DeleteWindowsFile("C:\\real\\file.txt"));
+  EXPECT_TRUE(DeleteWindowsFile("C:\\top"));
+  EXPECT_EQ(torvik_test::FileBytes((canary / "keep.txt").string()), "keep");
+}
+
+// The read-only attribute stands for the owner's right to write: clearing it
+// never lets the group or others write, setting it takes the right from all.
+TEST_F(WindowsFilesTest, TheReadOnlyAttributeOnlyEverGivesTheOwnerTheRightToWrite) {
+  const struct {
+    mode_t before;
+    bool read_only;
+    mode_t after;
+  } cases[] = {{0644, false, 0644}, {0444, false, 0644}, {0640, false, 0640}, {0400, false, 0600},
+               {0664, true, 0444},  {0666, true, 0444},  {0755, true, 0555}};
+  root_.put("mode.txt", "m");
+  for (const auto& c : cases) {
+    ASSERT_EQ(chmod(Host("c/mode.txt").c_str(), c.before), 0);
+    EXPECT_TRUE(SetWindowsFileReadOnly("C:\\mode.txt", c.read_only));
+    struct stat info{};
+    ASSERT_EQ(stat(Host("c/mode.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.after) << std::oct << c.before << (c.read_only ? " set" : " cleared");
+  }
 }
 
 TEST_F(WindowsFilesTest, SearchesListMatchesInNameOrder) {

@@ -121,6 +121,20 @@ TEST_F(WindowsSystemTest, ARestartNeverDeletesThroughALink) {
   EXPECT_TRUE(fs::exists(system_.host("Outside/keep.txt")));
 }
 
+// The move's target behind a link (one inside the root, which the file calls
+// themselves would follow) is refused too, and both files stay.
+TEST_F(WindowsSystemTest, ARestartNeverMovesAFileThroughALink) {
+  system_.put("Outside/keep.txt", "k");
+  system_.put("App/new.txt", "new");
+  fs::create_directory_symlink(system_.host("Outside"), system_.host("Linked"));
+  ASSERT_TRUE(MoveWindowsFileAtRestart("C:\\App\\new.txt", "C:\\Linked\\keep.txt", true));
+  const std::vector<AppliedFileOperation> applied = ApplyPendingFileOperations();
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0].error, kErrorAccessDenied);
+  EXPECT_EQ(system_.contents("Outside/keep.txt"), "k");
+  EXPECT_EQ(system_.contents("App/new.txt"), "new");
+}
+
 TEST_F(WindowsSystemTest, ProfileStrings) {
   system_.put("App/app.ini", "; settings\r\n[Main]\r\nPath = C:\\App \r\nMode=1\r\n\r\n[Other]\nMode=2");
   EXPECT_EQ(ReadProfileString("C:\\App\\app.ini", "main", "PATH"), "C:\\App");

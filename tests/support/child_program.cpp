@@ -1,21 +1,23 @@
-// RunChild: posix_spawn with the test's Windows root, output into a file.
+// RunChild and StartedChild: posix_spawn with the test's Windows root, output into a file.
 #include "support/child_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 extern char** environ;
 
 namespace torvik_test {
 
-ChildResult RunChild(const std::filesystem::path& windowsRoot, const char* program,
-                     const std::vector<std::string>& arguments) {
-  const std::string outputPath = (windowsRoot / "output.txt").string();
+StartedChild::StartedChild(const std::filesystem::path& windowsRoot, const char* program,
+                           const std::vector<std::string>& arguments, const std::string& outputName)
+    : outputPath_((windowsRoot / outputName).string()) {
   std::vector<std::string> environment = {"TORVIK_WINDOWS_ROOT=" + windowsRoot.string()};
   for (char** variable = environ; *variable != nullptr; ++variable) {
     if (!std::string_view(*variable).starts_with("TORVIK_WINDOWS_ROOT=")) environment.emplace_back(*variable);
@@ -31,21 +33,48 @@ ChildResult RunChild(const std::filesystem::path& windowsRoot, const char* progr
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t child = 0;
-  ChildResult result;
-  if (posix_spawn(&child, program, &actions, nullptr, argvPointers.data(), environmentPointers.data()) == 0) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  if (posix_spawn(&pid_, program, &actions, nullptr, argvPointers.data(), environmentPointers.data()) != 0) pid_ = 0;
   posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(outputPath, std::ios::binary);
+}
+
+StartedChild::~StartedChild() {
+  if (pid_ == 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+ChildResult StartedChild::finish(int status) {
+  pid_ = 0;
+  ChildResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(outputPath_, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   result.output = bytes.str();
   return result;
+}
+
+std::optional<ChildResult> StartedChild::waitFor(std::chrono::milliseconds limit) {
+  if (pid_ == 0) return finish(-1);
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) return finish(status);
+    if (std::chrono::steady_clock::now() >= end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = 0;
+  return std::nullopt;
+}
+
+ChildResult RunChild(const std::filesystem::path& windowsRoot, const char* program,
+                     const std::vector<std::string>& arguments) {
+  StartedChild child(windowsRoot, program, arguments, "output.txt");
+  return *child.waitFor(std::chrono::hours(24));
 }
 
 }  // namespace torvik_test

@@ -2,7 +2,11 @@
 // for tests of a program's command line and exit status.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +21,27 @@ struct ChildResult {
 // environment kept); its output goes through a file in the root's folder.
 ChildResult RunChild(const std::filesystem::path& windowsRoot, const char* program,
                      const std::vector<std::string>& arguments);
+
+// A child started as RunChild starts it, for programs that run at the same
+// time: each writes its output to a file of its own name in the root's
+// folder. One still running when the object goes is killed.
+class StartedChild {
+ public:
+  StartedChild(const std::filesystem::path& windowsRoot, const char* program, const std::vector<std::string>& arguments,
+               const std::string& outputName);
+  ~StartedChild();
+  StartedChild(const StartedChild&) = delete;
+  StartedChild& operator=(const StartedChild&) = delete;
+
+  // The result once the child has ended; nullopt, the child killed, when it
+  // did not end within the limit.
+  std::optional<ChildResult> waitFor(std::chrono::milliseconds limit);
+
+ private:
+  ChildResult finish(int status);
+
+  std::string outputPath_;
+  pid_t pid_ = 0;  // 0: not started, or waited for already
+};
 
 }  // namespace torvik_test

@@ -42,6 +42,8 @@ class File : public FileBase, public FileObj {
   virtual bool remove();
   // The name becomes the new name; a relative one names a file beside this one.
   virtual bool rename(const FileName& new_name, bool replace);
+  // The full path rename gives the file for a new name; empty when it has none.
+  FileName renamedPath(const FileName& new_name) const;
   virtual bool renameInto(const FileObj& directory, bool replace);
   // Creates the target's directory when missing.
   virtual bool copy(const FileName& target, bool overwrite);

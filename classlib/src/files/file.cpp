@@ -140,14 +140,18 @@ bool File::remove() {
   return !full.isEmpty() && platform::DeleteWindowsFile(full.text());
 }
 
+FileName File::renamedPath(const FileName& new_name) const {
+  FileName target = isAbsolute(new_name) || parent() == nullptr ? new_name : parent()->fullPath() + new_name;
+  return target.makeAbsolute(nullptr) ? target : FileName();
+}
+
 bool File::rename(const FileName& new_name, bool replace) {
-  const bool absolute = isAbsolute(new_name);
-  FileName target = absolute || parent() == nullptr ? new_name : parent()->fullPath() + new_name;
-  if (!target.makeAbsolute(nullptr)) return false;
+  const FileName target = renamedPath(new_name);
+  if (target.isEmpty()) return false;
   const FileName full = fullPath();
   if (full.isEmpty() || !platform::MoveWindowsFile(full.text(), target.text(), replace)) return false;
   setName(new_name);
-  if (absolute) setParent(nullptr);
+  if (isAbsolute(new_name)) setParent(nullptr);
   return true;
 }
 

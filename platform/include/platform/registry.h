@@ -144,7 +144,9 @@ using RegProblemLog = std::function<void(const RegFileProblem&)>;
 // "<hive>.lock": shared to read, exclusive to change), re-reads the file when
 // another process or store changed it, and writes a change through to the
 // disk before it returns. In a batch the first change of a hive takes its
-// exclusive lock and keeps it; the changes stay in memory and the hive is
+// exclusive lock, and those of the hives before it in kAllRegHives, and keeps
+// them (a fixed order, so two batches never wait for each other's hives);
+// the changes stay in memory and the hive is
 // written once, atomically, when the batch ends, so a process that dies
 // within a batch leaves the hive as it was before. Several stores and
 // processes may use one folder at once; one store may be used by several
@@ -181,6 +183,8 @@ class RegistryStore final : public Registry {
  private:
   class HiveFile;
   HiveFile& Hive(RegHive hive);
+  // The hive for a change; in a batch, with the locks of the hives before it.
+  HiveFile& HiveToChange(RegHive hive);
 
   std::string folder_;
   RegProblemLog log_;

@@ -49,7 +49,8 @@ bool SetWindowsFileTimes(FileHandle file, uint64_t write_time, uint64_t access_t
 // GetFileAttributes: kInvalidFileAttributes when the object does not exist.
 // A symbolic link reports itself (kFileAttributeReparsePoint), not its target.
 uint32_t WindowsFileAttributes(std::string_view path);
-// Sets or clears the read-only attribute (the owner's write permission).
+// Sets or clears the read-only attribute: clearing it gives the owner the
+// right to write, setting it takes the right to write from everyone.
 bool SetWindowsFileReadOnly(std::string_view path, bool read_only);
 
 // DeleteFile: removes a file or a symbolic link, never a folder. A file in
@@ -69,6 +70,13 @@ bool RemoveWindowsDirectory(std::string_view path);
 // True when a folder on the way to the path (its drive's folder included) is
 // a symbolic link: a removal that must never follow links leaves the path alone.
 bool WindowsPathCrossesLink(std::string_view path);
+
+// True when a write to the path would land outside the Windows root: a
+// symbolic link on the way, or the path itself as a link, leads out of it
+// (or to nothing). Every call above that writes, creates, renames or removes
+// refuses such a path (kErrorAccessDenied); links that stay inside the root
+// are followed as ever.
+bool WindowsPathLeavesRoot(std::string_view path);
 
 // GetTempFileName: creates an empty file "<prefix (3 characters)><4 hex digits>.TMP"
 // in the folder under a number that no file there has yet; returns the

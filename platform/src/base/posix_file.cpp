@@ -74,7 +74,14 @@ int ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info
 
 int WriteFileAtomically(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".tmp";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A new file of our own, never an existing name: a link planted there would
+  // carry the bytes wherever it points and become the file itself at the
+  // rename. An entry left by a writer that died goes first (unlink removes a
+  // link, never its target); the writers of one path are serialised, so what
+  // is there is no other writer's.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(temporary.c_str(), kFlags, 0666);
+  if (fd < 0 && errno == EEXIST && unlink(temporary.c_str()) == 0) fd = open(temporary.c_str(), kFlags, 0666);
   if (fd < 0) return errno;
   int error = WriteAll(fd, bytes);
   if (error == 0 && fsync(fd) != 0) error = errno;

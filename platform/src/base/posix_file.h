@@ -20,9 +20,11 @@ int ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info
 
 // Replaces path by a file holding bytes so that readers see either the old or
 // the new contents, never a mix: writes path + ".tmp", flushes it to the disk,
-// renames it over path and flushes the folder. On failure the old file stays
-// and the temporary file is removed. 0 on success, else the errno value.
-// Callers serialise writers of the same path (the temporary name is fixed).
+// renames it over path and flushes the folder. The temporary file is always
+// made new (a stale one, or a link in its place, is removed first, never
+// followed). On failure the old file stays and the temporary file is removed.
+// 0 on success, else the errno value. Callers serialise writers of the same
+// path (the temporary name is fixed).
 int WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The folder part of path ("." when it has none).

@@ -27,7 +27,9 @@ class PendingListLock {
   PendingListLock() {
     const std::string root = WindowsRootDir();
     if (posix_file::MakeDirectories(root) != 0) return;
-    descriptor_ = open((root + "/PendingFileRenameOperations.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link planted in its place, which would make a file elsewhere.
+    descriptor_ = open((root + "/PendingFileRenameOperations.lock").c_str(),
+                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor_ < 0) return;
     while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
     }

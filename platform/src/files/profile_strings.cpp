@@ -7,6 +7,7 @@
 
 #include "base/ascii_case.h"
 #include "base/posix_file.h"
+#include "files/host_path_leaves_root.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
 
@@ -107,7 +108,7 @@ std::optional<std::string> ReadProfileString(std::string_view file, std::string_
 bool WriteProfileString(std::string_view file, std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value) {
   const std::string host = ProfileHostPath(file);
-  if (host.empty()) return false;
+  if (host.empty() || files::RefuseOutsideRoot(host, true)) return false;
   std::string bytes;
   const int read_error = posix_file::ReadWholeFile(host, bytes);
   const bool removing = !key || !value;

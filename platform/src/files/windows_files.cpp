@@ -11,6 +11,7 @@
 
 #include "files/host_file_in_use.h"
 #include "files/host_file_info.h"
+#include "files/host_path_leaves_root.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
 #include "platform/windows_root.h"
@@ -19,6 +20,8 @@ namespace platform {
 namespace {
 
 using files::FileTimeOf;
+using files::HostPathLeavesRoot;
+using files::RefuseOutsideRoot;
 using files::TimespecOf;
 
 // ENOENT means a missing folder on the way when the parent is missing too.
@@ -77,6 +80,7 @@ bool CopyBytes(int from, int to) {
 FileHandle OpenWindowsFile(std::string_view path, bool write_access, FileCreation creation) {
   const std::string host = Host(path);
   if (host.empty()) return kNoFile;
+  if ((write_access || creation != FileCreation::kOpenExisting) && RefuseOutsideRoot(host, true)) return kNoFile;
   // Windows refuses to open a folder as a file.
   struct stat info{};
   if (stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -179,18 +183,19 @@ uint32_t WindowsFileAttributes(std::string_view path) {
 
 bool SetWindowsFileReadOnly(std::string_view path, bool read_only) {
   const std::string host = Host(path);
-  if (host.empty()) return false;
+  if (host.empty() || RefuseOutsideRoot(host, true)) return false;
   struct stat info{};
   if (stat(host.c_str(), &info) != 0) return FailWithErrno(host);
-  const mode_t write_bits = S_IWUSR | (info.st_mode & S_IRGRP ? S_IWGRP : 0) | (info.st_mode & S_IROTH ? S_IWOTH : 0);
-  const mode_t mode = read_only ? info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : info.st_mode | write_bits;
+  // The attribute stands for the owner's right to write: clearing it never
+  // lets the group or others write, setting it takes the right from all.
+  const mode_t mode = read_only ? info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : info.st_mode | S_IWUSR;
   if (chmod(host.c_str(), mode & 07777) != 0) return FailWithErrno(host);
   return true;
 }
 
 bool DeleteWindowsFile(std::string_view path) {
   const std::string host = Host(path);
-  if (host.empty()) return false;
+  if (host.empty() || RefuseOutsideRoot(host, false)) return false;
   struct stat info{};
   if (lstat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     SetLastError(kErrorAccessDenied);
@@ -205,6 +210,7 @@ bool MoveWindowsFile(std::string_view from, std::string_view to, bool replace) {
   const std::string host_from = Host(from);
   const std::string host_to = Host(to);
   if (host_from.empty() || host_to.empty()) return false;
+  if (RefuseOutsideRoot(host_from, false) || RefuseOutsideRoot(host_to, false)) return false;
   struct stat info{};
   if (lstat(host_from.c_str(), &info) != 0) return FailWithErrno(host_from);
   if (lstat(host_to.c_str(), &info) == 0 && (!replace || S_ISDIR(info.st_mode))) {
@@ -220,7 +226,7 @@ bool MoveWindowsFile(std::string_view from, std::string_view to, bool replace) {
 bool CopyWindowsFile(std::string_view from, std::string_view to, bool fail_if_exists) {
   const std::string host_from = Host(from);
   const std::string host_to = Host(to);
-  if (host_from.empty() || host_to.empty()) return false;
+  if (host_from.empty() || host_to.empty() || RefuseOutsideRoot(host_to, true)) return false;
   if (FailWhenInUse(host_to)) return false;
   const int source = open(host_from.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) return FailWithErrno(host_from);
@@ -256,7 +262,7 @@ bool CopyWindowsFile(std::string_view from, std::string_view to, bool fail_if_ex
 
 bool CreateWindowsDirectory(std::string_view path) {
   const std::string host = Host(path);
-  if (host.empty()) return false;
+  if (host.empty() || RefuseOutsideRoot(host, false)) return false;
   if (mkdir(host.c_str(), 0777) != 0) {
     SetLastError(errno == ENOENT ? kErrorPathNotFound : WindowsErrorFromErrno(errno));
     return false;
@@ -266,7 +272,7 @@ bool CreateWindowsDirectory(std::string_view path) {
 
 bool RemoveWindowsDirectory(std::string_view path) {
   const std::string host = Host(path);
-  if (host.empty()) return false;
+  if (host.empty() || RefuseOutsideRoot(host, false)) return false;
   struct stat info{};
   if (lstat(host.c_str(), &info) != 0) return FailWithErrno(host);
   if (!S_ISDIR(info.st_mode)) {
@@ -287,6 +293,11 @@ bool WindowsPathCrossesLink(std::string_view path) {
     if (lstat(host.substr(0, slash).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return true;
   }
   return false;
+}
+
+bool WindowsPathLeavesRoot(std::string_view path) {
+  const std::string host = Host(path);
+  return !host.empty() && HostPathLeavesRoot(host, true);
 }
 
 uint32_t CreateTempWindowsFile(std::string_view folder, std::string_view prefix, std::string& path) {

@@ -72,6 +72,21 @@ RegistryStore::HiveFile& RegistryStore::Hive(RegHive hive) {
   return *slot;
 }
 
+RegistryStore::HiveFile& RegistryStore::HiveToChange(RegHive hive) {
+  // A batch keeps every lock it takes to its end. Taken in the order of the
+  // hives, always all those before the one changed, the locks a batch holds
+  // are the first few of that order and it waits only for a later one, so
+  // two batches never wait for each other. A hive before this one whose
+  // lock cannot be had is left out: the batch cannot change it either.
+  if (batch_depth_ > 0) {
+    for (const RegHive earlier : kAllRegHives) {
+      if (earlier == hive) break;
+      (void)Hive(earlier).Hold();
+    }
+  }
+  return Hive(hive);
+}
+
 void RegistryStore::BeginBatch() {
   std::lock_guard lock(mutex_);
   if (batch_depth_++ > 0) return;
@@ -106,7 +121,7 @@ RegResult RegistryStore::CreateKey(RegHive hive, std::string_view path, bool* cr
   if (!names) return RegResult::InvalidName;
   std::lock_guard lock(mutex_);
   bool is_new = false;
-  const RegResult result = Hive(hive).Change([&](RegTreeKey& root, bool& changed) {
+  const RegResult result = HiveToChange(hive).Change([&](RegTreeKey& root, bool& changed) {
     RegTreeKey* key = &root;
     for (const std::string_view name : *names) key = &key->SubKeyOrCreate(name, &is_new);
     changed = is_new;
@@ -122,7 +137,7 @@ RegResult RegistryStore::DeleteKey(RegHive hive, std::string_view path, bool rec
   const std::string_view name = names->back();
   names->pop_back();
   std::lock_guard lock(mutex_);
-  return Hive(hive).Change([&](RegTreeKey& root, bool& changed) {
+  return HiveToChange(hive).Change([&](RegTreeKey& root, bool& changed) {
     RegTreeKey* parent = FindKey(root, *names);
     if (parent == nullptr) return RegResult::NotFound;
     const auto found = parent->sub_keys.find(name);
@@ -196,7 +211,7 @@ RegResult RegistryStore::SetValue(RegHive hive, std::string_view path, std::stri
   const auto names = CheckedKeyNames(hive, path);
   if (!names || name.size() > kMaxValueNameBytes) return RegResult::InvalidName;
   std::lock_guard lock(mutex_);
-  return Hive(hive).Change([&](RegTreeKey& root, bool& changed) {
+  return HiveToChange(hive).Change([&](RegTreeKey& root, bool& changed) {
     RegTreeKey* key = &root;
     for (const std::string_view key_name : *names) key = &key->SubKeyOrCreate(key_name);
     const RegTreeValue* existing = key->FindValue(name);
@@ -212,7 +227,7 @@ RegResult RegistryStore::DeleteValue(RegHive hive, std::string_view path, std::s
   const auto names = CheckedKeyNames(hive, path);
   if (!names || name.size() > kMaxValueNameBytes) return RegResult::InvalidName;
   std::lock_guard lock(mutex_);
-  return Hive(hive).Change([&](RegTreeKey& root, bool& changed) {
+  return HiveToChange(hive).Change([&](RegTreeKey& root, bool& changed) {
     RegTreeKey* key = FindKey(root, *names);
     if (key == nullptr) return RegResult::NotFound;
     for (auto value = key->values.begin(); value != key->values.end(); ++value) {

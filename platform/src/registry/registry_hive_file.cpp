@@ -56,10 +56,12 @@ RegResult RegistryStore::HiveFile::Lock(bool exclusive) {
         return ResultOfErrno(error, RegResult::WriteFailed);
       }
     }
-    lock_fd_ = open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // The generation count is written into the lock file: never through a
+    // link planted in its place.
+    lock_fd_ = open(lock_path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     lock_writable_ = lock_fd_ >= 0;
     if (lock_fd_ < 0 && (errno == EACCES || errno == EROFS)) {
-      lock_fd_ = open(lock_path_.c_str(), O_RDONLY | O_CLOEXEC);
+      lock_fd_ = open(lock_path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (lock_fd_ < 0) {
       // No folder yet: nothing to read, and nobody writes without creating it
@@ -154,8 +156,22 @@ RegResult RegistryStore::HiveFile::Save() {
   return RegResult::Ok;
 }
 
+RegResult RegistryStore::HiveFile::Hold() {
+  if (held_) return loaded_ ? RegResult::Ok : Refresh();
+  if (const RegResult result = Lock(true); result != RegResult::Ok) {
+    Unlock();
+    return result;
+  }
+  held_ = true;
+  return Refresh();
+}
+
 RegResult RegistryStore::HiveFile::Read(const std::function<RegResult(RegTreeKey&)>& read) {
-  if (held_) return read(root_);  // the batch's own tree, changes included
+  if (held_) {
+    // The batch's own tree, changes included.
+    const RegResult result = loaded_ ? RegResult::Ok : Refresh();
+    return result == RegResult::Ok ? read(root_) : result;
+  }
   RegResult result = Lock(false);
   if (result == RegResult::Ok) result = Refresh();
   if (result == RegResult::Ok) result = read(root_);
@@ -167,15 +183,7 @@ RegResult RegistryStore::HiveFile::Change(
     const std::function<RegResult(RegTreeKey&, bool& changed)>& change) {
   bool changed = false;
   if (batching_) {
-    if (!held_) {
-      RegResult result = Lock(true);
-      if (result == RegResult::Ok) result = Refresh();
-      if (result != RegResult::Ok) {
-        Unlock();
-        return result;
-      }
-      held_ = true;
-    }
+    if (const RegResult held = Hold(); held != RegResult::Ok) return held;
     const RegResult result = change(root_, changed);
     dirty_ = dirty_ || (result == RegResult::Ok && changed);
     return result;

@@ -34,6 +34,9 @@ class RegistryStore::HiveFile {
   // EndBatch, which writes the hive when it changed and lets the lock go.
   void BeginBatch() { batching_ = true; }
   RegResult EndBatch();
+  // In a batch: takes the exclusive lock now and keeps it to EndBatch, so
+  // that the store can take the hives' locks in their fixed order.
+  RegResult Hold();
 
  private:
   // What tells one version of the hive file from another, together with the

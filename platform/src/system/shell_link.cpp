@@ -2,6 +2,7 @@
 #include <string>
 
 #include "base/posix_file.h"
+#include "files/host_path_leaves_root.h"
 #include "platform/shell.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
@@ -20,7 +21,7 @@ void AppendLine(std::string& text, std::string_view key, std::string_view value)
 
 bool SaveShellLink(std::string_view link_path, const ShellLink& link) {
   const std::string host = HostPathOf(link_path);
-  if (host.empty()) return false;
+  if (host.empty() || files::RefuseOutsideRoot(host, true)) return false;
   std::string text = "[Shell Link]\r\n";
   AppendLine(text, "Target", link.target);
   AppendLine(text, "Arguments", link.arguments);

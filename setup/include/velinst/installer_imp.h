@@ -98,7 +98,10 @@ class InstallerImp {
   // True, and logged, when a folder on the way to the file is a symbolic
   // link: it may lead out of the Windows root, so the file is not this
   // kit's to delete or rename.
-  static bool leadsThroughLink(const BVC::File& file);
+  static bool leadsThroughLink(const BVC::String& path);
+  // True, and logged with the path, when a write there would go out of the
+  // Windows root through a symbolic link: nothing is written there.
+  static bool writeLeavesRoot(const BVC::String& path);
 
   const BVC::FileSystemInfo* fileSystem_;
 

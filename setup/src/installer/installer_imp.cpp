@@ -43,9 +43,15 @@ ErrorCode InstallerImp::delayed(ErrorCode result) {
   return result;
 }
 
-bool InstallerImp::leadsThroughLink(const BVC::File& file) {
-  if (!platform::WindowsPathCrossesLink(file.fullPath().text())) return false;
+bool InstallerImp::leadsThroughLink(const String& path) {
+  if (!platform::WindowsPathCrossesLink(path.text())) return false;
   log("    (Path leads through a symbolic link, not followed!)\n");
+  return true;
+}
+
+bool InstallerImp::writeLeavesRoot(const String& path) {
+  if (!platform::WindowsPathLeavesRoot(path.text())) return false;
+  log("    (Path '%s' leads out of the Windows root through a symbolic link, not written!)\n", path.text());
   return true;
 }
 
@@ -69,6 +75,7 @@ BVC::FileName waitingPlace(const String& waitingDir, const String& name) {
 ErrorCode InstallerImp::copyFile(const String& target, const String& source, bool checkVersion) {
   BVC::File sourceFile{BVC::FileName(source)};
   if (!sourceFile.exists()) return BVERROR_FILE_NOT_FOUND;
+  if (writeLeavesRoot(target)) return BVERROR_FUNCTION_DENIED;
   BVC::File targetFile{BVC::FileName(target)};
   const bool targetExists = targetFile.exists();
   if (checkVersion && targetExists && sourceFile.version() < targetFile.version()) return BVERROR_BAD_VERSION;
@@ -77,7 +84,7 @@ ErrorCode InstallerImp::copyFile(const String& target, const String& source, boo
   targetFile.attributes(BVC::FileBase::kWritable);
   if (canOpenForWriting(target) && sourceFile.copy(target, true)) return kErrorSuccess;
   const BVC::FileName waiting = waitingPlace(tempDir_, BVC::FileName(target).fileNamePart());
-  if (!sourceFile.copy(waiting, true)) return BVERROR_FUNCTION_FAILED | 0x2000;
+  if (writeLeavesRoot(waiting) || !sourceFile.copy(waiting, true)) return BVERROR_FUNCTION_FAILED | 0x2000;
   return delayed(moveAfterReboot(target, waiting));
 }
 
@@ -88,7 +95,7 @@ ErrorCode InstallerImp::deleteFile(const String& path) {
   }
   BVC::File file{BVC::FileName(path)};
   if (!file.exists()) return BVERROR_FILE_NOT_FOUND;
-  if (leadsThroughLink(file)) return BVERROR_FUNCTION_DENIED;
+  if (leadsThroughLink(file.fullPath())) return BVERROR_FUNCTION_DENIED;
   if (canOpenForWriting(path) && file.remove()) {
     BVC::FileName directory = file.fullPath();
     if (!directory.popLastComponent().isEmpty()) BVC::Directory(directory).remove(false);
@@ -100,7 +107,12 @@ ErrorCode InstallerImp::deleteFile(const String& path) {
 ErrorCode InstallerImp::renameFile(const String& path, const String& newName) {
   BVC::File file{BVC::FileName(path)};
   if (!file.exists()) return BVERROR_FILE_NOT_FOUND;
-  if (leadsThroughLink(file)) return BVERROR_FUNCTION_DENIED;
+  // Neither name may lead through a link: the rename removes the one and
+  // replaces whatever the other names.
+  const BVC::FileName renamed = file.renamedPath(BVC::FileName(newName));
+  if (leadsThroughLink(file.fullPath()) || renamed.isEmpty() || leadsThroughLink(renamed)) {
+    return BVERROR_FUNCTION_DENIED;
+  }
   return canOpenForWriting(path) && file.rename(newName, true) ? kErrorSuccess : BVERROR_FUNCTION_DENIED;
 }
 

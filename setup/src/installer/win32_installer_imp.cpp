@@ -76,6 +76,7 @@ ErrorCode Win32InstallerImp::createCab(const String& cabinet, BVC::_Vector<Strin
 ErrorCode Win32InstallerImp::extractCab(const String& cabinet, const String& targetDir) {
   if (!BVC::FileObj(BVC::FileName(cabinet)).exists()) return BVERROR_FILE_NOT_FOUND;
   if (!placeCabinetTool()) return BVERROR_INTERNAL;
+  if (writeLeavesRoot(targetDir)) return BVERROR_FUNCTION_FAILED;
   FolderCabinetSink sink(targetDir.text());
   const CabinetResult result = ExtractCabinetFile(cabinet.text(), sink);
   if (result.outcome == CabinetOutcome::kExtracted) return kErrorSuccess;
@@ -85,6 +86,7 @@ ErrorCode Win32InstallerImp::extractCab(const String& cabinet, const String& tar
 
 ErrorCode Win32InstallerImp::createLink(const String& target, const String& description, const String& linkFile,
                                         const String& arguments) {
+  if (writeLeavesRoot(linkFile)) return BVERROR_FUNCTION_DENIED;
   BVC::FileName folder(linkFile);
   if (!folder.popLastComponent().isEmpty()) BVC::Directory(folder).create(true);
   return BVC::createShellLink(target, description, linkFile, arguments) ? kErrorSuccess : BVERROR_FUNCTION_DENIED;

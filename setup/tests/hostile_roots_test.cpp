@@ -1,0 +1,294 @@
+// The built velinst and retrax16 in a fresh Windows root ("winroot init")
+// that a hostile user has prepared: symbolic links out of the root in the
+// places of folders, files and temporary files, and a second install running
+// at the same time. Nothing outside the root may change; what is refused is
+// an error that names the path; two installs both end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <velinst/cabinet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_in_use.h"
+#include "platform/pending_file_operations.h"
+#include "platform/windows_files.h"
+#include "support/child_program.h"
+#include "support/file_bytes.h"
+#include "support/install_log_writer.h"
+#include "support/temp_folder.h"
+#include "windows_system_for_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RegHive;
+using torvik_test::ChildResult;
+
+constexpr const char* kLinkRefused = "leads out of the Windows root through a symbolic link, not written!)";
+
+class HostileRootsTest : public ::testing::Test {
+ protected:
+  HostileRootsTest() {
+    const ChildResult init = torvik_test::RunChild(system_.folder(), WINROOT_PROGRAM, {"init"});
+    EXPECT_EQ(init.status, 0) << init.output;
+    std::ofstream(canary_.path() / "a.txt") << "outside a";
+    fs::permissions(canary_.path() / "a.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directories(canary_.path() / "sub");
+    before_ = canary();
+  }
+
+  ChildResult velinst(const std::vector<std::string>& arguments) {
+    return torvik_test::RunChild(system_.folder(), VELINST_PROGRAM, arguments);
+  }
+  ChildResult install(const std::string& inf) {
+    system_.put("kit/kit.inf", inf);
+    return velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt", "/L:C:\\setup.log"});
+  }
+
+  // A folder below drive C that is a link to the canary folder outside the root.
+  void linkOut(const std::string& belowC) const {
+    fs::create_directories(system_.host(belowC).parent_path());
+    fs::create_directory_symlink(canary_.path(), system_.host(belowC));
+  }
+
+  // Every entry of the canary folder with its bytes and mode ("/" for a folder).
+  std::map<std::string, std::string> canary() const {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(canary_.path())) {
+      const std::string name = fs::relative(entry.path(), canary_.path()).string();
+      struct stat info{};
+      lstat(entry.path().c_str(), &info);
+      found[name] = (entry.is_directory() ? std::string("/") : torvik_test::FileBytes(entry.path().string())) + " " +
+                    std::to_string(info.st_mode & 07777);
+    }
+    return found;
+  }
+
+  // The canary folder as a path of drive C through a link to "/".
+  std::string canaryThroughTop() const {
+    fs::create_directory_symlink("/", system_.host("Top"));
+    std::string path = "C:\\Top" + canary_.path().string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  }
+
+  std::string log() const { return system_.contents("setup.log"); }
+
+  platform::WindowsSystemForTest system_;
+  torvik_test::TempFolder canary_{"velinst-canary"};
+  std::map<std::string, std::string> before_;
+};
+
+// New names of RenFiles through a linked folder: absolute, and relative with
+// "..". The outside file keeps its bytes, nothing is made outside, and the
+// files to rename stay where they were.
+TEST_F(HostileRootsTest, ARenameNeverFollowsALinkInItsNewName) {
+  linkOut("App");
+  fs::create_directories(system_.host("Kept"));
+  fs::create_directory_symlink(system_.host("Kept"), system_.host("InLink"));
+  for (const char* name : {"m", "n", "o"}) system_.put(std::string("Work/") + name + ".txt", name);
+  const ChildResult run = install(
+      "[Version]\nBvVersion=8\n\n[Install]\nRenFiles=Renamed\n\n[DestinationDirs]\nRenamed=C:\\Work\n\n"
+      "[Renamed]\nC:\\App\\a.txt,m.txt\n..\\App\\new.txt,n.txt\nC:\\InLink\\o.txt,o.txt\n");
+  SCOPED_TRACE(log());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(canary(), before_);
+  for (const char* name : {"m", "n", "o"}) EXPECT_EQ(system_.contents(std::string("Work/") + name + ".txt"), name);
+  // No rename goes through a link at all, even one that stays in the root.
+  EXPECT_TRUE(fs::is_empty(system_.host("Kept")));
+  EXPECT_NE(log().find("Error 10180000: Cannot rename file 'C:\\Work\\m.txt'."), std::string::npos);
+  EXPECT_NE(log().find("Error 10180000: Cannot rename file 'C:\\Work\\n.txt'."), std::string::npos);
+  EXPECT_NE(system_.contents("ret.txt").find("Error=0x10180000"), std::string::npos) << system_.contents("ret.txt");
+}
+
+// CopyFiles into a linked folder, onto a file link, a copy mask into a
+// linked folder, a copy through a link to "/" and a shell link into a linked
+// folder: each is refused with the path in the log, and the outside folder
+// keeps its files, bytes and modes.
+TEST_F(HostileRootsTest, ACopyNeverWritesThroughALinkOutOfTheRoot) {
+  linkOut("App");
+  fs::create_directories(system_.host("Real"));
+  fs::create_symlink(canary_.path() / "a.txt", system_.host("Real/linked.txt"));
+  const std::string top = canaryThroughTop();
+  system_.put("kit/data.cab",
+              velinst::StoredCabinetBytes({{"f.txt", "f"}, {"g.txt", "g"}, {"one.msk", "1"}, {"two.msk", "2"}}));
+  const ChildResult run = install(
+      "[Version]\nBvVersion=8\n\n[Install]\nCopyFiles=Linked,OntoLink,Masked,Top\nAddLink=Links\n\n"
+      "[DestinationDirs]\nLinked=C:\\App\nOntoLink=C:\\Real\nMasked=C:\\App\\sub\nTop=" + top +
+      "\n\n[SourceDisksNames]\n1=one,data.cab,\n\n"
+      "[Linked]\nf.txt\n\n[OntoLink]\nlinked.txt,f.txt\n\n[Masked]\n*.msk\n\n[Top]\ng.txt\n\n"
+      "[Links]\nf.txt,C:\\App\\sub,,,Shortcut,\n");
+  SCOPED_TRACE(log());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(canary(), before_);
+  for (const std::string& path : {std::string("C:\\App\\f.txt"), std::string("C:\\Real\\linked.txt"),
+                                  std::string("C:\\App\\sub\\one.msk"), std::string("C:\\App\\sub\\two.msk"),
+                                  top + "\\g.txt"}) {
+    EXPECT_NE(log().find("(Path '" + path + "' " + kLinkRefused), std::string::npos) << path;
+    EXPECT_NE(log().find("Cannot install file '" + path + "'."), std::string::npos) << path;
+  }
+  EXPECT_NE(log().find("(Path 'C:\\App\\sub\\Shortcut.lnk' " + std::string(kLinkRefused)), std::string::npos);
+  EXPECT_NE(log().find("Error 10180000: Cannot create link '"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(system_.host("Real/linked.txt")));
+}
+
+// The system's temporary folder a link out of the root: no cabinet is
+// extracted there, no temporary folder is made there and no copy of a file
+// in use waits there for the restart; the log names the path refused.
+// Without the link the cabinet's folder goes after the run.
+TEST_F(HostileRootsTest, NoTemporaryFolderIsMadeThroughALinkOutOfTheRoot) {
+  const std::string inf = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                          "[Install]\nCopyFiles=Files\n\n[Files]\napp.txt\n";
+  system_.put("kit/kit.cab", velinst::StoredCabinetBytes({{"kit.inf", inf}, {"app.txt", "app"}}));
+  const ChildResult plain = velinst({"/D:C:\\kit", "/Q", "/F:C:\\ret.txt"});
+  EXPECT_EQ(plain.status, 0) << plain.output;
+  EXPECT_EQ(system_.contents("App/app.txt"), "app");
+  EXPECT_TRUE(fs::is_empty(system_.host("WINDOWS/TEMP")));
+  fs::remove_all(system_.host("App"));
+
+  fs::remove(system_.host("WINDOWS/TEMP"));
+  linkOut("WINDOWS/TEMP");
+  const ChildResult run = velinst({"/D:C:\\kit", "/Q", "/F:C:\\ret.txt", "/L:C:\\setup.log"});
+  SCOPED_TRACE(log());
+  EXPECT_EQ(canary(), before_) << run.output;
+  EXPECT_NE(log().find("(Path 'C:\\WINDOWS\\TEMP\\BV_"), std::string::npos);
+  EXPECT_NE(log().find(kLinkRefused), std::string::npos);
+  EXPECT_NE(system_.contents("ret.txt").find("Error=0x"), std::string::npos);
+  EXPECT_EQ(system_.contents("ret.txt").find("Error=0x00000000"), std::string::npos) << system_.contents("ret.txt");
+
+  // A file in use waits for the restart in the temporary folder: not there.
+  system_.put("kit/app.txt", "new app");
+  system_.put("App/app.txt", "app");
+  platform::WindowsFileHold hold("C:\\App\\app.txt");
+  ASSERT_TRUE(hold.held());
+  const ChildResult held = install(inf);
+  EXPECT_EQ(canary(), before_) << held.output;
+  EXPECT_NE(log().find("(Path 'C:\\WINDOWS\\TEMP\\BV_"), std::string::npos);
+  EXPECT_NE(log().find("Cannot install file 'C:\\App\\app.txt'."), std::string::npos);
+  EXPECT_TRUE(platform::PendingFileOperations().empty());
+  EXPECT_EQ(system_.contents("App/app.txt"), "app");
+}
+
+// A link planted where the registry writes its temporary hive file: the
+// next registry write neither overwrites the outside file nor turns the
+// hive into a link to it.
+TEST_F(HostileRootsTest, ALinkAtTheHivesTemporaryFileIsNeverFollowed) {
+  const fs::path hive = system_.folder() / "HKEY_LOCAL_MACHINE.txt";
+  fs::create_symlink(canary_.path() / "a.txt", hive.string() + ".tmp");
+  const ChildResult run = install("[Version]\nBvVersion=8\n\n[Install]\nAddReg=Values\n\n"
+                                  "[Values]\nHKLM,SOFTWARE\\Kit,Planted,0,value\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(canary(), before_);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hive)));
+  platform::RegValueData value;
+  ASSERT_EQ(system_.registry().QueryValue(RegHive::LocalMachine, "SOFTWARE\\Kit", "Planted", value),
+            platform::RegResult::Ok);
+  EXPECT_EQ(value.AsString(), "value");
+}
+
+// Two installs at once, one adding many HKLM values and then an HKCU value,
+// the other the mirror image: both end, with all their values.
+TEST_F(HostileRootsTest, TwoInstallsChangingHivesInOppositeOrdersBothEnd) {
+  const auto kit = [](const char* first, const char* second, const char* name) {
+    std::string inf = "[Version]\nBvVersion=8\n\n[Install]\nAddReg=Values\n\n[Values]\n";
+    for (int i = 0; i < 2000; ++i) {
+      inf += std::string(first) + ",SOFTWARE\\" + name + ",V" + std::to_string(i) + ",0,1\n";
+    }
+    inf += std::string(second) + ",SOFTWARE\\" + name + ",Last,0,1\n";
+    return inf;
+  };
+  system_.put("kitA/kit.inf", kit("HKLM", "HKCU", "KitA"));
+  system_.put("kitB/kit.inf", kit("HKCU", "HKLM", "KitB"));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    torvik_test::StartedChild first(system_.folder(), VELINST_PROGRAM, {"/D:C:\\kitA", "kit.inf", "/Q"}, "a.txt");
+    torvik_test::StartedChild second(system_.folder(), VELINST_PROGRAM, {"/D:C:\\kitB", "kit.inf", "/Q"}, "b.txt");
+    for (torvik_test::StartedChild* child : {&first, &second}) {
+      const auto result = child->waitFor(std::chrono::seconds(60));
+      ASSERT_TRUE(result.has_value()) << "the two installs wait for each other";
+      EXPECT_EQ(result->status, 0) << result->output;
+    }
+    platform::RegValueData value;
+    const struct {
+      RegHive hive;
+      const char* key;
+      const char* name;
+    } values[] = {{RegHive::LocalMachine, "SOFTWARE\\KitA", "V1999"}, {RegHive::CurrentUser, "SOFTWARE\\KitA", "Last"},
+                  {RegHive::CurrentUser, "SOFTWARE\\KitB", "V1999"}, {RegHive::LocalMachine, "SOFTWARE\\KitB", "Last"}};
+    for (const auto& expected : values) {
+      const platform::RegResult found = system_.registry().QueryValue(expected.hive, expected.key, expected.name, value);
+      EXPECT_EQ(found, platform::RegResult::Ok) << expected.key << "\\" << expected.name;
+    }
+  }
+}
+
+// An overwrite of an installed file keeps its mode: nobody else may write
+// it afterwards, and a read-only one only becomes writable for its owner.
+TEST_F(HostileRootsTest, AReinstallKeepsTheModesOfTheFilesItOverwrites) {
+  system_.put("kit/app.txt", "new");
+  const std::string inf = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                          "[Install]\nCopyFiles=Files\n\n[Files]\napp.txt\n";
+  for (const mode_t before : {0644, 0444, 0600}) {
+    SCOPED_TRACE(before);
+    system_.put("App/app.txt", "old");
+    ASSERT_EQ(chmod(system_.host("App/app.txt").c_str(), before), 0);
+    const ChildResult run = install(inf);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(system_.contents("App/app.txt"), "new");
+    struct stat info{};
+    ASSERT_EQ(stat(system_.host("App/app.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, before | S_IWUSR);
+  }
+}
+
+// The uninstaller's own checks, with links that stay inside the root (so
+// that the refusal of writes out of the root does not stand in for them): a
+// log reached through a link keeps its folder and the companion files
+// beside it, and a locked file behind the link is not put off to the restart.
+TEST_F(HostileRootsTest, RetraxLeavesWhatLiesBehindALinkToItsLog) {
+  fs::create_directories(system_.host("Kept/Logs"));
+  fs::create_directory_symlink(system_.host("Kept"), system_.host("Linked"));
+  system_.put("Tools/cleanup.exe", "#!/bin/sh\nrm -f '" + system_.host("Kept/Logs/install.log").string() + "'\n");
+  fs::permissions(system_.host("Tools/cleanup.exe"), fs::perms::owner_all);
+  // The log alone in its folder once the custom run took it, or with the
+  // companion files and a locked file of the log beside it.
+  const auto uninstall = [&](bool besides) {
+    torvik_test::InstallLogWriter writer;
+    writer.customRun(u"C:\\Tools\\cleanup.exe", u"");
+    std::optional<platform::WindowsFileHold> hold;
+    if (besides) {
+      for (const char* name : {"UILANG1.UDB", "UILANG2.UDB", "held.txt"}) {
+        system_.put(std::string("Kept/Logs/") + name, name);
+      }
+      writer.file(u"C:\\Linked\\Logs\\held.txt");
+      hold.emplace("C:\\Kept\\Logs\\held.txt");
+      EXPECT_TRUE(hold->held());
+    }
+    system_.put("Kept/Logs/install.log", writer.bytes());
+    return torvik_test::RunChild(system_.folder(), RETRAX_PROGRAM, {"C:\\Linked\\Logs\\install.log", "/yes"});
+  };
+  const ChildResult withCompanions = uninstall(true);
+  EXPECT_EQ(withCompanions.status, 0) << withCompanions.output;
+  EXPECT_FALSE(fs::exists(system_.host("Kept/Logs/install.log")));  // the custom run took it
+  for (const char* name : {"UILANG1.UDB", "UILANG2.UDB", "held.txt"}) {
+    EXPECT_TRUE(fs::exists(system_.host("Kept/Logs") / name)) << name;
+  }
+  EXPECT_TRUE(platform::PendingFileOperations().empty());
+
+  fs::remove(system_.host("Kept/Logs/UILANG1.UDB"));
+  fs::remove(system_.host("Kept/Logs/UILANG2.UDB"));
+  fs::remove(system_.host("Kept/Logs/held.txt"));
+  const ChildResult alone = uninstall(false);
+  EXPECT_EQ(alone.status, 0) << alone.output;
+  EXPECT_TRUE(fs::is_directory(system_.host("Kept/Logs")));
+}
+
+}  // namespace
