@@ -14,7 +14,7 @@ extern char** environ;
 namespace torvik_test {
 
 ChildResult RunChild(const std::filesystem::path& windowsRoot, const char* program,
-                     const std::vector<std::string>& arguments) {
+                     const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder) {
   const std::string outputPath = (windowsRoot / "output.txt").string();
   std::vector<std::string> environment = {"TORVIK_WINDOWS_ROOT=" + windowsRoot.string()};
   for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -33,6 +33,9 @@ ChildResult RunChild(const std::filesystem::path& windowsRoot, const char* progr
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::filesystem::path folder = workingFolder;
+  if (folder.empty() && std::filesystem::is_directory(windowsRoot / "c")) folder = windowsRoot / "c";
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t child = 0;
   ChildResult result;
   if (posix_spawn(&child, program, &actions, nullptr, argvPointers.data(), environmentPointers.data()) == 0) {

@@ -15,7 +15,9 @@ struct ChildResult {
 
 // Runs the program with TORVIK_WINDOWS_ROOT set to the root (the rest of the
 // environment kept); its output goes through a file in the root's folder.
+// The child starts in the host folder given, else in the root's drive C
+// (as a user at C:\ would start it) when that exists.
 ChildResult RunChild(const std::filesystem::path& windowsRoot, const char* program,
-                     const std::vector<std::string>& arguments);
+                     const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder = {});
 
 }  // namespace torvik_test
