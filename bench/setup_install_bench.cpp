@@ -77,16 +77,20 @@ void BM_VelinstRemove(benchmark::State& state) {
 }
 
 // The baseline: the same files copied, and removed with their folder, by the host.
+void plainCopy(const platform::WindowsSystemForTest& system, int files) {
+  fs::create_directory(system.host("App"));
+  for (int index = 0; index < files; ++index) {
+    fs::copy_file(system.host("kit/" + fileName(index)), system.host("App/" + fileName(index)));
+  }
+}
+
 void BM_PlainCopy(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     const auto system = rootWithKit(files);
     state.ResumeTiming();
-    fs::create_directory(system->host("App"));
-    for (int index = 0; index < files; ++index) {
-      fs::copy_file(system->host("kit/" + fileName(index)), system->host("App/" + fileName(index)));
-    }
+    plainCopy(*system, files);
   }
   state.SetItemsProcessed(state.iterations() * files);
 }
@@ -96,10 +100,7 @@ void BM_PlainRemove(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto system = rootWithKit(files);
-    fs::create_directory(system->host("App"));
-    for (int index = 0; index < files; ++index) {
-      fs::copy_file(system->host("kit/" + fileName(index)), system->host("App/" + fileName(index)));
-    }
+    plainCopy(*system, files);
     state.ResumeTiming();
     for (int index = 0; index < files; ++index) fs::remove(system->host("App/" + fileName(index)));
     fs::remove(system->host("App"));
