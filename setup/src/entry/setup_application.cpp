@@ -54,7 +54,8 @@ bool containsNoCase(const BVC::String& text, const char* part) {
 bool isFullPath(const BVC::String& path) {
   const char* text = path.text();
   if (text[0] == '\\') return true;
-  return std::isalpha(static_cast<unsigned char>(text[0])) != 0 && text[1] == ':' && text[2] == '\\';
+  const char drive = static_cast<char>(text[0] | 0x20);
+  return drive >= 'a' && drive <= 'z' && text[1] == ':' && text[2] == '\\';
 }
 
 bool equalsNoCase(const BVC::String& text, const char* word) {
