@@ -7,8 +7,12 @@
 #include <cstdio>
 
 #include "platform/message_box.h"
+#include "platform/start_folder.h"
 
 namespace {
+
+// Where velinst was started, when that lies outside the Windows root.
+BVC::String gOutsideFolder;
 
 class ConsoleBoxes final : public platform::MessageBoxService {
  public:
@@ -25,7 +29,16 @@ class ConsoleBoxes final : public platform::MessageBoxService {
 int main(int argc, char** argv) {
   ConsoleBoxes boxes;
   platform::SetMessageBoxService(&boxes);
-  const int code = BVC::WinMain([]() -> BVC::Application* { return new velinst::BrenvoRuntimeSetup; }, argc, argv);
+  // The kit folder the user runs velinst in is its current directory.
+  const platform::StartFolder start = platform::AdoptStartFolder();
+  if (start.windows_path.empty()) gOutsideFolder = start.host_path.c_str();
+  const int code = BVC::WinMain(
+      []() -> BVC::Application* {
+        auto* setup = new velinst::BrenvoRuntimeSetup;
+        setup->setStartedOutsideRoot(gOutsideFolder);
+        return setup;
+      },
+      argc, argv);
   platform::SetMessageBoxService(nullptr);
   return velinst::exitStatusOf(static_cast<std::uint32_t>(code));
 }

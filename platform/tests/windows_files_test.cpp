@@ -24,6 +24,7 @@
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 #include "platform/windows_root.h"
+#include "pe_string_table_writer.h"
 #include "windows_root_for_test.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
@@ -367,28 +368,8 @@ TEST(FileVersionTest, DamagedImagesHaveNoVersion) {
 namespace platform {
 namespace {
 
-// One block of a version resource: its words, its UTF-16 key, its value and
-// its children, each on a 4-byte boundary.
-std::string VersionBlock(std::u16string_view key, const std::string& value, uint16_t value_length, uint16_t type,
-                         const std::vector<std::string>& children) {
-  std::string block(6, '\0');
-  block.append(reinterpret_cast<const char*>(key.data()), key.size() * 2);
-  block.append(2, '\0');
-  block.resize((block.size() + 3) / 4 * 4, '\0');
-  block += value;
-  for (const std::string& child : children) {
-    block.resize((block.size() + 3) / 4 * 4, '\0');
-    block += child;
-  }
-  const uint16_t words[3] = {static_cast<uint16_t>(block.size()), value_length, type};
-  std::memcpy(block.data(), words, 6);
-  return block;
-}
-
-std::string TextValue(std::u16string_view text) {
-  std::string value(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-  return value.append(2, '\0');
-}
+using pe_fixture::TextValue;
+using pe_fixture::VersionBlock;
 
 std::string VersionResource(bool with_translation) {
   const std::string company = VersionBlock(u"CompanyName", TextValue(u"Brenvo Software GmbH"), 21, 1, {});

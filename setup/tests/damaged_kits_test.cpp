@@ -92,7 +92,7 @@ TEST_F(DamagedKitsTest, NoDeletionFollowsASymbolicLinkOutOfTheWindowsRoot) {
       "[Dirs]\nC:\\app\\link,1\nC:\\app\\link\\sub,1\n");
   const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "Uninstall", "/Q", "/L:C:\\setup.log"});
   SCOPED_TRACE(system_.contents("setup.log"));
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 0x18) << run.output;  // the refused deletions are errors, and the status says so
   expectWhole(erased);
   expectWhole(masked);
   // A link erased as a directory goes as the link; the link of the mask stays.
@@ -154,7 +154,7 @@ TEST_F(DamagedKitsTest, ASelfReferringStringIsAnError) {
       "[Install]\nAddReg=Values\n\n"
       "[Values]\nHKLM,SOFTWARE\\Kit,Bad,0,%Loop%\nHKLM,SOFTWARE\\Kit,Good,0,%Good%\n");
   const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt", "/L:C:\\setup.log"});
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 6) << run.output;  // the exit status follows the return file
   const std::string error =
       "Error=0x10060000\r\nMessage=\"\"Strings\" refer to themselves: '%Loop%' cannot be substituted, its entry is "
       "left out.\"";
@@ -181,7 +181,7 @@ TEST_F(DamagedKitsTest, AUserProgramGetsItsArgumentsAndOneThatCannotStartIsAnErr
   EXPECT_EQ(system_.contents("ret.txt"), kOk);
 
   putKit("[Version]\nBvVersion=8\n\n[Install]\nUserExec=0,C:\\Tool Dir\\rundll32.exe /q\n");
-  EXPECT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}).status, 0);
+  EXPECT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}).status, 0x21);
   EXPECT_EQ(system_.contents("ret.txt").rfind("[ReturnValues]\r\nError=0x1021", 0), 0u) << system_.contents("ret.txt");
   EXPECT_NE(system_.contents("ret.txt").find("Message=\"Cannot start program 'C:\\Tool Dir\\rundll32.exe /q'.\""),
             std::string::npos)
@@ -218,7 +218,10 @@ TEST_F(DamagedKitsTest, AServiceGetsItsDependencies) {
       "[Version]\nBvVersion=8\n\n[Install.services]\nAddService=bvnew,0,bvnew.install\n\n"
       "[bvnew.install]\nServiceType=1\nStartType=3\nErrorControl=1\nServiceBinary=%12%\\bvnew.sys\n"
       "Dependencies=Serial,bvbase\n");
-  EXPECT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q", "/N"}).status, 0);
+  // The driver's binary is not there, so it cannot start: an error the status tells.
+  EXPECT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q", "/N"}).status, 0x14);
+  ASSERT_TRUE(platform::CreateStandardWindowsLayout());  // the legacy path needs the system's INF engine
+  fs::copy_file(RUNDLL32_STAND_IN, platform::HostPathOf("C:\\WINDOWS\\System32\\rundll32.exe"));
   system_.put("kit/bvold.inf",
               "[Version]\nSignature=\"$Windows NT$\"\n\n[Install.nt]\nDriverVer=12/24/2003,8.10.0\n\n"
               "[Install.nt.services]\nAddService=bvold,2,OldService\n\n"

@@ -104,6 +104,46 @@ TEST_F(InfTest, ASelfReferenceStopsAfterTheCappedRoundsAndIsReported) {
   EXPECT_NE(BVC::lastErrorReport().text.find("stopped after 64 rounds"), std::string::npos);
 }
 
+// The cap is on how deep references nest, not on how many a value has.
+TEST(InfSubstitutionTest, ManyReferencesResolveAndOnlyDeepOrRunawayOnesStop) {
+  platform::WindowsSystemForTest system;
+  InfProfile inf;
+  std::string chain;  // N0 refers to N1, ..., N62 to N63, which is plain
+  for (int index = 0; index < 63; ++index) {
+    chain += "N" + std::to_string(index) + "=%N" + std::to_string(index + 1) + "%\n";
+  }
+  std::string doubling;  // each level twice the next: 2^40 references in all
+  for (int index = 0; index < 40; ++index) {
+    doubling += "D" + std::to_string(index) + "=%D" + std::to_string(index + 1) + "%%D" + std::to_string(index + 1) + "%\n";
+  }
+  readText(inf, "[Strings]\nOne=1\n" + chain + "N63=end\nDeep=%N0%\n" + doubling);
+  const auto repeated = [](int count) {
+    std::string text;
+    for (int index = 0; index < count; ++index) text += "%One%";
+    return text;
+  };
+  const struct {
+    std::string text;
+    std::string expected;
+    bool resolves;
+  } cases[] = {
+      {repeated(64), std::string(64, '1'), true},
+      {repeated(65), std::string(65, '1'), true},
+      {repeated(1000), std::string(1000, '1'), true},
+      {"%N0%", "end", true},        // 64 references nested
+      {"%Deep%", "%Deep%", false},  // one level more
+      {"%D0%", "", false},
+  };
+  for (const auto& c : cases) {
+    const std::string result = inf.substitute(c.text.c_str(), false, false).text();
+    if (c.resolves) {
+      EXPECT_EQ(result, c.expected) << c.text;
+    }
+    const std::vector<std::string> unresolved = inf.takeUnresolvedTexts();
+    EXPECT_EQ(unresolved.empty(), c.resolves) << c.text;
+  }
+}
+
 TEST_F(InfTest, RegistryDirectoryAndLinkEntries) {
   const auto regs = inf_.addRegs("Install");
   ASSERT_EQ(regs.size(), 3u);  // nothing of the conditional section

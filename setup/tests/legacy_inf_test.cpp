@@ -131,4 +131,36 @@ TEST(ReferenceCountTest, APackageOfTwoProductsKeepsItsKeyAtTheFirstRemoval) {
   EXPECT_NE(profile.findItem("UnInstall.nt", "DelReg"), nullptr);
 }
 
+// Each package of a level lists every package of the next one: a repeated,
+// not cyclic, record whose paths grow as fan-out to the power of depth. Each
+// key counts once for its product, so the walk stays short and the deepest
+// file is used once, by the one product.
+TEST(ReferenceCountTest, ARepeatedRecordCountsEachKeyOnce) {
+  platform::WindowsSystemForTest system;
+  constexpr int kFanOut = 8;
+  constexpr int kDepth = 5;
+  const auto level = [](int depth) {
+    std::string names;
+    for (int index = 0; index < kFanOut; ++index) {
+      names += (index > 0 ? "," : "") + std::string("Products") + std::to_string(depth) + "_" + std::to_string(index);
+    }
+    return names;
+  };
+  putRecord("Installation\\Products\\Big", "Packages", level(1).c_str());
+  for (int depth = 1; depth < kDepth; ++depth) {
+    for (int index = 0; index < kFanOut; ++index) {
+      const std::string key = "Installation\\Packages\\Products" + std::to_string(depth) + "_" + std::to_string(index);
+      putRecord(key, "Packages", level(depth + 1).c_str());
+    }
+  }
+  for (int index = 0; index < kFanOut; ++index) {
+    putRecord("Installation\\Packages\\Products" + std::to_string(kDepth) + "_" + std::to_string(index), "Files",
+              "deep.sys");
+  }
+  velinst::LegacyCounters counters;
+  velinst::countInstalledProducts(counters);
+  EXPECT_EQ(counters.files.count("deep.sys"), static_cast<std::uint32_t>(kFanOut));
+  EXPECT_EQ(counters.packages.count("Products3_0"), static_cast<std::uint32_t>(kFanOut));
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host_file_bytes.h"
+#include "pe_string_table_writer.h"
 #include "platform/file_in_use.h"
 #include "platform/message_box.h"
 #include "platform/pending_file_operations.h"
@@ -257,6 +258,38 @@ TEST_F(LegacySetupTest, CopyFilesLinesNameTargetAndSource) {
   EXPECT_EQ(profile.sectionLines("S", false), std::vector<std::string>{"Other=1"});
   // The maker's serial driver is not installed: nothing to switch.
   EXPECT_FALSE(velinst::switchSerialDriver(state, true));
+}
+
+// The maker's serial driver is switched off while an older kit runs, and on
+// again afterwards: also when the run fails half-way (here: without the
+// system's INF engine), so that the machine's serial port keeps working.
+TEST_F(LegacySetupTest, TheSerialDriverIsSwitchedOnAgainAfterARun) {
+  std::ofstream(platform::HostPathOf(std::string(kSystem) + "serial.sys"), std::ios::binary)
+      << pe_fixture::ImageWithVersionText(u"CompanyName", u"Brenvo Software GmbH");
+  const auto imagePath = []() -> std::string {
+    BVC::RegKey key(&BVC::RegKey::root(BVC::RegKey::kLocalMachine), "System\\CurrentControlSet\\Services\\Serial");
+    BVC::RegValue value(key, "ImagePath");
+    const char* text = value.getString();
+    return text != nullptr ? text : "";
+  };
+  {
+    BVC::RegKey key(&BVC::RegKey::root(BVC::RegKey::kLocalMachine), "System\\CurrentControlSet\\Services\\Serial");
+    key.open(true);
+    BVC::RegValue(key, "ImagePath").setString("system32\\serial.sys");
+  }
+  velinst::LegacyState state;
+  state.systemDir = "C:\\WINDOWS\\SYSTEM32";
+  ASSERT_TRUE(velinst::switchSerialDriver(state, false));  // the switch acts on this driver
+  EXPECT_EQ(imagePath(), "system32\\drivers\\serial.sys");
+  ASSERT_TRUE(velinst::switchSerialDriver(state, true));
+
+  EXPECT_EQ(legacy({"bvold.inf", "Install", "nomsg"}), 0u);
+  EXPECT_EQ(imagePath(), "system32\\serial.sys");
+  EXPECT_NE(bytes("C:\\WINDOWS\\System32\\rundll32.log").find("InstallHinfSection Install"), std::string::npos);
+
+  std::filesystem::remove(platform::HostPathOf("C:\\WINDOWS\\System32\\rundll32.exe"));
+  EXPECT_EQ(legacy({"bvold.inf", "UnInstall", "nomsg"}), 0x101e0000u);
+  EXPECT_EQ(imagePath(), "system32\\serial.sys");
 }
 
 }  // namespace

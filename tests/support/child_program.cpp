@@ -16,7 +16,8 @@ extern char** environ;
 namespace torvik_test {
 
 StartedChild::StartedChild(const std::filesystem::path& windowsRoot, const char* program,
-                           const std::vector<std::string>& arguments, const std::string& outputName)
+                           const std::vector<std::string>& arguments, const std::string& outputName,
+                           const std::filesystem::path& workingFolder)
     : outputPath_((windowsRoot / outputName).string()) {
   std::vector<std::string> environment = {"TORVIK_WINDOWS_ROOT=" + windowsRoot.string()};
   for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -35,6 +36,9 @@ StartedChild::StartedChild(const std::filesystem::path& windowsRoot, const char*
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::filesystem::path folder = workingFolder;
+  if (folder.empty() && std::filesystem::is_directory(windowsRoot / "c")) folder = windowsRoot / "c";
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   if (posix_spawn(&pid_, program, &actions, nullptr, argvPointers.data(), environmentPointers.data()) != 0) pid_ = 0;
   posix_spawn_file_actions_destroy(&actions);
 }
@@ -72,8 +76,8 @@ std::optional<ChildResult> StartedChild::waitFor(std::chrono::milliseconds limit
 }
 
 ChildResult RunChild(const std::filesystem::path& windowsRoot, const char* program,
-                     const std::vector<std::string>& arguments) {
-  StartedChild child(windowsRoot, program, arguments, "output.txt");
+                     const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder) {
+  StartedChild child(windowsRoot, program, arguments, "output.txt", workingFolder);
   return *child.waitFor(std::chrono::hours(24));
 }
 

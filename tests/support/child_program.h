@@ -19,8 +19,10 @@ struct ChildResult {
 
 // Runs the program with TORVIK_WINDOWS_ROOT set to the root (the rest of the
 // environment kept); its output goes through a file in the root's folder.
+// The child starts in the host folder given, else in the root's drive C
+// (as a user at C:\ would start it) when that exists.
 ChildResult RunChild(const std::filesystem::path& windowsRoot, const char* program,
-                     const std::vector<std::string>& arguments);
+                     const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder = {});
 
 // A child started as RunChild starts it, for programs that run at the same
 // time: each writes its output to a file of its own name in the root's
@@ -28,7 +30,7 @@ ChildResult RunChild(const std::filesystem::path& windowsRoot, const char* progr
 class StartedChild {
  public:
   StartedChild(const std::filesystem::path& windowsRoot, const char* program, const std::vector<std::string>& arguments,
-               const std::string& outputName);
+               const std::string& outputName, const std::filesystem::path& workingFolder = {});
   ~StartedChild();
   StartedChild(const StartedChild&) = delete;
   StartedChild& operator=(const StartedChild&) = delete;

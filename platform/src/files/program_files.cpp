@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/ascii_case.h"
+#include "platform/folder_listings.h"
 
 namespace platform {
 namespace {
@@ -101,6 +102,10 @@ std::optional<std::string> FindFileNoCase(const std::string& path) {
   if (lstat(path.c_str(), &info) == 0) return path;
 
   const std::string prefix = path.substr(0, name_start);
+  if (const auto listed = FindInFolderListing(prefix, std::string(name))) {
+    if (listed->empty()) return std::nullopt;
+    return prefix + *listed;
+  }
   DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
   if (dir == nullptr) return std::nullopt;
   // Of several names that differ only in case, the byte-wise smallest wins,

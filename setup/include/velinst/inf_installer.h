@@ -37,6 +37,9 @@ class InstallerAction {
   // True for an action that only changes registry values: the runner writes
   // a run of them as one batch.
   virtual bool changesRegistryOnly() const { return false; }
+  // True for an action that only lists, copies, renames or deletes files of
+  // the Windows folders: a run of them keeps the folder listings it reads.
+  virtual bool changesFilesOnly() const { return false; }
 
   std::uint32_t key() const { return key_; }
   std::uint32_t currentRank() const { return key_ >> 24; }
@@ -124,6 +127,8 @@ class InfInstaller : public Installer {
   const BVC::String& productName() const { return productName_; }
 
   bool errorReported() const { return errorFlag_; }
+  // The code of the last error reported, the one the return file holds (0: none).
+  ErrorCode lastErrorCode() const { return lastErrorCode_; }
   ErrorCode fatalCode() const { return fatalCode_; }
   const BVC::String& fatalMessage() const { return fatalMessage_; }
   const BVC::String& currentMessage() const { return message_.get(); }
@@ -158,6 +163,7 @@ class InfInstaller : public Installer {
   bool logStarted_ = false;
   bool productConsidered_ = false;
   bool errorFlag_ = false;
+  ErrorCode lastErrorCode_ = kErrorSuccess;
   ErrorCode fatalCode_ = kErrorSuccess;
   BVC::String fatalMessage_;
   BVC::_Style<std::uint32_t> totalWeight_;

@@ -24,9 +24,12 @@ using InfList = BVC::_Vector<BVC::_Link<Descr>>;
 
 class InfProfile : public Profile {
  public:
-  // Most "Strings" rounds one substitution takes before it gives up (a
-  // value that refers to itself, directly or through other names).
-  static constexpr int kMaxSubstitutionRounds = 64;
+  // How deep "Strings" references may nest in one substitution before it
+  // gives up (a value that refers to itself, directly or through other
+  // names), and the most references and characters it expands in all.
+  static constexpr int kMaxSubstitutionDepth = 64;
+  static constexpr int kMaxSubstitutionRounds = 4096;
+  static constexpr std::size_t kMaxSubstitutedLength = 65536;
 
   // A profile for an included file takes the directory overrides and the
   // condition list of the profile that includes it.

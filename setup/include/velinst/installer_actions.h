@@ -21,6 +21,7 @@ class ExtractCabAction final : public InstallerAction {
   bool execute() override;
   std::uint32_t rank() const override { return 40; }
 
+  bool changesFilesOnly() const override { return true; }
  private:
   BVC::String cabinet_;
   BVC::String targetDir_;
@@ -35,6 +36,7 @@ class DelFileGroupAction final : public InstallerAction {
   std::uint32_t rank() const override { return 50; }
   std::uint32_t weight() const override { return 3; }
 
+  bool changesFilesOnly() const override { return true; }
  private:
   BVC::String directory_;
   BVC::String mask_;
@@ -46,6 +48,7 @@ class DelFileAction final : public InstallerAction {
   bool execute() override;
   std::uint32_t rank() const override { return 60; }
 
+  bool changesFilesOnly() const override { return true; }
  private:
   BVC::String path_;
 };
@@ -57,6 +60,7 @@ class RenFileAction final : public InstallerAction {
   bool execute() override;
   std::uint32_t rank() const override { return 70; }
 
+  bool changesFilesOnly() const override { return true; }
  private:
   BVC::String path_;
   BVC::String newName_;
@@ -72,6 +76,7 @@ class CleanDirAction final : public InstallerAction {
   std::uint32_t rank() const override { return erase_ ? 90 : 91; }
   std::uint32_t weight() const override { return 4; }
 
+  bool changesFilesOnly() const override { return true; }
  private:
   BVC::String directory_;
   bool erase_;
@@ -87,6 +92,7 @@ class CopyFileGroupAction final : public InstallerAction {
   std::uint32_t rank() const override { return 100; }
   std::uint32_t weight() const override { return 8; }
 
+  bool changesFilesOnly() const override { return true; }
  private:
   BVC::String targetDir_;
   BVC::String mask_;
@@ -100,6 +106,7 @@ class CopyFileAction final : public InstallerAction {
   bool execute() override;
   std::uint32_t rank() const override { return 110; }
 
+  bool changesFilesOnly() const override { return true; }
  private:
   BVC::String target_;
   BVC::String source_;
@@ -114,6 +121,7 @@ class AddLinkAction final : public InstallerAction {
   bool execute() override;
   std::uint32_t rank() const override { return 130; }
 
+  bool changesFilesOnly() const override { return true; }
  private:
   BVC::String target_;
   BVC::String description_;
@@ -209,6 +217,9 @@ class UserExecAction final : public InstallerAction {
 
 // The path of name in directory, one backslash between them.
 BVC::String joinedPath(const BVC::String& directory, const BVC::String& name);
+
+// Whether a file (not a folder) of the folder matches the mask.
+bool folderHasFileMatching(const BVC::String& folder, const BVC::String& mask);
 
 // Whether a copy to the path keeps a newer installed file: program files
 // (".dll", ".sys", ".vxd", ".exe" anywhere in the path, any case).

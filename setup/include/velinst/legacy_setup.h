@@ -55,6 +55,8 @@ void writeLegacyReturnFile(const LegacyState& state, ErrorCode code, const std::
 // Runs the legacy path: 0, or the code that ended it.
 ErrorCode legacySetupMain(const BVC::String& modulePath, const BVC::_Vector<BVC::String>& arguments);
 
+// The host program of the system's INF engine, which runs what is left of a start section.
+std::string legacyInfEngine(const LegacyState& state);
 // The steps of one start section, in the order the section runner calls them.
 void runLegacyStartSection(LegacyState& state, ObsProf& profile, const std::string& section);
 void legacyCopyFiles(LegacyState& state, ObsProf& profile, const std::string& section);

@@ -39,12 +39,19 @@ class BrenvoRuntimeSetup : public BVC::WindowApplication {
   // The language word of links ("ge" or "en"); unless set, "ge" for a user
   // whose default language is German, else "en".
   void setLanguage(const BVC::String& word) { language_ = word; }
+  // The program was started in this host folder, outside the Windows root:
+  // the run has no folder of its own there, so the kit must be named by /D
+  // and the return and log files by full paths, else the run is refused.
+  void setStartedOutsideRoot(const BVC::String& hostFolder) { outsideFolder_ = hostFolder; }
 
  private:
   ErrorCode main();
   ErrorCode runInstaller(InfInstaller& runner);
   // False ends the run with the code in result.
   bool readCommandLine(InfInstaller& runner, ErrorCode& result);
+  // Started outside the Windows root, a run that would use its start folder
+  // is refused: the kit must lie under the Windows root.
+  bool refusedOutsideRoot(InfInstaller& runner, ErrorCode& result);
   void findInfFile(InfProfile& profile);
   void rebootOrReport(InfInstaller& runner, ErrorCode& result);
 
@@ -56,6 +63,10 @@ class BrenvoRuntimeSetup : public BVC::WindowApplication {
   bool noboot_ = false;
   bool uninstall_ = false;
   BVC::_Vector<BVC::String> searchDirs_;
+  BVC::String outsideFolder_;
+  // The paths of /F and /L as given.
+  BVC::String returnFile_;
+  BVC::String logFile_;
 };
 
 // The process exit status of a result: Linux keeps only 8 bits of it, so an

@@ -17,6 +17,7 @@
 #include "platform/user_language.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
+#include "platform/windows_root.h"
 
 namespace velinst {
 namespace {
@@ -47,6 +48,14 @@ constexpr const char* kUsage =
 
 bool containsNoCase(const BVC::String& text, const char* part) {
   return std::strstr(BVC::toLowerString(text).text(), part) != nullptr;
+}
+
+// "X:\..." or "\...": a path that does not depend on the current directory.
+bool isFullPath(const BVC::String& path) {
+  const char* text = path.text();
+  if (text[0] == '\\') return true;
+  const char drive = static_cast<char>(text[0] | 0x20);
+  return drive >= 'a' && drive <= 'z' && text[1] == ':' && text[2] == '\\';
 }
 
 bool equalsNoCase(const BVC::String& text, const char* word) {
@@ -106,6 +115,7 @@ ErrorCode BrenvoRuntimeSetup::main() {
 ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
   ErrorCode result = kErrorSuccess;
   if (!readCommandLine(runner, result)) return result;
+  if (refusedOutsideRoot(runner, result)) return result;
   uninstall_ = equalsNoCase(startSection_, "uninstall");
   const char* prefix = uninstall_ ? "un" : "";
   searchDirs_.pushBack(platform::CurrentWindowsDirectory().c_str());
@@ -135,12 +145,14 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
   }
   if (runner.imp().rebootNeeded()) {
     rebootOrReport(runner, result);
-    return result;
+  } else {
+    runner.showResult(runner.errorReported() ? "Errors occurred during the %sinstallation of the software!"
+                                             : "The software has been successfully %sinstalled!",
+                      prefix);
   }
-  runner.showResult(runner.errorReported() ? "Errors occurred during the %sinstallation of the software!"
-                                           : "The software has been successfully %sinstalled!",
-                    prefix);
-  return kErrorSuccess;
+  // A caller that looks only at the exit code must not take a failed run
+  // for a success: the code is the one the return file holds.
+  return runner.errorReported() ? runner.lastErrorCode() : result;
 }
 
 bool BrenvoRuntimeSetup::readCommandLine(InfInstaller& runner, ErrorCode& result) {
@@ -160,8 +172,14 @@ bool BrenvoRuntimeSetup::readCommandLine(InfInstaller& runner, ErrorCode& result
           result = BVERROR_BAD_PARAM;
           return false;
         case 'D': searchDirs_.pushBack(value); break;
-        case 'F': runner.setReturnFile(value); break;
-        case 'L': runner.setLogFile(value); break;
+        case 'F':
+          returnFile_ = value;
+          runner.setReturnFile(value);
+          break;
+        case 'L':
+          logFile_ = value;
+          runner.setLogFile(value);
+          break;
         case 'N': noboot_ = true; break;
         case 'Q':
         case 'S': quiet_ = true; break;
@@ -175,6 +193,26 @@ bool BrenvoRuntimeSetup::readCommandLine(InfInstaller& runner, ErrorCode& result
     }
   }
   runner.setQuiet(quiet_);
+  return true;
+}
+
+bool BrenvoRuntimeSetup::refusedOutsideRoot(InfInstaller& runner, ErrorCode& result) {
+  if (outsideFolder_.isEmpty()) return false;
+  // Without /D the kit would be looked for in the start folder, and a
+  // relative path would be taken from it: neither has a place in Windows.
+  bool needsStartFolder = searchDirs_.empty();
+  for (const BVC::String& path : searchDirs_) needsStartFolder = needsStartFolder || !isFullPath(path);
+  for (const BVC::String* path : {&returnFile_, &logFile_}) {
+    needsStartFolder = needsStartFolder || (!path->isEmpty() && !isFullPath(*path));
+  }
+  if (!needsStartFolder) return false;
+  if (!isFullPath(returnFile_)) runner.setReturnFile("");
+  if (!isFullPath(logFile_)) runner.setLogFile("");
+  result = runner.reportAlert(BVERROR_BAD_PARAM,
+                              "velinst was started in %s, outside the Windows root %s: the kit must lie under the "
+                              "Windows root. Start velinst in the kit's folder there, or name that folder with /D: and "
+                              "give /F and /L full paths.",
+                              outsideFolder_.text(), platform::WindowsRootDir().c_str());
   return true;
 }
 

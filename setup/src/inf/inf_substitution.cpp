@@ -7,6 +7,7 @@
 #include <bvc/reg_exp.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace velinst {
 
@@ -36,15 +37,27 @@ String InfProfile::substitute(const String& text, bool tokenMode, bool useString
     return unquote(text);
   }
 
+  // Every character carries the depth of the reference it came from, so a
+  // value made of many references to plain strings resolves however many it
+  // has, while a string that refers to itself is stopped at the depth cap.
+  // The rounds and the length are bounded too: references that double at
+  // every level stay below the depth cap but would grow exponentially.
   static const BVC::RegExp kReference("%[a-zA-Z0-9_]+%");
   String result = substitute(text, true, false);
+  std::vector<int> depths(result.length(), 0);
   for (int round = 0;; ++round) {
     const BVC::RegExpMatch match = kReference.search(result.text());
     if (!match.found()) break;
-    if (round == kMaxSubstitutionRounds) {
+    const auto first = depths.begin() + static_cast<std::ptrdiff_t>(match.offset);
+    const int depth = *std::max_element(first, first + static_cast<std::ptrdiff_t>(match.length)) + 1;
+    const String name = BVC::subString(result, match.offset + 1, static_cast<std::int32_t>(match.length - 2));
+    const String replacement = depth <= kMaxSubstitutionDepth ? substitute(name, true, true) : String();
+    const std::size_t length = result.length() - match.length + replacement.length();
+    if (depth > kMaxSubstitutionDepth || round == kMaxSubstitutionRounds || length > kMaxSubstitutedLength) {
       BVC::reportError(BVERROR_BAD_PARAM,
-                       BVC::formatString("\"Strings\" refer to themselves: substitution of '%s' stopped after %d rounds",
-                                         text.text(), kMaxSubstitutionRounds)
+                       BVC::formatString("\"Strings\" refer to themselves: substitution of '%s' stopped after %d rounds "
+                                         "at depth %d",
+                                         text.text(), round, depth)
                            .text(),
                        __FILE__, __LINE__);
       if (std::find(unresolved_.begin(), unresolved_.end(), text.text()) == unresolved_.end()) {
@@ -52,9 +65,10 @@ String InfProfile::substitute(const String& text, bool tokenMode, bool useString
       }
       break;
     }
-    const String name = BVC::subString(result, match.offset + 1, static_cast<std::int32_t>(match.length - 2));
-    result = BVC::subString(result, 0, static_cast<std::int32_t>(match.offset)) + substitute(name, true, true) +
+    result = BVC::subString(result, 0, static_cast<std::int32_t>(match.offset)) + replacement +
              BVC::subString(result, match.offset + match.length);
+    depths.erase(first, first + static_cast<std::ptrdiff_t>(match.length));
+    depths.insert(depths.begin() + static_cast<std::ptrdiff_t>(match.offset), replacement.length(), depth);
   }
   return unquote(result);
 }

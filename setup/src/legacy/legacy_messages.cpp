@@ -34,6 +34,7 @@ const std::map<std::uint32_t, const char*> kTexts = {
     {4871, "The installation over the existing product was refused."},
     {4872, "An unexpected failure occurred."},
     {4873, "A failure occurred: %s"},
+    {4874, "Cannot find the system's INF engine %s: the setup did not run."},
 };
 
 std::string formatted(std::uint32_t id, va_list args) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "platform/process.h"
 #include "platform/windows_files.h"
 
 namespace velinst {
@@ -24,12 +25,21 @@ std::optional<std::uint64_t> driverVerTime(const std::string& value) {
   return local.toUtc().value();
 }
 
+std::string legacyInfEngine(const LegacyState& state) { return state.windowsDir + "\\System32\\rundll32.exe"; }
+
 void runLegacyStartSection(LegacyState& state, ObsProf& profile, const std::string& section) {
   const std::string nt = section + ".nt";
   const ObsProfItem* driverVer = profile.findItem(nt, "DriverVer");
   state.driverVerTime = driverVer != nullptr ? driverVerTime(driverVer->valueText()) : std::nullopt;
   const bool uninstall = section == "UnInstall";
   if (uninstall) protectSharedRegistry(profile, nt, state.counters);
+  // The engine carries out the rest of the section: without it the run
+  // would do only part of the kit and still end "Ok.". No file or service
+  // has been touched yet.
+  const std::string engine = legacyInfEngine(state);
+  if (platform::FindProgram(engine).empty()) {
+    legacyFail(state, BVERROR_FILE_NOT_FOUND, state.showMessages, 4874, engine.c_str());
+  }
   legacyDelFiles(state, profile, nt);
   legacyCopyFiles(state, profile, nt);
   legacyDelServices(state, profile, nt + ".services");
@@ -37,7 +47,7 @@ void runLegacyStartSection(LegacyState& state, ObsProf& profile, const std::stri
 
   const std::string copy = state.systemDir + "\\" + BVC::FileName(state.infPath.c_str()).fileNamePart().text();
   if (!profile.write(copy)) throw BVC::XException("cannot write the INF copy");
-  runAndWait(state.windowsDir + "\\System32\\rundll32.exe setupapi.dll,InstallHinfSection " + section + " 128 " + copy);
+  runAndWait(engine + " setupapi.dll,InstallHinfSection " + section + " 128 " + copy);
   if (uninstall) platform::DeleteWindowsFile(copy);
   state.driverVerTime.reset();
 }

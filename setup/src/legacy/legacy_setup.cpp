@@ -115,9 +115,15 @@ void LegacyRun::run() {
   findAndReadInf();
   registerProduct();
   const bool serialWasOn = switchSerialDriver(state_, false);
-  callKernel(false);
-  runLegacyStartSection(state_, profile_, startSection_);
-  callKernel(true);
+  try {
+    callKernel(false);
+    runLegacyStartSection(state_, profile_, startSection_);
+    callKernel(true);
+  } catch (...) {
+    // A failed run leaves the serial port as it found it.
+    if (serialWasOn) switchSerialDriver(state_, true);
+    throw;
+  }
   if (const ObsProfItem* activate = profile_.findItem(startSection_ + ".nt", "ActivateSerial")) {
     if (activate->valueText() != "0") switchSerialDriver(state_, true);
   } else if (serialWasOn) {

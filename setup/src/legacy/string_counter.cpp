@@ -8,6 +8,8 @@
 #include <bvc/reg_value.h>
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 
 namespace velinst {
 namespace {
@@ -21,32 +23,44 @@ std::vector<std::string> registryList(const std::string& keyPath, const char* va
   return splitText(text, ',');
 }
 
-// The keys on the way from the product to the key being counted: a record
-// that names a key on its own way (a package named "Products" listing
-// itself) would lead round for ever.
-using KeyChain = std::vector<std::string>;
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
-void countKey(const std::string& keyPath, LegacyCounters& counters, KeyChain& chain) {
-  for (const std::string& earlier : chain) {
+// One product's walk through its records: the keys on the way from the
+// product to the key being counted, and every key counted so far. A record
+// that names a key on its own way (a package named "Products" listing
+// itself) would lead round for ever; one that names the same keys again and
+// again (each package listing the next ones several times) would be walked
+// once per path, exponentially often. Each key of a product counts once.
+struct ProductWalk {
+  std::vector<std::string> chain;
+  std::set<std::string> counted;  // lower case
+};
+
+void countKey(const std::string& keyPath, LegacyCounters& counters, ProductWalk& walk) {
+  for (const std::string& earlier : walk.chain) {
     if (equalsNoCase(earlier, keyPath)) {
       const std::string message = "The product record " + keyPath + " refers back to itself.";
       throw BVC::XError(message.c_str(), BVERROR_REGISTRY_FAILURE);
     }
   }
-  chain.push_back(keyPath);
+  if (!walk.counted.insert(lowerCase(keyPath)).second) return;
+  walk.chain.push_back(keyPath);
   for (const std::string& file : registryList(keyPath, "Files")) counters.files.add(file);
   if (containsNoCase(keyPath, "Products")) {
     for (const std::string& package : registryList(keyPath, "Packages")) {
       counters.packages.add(package);
-      countKey("Installation\\Packages\\" + package, counters, chain);
+      countKey("Installation\\Packages\\" + package, counters, walk);
     }
   } else if (containsNoCase(keyPath, "Packages")) {
     for (const std::string& driver : registryList(keyPath, "Drivers")) {
       counters.drivers.add(driver);
-      countKey("Installation\\Drivers\\" + driver, counters, chain);
+      countKey("Installation\\Drivers\\" + driver, counters, walk);
     }
   }
-  chain.pop_back();
+  walk.chain.pop_back();
 }
 
 // Takes the item out when another product still uses the name; the count
@@ -92,8 +106,8 @@ std::uint32_t StringCounter::count(std::string_view name) const {
 void countInstalledProducts(LegacyCounters& counters) {
   const BVC::_Vector<BVC::String> products = BVC::RegKey::subKeyNames("Installation\\Products");
   for (const BVC::String& product : products) {
-    KeyChain chain;
-    countKey(std::string("Installation\\Products\\") + product.text(), counters, chain);
+    ProductWalk walk;
+    countKey(std::string("Installation\\Products\\") + product.text(), counters, walk);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/folder_listings.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/windows_files.h"
@@ -94,6 +95,10 @@ void InfInstaller::runActions() {
             "MSG_ADDREG_FUNCFAIL", "registry");
     }
   };
+  // A run of file actions reads each folder once, not once per new file:
+  // copying n files into a folder stays linear. The listings go before any
+  // other action, which may start a program that changes the folders.
+  std::optional<platform::FolderListingRun> listings;
   while (!queue_.empty()) {
     InstallerAction* action = queue_.begin()->second.release();
     queue_.erase(queue_.begin());
@@ -102,6 +107,11 @@ void InfInstaller::runActions() {
       endBatch();
     } else if (!batch) {
       batch.emplace(platform::GetRegistry());
+    }
+    if (!action->changesFilesOnly()) {
+      listings.reset();
+    } else if (!listings) {
+      listings.emplace();
     }
     // An unfinished action has queued itself again: the queue owns it once more.
     if (action->execute()) delete action;
@@ -164,7 +174,10 @@ void InfInstaller::reportMessage(const char* format, ...) {
 }
 
 ErrorCode InfInstaller::report(ErrorCode code, bool returnFile, const char* format, va_list args) {
-  if (code != kErrorSuccess) errorFlag_ = true;
+  if (code != kErrorSuccess) {
+    errorFlag_ = true;
+    lastErrorCode_ = code;
+  }
   setMessage(format, args);
   // A later notice must not make a failed run look successful to the caller.
   if (returnFile && (code != kErrorSuccess || !errorFlag_)) writeReturnFile(code, message_.get());

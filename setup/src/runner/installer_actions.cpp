@@ -51,6 +51,10 @@ BVC::String joinedPath(const BVC::String& directory, const BVC::String& name) {
   return BVC::FileName(directory).append(name);
 }
 
+bool folderHasFileMatching(const BVC::String& folder, const BVC::String& mask) {
+  return !entries(folder, mask, false).empty();
+}
+
 bool needsVersionCheck(const BVC::String& target) {
   const BVC::String lower = BVC::toLowerString(target);
   for (const char* extension : {".dll", ".sys", ".vxd", ".exe"}) {

@@ -199,21 +199,37 @@ void ParseInfAction::queueCopies() {
       continue;
     }
     const BVC::String diskDir = diskDirs_[entry.diskNumber];
+    // Without a cabinet the files lie in the kit: the folders of the search
+    // path (the /D folders first), never the current directory by chance.
     if (isMask(entry.destName)) {
-      queue(new CopyFileGroupAction(runner(), entry.destDir, entry.destName, diskDir), kCpyMask);
+      const BVC::String sourceDir = diskDir.isEmpty() ? maskFolder(entry.sourceSubDir, entry.destName) : diskDir;
+      queue(new CopyFileGroupAction(runner(), entry.destDir, entry.destName, sourceDir), kCpyMask);
       continue;
     }
     const BVC::String sourceName = entry.sourceName.isEmpty() ? entry.destName : entry.sourceName;
     BVC::String source;
-    if (entry.diskNumber != 0) {
+    if (!diskDir.isEmpty()) {
       source = joinedPath(diskDir, sourceName);
     } else {
       const BVC::String relative =
           entry.sourceSubDir.isEmpty() ? sourceName : BVC::String(joinedPath(entry.sourceSubDir, sourceName));
       source = runner().searchPath().find(relative.text());
+      // Found nowhere: the copy reports the file by the name the kit gives it.
+      if (source.isEmpty()) source = relative;
     }
     queue(new CopyFileAction(runner(), joinedPath(entry.destDir, entry.destName), source), kCpy);
   }
+}
+
+BVC::String ParseInfAction::maskFolder(const BVC::String& subDir, const BVC::String& mask) const {
+  const BVC::_Vector<BVC::String>& folders = runner().searchPath().directories();
+  for (const BVC::String& folder : folders) {
+    const BVC::String candidate = subDir.isEmpty() ? folder : BVC::String(joinedPath(folder, subDir));
+    if (folderHasFileMatching(candidate, mask)) return candidate;
+  }
+  // Nothing matches anywhere: the mask copies nothing from the first folder.
+  if (folders.empty()) return subDir;
+  return subDir.isEmpty() ? folders[0] : BVC::String(joinedPath(folders[0], subDir));
 }
 
 void ParseInfAction::queueLinks() {

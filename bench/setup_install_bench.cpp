@@ -1,0 +1,125 @@
+// velinst on a kit of n small files (single copies into one folder, removed
+// again by the kit's Uninstall section), beside the plain copy and removal
+// of the same files on the host, in a fresh Windows root each round. The
+// install should stay within 4x and the removal within 3x of the plain
+// figures, and both grow linearly with n.
+#include <benchmark/benchmark.h>
+
+#include <velinst/setup_application.h>
+
+#include <bvc/application.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/special_folders.h"
+#include "windows_system_for_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileName(int index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "f%05d.txt", index);
+  return name;
+}
+
+// A fresh root with the kit in C:\kit.
+std::unique_ptr<platform::WindowsSystemForTest> rootWithKit(int files) {
+  auto system = std::make_unique<platform::WindowsSystemForTest>();
+  platform::CreateStandardWindowsLayout();
+  std::string inf =
+      "[Version]\r\nBvVersion=8\r\n\r\n[DestinationDirs]\r\nDefaultDestDir=C:\\App\r\n\r\n"
+      "[Install]\r\nCopyFiles=Files\r\n\r\n[Uninstall]\r\nDelFiles=Files\r\nCleanDir=Dirs\r\n\r\n"
+      "[Dirs]\r\nC:\\App,1\r\n\r\n[Files]\r\n";
+  for (int index = 0; index < files; ++index) {
+    inf += fileName(index) + "\r\n";
+    system->put("kit/" + fileName(index), "small file " + std::to_string(index) + "\n");
+  }
+  system->put("kit/kit.inf", inf);
+  return system;
+}
+
+int velinst(const std::vector<const char*>& words) {
+  BVC::_Vector<BVC::String> arguments;
+  for (const char* word : words) arguments.pushBack(word);
+  return BVC::runApplication(new velinst::BrenvoRuntimeSetup, arguments);
+}
+
+void BM_VelinstInstall(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto system = rootWithKit(files);
+    state.ResumeTiming();
+    if (velinst({"/D:C:\\kit", "kit.inf", "/Q"}) != 0) state.SkipWithError("the install failed");
+  }
+  state.SetItemsProcessed(state.iterations() * files);
+}
+
+void BM_VelinstRemove(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto system = rootWithKit(files);
+    if (velinst({"/D:C:\\kit", "kit.inf", "/Q"}) != 0) state.SkipWithError("the install failed");
+    state.ResumeTiming();
+    if (velinst({"/D:C:\\kit", "kit.inf", "Uninstall", "/Q"}) != 0) state.SkipWithError("the removal failed");
+    if (fs::exists(system->host("App"))) state.SkipWithError("the folder stayed");
+  }
+  state.SetItemsProcessed(state.iterations() * files);
+}
+
+// The baseline: the same files copied, and removed with their folder, by the host.
+void plainCopy(const platform::WindowsSystemForTest& system, int files) {
+  fs::create_directory(system.host("App"));
+  for (int index = 0; index < files; ++index) {
+    fs::copy_file(system.host("kit/" + fileName(index)), system.host("App/" + fileName(index)));
+  }
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto system = rootWithKit(files);
+    state.ResumeTiming();
+    plainCopy(*system, files);
+  }
+  state.SetItemsProcessed(state.iterations() * files);
+}
+
+void BM_PlainRemove(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto system = rootWithKit(files);
+    plainCopy(*system, files);
+    state.ResumeTiming();
+    for (int index = 0; index < files; ++index) fs::remove(system->host("App/" + fileName(index)));
+    fs::remove(system->host("App"));
+  }
+  state.SetItemsProcessed(state.iterations() * files);
+}
+
+// Each figure is a round of 3, repeated 3 times: the mean, and the slowest round as its tail.
+void Sizes(benchmark::internal::Benchmark* bench) {
+  bench->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+  bench->ComputeStatistics("max", [](const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
+  });
+  bench->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_PlainCopy)->Apply(Sizes);
+BENCHMARK(BM_VelinstInstall)->Apply(Sizes);
+BENCHMARK(BM_PlainRemove)->Apply(Sizes);
+BENCHMARK(BM_VelinstRemove)->Apply(Sizes);
+
+}  // namespace

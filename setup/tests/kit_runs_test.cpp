@@ -1,0 +1,226 @@
+// The built velinst in a fresh Windows root made by `winroot init`, played as
+// an operator plays it: where it finds the kit (the folder given by /D, the
+// folder it is started in), what it says when the system's INF engine is
+// missing, and how the outcome of a run reaches an unattended caller through
+// the exit status as well as the return file.
+#include <velinst/setup_application.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/windows_files.h"
+#include "support/child_program.h"
+#include "support/temp_folder.h"
+#include "windows_system_for_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using torvik_test::ChildResult;
+
+constexpr const char* kOk = "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n";
+constexpr const char* kEngine = "C:\\WINDOWS\\System32\\rundll32.exe";
+
+class KitRunsTest : public ::testing::Test {
+ protected:
+  void initRoot() {
+    const ChildResult init = torvik_test::RunChild(system_.folder(), WINROOT_PROGRAM, {"init"});
+    ASSERT_EQ(init.status, 0) << init.output;
+  }
+  void putEngine() { fs::copy_file(RUNDLL32_STAND_IN, platform::HostPathOf(kEngine)); }
+
+  ChildResult velinst(const std::vector<std::string>& arguments, const fs::path& startFolder = {}) {
+    return torvik_test::RunChild(system_.folder(), VELINST_PROGRAM, arguments, startFolder);
+  }
+
+  static bool exists(const std::string& windowsPath) {
+    return platform::WindowsFileAttributes(windowsPath) != platform::kInvalidFileAttributes;
+  }
+
+  // The code of the return file's Error line.
+  std::uint32_t returnedCode(const std::string& file = "ret.txt") const {
+    const std::string text = system_.contents(file);
+    const std::size_t at = text.find("Error=0x");
+    return at == std::string::npos ? 0xFFFFFFFFu : static_cast<std::uint32_t>(std::strtoul(text.c_str() + at + 8, nullptr, 16));
+  }
+
+  platform::WindowsSystemForTest system_;
+};
+
+// A file mask of a kit without cabinets copies from the kit's folder (given
+// by /D), never from whatever folder is current.
+TEST_F(KitRunsTest, AFileMaskCopiesFromTheKitFolderGivenByD) {
+  initRoot();
+  system_.put("stray.txt", "stray");
+  system_.put("kit/kit.txt", "kit");
+  system_.put("kit/kit.inf",
+              "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+              "[Install]\nCopyFiles=Files\n\n[Files]\n*.txt\n");
+  const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(system_.contents("App/kit.txt"), "kit");
+  EXPECT_FALSE(exists("C:\\App\\stray.txt"));
+  EXPECT_EQ(system_.contents("ret.txt"), kOk);
+}
+
+// The folder velinst is started in is its current directory: a kit there
+// installs by its name, and a relative return file lands beside it.
+TEST_F(KitRunsTest, AKitInTheFolderVelinstIsStartedInUnderTheRoot) {
+  initRoot();
+  system_.put("Kits/One/tool.txt", "tool");
+  system_.put("Kits/One/kit.inf",
+              "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+              "[Install]\nCopyFiles=Files\n\n[Files]\ntool.txt\n*.txt\n");
+  const ChildResult run = velinst({"kit.inf", "/Q", "/F:ret.txt"}, system_.host("Kits/One"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(system_.contents("App/tool.txt"), "tool");
+  EXPECT_EQ(system_.contents("Kits/One/ret.txt"), kOk);
+}
+
+// A kit in a folder outside the Windows root (a download folder) cannot be
+// reached from Windows: velinst says the kit must lie under the root, writes
+// nothing there, and installs nothing. Named by /D with full paths, a kit
+// under the root installs from anywhere.
+TEST_F(KitRunsTest, AKitOutsideTheWindowsRootIsRefusedWithItsReason) {
+  initRoot();
+  const torvik_test::TempFolder downloads("velinst-downloads");
+  const std::string inf =
+      "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+      "[Install]\nCopyFiles=Files\n\n[Files]\ntool.txt\n";
+  std::ofstream(downloads.path() / "kit.inf") << inf;
+  std::ofstream(downloads.path() / "tool.txt") << "tool";
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"kit.inf", "/Q", "/F:ret.txt"},
+                                                std::vector<std::string>{"/Q", "/F:C:\\ret.txt"},
+                                                std::vector<std::string>{"/D:kit", "/Q", "/F:C:\\ret.txt"},
+                                                std::vector<std::string>{"/D:C:\\kit", "/Q", "/L:setup.log"}}) {
+    SCOPED_TRACE(words.front() + " " + words.back());
+    const ChildResult run = velinst(words, downloads.path());
+    EXPECT_EQ(run.status, 6) << run.output;
+    EXPECT_NE(run.output.find("outside the Windows root"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the kit must lie under the Windows root"), std::string::npos) << run.output;
+    EXPECT_FALSE(exists("C:\\App\\tool.txt"));
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(downloads.path()), fs::directory_iterator()).size(), 2u);
+  }
+  EXPECT_EQ(returnedCode(), 0x10060000u);  // a full return-file path still gets the reason
+
+  system_.put("kit/kit.inf", inf);
+  system_.put("kit/tool.txt", "tool");
+  const ChildResult named = velinst({"/D:C:\\kit", "/Q", "/F:C:\\ret.txt"}, downloads.path());
+  EXPECT_EQ(named.status, 0) << named.output;
+  EXPECT_EQ(system_.contents("App/tool.txt"), "tool");
+  EXPECT_EQ(system_.contents("ret.txt"), kOk);
+}
+
+// An older INF file hands the rest of its start section to the system's INF
+// engine: without it (a bare root, or one without the engine) the run says
+// what is missing and changes nothing, rather than ending "Ok.".
+TEST_F(KitRunsTest, TheLegacyPathWithoutTheSystemsInfEngineSaysWhatIsMissing) {
+  system_.put("kit/bvold.inf",
+              "[Version]\nSignature=\"$Windows NT$\"\n\n[Install.nt]\nCopyFiles=OldFiles\n\n[OldFiles]\nbvold.sys\n");
+  system_.put("kit/bvold.sys", "driver");
+  const std::string missing =
+      "[ReturnValues]\r\nError=0x101e0000\r\nMessage=\"Cannot find the system's INF engine "
+      "C:\\WINDOWS\\System32\\rundll32.exe: the setup did not run.\"\r\n\r\n";
+  for (const bool initialised : {false, true}) {
+    SCOPED_TRACE(initialised ? "winroot init" : "bare root");
+    if (initialised) initRoot();
+    const ChildResult run = velinst({"/D:C:\\kit", "bvold.inf", "Install", "nomsg", "/F:C:\\ret.txt"});
+    EXPECT_EQ(run.status, 0x1e) << run.output;
+    EXPECT_EQ(system_.contents("ret.txt"), missing);
+    EXPECT_FALSE(exists("C:\\WINDOWS\\SYSTEM32\\bvold.sys"));
+  }
+  putEngine();
+  const ChildResult run = velinst({"/D:C:\\kit", "bvold.inf", "Install", "nomsg", "/F:C:\\ret.txt"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(system_.contents("WINDOWS/SYSTEM32/bvold.sys"), "driver");
+}
+
+// Every error of a run is in the return file, and the exit status follows
+// the code written there: a caller that checks only the status sees it too.
+TEST_F(KitRunsTest, TheExitStatusFollowsTheCodeOfTheReturnFile) {
+  initRoot();
+  const std::string head = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n";
+  const struct {
+    const char* what;
+    std::string kit;
+    std::string message;
+  } cases[] = {
+      {"missing include", head + "[Install]\nInclude=none.inf\n", "Cannot find INF file none.inf."},
+      {"program that cannot start", head + "[Install]\nUserExec=0,C:\\none.exe\n", "Cannot start program 'C:\\none.exe'."},
+      {"missing file", head + "[Install]\nCopyFiles=Files\n\n[Files]\nnothere.txt\n", "File 'nothere.txt' not found."},
+      {"missing cabinet",
+       head + "[Install]\nCopyFiles=Files\n\n[SourceDisksNames]\n1=Disk,none.cab,\n\n[Files]\na.txt\n",
+       "Message=\"File '"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    system_.put("kit/kit.inf", c.kit);
+    const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"});
+    const std::uint32_t code = returnedCode();
+    EXPECT_NE(code, 0u) << system_.contents("ret.txt");
+    EXPECT_EQ(run.status, velinst::exitStatusOf(code)) << run.output << system_.contents("ret.txt");
+    EXPECT_NE(system_.contents("ret.txt").find(c.message), std::string::npos) << system_.contents("ret.txt");
+  }
+  system_.put("kit/kit.inf", head + "[Install]\nCopyFiles=Files\n\n[Files]\nhere.txt\n");
+  system_.put("kit/here.txt", "here");
+  EXPECT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}).status, 0);
+  EXPECT_EQ(system_.contents("ret.txt"), kOk);
+}
+
+// References nest at most 64 deep, but a value may hold any number of them.
+TEST_F(KitRunsTest, AValueOfManyReferencesToOneStringIsWritten) {
+  initRoot();
+  std::string value;
+  for (int index = 0; index < 65; ++index) value += "%Part%";
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n\n[Strings]\nPart=ab\n\n[Install]\nAddReg=Values\n\n"
+                             "[Values]\nHKLM,SOFTWARE\\Kit,Long,0," + value + "\n");
+  const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(system_.contents("ret.txt"), kOk);
+  platform::RegValueData data;
+  ASSERT_EQ(system_.registry().QueryValue(platform::RegHive::LocalMachine, "SOFTWARE\\Kit", "Long", data),
+            platform::RegResult::Ok);
+  std::string expected;
+  for (int index = 0; index < 65; ++index) expected += "ab";
+  EXPECT_EQ(data.AsString(), expected);
+}
+
+// A product record that repeats (each package of a level lists all eight of
+// the next, eight levels deep) is counted key by key: the uninstall ends
+// instead of walking 8^8 paths (its speed is measured in bench/).
+TEST_F(KitRunsTest, ALegacyUninstallOverARepeatedProductRecordEndsPromptly) {
+  initRoot();
+  putEngine();
+  system_.put("kit/bvold.inf",
+              "[Version]\nSignature=\"$Windows NT$\"\n\n[Strings]\nStringProd=\"Old kit\"\n\n"
+              "[UnInstall.nt]\nDelFiles=OldFiles\n\n[OldFiles]\nbvold.sys\n");
+  system_.put("WINDOWS/SYSTEM32/bvold.sys", "driver");
+  const auto level = [](int depth) {
+    std::string names;
+    for (int index = 0; index < 8; ++index) {
+      names += (index > 0 ? "," : "") + std::string("Products") + std::to_string(depth) + "_" + std::to_string(index);
+    }
+    return names;
+  };
+  const std::string records = "SOFTWARE\\Brenvo\\Installation\\";
+  const auto put = [&](const std::string& key, const std::string& packages) {
+    ASSERT_EQ(system_.registry().SetValue(platform::RegHive::LocalMachine, records + key, "Packages",
+                                          platform::RegValueData::String(packages)),
+              platform::RegResult::Ok);
+  };
+  put("Products\\Other kit", level(1));
+  for (int depth = 1; depth < 8; ++depth) {
+    for (int index = 0; index < 8; ++index) put("Packages\\Products" + std::to_string(depth) + "_" + std::to_string(index), level(depth + 1));
+  }
+  const ChildResult run = velinst({"/D:C:\\kit", "bvold.inf", "UnInstall", "nomsg", "/F:C:\\ret.txt"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(exists("C:\\WINDOWS\\SYSTEM32\\bvold.sys"));
+}
+
+}  // namespace
