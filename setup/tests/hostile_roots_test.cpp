@@ -99,7 +99,7 @@ TEST_F(HostileRootsTest, ARenameNeverFollowsALinkInItsNewName) {
       "[Version]\nBvVersion=8\n\n[Install]\nRenFiles=Renamed\n\n[DestinationDirs]\nRenamed=C:\\Work\n\n"
       "[Renamed]\nC:\\App\\a.txt,m.txt\n..\\App\\new.txt,n.txt\nC:\\InLink\\o.txt,o.txt\n");
   SCOPED_TRACE(log());
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 0x18) << run.output;  // the refusals' code, as in the return file
   EXPECT_EQ(canary(), before_);
   for (const char* name : {"m", "n", "o"}) EXPECT_EQ(system_.contents(std::string("Work/") + name + ".txt"), name);
   // No rename goes through a link at all, even one that stays in the root.
@@ -127,7 +127,7 @@ TEST_F(HostileRootsTest, ACopyNeverWritesThroughALinkOutOfTheRoot) {
       "[Linked]\nf.txt\n\n[OntoLink]\nlinked.txt,f.txt\n\n[Masked]\n*.msk\n\n[Top]\ng.txt\n\n"
       "[Links]\nf.txt,C:\\App\\sub,,,Shortcut,\n");
   SCOPED_TRACE(log());
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 0x18) << run.output;  // the refusals' code, as in the return file
   EXPECT_EQ(canary(), before_);
   for (const std::string& path : {std::string("C:\\App\\f.txt"), std::string("C:\\Real\\linked.txt"),
                                   std::string("C:\\App\\sub\\one.msk"), std::string("C:\\App\\sub\\two.msk"),
