@@ -124,11 +124,26 @@ class ControllerSim {
   bool silent = false;
 
   // --- The protective hood ---
-  // Event byte 8 (opened) or 9 (closed), as the hood input reports it.
-  void OpenHood() { SendEvent(8); }
-  void CloseHood() { SendEvent(9); }
-  // The hood opens once a line equal to this one (without its CR) has been answered.
+  // Event byte 8 (opened) or 9 (closed), as the hood input reports it; "@I222"
+  // reads the hood's state (1 open).
+  void OpenHood() {
+    inputStates[kHoodInput] = true;
+    SendEvent(8);
+  }
+  void CloseHood() {
+    inputStates[kHoodInput] = false;
+    SendEvent(9);
+  }
+  // The hood's switch on a pin (input 222), so that the connect sequence
+  // reads whether the hood is open; with open it is open from the start.
+  void AssignHood(bool open) {
+    inputs[kHoodInput] = Signal{0x379, 7, 0};
+    inputStates[kHoodInput] = open;
+  }
+  // The hood opens once a line equal to this one (without its CR) has been
+  // answered; a hood that is open already sends no second opening.
   std::string hoodOpensAfterLine;
+  static constexpr int32_t kHoodInput = 222;
 
   // --- Speed jogging (mode 4) ---
   // "!X", "!Y", "!Z" with a speed set the jog speed of the axis; "@B" sets
