@@ -161,6 +161,39 @@ TEST_F(JobFaultTest, AStopDuringTheManualChangeShowsTheToolInTheSpindle) {
   }
 }
 
+// With the changer the same holds: the old tool on the way to its slot, no
+// tool between its put-away and the new one's take-up (the next job must
+// not take the old tool's length, nor put it back into an occupied slot),
+// the new one once it is taken up.
+TEST_F(JobFaultTest, AStopDuringTheChangersChangeShowsTheToolInTheSpindle) {
+  struct Case {
+    const char* name;
+    int32_t stopAt;
+    int32_t spindleTool;
+  };
+  const Case cases[] = {
+      {"on the way to the old tool's slot", 651, 1},
+      {"on the way to the new tool's slot", 657, 0},
+      {"at the new tool's slot", 660, 0},
+      {"on the way back", 664, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectReferenced();
+    LoadHpgl(kChangeToToolTwo);
+    SetParameter(param::WW, 4);
+    SetUpChanger();
+    SetDisplayedTool(1);
+    StartJob();
+    ASSERT_TRUE(RunUntilState(c.stopAt));
+    CancelJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+    EXPECT_EQ(GetDisplayedTool(), c.spindleTool);
+    EXPECT_EQ(gRunner.resumeRecord.tool, c.spindleTool);
+    gJobResumeElement = 0;
+  }
+}
+
 // Lets the measuring of a new tool (psToolChange on top of the job) end
 // only when the test says so.
 bool gMeasuringMayEnd = false;
