@@ -226,6 +226,27 @@ TEST_F(ModeTest, AToolChangeStopWithoutAnswerEnds) {
   ExpectGuardGolden(*this, "guard_tool_change_stop_unanswered.txt");
 }
 
+// A position move whose move-done event never comes, not even after the
+// stop: the stop asked for again reads the positions back and ends the move.
+TEST_F(ModeTest, APositionMoveStoppedAgainEndsWithoutItsMoveDoneEvent) {
+  ConnectTo(true);
+  SetParam(param::PX, 50000);
+  sim_->moveUnitsPerTick = 1;
+  sim_->silentLines.insert("@B");  // the controller takes no stop: no move-done event comes
+  gPositionMoveRequest = prParkPosition;
+  StateStackOp(soPush, psPositionMove);
+  for (int32_t elapsed = 0; elapsed < 3000 && gPositionMoveSubStep != 18; elapsed += 5) ModeStep();
+  ASSERT_EQ(gPositionMoveSubStep, 18);
+  StartTranscript();
+  AbortPositionMove();
+  RunModes(500);
+  ASSERT_TRUE(OnStack(psPositionMove));
+  AbortPositionMove();
+  ASSERT_TRUE(RunUntilGone(psPositionMove, 3000));
+  EXPECT_EQ(sim_->CountLines("@B"), 2);
+  ExpectGuardGolden(*this, "guard_position_stopped_again.txt");
+}
+
 class JoystickWaitTest : public ModeTest {
  public:
   void SetUp() override {
