@@ -8,6 +8,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
+UI_SESSION_OFFSCREEN=1  # no X server, no pictures
 # shellcheck source=scripts/ui-session.sh
 source "$root/scripts/ui-session.sh"
 display=""  # no X server: the offscreen platform

@@ -8,10 +8,11 @@
 #   window_of <title part>      the id of torvik's window whose title holds it
 #   demo_job_lines              script lines: open $work/prog/DEMO.PLT, start the job
 # Needs $build (the build folder) set before; Xvfb (package xvfb) and
-# xwininfo (x11-utils).
+# xwininfo (x11-utils), unless UI_SESSION_OFFSCREEN=1 says that the run uses
+# the offscreen platform and takes no pictures (the scripted tests).
 # shellcheck source=scripts/need-tools.sh
 source "$(dirname "${BASH_SOURCE[0]}")/need-tools.sh"
-need_tools Xvfb xwininfo import
+[ "${UI_SESSION_OFFSCREEN:-0}" = 1 ] || need_tools Xvfb xwininfo import
 work=$(mktemp -d)
 pids=()
 cleanup() {
