@@ -8,11 +8,9 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-UI_SESSION_OFFSCREEN=1  # no X server, no pictures
+UI_SESSION_OFFSCREEN=1
 # shellcheck source=scripts/ui-session.sh
 source "$root/scripts/ui-session.sh"
-display=""  # no X server: the offscreen platform
-export QT_QPA_PLATFORM=offscreen TORVIK_CALIBRATION_MS=100 HOME="$work" XDG_RUNTIME_DIR="$work"
 
 # A park position and a zero point away from where the machine stands, so
 # that each command would move; the reply time-out long enough for a loaded
@@ -30,15 +28,8 @@ quit
 EOF
 start_controller --referenced --moves 5 --hood-opens-after '@X'
 start_torvik
-for _ in $(seq 900); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$program" 2>/dev/null; then
-  kill -KILL "$program" 2>/dev/null || true
-  echo "torvik did not end within 90 s"; cat "$work/program.out"; exit 1
-fi
-for pid in "${pids[@]}"; do
-  if [ "$pid" != "$program" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-done
-received=$(grep "^> " "$work/sim.out" | cut -c3- || true)
+await_torvik_end
+received=$(received_lines)
 if ! grep -q '^< #08' "$work/sim.out"; then
   echo "the hood never opened"; cat "$work/program.out"; printf '%s\n' "$received"; exit 1
 fi

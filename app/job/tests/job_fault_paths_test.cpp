@@ -445,18 +445,11 @@ TEST_F(JobFaultTest, TheResumeGoesBackToTheSavedXAndY) {
 // Z, so that move keeps the tool where it stands instead of driving it to the
 // zero point's height while it moves in X and Y.
 TEST_F(JobFaultTest, AFirstMoveWithoutZKeepsTheMachinesZ) {
-  constexpr int32_t kAxesXY = 3;
   ConnectReferenced();
   SetParameter(param::UZ, 10000);  // the zero point 10 mm below the machine's Z
   sim_->positions[2] = gMachinePos[2] = 3000;
   LoadBuiltJob(dfDinIso, [] {
-    SelectTool(1);
-    PenUp();
-    AddAxisMove(5000, 7000, 0, 0, kAxesXY);
-    PenDown();
-    AddAxisMove(5000, 7000, 1000, 0, kAxesXYZ);
-    AddAxisMove(9000, 7000, 1000, 0, kAxesXYZ);
-    PenUp();
+    BuildCutAfterAMoveWithoutZ();
     AddAxisMove(9000, 7000, -2000, 0, kAxesXYZ);
   });
   StartJob();

@@ -10,7 +10,6 @@
 #include "core/link/controller_caps.h"
 #include "core/seams/main_view.h"
 #include "job/model/data_format.h"
-#include "job/model/element_builder.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/tests/macro_fixture.h"
@@ -103,21 +102,12 @@ TEST_F(MacroGoldenTest, HomingAndProbingInsideAJob) {
 // stream takes the Z note (the probed Z minus TLIFT: TLIFT above it) as
 // where the tool stands, so its next move starts from there.
 TEST_F(MacroGoldenTest, AJobProbeWithTheZAxisTurnedLeavesTheLiftedZForTheDinStream) {
-  constexpr int32_t kAxesXY = 3;
   ConnectReferenced();
   gProbeAvailable = 1;
   SetParameter(param::ZAXDIS, 1);
   SetParameter(param::TLIFT, -10000);
   SetParameter(param::SURBL, -1500);
-  LoadBuiltJob(dfDinIso, [] {
-    SelectTool(1);
-    PenUp();
-    AddAxisMove(5000, 7000, 0, 0, kAxesXY);
-    PenDown();
-    AddAxisMove(5000, 7000, 1000, 0, kAxesXYZ);
-    AddAxisMove(9000, 7000, 1000, 0, kAxesXYZ);
-    PenUp();
-  });
+  LoadBuiltJob(dfDinIso, BuildCutAfterAMoveWithoutZ);
   DefineMacro(7, {{45, 0, 0, 0}});  // before the pen goes down
   StartJob();
   int32_t answered = 0;

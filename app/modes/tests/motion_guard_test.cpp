@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
-#include <utility>
 
 #include "core/base/controller_status.h"
 #include "core/base/param_table.h"
@@ -17,7 +17,6 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "modes/digitize/digitize.h"
-#include "modes/digitize/digitize_window.h"
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/joystick_windows.h"
@@ -25,6 +24,7 @@
 #include "modes/manual/manual_state.h"
 #include "modes/points/points.h"
 #include "modes/position/position_move.h"
+#include "modes/tests/joystick_fixture.h"
 #include "modes/tests/manual_fixture.h"
 #include "modes/tool_change/tool_change.h"
 #include "support/golden_file.h"
@@ -104,23 +104,12 @@ TEST_F(HoodOpenTest, TheSurfaceBlockProbeDoesNotStart) {
 // The digitizing run probes every point of its grid.
 TEST_F(HoodOpenTest, TheDigitizingRunDoesNotStart) {
   ConnectTo(true);
-  const auto tick = [this] {
-    ModeStep();
-    ShowDigitizeForm();
-  };
-  StateStackOp(soPush, psDigitize);
-  for (int32_t elapsed = 0; elapsed < 5000 && gDigitizeSubStep != 10; elapsed += 5) tick();
-  ASSERT_EQ(gDigitizeSubStep, 10);
-  const std::pair<TDigitizeField, double> fields[] = {
-      {TDigitizeField::MinX, 0},   {TDigitizeField::MaxX, 10},   {TDigitizeField::DiffX, 5},
-      {TDigitizeField::MinY, 0},   {TDigitizeField::MaxY, 5},    {TDigitizeField::DiffY, 5},
-      {TDigitizeField::StartZ, 2}, {TDigitizeField::Retract, 1}};
-  for (const auto& [field, value] : fields) RecordingDigitizeWindow().SetField(field, value);
+  ASSERT_TRUE(ReadyToDigitizeA3x2Grid());
   sim_->OpenHood();
-  for (int32_t elapsed = 0; elapsed < 50; elapsed += 5) tick();
+  for (int32_t elapsed = 0; elapsed < 50; elapsed += 5) DigitizeTick();
   sim_->ClearLog();
   StartDigitize();
-  for (int32_t elapsed = 0; elapsed < 1000; elapsed += 5) tick();
+  for (int32_t elapsed = 0; elapsed < 1000; elapsed += 5) DigitizeTick();
   EXPECT_EQ(gDigitizeSubStep, 10);
   EXPECT_TRUE(HoodRefused());
   EXPECT_FALSE(TookLineStarting(*sim_, {"$E"}));
@@ -129,15 +118,12 @@ TEST_F(HoodOpenTest, TheDigitizingRunDoesNotStart) {
 // The joystick: a deflection with the hood open sends no speed (not even a
 // slow one: a speed jog runs until the next line); once the hood is closed
 // the same deflection jogs.
-TEST_F(HoodOpenTest, TheJoystickSendsNoSpeed) {
-  ConnectTo(true);
-  SetParam(param::JSMIN, 5);
-  SetParam(param::JSNR, 20);
-  SetParam(param::GM1X, 15000);
-  gMachineReferenced = 1;
-  OpenHoodWhileIdle();
+TEST_F(JoystickJogTest, WithTheHoodOpenTheStickSendsNoSpeed) {
+  sim_->OpenHood();
+  RunModes(50);
+  ASSERT_EQ(gHoodOpen, 1);
   StartTranscript();
-  RecordingJoystickWindows().whileOpen = [&] {
+  WhilePanelOpen([&] {
     RunModes(100);
     gJoyX = 20;
     RunModes(200);
@@ -152,10 +138,7 @@ TEST_F(HoodOpenTest, TheJoystickSendsNoSpeed) {
     EXPECT_EQ(sim_->JogSpeed(0), 15000);
     gJoyX = 0;
     RunModes(100);
-  };
-  StateStackOp(soPush, psJoystickMove);
-  ASSERT_TRUE(RunUntilGone(psJoystickMove));
-  RecordingJoystickWindows().whileOpen = nullptr;
+  });
   ExpectGuardGolden(*this, "guard_hood_joystick.txt");
 }
 
@@ -247,23 +230,7 @@ TEST_F(ModeTest, APositionMoveStoppedAgainEndsWithoutItsMoveDoneEvent) {
   ExpectGuardGolden(*this, "guard_position_stopped_again.txt");
 }
 
-class JoystickWaitTest : public ModeTest {
- public:
-  void SetUp() override {
-    ModeTest::SetUp();
-    ConnectTo(true);
-    SetParam(param::JSMIN, 5);
-    SetParam(param::JSNR, 20);
-    SetParam(param::GM1X, 15000);
-    gMachineReferenced = 1;
-  }
-  void WhilePanelOpen(const std::function<void()>& run) {
-    RecordingJoystickWindows().whileOpen = run;
-    StateStackOp(soPush, psJoystickMove);
-    ASSERT_TRUE(RunUntilGone(psJoystickMove));
-    RecordingJoystickWindows().whileOpen = nullptr;
-  }
-};
+using JoystickWaitTest = JoystickJogTest;
 
 // Stop with the stick centred: nothing moves, so no move-done event comes.
 // The stop's wait asks whether the machine stands and jogging goes on.
