@@ -113,6 +113,9 @@ class ControllerSim {
   // The next this many "@X" replies report the machine moving (a direct-mode
   // move that is still running down).
   int32_t movingReplies = 0;
+  // Once a line equal to this one (without its CR) has been answered, every
+  // "@X" reply reports the machine moving, whatever "@B" says.
+  std::string movingAfterLine;
   // "@X" reports the machine moving until "@B" stops it: a move that a test
   // plays for the controller (a probing move that runs until it is stopped).
   bool movingUntilStop = false;

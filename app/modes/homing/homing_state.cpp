@@ -27,6 +27,7 @@ bool gSimulated = false;
 // ends the homing at once as an abort offline does: stopped once more,
 // unreferenced.
 void StopHomingOnTheMachine() {
+  if (gHomingSubStep == kHomingAbortOffline) return;  // ends in the next step
   if (gHomingSubStep >= kHomingAbort && gHomingSubStep <= kHomingAbortLast) {
     gHomingSubStep = kHomingAbortOffline;
     return;
