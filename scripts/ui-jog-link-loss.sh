@@ -8,10 +8,9 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
+UI_SESSION_OFFSCREEN=1
 # shellcheck source=scripts/ui-session.sh
 source "$root/scripts/ui-session.sh"
-display=""  # no X server: the offscreen platform
-export QT_QPA_PLATFORM=offscreen TORVIK_CALIBRATION_MS=100 HOME="$work" XDG_RUNTIME_DIR="$work"
 
 long_move='$L84,x9999999'
 # A reply time-out longer than the keep-alive's 1500 ms: on a loaded machine
@@ -33,15 +32,8 @@ quit
 EOF
 start_controller --referenced --moves 5 --silent-after "$long_move"
 start_torvik
-for _ in $(seq 900); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$program" 2>/dev/null; then
-  kill -KILL "$program" 2>/dev/null || true
-  echo "torvik did not end within 90 s"; cat "$work/program.out"; exit 1
-fi
-for pid in "${pids[@]}"; do
-  if [ "$pid" != "$program" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-done
-received=$(grep "^> " "$work/sim.out" | cut -c3- || true)
+await_torvik_end
+received=$(received_lines)
 after=$(printf '%s\n' "$received" | sed -n "/^\\\$L84,x9999999\$/,\$p" | tail -n +2)
 if [ -z "$(printf '%s\n' "$received" | grep -Fx "$long_move")" ]; then
   echo "the long move never went out"; cat "$work/program.out"; printf '%s\n' "$received"; exit 1

@@ -5,13 +5,19 @@
 #   start_controller [args]     controller_sim_pty with args; its pty in $port
 #   start_torvik                torvik in $work/prog running $work/script.txt;
 #                               its pid in $program, its output in $work/program.out
+#   await_torvik_end            waits up to 90 s for torvik to end (else kills it
+#                               and fails with its output), then ends the
+#                               controller, which writes its transcript
+#   received_lines              the lines the controller received, one a line
 #   window_of <title part>      the id of torvik's window whose title holds it
 #   demo_job_lines              script lines: open $work/prog/DEMO.PLT, start the job
-# Needs $build (the build folder) set before; a virtual display also needs
-# Xvfb (package xvfb), xwininfo (x11-utils) and, for the pictures, import
-# (imagemagick). A headless run (the offscreen platform) needs none of them.
+# Needs $build (the build folder) set before; Xvfb (package xvfb) and
+# xwininfo (x11-utils), unless UI_SESSION_OFFSCREEN=1 says that the run uses
+# the offscreen platform and takes no pictures (the scripted tests): then
+# torvik runs without an X server, its home in the work folder.
 # shellcheck source=scripts/need-tools.sh
 source "$(dirname "${BASH_SOURCE[0]}")/need-tools.sh"
+[ "${UI_SESSION_OFFSCREEN:-0}" = 1 ] || need_tools Xvfb xwininfo import
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -21,9 +27,12 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/prog" "$work/windows"
 cp "$build/bin/torvik" "$work/prog/torvik"
+if [ "${UI_SESSION_OFFSCREEN:-0}" = 1 ]; then
+  display=""
+  export QT_QPA_PLATFORM=offscreen TORVIK_CALIBRATION_MS=100 HOME="$work" XDG_RUNTIME_DIR="$work"
+fi
 
 start_display() {
-  need_tools Xvfb xwininfo import
   display=":$((100 + $$ % 100))"
   Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
@@ -53,3 +62,17 @@ demo_job_lines() {
 window_of() {
   DISPLAY=$display xwininfo -root -tree | awk -v title="$1" 'index($0, title) && /"torvik"/ {print $1; exit}'
 }
+
+await_torvik_end() {
+  for _ in $(seq 900); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$program" 2>/dev/null; then
+    kill -KILL "$program" 2>/dev/null || true
+    echo "torvik did not end within 90 s"; cat "$work/program.out"; exit 1
+  fi
+  local pid
+  for pid in "${pids[@]}"; do
+    if [ "$pid" != "$program" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  done
+}
+
+received_lines() { grep "^> " "$work/sim.out" | cut -c3- || true; }

@@ -218,7 +218,8 @@ void ControllerSim::Receive(std::string_view bytes) {
     transcript_.push_back("> " + line);
     if (!mute && silentLines.count(line) == 0) Execute(line);
     if (!silentAfterLine.empty() && line == silentAfterLine) silent = true;
-    if (!hoodOpensAfterLine.empty() && line == hoodOpensAfterLine) OpenHood();
+    if (!movingAfterLine.empty() && line == movingAfterLine) movingReplies = INT32_MAX;
+    if (!hoodOpensAfterLine.empty() && line == hoodOpensAfterLine && !inputStates[kHoodInput]) OpenHood();
   }
 }
 

@@ -113,6 +113,9 @@ class ControllerSim {
   // The next this many "@X" replies report the machine moving (a direct-mode
   // move that is still running down).
   int32_t movingReplies = 0;
+  // Once a line equal to this one (without its CR) has been answered, every
+  // "@X" reply reports the machine moving, whatever "@B" says.
+  std::string movingAfterLine;
   // "@X" reports the machine moving until "@B" stops it: a move that a test
   // plays for the controller (a probing move that runs until it is stopped).
   bool movingUntilStop = false;
@@ -124,11 +127,26 @@ class ControllerSim {
   bool silent = false;
 
   // --- The protective hood ---
-  // Event byte 8 (opened) or 9 (closed), as the hood input reports it.
-  void OpenHood() { SendEvent(8); }
-  void CloseHood() { SendEvent(9); }
-  // The hood opens once a line equal to this one (without its CR) has been answered.
+  // Event byte 8 (opened) or 9 (closed), as the hood input reports it; "@I222"
+  // reads the hood's state (1 open).
+  void OpenHood() {
+    inputStates[kHoodInput] = true;
+    SendEvent(8);
+  }
+  void CloseHood() {
+    inputStates[kHoodInput] = false;
+    SendEvent(9);
+  }
+  // The hood's switch on a pin (input 222), so that the connect sequence
+  // reads whether the hood is open; with open it is open from the start.
+  void AssignHood(bool open) {
+    inputs[kHoodInput] = Signal{0x379, 7, 0};
+    inputStates[kHoodInput] = open;
+  }
+  // The hood opens once a line equal to this one (without its CR) has been
+  // answered; a hood that is open already sends no second opening.
   std::string hoodOpensAfterLine;
+  static constexpr int32_t kHoodInput = 222;
 
   // --- Speed jogging (mode 4) ---
   // "!X", "!Y", "!Z" with a speed set the jog speed of the axis; "@B" sets

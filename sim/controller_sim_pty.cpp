@@ -4,19 +4,26 @@
 // terminated, and then prints what it received and sent (its transcript).
 //   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe] [--length-sensor] [--referenced]
 //                      [--reference-switches] [--moves <units per ms>]
-//                      [--silent-after <line>] [--hood-opens-after <line>]
+//                      [--silent-after <line>] [--hood-opens-after <line>] [--hood-open]
+//                      [--error-reply <line>=<error>] [--moving-after <line>]
 // --reference-switches assigns the reference switches of X, Y and Z (inputs
 // 235 to 237), so that the program offers homing; --moves makes the positions
 // follow the moves (see ControllerSim::moveUnitsPerTick); --silent-after
 // breaks the reply path once that line (without its CR) has been answered,
-// --hood-opens-after opens the protective hood then (see
-// ControllerSim::silentAfterLine and hoodOpensAfterLine).
+// --hood-opens-after opens the protective hood then, once (see
+// ControllerSim::silentAfterLine and hoodOpensAfterLine); with either hood
+// option the hood's switch is assigned, and --hood-open has it open from the
+// start, so that the connect sequence finds it open. --error-reply answers
+// that line with the controller error (see ControllerSim::errorReplies);
+// --moving-after has "@X" report the machine moving for good once that line
+// has been answered, "@B" or not (a homing the controller never ends).
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/serial_port.h"
@@ -40,7 +47,17 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--reference-switches") == 0) sim.AssignReferenceSwitches();
     if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc) sim.moveUnitsPerTick = std::atoi(argv[++i]);
     if (std::strcmp(argv[i], "--silent-after") == 0 && i + 1 < argc) sim.silentAfterLine = argv[++i];
-    if (std::strcmp(argv[i], "--hood-opens-after") == 0 && i + 1 < argc) sim.hoodOpensAfterLine = argv[++i];
+    if (std::strcmp(argv[i], "--hood-opens-after") == 0 && i + 1 < argc) {
+      sim.hoodOpensAfterLine = argv[++i];
+      sim.AssignHood(false);
+    }
+    if (std::strcmp(argv[i], "--hood-open") == 0) sim.AssignHood(true);
+    if (std::strcmp(argv[i], "--error-reply") == 0 && i + 1 < argc) {
+      const std::string rule = argv[++i];
+      const std::size_t equals = rule.rfind('=');
+      if (equals != std::string::npos) sim.errorReplies[rule.substr(0, equals)] = std::atoi(rule.c_str() + equals + 1);
+    }
+    if (std::strcmp(argv[i], "--moving-after") == 0 && i + 1 < argc) sim.movingAfterLine = argv[++i];
   }
   PtyController pty(1);
   sim.AttachToPty(pty);

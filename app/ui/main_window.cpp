@@ -213,6 +213,8 @@ void TTorvik::closeEvent(QCloseEvent* event) {
     return;
   }
   gParamsChanged = 0;
+  // Alt+F4 from any state: nothing the program set moving is left running.
+  StopBeforeLeaving();
   event->accept();
 }
 

@@ -3,6 +3,7 @@
 // (states 740 to 744).
 #include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
+#include "core/base/state_requests.h"
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
 #include "core/params/key_files.h"
@@ -39,6 +40,19 @@ int32_t OverrideReturnState(int32_t selector) {
 bool SpindleHoldsShownTool(int32_t state) {
   if (state == jsOverride || state == 701) state = OverrideReturnState(gRunner.overrideReturn);
   return (state >= 47 && state <= 52) || (state >= 401 && state <= 406) || (state >= jsStandstill && state <= 763);
+}
+
+// With the tool changer, the tool the spindle holds at a stop, by the state
+// of the change: none from the old tool's put-away until the new one is
+// taken up (656..661), the new one after that (662, 663); elsewhere the tool
+// shown. An override request stands for the state it returns to. While a
+// collet macro runs, the macro executor keeps the tool shown itself.
+int32_t ChangerSpindleTool(int32_t state) {
+  if (state == jsOverride || state == 701) state = OverrideReturnState(gRunner.overrideReturn);
+  if (gMacroNumber != 0) return gDisplayedTool;
+  if (state >= 656 && state <= 661) return 0;
+  if (state == 662 || state == 663) return gActiveTool;
+  return gDisplayedTool;
 }
 
 void StopByKey() {
@@ -129,8 +143,11 @@ void CancelJob() {
     return;
   }
   // The tool shown is the one whose length the next job and the resume take.
-  if (!SpindleHoldsShownTool(state) && !ChangerWorks() && gActiveTool != gDisplayedTool) {
-    gDisplayedTool = gActiveTool;
+  const int32_t spindleTool = ChangerWorks()                    ? ChangerSpindleTool(state)
+                              : SpindleHoldsShownTool(state) ? gDisplayedTool
+                                                             : gActiveTool;
+  if (spindleTool != gDisplayedTool) {
+    gDisplayedTool = spindleTool;
     ShowStatusTool(gDisplayedTool);
   }
   gJobState = jsStop;

@@ -161,6 +161,39 @@ TEST_F(JobFaultTest, AStopDuringTheManualChangeShowsTheToolInTheSpindle) {
   }
 }
 
+// With the changer the same holds: the old tool on the way to its slot, no
+// tool between its put-away and the new one's take-up (the next job must
+// not take the old tool's length, nor put it back into an occupied slot),
+// the new one once it is taken up.
+TEST_F(JobFaultTest, AStopDuringTheChangersChangeShowsTheToolInTheSpindle) {
+  struct Case {
+    const char* name;
+    int32_t stopAt;
+    int32_t spindleTool;
+  };
+  const Case cases[] = {
+      {"on the way to the old tool's slot", 651, 1},
+      {"on the way to the new tool's slot", 657, 0},
+      {"at the new tool's slot", 660, 0},
+      {"on the way back", 664, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectReferenced();
+    LoadHpgl(kChangeToToolTwo);
+    SetParameter(param::WW, 4);
+    SetUpChanger();
+    SetDisplayedTool(1);
+    StartJob();
+    ASSERT_TRUE(RunUntilState(c.stopAt));
+    CancelJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+    EXPECT_EQ(GetDisplayedTool(), c.spindleTool);
+    EXPECT_EQ(gRunner.resumeRecord.tool, c.spindleTool);
+    gJobResumeElement = 0;
+  }
+}
+
 // Lets the measuring of a new tool (psToolChange on top of the job) end
 // only when the test says so.
 bool gMeasuringMayEnd = false;
@@ -412,18 +445,11 @@ TEST_F(JobFaultTest, TheResumeGoesBackToTheSavedXAndY) {
 // Z, so that move keeps the tool where it stands instead of driving it to the
 // zero point's height while it moves in X and Y.
 TEST_F(JobFaultTest, AFirstMoveWithoutZKeepsTheMachinesZ) {
-  constexpr int32_t kAxesXY = 3;
   ConnectReferenced();
   SetParameter(param::UZ, 10000);  // the zero point 10 mm below the machine's Z
   sim_->positions[2] = gMachinePos[2] = 3000;
   LoadBuiltJob(dfDinIso, [] {
-    SelectTool(1);
-    PenUp();
-    AddAxisMove(5000, 7000, 0, 0, kAxesXY);
-    PenDown();
-    AddAxisMove(5000, 7000, 1000, 0, kAxesXYZ);
-    AddAxisMove(9000, 7000, 1000, 0, kAxesXYZ);
-    PenUp();
+    BuildCutAfterAMoveWithoutZ();
     AddAxisMove(9000, 7000, -2000, 0, kAxesXYZ);
   });
   StartJob();

@@ -147,6 +147,31 @@ TEST_F(JobGoldenTest, ControllerErrorReplyStopsTheMachineAndEndsTheJob) {
   EXPECT_FALSE(JobWindowsLog().DialogExists());
 }
 
+// The reference is lost with a limit switch (32..40) and with both limit
+// switches of an axis (62), so that the next job asks for homing; other
+// errors keep it.
+TEST_F(JobGoldenTest, LimitSwitchErrorsLoseTheReference) {
+  struct Case {
+    int32_t error;
+    bool keepsReference;
+    const char* golden;
+  };
+  for (const Case c : {Case{62, false, "golden/job_controller_error_62.txt"}, Case{40, false, nullptr},
+                       Case{41, true, nullptr}}) {
+    SCOPED_TRACE(c.error);
+    ConnectReferenced();
+    LoadHpgl(kTwoPaths);
+    sim_->ClearLog();
+    sim_->errorReplies.clear();
+    sim_->errorReplies["X10000,Y10000"] = c.error;
+    StartJob();
+    ASSERT_TRUE(RunUntilState(450));
+    EXPECT_EQ(gMachineReferenced, c.keepsReference ? 1 : 0);
+    ASSERT_TRUE(RunUntilJobEnds());
+    if (c.golden != nullptr) EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
+  }
+}
+
 TEST_F(JobGoldenTest, Overrides) {
   ConnectReferenced();
   LoadHpgl(kTwoPaths);

@@ -10,6 +10,7 @@
 #include "core/params/macro_file.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
+#include "job/model/element_builder.h"
 #include "job/model/conversion_state.h"
 #include "core/base/param_numbers.h"
 #include "core/link/controller_caps.h"
@@ -90,4 +91,15 @@ void MacroTest::LoadBuiltJob(int32_t format, std::function<void()> build) {
   gLoadSubState = 0;
   LoadConvertStep();
   LoadConvertStep();
+}
+
+void BuildCutAfterAMoveWithoutZ() {
+  constexpr int32_t kAxesXY = 3;
+  SelectTool(1);
+  PenUp();
+  AddAxisMove(5000, 7000, 0, 0, kAxesXY);
+  PenDown();
+  AddAxisMove(5000, 7000, 1000, 0, kAxesXYZ);
+  AddAxisMove(9000, 7000, 1000, 0, kAxesXYZ);
+  PenUp();
 }

@@ -36,3 +36,7 @@ class MacroTest : public JobRunnerTest {
   // through the element builder.
   void LoadBuiltJob(int32_t format, std::function<void()> build);
 };
+
+// The elements of a DIN/ISO job with tool 1: to X 5, Y 7 mm without naming
+// Z, down to Z 1 mm, a cut to X 9 mm, then the pen up.
+void BuildCutAfterAMoveWithoutZ();

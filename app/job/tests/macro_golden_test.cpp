@@ -9,6 +9,7 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/seams/main_view.h"
+#include "job/model/data_format.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/tests/macro_fixture.h"
@@ -93,6 +94,40 @@ TEST_F(MacroGoldenTest, HomingAndProbingInsideAJob) {
   EXPECT_EQ(gProbeLiftZ, 4000 - gParamTable[param::TLIFT].value);
   EXPECT_EQ(gZeroZBeforeProbe, 0);  // the next move took the Z note over
   EXPECT_EQ(gParamTable[param::UZ].value, zeroBefore);  // the job end restores the zero points
+}
+
+// A DIN/ISO job probes before its pen goes down on a machine whose Z axis is
+// turned: the heights signed as the turned axis counts (a negative TLIFT is
+// above the surface). The lift after the probe goes up by TLIFT, and the
+// stream takes the Z note (the probed Z minus TLIFT: TLIFT above it) as
+// where the tool stands, so its next move starts from there.
+TEST_F(MacroGoldenTest, AJobProbeWithTheZAxisTurnedLeavesTheLiftedZForTheDinStream) {
+  ConnectReferenced();
+  gProbeAvailable = 1;
+  SetParameter(param::ZAXDIS, 1);
+  SetParameter(param::TLIFT, -10000);
+  SetParameter(param::SURBL, -1500);
+  LoadBuiltJob(dfDinIso, BuildCutAfterAMoveWithoutZ);
+  DefineMacro(7, {{45, 0, 0, 0}});  // before the pen goes down
+  StartJob();
+  int32_t answered = 0;
+  int32_t liftZ = 0;
+  for (int32_t elapsed = 0; elapsed < 60000 && JobRunning(); elapsed += 5) {
+    JobStep();
+    const bool probing = gMacroNode != nullptr && gMacroNode->opcode == 45;
+    if (!probing || gMacroCmdStep == answered) continue;
+    answered = gMacroCmdStep;
+    if (answered == 10) {
+      sim_->positions[2] = 24000;
+      sim_->SendEvent(6);  // touched
+    }
+    if (answered == 12) sim_->SendEvent(1);  // stopped
+    if (answered == 15) liftZ = gProbeLiftZ;
+  }
+  ASSERT_FALSE(JobRunning());
+  EXPECT_EQ(liftZ, 24000 + 10000);  // TLIFT above the probed Z, as the turned axis counts
+  EXPECT_EQ(sim_->CountLines("$E82,z10000"), 1);  // the lift goes up by TLIFT
+  EXPECT_GOLDEN(torvik_test::TestData("golden/macro_job_probe_zaxdis_din.txt"), sim_->Transcript());
 }
 
 TEST_F(MacroGoldenTest, SessionEndMacroRunsInTheDirectMode) {

@@ -111,6 +111,11 @@ void StartDigitizeMode() {
 void StartRun() {
   TDigitizeState& state = Digitize();
   TDigitizeWindow& window = DigitizeWindow();
+  if (gHoodOpen) {
+    gDigitizeSubStep = kDigitizeIdle;
+    ShowError(kHoodOpenError, 0, nullptr);
+    return;
+  }
   state.stopSent = false;
   state.serpentine = window.Checked(TDigitizeCheck::Serpentine);
   TMeasurementGrid grid;

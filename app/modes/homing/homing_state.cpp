@@ -14,15 +14,26 @@ int32_t gHomingDifferences[4] = {};
 namespace {
 
 // A wait that took too long goes on polling the status until the homing event comes.
-constexpr int32_t kTimeoutSubStep = 9;
+constexpr int32_t kTimeoutSubStep = kHomingTimeoutSubStep;
 constexpr int32_t kSimulatedSecond = 72;
-constexpr int32_t kAbortOffline = 73;
-constexpr int32_t kAbort = 80;
 
 TModeSteps gSteps(gHomingSubStep, kTimeoutSubStep);
 TLineList gLineList(gHomingLines, gHomingLineIndex);
 TModeProgress gProgress(TModeWindow::Homing, gHomingWindowRequest);
 bool gSimulated = false;
+
+// The stop of a homing on the machine; asked for again while the first one
+// waits for the machine to stand (a controller whose homing never ends), it
+// ends the homing at once as an abort offline does: stopped once more,
+// unreferenced.
+void StopHomingOnTheMachine() {
+  if (gHomingSubStep == kHomingAbortOffline) return;  // ends in the next step
+  if (gHomingSubStep >= kHomingAbort && gHomingSubStep <= kHomingAbortLast) {
+    gHomingSubStep = kHomingAbortOffline;
+    return;
+  }
+  gHomingSubStep = kHomingAbort;
+}
 
 }  // namespace
 
@@ -38,10 +49,10 @@ void AbortHoming() {
   // not leave a sub-step behind for the next homing.
   if (gHomingSubStep == 0) return;
   if (gOffline || gHomingSubStep == kSimulatedSecond) {
-    gHomingSubStep = kAbortOffline;
+    gHomingSubStep = kHomingAbortOffline;
     return;
   }
-  gHomingSubStep = kAbort;
+  StopHomingOnTheMachine();
   CancelMacro();
 }
 
@@ -49,7 +60,7 @@ void ShowHomingProgress() { gProgress.Show(); }
 
 void HomingKeys() {
   const int32_t code = TakeModeKey();
-  if (code != 0 && IsStopKey(code) && gHomingSubStep != 0) gHomingSubStep = kAbort;
+  if (code != 0 && IsStopKey(code) && gHomingSubStep != 0) StopHomingOnTheMachine();
 }
 
 void ResetHoming() {

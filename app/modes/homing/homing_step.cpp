@@ -96,6 +96,33 @@ void FillReferencePositions() {
   lines.Append("@M1\r");
 }
 
+// Sub-steps 81 to 84: the stop's reply, then "@X" until the machine stands.
+void AwaitStandstillAfterStop(int32_t subStep) {
+  TModeSteps& steps = HomingSteps();
+  switch (subStep) {
+    case 81:
+      if (steps.AwaitReply()) steps.GoTo(82);
+      return;
+    case 82:
+      if (!steps.AwaitReply()) return;
+      steps.ClearAndSend("@X\r");
+      steps.GoTo(83);
+      return;
+    case 83:
+      if (!steps.AwaitReply()) return;
+      if (LastReply()[2] == '0') gEvMoveDone = 1;
+      steps.GoTo(84);
+      return;
+    default:
+      if (gEvMoveDone) {
+        EndAbortAtStandstill();
+      } else {
+        steps.Watchdog(Param(param::TOB));
+      }
+      return;
+  }
+}
+
 void RunSubStep(int32_t subStep) {
   TModeSteps& steps = HomingSteps();
   TLineList& lines = HomingLineList();
@@ -205,31 +232,21 @@ void RunSubStep(int32_t subStep) {
     case 72:
       if (steps.WaitedAtLeast(kSimulation_ms)) EndSimulation();
       return;
-    case 73: EndAbortOffline(); return;
+    case kHomingAbortOffline: EndAbortOffline(); return;
     case 80:
       gReplyArrived = gEvMoveDone = 0;
       steps.ClearAndSend("@B\r");
       steps.GoTo(81);
       return;
     case 81:
-      if (steps.AwaitReply()) steps.GoTo(82);
-      return;
     case 82:
-      if (!steps.AwaitReply()) return;
-      steps.ClearAndSend("@X\r");
-      steps.GoTo(83);
-      return;
     case 83:
-      if (!steps.AwaitReply()) return;
-      if (LastReply()[2] == '0') gEvMoveDone = 1;
-      steps.GoTo(84);
-      return;
     case 84:
-      if (gEvMoveDone) {
-        EndAbortAtStandstill();
-      } else {
-        steps.Watchdog(Param(param::TOB));
-      }
+      AwaitStandstillAfterStop(subStep);
+      // A stop that got no answer, or a machine that did not come to a stand
+      // within TOB: waiting for the homing event would not end either. The
+      // homing ends as an abort offline does (stopped once more, unreferenced).
+      if (steps.Current() == kHomingTimeoutSubStep) steps.GoTo(kHomingAbortOffline);
       return;
     default: return;
   }

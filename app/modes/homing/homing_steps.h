@@ -6,6 +6,14 @@
 #include "modes/shared/mode_progress.h"
 #include "modes/shared/mode_steps.h"
 
+// Where a wait that took too long goes (it polls the status until the
+// homing event comes), and the end of an abort offline, or of one whose stop
+// got no answer (73); the abort on the machine runs from 80 to 84.
+inline constexpr int32_t kHomingTimeoutSubStep = 9;
+inline constexpr int32_t kHomingAbortOffline = 73;
+inline constexpr int32_t kHomingAbort = 80;
+inline constexpr int32_t kHomingAbortLast = 84;
+
 TModeSteps& HomingSteps();
 // Set when the homing started offline and is simulated (sub-steps 71, 72).
 bool& HomingSimulated();

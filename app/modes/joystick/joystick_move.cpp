@@ -31,6 +31,9 @@ namespace {
 constexpr int32_t kOfflineLoop = 30;
 constexpr int32_t kHoodStop = 22;
 constexpr int32_t kStop = 23;
+constexpr int32_t kStopReply = 24;
+// Sub-steps 28 and 29: the wait for standstill after a stop.
+constexpr int32_t kStandstillPoll = 28;
 // Store modes 0..6, their texts in UI text table 6 from entry 38; "Position
 // gesichert" after a store.
 constexpr int32_t kModeTextTable = 6;
@@ -124,11 +127,15 @@ void BackToMoveOnlyOnRelease(int32_t loop) {
 }
 
 // The speed line of an axis when its deflection changed since it was handled.
+// While the hood is open the stick sets no speed: a speed jog runs until the
+// next line says otherwise, so not even a slow one starts; only a speed
+// still standing is set to 0.
 void SendSpeedIfChanged(char axis, int32_t deflection, int32_t& last, int32_t speedParam) {
-  if (deflection != last) {
-    const int32_t speed = JoystickSpeed(deflection, Param(speedParam));
+  int32_t& sent = gJog.sentSpeeds[axis - 'X'];
+  if (deflection != last && !(gHoodOpen && sent == 0)) {
+    const int32_t speed = gHoodOpen ? 0 : JoystickSpeed(deflection, Param(speedParam));
     gSteps.ClearAndSend(Format("!%c%d\r", axis, speed));
-    gJog.sentSpeeds[axis - 'X'] = speed;
+    sent = speed;
     if (speed != 0) Panel().SetPanelMoving(true);
   }
   last = deflection;
@@ -137,6 +144,12 @@ void SendSpeedIfChanged(char axis, int32_t deflection, int32_t& last, int32_t sp
 void ClearAndSendPositionQuery(const char* line) {
   gPositionArrived = 0;
   gSteps.ClearAndSend(line);
+}
+
+// The machine stands after a stop: its positions are read (25 to 27).
+void QueryPositionsAfterStop() {
+  ClearAndSendPositionQuery("@PX\r");
+  gSteps.GoTo(25);
 }
 
 void ChooseXYOrZ(int32_t xy, int32_t z, int32_t store, bool zMode) {
@@ -260,20 +273,32 @@ void RunOnlineStep(int32_t subStep) {
     // The hood: the stop and every speed 0 at once; the stick has to move
     // again before a speed goes out.
     case kHoodStop:
-      gEvMoveDone = 0;
+      gEvMoveDone = gReplyArrived = 0;
+      gSteps.Watchdog(0);
       StopWhateverMoves(TMotionStopLines::ZeroSpeeds);
       ForgetSpeeds();
-      gSteps.GoTo(24);
+      gSteps.GoTo(kStopReply);
       return;
     case kStop:
-      SendCommand(Link(), "@B\r");
+      gSteps.ClearAndSend("@B\r");
       ForgetSpeeds();
-      gSteps.GoTo(24);
+      gSteps.GoTo(kStopReply);
       return;
-    case 24:
-      if (!gEvMoveDone) return;
-      ClearAndSendPositionQuery("@PX\r");
-      gSteps.GoTo(25);
+    // The end of the move after a stop: its move-done event, or else, once
+    // the stop is acknowledged, "@X" until the machine stands. Each reply
+    // waits under the watchdog: one that never comes stops the machine once
+    // more and leaves the jog to the offline loop.
+    case kStopReply:
+      if (gEvMoveDone) {
+        QueryPositionsAfterStop();
+      } else if (gSteps.AwaitReply()) {
+        gSteps.ClearAndSend("@X\r");
+        gSteps.GoTo(kStandstillPoll + 1);
+      }
+      return;
+    case kStandstillPoll:
+    case kStandstillPoll + 1:
+      if (gEvMoveDone || gSteps.AwaitStandstill(kStandstillPoll, kStandstillPoll + 1)) QueryPositionsAfterStop();
       return;
     default:
       return;

@@ -132,6 +132,11 @@ void BuildLines(const int32_t (&delta)[4]) {
 
 void StartProbing(int32_t kind) {
   if (!gProbeAvailable) return;
+  // The probe lowers the tool onto the block like any other move.
+  if (gHoodOpen) {
+    ShowError(kHoodOpenError, 0, nullptr);
+    return;
+  }
   TManualMode& mode = ManualMode();
   ProtocolNote("MoveToSurfaceBlock");
   SetLine(mode.line1, Format("$E86,z%d\r", ZDown(kProbeDistance_um)));

@@ -117,6 +117,15 @@ void SendMove(int32_t line, bool wanted, int32_t replySubStep, int32_t skipSubSt
     gSteps.GoTo(skipSubStep);
     return;
   }
+  // The hood's opening aborts a move under way; a hood that was open already
+  // (whoever asked for the move) lets none start. No move runs here (the
+  // one before has ended): the positions are read back and the move ends.
+  if (gHoodOpen) {
+    if (!gRun.aborted) ShowError(kHoodOpenError, 0, nullptr);
+    gRun.aborted = true;
+    gSteps.GoTo(kReadBack);
+    return;
+  }
   gEvMoveDone = gPositionArrived = 0;
   gSteps.ClearAndSend(gPositionMoveLines[line]);
   gRun.moveSent = true;
@@ -207,7 +216,10 @@ void RunSubStep(int32_t subStep) {
       // A job that waited for the move goes on in this tick.
       RunStateStep();
       return;
-    case kAbort:
+    case kAbort: {
+      // A stop asked for again while the first one waits for the move-done
+      // event (a controller that never sends it) waits no longer.
+      const bool stoppedBefore = gRun.aborted;
       gRun.aborted = true;
       gReplyArrived = 0;
       gSteps.ClearAndSend("@B\r");
@@ -216,9 +228,10 @@ void RunSubStep(int32_t subStep) {
       if (gOffline) {
         gSteps.GoTo(kClosing);
       } else {
-        gSteps.GoTo(gRun.moveSent ? 21 : kReadBack);
+        gSteps.GoTo(gRun.moveSent && !stoppedBefore ? 21 : kReadBack);
       }
       return;
+    }
     case kSimulate:
       gSteps.MarkTime();
       ShowMotionStatus(1);

@@ -34,6 +34,22 @@ bool TModeSteps::AwaitPosition() {
   return false;
 }
 
+bool TModeSteps::AwaitStandstill(int32_t pause, int32_t reply) {
+  constexpr int32_t kStandstillPoll_ms = 150;
+  if (subStep_ == pause) {
+    if (WaitedLongerThan(kStandstillPoll_ms)) {
+      ClearAndSend("@X\r");
+      subStep_ = reply;
+    }
+    return false;
+  }
+  if (!AwaitReply()) return false;
+  if (!gMachineMoving) return true;
+  MarkTime();
+  subStep_ = pause;
+  return false;
+}
+
 void TModeSteps::MarkTime() { mark_ms_ = gMsClock; }
 
 void TModeSteps::MarkTimeAgo(int32_t ms) {

@@ -47,6 +47,12 @@ class TModeSteps {
   bool WaitedLongerThan(int32_t ms) const;
   bool WaitedAtLeast(int32_t ms) const;
 
+  // *Waiting for standstill* over two sub-steps: in pause, 150 ms after the
+  // time mark "@X" asks and the wait goes on in reply; a machine still
+  // moving is asked again 150 ms later, a reply that does not come runs into
+  // the watchdog (TOP). True once the machine stands.
+  bool AwaitStandstill(int32_t pause, int32_t reply);
+
   // Watchdog disarmed, time mark 0.
   void Reset();
 

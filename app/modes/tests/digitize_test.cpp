@@ -41,23 +41,12 @@ class DigitizeTest : public ModeTest {
   void SetUp() override {
     ModeTest::SetUp();
     ConnectTo(true);
-    StateStackOp(soPush, psDigitize);
-    ASSERT_TRUE(RunUntilSubStep(10));
-    // The fields of a 3 x 2 grid over X 0..10 mm, Y 0..5 mm, spacing 5 mm,
-    // start height 2 mm, retract 1 mm.
-    const std::pair<TDigitizeField, double> fields[] = {
-        {TDigitizeField::MinX, 0},  {TDigitizeField::MaxX, 10},   {TDigitizeField::DiffX, 5},
-        {TDigitizeField::MinY, 0},  {TDigitizeField::MaxY, 5},    {TDigitizeField::DiffY, 5},
-        {TDigitizeField::StartZ, 2}, {TDigitizeField::Retract, 1}};
-    for (const auto& [field, value] : fields) Window().SetField(field, value);
+    ASSERT_TRUE(ReadyToDigitizeA3x2Grid(60000));
   }
 
   TRecordingDigitizeWindow& Window() { return RecordingDigitizeWindow(); }
 
-  void Tick() {
-    ModeStep();
-    ShowDigitizeForm();
-  }
+  void Tick() { DigitizeTick(); }
   bool RunUntilSubStep(int32_t subStep, int32_t limit_ms = 60000) {
     for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += 5) {
       Tick();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "core/base/controller_status.h"
 #include "core/base/file_names.h"
@@ -16,6 +17,8 @@
 #include "core/program/window_timers.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
+#include "modes/digitize/digitize.h"
+#include "modes/digitize/digitize_window.h"
 #include "modes/modes_install.h"
 #include "modes/modes_reset.h"
 #include "sim/fake_tvlink.h"
@@ -32,6 +35,23 @@ void ModeTest::SetUp() {
   stopEndsMove_ = false;
   linesSeen_ = 0;
   sinceDisplay_ms_ = 0;
+}
+
+void ModeTest::DigitizeTick() {
+  ModeStep();
+  ShowDigitizeForm();
+}
+
+bool ModeTest::ReadyToDigitizeA3x2Grid(int32_t limit_ms) {
+  StateStackOp(soPush, psDigitize);
+  for (int32_t elapsed = 0; elapsed < limit_ms && gDigitizeSubStep != 10; elapsed += 5) DigitizeTick();
+  if (gDigitizeSubStep != 10) return false;
+  const std::pair<TDigitizeField, double> fields[] = {
+      {TDigitizeField::MinX, 0},   {TDigitizeField::MaxX, 10},   {TDigitizeField::DiffX, 5},
+      {TDigitizeField::MinY, 0},   {TDigitizeField::MaxY, 5},    {TDigitizeField::DiffY, 5},
+      {TDigitizeField::StartZ, 2}, {TDigitizeField::Retract, 1}};
+  for (const auto& [field, value] : fields) RecordingDigitizeWindow().SetField(field, value);
+  return true;
 }
 
 void ModeTest::TearDown() {

@@ -50,6 +50,13 @@ class ModeTest : public CommandTest {
   // in the replies to "@X".
   void ScriptMoveUntilStop(const std::string& line);
 
+  // Digitizing: one tick with the window's companion; the mode pushed and at
+  // rest with its window up, its fields a 3 x 2 grid over X 0..10 mm,
+  // Y 0..5 mm, spacing 5 mm, start height 2 mm, retract 1 mm (false when
+  // it did not come to rest within limit_ms).
+  void DigitizeTick();
+  bool ReadyToDigitizeA3x2Grid(int32_t limit_ms = 5000);
+
   static void SetParam(int32_t number, int32_t value);
   // The soft limits of X, Y and Z ({min, max} each) with the machine
   // referenced, homed and online; MBC decides whether they hold.

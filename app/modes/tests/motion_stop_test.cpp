@@ -28,6 +28,7 @@
 #include "modes/points/points.h"
 #include "modes/position/position_move.h"
 #include "modes/special/special.h"
+#include "modes/tests/joystick_fixture.h"
 #include "modes/tests/manual_fixture.h"
 #include "modes/tests/special_fixture.h"
 #include "modes/tool_change/tool_change.h"
@@ -152,52 +153,29 @@ TEST_F(JogStopTest, AProbeWhoseRepliesStopIsStopped) {
 // first point; the probe move is stopped before the link goes offline.
 TEST_F(ModeTest, ADigitizingProbeWhoseRepliesStopIsStopped) {
   ConnectTo(true);
-  const auto tick = [this] {
-    ModeStep();
-    ShowDigitizeForm();
-  };
-  StateStackOp(soPush, psDigitize);
-  for (int32_t elapsed = 0; elapsed < 5000 && gDigitizeSubStep != 10; elapsed += 5) tick();
-  ASSERT_EQ(gDigitizeSubStep, 10);
-  // A 3 x 2 grid over X 0..10 mm, Y 0..5 mm from 2 mm, lifted 1 mm.
-  const std::pair<TDigitizeField, double> fields[] = {
-      {TDigitizeField::MinX, 0},   {TDigitizeField::MaxX, 10},   {TDigitizeField::DiffX, 5},
-      {TDigitizeField::MinY, 0},   {TDigitizeField::MaxY, 5},    {TDigitizeField::DiffY, 5},
-      {TDigitizeField::StartZ, 2}, {TDigitizeField::Retract, 1}};
-  for (const auto& [field, value] : fields) RecordingDigitizeWindow().SetField(field, value);
+  ASSERT_TRUE(ReadyToDigitizeA3x2Grid());
   sim_->moveUnitsPerTick = 100;
   sim_->silentAfterLine = "$E86,Z999999";
   StartTranscript();
   StartDigitize();
-  for (int32_t elapsed = 0; elapsed < 10000 && !gOffline; elapsed += 5) tick();
+  for (int32_t elapsed = 0; elapsed < 10000 && !gOffline; elapsed += 5) DigitizeTick();
   ASSERT_TRUE(gOffline);
   EXPECT_FALSE(sim_->Moving());
   EXPECT_EQ(LinesAfter(*sim_, "$E86,Z999999"), "@PZ|@B|");
   ExpectGoldenTranscript(*this, "stop_digitize_probe_time_out.txt");
 }
 
-class JoystickStopTest : public ModeTest {
+class JoystickStopTest : public JoystickJogTest {
  public:
-  void SetUp() override {
-    ModeTest::SetUp();
-    ConnectTo(true);
-    SetParam(param::JSMIN, 5);
-    SetParam(param::JSNR, 20);
-    SetParam(param::GM1X, 15000);
-    gMachineReferenced = 1;
-  }
   // The stick deflected in X once the panel is open, then `then`.
   void JogX(const std::function<void()>& then) {
-    RecordingJoystickWindows().whileOpen = [&] {
+    WhilePanelOpen([&] {
       RunModes(100);
       gJoyX = 20;
       RunModes(100);
       then();
       gJoyX = 0;
-    };
-    StateStackOp(soPush, psJoystickMove);
-    ASSERT_TRUE(RunUntilGone(psJoystickMove));
-    RecordingJoystickWindows().whileOpen = nullptr;
+    });
   }
 };
 

@@ -1,5 +1,5 @@
 // The end of every tool change (sub-steps 7 to 9: the controller's mode back,
-// the positions read) and the abort (110 to 112: stop, wait for standstill).
+// the positions read) and the abort (110 to 113: stop, wait for standstill).
 #include "core/base/controller_status.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
@@ -40,13 +40,17 @@ void RunEndStep(int32_t subStep) {
       steps.ClearAndSend("@B\r");
       steps.GoTo(111);
       return;
+    // The stop's wait for standstill asks at once, then every 150 ms while
+    // the machine moves, each reply under the watchdog: one that never comes
+    // stops the machine once more and ends the change (error 100).
     case 111:
       if (!steps.AwaitReply()) return;
       steps.ClearAndSend("@X\r");
       steps.GoTo(112);
       return;
     case 112:
-      if (gReplyArrived && !gMachineMoving) steps.GoTo(kToolChangeEnd);
+    case 113:
+      if (steps.AwaitStandstill(113, 112)) steps.GoTo(kToolChangeEnd);
       return;
     default: return;
   }

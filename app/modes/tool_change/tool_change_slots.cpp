@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kStandstillPoll_ms = 150;
 // Command 31 queries input 200 + n, the occupancy sensor of slot n.
 constexpr int32_t kSlotSensorInputBase = 200;
 
@@ -80,21 +79,7 @@ void MoveToSlot(int32_t slot) {
 
 void MoveToSensor() { MoveTo(Param(param::WLENX), Param(param::WLENY), Param(param::WLENZ), nullptr); }
 
-bool AwaitStandstill(int32_t first) {
-  TModeSteps& steps = ToolChangeSteps();
-  if (steps.Current() == first) {
-    if (steps.WaitedLongerThan(kStandstillPoll_ms)) {
-      steps.ClearAndSend("@X\r");
-      steps.GoTo(first + 1);
-    }
-    return false;
-  }
-  if (!steps.AwaitReply()) return false;
-  if (!gMachineMoving) return true;
-  steps.MarkTime();
-  steps.GoTo(first);
-  return false;
-}
+bool AwaitStandstill(int32_t first) { return ToolChangeSteps().AwaitStandstill(first, first + 1); }
 
 void RunSlotStep(int32_t subStep) {
   TModeSteps& steps = ToolChangeSteps();

@@ -33,8 +33,8 @@ bool MeasuresInJob(int32_t subStep) { return subStep >= 80 && subStep <= 106; }
 // A release (12 to 15) or a grab (32 to 35) whose slot move has gone out.
 bool MovesToASlot(int32_t subStep) { return (subStep >= 12 && subStep <= 15) || (subStep >= 32 && subStep <= 35); }
 
-// The end (7 to 9) and the stop (110 to 112) are on their way already.
-bool Ending(int32_t subStep) { return (subStep >= 7 && subStep <= 9) || (subStep >= 110 && subStep <= 112); }
+// The end (7 to 9) and the stop (110 to 113) are on their way already.
+bool Ending(int32_t subStep) { return (subStep >= 7 && subStep <= 9) || (subStep >= 110 && subStep <= 113); }
 
 // Limit switches and a machine that is not ready: the controller has stopped
 // and the machine is no longer referenced.
@@ -73,7 +73,7 @@ struct SubStepRange {
 // Which group owns which sub-steps; numbers without an action do nothing.
 constexpr SubStepRange kSubStepRanges[] = {
     {0, 2, RunSetupStep},    {6, 6, RunSetupStep},     {7, 9, RunEndStep},     {10, 15, RunSlotStep},
-    {30, 35, RunSlotStep},   {50, 76, RunMeasureStep}, {80, 106, RunMeasureStep}, {110, 112, RunEndStep},
+    {30, 35, RunSlotStep},   {50, 76, RunMeasureStep}, {80, 106, RunMeasureStep}, {110, 113, RunEndStep},
     {150, 151, RunSetupStep},
 };
 

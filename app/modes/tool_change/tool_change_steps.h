@@ -36,12 +36,11 @@ inline constexpr int32_t kToolChangeAbort = 110;
 // one tick: Z up, X/Y, the slot's 4th axis (when the changer uses it), Z down.
 void MoveToSlot(int32_t slot);
 void MoveToSensor();
-// *Waiting for standstill* over sub-steps first and first + 1: 150 ms after
-// the time mark "@X" asks; a machine still moving is asked again 150 ms later.
-// True once it stands.
+// *Waiting for standstill* over sub-steps first (the pause) and first + 1
+// (the reply), TModeSteps::AwaitStandstill.
 bool AwaitStandstill(int32_t first);
 
 void RunSetupStep(int32_t subStep);    // 0 to 2, the decision 6, macros 150 and 151
 void RunSlotStep(int32_t subStep);     // release 10 to 15, grab 30 to 35
 void RunMeasureStep(int32_t subStep);  // 50 to 76 from the window, 80 to 106 in a job
-void RunEndStep(int32_t subStep);      // end 7 to 9, abort 110 to 112
+void RunEndStep(int32_t subStep);      // end 7 to 9, abort 110 to 113

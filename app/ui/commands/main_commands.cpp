@@ -18,6 +18,7 @@
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/link/motion_stop.h"
 #include "core/params/macro_file.h"
 #include "core/params/param_change_log.h"
 #include "core/params/param_files.h"
@@ -319,8 +320,16 @@ void Editor1Click() {
   Windows().ShowEditor(gJobFile.c_str());
 }
 
+void StopBeforeLeaving() {
+  if (gProgramState == psIdle || gProgramState == psFileLoaded) return;
+  bool speedJog = gProgramState == psJoystickMove;
+  for (int32_t depth = 0; depth < gStateDepth; ++depth) speedJog = speedJog || gStateStack[depth] == psJoystickMove;
+  StopWhateverMoves(speedJog ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
+}
+
 void Beenden1Click() {
   if (!AskSaveChangedParameters()) return;
+  StopBeforeLeaving();
   StateStackOp(soSet, psIdle);
   if (gMacroLists[kSessionEndMacro] != nullptr) {
     gMacroNumber = kSessionEndMacro;
@@ -430,12 +439,16 @@ void Startab1Click() {
   PushJobStart(false);
 }
 
+// The moves to the zero point and the park position start at once: with the
+// hood open they are refused before the homing question.
 void NullpunktXY1Click() {
+  if (HoodRefuses()) return;
   gPositionMoveRequest = 1;
   PushAfterHomingQuestion(psPositionMove);
 }
 
 void Parken1Click() {
+  if (HoodRefuses()) return;
   gPositionMoveRequest = 5;
   PushAfterHomingQuestion(psPositionMove);
 }

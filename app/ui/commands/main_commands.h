@@ -25,7 +25,15 @@ void Oeffnen1Click();
 void Oeffnen2Click();
 void DateiInfoClick();
 void Editor1Click();
+// The exit, from whatever state runs: what that state may have set moving
+// gets the stop first (StopBeforeLeaving), then the session-end macro runs
+// or the window closes.
 void Beenden1Click();
+// Leaving the program (the exit, the window's closing) while a state other
+// than psIdle or psFileLoaded runs: the best-effort stop ("@B", and the zero
+// speeds when a joystick jog is among the states), as far as the port lets
+// a line out.
+void StopBeforeLeaving();
 // Parameter: false when the files could not be written (error 41 shown).
 bool ParamSichernClick();
 void ParamSichernalsClick();

@@ -8,6 +8,7 @@
 
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/seams/job_control.h"
 #include "core/seams/mode_control.h"
 #include "ui/qt_text.h"
 
@@ -55,8 +56,17 @@ void TFahrMeldung::StopButtonClick() {
     return;
   }
   switch (StateStackOp(soGet)) {
-    case psHoming:
-    case psMacro: ModeControl().AbortHoming(); break;
+    case psHoming: ModeControl().AbortHoming(); break;
+    case psMacro:
+      // A macro stops with what it serves; one of its own (the session's
+      // start and end macros) is cancelled, which stops its motion.
+      switch (StateStackOp(soPeek)) {
+        case psHoming: ModeControl().AbortHoming(); break;
+        case psToolChange: ModeControl().AbortToolChange(); break;
+        case psJob: JobControl().CancelJob(); break;
+        default: JobControl().CancelMacro(); break;
+      }
+      break;
     case psPositionMove: ModeControl().AbortPositionMove(); break;
     case psToolChange: ModeControl().AbortToolChange(); break;
     default: break;

@@ -19,9 +19,10 @@ class TFahrMeldung final : public QDialog {
   QPushButton* BitBtn1;
   QPushButton* BitBtn2;
 
-  // Stop and Esc: aborts the state that runs (homing, or a macro of a
-  // homing; a position move; a tool change); other states nothing. A window
-  // that a machine mode opened for itself stops that mode instead.
+  // Stop and Esc: aborts the state that runs (homing; a position move; a
+  // tool change; a macro with what it serves, or a macro of its own);
+  // other states nothing. A window that a machine mode opened for itself
+  // stops that mode instead.
   void StopButtonClick();
   void SetStopAction(std::function<void()> stop) { stop_ = std::move(stop); }
   // The collet output is switched (command 30).

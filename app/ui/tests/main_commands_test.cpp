@@ -165,6 +165,9 @@ TEST_F(MainCommandsTest, MachineCommandsSetTheirRequestAndPush) {
       {"zero point, homing first", NullpunktXY1Click, false, false, kAnswerOk, {psPositionMove, psHoming}, false},
       {"zero point, declined", NullpunktXY1Click, false, false, kAnswerNo, {}, false},
       {"park position", Parken1Click, true, false, 0, {psPositionMove}, false},
+      // The hood open before the command: refused before the homing question.
+      {"zero point, hood open", NullpunktXY1Click, false, true, 0, {}, true},
+      {"park position, hood open", Parken1Click, true, true, 0, {}, true},
       {"digitizing, homing first", flaecheClick, false, false, kAnswerOk, {psDigitize, psHoming}, false},
       {"teach-in, cancelled", teachinClick, false, false, kAnswerCancel, {}, false},
       {"teach-in", teachinClick, true, false, 0, {psTeachIn}, false},
@@ -424,6 +427,34 @@ TEST_F(MainCommandsTest, ExitRunsTheSessionEndMacroFirst) {
   EXPECT_EQ(gMacroNumber, kSessionEndMacro);
   EXPECT_EQ(gExitPending, 1);
   EXPECT_EQ(RecordingView().CloseRequests(), 0);
+}
+
+// The exit (and the window's closing) from a state that may have set the
+// machine moving stops it first: "@B", and after a joystick jog every speed
+// 0 too; from idle nothing goes out. The program ends all the same.
+TEST_F(MainCommandsTest, ExitFromARunningStateStopsTheMachineFirst) {
+  struct Case {
+    const char* what;
+    States pushed;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a job loaded, nothing runs", {}, {}},
+      {"manual jogging", {psManual}, {"@B"}},
+      {"a homing that never ends, for a job", {psJob, psHoming}, {"@B"}},
+      {"a command on top of a joystick jog", {psJoystickMove, psCommand}, {"@B", "!X0", "!Y0", "!Z0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare(true, true);
+    for (const int32_t state : c.pushed) StateStackOp(soPush, state);
+    sim_->ClearLog();
+    const int32_t closes = RecordingView().CloseRequests();
+    Beenden1Click();
+    EXPECT_EQ(sim_->Lines(), c.lines);
+    EXPECT_EQ(RecordingView().CloseRequests(), closes + 1);
+    EXPECT_EQ(gProgramState, psIdle);
+  }
 }
 
 TEST_F(MainCommandsTest, OpeningAJobLoadsTheChosenFileAndKeepsItsFolderAndFilter) {

@@ -7,12 +7,16 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 #include "core/base/controller_status.h"
+#include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "modes/homing/homing.h"
 #include "modes/modes_reset.h"
 #include "modes/shared/mode_progress.h"
 #include "testing/core_fixture.h"
+#include "ui/dialogs/move_message.h"
 #include "ui/modes/qt_mode_windows.h"
 #include "ui/modes/tool_change_window.h"
 
@@ -69,6 +73,25 @@ TEST_F(ModeWindowsTest, TheMovementWindowStaysUntilTheModeClosesIt) {
   EXPECT_EQ(title, "Meldung");
   EXPECT_EQ(message, QString::fromUtf8("Position pr\u00fcfen l\u00e4uft..."));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Stop and Esc while a macro runs: the macro stops with what it serves; a
+// macro of its own (the session's start and end macros) is cancelled, which
+// stops its motion, instead of the stop doing nothing.
+TEST_F(ModeWindowsTest, TheMovementWindowsStopEndsAMacroWithWhatItServes) {
+  TFahrMeldung window;
+  const std::pair<int32_t, const char*> cases[] = {
+      {psIdle, "CancelMacro"}, {psJob, "CancelJob"}, {psHoming, "AbortHoming"}, {psToolChange, "AbortToolChange"}};
+  for (const auto& [served, call] : cases) {
+    SCOPED_TRACE(call);
+    ResetStateStack();
+    StateStackOp(soSet, served);
+    StateStackOp(soPush, psMacro);
+    seams_.calls.clear();
+    window.StopButtonClick();
+    EXPECT_EQ(seams_.calls, TCallLog{call});
+  }
+  ResetStateStack();
 }
 
 TEST_F(ModeWindowsTest, TheToolWindowsButtonsFollowARunningChange) {
