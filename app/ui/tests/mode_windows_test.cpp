@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fstream>
+
 #include "core/base/controller_status.h"
+#include "core/base/texts/language_files.h"
 #include "core/link/controller_caps.h"
 #include "modes/homing/homing.h"
 #include "modes/modes_reset.h"
@@ -15,6 +18,7 @@
 #include "testing/core_fixture.h"
 #include "ui/modes/qt_mode_windows.h"
 #include "ui/modes/tool_change_window.h"
+#include "ui/texts/language_texts.h"
 
 namespace {
 
@@ -69,6 +73,30 @@ TEST_F(ModeWindowsTest, TheMovementWindowStaysUntilTheModeClosesIt) {
   EXPECT_EQ(title, "Meldung");
   EXPECT_EQ(message, QString::fromUtf8("Position pr\u00fcfen l\u00e4uft..."));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// With a language loaded, a mode's window without a message of its own (the
+// homing box) shows the language's caption and message.
+TEST_F(ModeWindowsTest, TheMovementWindowShowsTheLoadedLanguage) {
+  std::ofstream(programDir_ + "torvik.lng", std::ios::binary)
+      << "[english]\r\n5 4 \"Message\"\r\n6 0 \"Reference run in progress...\"\r\n";
+  ListLanguages();
+  ApplyLanguageTexts(TUiForm::LoadLanguage);
+  uint8_t request = 0;
+  TModeProgress progress(TModeWindow::Homing, request);
+  progress.Request({});
+  QString title;
+  QString message;
+  QTimer::singleShot(50, [&] {
+    auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    title = window->windowTitle();
+    message = window->findChild<QLabel*>("Label1")->text();
+    progress.Close();
+  });
+  progress.Show();
+  EXPECT_EQ(title, "Message");
+  EXPECT_EQ(message, "Reference run in progress...");
 }
 
 TEST_F(ModeWindowsTest, TheToolWindowsButtonsFollowARunningChange) {

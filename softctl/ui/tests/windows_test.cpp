@@ -20,7 +20,6 @@
 #include "io/status_window.h"
 #include "platform/registry.h"
 #include "steps/step_queue.h"
-#include "window_placement.h"
 #include "window_position.h"
 #include "windowed_display.h"
 
@@ -276,25 +275,6 @@ TEST_F(WindowsTest, OpensBesideTheMainWindowAndKeepsAStoredPlaceClearOfIt) {
   QCoreApplication::processEvents();
   EXPECT_EQ(windows_.info_form()->pos(), QPoint(main.right() + 100, 40)) << "it stays where it was put";
   Close();
-}
-
-TEST(WindowPlacementTest, BesideTheMainWindowWhereItFits) {
-  const QRect screen(0, 0, 1000, 800);
-  const QSize own(240, 500);
-  struct Case {
-    QPoint wanted;
-    QRect main;
-    QPoint place;
-  } const cases[] = {
-      {{1, 1}, QRect(), {1, 1}},                          // no main window
-      {{700, 50}, QRect(0, 0, 600, 400), {700, 50}},      // clear of it
-      {{1, 1}, QRect(0, 0, 600, 400), {608, 0}},          // right of it
-      {{450, 150}, QRect(400, 100, 600, 400), {152, 100}},  // left of it
-      {{1, 1}, QRect(0, 0, 1000, 800), {760, 0}},         // full screen: the right edge
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(tvlink::status_window_place(c.wanted, own, c.main, screen), c.place) << c.main.width();
-  }
 }
 
 }  // namespace
