@@ -55,8 +55,11 @@ struct TLoaderState {
   int32_t previewWidth = 0;
   int32_t previewHeight = 0;
   int32_t progressThreshold = 0;
+  bool captionNamesJob = false;  // the main window's caption names the loaded file
 };
 TLoaderState gLoader;
+
+void ShowMainCaption() { JobHost().SetMainCaption((ProgramTitle().cp1252 + MainCaptionFileName()).c_str()); }
 
 int64_t FileStamp(const std::string& path) {
   std::error_code ec;
@@ -88,7 +91,8 @@ void DropJob() {
   gJobFile.clear();
   gLoadSubState = 0;
   gConvertAbort = 0;
-  JobHost().SetMainCaption(ProgramTitle().cp1252.c_str());
+  gLoader.captionNamesJob = false;
+  ShowMainCaption();
   ShowPreviewComponents(false);
 }
 
@@ -106,11 +110,6 @@ void RememberPreviewSize() {
   }
 }
 
-std::string LoadedCaption() {
-  const std::string& title = ProgramTitle().cp1252;
-  if (NamesTransferFile(gJobFile)) return title + " [Quarn file]";
-  return title + " [" + gJobFile + "]";
-}
 
 // Runs the reader until the end, an abort, or the large-file stop.
 void RunReader() {
@@ -203,7 +202,8 @@ void Convert() {
   } else {
     if (!reload) ShowPreviewComponents(true);
     gLoadSubState = 1;
-    JobHost().SetMainCaption(LoadedCaption().c_str());
+    gLoader.captionNamesJob = true;
+    ShowMainCaption();
     if (!reload) {
       RememberPreviewSize();
       gReloadPending = 0;
@@ -292,6 +292,12 @@ void CheckFileAge() {
 void FitPreviewView() {
   UpdateJobScales();
   JobHost().FitPreviewView();
+}
+
+std::string MainCaptionFileName() {
+  if (!gLoader.captionNamesJob) return {};
+  if (NamesTransferFile(gJobFile)) return " [Quarn file]";
+  return " [" + gJobFile + "]";
 }
 
 void ResetJobLoader() {

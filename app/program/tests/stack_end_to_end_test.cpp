@@ -306,6 +306,48 @@ TEST_F(StackEndToEndTest, AGCodeProgramOnTheShippedMachineLiftsAtZPlusAndCutsAro
   for (int axis = 0; axis < kAxes; ++axis) EXPECT_EQ(Machine().lost_steps[axis], 0u) << "axis " << axis;
 }
 
+// The signal test on the simulated machine: an axis put on its reference
+// switch or its limit switch lights that switch's LED, and the LED goes out
+// again when the axis leaves the switch.
+TEST_F(StackEndToEndTest, TheSignalTestShowsTheSimulatedMachinesSwitches) {
+  InitCOMPort();
+  ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
+  ASSERT_EQ(gOffline, 0);
+  gSpecialRequest = 2;
+  StateStackOp(soPush, psSpecial);
+  // Past the pin queries, the LEDs follow the polls.
+  for (int32_t elapsed = 0; elapsed < 5000 && gSpecialStep < 35; elapsed += kTick_ms) Step();
+  ASSERT_GE(gSpecialStep, 35);
+  const auto led = [](int32_t n) { return RecordingSpecialWindows().SignalLed(n).Value(); };
+  const auto place = [this](std::array<int32_t, 4> steps) {
+    int32_t positions[4] = {steps[0], steps[1], steps[2], steps[3]};
+    vemrel::SimKernel::instance().portSpace().placeMachine(positions);
+    for (int32_t ms = 0; ms < 200; ms += kTick_ms) Step();
+  };
+  // LEDs 7, 8, 9: the reference switches of X, Y, Z (pressed at step 0 and
+  // below); 1 to 6 the limit switches, which share one input.
+  struct Case {
+    const char* name;
+    std::array<int32_t, 4> steps;
+    bool reference[3];
+    bool limit;
+  } const cases[] = {
+      {"every axis free", {2000, 2000, 2000, 2000}, {false, false, false}, false},
+      {"X on its reference switch", {-10, 2000, 2000, 2000}, {true, false, false}, false},
+      {"Y and Z on theirs", {2000, 0, -100, 2000}, {false, true, true}, false},
+      {"Z on its plus limit switch", {2000, 2000, 1000001, 2000}, {false, false, false}, true},
+      {"free again", {2000, 2000, 2000, 2000}, {false, false, false}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    place(c.steps);
+    for (int32_t axis = 0; axis < kAxes; ++axis) EXPECT_EQ(led(7 + axis), c.reference[axis]) << "axis " << axis;
+    for (int32_t n = 1; n <= 6; ++n) EXPECT_EQ(led(n), c.limit) << "LED " << n;
+  }
+  EndSignalTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+}
+
 std::string RefusingProbe() { return "refused for the test"; }
 
 // The controller on a real parallel port (a scripted one in place of the

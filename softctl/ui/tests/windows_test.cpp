@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -17,6 +19,7 @@
 #include "base/axis_setup.h"
 #include "base/controller_params.h"
 #include "controller_fixture.h"
+#include "info_form.h"
 #include "io/status_window.h"
 #include "platform/registry.h"
 #include "steps/step_queue.h"
@@ -184,6 +187,27 @@ TEST(LogFormTest, ShowsWindows1252Text) {
   tvlink::TMainform form;
   form.append_line("Endschalter \xDC" "berfahren \x80");
   EXPECT_EQ(form.list()->item(0)->text(), QString::fromUtf8("Endschalter Überfahren €"));
+}
+
+// The fixed labels speak the host's language: German when the host declares
+// German as the default locale, English otherwise, and they follow a
+// LanguageChange that the host sends after switching.
+TEST(InfoFormTest, TheFixedLabelsFollowTheHostsLanguage) {
+  EnsureApplication();
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German));
+  tvlink::Tinfo form;
+  const auto text = [&form](const char* name) { return form.findChild<QLabel*>(name)->text(); };
+  EXPECT_EQ(text("Label2"), "Echtzeit-CNC-Kern");
+  EXPECT_EQ(text("Label3"), "Treiber:");
+  QLocale::setDefault(QLocale(QLocale::English));
+  QEvent change(QEvent::LanguageChange);
+  QApplication::sendEvent(&form, &change);
+  EXPECT_EQ(text("Label2"), "Real-time CNC kernel");
+  EXPECT_EQ(text("Label1"), "Software axis controller");
+  EXPECT_EQ(text("Label3"), "Driver:");
+  EXPECT_EQ(text("Label5"), "Position absolute and relative");
+  QLocale::setDefault(before);
 }
 
 // The cycle runs on its own thread here, as in the library.
