@@ -82,9 +82,10 @@ void ShowPreviewComponents(bool visible) {
   }
 }
 
-// Back to idle with the job file forgotten. The preview goes with it, on a
-// first load too: a job opened in place of a loaded one must not leave the
-// old one drawn as if it were still loaded.
+// Back to idle with the job file forgotten. The job's picture goes with it,
+// on a first load too: a job opened in place of a loaded one must not leave
+// the old one drawn as if it were still loaded. The preview itself stays, as
+// at the program's start: the machine table with its grid and axes.
 void DropJob() {
   StateStackOp(soSet, psIdle);
   DisableStartControls();
@@ -94,6 +95,8 @@ void DropJob() {
   gLoader.captionNamesJob = false;
   ShowMainCaption();
   ShowPreviewComponents(false);
+  MainView().SetComponentVisible(TViewForm::MainWindow, "Koordinaten", true);
+  JobHost().ShowJobPicture(false);
 }
 
 void ShowLoadingProgress() {
@@ -132,11 +135,7 @@ void Convert() {
   CloseConversionInput();
   if (!OpenConversionInput()) {
     DeleteLineEndCopy();
-    StateStackOp(soSet, psIdle);
-    DisableStartControls();
-    gJobFile.clear();
-    gLoadSubState = 0;
-    ShowPreviewComponents(false);
+    DropJob();
     return;
   }
 
@@ -201,6 +200,7 @@ void Convert() {
     if (!reload) MainView().SetStatusPanelText(kScalePanel, "0:0");
   } else {
     if (!reload) ShowPreviewComponents(true);
+    JobHost().ShowJobPicture(true);
     gLoadSubState = 1;
     gLoader.captionNamesJob = true;
     ShowMainCaption();
