@@ -18,7 +18,7 @@
 
 #include "base/axis_setup.h"
 #include "base/controller_params.h"
-#include "controller_fixture.h"
+#include "softctl/tests/controller_fixture.h"
 #include "info_form.h"
 #include "io/status_window.h"
 #include "platform/registry.h"
