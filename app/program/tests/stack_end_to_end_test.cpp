@@ -177,6 +177,20 @@ class StackEndToEndTest : public ::testing::Test {
           << "axis " << axis << " shows " << shown << ", reported " << LastReply();
     }
   }
+  // Connects and homes on the simulated machine's reference switches.
+  void ConnectAndHome() {
+    InitCOMPort();
+    ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
+    ASSERT_EQ(gOffline, 0);
+    // The approach speed of the machine's short travel behind its switches:
+    // the controller empties its ring when the switch answers, and what the
+    // axis covers until then stays well within the 500 steps it backs off.
+    for (int32_t axis = 0; axis < kAxes; ++axis) gParamTable[param::GR1X + axis].value = 1000;
+    StateStackOp(soPush, psHoming);
+    ASSERT_TRUE(RunUntilGone(psHoming));
+    ASSERT_TRUE(RunUntilGone(psCommand));
+    ASSERT_EQ(gMachineReferenced, 1);
+  }
   void LoadHpgl(const std::string& text) { LoadJob("job.plt", text); }
   void LoadJob(const std::string& name, const std::string& text) {
     const std::string path = programDir_ + name;
@@ -202,18 +216,8 @@ class StackEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
-  InitCOMPort();
-  ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
-  ASSERT_EQ(gOffline, 0);
-
-  // The approach speed of the machine's short travel behind its switches:
-  // the controller empties its ring when the switch answers, and what the
-  // axis covers until then stays well within the 500 steps it backs off.
-  for (int32_t axis = 0; axis < kAxes; ++axis) gParamTable[param::GR1X + axis].value = 1000;
-  StateStackOp(soPush, psHoming);
-  ASSERT_TRUE(RunUntilGone(psHoming));
-  ASSERT_TRUE(RunUntilGone(psCommand));
-  ASSERT_EQ(gMachineReferenced, 1);
+  ConnectAndHome();
+  if (HasFatalFailure()) return;
   // Homing drove every axis onto its reference switch and off it again.
   const SimMachineState homed = Machine();
   for (int axis = 0; axis < kAxes; ++axis) {
@@ -256,14 +260,8 @@ TEST_F(StackEndToEndTest, AGCodeProgramOnTheShippedMachineLiftsAtZPlusAndCutsAro
   std::filesystem::copy_file(TORVIK_SIM_MACHINE_PROGRAM_PARAMETERS, programDir_ + "TORVIK.TPI");
   GetParameters();
   ASSERT_EQ(gParamFile, programDir_ + "TORVIK.TPI");
-  InitCOMPort();
-  ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
-  ASSERT_EQ(gOffline, 0);
-  for (int32_t axis = 0; axis < kAxes; ++axis) gParamTable[param::GR1X + axis].value = 1000;
-  StateStackOp(soPush, psHoming);
-  ASSERT_TRUE(RunUntilGone(psHoming));
-  ASSERT_TRUE(RunUntilGone(psCommand));
-  ASSERT_EQ(gMachineReferenced, 1);
+  ConnectAndHome();
+  if (HasFatalFailure()) return;
   const SimMachineState homed = Machine();
 
   LoadJob("job.ngc", "G90\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F100\nG1 X20\nG0 Z5\nM30\n");

@@ -109,6 +109,14 @@ class PagesDlgTest : public UiTest {
     ASSERT_NE(button, nullptr) << name;
     button->click();
   }
+  // The language files the build lays beside the program, listed.
+  void PutShippedLanguagesBeside() const {
+    for (const char* name : {"TORVIK.LNG", "TORVIK.LNG2"}) {
+      std::filesystem::copy_file(std::string(TORVIK_LANGUAGE_DIR) + "/" + name, programDir_ + name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    ListLanguages();
+  }
   bool Checked(const char* name) { return qobject_cast<QAbstractButton*>(dialog_->Control(name))->isChecked(); }
 
   std::unique_ptr<TPagesDlg> dialog_;
@@ -420,11 +428,7 @@ TEST_F(PagesDlgTest, TheLanguageBoxOffersOnlyLanguagesTheParameterCanHold) {
 // With the language files the build lays beside the program, Sonstige >
 // Sprache offers German and English, and OK on English relabels at once.
 TEST_F(PagesDlgTest, TheShippedLanguageFilesOfferGermanAndEnglish) {
-  for (const char* name : {"TORVIK.LNG", "TORVIK.LNG2"}) {
-    std::filesystem::copy_file(std::string(TORVIK_LANGUAGE_DIR) + "/" + name, programDir_ + name,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  ListLanguages();
+  PutShippedLanguagesBeside();
   gLanguageIndex = 0;
   ASSERT_TRUE(LoadLanguage());
   auto* texts = qobject_cast<QComboBox*>(dialog_->Control("texte"));
@@ -446,11 +450,7 @@ TEST_F(PagesDlgTest, TheShippedLanguageFilesOfferGermanAndEnglish) {
 // In English the second page of other settings is English too: its tab, the
 // "Weitere" buttons between the two pages and the external editor's label.
 TEST_F(PagesDlgTest, TheSecondPageOfOtherSettingsIsLabelledInTheLoadedLanguage) {
-  for (const char* name : {"TORVIK.LNG", "TORVIK.LNG2"}) {
-    std::filesystem::copy_file(std::string(TORVIK_LANGUAGE_DIR) + "/" + name, programDir_ + name,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  ListLanguages();
+  PutShippedLanguagesBeside();
   gLanguageIndex = 1;
   ASSERT_TRUE(LoadLanguage());
   QString tab;

@@ -94,7 +94,7 @@ TEST_F(ModeWindowsTest, TheMovementWindowShowsTheLoadedLanguage) {
     message = window->findChild<QLabel*>("Label1")->text();
     progress.Close();
   });
-  progress.Show();
+  progress.Show();  // returns when the mode closed the window
   EXPECT_EQ(title, "Message");
   EXPECT_EQ(message, "Reference run in progress...");
 }
