@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "core/base/controller_status.h"
 #include "core/base/texts/language_files.h"
@@ -45,6 +47,23 @@ class ModeWindowsTest : public CoreTest {
   }
 };
 
+// Shows the mode's window modally; while it is open, reads its caption and
+// message, runs the action on it and has the mode close it.
+std::pair<QString, QString> ShowWhile(TModeProgress& progress, const std::function<void(QDialog&)>& action) {
+  QString title;
+  QString message;
+  QTimer::singleShot(50, [&] {
+    auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    title = window->windowTitle();
+    message = window->findChild<QLabel*>("Label1")->text();
+    action(*window);
+    progress.Close();
+  });
+  progress.Show();  // returns when the mode closed the window
+  return {title, message};
+}
+
 // The companion's modal call returns once the mode closes the window from a
 // later tick; meanwhile the window's Stop and Esc abort the mode.
 TEST_F(ModeWindowsTest, TheMovementWindowStaysUntilTheModeClosesIt) {
@@ -53,23 +72,15 @@ TEST_F(ModeWindowsTest, TheMovementWindowStaysUntilTheModeClosesIt) {
   progress.Request({"", "Position pr\xFC" "fen l\xE4" "uft..."});
   gHomingSubStep = 9;
   gOffline = 0;
-  QString title;
-  QString message;
-  QTimer::singleShot(50, [&] {
-    auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(window, nullptr);
-    title = window->windowTitle();
-    message = window->findChild<QLabel*>("Label1")->text();
-    window->findChild<QPushButton*>("BitBtn1")->click();
+  const auto [title, message] = ShowWhile(progress, [](QDialog& window) {
+    window.findChild<QPushButton*>("BitBtn1")->click();
     EXPECT_EQ(gHomingSubStep, 80);
     gHomingSubStep = 9;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(window, &escape);
+    QApplication::sendEvent(&window, &escape);
     EXPECT_EQ(gHomingSubStep, 80);
-    EXPECT_TRUE(window->isVisible());
-    progress.Close();
+    EXPECT_TRUE(window.isVisible());
   });
-  progress.Show();  // returns when the mode closed the window
   EXPECT_EQ(title, "Meldung");
   EXPECT_EQ(message, QString::fromUtf8("Position pr\u00fcfen l\u00e4uft..."));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -85,16 +96,7 @@ TEST_F(ModeWindowsTest, TheMovementWindowShowsTheLoadedLanguage) {
   uint8_t request = 0;
   TModeProgress progress(TModeWindow::Homing, request);
   progress.Request({});
-  QString title;
-  QString message;
-  QTimer::singleShot(50, [&] {
-    auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(window, nullptr);
-    title = window->windowTitle();
-    message = window->findChild<QLabel*>("Label1")->text();
-    progress.Close();
-  });
-  progress.Show();  // returns when the mode closed the window
+  const auto [title, message] = ShowWhile(progress, [](QDialog& /*window*/) {});
   EXPECT_EQ(title, "Message");
   EXPECT_EQ(message, "Reference run in progress...");
 }
