@@ -38,7 +38,7 @@
 #include "support/temp_folder.h"
 #include "tvlink/tv_comm.h"
 #include "controller/driver_rt_module.h"
-#include "driver_environment.h"
+#include "softctl/tests/driver_environment.h"
 #include "platform/clock.h"
 #include "platform/system_thread.h"
 #include "simkernel/sim_kernel.h"

@@ -8,10 +8,14 @@ build=${BUILD_DIR:-build}
 scripts/install-deps.sh
 # shellcheck source=scripts/configure.sh
 source scripts/configure.sh
-configure_build "$build" >/dev/null
+# What it does, as it does it: the configure summary, then the build's
+# progress ("[done/total] step"); a build already up to date says so at once.
+echo "run.sh: configuring $build (CMake, Ninja)"
+configure_build "$build"
 # Only what runs here: the program (with its language files), the controller
 # and driver libraries, and the tools the README names beside them. The tests
 # are built by scripts/test.sh, in the same folder.
+echo "run.sh: building torvik, libtvlink.so, libvemrel.so, winroot and controller_sim_pty"
 cmake --build "$build" -j "$(nproc)" --target torvik tvlink vemrel winroot controller_sim_pty
 
 # The parameter files of the simulated machine, on the first run only: the

@@ -30,6 +30,17 @@ PAIR_RE = re.compile(r'(\d+) "([^"]*)"')
 # long part says that the button shows information about the program.
 DESCRIBED_TEXTS = {(7, 7): "Info über Torvik|Zeigt Informationen über das Programm"}
 
+# Captions the list leaves fixed in German, given entries of their own so that
+# a language file can replace them: the parameter dialog's "Weitere" buttons
+# between the two pages of other settings, and the label of the external
+# editor.
+ADDED_TEXTS = {(4, 310): "Weitere", (4, 311): "Externer Editor"}
+
+# Texts of the list with a stray character: the job progress dialog's caption
+# ends in "@". Each is written as mended only while the list still holds the
+# text it mends, so that a changed list is noticed.
+MENDED_TEXTS = {(5, 13): ("Arbeitsprozeß@", "Arbeitsprozeß")}
+
 
 class ParseError(Exception):
     pass
@@ -84,10 +95,14 @@ def check(max_index, texts):
         raise ParseError(f"max index table holds tables {sorted(max_index)}")
     if sorted(texts) != list(range(TABLE_COUNT)):
         raise ParseError(f"text lines found for tables {sorted(texts)}")
-    for (table, index), text in DESCRIBED_TEXTS.items():
+    for (table, index), text in (DESCRIBED_TEXTS | ADDED_TEXTS).items():
         if any(i == index for i, _ in texts[table]):
-            raise ParseError(f"{table}:{index} is quoted by the list and described as well")
+            raise ParseError(f"{table}:{index} is quoted by the list and given here as well")
         texts[table] = sorted(texts[table] + [(index, text)])
+    for (table, index), (listed, mended) in MENDED_TEXTS.items():
+        if (index, listed) not in texts[table]:
+            raise ParseError(f"{table}:{index} is no longer {listed!r}: check its mend")
+        texts[table] = [(i, mended if i == index else t) for i, t in texts[table]]
     for table, pairs in texts.items():
         previous = -1
         for index, text in pairs:

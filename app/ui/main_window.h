@@ -87,6 +87,7 @@ class TTorvik final : public QMainWindow, public TMainView, public TJobHost {
   void FitPreviewView() override;
   void SetToolPanels() override;
   void RedrawPreview() override;
+  void ShowJobPicture(bool shown) override;
   bool PreviewSize(int32_t& width, int32_t& height) override;
   void SetPreviewMouseMode(int32_t mode) override;
   void ChangePreviewView(int32_t command) override;

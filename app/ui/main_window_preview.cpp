@@ -29,6 +29,7 @@ QWidget* TTorvik::BuildPreview() {
 void TTorvik::FitPreviewView() { preview_->Preview().FitPreviewView(); }
 void TTorvik::SetToolPanels() { preview_->Preview().SetToolPanels(); }
 void TTorvik::RedrawPreview() { preview_->Preview().RedrawPreview(); }
+void TTorvik::ShowJobPicture(bool shown) { preview_->Preview().ShowJobPicture(shown); }
 
 bool TTorvik::PreviewSize(int32_t& width, int32_t& height) {
   width = preview_->width();

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "windows_root_for_test.h"
+#include "platform/tests/windows_root_for_test.h"
 
 namespace BVC {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "platform/windows_files.h"
 #include "support/test_data.h"
-#include "windows_root_for_test.h"
+#include "platform/tests/windows_root_for_test.h"
 
 namespace BVC {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "object_namespace_for_test.h"
+#include "platform/tests/object_namespace_for_test.h"
 
 namespace BVC {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/windows_errors.h"
-#include "windows_root_for_test.h"
+#include "platform/tests/windows_root_for_test.h"
 
 namespace BVC {
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "windows_root_for_test.h"
+#include "platform/tests/windows_root_for_test.h"
 
 namespace BVC {
 namespace {

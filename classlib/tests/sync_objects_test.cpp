@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
-#include "object_namespace_for_test.h"
+#include "platform/tests/child_process.h"
+#include "platform/tests/object_namespace_for_test.h"
 #include "platform/system_thread.h"
 
 namespace BVC {

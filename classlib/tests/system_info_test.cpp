@@ -10,12 +10,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "child_process.h"
+#include "platform/tests/child_process.h"
 #include "platform/registry.h"
 #include "platform/system_restart.h"
 #include "platform/windows_version.h"
 #include "support/temp_folder.h"
-#include "windows_root_for_test.h"
+#include "platform/tests/windows_root_for_test.h"
 
 namespace BVC {
 namespace {

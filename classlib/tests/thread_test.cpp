@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-#include "fault_triggers.h"
+#include "platform/tests/fault_triggers.h"
 #include "platform/system_thread.h"
 
 namespace BVC {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "object_namespace_for_test.h"
+#include "platform/tests/object_namespace_for_test.h"
 #include "platform/named_objects.h"
 #include "platform/program_files.h"
-#include "windows_root_for_test.h"
+#include "platform/tests/windows_root_for_test.h"
 
 namespace BVC {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "platform/tests/child_process.h"
 #include "host_file_bytes.h"
 #include "platform/file_in_use.h"
 #include "platform/pending_file_operations.h"
@@ -28,7 +28,7 @@
 #include "support/install_log_writer.h"
 #include "support/test_data.h"
 #include "vemrel/vemrel.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace {
 

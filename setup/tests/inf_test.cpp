@@ -14,7 +14,7 @@
 #include "profile_text.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace {
 

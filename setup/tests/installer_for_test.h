@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/special_folders.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace velinst_test {
 

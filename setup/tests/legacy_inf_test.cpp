@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 #include "support/test_data.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "profile_text.h"
-#include "windows_root_for_test.h"
+#include "platform/tests/windows_root_for_test.h"
 
 namespace {
 

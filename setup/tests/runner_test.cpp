@@ -21,7 +21,7 @@
 #include "platform/message_box.h"
 #include "platform/special_folders.h"
 #include "platform/windows_path.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "platform/windows_version.h"
 #include "support/child_program.h"
 #include "support/test_data.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace {
 

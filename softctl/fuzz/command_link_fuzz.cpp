@@ -18,11 +18,11 @@
 #include "base/rt_module.h"
 #include "controller/controller.h"
 #include "files/library_files.h"
-#include "step_output.h"
+#include "softctl/tests/step_output.h"
 #include "steps/shared_field.h"
 #include "steps/step_queue.h"
 #include "tvlink/tv_comm.h"
-#include "virtual_rt_module.h"
+#include "softctl/tests/virtual_rt_module.h"
 
 namespace {
 

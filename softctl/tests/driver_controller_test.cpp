@@ -19,7 +19,7 @@
 #include "files/library_files.h"
 #include "io/signal_table.h"
 #include "platform/parallel_port.h"
-#include "scripted_parallel_port.h"
+#include "platform/tests/scripted_parallel_port.h"
 #include "modes/homing/mode1_homing.h"
 #include "modes/job/mode2_job.h"
 #include "simkernel/sim_kernel.h"

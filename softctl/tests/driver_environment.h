@@ -4,9 +4,9 @@
 // controls cleared. For the tests and the benchmarks of the real-time module.
 #pragma once
 
-#include "object_namespace_for_test.h"
+#include "platform/tests/object_namespace_for_test.h"
 #include "platform/message_box.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace tvlink_test {
 

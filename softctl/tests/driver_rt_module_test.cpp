@@ -13,7 +13,7 @@
 #include "driver_rt_fixture.h"
 #include "platform/parallel_port.h"
 #include "platform/system_thread.h"
-#include "scripted_parallel_port.h"
+#include "platform/tests/scripted_parallel_port.h"
 #include "simkernel/sim_kernel.h"
 #include "steps/step_memory.h"
 #include "vemrel/vemrel.h"

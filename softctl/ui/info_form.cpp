@@ -3,7 +3,9 @@
 
 #include <QCheckBox>
 #include <QFont>
+#include <QEvent>
 #include <QLabel>
+#include <QLocale>
 
 #include <string>
 
@@ -31,6 +33,20 @@ constexpr int kInputBoxCount = 14;
 // The axes' captions, also the suffixes of their value labels.
 constexpr const char* kAxisNames[] = {"X", "Y", "Z", "4"};
 
+// The fixed labels in the host program's language: German when the host
+// declares German as the application's locale, English otherwise.
+struct FixedLabel {
+  const char* name;
+  const char* german;
+  const char* english;
+};
+constexpr FixedLabel kFixedLabels[] = {
+    {"Label2", "Echtzeit-CNC-Kern", "Real-time CNC kernel"},
+    {"Label1", "Software-Achssteuerung", "Software axis controller"},
+    {"Label3", "Treiber:", "Driver:"},
+    {"Label5", "Position absolut und relativ", "Position absolute and relative"},
+};
+
 QFont bold_font(int point_size) {
   QFont font;
   font.setBold(true);
@@ -47,17 +63,17 @@ Tinfo::Tinfo() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::Win
   setWindowTitle(kControllerTitle);
   setFixedSize(kClientWidth, kInitialClientHeight);
 
-  QLabel* title = add_label("Label2", "Echtzeit-CNC-Kern", QRect(0, 8, kClientWidth, 20));
+  QLabel* title = add_label("Label2", "", QRect(0, 8, kClientWidth, 20));
   title->setAlignment(Qt::AlignCenter);
   title->setFont(bold_font(11));
-  add_label("Label1", "Software-Achssteuerung", QRect(0, 30, kClientWidth, 16))
+  add_label("Label1", "", QRect(0, 30, kClientWidth, 16))
       ->setAlignment(Qt::AlignCenter);
   labels_[static_cast<int32_t>(StatusLabel::kVersion)] = add_label("Label4", "", QRect(8, 56, 218, 16));
-  add_label("Label3", "Treiber:", QRect(8, 76, 60, 16));
+  add_label("Label3", "", QRect(8, 76, 60, 16));
   QLabel* driver_mode = add_label("Label8", "", QRect(70, 76, 156, 16));
   driver_mode->setFont(bold_font(0));
   labels_[static_cast<int32_t>(StatusLabel::kDriverMode)] = driver_mode;
-  add_label("Label5", "Position absolut und relativ", QRect(8, 98, 218, 16));
+  add_label("Label5", "", QRect(8, 98, 218, 16));
   // The form's further labels stay empty.
   add_label("Label6", "", QRect());
   add_label("Label7", "", QRect());
@@ -78,6 +94,19 @@ Tinfo::Tinfo() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::Win
     boxes_[box] = check_box;
   }
   show_fourth_axis(false);
+  label_in_host_language();
+}
+
+void Tinfo::label_in_host_language() {
+  const bool german = QLocale().language() == QLocale::German;
+  for (const FixedLabel& label : kFixedLabels) {
+    if (auto* widget = findChild<QLabel*>(label.name)) widget->setText(german ? label.german : label.english);
+  }
+}
+
+void Tinfo::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) label_in_host_language();
+  QWidget::changeEvent(event);
 }
 
 QLabel* Tinfo::add_label(const char* name, const QString& text, const QRect& place) {

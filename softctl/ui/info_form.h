@@ -30,7 +30,13 @@ class Tinfo final : public QWidget {
   // Bit k-1 ticks box k.
   void set_signal_boxes(uint32_t ticked);
 
+ protected:
+  // The host announces a new language with QEvent::LanguageChange after
+  // setting the default QLocale: the fixed labels follow it.
+  void changeEvent(QEvent* event) override;
+
  private:
+  void label_in_host_language();
   QLabel* add_label(const char* name, const QString& text, const QRect& place);
   void add_position_panel(const char* panel_name, int top, int first_label_number, const char* value_prefix,
                           int first_label);

@@ -3,11 +3,10 @@
 #include "windowed_display.h"
 
 #include <QApplication>
-#include <QScreen>
 
 #include <string>
 
-#include "window_placement.h"
+#include "platform/qt_window_placement.h"
 #include "window_position.h"
 
 namespace tvlink {
@@ -73,11 +72,7 @@ void WindowedDisplay::open_status_window() {
     info_form_ = new Tinfo;
     const QPoint wanted(load_window_position(WindowCoordinate::kLeft).value_or(kDefaultPlace),
                         load_window_position(WindowCoordinate::kTop).value_or(kDefaultPlace));
-    const QWidget* main = host_main_window(info_form_);
-    const QScreen* screen = main != nullptr ? main->screen() : QGuiApplication::primaryScreen();
-    info_form_->move(status_window_place(wanted, info_form_->frameGeometry().size(),
-                                         main != nullptr ? main->frameGeometry() : QRect(),
-                                         screen != nullptr ? screen->availableGeometry() : QRect()));
+    platform::MoveClearOfMainWindow(*info_form_, wanted);
     info_form_->show();
   });
 }

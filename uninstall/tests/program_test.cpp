@@ -13,7 +13,7 @@
 #include "platform/system_restart.h"
 #include "platform/windows_path.h"
 #include "support/child_program.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace retrax {
 namespace {

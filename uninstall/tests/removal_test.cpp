@@ -14,7 +14,7 @@
 #include "file_removal.h"
 #include "fixture_app.h"
 #include "support/install_log_writer.h"
-#include "pe_string_table_writer.h"
+#include "platform/tests/pe_string_table_writer.h"
 #include "platform/file_in_use.h"
 #include "platform/message_box.h"
 #include "platform/pending_file_operations.h"
@@ -25,7 +25,7 @@
 #include "support/golden_file.h"
 #include "support/test_data.h"
 #include "uninstall_command_line.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace retrax {
 namespace {

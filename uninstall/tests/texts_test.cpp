@@ -6,12 +6,12 @@
 
 #include "support/install_log_writer.h"
 #include "language_file.h"
-#include "pe_string_table_writer.h"
+#include "platform/tests/pe_string_table_writer.h"
 #include "platform/registry.h"
 #include "uninstall_command_line.h"
 #include "uninstall_texts.h"
 #include "variables.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace retrax {
 namespace {

@@ -22,7 +22,9 @@ int32_t FilledEntries(int32_t table) {
 }
 
 TEST(UiTextTablesTest, BuiltInTextsAreTheListedOnesWithTheirBlanksAndPlaceholders) {
-  const int32_t counts[kUiTextTableCount] = {2, 61, 39, 43, 310, 26, 110, 40, 50, 108};
+  // Table 4 holds two texts beyond the list: the captions "Weitere" and
+  // "Externer Editor", so that a language file can replace them.
+  const int32_t counts[kUiTextTableCount] = {2, 61, 39, 43, 312, 26, 110, 40, 50, 108};
   for (int32_t table = 0; table < kUiTextTableCount; ++table) EXPECT_EQ(FilledEntries(table), counts[table]) << table;
 
   struct Case {
@@ -38,6 +40,9 @@ TEST(UiTextTablesTest, BuiltInTextsAreTheListedOnesWithTheirBlanksAndPlaceholder
       {2, 7, "HPGL-Syntaxfehler : %s"},
       {2, 17, "Fehler %d von Steuerung"},
       {4, 295, "°@"},
+      {4, 310, "Weitere"},
+      {4, 311, "Externer Editor"},
+      {5, 13, "Arbeitsprozeß"},  // the list's caption has a stray "@"
       {6, 17, "Steuerung prüfen..."},
       {6, 24, "Sichern als "},
       {6, 102, "Positionsdifferenzen X=%ld Y=%ld Z=%ld X4=%ld Schritte"},

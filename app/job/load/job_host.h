@@ -28,6 +28,10 @@ class TJobHost {
   virtual void FitPreviewView() {}
   virtual void SetToolPanels() {}
   virtual void RedrawPreview() {}
+  // false (a load was refused): the preview is redrawn at once with the
+  // machine table, grid and axes, without the job; true (a job was loaded):
+  // the job is drawn again from the next redraw on.
+  virtual void ShowJobPicture(bool /*shown*/) {}
   // Width and height of the preview component; false when there is none.
   virtual bool PreviewSize(int32_t& /*width*/, int32_t& /*height*/) { return false; }
   // The view buttons: the mouse mode 0..5 of the preview, a view command

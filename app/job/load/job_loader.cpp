@@ -55,8 +55,11 @@ struct TLoaderState {
   int32_t previewWidth = 0;
   int32_t previewHeight = 0;
   int32_t progressThreshold = 0;
+  bool captionNamesJob = false;  // the main window's caption names the loaded file
 };
 TLoaderState gLoader;
+
+void ShowMainCaption() { JobHost().SetMainCaption((ProgramTitle().cp1252 + MainCaptionFileName()).c_str()); }
 
 int64_t FileStamp(const std::string& path) {
   std::error_code ec;
@@ -79,17 +82,21 @@ void ShowPreviewComponents(bool visible) {
   }
 }
 
-// Back to idle with the job file forgotten. The preview goes with it, on a
-// first load too: a job opened in place of a loaded one must not leave the
-// old one drawn as if it were still loaded.
+// Back to idle with the job file forgotten. The job's picture goes with it,
+// on a first load too: a job opened in place of a loaded one must not leave
+// the old one drawn as if it were still loaded. The preview itself stays, as
+// at the program's start: the machine table with its grid and axes.
 void DropJob() {
   StateStackOp(soSet, psIdle);
   DisableStartControls();
   gJobFile.clear();
   gLoadSubState = 0;
   gConvertAbort = 0;
-  JobHost().SetMainCaption(ProgramTitle().cp1252.c_str());
+  gLoader.captionNamesJob = false;
+  ShowMainCaption();
   ShowPreviewComponents(false);
+  MainView().SetComponentVisible(TViewForm::MainWindow, "Koordinaten", true);
+  JobHost().ShowJobPicture(false);
 }
 
 void ShowLoadingProgress() {
@@ -106,11 +113,6 @@ void RememberPreviewSize() {
   }
 }
 
-std::string LoadedCaption() {
-  const std::string& title = ProgramTitle().cp1252;
-  if (NamesTransferFile(gJobFile)) return title + " [Quarn file]";
-  return title + " [" + gJobFile + "]";
-}
 
 // Runs the reader until the end, an abort, or the large-file stop.
 void RunReader() {
@@ -133,11 +135,7 @@ void Convert() {
   CloseConversionInput();
   if (!OpenConversionInput()) {
     DeleteLineEndCopy();
-    StateStackOp(soSet, psIdle);
-    DisableStartControls();
-    gJobFile.clear();
-    gLoadSubState = 0;
-    ShowPreviewComponents(false);
+    DropJob();
     return;
   }
 
@@ -202,8 +200,10 @@ void Convert() {
     if (!reload) MainView().SetStatusPanelText(kScalePanel, "0:0");
   } else {
     if (!reload) ShowPreviewComponents(true);
+    JobHost().ShowJobPicture(true);
     gLoadSubState = 1;
-    JobHost().SetMainCaption(LoadedCaption().c_str());
+    gLoader.captionNamesJob = true;
+    ShowMainCaption();
     if (!reload) {
       RememberPreviewSize();
       gReloadPending = 0;
@@ -292,6 +292,12 @@ void CheckFileAge() {
 void FitPreviewView() {
   UpdateJobScales();
   JobHost().FitPreviewView();
+}
+
+std::string MainCaptionFileName() {
+  if (!gLoader.captionNamesJob) return {};
+  if (NamesTransferFile(gJobFile)) return " [Quarn file]";
+  return " [" + gJobFile + "]";
 }
 
 void ResetJobLoader() {

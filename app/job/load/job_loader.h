@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/params/param_files.h"
 
@@ -33,6 +34,11 @@ void CheckFileAge();
 // The view of the preview and the stream: scales from SX, SY, SZ, then the
 // preview's own fit.
 void FitPreviewView();
+
+// What the main window's caption shows after the program title (Windows-1252):
+// " [<job file>]" while a converted job is loaded, else nothing. A language
+// switch sets the title anew and keeps this.
+std::string MainCaptionFileName();
 
 // The loader as at program start: no job, no file, no flags.
 void ResetJobLoader();

@@ -203,9 +203,12 @@ TEST_F(DinReaderTest, ACannedCycleIsRefusedByNameAndTheJobBeforeIsNoLongerShown)
   LoadJob(WriteFile("drill.cnc", "G0 X5 Y5\nN20 G81 X5 Y5 Z-3 R2 F100\nG80\n"));
   EXPECT_EQ(Messages(), std::vector<std::string>{"DIN-Syntaxfehler : G81 : N20 G81 X5 Y5 Z-3 R2 F100"});
   EXPECT_EQ(gLoadSubState, 0);
-  for (const char* name : {"Koordinaten", "Panel2", "Panel3"}) {
+  for (const char* name : {"Panel2", "Panel3"}) {
     EXPECT_EQ(RecordingView().Visible(TViewForm::MainWindow, name), 0) << name;
   }
+  // The preview stays with the table, grid and axes, without the job before.
+  EXPECT_EQ(RecordingView().Visible(TViewForm::MainWindow, "Koordinaten"), 1);
+  EXPECT_FALSE(host_.jobPictureShown);
 }
 
 TEST_F(DinReaderTest, ZeroPointDefinitionWithoutSlotReportsError45AndGoesOn) {

@@ -21,6 +21,7 @@ class TRecordingJobHost final : public TJobHost {
   void CloseFileList() override { ++fileListClosed; }
   void FitPreviewView() override { ++fits; }
   void RedrawPreview() override { ++redraws; }
+  void ShowJobPicture(bool shown) override { jobPictureShown = shown; }
   bool PreviewSize(int32_t& width, int32_t& height) override {
     width = previewWidth;
     height = previewHeight;
@@ -31,6 +32,7 @@ class TRecordingJobHost final : public TJobHost {
   int32_t fileListClosed = 0;
   int32_t fits = 0;
   int32_t redraws = 0;
+  bool jobPictureShown = false;
   int32_t previewWidth = 400;
   int32_t previewHeight = 300;
 };

@@ -132,17 +132,22 @@ TEST_F(JobLoaderTest, AFailedLoadClearsThePreviewOfTheJobBefore) {
     SCOPED_TRACE(c.name);
     LoadJob(WriteFile("job.plt", kDrawing));
     ASSERT_EQ(Visible("Koordinaten"), 1);
+    ASSERT_TRUE(host_.jobPictureShown);
     boxes_.Clear();
     LoadJob(c.text != nullptr ? WriteFile(c.name, c.text) : programDir_ + c.name);
     EXPECT_EQ(StateStackOp(soGet), psIdle);
-    for (const char* name : {"Koordinaten", "Panel2", "Panel3"}) EXPECT_EQ(Visible(name), 0) << name;
+    // The old job's picture goes; the preview stays, redrawn with the
+    // machine table, grid and axes alone, as at the program's start.
+    for (const char* name : {"Panel2", "Panel3"}) EXPECT_EQ(Visible(name), 0) << name;
+    EXPECT_EQ(Visible("Koordinaten"), 1);
+    EXPECT_FALSE(host_.jobPictureShown);
     const std::vector<std::string> messages =
         c.message != nullptr ? std::vector<std::string>{c.message} : std::vector<std::string>{};
     EXPECT_EQ(Messages(), messages);
   }
 }
 
-TEST_F(JobLoaderTest, AChangedFileIsReloadedAndABrokenReloadHidesThePreview) {
+TEST_F(JobLoaderTest, AChangedFileIsReloadedAndABrokenReloadDropsThePicture) {
   const std::string path = WriteFile("job.plt", kDrawing);
   LoadJob(path);
   LoadConvertStep();
@@ -160,7 +165,8 @@ TEST_F(JobLoaderTest, AChangedFileIsReloadedAndABrokenReloadHidesThePreview) {
   LoadConvertStep();
   LoadConvertStep();
   EXPECT_EQ(StateStackOp(soGet), psIdle);
-  EXPECT_EQ(Visible("Koordinaten"), 0);
+  EXPECT_EQ(Visible("Panel2"), 0);
+  EXPECT_FALSE(host_.jobPictureShown);
 }
 
 TEST_F(JobLoaderTest, NoReloadWithoutAutoReloadOrWhileInactive) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -14,8 +15,10 @@
 #include <thread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/axis_setup.h"
 #include "base/controller_display.h"
@@ -31,6 +34,7 @@
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/commands/command_progress.h"
+#include "core/params/param_files.h"
 #include "core/link/serial_link.h"
 #include "core/link/reply_parser.h"
 #include "core/link/tv_comm_binding.h"
@@ -38,11 +42,12 @@
 #include "core/program/dispatcher.h"
 #include "core/program/window_timers.h"
 #include "core/seams/mode_control.h"
-#include "driver_rt_fixture.h"
+#include "softctl/tests/driver_rt_fixture.h"
 #include "files/library_files.h"
 #include "io/status_window.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
+#include "job/load/format_detection.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
 #include "modes/modes_install.h"
@@ -52,7 +57,7 @@
 #include "platform/parallel_port.h"
 #include "platform/system_thread.h"
 #include "program/tvlink_binding.h"
-#include "scripted_parallel_port.h"
+#include "platform/tests/scripted_parallel_port.h"
 #include "simkernel/sim_kernel.h"
 #include "steps/step_queue.h"
 #include "support/temp_folder.h"
@@ -115,6 +120,7 @@ class StackEndToEndTest : public ::testing::Test {
     AdvanceMsClock(kTick_ms);
     PollController();
     RunStateStep();
+    if (onStep_) onStep_();
     sinceDisplay_ms_ += kTick_ms;
     if (sinceDisplay_ms_ >= 100) {
       sinceDisplay_ms_ -= 100;
@@ -171,10 +177,26 @@ class StackEndToEndTest : public ::testing::Test {
           << "axis " << axis << " shows " << shown << ", reported " << LastReply();
     }
   }
-  void LoadHpgl(const std::string& text) {
-    const std::string path = programDir_ + "job.plt";
+  // Connects and homes on the simulated machine's reference switches.
+  void ConnectAndHome() {
+    InitCOMPort();
+    ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
+    ASSERT_EQ(gOffline, 0);
+    // The approach speed of the machine's short travel behind its switches:
+    // the controller empties its ring when the switch answers, and what the
+    // axis covers until then stays well within the 500 steps it backs off.
+    for (int32_t axis = 0; axis < kAxes; ++axis) gParamTable[param::GR1X + axis].value = 1000;
+    StateStackOp(soPush, psHoming);
+    ASSERT_TRUE(RunUntilGone(psHoming));
+    ASSERT_TRUE(RunUntilGone(psCommand));
+    ASSERT_EQ(gMachineReferenced, 1);
+  }
+  void LoadHpgl(const std::string& text) { LoadJob("job.plt", text); }
+  void LoadJob(const std::string& name, const std::string& text) {
+    const std::string path = programDir_ + name;
     std::ofstream(path, std::ios::binary) << text;
     gJobFile = path;
+    DetectFileFormat();
     StateStackOp(soSet, psFileLoaded);
     gLoadSubState = 0;
     LoadConvertStep();
@@ -190,21 +212,12 @@ class StackEndToEndTest : public ::testing::Test {
   tvlink::HeadlessDisplay display_;
   tvlink::DriverRtModule module_;
   int32_t sinceDisplay_ms_ = 0;
+  std::function<void()> onStep_;
 };
 
 TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
-  InitCOMPort();
-  ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
-  ASSERT_EQ(gOffline, 0);
-
-  // The approach speed of the machine's short travel behind its switches:
-  // the controller empties its ring when the switch answers, and what the
-  // axis covers until then stays well within the 500 steps it backs off.
-  for (int32_t axis = 0; axis < kAxes; ++axis) gParamTable[param::GR1X + axis].value = 1000;
-  StateStackOp(soPush, psHoming);
-  ASSERT_TRUE(RunUntilGone(psHoming));
-  ASSERT_TRUE(RunUntilGone(psCommand));
-  ASSERT_EQ(gMachineReferenced, 1);
+  ConnectAndHome();
+  if (HasFatalFailure()) return;
   // Homing drove every axis onto its reference switch and off it again.
   const SimMachineState homed = Machine();
   for (int axis = 0; axis < kAxes; ++axis) {
@@ -237,6 +250,100 @@ TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
     EXPECT_EQ(done.position[axis] - homed.position[axis], tvlink::get_axis_position(axis)) << "axis " << axis;
   }
   ExpectStatusWindowShowsTheReportedPositions();
+}
+
+// The program's parameter file that scripts/run.sh installs beside it, read
+// as the program reads it at its start: on that machine a DIN/ISO program
+// runs as a CAM system writes it, Z+ away from the work and X0 Y0 on the
+// workpiece zero point.
+TEST_F(StackEndToEndTest, AGCodeProgramOnTheShippedMachineLiftsAtZPlusAndCutsAroundTheZeroPoint) {
+  std::filesystem::copy_file(TORVIK_SIM_MACHINE_PROGRAM_PARAMETERS, programDir_ + "TORVIK.TPI");
+  GetParameters();
+  ASSERT_EQ(gParamFile, programDir_ + "TORVIK.TPI");
+  ConnectAndHome();
+  if (HasFatalFailure()) return;
+  const SimMachineState homed = Machine();
+
+  LoadJob("job.ngc", "G90\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F100\nG1 X20\nG0 Z5\nM30\n");
+  gJobCopies = 0;
+  // Machine positions in micrometres from the reference point; Z counts down
+  // from the switch at the top.
+  const auto um = [&](const SimMachineState& m, int axis) {
+    return tvlink::steps_to_units(m.position[axis] - homed.position[axis], axis);
+  };
+  int32_t deepest_um = INT32_MIN;
+  int32_t zAtFirstTraverse_um = INT32_MIN;
+  std::vector<std::array<int32_t, 2>> belowSurface;
+  const int32_t surface_um = gParamTable[param::UZ].value;
+  onStep_ = [&] {
+    const SimMachineState m = Machine();
+    const int32_t z = um(m, 2);
+    if (zAtFirstTraverse_um == INT32_MIN && (um(m, 0) != 0 || um(m, 1) != 0)) zAtFirstTraverse_um = z;
+    deepest_um = std::max(deepest_um, z);
+    if (z > surface_um) belowSurface.push_back({um(m, 0), um(m, 1)});
+  };
+  StateStackOp(soPush, psJob);
+  ASSERT_TRUE(RunUntilGone(psJob, 600000));
+  onStep_ = nullptr;
+
+  // The rapid to the cut's start runs 5 mm above the surface; only the cut
+  // goes below it, 1 mm deep, along Y 10 from X 10 to X 20 of the program.
+  const int32_t zeroX_um = gParamTable[param::UX].value;
+  const int32_t zeroY_um = gParamTable[param::UY].value;
+  EXPECT_EQ(zAtFirstTraverse_um, surface_um - 5000);
+  EXPECT_EQ(deepest_um, surface_um + 1000);
+  ASSERT_FALSE(belowSurface.empty());
+  const auto [leftmost, rightmost] = std::minmax_element(
+      belowSurface.begin(), belowSurface.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+  const auto [lowest, highest] = std::minmax_element(
+      belowSurface.begin(), belowSurface.end(), [](const auto& a, const auto& b) { return a[1] < b[1]; });
+  EXPECT_EQ((*leftmost)[0], zeroX_um + 10000);
+  EXPECT_EQ((*rightmost)[0], zeroX_um + 20000);
+  EXPECT_EQ((*lowest)[1], zeroY_um + 10000);
+  EXPECT_EQ((*highest)[1], zeroY_um + 10000);
+  for (int axis = 0; axis < kAxes; ++axis) EXPECT_EQ(Machine().lost_steps[axis], 0u) << "axis " << axis;
+}
+
+// The signal test on the simulated machine: an axis put on its reference
+// switch or its limit switch lights that switch's LED, and the LED goes out
+// again when the axis leaves the switch.
+TEST_F(StackEndToEndTest, TheSignalTestShowsTheSimulatedMachinesSwitches) {
+  InitCOMPort();
+  ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
+  ASSERT_EQ(gOffline, 0);
+  gSpecialRequest = 2;
+  StateStackOp(soPush, psSpecial);
+  // Past the pin queries, the LEDs follow the polls.
+  for (int32_t elapsed = 0; elapsed < 5000 && gSpecialStep < 35; elapsed += kTick_ms) Step();
+  ASSERT_GE(gSpecialStep, 35);
+  const auto led = [](int32_t n) { return RecordingSpecialWindows().SignalLed(n).Value(); };
+  const auto place = [this](std::array<int32_t, 4> steps) {
+    int32_t positions[4] = {steps[0], steps[1], steps[2], steps[3]};
+    vemrel::SimKernel::instance().portSpace().placeMachine(positions);
+    for (int32_t ms = 0; ms < 200; ms += kTick_ms) Step();
+  };
+  // LEDs 7, 8, 9: the reference switches of X, Y, Z (pressed at step 0 and
+  // below); 1 to 6 the limit switches, which share one input.
+  struct Case {
+    const char* name;
+    std::array<int32_t, 4> steps;
+    bool reference[3];
+    bool limit;
+  } const cases[] = {
+      {"every axis free", {2000, 2000, 2000, 2000}, {false, false, false}, false},
+      {"X on its reference switch", {-10, 2000, 2000, 2000}, {true, false, false}, false},
+      {"Y and Z on theirs", {2000, 0, -100, 2000}, {false, true, true}, false},
+      {"Z on its plus limit switch", {2000, 2000, 1000001, 2000}, {false, false, false}, true},
+      {"free again", {2000, 2000, 2000, 2000}, {false, false, false}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    place(c.steps);
+    for (int32_t axis = 0; axis < kAxes; ++axis) EXPECT_EQ(led(7 + axis), c.reference[axis]) << "axis " << axis;
+    for (int32_t n = 1; n <= 6; ++n) EXPECT_EQ(led(n), c.limit) << "LED " << n;
+  }
+  EndSignalTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial));
 }
 
 std::string RefusingProbe() { return "refused for the test"; }

@@ -196,7 +196,7 @@ constexpr TControlEntry kSonst[] = {
     Value("dosvorlauf", DSEIN, Int(4), Number, C::Int).On(R).At("GroupBox27", 0, 1),
     Lbl("Label105").Text(4, 108).At("GroupBox27", 1, 0),
     Value("dosnachlauf", DSAUS, Int(2), Number, C::Int).On(kOptimizeJob | R).At("GroupBox27", 1, 1),
-    Btn("Button46").Cap("Weitere").InBar(),
+    Btn("Button46").Text(4, 310).InBar(),
 };
 
 constexpr TControlEntry kSonst2[] = {
@@ -211,10 +211,10 @@ constexpr TControlEntry kSonst2[] = {
     Lbl("Label245").Text(4, 309).At("", 4, 0),
     Value("olzkorr", OLZKORR, Int(3), Number, C::Int).At("", 4, 1),
     Check("PosAnzeige", POSANZ).Text(4, 307).On(kSyncMachine).Step(T::PositionWindow).At("", 5, 0, 2),
-    Lbl("").Cap("Externer Editor").At("", 6, 0),
+    Lbl("ExtEditLabel").Text(4, 311).At("", 6, 0),
     Ctl(TControlKind::ReadOnlyText, "ExtEdit").For(EXTEDIT).Step(T::NotHere).At("", 6, 1),
     Btn("Button49").Cap("..").At("", 6, 2),
-    Btn("Button48").Cap("Weitere").InBar(),
+    Btn("Button48").Text(4, 310).InBar(),
 };
 
 // The tool sheets: a column of tool numbers, then one group box per value.

@@ -17,7 +17,7 @@ constexpr std::array<TParamPageInfo, kParamPageCount> kPages = {{
     {Koord2, "TSKoord2", 17, "Koord", 4, G::Coordinates, false},
     {Koord3, "TSKoord3", 18, "Koord", 4, G::Coordinates, false},
     {Sonst, "TSSonst", 3, "Sonstige", 7, G::Other, true},
-    {Sonst2, "TSSonst2", 22, "Sonstige", -1, G::Other, false},
+    {Sonst2, "TSSonst2", 22, "Sonstige", 7, G::Other, false},
     {Werk, "TSWerk", 4, "Werkzeuge", 1, G::Tools, true},
     {Werk2, "TSWerk2", 5, "Werk2", 1, G::Tools, false},
     {Werk3, "TSWerk3", 11, "Werk", 1, G::Tools, false},

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -34,6 +35,7 @@
 #include "core/params/units.h"
 #include "core/program/program_flags.h"
 #include "core/seams/ui_texts.h"
+#include "platform/cp1252.h"
 #include "setupdlg/logic/param_controls.h"
 #include "setupdlg/logic/param_pages.h"
 #include "setupdlg/logic/shown_values.h"
@@ -106,6 +108,14 @@ class PagesDlgTest : public UiTest {
     auto* button = qobject_cast<QAbstractButton*>(dialog_->Control(name));
     ASSERT_NE(button, nullptr) << name;
     button->click();
+  }
+  // The language files the build lays beside the program, listed.
+  void PutShippedLanguagesBeside() const {
+    for (const char* name : {"TORVIK.LNG", "TORVIK.LNG2"}) {
+      std::filesystem::copy_file(std::string(TORVIK_LANGUAGE_DIR) + "/" + name, programDir_ + name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    ListLanguages();
   }
   bool Checked(const char* name) { return qobject_cast<QAbstractButton*>(dialog_->Control(name))->isChecked(); }
 
@@ -418,11 +428,7 @@ TEST_F(PagesDlgTest, TheLanguageBoxOffersOnlyLanguagesTheParameterCanHold) {
 // With the language files the build lays beside the program, Sonstige >
 // Sprache offers German and English, and OK on English relabels at once.
 TEST_F(PagesDlgTest, TheShippedLanguageFilesOfferGermanAndEnglish) {
-  for (const char* name : {"TORVIK.LNG", "TORVIK.LNG2"}) {
-    std::filesystem::copy_file(std::string(TORVIK_LANGUAGE_DIR) + "/" + name, programDir_ + name,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  ListLanguages();
+  PutShippedLanguagesBeside();
   gLanguageIndex = 0;
   ASSERT_TRUE(LoadLanguage());
   auto* texts = qobject_cast<QComboBox*>(dialog_->Control("texte"));
@@ -439,6 +445,28 @@ TEST_F(PagesDlgTest, TheShippedLanguageFilesOfferGermanAndEnglish) {
   EXPECT_EQ(gParamTable[param::TX].value, 1);
   EXPECT_STREQ(UiText(1, 15), "&Other...");
   ResetLanguageTexts();
+}
+
+// In English the second page of other settings is English too: its tab, the
+// "Weitere" buttons between the two pages and the external editor's label.
+TEST_F(PagesDlgTest, TheSecondPageOfOtherSettingsIsLabelledInTheLoadedLanguage) {
+  PutShippedLanguagesBeside();
+  gLanguageIndex = 1;
+  ASSERT_TRUE(LoadLanguage());
+  QString tab;
+  WhileOpen("TSSonst2", [&] {
+    auto* tabs = dialog_->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    tab = tabs->tabText(tabs->indexOf(qobject_cast<QWidget*>(dialog_->Control("TSSonst2"))));
+  });
+  EXPECT_EQ(tab, "Other");
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(dialog_->Control("Button46"))->text(), "More");
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(dialog_->Control("Button48"))->text(), "More");
+  EXPECT_EQ(qobject_cast<QLabel*>(dialog_->Control("ExtEditLabel"))->text(), "External editor");
+  // The job progress dialog's caption, without the stray "@" of old.
+  EXPECT_STREQ(UiText(5, 13), "Job");
+  ResetLanguageTexts();
+  EXPECT_EQ(std::string(UiText(5, 13)), platform::Utf8ToCp1252("Arbeitsprozeß"));
 }
 
 // A combo box left without a chosen item keeps the value instead of storing -1.

@@ -15,11 +15,14 @@
 #include "ui/modes/qt_teach_in_window.h"
 #include "ui/modes/manual_panel.h"
 #include "ui/modes/tool_change_window.h"
+#include "ui/texts/language_texts.h"
 
 void TQtModeWindows::ShowMoveWindow(TModeWindow window, const TMoveWindowText& text) {
   QDialog*& slot = moveWindows_[static_cast<int32_t>(window)];
   TFahrMeldung dialog;
   dialog.setParent(QApplication::activeWindow(), dialog.windowFlags());
+  // The loaded language's texts first; a mode's own caption and message stand over them.
+  ApplyLanguageTexts(TUiForm::MoveMessage, dialog);
   if (!text.caption.empty()) dialog.setWindowTitle(FromCp1252(text.caption));
   if (!text.message.empty()) dialog.Label1->setText(FromCp1252(text.message));
   // A mode's window has only its Stop, which stops that mode.

@@ -112,10 +112,17 @@ void TToolpathPreview::EnableMoveButtons() {
   SetMainEnabled("posbtn", gMachineReferenced != 0);
 }
 
+void TToolpathPreview::ShowJobPicture(bool shown) {
+  jobPictureShown_ = shown;
+  if (!shown) RedrawPreview();
+}
+
 void TToolpathPreview::RedrawPreview() {
   EnableMoveButtons();
   const int32_t format = Param(param::SP);
-  if (format == dfDinIso || format == dfIselNcp) {
+  if (!jobPictureShown_) {
+    koordinaten_.Redraw();  // the grid and axes without the job
+  } else if (format == dfDinIso || format == dfIselNcp) {
     DrawJob3D();
   } else if (format == dfMultiCam3D) {
     DrawJobMultiCam3D();

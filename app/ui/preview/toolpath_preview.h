@@ -57,8 +57,12 @@ class TToolpathPreview {
   void SetPreviewGrid(bool roundStart);
   // The colours and bevels of werk1 to werk10.
   void SetToolPanels();
-  // The job by its data format, the frames of view modes 0 and 1, status panels 3 to 5.
+  // The job by its data format (unless its picture is off), the frames of
+  // view modes 0 and 1, status panels 3 to 5.
   void RedrawPreview();
+  // Off after a refused load: redrawn at once with the table, grid and axes
+  // alone. On again with a loaded job, for the redraw that follows its load.
+  void ShowJobPicture(bool shown);
   void DrawJob2D();
   void DrawJobMultiCam3D();
   void DrawJob3D();
@@ -132,6 +136,7 @@ class TToolpathPreview {
   double scaleZ_ = 1.0;
   int32_t mouseMode_ = pmNone;
   bool dragging_ = false;
+  bool jobPictureShown_ = true;
   TPixelPoint press_;
   bool hasLastEnd_ = false;
   TPixelPoint lastEnd_;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QMainWindow>
 #include <QPushButton>
 
 #include <cstdio>
@@ -255,6 +256,19 @@ TEST_F(FloatingWindowsTest, ThePositionWindowShowsEveryAxisAndTheFourthOnlyWithI
   EXPECT_EQ(gPositionWindowOpen, 0);
   EXPECT_EQ(RegDword("PosInfoLeft"), 5u);
   EXPECT_EQ(RegDword("PosInfoTop"), 6u);
+}
+
+// A stored or first place over the main window's menus gives way: the window
+// opens right of the main window, level with its top.
+TEST_F(FloatingWindowsTest, ThePositionWindowOpensBesideTheMainWindow) {
+  QMainWindow main;
+  main.setGeometry(0, 0, 300, 200);
+  main.show();
+  ShowPositionWindow();
+  TPosInfo* window = PositionWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->frameGeometry().intersects(main.frameGeometry()));
+  EXPECT_EQ(window->pos().y(), main.frameGeometry().top());
 }
 
 TEST_F(FloatingWindowsTest, PicturesByTheirKind) {

@@ -7,10 +7,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fstream>
+#include <functional>
 #include <utility>
 
 #include "core/base/controller_status.h"
 #include "core/base/state_stack.h"
+#include "core/base/texts/language_files.h"
 #include "core/link/controller_caps.h"
 #include "modes/homing/homing.h"
 #include "modes/modes_reset.h"
@@ -19,6 +22,7 @@
 #include "ui/dialogs/move_message.h"
 #include "ui/modes/qt_mode_windows.h"
 #include "ui/modes/tool_change_window.h"
+#include "ui/texts/language_texts.h"
 
 namespace {
 
@@ -45,6 +49,23 @@ class ModeWindowsTest : public CoreTest {
   }
 };
 
+// Shows the mode's window modally; while it is open, reads its caption and
+// message, runs the action on it and has the mode close it.
+std::pair<QString, QString> ShowWhile(TModeProgress& progress, const std::function<void(QDialog&)>& action) {
+  QString title;
+  QString message;
+  QTimer::singleShot(50, [&] {
+    auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    title = window->windowTitle();
+    message = window->findChild<QLabel*>("Label1")->text();
+    action(*window);
+    progress.Close();
+  });
+  progress.Show();  // returns when the mode closed the window
+  return {title, message};
+}
+
 // The companion's modal call returns once the mode closes the window from a
 // later tick; meanwhile the window's Stop and Esc abort the mode.
 TEST_F(ModeWindowsTest, TheMovementWindowStaysUntilTheModeClosesIt) {
@@ -53,23 +74,15 @@ TEST_F(ModeWindowsTest, TheMovementWindowStaysUntilTheModeClosesIt) {
   progress.Request({"", "Position pr\xFC" "fen l\xE4" "uft..."});
   gHomingSubStep = 9;
   gOffline = 0;
-  QString title;
-  QString message;
-  QTimer::singleShot(50, [&] {
-    auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(window, nullptr);
-    title = window->windowTitle();
-    message = window->findChild<QLabel*>("Label1")->text();
-    window->findChild<QPushButton*>("BitBtn1")->click();
+  const auto [title, message] = ShowWhile(progress, [](QDialog& window) {
+    window.findChild<QPushButton*>("BitBtn1")->click();
     EXPECT_EQ(gHomingSubStep, 80);
     gHomingSubStep = 9;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(window, &escape);
+    QApplication::sendEvent(&window, &escape);
     EXPECT_EQ(gHomingSubStep, 80);
-    EXPECT_TRUE(window->isVisible());
-    progress.Close();
+    EXPECT_TRUE(window.isVisible());
   });
-  progress.Show();  // returns when the mode closed the window
   EXPECT_EQ(title, "Meldung");
   EXPECT_EQ(message, QString::fromUtf8("Position pr\u00fcfen l\u00e4uft..."));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -92,6 +105,21 @@ TEST_F(ModeWindowsTest, TheMovementWindowsStopEndsAMacroWithWhatItServes) {
     EXPECT_EQ(seams_.calls, TCallLog{call});
   }
   ResetStateStack();
+}
+
+// With a language loaded, a mode's window without a message of its own (the
+// homing box) shows the language's caption and message.
+TEST_F(ModeWindowsTest, TheMovementWindowShowsTheLoadedLanguage) {
+  std::ofstream(programDir_ + "torvik.lng", std::ios::binary)
+      << "[english]\r\n5 4 \"Message\"\r\n6 0 \"Reference run in progress...\"\r\n";
+  ListLanguages();
+  ApplyLanguageTexts(TUiForm::LoadLanguage);
+  uint8_t request = 0;
+  TModeProgress progress(TModeWindow::Homing, request);
+  progress.Request({});
+  const auto [title, message] = ShowWhile(progress, [](QDialog& /*window*/) {});
+  EXPECT_EQ(title, "Message");
+  EXPECT_EQ(message, "Reference run in progress...");
 }
 
 TEST_F(ModeWindowsTest, TheToolWindowsButtonsFollowARunningChange) {

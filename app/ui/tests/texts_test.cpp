@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,9 +22,12 @@
 
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/base/file_names.h"
 #include "core/base/texts/language_files.h"
 #include "core/seams/ui_texts.h"
 #include "main_window_fixture.h"
+#include "job/load/job_loader.h"
 #include "modes/manual/manual.h"
 #include "support/test_data.h"
 #include "core/base/controller_status.h"
@@ -104,6 +108,48 @@ TEST_F(TextsTest, ALaterLoadShowsAnLng2LanguageAsItIs) {
   EXPECT_EQ(Find<QMenu>("Datei1")->title(), QString::fromUtf8("&Файл"));
   EXPECT_EQ(Find<QMenu>("Fahren2")->title(), "&Fahren");
   EXPECT_EQ(Window().windowTitle(), QString::fromUtf8("Торвик"));
+}
+
+// The caption names the loaded file before and after a language switch.
+TEST_F(TextsTest, ALanguageSwitchKeepsTheLoadedFileInTheCaption) {
+  Window();
+  const std::string job = programDir_ + "DEMO.PLT";
+  std::ofstream(job, std::ios::binary) << "IN;PU0,0;PD400,0,400,400;PU;\n";
+  gJobFile = job;
+  StateStackOp(soSet, psFileLoaded);
+  gLoadSubState = 0;
+  LoadConvertStep();
+  LoadConvertStep();
+  ASSERT_EQ(gLoadSubState, 1);
+  ASSERT_EQ(Window().windowTitle(), QString::fromStdString("Torvik [" + job + "]"));
+  std::ofstream(programDir_ + "torvik.lng", std::ios::binary) << "[english]\r\n5 12 \"Torvik EN\"\r\n";
+  ListLanguages();
+  ApplyLanguageTexts(TUiForm::LoadLanguage);
+  EXPECT_EQ(Window().windowTitle(), QString::fromStdString("Torvik EN [" + job + "]"));
+}
+
+// The windows that do not read the text tables (the controller library's)
+// learn the language from the default locale and a LanguageChange event.
+TEST_F(TextsTest, ALanguageLoadIsAnnouncedToEveryWindow) {
+  class Listener : public QWidget {
+   public:
+    int changes = 0;
+
+   protected:
+    void changeEvent(QEvent* event) override {
+      if (event->type() == QEvent::LanguageChange) ++changes;
+      QWidget::changeEvent(event);
+    }
+  } listener;
+  ApplyLanguageTexts(TUiForm::LoadLanguage);  // no language file: the built-in German
+  EXPECT_EQ(QLocale().language(), QLocale::German);
+  PutEnglishBeside();
+  ListLanguages();
+  const int before = listener.changes;
+  ApplyLanguageTexts(TUiForm::LoadLanguage);
+  EXPECT_EQ(QLocale().language(), QLocale::English);
+  EXPECT_EQ(listener.changes, before + 1);
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(TextsTest, TheProductNameReachesTheMenusAndHintsButLeavesTheCaption) {

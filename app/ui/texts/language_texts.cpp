@@ -1,6 +1,9 @@
 // The form-number dispatch of ApplyLanguageTexts and the open window of each form.
 #include "ui/texts/language_texts.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QLocale>
 #include <QPointer>
 #include <QWidget>
 
@@ -8,6 +11,7 @@
 #include <utility>
 
 #include "core/base/texts/language_files.h"
+#include "core/seams/ui_texts.h"
 #include "ui/main_window.h"
 #include "ui/texts/form_text_rules.h"
 #include "ui/texts/form_text_table.h"
@@ -23,6 +27,17 @@ std::array<TFormLabeller, kUiFormCount>& Labellers() {
 std::array<QPointer<QWidget>, kUiFormCount>& OpenForms() {
   static std::array<QPointer<QWidget>, kUiFormCount> forms;
   return forms;
+}
+
+// The language of the texts as the application's default locale, for the
+// windows that do not read the text tables (the controller library's status
+// window), and a LanguageChange event to every window so that they follow
+// it. German while no language file was loaded: the built-in texts are.
+void AnnounceLanguage() {
+  const bool german = !gLanguageLoaded || gLanguageNames[static_cast<std::size_t>(gLanguageIndex)] == "deutsch";
+  QLocale::setDefault(QLocale(german ? QLocale::German : QLocale::English));
+  QEvent change(QEvent::LanguageChange);
+  for (QWidget* window : QApplication::topLevelWidgets()) QCoreApplication::sendEvent(window, &change);
 }
 
 bool IsForm(TUiForm form) {
@@ -57,11 +72,14 @@ void ApplyLanguageTexts(TUiForm form, QWidget& window) {
 
 void ApplyLanguageTexts(TUiForm form) {
   if (form == TUiForm::LoadLanguage) {
-    if (!LoadLanguage()) return;
-    if (TTorvik* window = MainWindow()) {
-      window->ApplyTexts();
-      window->ShowProgramTitle();
+    const bool loaded = LoadLanguage();
+    if (loaded) {
+      if (TTorvik* window = MainWindow()) {
+        window->ApplyTexts();
+        window->ShowProgramTitle();
+      }
     }
+    if (loaded || !gLanguageLoaded) AnnounceLanguage();
     return;
   }
   if (!gLanguageLoaded || !IsForm(form)) return;

@@ -49,7 +49,11 @@ void SetFormLabeller(TUiForm form, TFormLabeller labeller);
 void ApplyLanguageTexts(TUiForm form, QWidget& window);
 
 // Form 0: loads language gLanguageIndex; when its file opened, re-labels the
-// main window and sets its caption to the program title. Forms 1..23: the
+// main window, sets its caption to the program title (keeping the loaded
+// file's name), and announces the language to the windows that do not read
+// the text tables: the default QLocale becomes German for "deutsch" (and
+// while no language file was ever loaded), English for any other, and every
+// window receives QEvent::LanguageChange. Forms 1..23: the
 // form's table rows onto its open window, then the form's rules and its
 // labeller; only once a language was loaded (until then every form keeps
 // the captions it was built with). A form without an open window gets only

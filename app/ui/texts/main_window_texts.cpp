@@ -6,6 +6,7 @@
 #include "core/base/texts/language_files.h"
 #include "core/base/texts/product_name.h"
 #include "core/base/texts/ui_text_tables.h"
+#include "job/load/job_loader.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
 #include "ui/texts/form_texts.h"
@@ -27,7 +28,9 @@ void TTorvik::ApplyTexts() {
   }
 }
 
-void TTorvik::ShowProgramTitle() { setWindowTitle(QString::fromStdString(ProgramTitle().utf8)); }
+void TTorvik::ShowProgramTitle() {
+  setWindowTitle(QString::fromStdString(ProgramTitle().utf8) + FromCp1252(MainCaptionFileName()));
+}
 
 void TTorvik::ApplyProductName() {
   ::ApplyProductName();

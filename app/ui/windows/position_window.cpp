@@ -8,6 +8,7 @@
 #include "core/base/controller_status.h"
 #include "core/params/registry_settings.h"
 #include "core/seams/windows.h"
+#include "platform/qt_window_placement.h"
 #include "ui/main_window.h"
 #include "ui/texts/language_texts.h"
 #include "ui/windows/position_texts.h"
@@ -103,7 +104,9 @@ void TPosInfo::ShowFourthAxis(int32_t letter) {
 void ShowPositionWindow() {
   ClosePositionWindow();
   gPosInfo = new TPosInfo(MainWindow());
-  gPosInfo->move(SettingOr(setting::PosInfoLeft, kDefaultLeft), SettingOr(setting::PosInfoTop, kDefaultTop));
+  // Its stored place, unless that covers the main window's menus: then beside it.
+  platform::MoveClearOfMainWindow(
+      *gPosInfo, QPoint(SettingOr(setting::PosInfoLeft, kDefaultLeft), SettingOr(setting::PosInfoTop, kDefaultTop)));
   ApplyLanguageTexts(TUiForm::PositionWindow, *gPosInfo);
   gPosInfo->show();
   gPositionWindowOpen = 1;

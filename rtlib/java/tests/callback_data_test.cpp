@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver_fixture.h"
+#include "rtlib/tests/core/driver_fixture.h"
 
 namespace vemrel::jni {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "device_database_for_test.h"
+#include "platform/tests/device_database_for_test.h"
 #include "driver/port_mgr.h"
 #include "driver/setup_inf.h"
 #include "driver_fixture.h"

@@ -12,14 +12,14 @@
 #include "base/api_frame.h"
 #include "driver/kernel_file.h"
 #include "library/bvcust_driver.h"
-#include "object_namespace_for_test.h"
+#include "platform/tests/object_namespace_for_test.h"
 #include "platform/message_box.h"
 #include "platform/service_manager.h"
 #include "platform/windows_version.h"
 #include "simkernel/sim_kernel.h"
 #include "vemrel/sim_kernel_controls.h"
 #include "vemrel/vemrel.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace vemrel::test {
 

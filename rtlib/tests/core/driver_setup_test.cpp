@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/service_manager.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace vemrel {
 namespace {

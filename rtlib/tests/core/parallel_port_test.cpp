@@ -11,7 +11,7 @@
 #include "driver_fixture.h"
 #include "platform/parallel_port.h"
 #include "platform/system_thread.h"
-#include "scripted_parallel_port.h"
+#include "platform/tests/scripted_parallel_port.h"
 
 namespace vemrel::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "pe_images.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
-#include "windows_root_for_test.h"
+#include "platform/tests/windows_root_for_test.h"
 
 namespace vemrel {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "windows_root_for_test.h"
+#include "platform/tests/windows_root_for_test.h"
 
 namespace vemrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 
 #include "base/version_info.h"
-#include "controller_fixture.h"
+#include "softctl/tests/controller_fixture.h"
 #include "windowed_display.h"
 
 namespace {

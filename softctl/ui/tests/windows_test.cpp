@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -16,11 +18,11 @@
 
 #include "base/axis_setup.h"
 #include "base/controller_params.h"
-#include "controller_fixture.h"
+#include "softctl/tests/controller_fixture.h"
+#include "info_form.h"
 #include "io/status_window.h"
 #include "platform/registry.h"
 #include "steps/step_queue.h"
-#include "window_placement.h"
 #include "window_position.h"
 #include "windowed_display.h"
 
@@ -187,6 +189,27 @@ TEST(LogFormTest, ShowsWindows1252Text) {
   EXPECT_EQ(form.list()->item(0)->text(), QString::fromUtf8("Endschalter Überfahren €"));
 }
 
+// The fixed labels speak the host's language: German when the host declares
+// German as the default locale, English otherwise, and they follow a
+// LanguageChange that the host sends after switching.
+TEST(InfoFormTest, TheFixedLabelsFollowTheHostsLanguage) {
+  EnsureApplication();
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German));
+  tvlink::Tinfo form;
+  const auto text = [&form](const char* name) { return form.findChild<QLabel*>(name)->text(); };
+  EXPECT_EQ(text("Label2"), "Echtzeit-CNC-Kern");
+  EXPECT_EQ(text("Label3"), "Treiber:");
+  QLocale::setDefault(QLocale(QLocale::English));
+  QEvent change(QEvent::LanguageChange);
+  QApplication::sendEvent(&form, &change);
+  EXPECT_EQ(text("Label2"), "Real-time CNC kernel");
+  EXPECT_EQ(text("Label1"), "Software axis controller");
+  EXPECT_EQ(text("Label3"), "Driver:");
+  EXPECT_EQ(text("Label5"), "Position absolute and relative");
+  QLocale::setDefault(before);
+}
+
 // The cycle runs on its own thread here, as in the library.
 TEST_F(WindowsTest, PositionLabelsChangeOnlyForChangedAxes) {
   Open();
@@ -276,25 +299,6 @@ TEST_F(WindowsTest, OpensBesideTheMainWindowAndKeepsAStoredPlaceClearOfIt) {
   QCoreApplication::processEvents();
   EXPECT_EQ(windows_.info_form()->pos(), QPoint(main.right() + 100, 40)) << "it stays where it was put";
   Close();
-}
-
-TEST(WindowPlacementTest, BesideTheMainWindowWhereItFits) {
-  const QRect screen(0, 0, 1000, 800);
-  const QSize own(240, 500);
-  struct Case {
-    QPoint wanted;
-    QRect main;
-    QPoint place;
-  } const cases[] = {
-      {{1, 1}, QRect(), {1, 1}},                          // no main window
-      {{700, 50}, QRect(0, 0, 600, 400), {700, 50}},      // clear of it
-      {{1, 1}, QRect(0, 0, 600, 400), {608, 0}},          // right of it
-      {{450, 150}, QRect(400, 100, 600, 400), {152, 100}},  // left of it
-      {{1, 1}, QRect(0, 0, 1000, 800), {760, 0}},         // full screen: the right edge
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(tvlink::status_window_place(c.wanted, own, c.main, screen), c.place) << c.main.width();
-  }
 }
 
 }  // namespace

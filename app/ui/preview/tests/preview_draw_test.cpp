@@ -102,6 +102,28 @@ TEST_F(PreviewDrawTest, AnHpglJobIsDrawnInItsToolColourAndPenUpMovesAreNot) {
   EXPECT_EQ(RecordingView().PanelText(6), "");
 }
 
+// After a refused load the preview shows the machine table with its grid and
+// axes, without the job that was loaded before; a new job is drawn again.
+TEST_F(PreviewDrawTest, WithoutItsJobPictureThePreviewDrawsTheGridAndAxesAlone) {
+  BuildOutlineJob(40, 30);
+  FitAndRedraw();
+  ASSERT_EQ(DrawnIn(TCanvasOp::Line, kToolRed).size(), 4U);
+  const std::size_t before = canvas_.Calls().size();
+  preview_->ShowJobPicture(false);
+  const auto drawnSince = [&](TCanvasOp op) {
+    const auto& calls = canvas_.Calls();
+    return std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end(),
+                         [op](const TCanvasCall& call) { return call.op == op; });
+  };
+  EXPECT_TRUE(DrawnIn(TCanvasOp::Line, kToolRed).empty());
+  EXPECT_GT(drawnSince(TCanvasOp::Fill), 0) << "the old picture cleared";
+  EXPECT_GT(drawnSince(TCanvasOp::Pixel), 0) << "the grid";
+  EXPECT_GT(drawnSince(TCanvasOp::Text), 0) << "the axes' labels";
+  preview_->ShowJobPicture(true);
+  FitAndRedraw();
+  EXPECT_EQ(DrawnIn(TCanvasOp::Line, kToolRed).size(), 4U);
+}
+
 // One scale for X and Y: a 10 x 10 mm square is drawn square and the
 // markers' circles round in every view mode at every window size (with
 // the table and working area in view, the square is a few pixels wide).
