@@ -24,7 +24,7 @@
 #include "support/file_bytes.h"
 #include "support/install_log_writer.h"
 #include "support/temp_folder.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace {
 

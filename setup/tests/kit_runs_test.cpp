@@ -17,7 +17,7 @@
 #include "platform/windows_files.h"
 #include "support/child_program.h"
 #include "support/temp_folder.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "host_file_bytes.h"
-#include "pe_string_table_writer.h"
+#include "platform/tests/pe_string_table_writer.h"
 #include "platform/file_in_use.h"
 #include "platform/message_box.h"
 #include "platform/pending_file_operations.h"
