@@ -1,0 +1,89 @@
+// The link breaks while a job runs (the controller falls silent after a job
+// line): the stop, the spindle and the job outputs off go out before the link
+// counts as offline, no further job line follows, and the job ends as
+// interrupted: its resume point outlives the reconnection, and the job
+// resumes there.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/controller_status.h"
+#include "core/base/param_table.h"
+#include "job/runner/job_runner.h"
+#include "job/tests/runner_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
+
+namespace {
+
+constexpr int32_t kKeepAliveLimit_ms = 1500;
+
+// 400 pen-down lines: the job is still sending when it is cut off.
+std::string LongJob() {
+  std::string text = "IN;SP1;PU0,0;";
+  for (int32_t i = 1; i <= 400; ++i) {
+    const int32_t x = (i % 2) * 4000;
+    text += "PD" + std::to_string(x) + "," + std::to_string(i * 100) + ";";
+  }
+  return text + "PU0,0;";
+}
+
+using JobLinkLossTest = JobRunnerTest;
+
+TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
+  ConnectReferenced();
+  SetParameter(param::TOP, 5000);  // longer than the keep-alive's: its silence is found first
+  SetParameter(param::RESUME, 1);
+  sim_->jobLinesPerTick = 1;
+  LoadHpgl(LongJob());
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
+  ASSERT_GE(gReportedElement, 10);
+  sim_->silent = true;
+  const std::size_t linesBefore = sim_->Lines().size();
+  int32_t offline_ms = 0;
+  while (!gOffline && offline_ms < 5000) {
+    JobStep();
+    offline_ms += 5;
+  }
+  ASSERT_TRUE(gOffline);
+  EXPECT_LE(offline_ms, kKeepAliveLimit_ms + 20);
+  RunJob(100);
+  EXPECT_FALSE(JobRunning());
+
+  const std::vector<std::string> all = sim_->Lines();
+  const std::vector<std::string> after(all.begin() + static_cast<std::ptrdiff_t>(linesBefore), all.end());
+  std::size_t stop = 0;
+  while (stop < after.size() && after[stop] != "@B") ++stop;
+  ASSERT_LT(stop, after.size()) << "no stop";
+  const std::vector<std::string> tail(after.begin() + static_cast<std::ptrdiff_t>(stop), after.end());
+  ASSERT_GE(tail.size(), 3u);
+  EXPECT_EQ(tail[1], "D0");
+  EXPECT_EQ(tail[2].substr(0, 1), "A");  // the output byte
+  // Up to the reconnection only the polls of the offline link: no job line.
+  for (std::size_t i = 3; i < tail.size() && tail[i] != "@S"; ++i) EXPECT_EQ(tail[i].substr(0, 1), "@") << tail[i];
+  constexpr int32_t kSpindleCoolantDosingRunning = 0x17;  // the collet keeps holding the tool
+  EXPECT_EQ(SetOutputBits(-1000, 0, false) & kSpindleCoolantDosingRunning, 0);
+
+  const int32_t resumeElement = GetJobResumePoint();
+  EXPECT_GT(resumeElement, 0);
+  sim_->silent = false;
+  for (int32_t elapsed = 0; elapsed < 10000 && gOffline; elapsed += 5) JobStep();
+  RunJob(2000);
+  ASSERT_FALSE(gOffline);
+  EXPECT_EQ(GetJobResumePoint(), resumeElement);
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_link_loss.txt"), sim_->Transcript());
+
+  // The operator resumes: the controller counts on from the resume point
+  // and the job runs to its end.
+  sim_->ClearLog();
+  StartJob();
+  ASSERT_TRUE(RunUntilState(80));  // the resume question
+  RequestJobResume();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages());
+  EXPECT_EQ(sim_->CountLines("@N" + std::to_string(resumeElement - 1)), 1);
+  EXPECT_EQ(GetJobResumePoint(), 0);
+}
+
+}  // namespace
