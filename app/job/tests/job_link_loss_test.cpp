@@ -5,6 +5,7 @@
 // resumes there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,19 @@ TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
   ASSERT_TRUE(RunUntilState(80));  // the resume question
   RequestJobResume();
   ASSERT_TRUE(RunUntilJobEndsClosingMessages());
-  EXPECT_EQ(sim_->CountLines("@N" + std::to_string(resumeElement - 1)), 1);
+  EXPECT_EQ(std::count(sim_->Lines().begin(), sim_->Lines().end(), "@N" + std::to_string(resumeElement - 1)), 1);
   EXPECT_EQ(GetJobResumePoint(), 0);
+  // Where the machine stopped is unknown: the approach goes to where the
+  // resumed element starts, the end of pen-down line k of the file (the
+  // first element is the move to 0,0), not to where the stream had got to.
+  const int32_t k = resumeElement - 2;
+  const std::string start = "X" + std::to_string(k % 2 * 100000) + ",Y" + std::to_string(k * 2500);
+  const std::vector<std::string>& resumed = sim_->Lines();
+  const auto approach = std::find_if(resumed.begin(), resumed.end(), [](const std::string& line) {
+    return line.starts_with("V1,X") || line.starts_with("V2,X");
+  });
+  ASSERT_NE(approach, resumed.end());
+  EXPECT_EQ(approach->substr(3), start);
 }
 
 }  // namespace
