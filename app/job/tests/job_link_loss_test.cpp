@@ -2,15 +2,21 @@
 // line): the stop, the spindle and the job outputs off go out before the link
 // counts as offline, no further job line follows, and the job ends as
 // interrupted: its resume point outlives the reconnection, and the job
-// resumes there.
+// resumes there. And the link that did not break: a job file refused with
+// an error box leaves it online.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/base/controller_status.h"
+#include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/program/system_tick.h"
+#include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
 #include "job/tests/runner_fixture.h"
 #include "support/golden_file.h"
@@ -96,6 +102,38 @@ TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
   });
   ASSERT_NE(approach, resumed.end());
   EXPECT_EQ(approach->substr(3), start);
+}
+
+// A file without data is refused with error 10 while the program's timer
+// goes on ticking inside the box; once the operator closed it after 5 s, the
+// controller that answered all along is still online.
+JobLinkLossTest* gTest = nullptr;
+
+TEST_F(JobLinkLossTest, ARefusedFileLeavesTheLinkOnline) {
+  ConnectReferenced();
+  gMsPerTick = 5;
+  gTest = this;
+  const auto timerTick = [] {
+    gTest->sim_->Tick();
+    SystemTick();
+  };
+  boxes_.SetWhileOpen(
+      [](void* tick) {
+        for (int32_t open_ms = 0; open_ms < 5000; open_ms += 5) (*static_cast<decltype(timerTick)*>(tick))();
+      },
+      const_cast<void*>(static_cast<const void*>(&timerTick)));
+  const std::string path = programDir_ + "empty.plt";
+  std::ofstream(path, std::ios::binary) << "IN;";
+  gJobFile = path;
+  StateStackOp(soSet, psFileLoaded);
+  gLoadSubState = 0;
+  for (int32_t elapsed = 0; elapsed < 500 && boxes_.Shown().empty(); elapsed += 5) timerTick();
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  for (int32_t elapsed = 0; elapsed < 5000; elapsed += 5) timerTick();
+  EXPECT_FALSE(gOffline);
+  EXPECT_EQ(sim_->CountLines("@S"), 0);  // no new connect sequence
+  gTest = nullptr;
 }
 
 }  // namespace
