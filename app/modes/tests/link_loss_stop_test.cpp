@@ -45,9 +45,14 @@ class LinkLossStopTest : public ModeTest {
     }
     return -1;
   }
-  // The fault: once the controller answered `line`, nothing comes back.
-  // The stop must reach it and the machine stand when the link goes offline.
-  void ExpectStoppedOnLinkLoss(const std::string& line, const char* golden) {
+  // Pushes `state`; the fault: once the controller answered `line`, nothing
+  // comes back. The stop must reach it and the machine stand when the link
+  // goes offline.
+  void ExpectStoppedOnLinkLoss(int32_t state, const std::string& line, const char* golden) {
+    sim_->moveUnitsPerTick = 10;
+    sim_->silentAfterLine = line;
+    StartTranscript();
+    StateStackOp(soPush, state);
     for (int32_t elapsed = 0; elapsed < 5000 && !sim_->silent; elapsed += 5) ModeStep();
     ASSERT_TRUE(sim_->silent) << line << " never went out";
     const int32_t offline_ms = RunUntilOffline();
@@ -67,23 +72,15 @@ TEST_F(LinkLossStopTest, TheToolLengthProbeIsStopped) {
   SetParam(param::WLENY, 1000);
   SetParam(param::WLENZ, 30000);
   gActiveTool = gDisplayedTool = 3;
-  sim_->moveUnitsPerTick = 10;
-  sim_->silentAfterLine = "$E86,z999999";
-  StartTranscript();
   gToolChangeRequest = tcMeasureBase + 3;
-  StateStackOp(soPush, psToolChange);
-  ExpectStoppedOnLinkLoss("$E86,z999999", "link_loss_tool_probe.txt");
+  ExpectStoppedOnLinkLoss(psToolChange, "$E86,z999999", "link_loss_tool_probe.txt");
 }
 
 // The park move (F9) runs toward its target.
 TEST_F(LinkLossStopTest, TheParkMoveIsStopped) {
   SetParam(param::PX, 50000);
-  sim_->moveUnitsPerTick = 10;
-  sim_->silentAfterLine = "$E1,x50000";
-  StartTranscript();
   gPositionMoveRequest = prParkPosition;
-  StateStackOp(soPush, psPositionMove);
-  ExpectStoppedOnLinkLoss("$E1,x50000", "link_loss_park_move.txt");
+  ExpectStoppedOnLinkLoss(psPositionMove, "$E1,x50000", "link_loss_park_move.txt");
 }
 
 // The session-start macro probes the zero point (opcode 45): the macro is
@@ -92,12 +89,8 @@ TEST_F(LinkLossStopTest, TheSessionMacroProbeIsStoppedAndTheMacroCancelled) {
   constexpr int32_t kProbeZ = 45;
   gProbeAvailable = 1;
   AppendMacroNode(kSessionStartMacro, kProbeZ, 0, 0, 0);
-  sim_->moveUnitsPerTick = 10;
-  sim_->silentAfterLine = "$E86,z999999";
-  StartTranscript();
   gMacroNumber = kSessionStartMacro;
-  StateStackOp(soPush, psMacro);
-  ExpectStoppedOnLinkLoss("$E86,z999999", "link_loss_session_macro_probe.txt");
+  ExpectStoppedOnLinkLoss(psMacro, "$E86,z999999", "link_loss_session_macro_probe.txt");
   EXPECT_FALSE(OnStack(psMacro));
   EXPECT_NE(Transcript().find("Macro canceled"), std::string::npos);
 }
