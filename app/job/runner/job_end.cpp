@@ -198,7 +198,9 @@ void AbortEnd() {
 
 bool JobMayMove() {
   const int32_t state = gJobState;
-  return state != 0 && (state < jsOffline || state > jsLinkLost);
+  // The resume question waits before anything is sent; its resume point stays.
+  if (state == 0 || state == jsStartChoice) return false;
+  return state < jsOffline || state > jsLinkLost;
 }
 
 void StopJobOnLinkLoss() {

@@ -64,7 +64,7 @@ void ShowPendingMoveMessage();
 void LeaveJob();
 
 // The job may have a motion running: it runs on the machine (not the
-// offline simulation) and has not ended.
+// offline simulation), has not ended and does not wait at the resume question.
 bool JobMayMove();
 // The link is lost while the job runs: "@B" (while the port is open), the
 // running macro cancelled, "D0" and the spindle, coolant, dosing and

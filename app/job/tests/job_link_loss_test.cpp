@@ -104,6 +104,22 @@ TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
   EXPECT_EQ(approach->substr(3), start);
 }
 
+// At the resume question nothing has been sent: a link lost there stops
+// nothing and leaves the resume point as it was.
+TEST_F(JobLinkLossTest, TheResumeQuestionKeepsItsResumePoint) {
+  ConnectReferenced();
+  LoadHpgl(LongJob());
+  SetParameter(param::RESUME, 1);
+  gJobResumeElement = 9;
+  StartJob();
+  ASSERT_TRUE(RunUntilState(80));
+  gReportedElement = 4;
+  EXPECT_FALSE(JobMayMove());
+  StopJobOnLinkLoss();
+  EXPECT_EQ(GetJobResumePoint(), 9);
+  EXPECT_EQ(gJobState, 80);
+}
+
 // A file without data is refused with error 10 while the program's timer
 // goes on ticking inside the box; once the operator closed it after 5 s, the
 // controller that answered all along is still online.
