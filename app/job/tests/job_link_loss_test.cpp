@@ -104,6 +104,33 @@ TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
   EXPECT_EQ(approach->substr(3), start);
 }
 
+// The controller answers the keep-alive but no longer the job's progress
+// query: the job's reply watchdog takes the link offline, and the stop with
+// the spindle and outputs off goes out first; the job ends with error 100
+// and keeps its resume point.
+TEST_F(JobLinkLossTest, TheJobsReplyWatchdogStopsTheJobFirst) {
+  ConnectReferenced();
+  SetParameter(param::TOP, 300);
+  sim_->jobLinesPerTick = 1;
+  LoadHpgl(LongJob());
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
+  ASSERT_GE(gReportedElement, 10);
+  sim_->silentLines.insert("@N");
+  sim_->ClearLog();
+  ASSERT_TRUE(RunUntilJobEnds(10000));
+  EXPECT_TRUE(gOffline);
+  const std::vector<std::string>& lines = sim_->Lines();
+  const auto stop = std::find(lines.begin(), lines.end(), "@B");
+  ASSERT_NE(stop, lines.end());
+  ASSERT_GE(lines.end() - stop, 3);
+  EXPECT_EQ(*(stop + 1), "D0");
+  EXPECT_EQ((stop + 2)->substr(0, 1), "A");
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+  EXPECT_GT(GetJobResumePoint(), 0);
+}
+
 // At the resume question nothing has been sent: a link lost there stops
 // nothing and leaves the resume point as it was.
 TEST_F(JobLinkLossTest, TheResumeQuestionKeepsItsResumePoint) {
