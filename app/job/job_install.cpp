@@ -28,6 +28,12 @@ class TJobCode final : public TJobControl {
   void ClearJobResumePoint() override { ::ClearJobResumePoint(); }
   void CancelJob() override { ::CancelJob(); }
   void CancelMacro() override { ::CancelMacro(); }
+  void ClearResumePointOnLinkChange() override { ::ClearResumePointOnLinkChange(); }
+  bool MayMove(int32_t state) override {
+    if (state == psJob) return JobMayMove();
+    return state == psMacro && MacroMayMove();
+  }
+  void StopJobOnLinkLoss() override { ::StopJobOnLinkLoss(); }
   void SetOutputBits(int32_t code) override { ::SetOutputBits(code, 0, false); }
   void SetActiveTool(int32_t tool) override { ::SetActiveTool(tool); }
   void ShowPendingMoveMessage() override { ::ShowPendingMoveMessage(); }

@@ -5,15 +5,20 @@
 #include "core/program/dispatcher.h"
 #include "core/seams/mode_control.h"
 #include "modes/digitize/digitize.h"
+#include "modes/digitize/digitize_state.h"
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/main_joystick.h"
 #include "modes/manual/manual.h"
+#include "modes/manual/manual_state.h"
 #include "modes/manual_mode.h"
 #include "modes/position/position_move.h"
+#include "modes/position/position_steps.h"
 #include "modes/special/special.h"
+#include "modes/special/special_steps.h"
 #include "modes/teach_in/teach_in.h"
 #include "modes/tool_change/tool_change.h"
+#include "modes/tool_change/tool_change_steps.h"
 
 namespace {
 
@@ -38,6 +43,18 @@ class TMachineModes final : public TModeControl {
   void ShowSpecialForms() override { ::ShowSpecialForms(); }
   void ShowJoystickCalibration() override { ::ShowJoystickCalibration(); }
   void ShowJoystickPanel() override { ::ShowJoystickPanel(); }
+  bool MayMove(int32_t state) override {
+    switch (state) {
+      case psHoming: return HomingMayMove();
+      case psManual: return ManualSteps().MayMove();
+      case psPositionMove: return PositionMoveSteps().MayMove();
+      case psToolChange: return ToolChangeSteps().MayMove();
+      case psSpecial: return SpecialSteps().MayMove();
+      case psJoystickMove: return JoystickMayMove();
+      case psDigitize: return DigitizeSteps().MayMove();
+      default: return false;  // the joystick calibration and the teach-in move nothing themselves
+    }
+  }
 };
 
 }  // namespace

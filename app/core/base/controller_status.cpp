@@ -70,7 +70,7 @@ void GoOnline() {
       gParamTable[first + tool].sentValue = -1;
     }
   }
-  JobControl().ClearJobResumePoint();
+  JobControl().ClearResumePointOnLinkChange();
 }
 
 void GoOffline() {
@@ -81,7 +81,7 @@ void GoOffline() {
     MainView().SetComponentEnabled(TViewForm::ParamDialog, box, false);
   }
   gJobFeaturesEnabled = 0;
-  JobControl().ClearJobResumePoint();
+  JobControl().ClearResumePointOnLinkChange();
 }
 
 void ResetControllerStatus() {

@@ -3,7 +3,19 @@
 
 #include "core/base/ms_clock.h"
 
+namespace {
+
+uint32_t gWatchdogRestarts = 0;
+
+}  // namespace
+
+void RestartStepWatchdogs() { ++gWatchdogRestarts; }
+
 bool TStepWatchdog::Expired(int32_t subStep, int32_t limit_ms) {
+  if (restarts_ != gWatchdogRestarts) {
+    restarts_ = gWatchdogRestarts;
+    since_ms_ = gMsClock;
+  }
   if (limit_ms > 0 && subStep == watched_ && MsSince(since_ms_) > limit_ms) {
     since_ms_ = gMsClock;
     return true;

@@ -20,4 +20,9 @@ class TStepWatchdog {
   static constexpr int32_t kNothingWatched = -1;
   int32_t watched_ = kNothingWatched;
   int32_t since_ms_ = 0;
+  uint32_t restarts_ = 0;  // RestartStepWatchdogs calls seen when armed
 };
+
+// Every watchdog counts its wait afresh from its next call: the time before
+// did not pass for the link (a modal box held the tick, see SystemTick).
+void RestartStepWatchdogs();

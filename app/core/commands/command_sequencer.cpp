@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/base/controller_status.h"
-#include "core/base/error_messages.h"
 #include "core/base/file_name_utils.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
@@ -20,6 +19,7 @@
 #include "core/commands/command_chain.h"
 #include "core/commands/command_progress.h"
 #include "core/link/key_queue.h"
+#include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
 #include "core/params/macro_file.h"
 #include "platform/program_files.h"
@@ -337,7 +337,7 @@ void EndChainKeepingNumber() {
 
 void CommandWatchdog(int32_t timeout_ms) {
   if (!gWatchdog.Expired(gCommandSubStep, timeout_ms)) return;
-  ShowError(kLinkBrokenError, 0, nullptr);
+  ReportLinkBroken();
   gCommandSubStep = gCommandSubStep == 3 ? 4 : 12;
 }
 

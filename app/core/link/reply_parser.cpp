@@ -15,8 +15,10 @@
 #include "core/base/session_log.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/base/step_watchdog.h"
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
+#include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
 #include "core/seams/windows.h"
 
@@ -97,7 +99,7 @@ void Supervise() {
       gReplyArrived = 0;
       Send("@X\r");
     }
-    if (MsSince(gLastReplyTime) > kOfflineAfterMs) GoOffline();
+    if (MsSince(gLastReplyTime) > kOfflineAfterMs) LoseLink();
     return;
   }
   if (MsSince(gLastOfflinePoll) > kOfflinePollEveryMs) {
@@ -271,6 +273,11 @@ const char* LastReply() { return gReceive.replyBuffer; }
 void StartConnect() {
   gCommandNumber = 2;
   StateStackOp(soPush, psCommand);
+}
+
+void RestartLinkSilence() {
+  gLastReplyTime = gLastSendTime = gMsClock;
+  RestartStepWatchdogs();
 }
 
 void ResetReplyParser() {

@@ -18,5 +18,9 @@ const char* LastReply();
 // gCommandNumber := 2 and push psCommand: the connect sequence.
 void StartConnect();
 
+// The link's silence counts from now: the keep-alive's send and reply times
+// and every reply watchdog (RestartStepWatchdogs) start afresh.
+void RestartLinkSilence();
+
 // Back to the state at program start (empty ring, no line begun).
 void ResetReplyParser();

@@ -10,13 +10,30 @@
 
 int32_t gTickBusy = 0;
 
+namespace {
+
+// A tick came while a modal box held the tick at work.
+bool gTickHeld = false;
+
+}  // namespace
+
 void SystemTick() {
   AdvanceMsClock(gMsPerTick);
-  if (gTickBusy != 0) return;
+  if (gTickBusy != 0) {
+    gTickHeld = true;
+    return;
+  }
   ++gTickBusy;
   PollController();
   RunStateStep();
   --gTickBusy;
+  // While the box was open nobody polled or answered: that time is no
+  // silence of the controller (the keep-alive and the reply watchdogs would
+  // take the link offline at once).
+  if (gTickHeld) {
+    gTickHeld = false;
+    RestartLinkSilence();
+  }
 }
 
 int32_t CalibratedMsPerTick(int32_t interval_ms, uint32_t realTime_ms, uint32_t counted_ms) {
@@ -42,4 +59,7 @@ bool TClockCalibration::OnTimer(int32_t tickInterval_ms, int32_t period_ms) {
   return true;
 }
 
-void ResetSystemTick() { gTickBusy = 0; }
+void ResetSystemTick() {
+  gTickBusy = 0;
+  gTickHeld = false;
+}

@@ -14,6 +14,8 @@ inline constexpr int32_t kLibrarySystemTick_ms = 2;
 
 // One tick: gMsClock += gMsPerTick, then, unless a tick is already at work,
 // poll the controller link and run one step of the current program state.
+// When ticks came while it was at work (a modal box was open), the link's
+// silence is counted afresh from its end (RestartLinkSilence).
 void SystemTick();
 // No tick at work.
 void ResetSystemTick();

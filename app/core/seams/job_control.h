@@ -27,6 +27,16 @@ class TJobControl {
   virtual void MarkNewJobLoaded() {}
   // Forgets the resume point of an interrupted job.
   virtual void ClearJobResumePoint() {}
+  // The link went on- or offline: the resume point is forgotten, except the
+  // one that a job stopped by the loss of the link left for the operator.
+  virtual void ClearResumePointOnLinkChange() { ClearJobResumePoint(); }
+  // Whether the job (psJob) or the macro (psMacro, with what it serves) may
+  // have a motion running. Asked through MotionMayRun (core/link/link_loss.h).
+  virtual bool MayMove(int32_t /*state*/) { return false; }
+  // The link is lost while the job runs: the best-effort stop, spindle and
+  // job outputs off, the running macro cancelled; the job then ends as
+  // interrupted and keeps its resume point.
+  virtual void StopJobOnLinkLoss() {}
   // Stops the running job (the protective hood opened).
   virtual void CancelJob() {}
   // Stops a running macro's motion and ends it (the protective hood opened

@@ -61,6 +61,10 @@ class TModeControl {
   // The tool a running tool change brings or measures (0 none); macro 14
   // shows it when it closes the collet.
   virtual int32_t CurrentChangeTool() { return 0; }
+  // Whether the mode of program state `state` may have a motion running in
+  // its current sub-step (a move, probe or homing it started and whose end
+  // it has not seen). Asked through MotionMayRun (core/link/link_loss.h).
+  virtual bool MayMove(int32_t /*state*/) { return false; }
 };
 
 // Requests of the main window's commands and keys for the machine modes.

@@ -9,10 +9,12 @@
 #include "core/base/state_stack.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
+#include "core/link/motion_stop.h"
 #include "core/params/param_files.h"
 #include "core/params/registry_settings.h"
 #include "core/seams/ui_texts.h"
 #include "job/load/job_loader.h"
+#include "job/runner/macros/macro_executor.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_windows.h"
 #include "job/runner/runner_state.h"
@@ -59,6 +61,8 @@ void EndOnMachine() {
   saved.tool = ToolChangeMode() ? gDisplayedTool : gActiveTool;
   saved.outputByte = r.outputByte;
   saved.spindle = r.spindleValue;
+  saved.fromWalk = false;
+  r.resumeOutlivesLink = false;
   ProtocolNote(Format("Saved Pos. X = %d", saved.x).c_str());
   ProtocolNote(Format("Saved Pos. Y = %d", saved.y).c_str());
   ProtocolNote(Format("Saved Pos. Z = %d", saved.z).c_str());
@@ -192,6 +196,41 @@ void AbortEnd() {
   CloseDialog();
 }
 
+bool JobMayMove() {
+  const int32_t state = gJobState;
+  // The resume question waits before anything is sent; its resume point stays.
+  if (state == 0 || state == jsStartChoice) return false;
+  return state < jsOffline || state > jsLinkLost;
+}
+
+void StopJobOnLinkLoss() {
+  TJobRunner& r = gRunner;
+  if (!JobMayMove()) return;
+  StopWhateverMoves();
+  CancelMacro();
+  // What a stop on the machine would save (EndOnMachine); the position the
+  // machine stopped at is not known.
+  TJobResumeRecord& saved = r.resumeRecord;
+  saved.x = r.lastPos[0];
+  saved.y = r.lastPos[1];
+  saved.z = r.lastPos[2];
+  saved.u = r.lastPos[3];
+  saved.tool = ToolChangeMode() ? gDisplayedTool : gActiveTool;
+  saved.outputByte = r.outputByte;
+  saved.spindle = r.spindleValue;
+  saved.fromWalk = true;
+  gJobResumeElement = gReportedElement;
+  r.resumeOutlivesLink = true;
+  JobNote("Job stopped: link lost");
+  ProtocolNote(Format("Saved command = %d", gJobResumeElement).c_str());
+  SendLine("D0\r");
+  r.spindleValue = 0;
+  for (int32_t code : {-kCoolant, -kDosing, -kSpindle}) SetOutputBits(code, 0, false);
+  SetOutputBits(-kJobRunning, 0, true);
+  gJobStopFlag = true;
+  gJobState = jsLinkLost;
+}
+
 bool RunEndState(int32_t state) {
   TJobRunner& r = gRunner;
   switch (state) {
@@ -226,6 +265,11 @@ bool RunEndState(int32_t state) {
     case jsOfflineQuery:
       r.offlineCounter = kOfflineDone + 1;
       gJobState = jsOfflineStep;
+      return true;
+    case jsLinkLost:
+      // The operator learns why the job stopped ("Verbindung abgebrochen").
+      ShowError(kLinkBrokenError, 0, nullptr);
+      EndJob();
       return true;
     case jsRepeatOrFinish: RepeatOrFinish(); return true;
     case 601:

@@ -93,7 +93,7 @@ void Resume() {
   r.resumeTool = ReduceTool(e.tool);
   gActiveTool = r.resumeTool;
   int32_t walkEnd[4];
-  if ((e.type == etArcBegin || r.startFromInEffect) && WalkEndPosition(walkEnd)) {
+  if ((e.type == etArcBegin || r.startFromInEffect || r.resumeRecord.fromWalk) && WalkEndPosition(walkEnd)) {
     r.resumeRecord.x = walkEnd[0];
     r.resumeRecord.y = walkEnd[1];
     if (kind == kWalkDin) {
@@ -303,6 +303,11 @@ int32_t GetJobResumePoint() { return gJobResumeElement; }
 void ClearJobResumePoint() {
   gJobResumeElement = 0;
   gJobResumeChoice = 0;
+  gRunner.resumeOutlivesLink = false;
+}
+
+void ClearResumePointOnLinkChange() {
+  if (!gRunner.resumeOutlivesLink || gJobResumeElement == 0) ClearJobResumePoint();
 }
 
 void RequestJobResume() { gJobResumeChoice = gJobResumeElement == 1 ? kRestart : kResume; }

@@ -63,6 +63,19 @@ void ShowPendingMoveMessage();
 // top that gives the job up (a homing that stopped unreferenced).
 void LeaveJob();
 
+// The job may have a motion running: it runs on the machine (not the
+// offline simulation), has not ended and does not wait at the resume question.
+bool JobMayMove();
+// The link is lost while the job runs: "@B" (while the port is open), the
+// running macro cancelled, "D0" and the spindle, coolant, dosing and
+// job-running outputs off; the resume point is the element the controller
+// reported last, and it outlives the link's going off- and online. The job
+// ends as stopped on its next step, with error 100 ("Verbindung abgebrochen").
+void StopJobOnLinkLoss();
+// GoOnline and GoOffline: ClearJobResumePoint, except for the resume point
+// that StopJobOnLinkLoss left.
+void ClearResumePointOnLinkChange();
+
 // Stop request (the dialog's stop button, the keypad, the hood, a stopping
 // external message, the tool change).
 void CancelJob();

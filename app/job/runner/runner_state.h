@@ -43,6 +43,7 @@ enum TJobStateNumber : int32_t {
   jsOffline = 500,
   jsOfflineStep = 502,
   jsOfflineQuery = 503,
+  jsLinkLost = 504,
   jsRepeatOrFinish = 600,
   jsChanger = 650,
   jsOverride = 700,
@@ -55,6 +56,10 @@ struct TJobResumeRecord {
   int32_t tool;
   int32_t outputByte;
   int32_t spindle;
+  // The job stopped on the loss of the link, where the machine stood is
+  // unknown: the resume takes X and Y (DIN/NCP also Z and U) from the walk
+  // to the resume element, as for an arc begin; z is the stream's last Z.
+  bool fromWalk;
 };
 
 // The element being handled, as the stream delivered it; x, y, z, u carry the
@@ -109,6 +114,8 @@ struct TJobRunner {
   int32_t pathStart[4] = {};
   bool awayFromPath = false;
   TJobResumeRecord resumeRecord = {};
+  // The resume point was left by the loss of the link: going on- or offline keeps it.
+  bool resumeOutlivesLink = false;
   // Set-up lines (states 3 and 4) and the line list of states 605 and 606;
   // an empty line ends the list.
   std::vector<std::string> lines;

@@ -9,6 +9,7 @@
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
+#include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/runner_state.h"
@@ -54,8 +55,11 @@ bool ReplyArrived() { return ReplyArrived(Param(param::TOP)); }
 void CheckJobStateTimeout(int32_t timeout_ms) {
   TJobRunner& r = gRunner;
   if (!r.watchdog.Expired(gJobState, timeout_ms)) return;
-  ShowError(kLinkBrokenError, 0, nullptr);
+  StopOnLinkLoss();
   r.stateTime_ms = gMsClock;
+  // A job that the loss stopped reports it as it ends (jsLinkLost).
+  if (gJobState == jsLinkLost) return;
+  ShowError(kLinkBrokenError, 0, nullptr);
   gJobState = jsProgressQuery;
 }
 

@@ -33,6 +33,9 @@ void HomingWatchdog(int32_t timeout_ms);
 // Stop, Esc and the hood: a simulated homing ends at once; a homing on the
 // machine stops it with "@B" and waits for standstill.
 void AbortHoming();
+// A homing or its set-up may move the machine: any sub-step of a homing on
+// the machine (the simulation offline moves nothing).
+bool HomingMayMove();
 // Display-timer companion: shows the progress window when the step asked.
 void ShowHomingProgress();
 // Key timer: the keypad's stop and esc keys abort the homing.

@@ -56,6 +56,10 @@ void AbortHoming() {
   CancelMacro();
 }
 
+bool HomingMayMove() {
+  return gHomingSubStep != 0 && !gSimulated && gHomingSubStep != kSimulatedSecond && gHomingSubStep != kAbortOffline;
+}
+
 void ShowHomingProgress() { gProgress.Show(); }
 
 void HomingKeys() {

@@ -27,6 +27,8 @@ void ShowJoystickPanel();
 void StopJoystickMove();
 // The protective hood opened: while a speed is set, "@B" and every speed 0.
 void StopJoystickOnHood();
+// A speed may be set in the controller (the jogging loop and its stops).
+bool JoystickMayMove();
 // Time-out in ms: a sub-step unchanged for longer (strictly) gives error 100
 // and the offline loop; 0 re-arms.
 void JoystickMoveWatchdog(int32_t timeout_ms);

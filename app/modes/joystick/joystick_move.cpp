@@ -381,6 +381,8 @@ void StopJoystickMove() {
   gJoystickMoveStep = kStop;
 }
 
+bool JoystickMayMove() { return gSteps.MayMove(); }
+
 void StopJoystickOnHood() {
   const int32_t subStep = gJoystickMoveStep;
   if (subStep == 0 || subStep >= kOfflineLoop) return;

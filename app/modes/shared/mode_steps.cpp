@@ -61,7 +61,7 @@ bool TModeSteps::WaitedLongerThan(int32_t ms) const { return MsSince(mark_ms_) >
 bool TModeSteps::WaitedAtLeast(int32_t ms) const { return MsSince(mark_ms_) >= ms; }
 
 bool TModeSteps::StopIfMoving() {
-  if (mayMove_ == nullptr || !mayMove_(subStep_)) return false;
+  if (!MayMove()) return false;
   return StopWhateverMoves(stop_);
 }
 

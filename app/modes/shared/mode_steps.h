@@ -56,6 +56,8 @@ class TModeSteps {
   // Watchdog disarmed, time mark 0.
   void Reset();
 
+  // Whether mayMove says a motion may run in the current sub-step.
+  bool MayMove() const { return mayMove_ != nullptr && mayMove_(subStep_); }
   // The best-effort stop when mayMove says a motion may run in the current
   // sub-step: the time-out's, and the stop operations' while the link counts
   // as offline. True when it went out.

@@ -139,6 +139,16 @@ std::string ModeTest::Transcript() const {
   return text;
 }
 
+std::string ModeTest::LinesAfter(const ControllerSim& sim, const std::string& from) {
+  std::string text;
+  bool seen = false;
+  for (const std::string& line : sim.Lines()) {
+    if (seen) text += line + "|";
+    seen = seen || line == from;
+  }
+  return text;
+}
+
 void ModeTest::Answer(const std::string& line, const std::string& reply) {
   sim_->silentLines.insert(line);
   scripts_.push_back({line, reply + "\r", 0, 0, 0});

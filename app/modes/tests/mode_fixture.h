@@ -34,6 +34,8 @@ class ModeTest : public CommandTest {
   // times counted from this moment.
   void StartTranscript();
   std::string Transcript() const;
+  // The lines the controller took after the first one equal to `from`, each ended by "|".
+  static std::string LinesAfter(const ControllerSim& sim, const std::string& from);
 
   // The simulator keeps silent on `line`; the fixture answers `reply` (a
   // line without its CR).

@@ -41,17 +41,6 @@ void ExpectGoldenTranscript(const ModeTest& test, const std::string& file) {
   EXPECT_GOLDEN(torvik_test::TestData("golden/" + file), test.Transcript());
 }
 
-// The lines the controller took after the first one equal to `from`, each ended by "|".
-std::string LinesAfter(const ControllerSim& sim, const std::string& from) {
-  std::string text;
-  bool seen = false;
-  for (const std::string& line : sim.Lines()) {
-    if (seen) text += line + "|";
-    seen = seen || line == from;
-  }
-  return text;
-}
-
 class JogStopTest : public ManualTest {
  public:
   void SetUp() override {
@@ -69,13 +58,14 @@ class JogStopTest : public ManualTest {
 // The reply path breaks once the long move of a continuous jog is under way.
 // With the reply time-out TOP the mode's time-out stops the machine before
 // the link goes offline; with a time-out longer than the keep-alive's, the
-// link goes offline first and the release stops it.
+// keep-alive stops it as the link goes offline, and the release stops it again.
 TEST_F(JogStopTest, AJogWhoseRepliesStopIsStoppedOnTheMachine) {
   struct Case {
     int32_t top_ms;
     const char* golden;
+    int32_t stops;
   };
-  for (const Case c : {Case{500, "stop_jog_time_out.txt"}, Case{5000, "stop_jog_offline_release.txt"}}) {
+  for (const Case c : {Case{500, "stop_jog_time_out.txt", 1}, Case{5000, "stop_jog_offline_release.txt", 2}}) {
     SCOPED_TRACE(c.golden);
     SetParam(param::TOP, c.top_ms);
     sim_->silentAfterLine = "$L84,x9999999";
@@ -85,7 +75,7 @@ TEST_F(JogStopTest, AJogWhoseRepliesStopIsStoppedOnTheMachine) {
     StopManual();  // the key let go
     ASSERT_TRUE(RunUntilSubStep(74, 1000));
     EXPECT_FALSE(sim_->Moving());
-    EXPECT_EQ(sim_->CountLines("@B"), 1);
+    EXPECT_EQ(sim_->CountLines("@B"), c.stops);
     ExpectGoldenTranscript(*this, c.golden);
     TearDown();
     SetUp();

@@ -16,6 +16,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/motion_stop.h"
 #include "core/link/serial_link.h"
+#include "job/runner/job_runner.h"
 #include "job/runner/macros/macro_executor_steps.h"
 #include "job/runner/shared_steps.h"
 
@@ -187,6 +188,8 @@ void CancelMacro() {
     gMacroStep = mssCancelStopReply;
   }
 }
+
+bool MacroMayMove() { return gMacroStep != 0 || (StateStackOp(soPeek) == psJob && JobMayMove()); }
 
 void CheckMacroTimeout(int32_t limit_ms) {
   if (!gWatchdog.Expired(gMacroStep, limit_ms)) return;

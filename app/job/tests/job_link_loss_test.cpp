@@ -1,0 +1,182 @@
+// The link breaks while a job runs (the controller falls silent after a job
+// line): the stop, the spindle and the job outputs off go out before the link
+// counts as offline, no further job line follows, and the job ends as
+// interrupted: its resume point outlives the reconnection, and the job
+// resumes there. And the link that did not break: a job file refused with
+// an error box leaves it online.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/base/controller_status.h"
+#include "core/base/ms_clock.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/program/system_tick.h"
+#include "job/load/job_loader.h"
+#include "job/runner/job_runner.h"
+#include "job/tests/runner_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
+
+namespace {
+
+constexpr int32_t kKeepAliveLimit_ms = 1500;
+
+// 400 pen-down lines: the job is still sending when it is cut off.
+std::string LongJob() {
+  std::string text = "IN;SP1;PU0,0;";
+  for (int32_t i = 1; i <= 400; ++i) {
+    const int32_t x = (i % 2) * 4000;
+    text += "PD" + std::to_string(x) + "," + std::to_string(i * 100) + ";";
+  }
+  return text + "PU0,0;";
+}
+
+using JobLinkLossTest = JobRunnerTest;
+
+TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
+  ConnectReferenced();
+  SetParameter(param::TOP, 5000);  // longer than the keep-alive's: its silence is found first
+  SetParameter(param::RESUME, 1);
+  sim_->jobLinesPerTick = 1;
+  LoadHpgl(LongJob());
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
+  ASSERT_GE(gReportedElement, 10);
+  sim_->silent = true;
+  const std::size_t linesBefore = sim_->Lines().size();
+  int32_t offline_ms = 0;
+  while (!gOffline && offline_ms < 5000) {
+    JobStep();
+    offline_ms += 5;
+  }
+  ASSERT_TRUE(gOffline);
+  EXPECT_LE(offline_ms, kKeepAliveLimit_ms + 20);
+  RunJob(100);
+  EXPECT_FALSE(JobRunning());
+
+  const std::vector<std::string> all = sim_->Lines();
+  const std::vector<std::string> after(all.begin() + static_cast<std::ptrdiff_t>(linesBefore), all.end());
+  std::size_t stop = 0;
+  while (stop < after.size() && after[stop] != "@B") ++stop;
+  ASSERT_LT(stop, after.size()) << "no stop";
+  const std::vector<std::string> tail(after.begin() + static_cast<std::ptrdiff_t>(stop), after.end());
+  ASSERT_GE(tail.size(), 3u);
+  EXPECT_EQ(tail[1], "D0");
+  EXPECT_EQ(tail[2].substr(0, 1), "A");  // the output byte
+  // Up to the reconnection only the polls of the offline link: no job line.
+  for (std::size_t i = 3; i < tail.size() && tail[i] != "@S"; ++i) EXPECT_EQ(tail[i].substr(0, 1), "@") << tail[i];
+  constexpr int32_t kSpindleCoolantDosingRunning = 0x17;  // the collet keeps holding the tool
+  EXPECT_EQ(SetOutputBits(-1000, 0, false) & kSpindleCoolantDosingRunning, 0);
+
+  const int32_t resumeElement = GetJobResumePoint();
+  EXPECT_GT(resumeElement, 0);
+  sim_->silent = false;
+  for (int32_t elapsed = 0; elapsed < 10000 && gOffline; elapsed += 5) JobStep();
+  RunJob(2000);
+  ASSERT_FALSE(gOffline);
+  EXPECT_EQ(GetJobResumePoint(), resumeElement);
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_link_loss.txt"), sim_->Transcript());
+
+  // The operator resumes: the controller counts on from the resume point
+  // and the job runs to its end.
+  sim_->ClearLog();
+  StartJob();
+  ASSERT_TRUE(RunUntilState(80));  // the resume question
+  RequestJobResume();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages());
+  EXPECT_EQ(std::count(sim_->Lines().begin(), sim_->Lines().end(), "@N" + std::to_string(resumeElement - 1)), 1);
+  EXPECT_EQ(GetJobResumePoint(), 0);
+  // Where the machine stopped is unknown: the approach goes to where the
+  // resumed element starts, the end of pen-down line k of the file (the
+  // first element is the move to 0,0), not to where the stream had got to.
+  const int32_t k = resumeElement - 2;
+  const std::string start = "X" + std::to_string(k % 2 * 100000) + ",Y" + std::to_string(k * 2500);
+  const std::vector<std::string>& resumed = sim_->Lines();
+  const auto approach = std::find_if(resumed.begin(), resumed.end(), [](const std::string& line) {
+    return line.starts_with("V1,X") || line.starts_with("V2,X");
+  });
+  ASSERT_NE(approach, resumed.end());
+  EXPECT_EQ(approach->substr(3), start);
+}
+
+// The controller answers the keep-alive but no longer the job's progress
+// query: the job's reply watchdog takes the link offline, and the stop with
+// the spindle and outputs off goes out first; the job ends with error 100
+// and keeps its resume point.
+TEST_F(JobLinkLossTest, TheJobsReplyWatchdogStopsTheJobFirst) {
+  ConnectReferenced();
+  SetParameter(param::TOP, 300);
+  sim_->jobLinesPerTick = 1;
+  LoadHpgl(LongJob());
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
+  ASSERT_GE(gReportedElement, 10);
+  sim_->silentLines.insert("@N");
+  sim_->ClearLog();
+  ASSERT_TRUE(RunUntilJobEnds(10000));
+  EXPECT_TRUE(gOffline);
+  const std::vector<std::string>& lines = sim_->Lines();
+  const auto stop = std::find(lines.begin(), lines.end(), "@B");
+  ASSERT_NE(stop, lines.end());
+  ASSERT_GE(lines.end() - stop, 3);
+  EXPECT_EQ(*(stop + 1), "D0");
+  EXPECT_EQ((stop + 2)->substr(0, 1), "A");
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+  EXPECT_GT(GetJobResumePoint(), 0);
+}
+
+// At the resume question nothing has been sent: a link lost there stops
+// nothing and leaves the resume point as it was.
+TEST_F(JobLinkLossTest, TheResumeQuestionKeepsItsResumePoint) {
+  ConnectReferenced();
+  LoadHpgl(LongJob());
+  SetParameter(param::RESUME, 1);
+  gJobResumeElement = 9;
+  StartJob();
+  ASSERT_TRUE(RunUntilState(80));
+  gReportedElement = 4;
+  EXPECT_FALSE(JobMayMove());
+  StopJobOnLinkLoss();
+  EXPECT_EQ(GetJobResumePoint(), 9);
+  EXPECT_EQ(gJobState, 80);
+}
+
+// A file without data is refused with error 10 while the program's timer
+// goes on ticking inside the box; once the operator closed it after 5 s, the
+// controller that answered all along is still online.
+JobLinkLossTest* gTest = nullptr;
+
+TEST_F(JobLinkLossTest, ARefusedFileLeavesTheLinkOnline) {
+  ConnectReferenced();
+  gMsPerTick = 5;
+  gTest = this;
+  const auto timerTick = [] {
+    gTest->sim_->Tick();
+    SystemTick();
+  };
+  boxes_.SetWhileOpen(
+      [](void* tick) {
+        for (int32_t open_ms = 0; open_ms < 5000; open_ms += 5) (*static_cast<decltype(timerTick)*>(tick))();
+      },
+      const_cast<void*>(static_cast<const void*>(&timerTick)));
+  const std::string path = programDir_ + "empty.plt";
+  std::ofstream(path, std::ios::binary) << "IN;";
+  gJobFile = path;
+  StateStackOp(soSet, psFileLoaded);
+  gLoadSubState = 0;
+  for (int32_t elapsed = 0; elapsed < 500 && boxes_.Shown().empty(); elapsed += 5) timerTick();
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  for (int32_t elapsed = 0; elapsed < 5000; elapsed += 5) timerTick();
+  EXPECT_FALSE(gOffline);
+  EXPECT_EQ(sim_->CountLines("@S"), 0);  // no new connect sequence
+  gTest = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The keep-alive finds the controller silent while a mode waits for the end
+// of a move or probe (a wait without a reply time-out): the controller
+// receives a stop before the link counts as offline. The reply time-out TOP
+// is longer than the keep-alive's 1500 ms, so the keep-alive sees the fault
+// first.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/base/controller_status.h"
+#include "core/base/param_table.h"
+#include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/link/link_loss.h"
+#include "core/params/macro_file.h"
+#include "modes/joystick/joystick_modes.h"
+#include "modes/joystick/joystick_windows.h"
+#include "modes/joystick/main_joystick.h"
+#include "modes/position/position_move.h"
+#include "modes/tests/mode_fixture.h"
+#include "modes/tool_change/tool_change.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
+
+namespace {
+
+constexpr int32_t kKeepAliveLimit_ms = 1500;
+
+class LinkLossStopTest : public ModeTest {
+ public:
+  void SetUp() override {
+    ModeTest::SetUp();
+    constexpr int32_t kMacroOption = 492;
+    sim_->config[kMacroOption] = 1;
+    ClearMacroLists();
+    ConnectTo(true);
+    SetParam(param::MBC, 0);
+    SetParam(param::TOP, 5000);
+  }
+  // Ticks until the link is offline; the milliseconds it took, -1 when it stayed online.
+  int32_t RunUntilOffline(int32_t limit_ms = 5000) {
+    for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += 5) {
+      if (gOffline) return elapsed;
+      ModeStep();
+    }
+    return -1;
+  }
+  // Pushes `state`; the fault: once the controller answered `line`, nothing
+  // comes back. The stop must reach it and the machine stand when the link
+  // goes offline.
+  void ExpectStoppedOnLinkLoss(int32_t state, const std::string& line, const char* golden) {
+    sim_->moveUnitsPerTick = 10;
+    sim_->silentAfterLine = line;
+    StartTranscript();
+    StateStackOp(soPush, state);
+    for (int32_t elapsed = 0; elapsed < 5000 && !sim_->silent; elapsed += 5) ModeStep();
+    ASSERT_TRUE(sim_->silent) << line << " never went out";
+    const int32_t offline_ms = RunUntilOffline();
+    ASSERT_GE(offline_ms, 0);
+    EXPECT_LE(offline_ms, kKeepAliveLimit_ms + 20);
+    EXPECT_FALSE(sim_->Moving());
+    EXPECT_NE(LinesAfter(*sim_, line).find("@B|"), std::string::npos) << LinesAfter(*sim_, line);
+    EXPECT_GOLDEN(torvik_test::TestData(std::string("golden/") + golden), Transcript());
+  }
+};
+
+// The tool-length probe lowers toward the sensor; its acknowledgement was the
+// last word of the controller.
+TEST_F(LinkLossStopTest, TheToolLengthProbeIsStopped) {
+  gToolSensorAvailable = 1;
+  SetParam(param::WLENX, 20000);
+  SetParam(param::WLENY, 1000);
+  SetParam(param::WLENZ, 30000);
+  gActiveTool = gDisplayedTool = 3;
+  gToolChangeRequest = tcMeasureBase + 3;
+  ExpectStoppedOnLinkLoss(psToolChange, "$E86,z999999", "link_loss_tool_probe.txt");
+}
+
+// The park move (F9) runs toward its target.
+TEST_F(LinkLossStopTest, TheParkMoveIsStopped) {
+  SetParam(param::PX, 50000);
+  gPositionMoveRequest = prParkPosition;
+  ExpectStoppedOnLinkLoss(psPositionMove, "$E1,x50000", "link_loss_park_move.txt");
+}
+
+// The session-start macro probes the zero point (opcode 45): the macro is
+// cancelled with its stop, not dropped as inactive.
+TEST_F(LinkLossStopTest, TheSessionMacroProbeIsStoppedAndTheMacroCancelled) {
+  constexpr int32_t kProbeZ = 45;
+  gProbeAvailable = 1;
+  AppendMacroNode(kSessionStartMacro, kProbeZ, 0, 0, 0);
+  gMacroNumber = kSessionStartMacro;
+  ExpectStoppedOnLinkLoss(psMacro, "$E86,z999999", "link_loss_session_macro_probe.txt");
+  EXPECT_FALSE(OnStack(psMacro));
+  EXPECT_NE(Transcript().find("Macro canceled"), std::string::npos);
+}
+
+// Every state answers whether a motion may run; nothing runs in the idle state.
+TEST_F(LinkLossStopTest, NothingMovesWhenIdle) {
+  EXPECT_FALSE(MotionMayRun());
+  sim_->ClearLog();
+  StopOnLinkLoss();
+  EXPECT_TRUE(sim_->Lines().empty());
+}
+
+// The joystick's speed jog: the keep-alive's stop sets every speed to 0.
+TEST_F(LinkLossStopTest, TheJoystickSpeedJogIsStopped) {
+  SetParam(param::JSMIN, 5);
+  SetParam(param::JSNR, 20);
+  SetParam(param::GM1X, 15000);
+  sim_->silentAfterLine = "!X15000";
+  RecordingJoystickWindows().whileOpen = [&] {
+    RunModes(100);
+    gJoyX = 20;
+    for (int32_t elapsed = 0; elapsed < 3000 && !gOffline; elapsed += 5) ModeStep();
+    EXPECT_TRUE(gOffline);
+    EXPECT_EQ(sim_->JogSpeed(0), 0);
+    gJoyX = 0;
+  };
+  StateStackOp(soPush, psJoystickMove);
+  ASSERT_TRUE(RunUntilGone(psJoystickMove));
+  RecordingJoystickWindows().whileOpen = nullptr;
+  EXPECT_NE(LinesAfter(*sim_, "!X15000").find("@B|!X0|!Y0|!Z0|"), std::string::npos) << LinesAfter(*sim_, "!X15000");
+}
+
+}  // namespace
