@@ -57,7 +57,7 @@ void AbortHoming() {
 }
 
 bool HomingMayMove() {
-  return gHomingSubStep != 0 && !gSimulated && gHomingSubStep != kSimulatedSecond && gHomingSubStep != kAbortOffline;
+  return gHomingSubStep != 0 && !gSimulated && gHomingSubStep != kSimulatedSecond && gHomingSubStep != kHomingAbortOffline;
 }
 
 void ShowHomingProgress() { gProgress.Show(); }
