@@ -180,6 +180,25 @@ uint32_t DriverRtModule::output_fault() {
   return 0;
 }
 
+// The version is kept by the open driver and asked without a kernel
+// request; it fails once the driver's last close has run.
+uint32_t DriverRtModule::driver_lost() {
+  if (!driver_open_) return 0;
+  uint32_t version = 0;
+  const BvErrorCode status = BV_getDriverVersion(&version);
+  if (status != 0) forget();
+  return status;
+}
+
+void DriverRtModule::forget() {
+  for (uint32_t* handle :
+       {&step_callback_, &step_timer_, &toggle_callback_, &toggle_timer_, &cycle_callback_, &cycle_timer_}) {
+    *handle = 0;
+  }
+  for (void** address : {&step_user_, &step_kernel_, &toggle_user_, &toggle_kernel_}) *address = nullptr;
+  driver_open_ = false;
+}
+
 TimeOfDay DriverRtModule::time_of_day() { return system_time_of_day(); }
 
 uint32_t DriverRtModule::machine_ms() { return static_cast<uint32_t>(machine_clock_100ns() / 10000); }

@@ -28,7 +28,10 @@ int tv_comm_puts(const char* line) {
 
 int tv_comm_getc(void) { return tvlink::host_getc(); }
 
-int tv_comm_avail(void) { return tvlink::host_avail() ? 1 : 0; }
+int tv_comm_avail(void) {
+  tvlink::link_check_driver();
+  return tvlink::host_avail() ? 1 : 0;
+}
 
 // Present means usable as the link; a missing real-time driver shows up as
 // controller error 18 when the link opens.
