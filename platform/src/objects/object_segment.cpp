@@ -27,8 +27,13 @@ namespace {
 std::mutex g_namespace_mutex;
 std::string g_namespace;
 // The default namespace of each Windows root met, by the root as configured:
-// a root made after its first use keeps the name it started with.
-std::map<std::string, std::string> g_root_namespaces;
+// a root made after its first use keeps the name it started with. Made on
+// first use and never destroyed: libraries name objects from their
+// constructors and destructors.
+std::map<std::string, std::string>& RootNamespaces() {
+  static auto* const namespaces = new std::map<std::string, std::string>;
+  return *namespaces;
+}
 
 uint64_t Fnv1a(std::string_view text) {
   uint64_t hash = 14695981039346656037ull;
@@ -57,8 +62,9 @@ std::string ObjectNamespace() {
   const std::string root = WindowsRootDir();
   std::lock_guard lock(g_namespace_mutex);
   if (!g_namespace.empty()) return g_namespace;
-  auto known = g_root_namespaces.find(root);
-  if (known == g_root_namespaces.end()) known = g_root_namespaces.emplace(root, RootNamespace(root)).first;
+  std::map<std::string, std::string>& namespaces = RootNamespaces();
+  auto known = namespaces.find(root);
+  if (known == namespaces.end()) known = namespaces.emplace(root, RootNamespace(root)).first;
   return known->second;
 }
 

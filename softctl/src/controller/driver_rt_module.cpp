@@ -180,12 +180,12 @@ uint32_t DriverRtModule::output_fault() {
   return 0;
 }
 
-// The version is kept by the open driver and asked without a kernel
-// request; it fails once the driver's last close has run.
+// The cycle's callback exists until the module removes it, unless the
+// driver's close removed it first (it does so before it frees the blocks).
 uint32_t DriverRtModule::driver_lost() {
-  if (!driver_open_) return 0;
-  uint32_t version = 0;
-  const BvErrorCode status = BV_getDriverVersion(&version);
+  if (!driver_open_ || cycle_callback_ == 0) return 0;
+  BvCallState state{};
+  const BvErrorCode status = BV_getCallState(cycle_callback_, &state);
   if (status != 0) forget();
   return status;
 }
