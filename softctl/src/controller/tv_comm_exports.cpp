@@ -28,7 +28,10 @@ int tv_comm_puts(const char* line) {
 
 int tv_comm_getc(void) { return tvlink::host_getc(); }
 
+// While replies come the controller runs: the driver is asked about only
+// when the host finds nothing to read.
 int tv_comm_avail(void) {
+  if (tvlink::host_avail()) return 1;
   tvlink::link_check_driver();
   return tvlink::host_avail() ? 1 : 0;
 }
