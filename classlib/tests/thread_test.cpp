@@ -181,12 +181,6 @@ TEST(BvcThread, TheTerminatorRemovesTheEntryOfATerminatedThread) {
 // A run that never blocks nor looks at its flag: stop, terminate and the
 // destructor end it all the same, in state 5.
 TEST(BvcThread, StopTerminatesAThreadThatNeverBlocks) {
-#if defined(__SANITIZE_THREAD__)
-  // Such a thread is cancelled from the handler of the termination signal and
-  // unwinds from there; the thread sanitizer reports every destructor of that
-  // unwinding as a signal-unsafe call.
-  GTEST_SKIP() << "termination is not followed by the thread sanitizer";
-#endif
   std::atomic<std::uint64_t> spins{0};
   const auto spin = [&](TestThread&) -> std::uint32_t {
     for (;;) spins.fetch_add(1, std::memory_order_relaxed);

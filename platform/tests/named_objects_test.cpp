@@ -11,12 +11,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "child_process.h"
 #include "object_namespace_for_test.h"
 #include "platform/windows_errors.h"
+#include "platform/windows_root.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -27,6 +31,30 @@ class NamedObjectsTest : public ::testing::Test {
  private:
   ObjectNamespaceForTest namespace_;
 };
+
+// Without a namespace of their own, the objects are the Windows root's: a
+// program with another root sees none of them (it gets a simulated machine
+// of its own), one with another spelling of the same root sees them all.
+TEST(NamedObjectsRootTest, ObjectsBelongToTheirWindowsRoot) {
+  const torvik_test::TempFolder first{"objects-root-a"};
+  const torvik_test::TempFolder second{"objects-root-b"};
+  std::filesystem::create_directory_symlink(first.path(), second.path() / "same");
+  SetObjectNamespace("");
+  SetWindowsRootDir(first.path().string());
+  const std::string first_namespace = ObjectNamespace();
+  EXPECT_EQ(first_namespace.rfind("torvik-" + std::to_string(getuid()) + "-", 0), 0u) << first_namespace;
+  const auto memory = FileMapping::Create("StepMemory", 64);
+  ASSERT_TRUE(memory);
+
+  SetWindowsRootDir(second.path().string());
+  EXPECT_NE(ObjectNamespace(), first_namespace);
+  EXPECT_EQ(FileMapping::Open("StepMemory"), nullptr);
+
+  SetWindowsRootDir((second.path() / "same").string());
+  EXPECT_EQ(ObjectNamespace(), first_namespace);
+  EXPECT_NE(FileMapping::Open("StepMemory"), nullptr);
+  SetWindowsRootDir("");
+}
 
 TEST_F(NamedObjectsTest, MutexIsRecursiveAndOnlyItsHolderReleasesIt) {
   auto mutex = NamedMutex::Create("Lock");

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -106,6 +107,75 @@ TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
   EXPECT_TRUE(never_started->Terminate(5));
   EXPECT_TRUE(never_started->Wait(5000));
   EXPECT_EQ(never_started->ExitCode(), 5u);
+}
+
+// Spinning routines that never reach a cancellation point, each with
+// something in its frame that an unwind from where it stands would have to
+// destroy (and where the C++ runtime then calls std::terminate).
+std::atomic<bool> g_never{false};
+
+// What a spinning routine works with; the lock is made for each run and
+// never freed, since a parked thread may hold it for good.
+struct Spinning {
+  std::atomic<bool> running{false};
+  std::atomic<uint64_t> spins{0};
+  std::mutex& lock = *new std::mutex;
+};
+
+// May throw as far as the compiler knows: the frame that calls it after its
+// loop has a clean-up for its string.
+[[gnu::noipa]] uint32_t LengthOf(const std::string& text) { return static_cast<uint32_t>(text.size()); }
+
+[[gnu::noipa]] uint32_t SpinWithStringInFrame(Spinning& run) {
+  const std::string name(64, 'x');
+  run.running = true;
+  while (!g_never) run.spins.fetch_add(name.size(), std::memory_order_relaxed);
+  return LengthOf(name);
+}
+
+[[gnu::noinline]] uint32_t SpinAllocating(Spinning& run) {
+  run.running = true;
+  for (;;) {
+    const auto block = std::make_unique<std::string>(100, 'y');
+    run.spins.fetch_add(block->size() > 0 ? 1 : 0, std::memory_order_relaxed);
+  }
+}
+
+[[gnu::noinline]] uint32_t SpinHoldingALock(Spinning& run) {
+  const std::lock_guard held(run.lock);
+  run.running = true;
+  for (;;) run.spins.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A thread that never blocks is stopped for good where it is and reported
+// ended with the code given; the process lives on, and what the thread held
+// stays held (a lock stays taken, as on Windows).
+TEST(SystemThreadTest, TerminateStopsASpinningThreadWhereItIsAndTheProcessLivesOn) {
+  const struct {
+    const char* what;
+    uint32_t (*spin)(Spinning&);
+    bool holds_the_lock;
+  } cases[] = {
+      {"a string in its frame", &SpinWithStringInFrame, false},
+      {"allocating", &SpinAllocating, false},
+      {"holding a lock", &SpinHoldingALock, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Kept: the parked thread's frames point into it.
+    Spinning& run = *new Spinning;
+    auto thread = SystemThread::Create([&run, spin = c.spin] { return spin(run); }, false, kThreadPriorityNormal);
+    ASSERT_TRUE(thread);
+    TerminateOnceRunning(*thread, run.running);
+    const uint64_t after = run.spins.load();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(run.spins.load(), after);  // it really stopped
+    EXPECT_FALSE(thread->Terminate(1));
+    EXPECT_EQ(thread->Suspend(), -1);
+    const bool taken = !run.lock.try_lock();
+    EXPECT_EQ(taken, c.holds_the_lock);
+    if (!taken) run.lock.unlock();
+  }
 }
 
 // A handler of every exception lets a termination through to the thread's

@@ -3,6 +3,7 @@
 // thread, the steps of a move reach the simulated parallel port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "steps/step_queue.h"
 #include "support/temp_folder.h"
 #include "tvlink/tv_comm.h"
+#include "vemrel/vemrel.h"
 
 namespace tvlink_test {
 namespace {
@@ -159,6 +161,35 @@ TEST_F(DriverControllerTest, AFailingPortWriteStopsTheMoveLikeALimit) {
   tv_comm_close();
   unsetenv("TORVIK_PARPORT");
   platform::SetParallelPortOpener(nullptr);
+}
+
+// The driver's last close under the running controller, as the developer
+// tray's "Close Driver" does it: the host's next poll gets error 18, the
+// machine counts as no longer referenced, the log says why, and the link's
+// close that follows touches none of the freed blocks. The next open starts
+// afresh.
+TEST_F(DriverControllerTest, ADriverClosedUnderTheControllerIsAnErrorNotACrash) {
+  ASSERT_EQ(tv_comm_open(), 1);
+  while (tv_comm_avail() != 0) tv_comm_getc();
+  Advance(1'000'000, module_.cycle_callback_handle());
+  tvlink::controller_state().machine_referenced = true;
+  ASSERT_EQ(Command("@M2\r"), "\r");
+
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  std::string replies;
+  while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  EXPECT_NE(replies.find("*018\r"), std::string::npos) << replies;
+  EXPECT_FALSE(tvlink::controller_state().machine_referenced);
+  const auto lines = display_.log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error - RTModul driver closed"), 1);
+  EXPECT_EQ(tv_comm_close(), 1);
+
+  ASSERT_EQ(tv_comm_open(), 1);
+  replies.clear();
+  while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  EXPECT_EQ(replies.find("*018"), std::string::npos) << replies;
+  EXPECT_EQ(Command("@@\r"), "\r");
+  EXPECT_EQ(tv_comm_close(), 1);
 }
 
 // One reference run of X on the simulated machine, on a driver of its own

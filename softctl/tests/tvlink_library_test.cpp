@@ -4,6 +4,9 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +112,30 @@ TEST(TvlinkLibraryTest, OpenStartsTheControllerOnTheDriverLibrary) {
   EXPECT_EQ(close(), 1);
   dlclose(library);
   unsetenv("TORVIK_WINDOWS_ROOT");
+}
+
+// A program of both libraries whose driver is closed under the running
+// controller sees error 18 and closes its link normally (it crashed there
+// when the controller touched the blocks the close had freed).
+TEST(TvlinkLibraryTest, ADriverClosedUnderTheControllerIsAnErrorForItsProgram) {
+  const torvik_test::TempFolder windows_root("tvlink-close");
+  const std::string output = (windows_root.path() / "output.txt").string();
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("TORVIK_WINDOWS_ROOT", windows_root.path().c_str(), 1);
+    const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, STDOUT_FILENO);
+    dup2(file, STDERR_FILENO);
+    execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::ostringstream said;
+  said << std::ifstream(output).rdbuf();
+  EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << said.str();
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << said.str();
+  EXPECT_NE(said.str().find("0 failures"), std::string::npos) << said.str();
 }
 
 }  // namespace

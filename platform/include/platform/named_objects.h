@@ -25,7 +25,9 @@ enum class WaitResult : uint8_t {
 };
 
 // The prefix that keeps the suite's objects apart from other users' and
-// other runs': "torvik-<user id>" unless set (tests give each run its own).
+// other Windows systems': "torvik-<user id>-<16 hex digits of the Windows
+// root's real path>" unless set (tests give each run its own), so that two
+// programs of one user with different Windows roots never share a machine.
 std::string ObjectNamespace();
 // An empty prefix restores the default.
 void SetObjectNamespace(const std::string& prefix);

@@ -49,9 +49,11 @@ class SystemThread {
   // cancellation point (any blocking call: a wait, a sleep, file input or
   // output), its frames unwound (pthread_cancel); a suspended thread first
   // resumes. One that reaches no cancellation point within 20 ms (a loop
-  // that never blocks) is cancelled where it is; the frame it was in then
-  // runs no clean-up, the frames that called it do. False when it has ended
-  // already.
+  // that never blocks) is stopped for good where it is and counts as ended
+  // once stopped (within 1 s): none of its frames runs any clean-up, as on
+  // Windows, so it keeps its stack, the memory its frames hold and any lock
+  // it holds (a lock held then stays taken; one held inside the memory
+  // allocator blocks its other users). False when it has ended already.
   bool Terminate(uint32_t exit_code);
   int Priority() const;
   // Best effort on the host: the thread's nice value follows the priority

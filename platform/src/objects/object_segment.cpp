@@ -13,23 +13,59 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "platform/named_objects.h"
 #include "platform/windows_errors.h"
+#include "platform/windows_root.h"
 
 namespace platform {
 namespace {
 
 std::mutex g_namespace_mutex;
 std::string g_namespace;
+// The default namespace of each Windows root met, by the root as configured:
+// a root made after its first use keeps the name it started with. Made on
+// first use and never destroyed: libraries name objects from their
+// constructors and destructors.
+std::map<std::string, std::string>& RootNamespaces() {
+  static auto* const namespaces = new std::map<std::string, std::string>;
+  return *namespaces;
+}
+
+uint64_t Fnv1a(std::string_view text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return hash;
+}
+
+std::string Hex16(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// One Windows system, one set of kernel objects: the root's real path when
+// it exists (two spellings of one folder name one system), else the path as
+// configured.
+std::string RootNamespace(const std::string& root) {
+  char resolved[PATH_MAX];
+  const std::string identity = realpath(root.c_str(), resolved) != nullptr ? std::string(resolved) : root;
+  return "torvik-" + std::to_string(getuid()) + "-" + Hex16(Fnv1a(identity));
+}
 
 }  // namespace
 
 std::string ObjectNamespace() {
+  const std::string root = WindowsRootDir();
   std::lock_guard lock(g_namespace_mutex);
   if (!g_namespace.empty()) return g_namespace;
-  return "torvik-" + std::to_string(getuid());
+  std::map<std::string, std::string>& namespaces = RootNamespaces();
+  auto known = namespaces.find(root);
+  if (known == namespaces.end()) known = namespaces.emplace(root, RootNamespace(root)).first;
+  return known->second;
 }
 
 void SetObjectNamespace(const std::string& prefix) {
@@ -53,13 +89,7 @@ std::string SystemObjectName(std::string_view kind, std::string_view name, std::
     }
   }
   std::string full = "/" + ObjectNamespace() + "." + std::string(kind) + "." + encoded;
-  if (full.size() > max_length) {
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    char tail[20];
-    std::snprintf(tail, sizeof tail, "#%016llx", static_cast<unsigned long long>(hash));
-    full = full.substr(0, max_length - 17) + tail;
-  }
+  if (full.size() > max_length) full = full.substr(0, max_length - 17) + "#" + Hex16(Fnv1a(name));
   return full;
 }
 

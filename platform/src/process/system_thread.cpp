@@ -2,9 +2,12 @@
 // parks the thread until its suspend count is back at 0; termination is
 // pthread_cancel, which unwinds the thread's frames at its next cancellation
 // point. A thread that reaches none (a loop that never blocks) gets a second
-// signal whose handler makes the cancellation asynchronous, so that it ends
-// where it is, as a Windows thread that is terminated does. Every thread is
-// detached at once: its end is seen through State.
+// signal whose handler parks it for good where it is, as a Windows thread
+// that is terminated ends where it is: no frame of it runs any clean-up. An
+// unwind started there instead could land in a frame with something to
+// destroy between two calls, which the C++ runtime answers with
+// std::terminate. Every thread is detached at once: its end is seen through
+// State.
 #include "platform/system_thread.h"
 
 #include <pthread.h>
@@ -45,6 +48,12 @@ struct SystemThread::State {
   // them while it unwinds, where the thread sanitizer misses its locks.
   std::atomic<bool> ended{false};
   std::atomic<bool> terminating{false};
+  // Claimed by the thread's end or by the park for good, whichever comes
+  // first (both on the thread itself).
+  std::atomic<bool> finishing{false};
+  // Parked for good by the termination signal: the thread touches nothing
+  // any more, and its terminator records its end.
+  std::atomic<bool> parked_for_good{false};
   std::atomic<uint32_t> exit_code{kStillActive};
   pid_t thread_id = 0;  // under mutex
   // Under mutex: every handle is gone while the thread runs; the thread
@@ -66,6 +75,9 @@ int TerminateSignal() { return SIGRTMIN + 5; }
 // How long a terminated thread may take to reach a cancellation point before
 // it is cancelled where it is.
 constexpr auto kCancellationPointGrace = std::chrono::milliseconds(20);
+// How long Terminate waits for the termination signal's handler to park the
+// thread. Only a thread that blocks the signal takes longer; it goes on.
+constexpr auto kParkWait = std::chrono::seconds(1);
 
 // A thread cancelled inside a blocking call unwinds where the thread
 // sanitizer no longer sees its locks and atomics (it never leaves the
@@ -116,13 +128,19 @@ void OnSuspendSignal(int) {
   errno = saved_errno;
 }
 
-// A pending cancellation is acted upon at once when the type becomes
-// asynchronous: the thread unwinds from here. Frames interrupted between two
-// calls run no clean-up of their own; the frames that called them do.
+// The thread never returns from here: with every signal blocked and its
+// cancellation off, it waits for the process's end. It keeps its stack, what
+// its frames hold (memory, locks) and its system thread; it runs no further
+// instruction of its own. A thread already at its end finishes instead.
 void OnTerminateSignal(int) {
   SystemThread::State* state = t_state;
-  if (state == nullptr || !state->terminating.load()) return;
-  pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+  if (state == nullptr || !state->terminating.load() || state->finishing.exchange(true)) return;
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+  state->parked_for_good.store(true);  // the last touch: the State is the terminator's now
+  for (;;) sigsuspend(&all);
 }
 
 void InstallSignalHandlers() {
@@ -149,6 +167,7 @@ void* RunThread(void* argument) {
     SystemThread::State& state;
     uint32_t code = kStillActive;
     ~Finish() {
+      state.finishing.store(true);
       bool orphaned = false;
       {
         std::lock_guard lock(state.mutex);
@@ -281,9 +300,20 @@ bool SystemThread::Terminate(uint32_t exit_code) {
   state_->changed.notify_all();
   pthread_cancel(state_->thread);
   const auto ended = [&] { return state_->ended.load(); };
+  if (state_->changed.wait_for(lock, kCancellationPointGrace, ended)) return true;
   // While ended is false under the lock the thread has not passed its end,
   // so its id is still valid for a signal.
-  if (!state_->changed.wait_for(lock, kCancellationPointGrace, ended)) pthread_kill(state_->thread, TerminateSignal());
+  pthread_kill(state_->thread, TerminateSignal());
+  lock.unlock();
+  const auto limit = std::chrono::steady_clock::now() + kParkWait;
+  while (!state_->ended && !state_->parked_for_good && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  lock.lock();
+  if (!state_->ended && state_->parked_for_good) {
+    state_->ended = true;
+    state_->changed.notify_all();
+  }
   return true;
 }
 

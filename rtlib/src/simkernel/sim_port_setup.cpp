@@ -91,6 +91,8 @@ void SimKernel::releasePorts() {
     callbacks_.setKernelNote(0);
     if (test_ports_ == nullptr) port_backend_.store(&port_space_, std::memory_order_release);
   }
+  // No routine writes any more (the close waited for them).
+  if (released != nullptr) released->restoreOffState();
 }
 
 void SimKernel::setPortBackend(PortBackend* backend) {

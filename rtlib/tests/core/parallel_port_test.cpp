@@ -2,7 +2,7 @@
 // environment or the driver's registry value, it takes the three registers
 // at its base while the simulated space keeps the rest; a port that cannot
 // be used fails the driver's open with the reason, and the last close gives
-// the port back. Real-time scheduling asked for and refused fails the open
+// the port back with the bytes found at the claim. Real-time scheduling asked for and refused fails the open
 // too; not asked for, the kernel says that the timing runs without it. A
 // failed write of a kernel-mode routine marks its callback's call state.
 #include <cerrno>
@@ -77,8 +77,9 @@ TEST_F(ParallelPortTest, TheRegistryValuePutsTheRealPortBeforeTheSimulatedSpace)
   EXPECT_EQ(BV_inpw(0x378), 0x5F11u);  // a word is taken a byte at a time
   EXPECT_EQ(BV_outpb(0x278, 0x33), 0u);  // another port: the simulated space
   EXPECT_EQ(BV_inpb(0x278), 0x33u);
-  const std::vector<std::string> expected = {"data 42",     "control 4", "read status",
-                                             "read data",   "read status"};
+  // The claim reads the outputs' off state first.
+  const std::vector<std::string> expected = {"read data", "read control", "data 42",    "control 4",
+                                             "read status", "read data",  "read status"};
   EXPECT_EQ(g_port.accesses, expected);
   EXPECT_EQ(SimKernel::instance().portError(), "");
   EXPECT_FALSE(g_port.released);
@@ -194,6 +195,21 @@ TEST_F(RealPortTest, AFailedWriteOfAKernelRoutineMarksItsCallBackAndSaysWhy) {
   platform::ScriptedParallelPort::state().write_error = 0;
   EXPECT_EQ(BV_signalObject(writer, nullptr, 0), 0u);
   EXPECT_EQ(errorWord(writer), BV_ROUTINE_PORT_WRITE_FAILED);
+}
+
+// The driver's last close, whoever closes, gives the port back with the
+// bytes it found there: an output that a routine or the program switched on
+// does not stay latched.
+TEST_F(RealPortTest, TheLastCloseWritesTheBytesFoundAtTheClaimBack) {
+  platform::ScriptedParallelPort::state().control = 0x04;
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_EQ(BV_signalObject(kernelCallBack(&writeStepPort), nullptr, 0), 0u);
+  EXPECT_EQ(BV_outpb(0x37A, 0x0B), 0u);
+  EXPECT_EQ(platform::ScriptedParallelPort::state().data.load(), 0x55);
+  EXPECT_EQ(platform::ScriptedParallelPort::state().control.load(), 0x0B);
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  EXPECT_EQ(platform::ScriptedParallelPort::state().data.load(), 0x00);
+  EXPECT_EQ(platform::ScriptedParallelPort::state().control.load(), 0x04);
 }
 
 }  // namespace

@@ -148,4 +148,12 @@ TEST_F(LibraryLoadTest, ACProgramReachesTheInterruptAndPortFunctionsByName) {
   EXPECT_NE(outcome.output.find("0 failures"), std::string::npos) << outcome.output;
 }
 
+// A user-mode routine that spins in a frame with something to destroy is
+// terminated by the close, and the caller's process lives on.
+TEST_F(LibraryLoadTest, ClosingTheDriverUnderASpinningUserRoutineLeavesTheProgramRunning) {
+  const Outcome outcome = run(CLOSE_CALLER_PROGRAM);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("0 failures"), std::string::npos) << outcome.output;
+}
+
 }  // namespace

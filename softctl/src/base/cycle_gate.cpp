@@ -26,6 +26,11 @@ void cycle_gate_close() {
   while (g_cycles_in_flight.load() != 0) std::this_thread::yield();
 }
 
+void cycle_gate_close_abandoned() {
+  g_phase.store(kStopping);
+  g_cycles_in_flight.store(0);
+}
+
 bool cycle_gate_enter() {
   g_cycles_in_flight.fetch_add(1);
   if (g_phase.load() == kRunning) return true;

@@ -12,6 +12,10 @@ void cycle_gate_reset();
 void cycle_gate_open();
 // Host thread, first step of the shutdown: returns once no cycle is in flight.
 void cycle_gate_close();
+// Host thread, in place of cycle_gate_close when the driver took the cycle's
+// callback away: a cycle it terminated never leaves the gate, so none is
+// waited for and the count starts afresh.
+void cycle_gate_close_abandoned();
 
 // Cycle thread: true when the cycle may do its work; then cycle_gate_leave.
 bool cycle_gate_enter();

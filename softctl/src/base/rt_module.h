@@ -59,6 +59,12 @@ class RtModule {
   // step or toggle callback to a port failed (the output can no longer be
   // trusted); 0 while none did.
   virtual uint32_t output_fault() { return 0; }
+  // Host thread, while started: 0 while the driver holds; else the driver's
+  // answer once it was closed under the module (the developer tray's "Close
+  // Driver", the driver's last close by another caller): its blocks,
+  // callbacks and timers are gone. The module then lets go of them, so that
+  // stop has nothing left to release.
+  virtual uint32_t driver_lost() { return 0; }
 };
 
 RtModule& rt_module();

@@ -9,6 +9,10 @@ namespace tvlink {
 // link and closing a closed one do nothing.
 void link_open();
 void link_close();
+// Host thread, on the host's polls: a driver closed under the open link
+// (rt_start.h, rt_module_driver_lost) is answered with error 18 at once,
+// not at the close.
+void link_check_driver();
 
 // Host thread, inside link_open once the rings exist.
 void controller_init();

@@ -83,9 +83,18 @@ void controller_init() {
   cycle_gate_open();
 }
 
+void link_check_driver() {
+  if (link_is_open()) rt_module_driver_lost();
+}
+
 void controller_shutdown() {
-  // No cycle works or re-arms from here on, and none is in flight.
-  cycle_gate_close();
+  // No cycle works or re-arms from here on, and none is in flight. A driver
+  // closed under the controller took the cycle with it first.
+  if (rt_module_driver_lost()) {
+    cycle_gate_close_abandoned();
+  } else {
+    cycle_gate_close();
+  }
   all_outputs_off();
   rt_module_close();
   log_window_close();

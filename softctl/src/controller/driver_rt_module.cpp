@@ -180,6 +180,25 @@ uint32_t DriverRtModule::output_fault() {
   return 0;
 }
 
+// The cycle's callback exists until the module removes it, unless the
+// driver's close removed it first (it does so before it frees the blocks).
+uint32_t DriverRtModule::driver_lost() {
+  if (!driver_open_ || cycle_callback_ == 0) return 0;
+  BvCallState state{};
+  const BvErrorCode status = BV_getCallState(cycle_callback_, &state);
+  if (status != 0) forget();
+  return status;
+}
+
+void DriverRtModule::forget() {
+  for (uint32_t* handle :
+       {&step_callback_, &step_timer_, &toggle_callback_, &toggle_timer_, &cycle_callback_, &cycle_timer_}) {
+    *handle = 0;
+  }
+  for (void** address : {&step_user_, &step_kernel_, &toggle_user_, &toggle_kernel_}) *address = nullptr;
+  driver_open_ = false;
+}
+
 TimeOfDay DriverRtModule::time_of_day() { return system_time_of_day(); }
 
 uint32_t DriverRtModule::machine_ms() { return static_cast<uint32_t>(machine_clock_100ns() / 10000); }

@@ -27,6 +27,7 @@ class DriverRtModule final : public RtModule {
   uint32_t machine_ms() override;
   void pause_host_wait() override;
   uint32_t output_fault() override;
+  uint32_t driver_lost() override;
 
   // How long the stop waits for a callback's call under way before it
   // removes the callback anyway (2 s; tests shorten it).
@@ -42,6 +43,9 @@ class DriverRtModule final : public RtModule {
   void release();
   RtStartResult fail(uint32_t driver_error, const char* log_line);
   void remove_callback(uint32_t& callback, bool kernel_mode, const char* name);
+  // Forgets every handle and address without a driver call: the driver's
+  // close took them.
+  void forget();
 
   CycleRoutine cycle_;
   std::chrono::milliseconds callback_end_wait_{2000};

@@ -6,6 +6,7 @@
 
 #include "base/controller_display.h"
 #include "base/controller_params.h"
+#include "base/controller_state.h"
 #include "base/rt_module.h"
 #include "io/signal_table.h"
 #include "link/controller_errors.h"
@@ -20,11 +21,18 @@ namespace {
 struct ModuleState {
   bool started = false;
   bool module_owns_blocks = false;
+  bool driver_lost = false;
   std::unique_ptr<StepMemory> fallback_step;
   std::unique_ptr<ToggleMemory> fallback_toggle;
 };
 
 ModuleState g_module;
+
+void attach_fallback_blocks() {
+  g_module.fallback_step = std::make_unique<StepMemory>();
+  g_module.fallback_toggle = std::make_unique<ToggleMemory>();
+  attach_step_blocks(g_module.fallback_step.get(), g_module.fallback_toggle.get());
+}
 
 }  // namespace
 
@@ -48,11 +56,31 @@ void rt_module_open() {
     if (result.failed_step_log_line != nullptr) log_line(result.failed_step_log_line);
     set_rt_driver_error(result.driver_error);
     controller_error(kErrorRtModule);
-    g_module.fallback_step = std::make_unique<StepMemory>();
-    g_module.fallback_toggle = std::make_unique<ToggleMemory>();
-    attach_step_blocks(g_module.fallback_step.get(), g_module.fallback_toggle.get());
+    attach_fallback_blocks();
   }
   push_port_tables();
+}
+
+bool rt_module_driver_lost() {
+  if (g_module.driver_lost) return true;
+  if (!g_module.started || !g_module.module_owns_blocks) return false;
+  const uint32_t lost = rt_module().driver_lost();
+  if (lost == 0) return false;
+  g_module.driver_lost = true;
+  // The driver removed the cycle's callback before it freed the blocks: no
+  // cycle runs any more, and nothing may read the old blocks (not even for
+  // the positions they reached, which the stopped output makes unknown).
+  g_module.module_owns_blocks = false;
+  attach_fallback_blocks();
+  push_port_tables();
+  step_queue_flush();
+  ControllerState& state = controller_state();
+  state.machine_referenced = false;
+  state.resync_request = true;
+  log_line("Error - RTModul driver closed");
+  set_rt_driver_error(static_cast<int32_t>(lost));
+  controller_error(kErrorRtModule);
+  return true;
 }
 
 void rt_module_close() {
@@ -70,6 +98,7 @@ void rt_module_close() {
     g_module.fallback_toggle.reset();
   }
   g_module.module_owns_blocks = false;
+  g_module.driver_lost = false;
   g_module.started = false;
 }
 

@@ -11,5 +11,11 @@ void rt_module_open();
 // Empties the step ring, writes the output bytes to their ports and stops
 // the module.
 void rt_module_close();
+// Host thread: when the driver was closed under the started module, the
+// controller lets go of the module's blocks (their views are gone) for
+// zero-filled ones before anything touches them again, the motion counts as
+// lost (the machine is no longer referenced), the log says why and the host
+// gets error 18 with the driver's answer. True from then on until the close.
+bool rt_module_driver_lost();
 
 }  // namespace tvlink

@@ -28,7 +28,13 @@ int tv_comm_puts(const char* line) {
 
 int tv_comm_getc(void) { return tvlink::host_getc(); }
 
-int tv_comm_avail(void) { return tvlink::host_avail() ? 1 : 0; }
+// While replies come the controller runs: the driver is asked about only
+// when the host finds nothing to read.
+int tv_comm_avail(void) {
+  if (tvlink::host_avail()) return 1;
+  tvlink::link_check_driver();
+  return tvlink::host_avail() ? 1 : 0;
+}
 
 // Present means usable as the link; a missing real-time driver shows up as
 // controller error 18 when the link opens.

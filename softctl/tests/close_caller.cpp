@@ -1,0 +1,52 @@
+// A program linked with libtvlink.so and libvemrel.so as the main program
+// links them, run by the library's tests in a Windows system of their own:
+// the link opens and the controller answers; then the driver's last close
+// comes from outside the controller (as the developer tray's "Close Driver"
+// closes it). The controller answers error 18 on the next poll, and the
+// link's close that follows ends normally. Prints what differs and
+// "<n> failures".
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "tvlink/tv_comm.h"
+#include "vemrel/vemrel.h"
+
+namespace {
+
+int g_failures = 0;
+
+void expect(bool holds, const std::string& what) {
+  if (holds) return;
+  std::fprintf(stderr, "%s\n", what.c_str());
+  ++g_failures;
+}
+
+// Polls as the main program does until the text came or 30 s passed (the
+// cycle runs in real time on a machine that may be busy).
+std::string repliesUntil(const std::string& awaited) {
+  std::string replies;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (replies.find(awaited) == std::string::npos && std::chrono::steady_clock::now() < limit) {
+    while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return replies;
+}
+
+}  // namespace
+
+int main() {
+  expect(tv_comm_open() == 1, "tv_comm_open");
+  std::string replies = repliesUntil("");
+  expect(replies.find("*018") == std::string::npos, "the open failed: " + replies);
+  tv_comm_puts("@@\r");
+  expect(repliesUntil("\r") == "\r", "no answer to @@");
+  expect(BV_closeDriver() == 0, "BV_closeDriver");
+  replies = repliesUntil("*018\r");
+  expect(replies.find("*018\r") != std::string::npos, "no error 18 after the close: " + replies);
+  expect(tv_comm_close() == 1, "tv_comm_close");
+  std::printf("%d failures\n", g_failures);
+  return g_failures == 0 ? 0 : 1;
+}
