@@ -85,8 +85,11 @@ struct StepMemory {
   uint32_t spindle_value;
   uint32_t motion_state;  // 0 idle, 1 direction pause, 2 stepping
   uint32_t ramp_step;
-  uint8_t drained;
-  uint8_t unused4[3];
+  // Low byte: the queued motion ends in standstill (1), else 0. The bytes
+  // above count the ramp follower's clears (step_queue.h): a tick that
+  // found the ring empty marks it drained only if no clear came since it
+  // read the word, so a step published meanwhile never reads as drained.
+  uint32_t drained;
   uint32_t pulse_delay_100ns;
   uint32_t override_mode;
   uint32_t override_value;  // 128 is 100 %

@@ -21,6 +21,10 @@ constexpr uint8_t kSpecialStepdir = 0x55;
 constexpr uint32_t kInitialClassMinDelay_100ns = 10000;
 constexpr uint32_t kClassMinDelayFactor = 17;
 constexpr uint8_t kPhasePatterns[8] = {0x27, 0x2D, 0x1C, 0x0D, 0x03, 0x09, 0x38, 0x29};
+// The drained word: the mark in the low byte, the count of clears above it.
+constexpr uint32_t kDrainedMark = 1;
+constexpr uint32_t kDrainedMarkByte = 0xFF;
+constexpr uint32_t kDrainedClear = 0x100;
 
 struct StepQueueState {
   StepMemory* step = nullptr;
@@ -232,7 +236,7 @@ void step_ring_discard() {
   int32_t current = queued.load();
   while (!queued.compare_exchange_weak(current, current > discarded ? current - discarded : 0)) {
   }
-  store_shared(memory->drained, uint8_t{1});
+  std::atomic_ref<uint32_t>(memory->drained).fetch_or(kDrainedMark);
   store_shared(memory->waiting, uint8_t{0});
 }
 
@@ -288,10 +292,20 @@ bool get_ramp_step() { return g_queue.step != nullptr && load_shared(g_queue.ste
 
 bool get_waiting() { return g_queue.step != nullptr && load_shared(g_queue.step->waiting) != 0; }
 
-bool get_drained() { return g_queue.step == nullptr || load_shared(g_queue.step->drained) != 0; }
+bool get_drained() {
+  return g_queue.step == nullptr || (load_shared(g_queue.step->drained) & kDrainedMarkByte) != 0;
+}
 
 void set_drained(bool drained) {
-  if (g_queue.step != nullptr) store_shared(g_queue.step->drained, static_cast<uint8_t>(drained ? 1 : 0));
+  if (g_queue.step == nullptr) return;
+  std::atomic_ref<uint32_t> word(g_queue.step->drained);
+  if (drained) {
+    word.fetch_or(kDrainedMark);
+    return;
+  }
+  uint32_t current = word.load();
+  while (!word.compare_exchange_weak(current, (current & ~kDrainedMarkByte) + kDrainedClear)) {
+  }
 }
 
 void set_override_mode(bool on) { store_step_word(&StepMemory::override_mode, on ? 1u : 0u); }
@@ -389,6 +403,12 @@ void step_ring_count_step_output(StepMemory& memory) {
   int32_t current = queued.load();
   while (current > 0 && !queued.compare_exchange_weak(current, current - 1)) {
   }
+}
+
+void step_ring_mark_drained(StepMemory& memory, uint32_t drained_at_tick_start) {
+  if ((drained_at_tick_start & kDrainedMarkByte) != 0) return;
+  std::atomic_ref<uint32_t>(memory.drained)
+      .compare_exchange_strong(drained_at_tick_start, drained_at_tick_start | kDrainedMark, std::memory_order_acq_rel);
 }
 
 }  // namespace tvlink

@@ -93,6 +93,8 @@ void set_motion_state(uint32_t value);
 bool get_ramp_step();
 bool get_waiting();
 bool get_drained();
+// Cycle thread. A clear also counts itself in the drained word, after the
+// step it follows is published (step_ring_mark_drained).
 void set_drained(bool drained);
 void set_override_mode(bool on);
 uint32_t get_override_value();
@@ -132,5 +134,9 @@ void rt_apply_step_settings();
 bool step_ring_commit_read(StepMemory& memory, uint32_t read_at_tick_start, uint32_t new_read);
 // One step entry was output: queued steps - 1, never below 0.
 void step_ring_count_step_output(StepMemory& memory);
+// The tick found the ring empty: marks it drained unless the cycle thread
+// cleared the mark since the tick read the drained word (it published a step
+// the tick's indexes did not show).
+void step_ring_mark_drained(StepMemory& memory, uint32_t drained_at_tick_start);
 
 }  // namespace tvlink
