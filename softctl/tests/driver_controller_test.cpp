@@ -161,6 +161,32 @@ TEST_F(DriverControllerTest, AFailingPortWriteStopsTheMoveLikeALimit) {
   platform::SetParallelPortOpener(nullptr);
 }
 
+// The close writes every output's off byte to the ports from user mode,
+// after the callbacks stopped: on a real port whose device failed, the log
+// says that the outputs may have stayed on.
+TEST_F(DriverControllerTest, AFailingPortWriteAtTheCloseIsLogged) {
+  platform::ScriptedParallelPort::Reset();
+  platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+  setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  ASSERT_EQ(tv_comm_open(), 1);
+  while (tv_comm_avail() != 0) tv_comm_getc();  // the note on the real-time priority
+  Advance(1'000'000, module_.cycle_callback_handle());
+  ASSERT_EQ(tvlink::define_output(5, kStepPort + 2, 0, false), 0);
+  ASSERT_EQ(Command("@Q5,1\r"), "\r");
+  const auto logged = [this](const std::string& line) {
+    const auto lines = display_.log_lines();
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  ASSERT_EQ(logged("Error - RTModul port write failed"), 0);
+  const int failed_before_close = platform::ScriptedParallelPort::state().failed_writes;
+  platform::ScriptedParallelPort::state().write_error = EIO;
+  tv_comm_close();
+  EXPECT_GT(platform::ScriptedParallelPort::state().failed_writes, failed_before_close);
+  EXPECT_EQ(logged("Error - RTModul port write failed"), 1);
+  unsetenv("TORVIK_PARPORT");
+  platform::SetParallelPortOpener(nullptr);
+}
+
 // One reference run of X on the simulated machine, on a driver of its own
 // from virtual time 0: the switch is on at machine step 0 and below, the
 // axis starts at 2000 and approaches at 10,000 steps/s (TVLINK.SYS homes on

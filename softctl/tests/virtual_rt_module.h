@@ -45,7 +45,7 @@ class VirtualRtModule final : public tvlink::RtModule {
   const std::map<uint32_t, uint8_t>& written_ports() const { return written_ports_; }
 
   tvlink::RtStartResult start(const tvlink::RtStartSettings& settings) override;
-  void write_port(uint32_t port, uint8_t value) override;
+  bool write_port(uint32_t port, uint8_t value) override;
   void stop() override;
   tvlink::TimeOfDay time_of_day() override;
   // Counts the virtual milliseconds on, across midnight too.

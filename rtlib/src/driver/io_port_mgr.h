@@ -37,7 +37,7 @@ class IoPortMgr final : public ManagerInstance<IoPortMgr> {
   static constexpr ErrorCode kNumber = 0x16;
   static constexpr ErrorCode kErrorCategory = kIoPortCategory;
   static constexpr const char* kErrorNames[] = {"BVERROR_CANNOT_ENABLE_IO_RANGE", "BVERROR_BUS_NOT_FOUND",
-                                                "BVERROR_BAD_SLOT_NUMBER", nullptr};
+                                                "BVERROR_BAD_SLOT_NUMBER", "BVERROR_PORT_WRITE_FAILED", nullptr};
 
   explicit IoPortMgr(Driver* driver) : ManagerInstance(driver) {}
 

@@ -148,7 +148,12 @@ RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
   return started;
 }
 
-void DriverRtModule::write_port(uint32_t port, uint8_t value) { BV_outpb(port, value); }
+// BV_outpb gives the status of a write through the kernel, the byte itself
+// when it reached the port directly.
+bool DriverRtModule::write_port(uint32_t port, uint8_t value) {
+  const uint32_t status = BV_outpb(port, value);
+  return status == 0 || status == value;
+}
 
 void DriverRtModule::stop() { release(); }
 
