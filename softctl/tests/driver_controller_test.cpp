@@ -13,6 +13,7 @@
 #include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "base/controller_state.h"
+#include "base/speed_rows.h"
 #include "base/rt_module.h"
 #include "controller/driver_rt_module.h"
 #include "driver_rt_fixture.h"
@@ -159,6 +160,84 @@ TEST_F(DriverControllerTest, AFailingPortWriteStopsTheMoveLikeALimit) {
   tv_comm_close();
   unsetenv("TORVIK_PARPORT");
   platform::SetParallelPortOpener(nullptr);
+}
+
+// The machine on a real port whose step timing stalls for 50 ms in the
+// middle of a move (the timer thread throttled): the motors may have lost
+// steps, so the move stops at once, the machine must be referenced again
+// and the host gets error 18 with the timing's code 1460.
+TEST_F(DriverControllerTest, AStallAtSpeedOnARealPortStopsTheMoveAndTheReference) {
+  platform::ScriptedParallelPort::Reset();
+  platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+  setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  ASSERT_EQ(tv_comm_open(), 1);
+  while (tv_comm_avail() != 0) tv_comm_getc();  // the note on the real-time priority
+  const auto logged = [this](const std::string& line) {
+    const auto lines = display_.log_lines();
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  Advance(1'000'000, module_.cycle_callback_handle());
+  tvlink::set_param(tvlink::Param::SPORT, kStepPort);
+  tvlink::rt_apply_step_settings();
+  tvlink::controller_state().machine_referenced = true;
+  tvlink::set_param(tvlink::Param::M2TZ, 0);
+  ASSERT_EQ(Command("@M2\r"), "\r");
+  tvlink::speed_row(0).speed = 10000;  // ten times the axis's start speed
+  tv_comm_puts("V1,X100000\r");
+  Advance(3'000'000, module_.cycle_callback_handle());  // up to speed
+  ASSERT_TRUE(tvlink::steps_queued());
+  vemrel::SimTimerEngine& engine = vemrel::SimKernel::instance().timers().engine();
+  engine.hold(true);
+  Advance(500'000);
+  engine.hold(false);
+  std::string replies;
+  for (int turn = 0; turn < 100 && replies.find("*018") == std::string::npos; ++turn) {
+    Advance(10'000, module_.cycle_callback_handle());
+    while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  }
+  EXPECT_NE(replies.find("*018\r"), std::string::npos) << replies;
+  EXPECT_FALSE(tvlink::steps_queued());
+  EXPECT_FALSE(tvlink::controller_state().machine_referenced);
+  EXPECT_EQ(logged("RT-Modul Fehler, 1460"), 1);
+  const int32_t stopped_at = tvlink::get_axis_position(0);
+  Advance(100'000, module_.cycle_callback_handle());
+  EXPECT_EQ(tvlink::get_axis_position(0), stopped_at);
+  tv_comm_close();
+  unsetenv("TORVIK_PARPORT");
+  platform::SetParallelPortOpener(nullptr);
+}
+
+// The same stall on the simulated machine: no motor to lose steps, the
+// move goes on and the log warns of the slip.
+TEST_F(DriverControllerTest, AStallOnTheSimulatedMachineStaysAWarning) {
+  ASSERT_EQ(tv_comm_open(), 1);
+  while (tv_comm_avail() != 0) tv_comm_getc();
+  Advance(1'000'000, module_.cycle_callback_handle());
+  tvlink::set_param(tvlink::Param::SPORT, kStepPort);
+  tvlink::rt_apply_step_settings();
+  tvlink::controller_state().machine_referenced = true;
+  tvlink::set_param(tvlink::Param::M2TZ, 0);
+  ASSERT_EQ(Command("@M2\r"), "\r");
+  tvlink::speed_row(0).speed = 10000;  // ten times the axis's start speed
+  tv_comm_puts("V1,X100000\r");
+  Advance(3'000'000, module_.cycle_callback_handle());
+  ASSERT_TRUE(tvlink::steps_queued());
+  vemrel::SimTimerEngine& engine = vemrel::SimKernel::instance().timers().engine();
+  engine.hold(true);
+  Advance(500'000);
+  engine.hold(false);
+  std::string replies;
+  for (int turn = 0; turn < 100; ++turn) {
+    Advance(10'000, module_.cycle_callback_handle());
+    while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  }
+  EXPECT_EQ(replies.find("*018"), std::string::npos) << replies;
+  EXPECT_TRUE(tvlink::steps_queued());
+  EXPECT_TRUE(tvlink::controller_state().machine_referenced);
+  const auto lines = display_.log_lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Warning - step output ") && line.find("us late, schedule moved on") != std::string::npos;
+  }));
 }
 
 // The close writes every output's off byte to the ports from user mode,

@@ -99,6 +99,11 @@ void SimKernel::setPortBackend(PortBackend* backend) {
   port_backend_.store(backend != nullptr ? backend : &defaultPorts(), std::memory_order_release);
 }
 
+bool SimKernel::realPortInUse() const {
+  const std::lock_guard lock(mutex_);
+  return real_port_ != nullptr;
+}
+
 std::string SimKernel::portError() const {
   const std::lock_guard lock(mutex_);
   return port_error_;

@@ -60,6 +60,9 @@ class RtModule {
   // step or toggle callback to a port failed (the output can no longer be
   // trusted); 0 while none did.
   virtual uint32_t output_fault() { return 0; }
+  // While started: the steps reach a real machine's motors (a real parallel
+  // port), which lose steps after a stall; false on a simulated machine.
+  virtual bool steps_drive_motors() { return false; }
 };
 
 RtModule& rt_module();

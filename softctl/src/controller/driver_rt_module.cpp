@@ -92,6 +92,8 @@ RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
     return {static_cast<int32_t>(status), "Error - RTModul OpenDriver", nullptr, nullptr};
   }
   driver_open_ = true;
+  uint32_t real_port = 0;
+  real_port_ = BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port) == 0 && real_port != 0;
   // A failed step undoes the earlier ones and ends the start with its line.
   RtStartResult failure;
   auto ok = [&](BvErrorCode status, const char* log_line) {

@@ -11,7 +11,6 @@ namespace tvlink {
 namespace {
 
 constexpr uint32_t kWait50msDelay_100ns = 500000;
-constexpr uint32_t kIntervalUnit_100ns = 16;
 constexpr uint64_t kFullOverride = 128;
 constexpr int kFirstSignalOutput = 242;
 constexpr int kSignalOutputCount = 8;

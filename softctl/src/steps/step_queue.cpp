@@ -41,6 +41,7 @@ struct StepQueueState {
   // Output states of the step memory as the last sync saw them.
   std::array<uint8_t, kSignalCount> synced_output_states{};
   uint32_t reported_slips = 0;
+  uint32_t reported_stalls = 0;
 };
 
 StepQueueState g_queue;
@@ -120,6 +121,7 @@ void attach_step_blocks(StepMemory* step, ToggleMemory* toggle) {
   g_queue.latched_directions = 0;
   g_queue.synced_output_states.fill(0);
   g_queue.reported_slips = step != nullptr ? load_shared(step->schedule_slips) : 0;
+  g_queue.reported_stalls = step != nullptr ? load_shared(step->schedule_stalls) : 0;
   if (step != nullptr) {
     for (int i = 0; i < kSignalCount; ++i) {
       g_queue.synced_output_states[i] = load_shared(step->output_states[i]);
@@ -325,6 +327,12 @@ void set_class_min_delay(int ramp_class, uint32_t interval) {
   }
 }
 
+void set_class_start_delay(int ramp_class, uint32_t interval) {
+  if (g_queue.step != nullptr) {
+    store_shared(g_queue.step->class_start_delay_100ns[ramp_class], static_cast<int32_t>(kIntervalUnit_100ns * interval));
+  }
+}
+
 void set_input_port(int slot, uint32_t port) {
   if (g_queue.step != nullptr) store_shared(g_queue.step->input_ports[slot], static_cast<int16_t>(port));
 }
@@ -374,15 +382,32 @@ bool take_output_state_change(int n, bool* on) {
   return true;
 }
 
-bool take_schedule_slips(uint32_t* slips, uint32_t* last_late_100ns) {
+namespace {
+
+// A count of the step callback's with the lag of its last: true once for
+// each run of new ones since *reported.
+bool take_new_lags(uint32_t StepMemory::*counter, uint32_t StepMemory::*last_lag, uint32_t* reported,
+                   uint32_t* count, uint32_t* last_late_100ns) {
   StepMemory* memory = g_queue.step;
   if (memory == nullptr) return false;
-  const uint32_t count = load_shared(memory->schedule_slips);
-  if (count == g_queue.reported_slips) return false;
-  g_queue.reported_slips = count;
-  *slips = count;
-  *last_late_100ns = load_shared(memory->last_slip_100ns);
+  const uint32_t now = load_shared(memory->*counter);
+  if (now == *reported) return false;
+  *reported = now;
+  *count = now;
+  *last_late_100ns = load_shared(memory->*last_lag);
   return true;
+}
+
+}  // namespace
+
+bool take_schedule_slips(uint32_t* slips, uint32_t* last_late_100ns) {
+  return take_new_lags(&StepMemory::schedule_slips, &StepMemory::last_slip_100ns, &g_queue.reported_slips, slips,
+                       last_late_100ns);
+}
+
+bool take_schedule_stalls(uint32_t* stalls, uint32_t* last_late_100ns) {
+  return take_new_lags(&StepMemory::schedule_stalls, &StepMemory::last_stall_100ns, &g_queue.reported_stalls,
+                       stalls, last_late_100ns);
 }
 
 void set_input_state(int n, bool active) {

@@ -102,6 +102,9 @@ void set_override_value(uint32_t value);
 uint32_t get_z_override();
 void set_z_override(uint32_t value);
 void set_class_min_delay(int ramp_class, uint32_t interval);
+// The ramp class's start interval, by which the step callback tells a stall
+// a motor cannot ride through (take_schedule_stalls).
+void set_class_start_delay(int ramp_class, uint32_t interval);
 void set_input_port(int slot, uint32_t port);
 uint8_t get_input_value(int slot);
 void set_output_port(int slot, uint32_t port);
@@ -118,6 +121,9 @@ bool take_output_state_change(int n, bool* on);
 // was attached), with the count of all and the lag of the last in machine
 // time.
 bool take_schedule_slips(uint32_t* slips, uint32_t* last_late_100ns);
+// Stalls among the slips: a step that came later than its ramp class's start
+// interval while it stepped faster than that. As take_schedule_slips.
+bool take_schedule_stalls(uint32_t* stalls, uint32_t* last_late_100ns);
 // The input state that the wait entries read.
 void set_input_state(int n, bool active);
 // Re-applies pulse delay (max(TZ, 50) - 10) and step port (SPORT) after the
