@@ -165,11 +165,16 @@ TEST_F(RealPortTest, NotAskedForTheTimingRunsWithoutRealTimeAndSaysSo) {
             std::string::npos)
       << said;
   EXPECT_EQ(errorWord(kernelCallBack(&nothingToDo)), BV_ROUTINE_NOT_REAL_TIME);
+  uint32_t real_port = 0;
+  EXPECT_EQ(BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port), 0u);
+  EXPECT_EQ(real_port, 1u);
   // The simulation alone has nothing to say.
   EXPECT_EQ(BV_closeDriver(), 0u);
   unsetenv("TORVIK_PARPORT");
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
   EXPECT_EQ(errorWord(kernelCallBack(&nothingToDo)), 0u);
+  EXPECT_EQ(BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port), 0u);
+  EXPECT_EQ(real_port, 0u);
 }
 
 TEST_F(RealPortTest, AFailedWriteOfAKernelRoutineMarksItsCallBackAndSaysWhy) {
@@ -184,7 +189,8 @@ TEST_F(RealPortTest, AFailedWriteOfAKernelRoutineMarksItsCallBackAndSaysWhy) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(BV_signalObject(writer, nullptr, 0), 0u);
   EXPECT_EQ(BV_signalObject(writer, nullptr, 0), 0u);
-  EXPECT_EQ(BV_outpb(0x37A, 0), 0u);  // a user-mode write: said, but no routine's
+  // A user-mode write: said, and its own request fails, but no routine's.
+  EXPECT_EQ(BV_outpb(0x37A, 0), kIoPortCategory | 0x03u << 16);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(platform::ScriptedParallelPort::state().failed_writes.load(), 3);
   EXPECT_EQ(said, "vemrel: parallel port /dev/parport-fake: write failed: Input/output error\n");
