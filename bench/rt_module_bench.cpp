@@ -34,6 +34,7 @@
 #include "base/controller_state.h"
 #include "base/rt_module.h"
 #include "files/library_files.h"
+#include "planning/ramp_tables.h"
 #include "simkernel/port_backend.h"
 #include "support/temp_folder.h"
 #include "tvlink/tv_comm.h"
@@ -262,6 +263,10 @@ void BM_StepTiming(benchmark::State& state) {
       return;
     }
     tvlink::attach_step_blocks(result.step, result.toggle);
+    // The start speed of the built-in parameters, as a move would set it:
+    // stalls a motor at this rate could not ride through are counted apart.
+    tvlink::set_class_start_delay(
+        0, static_cast<uint32_t>(tvlink::kPlanningUnitsPerSecond / tvlink::param(tvlink::Param::SG1)));
     const int32_t x_start = tvlink::get_axis_position(0);
     // The stepping window: from the first step on for the duration.
     while (probe.Steps() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -279,6 +284,8 @@ void BM_StepTiming(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const uint32_t slips = result.step->schedule_slips;
+    const uint32_t stalls = result.step->schedule_stalls;
+    const uint32_t last_stall_100ns = result.step->last_stall_100ns;
     const int32_t x_moved = tvlink::get_axis_position(0) - x_start;
     tvlink::detach_step_blocks();
     module.stop();
@@ -305,6 +312,9 @@ void BM_StepTiming(benchmark::State& state) {
     state.counters["min_spacing_us"] = min_spacing_us;
     state.counters["interval_us"] = static_cast<double>(period) / 10.0;
     state.counters["schedule_slips"] = slips;
+    // On a real port each would stop the motion (error 18, 1460).
+    state.counters["stalls"] = stalls;
+    state.counters["last_stall_us"] = last_stall_100ns / 10.0;
     state.counters["underruns"] = g_underruns;
     state.counters["commanded_steps"] = static_cast<double>(g_commanded_steps.load());
     state.counters["port_steps"] = static_cast<double>(probe.Steps());

@@ -63,6 +63,40 @@ TEST_F(TvlinkControllerCycleTest, ScheduleSlipsOfTheStepOutputAreLogged) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Warning - step output 500 us late, schedule moved on (3)"), 1);
 }
 
+// A stall the motor cannot ride through: on a real machine the motion stops
+// at once and the machine must be referenced again (error 18, 1460); on the
+// simulated machine it stays the slip's warning.
+TEST_F(TvlinkControllerCycleTest, AStallStopsARealMachineAndStaysAWarningOnTheSimulatedOne) {
+  const auto count = [this](const std::string& line) {
+    const std::vector<std::string> lines = LogLines();
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  const std::string error_line = "Error - RTModul step output stalled 12000 us, machine not referenced";
+  for (const bool real_machine : {true, false}) {
+    module_.set_steps_drive_motors(real_machine);
+    Open();
+    const auto errors_before = count("RT-Modul Fehler, 1460");
+    const auto stop_lines_before = count(error_line);
+    const auto warnings_before = count("Warning - step output 12000 us late, schedule moved on (1)");
+    tvlink::controller_state().machine_referenced = true;
+    QueueSteps(3);
+    tvlink::StepMemory& memory = *tvlink::step_memory();
+    memory.schedule_slips = 1;
+    memory.last_slip_100ns = 120'000;
+    memory.schedule_stalls = 1;
+    memory.last_stall_100ns = 120'000;
+    Cycle();
+    Cycle();  // reported once
+    EXPECT_EQ(count("Warning - step output 12000 us late, schedule moved on (1)"), warnings_before + 1) << real_machine;
+    EXPECT_EQ(count("RT-Modul Fehler, 1460"), errors_before + (real_machine ? 1 : 0)) << real_machine;
+    EXPECT_EQ(count(error_line), stop_lines_before + (real_machine ? 1 : 0));
+    EXPECT_EQ(TakeReplies().find("*018\r") != std::string::npos, real_machine);
+    EXPECT_EQ(tvlink::steps_queued(), !real_machine);
+    EXPECT_EQ(tvlink::controller_state().machine_referenced, !real_machine);
+    Close();
+  }
+}
+
 TEST_F(TvlinkControllerCycleTest, MotionEndSendsByte01OnlyInModesOneThreeAndFour) {
   Open();
   tvlink::set_motion_state(2);

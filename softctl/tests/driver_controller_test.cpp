@@ -14,6 +14,7 @@
 #include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "base/controller_state.h"
+#include "base/speed_rows.h"
 #include "base/rt_module.h"
 #include "controller/driver_rt_module.h"
 #include "driver_rt_fixture.h"
@@ -190,6 +191,95 @@ TEST_F(DriverControllerTest, ADriverClosedUnderTheControllerIsAnErrorNotACrash) 
   EXPECT_EQ(replies.find("*018"), std::string::npos) << replies;
   EXPECT_EQ(Command("@@\r"), "\r");
   EXPECT_EQ(tv_comm_close(), 1);
+}
+
+// Opens the controller, starts a move of X at ten times its start speed
+// and, once it is up to speed, holds the step timing up for 50 ms (the
+// timer thread throttled); returns the replies of the next second.
+std::string StallAMoveAtSpeed(tvlink::DriverRtModule& module) {
+  EXPECT_EQ(tv_comm_open(), 1);
+  while (tv_comm_avail() != 0) tv_comm_getc();  // a note on the real-time priority
+  VirtualTimeDriver::Advance(1'000'000, module.cycle_callback_handle());
+  tvlink::set_param(tvlink::Param::SPORT, kStepPort);
+  tvlink::rt_apply_step_settings();
+  tvlink::controller_state().machine_referenced = true;
+  tvlink::set_param(tvlink::Param::M2TZ, 0);
+  tv_comm_puts("@M2\r");
+  VirtualTimeDriver::Advance(10'000, module.cycle_callback_handle());
+  tvlink::speed_row(0).speed = 10000;
+  tv_comm_puts("V1,X100000\r");
+  VirtualTimeDriver::Advance(3'000'000, module.cycle_callback_handle());
+  EXPECT_TRUE(tvlink::steps_queued());
+  vemrel::SimTimerEngine& engine = vemrel::SimKernel::instance().timers().engine();
+  engine.hold(true);
+  VirtualTimeDriver::Advance(500'000);
+  engine.hold(false);
+  std::string replies;
+  for (int turn = 0; turn < 100; ++turn) {
+    VirtualTimeDriver::Advance(10'000, module.cycle_callback_handle());
+    while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  }
+  return replies;
+}
+
+// On a real port the motors may have lost steps in the stall: the move stops
+// at once, the machine must be referenced again and the host gets error 18
+// with the timing's code 1460.
+TEST_F(DriverControllerTest, AStallAtSpeedOnARealPortStopsTheMoveAndTheReference) {
+  platform::ScriptedParallelPort::Reset();
+  platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+  setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  const std::string replies = StallAMoveAtSpeed(module_);
+  EXPECT_NE(replies.find("*018\r"), std::string::npos) << replies;
+  EXPECT_FALSE(tvlink::steps_queued());
+  EXPECT_FALSE(tvlink::controller_state().machine_referenced);
+  const auto lines = display_.log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "RT-Modul Fehler, 1460"), 1);
+  const int32_t stopped_at = tvlink::get_axis_position(0);
+  Advance(100'000, module_.cycle_callback_handle());
+  EXPECT_EQ(tvlink::get_axis_position(0), stopped_at);
+  tv_comm_close();
+  unsetenv("TORVIK_PARPORT");
+  platform::SetParallelPortOpener(nullptr);
+}
+
+// The same stall on the simulated machine: no motor to lose steps, the
+// move goes on and the log warns of the slip.
+TEST_F(DriverControllerTest, AStallOnTheSimulatedMachineStaysAWarning) {
+  const std::string replies = StallAMoveAtSpeed(module_);
+  EXPECT_EQ(replies.find("*018"), std::string::npos) << replies;
+  EXPECT_TRUE(tvlink::steps_queued());
+  EXPECT_TRUE(tvlink::controller_state().machine_referenced);
+  const auto lines = display_.log_lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Warning - step output ") && line.find("us late, schedule moved on") != std::string::npos;
+  }));
+}
+
+// The close writes every output's off byte to the ports from user mode,
+// after the callbacks stopped: on a real port whose device failed, the log
+// says that the outputs may have stayed on.
+TEST_F(DriverControllerTest, AFailingPortWriteAtTheCloseIsLogged) {
+  platform::ScriptedParallelPort::Reset();
+  platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+  setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  ASSERT_EQ(tv_comm_open(), 1);
+  while (tv_comm_avail() != 0) tv_comm_getc();  // the note on the real-time priority
+  Advance(1'000'000, module_.cycle_callback_handle());
+  ASSERT_EQ(tvlink::define_output(5, kStepPort + 2, 0, false), 0);
+  ASSERT_EQ(Command("@Q5,1\r"), "\r");
+  const auto logged = [this](const std::string& line) {
+    const auto lines = display_.log_lines();
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  ASSERT_EQ(logged("Error - RTModul port write failed"), 0);
+  const int failed_before_close = platform::ScriptedParallelPort::state().failed_writes;
+  platform::ScriptedParallelPort::state().write_error = EIO;
+  tv_comm_close();
+  EXPECT_GT(platform::ScriptedParallelPort::state().failed_writes, failed_before_close);
+  EXPECT_EQ(logged("Error - RTModul port write failed"), 1);
+  unsetenv("TORVIK_PARPORT");
+  platform::SetParallelPortOpener(nullptr);
 }
 
 // One reference run of X on the simulated machine, on a driver of its own

@@ -15,6 +15,7 @@
 #include "planning/ramp_follower.h"
 #include "planning/ramp_tables.h"
 #include "planning_fixture.h"
+#include "steps/ring_output.h"
 #include "steps/step_queue.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
@@ -77,6 +78,51 @@ TEST_F(TvlinkRampFollowerTest, MoveAfterTheOutputRanTheRingEmptyStartsFromRest) 
   EXPECT_EQ(entries[0].interval, tvlink::kSpecialDirection);
   EXPECT_EQ(entries[1].interval, X().table[X().ramp - 1]);
   EXPECT_EQ(entries[1].param, 1);
+}
+
+// The rest rule takes both halves: the ring marked drained and no step
+// queued. Each alone restarts or continues a move wrongly.
+TEST_F(TvlinkRampFollowerTest, AMoveQueuedWhileTheLastStepRunsGoesOnAtSpeed) {
+  Move({200, 0, 0, 0});
+  TakenEntry entry;
+  // Every entry out, but no tick has found the ring empty yet: the last
+  // step's interval still runs, the motor turns at the target speed.
+  for (std::size_t i = Queued().size(); i > 0; --i) ASSERT_TRUE(take_entry(*step_, &entry));
+  ASSERT_EQ(tvlink::step_queue_steps(), 0);
+  ASSERT_FALSE(tvlink::get_drained());
+  Move({200, 0, 0, 0});
+  EXPECT_EQ(QueuedStepIntervals(), std::vector<uint32_t>(200, 99));
+}
+
+TEST_F(TvlinkRampFollowerTest, AStaleDrainedMarkWithStepsQueuedKeepsTheSpeed) {
+  Move({200, 0, 0, 0});
+  TakenEntry entry;
+  for (int i = 0; i < 150; ++i) ASSERT_TRUE(take_entry(*step_, &entry));
+  ASSERT_GT(tvlink::step_queue_steps(), 0);
+  tvlink::set_drained(true);  // what a tick's stale finding of an empty ring left
+  const std::size_t queued_before = Queued().size();
+  Move({200, 0, 0, 0});
+  const std::vector<TakenEntry> entries = Queued();
+  ASSERT_EQ(entries.size(), queued_before + 200);
+  EXPECT_EQ(entries[queued_before].interval, 99u);
+}
+
+// A tick that read the indexes of an empty ring just before the ramp
+// follower published a move must not mark the ring drained after it: the
+// stop would take the mark for a motion at rest and the move would end at
+// speed.
+TEST_F(TvlinkRampFollowerTest, ATickThatSawTheRingEmptyBeforeAMoveLeavesItUndrained) {
+  Move({200, 0, 0, 0});
+  TakenEntry entry;
+  while (take_entry(*step_, &entry)) {
+  }
+  tvlink::RingRead tick = tvlink::begin_ring_read(*step_);
+  Move({200, 0, 0, 0});
+  const tvlink::RingEntry taken = tvlink::take_ring_entry(*step_, tick, true);
+  EXPECT_EQ(taken.outcome, tvlink::RingEntryOutcome::kNone);
+  EXPECT_FALSE(tvlink::get_drained());
+  tvlink::ramp_to_stop();
+  EXPECT_EQ(QueuedStepIntervals().back(), X().table[X().ramp - 1]);
 }
 
 TEST_F(TvlinkRampFollowerTest, EmptyTableRunsAtTheTargetFromTheFirstStep) {

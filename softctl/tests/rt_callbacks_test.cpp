@@ -358,6 +358,45 @@ TEST_F(RtCallbacksTest, ALateTickMovesTheScheduleOnInsteadOfCatchingUp) {
   EXPECT_FALSE(tvlink::take_schedule_slips(&slips, &late));
 }
 
+// A stall is a slip that a stepper cannot ride through: longer than its ramp
+// class's start interval while it steps faster than that. Shorter stalls and
+// slow steps stay plain slips.
+TEST_F(RtCallbacksTest, AStallLongerThanTheStartIntervalAtSpeedCountsApart) {
+  constexpr uint32_t kStartInterval = 596;  // 1,000 steps/s: 9,536 units
+  const struct {
+    uint32_t interval;
+    uint64_t stall_100ns;
+    bool counted;
+  } cases[] = {{26, 760'000, true}, {26, 8'000, false}, {700, 760'000, false}};
+  g_top_up = false;
+  Start();
+  tvlink::set_class_start_delay(0, kStartInterval);
+  vemrel::SimTimerEngine& engine = vemrel::SimKernel::instance().timers().engine();
+  uint32_t slips_before = 0;
+  uint32_t late = 0;
+  for (const auto& c : cases) {
+    for (int i = 0; i < 400; ++i) {
+      tvlink::step_queue_count_queued_step();
+      tvlink::step_queue_put(0x03, c.interval, 0);
+    }
+    Run(100'000);
+    uint32_t stalls = 0;
+    ASSERT_FALSE(tvlink::take_schedule_stalls(&stalls, &late)) << c.interval;
+    engine.hold(true);
+    Run(c.stall_100ns);
+    engine.hold(false);
+    Run(20'000);
+    uint32_t slips = 0;
+    ASSERT_TRUE(tvlink::take_schedule_slips(&slips, &late)) << c.interval << " " << c.stall_100ns;
+    EXPECT_EQ(slips, slips_before + 1);
+    slips_before = slips;
+    EXPECT_EQ(tvlink::take_schedule_stalls(&stalls, &late), c.counted) << c.interval << " " << c.stall_100ns;
+    if (c.counted) EXPECT_GE(late, c.stall_100ns - 100'000);
+    tvlink::step_ring_discard();
+    Run(20'000);
+  }
+}
+
 // A step held up inside its tick (the tick started on time, its thread was
 // taken away before the port write) counts the next delay from its write,
 // not from the tick's target.

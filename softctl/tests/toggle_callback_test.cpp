@@ -41,6 +41,30 @@ class LastWritePorts final : public vemrel::PortBackend {
   std::atomic<uint64_t> writes_{0};
 };
 
+// Holds the first write to the output port until the test lets it go, as a
+// tick preempted inside its port write.
+class HeldWritePorts final : public vemrel::PortBackend {
+ public:
+  std::uint32_t read(std::uint16_t, unsigned) override { return 0xFF; }
+  void write(std::uint16_t port, std::uint32_t value, unsigned) override {
+    if (port != kOutputPort) return;
+    if (!entered_.exchange(true)) {
+      while (!released_.load()) std::this_thread::yield();
+    }
+    last_.store(static_cast<uint8_t>(value));
+  }
+  void WaitUntilHeld() const {
+    while (!entered_.load()) std::this_thread::yield();
+  }
+  void Release() { released_.store(true); }
+  uint8_t last() const { return last_.load(); }
+
+ private:
+  std::atomic<bool> entered_{false};
+  std::atomic<bool> released_{false};
+  std::atomic<uint8_t> last_{0};
+};
+
 class ToggleCallbackTest : public ::testing::Test {
  protected:
   ToggleCallbackTest() {
@@ -94,6 +118,25 @@ TEST_F(ToggleCallbackTest, NoSwitchOffIsLostWhileTheCallbackRuns) {
     ASSERT_EQ(toggle_.output_shadow[0] & ~kChargePumpMask, kOtherBits) << "round " << round;
     ASSERT_EQ(ports_.last() & ~kChargePumpMask, kOtherBits) << "round " << round;
   }
+}
+
+// The last tick before the timer stops (the close) is held inside its port
+// write while the controller switches the spindle off: no later tick will
+// write the port, so that tick itself must leave the switch-off on it.
+TEST_F(ToggleCallbackTest, ASwitchOffDuringTheLastTicksPortWriteReachesThePort) {
+  HeldWritePorts held;
+  vemrel::SimKernel::instance().setPortBackend(&held);
+  tvlink::set_output_value(0, kSpindleBit | kOtherBits);
+  std::thread last_tick([this] {
+    const vemrel::KernelModeScope kernel;
+    uint32_t context[3] = {1, 0, 0};
+    tvlink::toggle_callback(&toggle_, context);
+  });
+  held.WaitUntilHeld();
+  tvlink::set_output_value(0, kOtherBits);
+  held.Release();
+  last_tick.join();
+  EXPECT_EQ(held.last() & ~kChargePumpMask, kOtherBits);
 }
 
 // The charge pump's bit is laid over the byte on the port, not into the

@@ -47,8 +47,9 @@ tvlink::RtStartResult VirtualRtModule::start(const tvlink::RtStartSettings&) {
   return {0, nullptr, step_.get(), toggle_.get()};
 }
 
-void VirtualRtModule::write_port(uint32_t port, uint8_t value) {
+bool VirtualRtModule::write_port(uint32_t port, uint8_t value) {
   if (step_ != nullptr) written_ports_[port] = value;
+  return true;
 }
 
 void VirtualRtModule::stop() {

@@ -45,7 +45,7 @@ class VirtualRtModule final : public tvlink::RtModule {
   const std::map<uint32_t, uint8_t>& written_ports() const { return written_ports_; }
 
   tvlink::RtStartResult start(const tvlink::RtStartSettings& settings) override;
-  void write_port(uint32_t port, uint8_t value) override;
+  bool write_port(uint32_t port, uint8_t value) override;
   void stop() override;
   tvlink::TimeOfDay time_of_day() override;
   // Counts the virtual milliseconds on, across midnight too.
@@ -53,6 +53,9 @@ class VirtualRtModule final : public tvlink::RtModule {
   // One virtual millisecond (or the step set) passes while the host waits.
   void pause_host_wait() override { advance_ms(host_wait_step_ms_); }
   void set_host_wait_step_ms(int32_t ms) { host_wait_step_ms_ = ms; }
+  // A real machine's motors behind the steps (off: the simulated machine).
+  bool steps_drive_motors() override { return drives_motors_; }
+  void set_steps_drive_motors(bool on) { drives_motors_ = on; }
 
  private:
   void run_cycles();
@@ -63,6 +66,7 @@ class VirtualRtModule final : public tvlink::RtModule {
   const char* fail_line_ = nullptr;
   bool use_cycle_thread_ = false;
   int32_t host_wait_step_ms_ = 1;
+  bool drives_motors_ = false;
   std::function<void(tvlink::StepMemory&)> on_start_;
   int32_t starts_ = 0;
   int32_t stops_ = 0;

@@ -23,6 +23,10 @@ BV_API BvErrorCode BV_openDriver(const char* pCustNum);
 BV_API BvErrorCode BV_closeDriver(void);
 BV_API BvErrorCode BV_getDriverVersion(uint32_t* pVersion);
 BV_API BvErrorCode BV_resetProcess(uint32_t processId);
+/* BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &word): word 1 while
+   a real parallel port carries the ports (a machine's motors follow the
+   steps), 0 on the simulated machine. */
+#define BV_CONFIG_REAL_PORT 1
 BV_API BvErrorCode BV_getDriverConfig(const char* pManager, int32_t type, void* pData);
 BV_API BvErrorCode BV_setDriverConfig(const char* pManager, int32_t type, void* pData);
 /* Reports the error and throws the library's exception; does not return. */

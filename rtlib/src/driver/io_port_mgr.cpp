@@ -35,6 +35,13 @@ void IoPortMgr::activate(bool on) {
   Manager::activate(on);
 }
 
+ErrorCode IoPortMgr::getConfig(std::uint32_t type, void* data) {
+  if (type != kRealPortConfig) return badParam(1);
+  if (data == nullptr) return badParam(2);
+  *static_cast<std::uint32_t*>(data) = SimKernel::instance().realPortInUse() ? 1 : 0;
+  return 0;
+}
+
 void setDirectPortRange(bool granted, std::uint32_t base, std::uint32_t count) {
   g_direct_range.store(granted ? std::uint64_t{count} << 32 | base : 0, std::memory_order_release);
 }

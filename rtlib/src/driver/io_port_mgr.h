@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "driver/manager.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 
@@ -37,9 +38,14 @@ class IoPortMgr final : public ManagerInstance<IoPortMgr> {
   static constexpr ErrorCode kNumber = 0x16;
   static constexpr ErrorCode kErrorCategory = kIoPortCategory;
   static constexpr const char* kErrorNames[] = {"BVERROR_CANNOT_ENABLE_IO_RANGE", "BVERROR_BUS_NOT_FOUND",
-                                                "BVERROR_BAD_SLOT_NUMBER", nullptr};
+                                                "BVERROR_BAD_SLOT_NUMBER", "BVERROR_PORT_WRITE_FAILED", nullptr};
+
+  // BV_getDriverConfig("IoPortMgr", kRealPortConfig, &word): 1 while a
+  // real parallel port carries the ports, else 0.
+  static constexpr std::uint32_t kRealPortConfig = BV_CONFIG_REAL_PORT;
 
   explicit IoPortMgr(Driver* driver) : ManagerInstance(driver) {}
+  ErrorCode getConfig(std::uint32_t type, void* data) override;
 
   // Registers the port functions that kernel code may call.
   void activate(bool on) override;

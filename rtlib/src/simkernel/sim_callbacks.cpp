@@ -16,6 +16,7 @@ constexpr std::uint32_t kArgumentOnlyFlag = 0x8000;
 
 // The callback whose kernel-mode routine runs on this thread; 0 none.
 thread_local KernelHandle t_running_routine = 0;
+thread_local bool t_user_port_write_failed = false;
 
 }  // namespace
 
@@ -179,12 +180,17 @@ ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
 }
 
 void SimCallbacks::noteFailedPortWrite() {
-  if (t_running_routine == 0) return;
+  if (t_running_routine == 0) {
+    t_user_port_write_failed = true;
+    return;
+  }
   const std::lock_guard lock(mutex_);
   if (const auto found = callbacks_.find(t_running_routine); found != callbacks_.end()) {
     found->second.port_fault = BV_ROUTINE_PORT_WRITE_FAILED;
   }
 }
+
+bool SimCallbacks::takeFailedUserPortWrite() { return std::exchange(t_user_port_write_failed, false); }
 
 bool SimCallbacks::waitForKernelRoutines(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);

@@ -56,8 +56,12 @@ class SimCallbacks {
   bool waitForKernelRoutines(std::chrono::milliseconds limit);
   // A port write failed: when a kernel-mode routine runs on this thread, its
   // callback's error word says so (vemrel.h, BV_ROUTINE_PORT_WRITE_FAILED)
-  // until the callback is removed.
+  // until the callback is removed; otherwise the user-mode write request
+  // under way on this thread fails (takeFailedUserPortWrite).
   void noteFailedPortWrite();
+  // True once after a port write of this thread failed outside a
+  // kernel-mode routine.
+  static bool takeFailedUserPortWrite();
   // The note in the error word of every kernel-mode callback whose routine
   // met no port fault (0: none, the routine's last result shows).
   void setKernelNote(std::uint32_t note) { kernel_note_.store(note, std::memory_order_relaxed); }

@@ -8,6 +8,7 @@ namespace {
 
 constexpr ErrorCode kCannotEnableIoRange = kIoPortCategory | 0x00 << 16;
 constexpr ErrorCode kBusNotFound = kIoPortCategory | 0x01 << 16;
+constexpr ErrorCode kPortWriteFailed = kIoPortCategory | 0x03 << 16;
 
 }  // namespace
 
@@ -23,9 +24,11 @@ ErrorCode SimKernel::serveIoPorts(DeviceHandle, std::uint32_t number, KernelRequ
     case 275: {  // 1 port, 2 value, 3 flags
       const auto flags = static_cast<std::uint32_t>(request.words[3]);
       const unsigned width = portWidth(flags);
+      // A fault of an earlier direct write on this thread is not this request's.
+      callbacks_.takeFailedUserPortWrite();
       ports().write(static_cast<std::uint16_t>(request.words[1]),
                     static_cast<std::uint32_t>(request.words[2]) & portMask(width), width);
-      return 0;
+      return callbacks_.takeFailedUserPortWrite() ? kPortWriteFailed : 0;
     }
     case 276:  // 1 the device's name, 2 its resource record
       return kDeviceNotFound;

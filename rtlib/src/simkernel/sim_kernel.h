@@ -61,6 +61,8 @@ class SimKernel {
   // Why the real parallel port that the configuration asked for could not
   // be used (the last device open failed for it); empty when it could.
   std::string portError() const;
+  // A real parallel port carries the machine's ports: a motor follows the steps.
+  bool realPortInUse() const;
 
   // The kernel's services that kernel-mode code and tests reach directly.
   SimEvents& events() { return events_; }

@@ -11,6 +11,7 @@
 
 #include "base/registry_config.h"
 #include "platform/parallel_port.h"
+#include "platform/realtime_guard.h"
 #include "platform/system_thread.h"
 #include "simkernel/sim_kernel.h"
 #include "simkernel/sim_machine_settings.h"
@@ -33,6 +34,18 @@ std::string requestedParallelPort(const std::string& driver) {
   return readDriverConfigString(driver.c_str(), "ParallelPort", "").text();
 }
 
+// Under the FIFO policy the kernel's timer thread never sleeps, and the
+// kernel's guard of real-time threads stops it for part of every period:
+// each stop is a stall of the steps. Said as loudly as a refusal.
+void sayRealTimeThrottle() {
+  const std::string throttle = platform::RealTimeThrottle();
+  if (throttle.empty()) return;
+  std::fprintf(stderr,
+               "vemrel: real-time scheduling asked for, but the kernel will throttle the step timing: %s; steps "
+               "will stall (README, \"The machine behind the driver library\", says what to set)\n",
+               throttle.c_str());
+}
+
 }  // namespace
 
 bool SimKernel::setUpPorts(std::string_view service_name) {
@@ -47,7 +60,10 @@ bool SimKernel::setUpPorts(std::string_view service_name) {
   port_error_.clear();
   callbacks_.setKernelNote(0);
   const std::string device = requestedParallelPort(driver);
-  if (device.empty()) return true;
+  if (device.empty()) {
+    if (platform::RealTimeRequestedByEnvironment()) sayRealTimeThrottle();
+    return true;
+  }
   std::unique_ptr<platform::ParallelPort> port = platform::OpenParallelPort(device, port_error_);
   if (port == nullptr || !realTimeForPort(driver, device)) {
     std::fprintf(stderr, "vemrel: %s\n", port_error_.c_str());
@@ -63,7 +79,7 @@ bool SimKernel::setUpPorts(std::string_view service_name) {
 // A real machine's steps are timed by the kernel's timer thread. Asked for
 // real-time scheduling (TORVIK_REALTIME=1 or the driver's value
 // "RealTimeScheduling"), a host that refuses it fails the open, as an
-// unusable port does; not asked, the timing runs without real-time
+// unusable port does, and a kernel that will throttle it is named; not asked, the timing runs without real-time
 // priority, which standard error and the kernel-mode callbacks' note say.
 bool SimKernel::realTimeForPort(const std::string& driver, const std::string& device) {
   const bool requested =
@@ -77,7 +93,10 @@ bool SimKernel::realTimeForPort(const std::string& driver, const std::string& de
     return true;
   }
   const std::string refusal = platform::RealTimeSchedulingRefusal();
-  if (refusal.empty()) return true;
+  if (refusal.empty()) {
+    sayRealTimeThrottle();
+    return true;
+  }
   port_error_ = "parallel port " + device + ": real-time scheduling asked for, but " + refusal;
   return false;
 }
@@ -99,6 +118,11 @@ void SimKernel::setPortBackend(PortBackend* backend) {
   const std::lock_guard lock(mutex_);
   test_ports_ = backend;
   port_backend_.store(backend != nullptr ? backend : &defaultPorts(), std::memory_order_release);
+}
+
+bool SimKernel::realPortInUse() const {
+  const std::lock_guard lock(mutex_);
+  return real_port_ != nullptr;
 }
 
 std::string SimKernel::portError() const {

@@ -7,11 +7,15 @@
 // failed write of a kernel-mode routine marks its callback's call state.
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "driver_fixture.h"
 #include "platform/parallel_port.h"
+#include "platform/realtime_guard.h"
 #include "platform/system_thread.h"
 #include "platform/tests/scripted_parallel_port.h"
+#include "support/temp_folder.h"
 
 namespace vemrel::test {
 namespace {
@@ -157,6 +161,38 @@ TEST_F(RealPortTest, RealTimeAskedForAndRefusedFailsTheOpenWithItsReason) {
   EXPECT_EQ(errorWord(kernelCallBack(&nothingToDo)), 0u);
 }
 
+// Granted the FIFO policy, the timer thread would be stopped by the
+// kernel's guard of real-time threads for 50 ms a second: the open says so,
+// on a real port and on the simulated machine alike.
+TEST_F(RealPortTest, RealTimeGrantedButThrottledByTheKernelSaysSo) {
+  const torvik_test::TempFolder root{"vemrel-rt-guard"};
+  std::filesystem::create_directories(root.path() / "proc/sys/kernel");
+  std::ofstream(root.path() / "proc/sys/kernel/sched_rt_runtime_us") << "950000\n";
+  std::ofstream(root.path() / "proc/sys/kernel/sched_rt_period_us") << "1000000\n";
+  std::ofstream(root.path() / "proc/sys/kernel/osrelease") << "6.8.0\n";
+  platform::SetRealTimeGuardRoot(root.path().string());
+  setenv("TORVIK_REALTIME", "1", 1);
+  platform::SetRealTimeProbe(&grantingProbe);
+  for (const bool real_port : {true, false}) {
+    if (!real_port) unsetenv("TORVIK_PARPORT");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(BV_openDriver(nullptr), 0u) << real_port;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("vemrel: real-time scheduling asked for, but the kernel will throttle the step timing: "
+                        "kernel.sched_rt_runtime_us is 950000 of 1000000: the thread stops for 50 ms of every "
+                        "1000 ms; steps will stall"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(BV_closeDriver(), 0u);
+  }
+  // Not asked for, nothing is said of it.
+  unsetenv("TORVIK_REALTIME");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("throttle"), std::string::npos);
+  platform::SetRealTimeGuardRoot("");
+}
+
 TEST_F(RealPortTest, NotAskedForTheTimingRunsWithoutRealTimeAndSaysSo) {
   platform::SetRealTimeProbe(&refusingProbe);
   testing::internal::CaptureStderr();
@@ -166,11 +202,16 @@ TEST_F(RealPortTest, NotAskedForTheTimingRunsWithoutRealTimeAndSaysSo) {
             std::string::npos)
       << said;
   EXPECT_EQ(errorWord(kernelCallBack(&nothingToDo)), BV_ROUTINE_NOT_REAL_TIME);
+  uint32_t real_port = 0;
+  EXPECT_EQ(BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port), 0u);
+  EXPECT_EQ(real_port, 1u);
   // The simulation alone has nothing to say.
   EXPECT_EQ(BV_closeDriver(), 0u);
   unsetenv("TORVIK_PARPORT");
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
   EXPECT_EQ(errorWord(kernelCallBack(&nothingToDo)), 0u);
+  EXPECT_EQ(BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port), 0u);
+  EXPECT_EQ(real_port, 0u);
 }
 
 TEST_F(RealPortTest, AFailedWriteOfAKernelRoutineMarksItsCallBackAndSaysWhy) {
@@ -185,7 +226,8 @@ TEST_F(RealPortTest, AFailedWriteOfAKernelRoutineMarksItsCallBackAndSaysWhy) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(BV_signalObject(writer, nullptr, 0), 0u);
   EXPECT_EQ(BV_signalObject(writer, nullptr, 0), 0u);
-  EXPECT_EQ(BV_outpb(0x37A, 0), 0u);  // a user-mode write: said, but no routine's
+  // A user-mode write: said, and its own request fails, but no routine's.
+  EXPECT_EQ(BV_outpb(0x37A, 0), kIoPortCategory | 0x03u << 16);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(platform::ScriptedParallelPort::state().failed_writes.load(), 3);
   EXPECT_EQ(said, "vemrel: parallel port /dev/parport-fake: write failed: Input/output error\n");

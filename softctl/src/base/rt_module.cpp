@@ -22,7 +22,7 @@ class MissingDriverModule final : public RtModule {
   RtStartResult start(const RtStartSettings&) override {
     return {kDriverMissingError, "Error - RTModul OpenDriver", nullptr, nullptr};
   }
-  void write_port(uint32_t, uint8_t) override {}
+  bool write_port(uint32_t, uint8_t) override { return true; }
   void stop() override {}
   TimeOfDay time_of_day() override { return system_time_of_day(); }
   uint32_t machine_ms() override { return platform::GetClock().MonotonicMs(); }

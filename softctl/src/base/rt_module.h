@@ -41,8 +41,9 @@ class RtModule {
   // ones created and is reported in the result.
   virtual RtStartResult start(const RtStartSettings& settings) = 0;
   // Host thread, while started: writes the byte to the I/O port at once,
-  // from user mode, for a byte that no callback will write any more.
-  virtual void write_port(uint32_t port, uint8_t value) = 0;
+  // from user mode, for a byte that no callback will write any more. False
+  // when the write failed (a real port whose device failed).
+  virtual bool write_port(uint32_t port, uint8_t value) = 0;
   // Host thread. Stops and removes every timer and callback, logging failed
   // calls; returns when no callback runs any more; then frees both blocks.
   virtual void stop() = 0;
@@ -65,6 +66,9 @@ class RtModule {
   // callbacks and timers are gone. The module then lets go of them, so that
   // stop has nothing left to release.
   virtual uint32_t driver_lost() { return 0; }
+  // While started: the steps reach a real machine's motors (a real parallel
+  // port), which lose steps after a stall; false on a simulated machine.
+  virtual bool steps_drive_motors() { return false; }
 };
 
 RtModule& rt_module();

@@ -88,6 +88,7 @@ void controller_cycle() {
   check_limit_switches();
   check_stop_and_drive_inputs();
   check_output_port();
+  check_step_stalls();
   if (step_queue_steps() == 0) state.last_error = 0;
   interpret_master();
   run_mode_interpreter(state.controller_mode);

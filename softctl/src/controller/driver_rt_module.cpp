@@ -92,6 +92,8 @@ RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
     return {static_cast<int32_t>(status), "Error - RTModul OpenDriver", nullptr, nullptr};
   }
   driver_open_ = true;
+  uint32_t real_port = 0;
+  real_port_ = BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port) == 0 && real_port != 0;
   // A failed step undoes the earlier ones and ends the start with its line.
   RtStartResult failure;
   auto ok = [&](BvErrorCode status, const char* log_line) {
@@ -148,7 +150,12 @@ RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
   return started;
 }
 
-void DriverRtModule::write_port(uint32_t port, uint8_t value) { BV_outpb(port, value); }
+// BV_outpb gives the status of a write through the kernel, the byte itself
+// when it reached the port directly.
+bool DriverRtModule::write_port(uint32_t port, uint8_t value) {
+  const uint32_t status = BV_outpb(port, value);
+  return status == 0 || status == value;
+}
 
 void DriverRtModule::stop() { release(); }
 

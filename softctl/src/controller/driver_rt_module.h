@@ -21,13 +21,14 @@ class DriverRtModule final : public RtModule {
   explicit DriverRtModule(CycleRoutine cycle = run_cycle_callback) : cycle_(cycle) {}
 
   RtStartResult start(const RtStartSettings& settings) override;
-  void write_port(uint32_t port, uint8_t value) override;
+  bool write_port(uint32_t port, uint8_t value) override;
   void stop() override;
   TimeOfDay time_of_day() override;
   uint32_t machine_ms() override;
   void pause_host_wait() override;
   uint32_t output_fault() override;
   uint32_t driver_lost() override;
+  bool steps_drive_motors() override { return real_port_; }
 
   // How long the stop waits for a callback's call under way before it
   // removes the callback anyway (2 s; tests shorten it).
@@ -50,6 +51,7 @@ class DriverRtModule final : public RtModule {
   CycleRoutine cycle_;
   std::chrono::milliseconds callback_end_wait_{2000};
   bool driver_open_ = false;
+  bool real_port_ = false;
   void* step_user_ = nullptr;
   void* step_kernel_ = nullptr;
   void* toggle_user_ = nullptr;

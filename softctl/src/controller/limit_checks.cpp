@@ -1,6 +1,8 @@
 // Limit-switch, stop-input and drive-fault checks of the cycle.
 #include "controller/limit_checks.h"
 
+#include <cstdio>
+
 #include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "base/controller_state.h"
@@ -8,6 +10,7 @@
 #include "io/signal_table.h"
 #include "link/controller_errors.h"
 #include "planning/queued_braking.h"
+#include "platform/windows_errors.h"
 #include "steps/step_memory.h"
 #include "steps/step_queue.h"
 
@@ -149,6 +152,31 @@ void check_output_port() {
   }
   all_outputs_off();
   set_rt_driver_error(static_cast<int32_t>(fault));
+  raise_once_per_move(kErrorRtModule);
+}
+
+// A stall of the step output that a motor cannot ride through: on a real
+// machine the motor may have stopped and lost the steps that went on at
+// full rate, so the position is no longer known. Handled as a drive fault
+// that needs the machine referenced again: the motion stops at once, and
+// error 18 carries ERROR_TIMEOUT (1460), the step timing's own code, apart
+// from a failed port write's 1117. The outputs stay as they are. The
+// simulated machine has no motor to lose steps: its slip warning is all.
+void check_step_stalls() {
+  uint32_t stalls = 0;
+  uint32_t late_100ns = 0;
+  if (!take_schedule_stalls(&stalls, &late_100ns) || !rt_module().steps_drive_motors()) return;
+  ControllerState& state = controller_state();
+  char line[96];
+  std::snprintf(line, sizeof line, "Error - RTModul step output stalled %lu us, machine not referenced",
+                static_cast<unsigned long>(late_100ns / 10));
+  log_line(line);
+  if (steps_queued()) {
+    step_queue_flush();
+    state.resync_request = true;
+  }
+  state.machine_referenced = false;
+  set_rt_driver_error(static_cast<int32_t>(platform::kErrorTimeout));
   raise_once_per_move(kErrorRtModule);
 }
 

@@ -16,5 +16,9 @@ void check_stop_and_drive_inputs();
 // A failed port write of the step or toggle callback: immediate stop, every
 // output off, the log line and error 18 with the driver's code.
 void check_output_port();
+// A stall of the step output that a motor cannot ride through (steps/
+// step_queue.h, take_schedule_stalls) on a real machine: immediate stop,
+// the machine no longer referenced, the log line and error 18 with 1460.
+void check_step_stalls();
 
 }  // namespace tvlink

@@ -89,7 +89,8 @@ void rt_module_close() {
   // The callbacks write the output bytes on their next tick, which may never
   // come now: the last bytes handed over (every output off at the close)
   // would not reach the ports.
-  if (g_module.module_owns_blocks) write_output_bytes_to_ports();
+  // A real port whose device failed may keep outputs on: the log says so.
+  if (g_module.module_owns_blocks && !write_output_bytes_to_ports()) log_line("Error - RTModul port write failed");
   detach_step_blocks();
   if (g_module.module_owns_blocks) {
     rt_module().stop();

@@ -261,11 +261,13 @@ void write_outputs() {
   hand_over_output_values();
 }
 
-void write_output_bytes_to_ports() {
+bool write_output_bytes_to_ports() {
   const PortTables& ports = g_signals.ports;
+  bool written = true;
   for (int32_t slot = 0; slot < kPortSlots && ports.output_ports[slot] != 0; ++slot) {
-    rt_module().write_port(ports.output_ports[slot], ports.output_values[slot]);
+    written = rt_module().write_port(ports.output_ports[slot], ports.output_values[slot]) && written;
   }
+  return written;
 }
 
 }  // namespace tvlink

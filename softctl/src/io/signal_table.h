@@ -59,7 +59,7 @@ void sync_output_states();
 void write_outputs();
 // Writes every output port's byte straight to its port through the running
 // real-time module: for the close, when the callbacks that would write them
-// stop before their next tick.
-void write_output_bytes_to_ports();
+// stop before their next tick. False when a write failed.
+bool write_output_bytes_to_ports();
 
 }  // namespace tvlink

@@ -197,6 +197,7 @@ uint32_t build_ramp_table(int32_t row_index, int32_t lead) {
   for (int axis = 0; axis < kAxisCount; ++axis) {
     if (!g_ramps[axis].built) build_axis_ramp(axis);
   }
+  for (int axis = 0; axis < kAxisCount; ++axis) set_class_start_delay(axis, g_ramps[axis].start_interval);
   const AxisRamp& lead_ramp = g_ramps[lead];
   g_spans.ramp_span = static_cast<int64_t>(lead_ramp.start_interval) - lead_ramp.minimum_interval;
   const int64_t start_speed = lead_ramp.start_interval > 0 ? kPlanningUnitsPerSecond / lead_ramp.start_interval : 0;

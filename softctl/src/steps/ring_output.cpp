@@ -11,7 +11,6 @@ namespace tvlink {
 namespace {
 
 constexpr uint32_t kWait50msDelay_100ns = 500000;
-constexpr uint32_t kIntervalUnit_100ns = 16;
 constexpr uint64_t kFullOverride = 128;
 constexpr int kFirstSignalOutput = 242;
 constexpr int kSignalOutputCount = 8;
@@ -23,10 +22,12 @@ constexpr uint64_t kLongestTickDelay_100ns = uint64_t{1} << 30;
 // The queued-steps count is left as it is: the ramp follower counts a step
 // before it publishes it, and a tick between the two would wipe that count,
 // so the cycle thread would see no step queued while one still waits in the
-// ring. Every side keeps the count exact instead (step_queue.h).
-void ring_ran_empty(StepMemory& memory) {
+// ring. Every side keeps the count exact instead (step_queue.h). The
+// drained mark is set against the word the tick read before the indexes,
+// for the same reason.
+void ring_ran_empty(StepMemory& memory, uint32_t drained_at_tick_start) {
   store_shared(memory.waiting, uint8_t{0});
-  store_shared(memory.drained, uint8_t{1});
+  step_ring_mark_drained(memory, drained_at_tick_start);
   uint32_t stepping = 2;
   std::atomic_ref<uint32_t>(memory.motion_state).compare_exchange_strong(stepping, 0);
   store_shared(memory.ramp_step, 0u);
@@ -106,14 +107,17 @@ uint32_t step_delay(const StepMemory& memory, uint32_t slot, uint32_t interval) 
 }  // namespace
 
 RingRead begin_ring_read(StepMemory& memory) {
+  // The drained word first: a ramp follower's clear seen here brings the
+  // step it published before it.
+  const uint32_t drained = load_acquire(memory.drained);
   const uint32_t read = load_acquire(memory.read_index);
-  return {read, load_acquire(memory.write_index)};
+  return {read, load_acquire(memory.write_index), drained};
 }
 
 RingEntry take_ring_entry(StepMemory& memory, RingRead& at, bool may_step) {
   if ((at.read & kStepRingHeld) != 0) return {.delay = kShortTickDelay_100ns};
   if (at.read == at.write) {
-    if (!at.took_entry) ring_ran_empty(memory);
+    if (!at.took_entry) ring_ran_empty(memory, at.drained);
     return {.delay = kIdleTickDelay_100ns};
   }
   const uint32_t slot = (at.read + 1) & kStepRingMask;

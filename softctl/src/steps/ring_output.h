@@ -25,6 +25,7 @@ inline constexpr uint32_t kShortTickDelay_100ns = 1000;
 struct RingRead {
   uint32_t read;
   uint32_t write;
+  uint32_t drained;  // the drained word, read before the indexes
   bool took_entry = false;
 };
 RingRead begin_ring_read(StepMemory& memory);

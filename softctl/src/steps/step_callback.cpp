@@ -94,6 +94,7 @@ struct TickResult {
   TickOutcome outcome;
   uint32_t delay;
   uint32_t written_at = 0;  // a step's: when it reached the port
+  uint32_t slot = 0;        // a step's
 };
 
 // Takes entries from the ring up to the first that ends the tick
@@ -108,6 +109,7 @@ TickResult output_next_entry(StepMemory& memory, OutputMode mode, uint8_t contro
         return {TickOutcome::kNoStep, entry.delay};
       case RingEntryOutcome::kStep: {
         TickResult result{TickOutcome::kStep, 0};
+        result.slot = entry.slot;
         result.delay = output_step(memory, entry.slot, entry.interval, mode, control, &result.written_at);
         return result;
       }
@@ -130,9 +132,22 @@ TickResult output_next_entry(StepMemory& memory, OutputMode mode, uint8_t contro
 constexpr uint32_t kSlipDelays = 4;
 constexpr uint32_t kTickWork_100ns = 100;
 
-void count_slip(StepMemory& memory, uint32_t late) {
-  std::atomic_ref<uint32_t>(memory.schedule_slips).fetch_add(1);
-  store_shared(memory.last_slip_100ns, late);
+// A stepper that steps faster than its start speed stops when its steps
+// stand still for longer than the start interval, and then cannot follow
+// the steps that go on at full rate: it loses them. Such a stall is counted
+// for the cycle apart from the slips (it is one of them too).
+void count_lag(StepMemory& memory, uint32_t slot, uint32_t delay, uint32_t behind) {
+  const int ramp_class = std::clamp<int>(memory.ramp_classes[slot], 0, kAxisCount - 1);
+  const auto start = static_cast<uint32_t>(std::max(load_shared(memory.class_start_delay_100ns[ramp_class]), 0));
+  const bool stall = start > 0 && delay < start && behind > start;
+  if (stall) {
+    std::atomic_ref<uint32_t>(memory.schedule_stalls).fetch_add(1);
+    store_shared(memory.last_stall_100ns, behind);
+  }
+  if (stall || behind > uint64_t{kSlipDelays} * delay) {
+    std::atomic_ref<uint32_t>(memory.schedule_slips).fetch_add(1);
+    store_shared(memory.last_slip_100ns, behind);
+  }
 }
 
 uint32_t run_tick(void* block, void* context, OutputMode mode) {
@@ -164,7 +179,7 @@ uint32_t run_tick(void* block, void* context, OutputMode mode) {
       ran_at = tick.written_at;
     }
     const uint32_t behind = ran_at - target;
-    if (tick.outcome == TickOutcome::kStep && behind > uint64_t{kSlipDelays} * tick.delay) count_slip(memory, behind);
+    if (tick.outcome == TickOutcome::kStep) count_lag(memory, tick.slot, tick.delay, behind);
     next_target = ran_at + tick.delay;
     store_shared(memory.next_tick_target_100ns, next_target);
   }

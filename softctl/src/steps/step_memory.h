@@ -4,7 +4,7 @@
 // sits where the offset checks below say; there is no implicit padding.
 //
 // Units: *_100ns are machine-time units of 100 ns; an interval is in units of
-// 16 machine-time units (1.6 us); positions are in steps.
+// 16 machine-time units (1.6 us, kIntervalUnit_100ns); positions are in steps.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@
 namespace tvlink {
 
 inline constexpr uint32_t kStepRingSlots = 16384;
+inline constexpr uint32_t kIntervalUnit_100ns = 16;
 inline constexpr uint32_t kStepRingMask = kStepRingSlots - 1;
 inline constexpr int kPortSlots = 16;
 inline constexpr int kSignalCount = 256;
@@ -85,8 +86,11 @@ struct StepMemory {
   uint32_t spindle_value;
   uint32_t motion_state;  // 0 idle, 1 direction pause, 2 stepping
   uint32_t ramp_step;
-  uint8_t drained;
-  uint8_t unused4[3];
+  // Low byte: the queued motion ends in standstill (1), else 0. The bytes
+  // above count the ramp follower's clears (step_queue.h): a tick that
+  // found the ring empty marks it drained only if no clear came since it
+  // read the word, so a step published meanwhile never reads as drained.
+  uint32_t drained;
   uint32_t pulse_delay_100ns;
   uint32_t override_mode;
   uint32_t override_value;  // 128 is 100 %
@@ -102,11 +106,20 @@ struct StepMemory {
   // the last time.
   uint32_t schedule_slips;
   uint32_t last_slip_100ns;
+  // Set by the cycle thread: each ramp class's start interval in machine
+  // time, the fastest a motor starts from standstill at; 0 while unknown.
+  int32_t class_start_delay_100ns[kAxisCount];
+  // Written by the step callback only: how often a step came after a stall
+  // longer than its class's start interval while it stepped faster than
+  // that (a motor may have stopped meanwhile and lost the steps that went on
+  // at full rate), and the lag of the last.
+  uint32_t schedule_stalls;
+  uint32_t last_stall_100ns;
 };
 
 static_assert(std::is_standard_layout_v<StepMemory>);
 static_assert(std::has_unique_object_representations_v<StepMemory>, "no implicit padding");
-static_assert(sizeof(StepMemory) == 180976);
+static_assert(sizeof(StepMemory) == 181000);
 static_assert(offsetof(StepMemory, last_delay_100ns) == 4);
 static_assert(offsetof(StepMemory, next_tick_target_100ns) == 8);
 static_assert(offsetof(StepMemory, params) == 12);
@@ -147,6 +160,9 @@ static_assert(offsetof(StepMemory, phase_index) == 180948);
 static_assert(offsetof(StepMemory, phase_patterns) == 180960);
 static_assert(offsetof(StepMemory, schedule_slips) == 180968);
 static_assert(offsetof(StepMemory, last_slip_100ns) == 180972);
+static_assert(offsetof(StepMemory, class_start_delay_100ns) == 180976);
+static_assert(offsetof(StepMemory, schedule_stalls) == 180992);
+static_assert(offsetof(StepMemory, last_stall_100ns) == 180996);
 
 struct ToggleMemory {
   uint32_t start_counter;  // the callback stays silent for its first 10000 ticks

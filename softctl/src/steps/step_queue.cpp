@@ -21,6 +21,10 @@ constexpr uint8_t kSpecialStepdir = 0x55;
 constexpr uint32_t kInitialClassMinDelay_100ns = 10000;
 constexpr uint32_t kClassMinDelayFactor = 17;
 constexpr uint8_t kPhasePatterns[8] = {0x27, 0x2D, 0x1C, 0x0D, 0x03, 0x09, 0x38, 0x29};
+// The drained word: the mark in the low byte, the count of clears above it.
+constexpr uint32_t kDrainedMark = 1;
+constexpr uint32_t kDrainedMarkByte = 0xFF;
+constexpr uint32_t kDrainedClear = 0x100;
 
 struct StepQueueState {
   StepMemory* step = nullptr;
@@ -37,6 +41,7 @@ struct StepQueueState {
   // Output states of the step memory as the last sync saw them.
   std::array<uint8_t, kSignalCount> synced_output_states{};
   uint32_t reported_slips = 0;
+  uint32_t reported_stalls = 0;
 };
 
 StepQueueState g_queue;
@@ -116,6 +121,7 @@ void attach_step_blocks(StepMemory* step, ToggleMemory* toggle) {
   g_queue.latched_directions = 0;
   g_queue.synced_output_states.fill(0);
   g_queue.reported_slips = step != nullptr ? load_shared(step->schedule_slips) : 0;
+  g_queue.reported_stalls = step != nullptr ? load_shared(step->schedule_stalls) : 0;
   if (step != nullptr) {
     for (int i = 0; i < kSignalCount; ++i) {
       g_queue.synced_output_states[i] = load_shared(step->output_states[i]);
@@ -232,7 +238,7 @@ void step_ring_discard() {
   int32_t current = queued.load();
   while (!queued.compare_exchange_weak(current, current > discarded ? current - discarded : 0)) {
   }
-  store_shared(memory->drained, uint8_t{1});
+  std::atomic_ref<uint32_t>(memory->drained).fetch_or(kDrainedMark);
   store_shared(memory->waiting, uint8_t{0});
 }
 
@@ -288,10 +294,20 @@ bool get_ramp_step() { return g_queue.step != nullptr && load_shared(g_queue.ste
 
 bool get_waiting() { return g_queue.step != nullptr && load_shared(g_queue.step->waiting) != 0; }
 
-bool get_drained() { return g_queue.step == nullptr || load_shared(g_queue.step->drained) != 0; }
+bool get_drained() {
+  return g_queue.step == nullptr || (load_shared(g_queue.step->drained) & kDrainedMarkByte) != 0;
+}
 
 void set_drained(bool drained) {
-  if (g_queue.step != nullptr) store_shared(g_queue.step->drained, static_cast<uint8_t>(drained ? 1 : 0));
+  if (g_queue.step == nullptr) return;
+  std::atomic_ref<uint32_t> word(g_queue.step->drained);
+  if (drained) {
+    word.fetch_or(kDrainedMark);
+    return;
+  }
+  uint32_t current = word.load();
+  while (!word.compare_exchange_weak(current, (current & ~kDrainedMarkByte) + kDrainedClear)) {
+  }
 }
 
 void set_override_mode(bool on) { store_step_word(&StepMemory::override_mode, on ? 1u : 0u); }
@@ -308,6 +324,12 @@ void set_class_min_delay(int ramp_class, uint32_t interval) {
   if (g_queue.step != nullptr) {
     store_shared(g_queue.step->class_min_delay_100ns[ramp_class],
                  static_cast<int32_t>(kClassMinDelayFactor * interval));
+  }
+}
+
+void set_class_start_delay(int ramp_class, uint32_t interval) {
+  if (g_queue.step != nullptr) {
+    store_shared(g_queue.step->class_start_delay_100ns[ramp_class], static_cast<int32_t>(kIntervalUnit_100ns * interval));
   }
 }
 
@@ -360,15 +382,32 @@ bool take_output_state_change(int n, bool* on) {
   return true;
 }
 
-bool take_schedule_slips(uint32_t* slips, uint32_t* last_late_100ns) {
+namespace {
+
+// A count of the step callback's with the lag of its last: true once for
+// each run of new ones since *reported.
+bool take_new_lags(uint32_t StepMemory::*counter, uint32_t StepMemory::*last_lag, uint32_t* reported,
+                   uint32_t* count, uint32_t* last_late_100ns) {
   StepMemory* memory = g_queue.step;
   if (memory == nullptr) return false;
-  const uint32_t count = load_shared(memory->schedule_slips);
-  if (count == g_queue.reported_slips) return false;
-  g_queue.reported_slips = count;
-  *slips = count;
-  *last_late_100ns = load_shared(memory->last_slip_100ns);
+  const uint32_t now = load_shared(memory->*counter);
+  if (now == *reported) return false;
+  *reported = now;
+  *count = now;
+  *last_late_100ns = load_shared(memory->*last_lag);
   return true;
+}
+
+}  // namespace
+
+bool take_schedule_slips(uint32_t* slips, uint32_t* last_late_100ns) {
+  return take_new_lags(&StepMemory::schedule_slips, &StepMemory::last_slip_100ns, &g_queue.reported_slips, slips,
+                       last_late_100ns);
+}
+
+bool take_schedule_stalls(uint32_t* stalls, uint32_t* last_late_100ns) {
+  return take_new_lags(&StepMemory::schedule_stalls, &StepMemory::last_stall_100ns, &g_queue.reported_stalls,
+                       stalls, last_late_100ns);
 }
 
 void set_input_state(int n, bool active) {
@@ -389,6 +428,12 @@ void step_ring_count_step_output(StepMemory& memory) {
   int32_t current = queued.load();
   while (current > 0 && !queued.compare_exchange_weak(current, current - 1)) {
   }
+}
+
+void step_ring_mark_drained(StepMemory& memory, uint32_t drained_at_tick_start) {
+  if ((drained_at_tick_start & kDrainedMarkByte) != 0) return;
+  std::atomic_ref<uint32_t>(memory.drained)
+      .compare_exchange_strong(drained_at_tick_start, drained_at_tick_start | kDrainedMark, std::memory_order_acq_rel);
 }
 
 }  // namespace tvlink

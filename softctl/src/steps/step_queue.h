@@ -93,6 +93,8 @@ void set_motion_state(uint32_t value);
 bool get_ramp_step();
 bool get_waiting();
 bool get_drained();
+// Cycle thread. A clear also counts itself in the drained word, after the
+// step it follows is published (step_ring_mark_drained).
 void set_drained(bool drained);
 void set_override_mode(bool on);
 uint32_t get_override_value();
@@ -100,6 +102,9 @@ void set_override_value(uint32_t value);
 uint32_t get_z_override();
 void set_z_override(uint32_t value);
 void set_class_min_delay(int ramp_class, uint32_t interval);
+// The ramp class's start interval, by which the step callback tells a stall
+// a motor cannot ride through (take_schedule_stalls).
+void set_class_start_delay(int ramp_class, uint32_t interval);
 void set_input_port(int slot, uint32_t port);
 uint8_t get_input_value(int slot);
 void set_output_port(int slot, uint32_t port);
@@ -116,6 +121,9 @@ bool take_output_state_change(int n, bool* on);
 // was attached), with the count of all and the lag of the last in machine
 // time.
 bool take_schedule_slips(uint32_t* slips, uint32_t* last_late_100ns);
+// Stalls among the slips: a step that came later than its ramp class's start
+// interval while it stepped faster than that. As take_schedule_slips.
+bool take_schedule_stalls(uint32_t* stalls, uint32_t* last_late_100ns);
 // The input state that the wait entries read.
 void set_input_state(int n, bool active);
 // Re-applies pulse delay (max(TZ, 50) - 10) and step port (SPORT) after the
@@ -132,5 +140,9 @@ void rt_apply_step_settings();
 bool step_ring_commit_read(StepMemory& memory, uint32_t read_at_tick_start, uint32_t new_read);
 // One step entry was output: queued steps - 1, never below 0.
 void step_ring_count_step_output(StepMemory& memory);
+// The tick found the ring empty: marks it drained unless the cycle thread
+// cleared the mark since the tick read the drained word (it published a step
+// the tick's indexes did not show).
+void step_ring_mark_drained(StepMemory& memory, uint32_t drained_at_tick_start);
 
 }  // namespace tvlink
