@@ -9,11 +9,14 @@
 
 // Whether a motion may be running in program state `state`: the machine
 // modes and the job answer for their states (their sub-step tables); a macro
-// answers for itself and for the job it serves. Without a state: the current one.
+// answers for itself and for the job it serves. Without a state: the current
+// one, or below a command chain the state it was pushed above (the chain owns
+// no motion, the job's moves go on while it runs).
 bool MotionMayRun(int32_t state);
 bool MotionMayRun();
 
-// When a motion may run in the current state, the stop through
+// When a motion may run in the current state (below a command chain: the
+// state it was pushed above), the stop through
 // StopWhateverMoves (while the port is open): for the joystick's speed jog
 // with the zero speeds; a running job also switches the spindle and its
 // outputs off and keeps its resume point (StopJobOnLinkLoss); a macro of its

@@ -15,6 +15,7 @@
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
+#include "core/link/link_loss.h"
 #include "core/program/system_tick.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
@@ -177,6 +178,29 @@ TEST_F(JobLinkLossTest, ARefusedFileLeavesTheLinkOnline) {
   EXPECT_FALSE(gOffline);
   EXPECT_EQ(sim_->CountLines("@S"), 0);  // no new connect sequence
   gTest = nullptr;
+}
+
+// A command chain the job pushed above itself (a spindle switch, a position
+// read) owns no motion: the job's moves go on while it runs, so a link lost
+// then stops the job as it would with the job on top.
+TEST_F(JobLinkLossTest, ACommandChainAboveTheRunningJobLeavesTheJobToBeStopped) {
+  ConnectReferenced();
+  sim_->jobLinesPerTick = 1;
+  LoadHpgl(LongJob());
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
+  ASSERT_GE(gReportedElement, 10);
+  sim_->ClearLog();
+  StateStackOp(soPush, psCommand);
+  EXPECT_TRUE(MotionMayRun());
+  StopOnLinkLoss();
+  const std::vector<std::string>& lines = sim_->Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "@B");
+  EXPECT_EQ(lines[1], "D0");
+  EXPECT_EQ(lines[2].substr(0, 1), "A");
+  EXPECT_GT(GetJobResumePoint(), 0);
+  StateStackOp(soPop);
 }
 
 }  // namespace
