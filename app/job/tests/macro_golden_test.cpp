@@ -178,6 +178,38 @@ TEST_F(MacroGoldenTest, DirectModeInputWaitTranscript) {
   EXPECT_GOLDEN(torvik_test::TestData("golden/macro_wait_input.txt"), sim_->Transcript());
 }
 
+// The session's macros run in the direct mode, outside any command that
+// looked at the hood: with the hood already open, a command that would set
+// an axis moving is refused with error 12 and the macro ends; the commands
+// before it have run, none after it does.
+TEST_F(MacroGoldenTest, WithTheHoodOpenADirectModeMacroStartsNoMotion) {
+  const struct {
+    TMacroCommand motion;
+    const char* line;
+  } cases[] = {
+      {{1, 1000, 0, 0}, "$E4,x1000"},
+      {{37, 0, 0, 0}, "$Hx"},
+      {{45, 0, 0, 0}, "$E86"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ConnectReferenced();
+    gProbeAvailable = 1;
+    gHoodOpen = 1;
+    DefineMacro(2, {{35, 3, 0, 0}, c.motion, {36, 3, 0, 0}});
+    boxes_.Clear();
+    sim_->ClearLog();
+    StartMacro(2);
+    ASSERT_TRUE(RunUntilMacroEnds());
+    EXPECT_EQ(sim_->CountLines("@Q3,1"), 1);
+    for (const std::string& line : sim_->Lines()) EXPECT_FALSE(line.starts_with(c.line)) << line;
+    EXPECT_EQ(sim_->CountLines("@Q3,0"), 0);
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+    EXPECT_EQ(boxes_.Shown()[0].text, "Schutzhaube nicht geschlossen");
+    gHoodOpen = 0;
+  }
+}
+
 TEST_F(MacroGoldenTest, HoodCancelsAJobMacroAndTheJob) {
   ConnectReferenced();
   LoadHpgl(kOnePath);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
@@ -87,11 +88,29 @@ void NextCommand() {
   }
 }
 
+// Whether the command sets an axis moving: a move, a homing that runs, a
+// probe with a probe there.
+bool StartsMotion(int32_t opcode) {
+  if (IsMoveOpcode(opcode)) return true;
+  if (opcode >= moHomeX && opcode <= moHome4) return !SkipsHoming(opcode);
+  return opcode == moProbeZ && gProbeAvailable;
+}
+
 // Sub-steps 41, 44, 46, 53, 56, 58 and 80 pick the command's way by its opcode.
 void Dispatch(int32_t step) {
   const int32_t opcode = Node().opcode;
   switch (step) {
     case 41:
+      // With the hood open no motion starts (error 12), as no command of the
+      // operator's starts one; what the macro does after it may count on
+      // the motion, so the macro ends here.
+      if (gHoodOpen && StartsMotion(opcode)) {
+        MacroNote("Macro canceled: protective hood open");
+        ShowError(kHoodOpenError, 0, nullptr);
+        StartMacroWait();
+        gMacroStep = mssDirectEnd;
+        return;
+      }
       if (!IsMoveOpcode(opcode)) {
         gMacroStep = 44;
         return;
