@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/special_folders.h"
-#include "windows_system_for_test.h"
+#include "platform/tests/windows_system_for_test.h"
 
 namespace {
 
