@@ -144,10 +144,15 @@ ErrorCode Driver::setConfig(std::uint32_t type, void* data) {
   }
 }
 
+// A closed driver has nothing to tell; a name that is none of the known
+// ones gets no answer meant for another (the driver's item 1 is a text that
+// would overrun the word a misspelt manager's caller passes).
 ErrorCode Driver::getDriverConfig(const char* manager_name, std::uint32_t type, void* data) {
+  if ((flags_ & kDeviceOpened) == 0) return kNoDeviceOpen;
   if (Manager* manager = findManager(manager_name)) return manager->getConfig(type, data);
-  if (!containsSvc(manager_name)) return getConfig(type, data);
-  return kernelConfig(kRequestGetConfig, manager_name, type, data);
+  if (containsSvc(manager_name)) return kernelConfig(kRequestGetConfig, manager_name, type, data);
+  if (manager_name == nullptr || std::strcmp(manager_name, name_) != 0) return badParam(1);
+  return getConfig(type, data);
 }
 
 ErrorCode Driver::setDriverConfig(const char* manager_name, std::uint32_t type, void* data) {
