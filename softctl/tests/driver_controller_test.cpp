@@ -20,6 +20,7 @@
 #include "driver_rt_fixture.h"
 #include "files/library_files.h"
 #include "io/signal_table.h"
+#include "library/bvcust_driver.h"
 #include "platform/parallel_port.h"
 #include "platform/tests/scripted_parallel_port.h"
 #include "modes/homing/mode1_homing.h"
@@ -254,6 +255,38 @@ TEST_F(DriverControllerTest, AStallOnTheSimulatedMachineStaysAWarning) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.starts_with("Warning - step output ") && line.find("us late, schedule moved on") != std::string::npos;
   }));
+}
+
+// A close that does not come from the controller, with the spindle output
+// on: the tray's "Close Driver" under the running controller, or the
+// program's end without the link's close. The real port ends with every
+// output at its off level (the inverted one high), not with the bytes the
+// claim found there, which a crashed run before had left on.
+TEST_F(DriverControllerTest, AClosedUnderTheControllerLeavesItsOutputsOff) {
+  for (const bool process_end : {false, true}) {
+    platform::ScriptedParallelPort::Reset();
+    platform::ScriptedParallelPort::state().control = 0x01;  // both outputs on from a crashed run
+    platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+    setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+    ASSERT_EQ(tv_comm_open(), 1);
+    while (tv_comm_avail() != 0) tv_comm_getc();  // the note on the real-time priority
+    Advance(1'000'000, module_.cycle_callback_handle());
+    ASSERT_EQ(tvlink::define_output(5, kStepPort + 2, 0, false), 0);
+    ASSERT_EQ(tvlink::define_output(6, kStepPort + 2, 3, true), 0);
+    ASSERT_EQ(Command("@Q5,1\r"), "\r");
+    ASSERT_EQ(Command("@Q6,1\r"), "\r");
+    // What the toggle callback writes once its quiet start is over.
+    platform::ScriptedParallelPort::state().control = 0x01;
+    if (process_end) {
+      vemrel::BvcustDriver::destroyInstance();
+    } else {
+      EXPECT_EQ(BV_closeDriver(), 0u);
+    }
+    EXPECT_EQ(platform::ScriptedParallelPort::state().control.load() & 0x09, 0x08) << process_end;
+    tv_comm_close();
+    unsetenv("TORVIK_PARPORT");
+    platform::SetParallelPortOpener(nullptr);
+  }
 }
 
 // The close writes every output's off byte to the ports from user mode,

@@ -63,7 +63,7 @@ TEST(TvlinkLibraryTest, ImportsOnlyTheDriverFunctionsOfItsRealTimeModule) {
       "BV_createTimer",          "BV_freeSharedMem",  "BV_getCallState",       "BV_getClock",
       "BV_getDriverConfig",      "BV_getTimerResolution", "BV_inpb",           "BV_microDelay",
       "BV_openDriver",           "BV_outpb",          "BV_removeCallBack",     "BV_removeTimer",
-      "BV_setTimerResolution",   "BV_startTimer",     "BV_stopTimer"};
+      "BV_setDriverConfig",      "BV_setTimerResolution", "BV_startTimer",     "BV_stopTimer"};
   std::vector<std::string> imported;
   for (const std::string& name : DynamicSymbols(TVLINK_LIBRARY_FILE, false)) {
     if (name.starts_with("BV_")) imported.push_back(name);

@@ -155,10 +155,13 @@ ErrorCode Driver::getDriverConfig(const char* manager_name, std::uint32_t type, 
   return getConfig(type, data);
 }
 
+// A set by no name reaches the driver's own items (the verbose trace is
+// switched so); a name of nothing known changes nothing.
 ErrorCode Driver::setDriverConfig(const char* manager_name, std::uint32_t type, void* data) {
   if (Manager* manager = findManager(manager_name)) return manager->setConfig(type, data);
-  if (!containsSvc(manager_name)) return setConfig(type, data);
-  return kernelConfig(kRequestSetConfig, manager_name, type, data);
+  if (containsSvc(manager_name)) return kernelConfig(kRequestSetConfig, manager_name, type, data);
+  if (manager_name != nullptr && std::strcmp(manager_name, name_) != 0) return badParam(1);
+  return setConfig(type, data);
 }
 
 ErrorCode Driver::kernelConfig(std::uint32_t number, const char* manager_name, std::uint32_t type, void* data) {

@@ -16,16 +16,7 @@ constexpr int kControl = 2;
 ParallelPortBackend::ParallelPortBackend(std::unique_ptr<platform::ParallelPort> port, std::uint16_t base,
                                          PortBackend& others, std::string device, FailedWrite failed_write)
     : port_(std::move(port)), base_(base), others_(others), device_(std::move(device)),
-      failed_write_(std::move(failed_write)) {
-  off_data_ = port_->ReadData();
-  off_control_ = port_->ReadControl();
-}
-
-void ParallelPortBackend::restoreOffState() {
-  const std::lock_guard lock(mutex_);
-  written(port_->WriteData(off_data_));
-  written(port_->WriteControl(off_control_));
-}
+      failed_write_(std::move(failed_write)) {}
 
 int ParallelPortBackend::registerOf(std::uint16_t port) const {
   const auto offset = static_cast<std::uint16_t>(port - base_);

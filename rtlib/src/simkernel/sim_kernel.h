@@ -63,6 +63,10 @@ class SimKernel {
   std::string portError() const;
   // A real parallel port carries the machine's ports: a motor follows the steps.
   bool realPortInUse() const;
+  // The bytes that put the program's outputs off, written as the last device
+  // closes, however it closes (vemrel.h, BV_CONFIG_OFF_STATE); replaces the
+  // declaration before. False while no device is open.
+  bool declareOffState(std::vector<PortByte> bytes);
 
   // The kernel's services that kernel-mode code and tests reach directly.
   SimEvents& events() { return events_; }
@@ -125,7 +129,8 @@ class SimKernel {
   // with the reason in port_error_, when real-time scheduling was asked for
   // and the host refuses it.
   bool realTimeForPort(const std::string& driver, const std::string& device);
-  // As the last device closes: the real port is given back.
+  // As the last device closes: the declared off state goes to the ports the
+  // program used, and the real port is given back.
   void releasePorts();
   // After a close: when no device is open any more, the registrations of
   // kernel-callable functions and the blocks of kernel code go, so that the
@@ -144,6 +149,7 @@ class SimKernel {
   SimPortSpace port_space_;
   std::optional<SimMachineConfig> registry_machine_;  // the set-up the registry gave last
   std::unique_ptr<ParallelPortBackend> real_port_;
+  std::vector<PortByte> off_state_;
   std::string port_error_;
   PortBackend* test_ports_ = nullptr;
   std::atomic<PortBackend*> port_backend_{&port_space_};

@@ -8,6 +8,7 @@
 // of the real-time scheduling the user asked for.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "base/registry_config.h"
 #include "platform/parallel_port.h"
@@ -101,17 +102,32 @@ bool SimKernel::realTimeForPort(const std::string& driver, const std::string& de
   return false;
 }
 
+// The outputs end in the off state the program declared, on the ports its
+// routines wrote (the real port, or the simulated machine's): never in the
+// state found at the claim, which a crashed run before may have left on.
+// Undeclared, the ports stay as the program left them.
 void SimKernel::releasePorts() {
   std::unique_ptr<ParallelPortBackend> released;
+  std::vector<PortByte> off_state;
+  PortBackend* used = nullptr;
   {
     const std::lock_guard lock(mutex_);
     if (!devices_.empty()) return;
     released = std::move(real_port_);
+    off_state = std::exchange(off_state_, {});
+    used = port_backend_.load(std::memory_order_acquire);
     callbacks_.setKernelNote(0);
     if (test_ports_ == nullptr) port_backend_.store(&port_space_, std::memory_order_release);
   }
   // No routine writes any more (the close waited for them).
-  if (released != nullptr) released->restoreOffState();
+  for (const PortByte& byte : off_state) used->write(byte.port, byte.value, 1);
+}
+
+bool SimKernel::declareOffState(std::vector<PortByte> bytes) {
+  const std::lock_guard lock(mutex_);
+  if (devices_.empty()) return false;
+  off_state_ = std::move(bytes);
+  return true;
 }
 
 void SimKernel::setPortBackend(PortBackend* backend) {

@@ -90,6 +90,20 @@ TEST_F(DriverConfigTest, AGetByNoKnownNameWritesNothing) {
   EXPECT_EQ(requestLog().count, 0u);
 }
 
+// A set by a name of nothing known does not fall to the driver's items
+// (item 2 would switch the verbose trace).
+TEST_F(DriverConfigTest, ASetByANameOfNothingKnownChangesNothing) {
+  uint32_t off = 0;
+  ASSERT_EQ(BV_setDriverConfig(nullptr, 2, &off), 0u);
+  uint32_t on = 1;
+  for (const char* name : {"", "IoPortMrg", "vemrel"}) {
+    EXPECT_EQ(BV_setDriverConfig(name, 2, &on), 0x10061000u) << name;
+    EXPECT_FALSE(verboseTrace()) << name;
+  }
+  EXPECT_EQ(BV_setDriverConfig("Vemrel", 2, &on), 0u);
+  EXPECT_TRUE(verboseTrace());
+}
+
 // A closed driver answers no configuration, a manager's or its own.
 TEST_F(DriverConfigTest, AGetOnAClosedDriverIsAnErrorAndWritesNothing) {
   ASSERT_EQ(BV_closeDriver(), 0u);

@@ -150,6 +150,17 @@ RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
   return started;
 }
 
+// Nothing to declare to a driver that is not open (not started, or closed
+// under the module).
+bool DriverRtModule::declare_outputs_off(const OutputOffByte* bytes, int count) {
+  if (!driver_open_) return true;
+  BvOffState state{};
+  for (int i = 0; i < count && state.count < BV_OFF_STATE_PORTS; ++i) {
+    state.bytes[state.count++] = {static_cast<uint16_t>(bytes[i].port), bytes[i].value, 0};
+  }
+  return BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state) == 0;
+}
+
 // BV_outpb gives the status of a write through the kernel, the byte itself
 // when it reached the port directly.
 bool DriverRtModule::write_port(uint32_t port, uint8_t value) {

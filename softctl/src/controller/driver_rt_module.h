@@ -21,6 +21,7 @@ class DriverRtModule final : public RtModule {
   explicit DriverRtModule(CycleRoutine cycle = run_cycle_callback) : cycle_(cycle) {}
 
   RtStartResult start(const RtStartSettings& settings) override;
+  bool declare_outputs_off(const OutputOffByte* bytes, int count) override;
   bool write_port(uint32_t port, uint8_t value) override;
   void stop() override;
   TimeOfDay time_of_day() override;
