@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/axis_setup.h"
+#include "base/cycle_gate.h"
 #include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "base/controller_state.h"
@@ -255,6 +258,52 @@ TEST_F(DriverControllerTest, AStallOnTheSimulatedMachineStaysAWarning) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.starts_with("Warning - step output ") && line.find("us late, schedule moved on") != std::string::npos;
   }));
+}
+
+// The controller's cycle, which once held stays inside the controller (past
+// the gate) for good, as a cycle caught in an endless loop would.
+std::atomic<bool> g_stick_cycle{false};
+std::atomic<bool> g_cycle_stuck{false};
+std::atomic<uint64_t> g_stuck_spins{0};
+bool StickingCycle() {
+  if (g_stick_cycle && tvlink::cycle_gate_enter()) {
+    g_cycle_stuck = true;
+    for (;;) g_stuck_spins.fetch_add(1, std::memory_order_relaxed);
+  }
+  return tvlink::run_cycle_callback();
+}
+
+// The tray's "Close Driver" while a cycle is stuck inside the controller:
+// the close stops it where it stands, and says so; it never leaves the
+// gate, and the link's close that follows comes back all the same.
+TEST_F(DriverControllerTest, ACycleStuckInsideWhenTheDriverClosesDoesNotHoldTheLinksClose) {
+  tvlink::DriverRtModule module{StickingCycle};
+  tvlink::set_rt_module(&module);
+  ASSERT_EQ(tv_comm_open(), 1);
+  while (tv_comm_avail() != 0) tv_comm_getc();
+  Advance(100'000, module.cycle_callback_handle());
+  g_cycle_stuck = false;
+  g_stick_cycle = true;
+  std::thread ticks([&module] { Advance(20'000, module.cycle_callback_handle()); });
+  while (!g_cycle_stuck) std::this_thread::yield();
+  EXPECT_EQ(BV_closeDriver(), 0x10221000u);
+  ticks.join();
+  g_stick_cycle = false;
+  std::atomic<bool> closed{false};
+  std::thread link_close([&closed] {
+    tv_comm_close();
+    closed = true;
+  });
+  for (int i = 0; i < 10'000 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(closed) << "the link's close waits for the stuck cycle";
+  if (!closed) tvlink::cycle_gate_close_abandoned();  // lets the test end
+  link_close.join();
+  const auto lines = display_.log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error - RTModul driver closed"), 1);
+  const uint64_t spins = g_stuck_spins;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(g_stuck_spins.load(), spins);  // stopped where it stood
+  tvlink::set_rt_module(&module_);
 }
 
 // A close that does not come from the controller, with the spindle output

@@ -172,9 +172,18 @@ ErrorCode Driver::kernelConfig(std::uint32_t number, const char* manager_name, s
   return devIoControl(request, number);
 }
 
+// Every manager is deactivated, also after one of them failed (its failure,
+// the first, is thrown at the end): a close leaves none of them active.
 void Driver::activate(bool on) {
+  std::exception_ptr deactivation_failure;
   if (!on) {
-    for (auto manager = managers_.end(); manager != managers_.begin();) (*--manager)->activate(false);
+    for (auto manager = managers_.end(); manager != managers_.begin();) {
+      try {
+        (*--manager)->activate(false);
+      } catch (const BVC::XError&) {
+        if (!deactivation_failure) deactivation_failure = std::current_exception();
+      }
+    }
   }
   if (on != isActive()) {
     KernelRequest request;
@@ -186,6 +195,7 @@ void Driver::activate(bool on) {
   }
   flags_ = on ? flags_ | kActive : flags_ & ~kActive;
   if (on) registerKernelCallables(*this, {{"BV_throwException", reinterpret_cast<void*>(&BV_throwException), 195}});
+  if (deactivation_failure) std::rethrow_exception(deactivation_failure);
 }
 
 void Driver::reset(std::uint32_t flags) {

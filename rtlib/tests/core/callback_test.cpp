@@ -48,6 +48,10 @@ uint32_t recordCall(void* argument, void* context) {
   return 0x77;
 }
 
+// recordCall as a routine of the argument alone (a plain thread, or a call
+// with 0x8000).
+uint32_t recordArgumentCall(void* argument) { return recordCall(argument, nullptr); }
+
 uint32_t throwingCall(void* argument, void*) {
   ++static_cast<Calls*>(argument)->count;
   throw std::runtime_error("routine failed");
@@ -112,7 +116,7 @@ TEST_F(CallBackTest, ASignalledUserCallBackRunsOnItsOwnThreadWithTheContext) {
 
 TEST_F(CallBackTest, ExecRunsAUserRoutineInTheCaller) {
   Calls calls;
-  const uint32_t handle = userCallBack(calls);
+  const uint32_t handle = userCallBack(calls, 31, 0x80, reinterpret_cast<void*>(&recordArgumentCall));
   EXPECT_EQ(BV_execCallBack(handle, nullptr, 0x8000), 0x77u);
   EXPECT_EQ(calls.thread_id, platform::CurrentThreadId());
 }
@@ -331,7 +335,7 @@ TEST_F(CallBackTest, ClosingTerminatesARoutineThatDoesNotReturn) {
 TEST_F(CallBackTest, TheCleanerDeletesEndedPlainThreads) {
   Calls calls;
   uint32_t handle = 0;
-  EXPECT_EQ(BV_createThread(reinterpret_cast<void*>(&recordCall), &calls, &handle), 0u);
+  EXPECT_EQ(BV_createThread(reinterpret_cast<void*>(&recordArgumentCall), &calls, &handle), 0u);
   ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
   EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
   // The caller's handle outlives the thread and its object until closed.
