@@ -46,6 +46,17 @@ typedef struct BvOffState {
   uint32_t count;
   BvPortByte bytes[BV_OFF_STATE_PORTS];
 } BvOffState;
+/* BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim): claims
+   the machine behind the ports for this process alone, as a real port is
+   claimed: the machine of this Windows system, whose step blocks every
+   program of that system shares. The claim holds until the driver's last
+   close or the process's end, however it ends; claiming it again is done.
+   While another process holds it the claim is refused with 0x10190000 and
+   claim.holder names that process ("pid 1234 (torvik)"). */
+#define BV_CONFIG_CLAIM_MACHINE 3
+typedef struct BvMachineClaim {
+  char holder[96];
+} BvMachineClaim;
 BV_API BvErrorCode BV_getDriverConfig(const char* pManager, int32_t type, void* pData);
 BV_API BvErrorCode BV_setDriverConfig(const char* pManager, int32_t type, void* pData);
 /* Reports the error and throws the library's exception; does not return. */

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "driver/driver.h"
@@ -46,8 +47,18 @@ ErrorCode IoPortMgr::getConfig(std::uint32_t type, void* data) {
 }
 
 ErrorCode IoPortMgr::setConfig(std::uint32_t type, void* data) {
-  if (type != kOffStateConfig) return badParam(1);
+  if (type != kOffStateConfig && type != kClaimMachineConfig) return badParam(1);
   if (data == nullptr) return badParam(2);
+  if (type == kClaimMachineConfig) {
+    std::string holder;
+    const ErrorCode claimed = SimKernel::instance().claimMachine(holder);
+    if (claimed == kDeviceAlreadyUsed) {
+      BvMachineClaim claim{};
+      std::strncpy(claim.holder, holder.c_str(), sizeof claim.holder - 1);
+      std::memcpy(data, &claim, sizeof claim);
+    }
+    return claimed;
+  }
   BvOffState state{};
   std::memcpy(&state, data, sizeof state.count);
   if (state.count > BV_OFF_STATE_PORTS) return badParam(2);

@@ -46,6 +46,9 @@ class IoPortMgr final : public ManagerInstance<IoPortMgr> {
   // BV_setDriverConfig("IoPortMgr", kOffStateConfig, &BvOffState): the
   // bytes the last close writes (vemrel.h).
   static constexpr std::uint32_t kOffStateConfig = BV_CONFIG_OFF_STATE;
+  // BV_setDriverConfig("IoPortMgr", kClaimMachineConfig, &BvMachineClaim):
+  // the machine for this process alone (vemrel.h).
+  static constexpr std::uint32_t kClaimMachineConfig = BV_CONFIG_CLAIM_MACHINE;
 
   explicit IoPortMgr(Driver* driver) : ManagerInstance(driver) {}
   ErrorCode getConfig(std::uint32_t type, void* data) override;

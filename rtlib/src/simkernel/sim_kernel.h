@@ -18,6 +18,7 @@
 
 #include "base/error_codes.h"
 #include "base/kernel_request.h"
+#include "platform/process_claim.h"
 #include "simkernel/kernel_device.h"
 #include "simkernel/parallel_port_backend.h"
 #include "simkernel/sim_callbacks.h"
@@ -67,6 +68,11 @@ class SimKernel {
   // closes, however it closes (vemrel.h, BV_CONFIG_OFF_STATE); replaces the
   // declaration before. False while no device is open.
   bool declareOffState(std::vector<PortByte> bytes);
+  // The machine behind the ports for this process alone, until the last
+  // device closes (vemrel.h, BV_CONFIG_CLAIM_MACHINE): 0 when claimed (or
+  // already), kDeviceAlreadyUsed with the holder named while another
+  // process holds it, kNoDeviceOpen while no device is open.
+  ErrorCode claimMachine(std::string& holder);
 
   // The kernel's services that kernel-mode code and tests reach directly.
   SimEvents& events() { return events_; }
@@ -150,6 +156,7 @@ class SimKernel {
   std::optional<SimMachineConfig> registry_machine_;  // the set-up the registry gave last
   std::unique_ptr<ParallelPortBackend> real_port_;
   std::vector<PortByte> off_state_;
+  std::unique_ptr<platform::ProcessClaim> machine_claim_;
   std::string port_error_;
   PortBackend* test_ports_ = nullptr;
   std::atomic<PortBackend*> port_backend_{&port_space_};

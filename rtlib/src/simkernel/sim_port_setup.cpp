@@ -12,6 +12,7 @@
 
 #include "base/registry_config.h"
 #include "platform/parallel_port.h"
+#include "platform/process_claim.h"
 #include "platform/realtime_guard.h"
 #include "platform/system_thread.h"
 #include "simkernel/sim_kernel.h"
@@ -108,12 +109,14 @@ bool SimKernel::realTimeForPort(const std::string& driver, const std::string& de
 // Undeclared, the ports stay as the program left them.
 void SimKernel::releasePorts() {
   std::unique_ptr<ParallelPortBackend> released;
+  std::unique_ptr<platform::ProcessClaim> claim;
   std::vector<PortByte> off_state;
   PortBackend* used = nullptr;
   {
     const std::lock_guard lock(mutex_);
     if (!devices_.empty()) return;
     released = std::move(real_port_);
+    claim = std::move(machine_claim_);
     off_state = std::exchange(off_state_, {});
     used = port_backend_.load(std::memory_order_acquire);
     callbacks_.setKernelNote(0);
@@ -121,6 +124,16 @@ void SimKernel::releasePorts() {
   }
   // No routine writes any more (the close waited for them).
   for (const PortByte& byte : off_state) used->write(byte.port, byte.value, 1);
+}
+
+// One claim per Windows system (its object namespace): the step blocks of
+// its programs share their names there.
+ErrorCode SimKernel::claimMachine(std::string& holder) {
+  const std::lock_guard lock(mutex_);
+  if (devices_.empty()) return kNoDeviceOpen;
+  if (machine_claim_ != nullptr) return 0;
+  machine_claim_ = platform::ProcessClaim::Take("SimMachine", holder);
+  return machine_claim_ != nullptr ? 0 : kDeviceAlreadyUsed;
 }
 
 bool SimKernel::declareOffState(std::vector<PortByte> bytes) {

@@ -11,7 +11,10 @@
 //            the driver's: it cannot be stopped and runs on, abandoned
 //            (0x10222000), its block still mapped.
 // The program lives on, allocates, opens the driver again and ends
-// normally. Prints what differs and "<n> failures".
+// normally. With "claim" it claims the machine of its Windows system instead
+// and, told a holder's pid (claim <pid>), expects to be refused and told
+// that holder; told "hold", it keeps the claim until it is killed.
+// Prints what differs and "<n> failures".
 #include <signal.h>
 
 #include <atomic>
@@ -93,8 +96,34 @@ bool waitFor(const std::atomic<bool>& flag) {
 
 }  // namespace
 
+// Claims the machine: held, refused by the holder of the given pid, or free.
+int claimMachine(const std::string& holder_pid) {
+  expect("BV_openDriver", BV_openDriver(nullptr), 0);
+  BvMachineClaim claim{};
+  const std::uint32_t result = BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim);
+  if (holder_pid.empty() || holder_pid == "hold") {
+    expect("the claim", result, 0);
+    if (holder_pid == "hold") {
+      std::printf("claimed\n");
+      std::fflush(stdout);
+      for (;;) pause();
+    }
+  } else {
+    expect("the claim", result, 0x10190000);
+    const std::string expected = "pid " + holder_pid + " (rtlib_close_caller)";
+    if (expected != claim.holder) {
+      std::fprintf(stderr, "holder \"%s\", expected \"%s\"\n", claim.holder, expected.c_str());
+      ++g_failures;
+    }
+  }
+  expect("BV_closeDriver", BV_closeDriver(), 0);
+  std::printf("%d failures\n", g_failures);
+  return g_failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "spin";
+  if (mode == "claim") return claimMachine(argc > 2 ? argv[2] : "");
   std::uint32_t (*routine)(void*, void*) = &spinningRoutine;
   std::uint32_t close_result = 0x10221000;  // stopped where it stood
   if (mode == "malloc") routine = &allocatingRoutine;

@@ -180,4 +180,50 @@ TEST_F(LibraryLoadTest, ClosingTheDriverUnderARoutineThatNeverReturnsComesBack) 
   }
 }
 
+// Two programs of one Windows system, one machine: the first one's claim
+// keeps the second off the machine, which learns who holds it; a claim of a
+// program that died holds nobody off. Programs of another Windows system
+// have a machine of their own.
+TEST_F(LibraryLoadTest, TheMachineIsClaimedByOneProgramAtATime) {
+  const std::string output = file("holder.txt");
+  const std::string root = file("");
+  const pid_t holder = fork();
+  if (holder == 0) {
+    setenv("TORVIK_WINDOWS_ROOT", root.c_str(), 1);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, "claim", "hold", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string said;
+  for (int i = 0; i < 30000 && said.find("claimed") == std::string::npos; ++i) {
+    usleep(1000);
+    std::ostringstream text;
+    text << std::ifstream(output).rdbuf();
+    said = text.str();
+  }
+  ASSERT_NE(said.find("claimed"), std::string::npos) << said;
+  const std::string holder_pid = std::to_string(holder);
+  const auto claim = [this](const char* argument) {
+    return inChild(nullptr, [argument] {
+      execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, "claim", argument, static_cast<char*>(nullptr));
+      return 127;
+    });
+  };
+  Outcome refused = claim(holder_pid.c_str());
+  EXPECT_EQ(refused.exit_code, 0) << refused.output;
+  const torvik_test::TempFolder other_root{"vemrel-other-windows"};
+  const Outcome elsewhere = inChild(nullptr, [&other_root] {
+    setenv("TORVIK_WINDOWS_ROOT", other_root.path().c_str(), 1);
+    execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, "claim", static_cast<char*>(nullptr));
+    return 127;
+  });
+  EXPECT_EQ(elsewhere.exit_code, 0) << elsewhere.output;
+  kill(holder, SIGKILL);  // dies with the claim held
+  waitpid(holder, nullptr, 0);
+  const Outcome free = claim("");
+  EXPECT_EQ(free.exit_code, 0) << free.output;
+}
+
 }  // namespace

@@ -36,12 +36,17 @@ struct RtStartResult {
   ToggleMemory* toggle = nullptr;
   // Started, with something to say about the step output (for the log window).
   const char* warning_log_line = nullptr;
+  // The failed step's line is the operator's to read in the main program too
+  // (the machine held by another program, which it names).
+  bool failure_for_host = false;
 };
 
 class RtModule {
  public:
   virtual ~RtModule() = default;
-  // Host thread. Creates both blocks and initialises them (init_step_memory,
+  // Host thread. Claims the machine for this process (refused while another
+  // program steps it, the holder named in the failed step's line), creates
+  // both blocks and initialises them (init_step_memory,
   // init_toggle_memory), then creates the callbacks and timers; from then on
   // the cycle callback calls run_cycle_callback about every millisecond and
   // re-arms only while it returns true. A failed step undoes what the earlier

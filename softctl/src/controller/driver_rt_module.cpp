@@ -92,6 +92,15 @@ RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
     return {static_cast<int32_t>(status), "Error - RTModul OpenDriver", nullptr, nullptr};
   }
   driver_open_ = true;
+  // The machine is this controller's alone: a second program of the same
+  // Windows system would step it through the same blocks.
+  BvMachineClaim claim{};
+  if (const BvErrorCode status = BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim); status != 0) {
+    claim_refusal_ = std::string("Error - RTModul machine in use by ") + claim.holder;
+    RtStartResult refused = fail(status, claim_refusal_.c_str());
+    refused.failure_for_host = true;
+    return refused;
+  }
   uint32_t real_port = 0;
   real_port_ = BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port) == 0 && real_port != 0;
   // A failed step undoes the earlier ones and ends the start with its line.

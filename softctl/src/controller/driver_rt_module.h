@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "base/rt_module.h"
 #include "controller/controller.h"
@@ -50,6 +51,7 @@ class DriverRtModule final : public RtModule {
   void forget();
 
   CycleRoutine cycle_;
+  std::string claim_refusal_;  // the log line of a start refused the machine
   std::chrono::milliseconds callback_end_wait_{2000};
   bool driver_open_ = false;
   bool real_port_ = false;
