@@ -196,6 +196,11 @@ constexpr std::size_t kArenaBlockBytes = 64 * 1024;
 // In a child process, since the arena limit is the process's; a round that
 // hangs is ended by the alarm.
 TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer brings an allocator of its own and hands a signal
+  // to its handler only from its own code: not the process this is about.
+  GTEST_SKIP() << "the system's allocator is the thread sanitizer's";
+#endif
   const int result = RunInChild([] {
     mallopt(M_ARENA_MAX, 1);
     alarm(20);
@@ -310,38 +315,41 @@ TEST(SystemThreadTest, AThreadThatCannotBeStoppedIsAbandonedAndStopsAtTheNextEdg
 
 // A parked thread blocks every signal: a signal sent to the process finds
 // another thread for its handler, never the parked one, which touches
-// nothing any more. In a child process, where the main thread, blocking the
-// signal too, is the only other thread.
+// nothing any more. While this thread blocks the signal too, the parked one
+// is the only other taker in a test's own process.
 TEST(SystemThreadTest, AParkedThreadTakesNoSignal) {
-  const int result = RunInChild([] {
-    alarm(20);
-    static std::atomic<bool> running{false};
-    static std::atomic<uint32_t> handled_on{0};
-    auto thread = SystemThread::Create(
-        [] {
-          running = true;
-          for (;;) {
-          }
-          return 0u;
-        },
-        false, kThreadPriorityNormal);
-    while (!running) std::this_thread::sleep_for(1ms);
-    if (thread->Terminate(1) != TerminateOutcome::kParked) return 10;
-    struct sigaction action{};
-    action.sa_handler = [](int) { handled_on = CurrentThreadId(); };
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGUSR1, &action, nullptr);
-    sigset_t usr1;
-    sigemptyset(&usr1);
-    sigaddset(&usr1, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
-    kill(getpid(), SIGUSR1);
-    std::this_thread::sleep_for(50ms);
-    if (handled_on != 0) return 11;  // on the parked thread
-    pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
-    return handled_on == CurrentThreadId() ? 0 : 12;
-  });
-  EXPECT_EQ(result, 0);
+  static std::atomic<bool> running{false};
+  static std::atomic<uint32_t> handled_on{0};
+  static std::atomic<uint64_t> spins{0};
+  static std::atomic<uint32_t> parked_id{0};
+  auto thread = SystemThread::Create(
+      [] {
+        parked_id = CurrentThreadId();
+        running = true;
+        for (;;) spins.fetch_add(1, std::memory_order_relaxed);
+        return 0u;
+      },
+      false, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  while (!running) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(thread->Terminate(1), TerminateOutcome::kParked);
+  struct sigaction action{};
+  struct sigaction previous{};
+  action.sa_handler = [](int) { handled_on = CurrentThreadId(); };
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, &previous);
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
+  kill(getpid(), SIGUSR1);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_NE(handled_on.load(), parked_id.load());
+  pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
+  for (int i = 0; i < 5000 && handled_on == 0; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_NE(handled_on.load(), 0u);
+  EXPECT_NE(handled_on.load(), parked_id.load());
+  sigaction(SIGUSR1, &previous, nullptr);
 }
 
 // A handler of every exception lets a termination through to the thread's

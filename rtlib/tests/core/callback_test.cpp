@@ -332,6 +332,27 @@ TEST_F(CallBackTest, ClosingTerminatesARoutineThatDoesNotReturn) {
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
 }
 
+// A routine that closes the driver itself: the close does not wait for,
+// nor stop, the thread it runs on; the routine gets its answer and its
+// thread ends once the routine returns.
+std::atomic<uint32_t> g_close_inside{0xFFFFFFFF};
+uint32_t closingCall(void* argument, void*) {
+  g_close_inside = BV_closeDriver();
+  ++static_cast<Calls*>(argument)->count;
+  return 0;
+}
+
+TEST_F(CallBackTest, ARoutineMayCloseTheDriverItself) {
+  Calls calls;
+  g_close_inside = 0xFFFFFFFF;
+  EXPECT_EQ(BV_signalObject(userCallBack(calls, 31, 0x80, reinterpret_cast<void*>(&closingCall)), nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
+  EXPECT_EQ(g_close_inside.load(), 0u);
+  EXPECT_EQ(SimKernel::instance().openDeviceCount(), 0u);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+}
+
 TEST_F(CallBackTest, TheCleanerDeletesEndedPlainThreads) {
   Calls calls;
   uint32_t handle = 0;
