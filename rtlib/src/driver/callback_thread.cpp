@@ -111,6 +111,10 @@ std::uint32_t CallBackThread::serveCallBack() {
       platform::RethrowThreadTermination();  // a terminate ends the thread
       result_ = kCallBackRoutineFailed;
     }
+    if (released_) {
+      callback_ = 0;
+      return result_;
+    }
   }
 }
 

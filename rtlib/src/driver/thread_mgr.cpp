@@ -91,9 +91,12 @@ void ThreadMgr::activate(bool on) {
           request.words[1] = callback;
           devIoControl(request, kRequestRemoveCallBack);
         }
-        // A routine that closes the driver itself ends once it returns;
-        // waiting for it here would wait for the close's own thread.
-        if (thread->threadId() == platform::CurrentThreadId()) continue;
+        // A routine that closes the driver itself ends its thread once it
+        // returns; waiting for it here would wait for the close's own thread.
+        if (thread->threadId() == platform::CurrentThreadId()) {
+          thread->releaseFromDriver();
+          continue;
+        }
         if (thread->wait(kThreadEndTimeout)) continue;
         thread->terminate();
         if (thread->abandoned()) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace vemrel {
 namespace {
@@ -17,6 +18,17 @@ ParallelPortBackend::ParallelPortBackend(std::unique_ptr<platform::ParallelPort>
                                          PortBackend& others, std::string device, FailedWrite failed_write)
     : port_(std::move(port)), base_(base), others_(others), device_(std::move(device)),
       failed_write_(std::move(failed_write)) {}
+
+void ParallelPortBackend::setOffStateAtFatalEnd(const std::vector<PortByte>& off_state) {
+  std::optional<std::uint8_t> data;
+  std::optional<std::uint8_t> control;
+  for (const PortByte& byte : off_state) {
+    if (registerOf(byte.port) == kData) data = byte.value;
+    if (registerOf(byte.port) == kControl) control = byte.value;
+  }
+  const std::lock_guard lock(mutex_);
+  port_->SetBytesAtFatalEnd(data, control);
+}
 
 int ParallelPortBackend::registerOf(std::uint16_t port) const {
   const auto offset = static_cast<std::uint16_t>(port - base_);

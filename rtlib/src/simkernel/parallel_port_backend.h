@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/parallel_port.h"
 #include "simkernel/port_backend.h"
@@ -23,6 +24,11 @@ class ParallelPortBackend final : public PortBackend {
 
   ParallelPortBackend(std::unique_ptr<platform::ParallelPort> port, std::uint16_t base, PortBackend& others,
                       std::string device, FailedWrite failed_write);
+
+  // Of the program's declared off state, the bytes of this port's data and
+  // control registers, for the port to write should the process die of a
+  // signal before the close writes them.
+  void setOffStateAtFatalEnd(const std::vector<PortByte>& off_state);
 
   std::uint32_t read(std::uint16_t port, unsigned size) override;
   void write(std::uint16_t port, std::uint32_t value, unsigned size) override;

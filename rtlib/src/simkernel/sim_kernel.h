@@ -65,7 +65,8 @@ class SimKernel {
   // A real parallel port carries the machine's ports: a motor follows the steps.
   bool realPortInUse() const;
   // The bytes that put the program's outputs off, written as the last device
-  // closes, however it closes (vemrel.h, BV_CONFIG_OFF_STATE); replaces the
+  // closes, however it closes (vemrel.h, BV_CONFIG_OFF_STATE), and on a real
+  // port also should the process die of a signal first; replaces the
   // declaration before. False while no device is open.
   bool declareOffState(std::vector<PortByte> bytes);
   // The machine behind the ports for this process alone, until the last

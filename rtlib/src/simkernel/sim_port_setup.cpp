@@ -136,10 +136,13 @@ ErrorCode SimKernel::claimMachine(std::string& holder) {
   return machine_claim_ != nullptr ? 0 : kDeviceAlreadyUsed;
 }
 
+// A real port also gets them for a process that dies of a signal, which
+// never comes to the close.
 bool SimKernel::declareOffState(std::vector<PortByte> bytes) {
   const std::lock_guard lock(mutex_);
   if (devices_.empty()) return false;
   off_state_ = std::move(bytes);
+  if (real_port_ != nullptr) real_port_->setOffStateAtFatalEnd(off_state_);
   return true;
 }
 
