@@ -262,6 +262,11 @@ TEST(SystemThreadTest, TerminateStopsAThreadAtTheEdgeOfTheProcesssOwnCode) {
 // stops at the first edge of a zone it comes to, leaving the process's own
 // code or entering it, before it runs a further step there.
 TEST(SystemThreadTest, AThreadThatCannotBeStoppedIsAbandonedAndStopsAtTheNextEdge) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer takes every signal itself, also one its thread
+  // blocks, and hands it on by rules of its own.
+  GTEST_SKIP() << "signal masks are the thread sanitizer's";
+#endif
   const struct {
     const char* edge;
     bool spins_in_library;
