@@ -100,6 +100,11 @@ std::string HostPathOf(std::string_view windows_path) {
   std::string host = WindowsRootDir() + "/" + base::AsciiLower(full[0]);
   std::vector<std::string_view> components;
   AppendComponents(components, std::string_view(full).substr(3));
+  // Every name as written is there: each is its own exact match, which wins.
+  std::string exact = host;
+  for (const std::string_view name : components) exact.append("/").append(name);
+  struct stat info{};
+  if (!components.empty() && lstat(exact.c_str(), &info) == 0) return exact;
   for (const std::string_view name : components) {
     std::string next = host + "/" + std::string(name);
     host = FindFileNoCase(next).value_or(std::move(next));
