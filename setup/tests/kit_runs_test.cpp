@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_in_use.h"
+#include "platform/system_restart.h"
 #include "platform/windows_files.h"
 #include "support/child_program.h"
 #include "support/temp_folder.h"
@@ -171,6 +173,30 @@ TEST_F(KitRunsTest, TheExitStatusFollowsTheCodeOfTheReturnFile) {
   system_.put("kit/here.txt", "here");
   EXPECT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}).status, 0);
   EXPECT_EQ(system_.contents("ret.txt"), kOk);
+}
+
+// A run that needs a restart it may not do (/N, or nomsg): the exit status
+// says so, and the return file holds the same code, as for every other
+// outcome; nothing asks for the restart.
+TEST_F(KitRunsTest, ARestartThatMayNotBeDoneIsInTheReturnFileAsInTheStatus) {
+  initRoot();
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                             "[Install]\nCopyFiles=Files\n\n[Files]\napp.txt\n");
+  system_.put("kit/app.txt", "new");
+  for (const char* option : {"/N", "nomsg"}) {
+    SCOPED_TRACE(option);
+    system_.put("App/app.txt", "old");
+    // In use: the copy waits for the next start of Windows.
+    const platform::WindowsFileHold hold("C:\\App\\app.txt");
+    ASSERT_TRUE(hold.held());
+    const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", option, "/F:C:\\ret.txt"});
+    EXPECT_EQ(run.status, 36) << run.output;
+    EXPECT_EQ(returnedCode(), 0x10240000u) << system_.contents("ret.txt");
+    EXPECT_EQ(system_.contents("ret.txt"),
+              "[ReturnValues]\r\nError=0x10240000\r\n"
+              "Message=\"To activate all settings, the system needs to be rebooted.\"\r\n\r\n");
+    EXPECT_TRUE(platform::SystemRestartRequests().empty());
+  }
 }
 
 // References nest at most 64 deep, but a value may hold any number of them.

@@ -153,13 +153,21 @@ int CheckWritable(int fd, struct stat& info) {
   return S_ISREG(info.st_mode) ? 0 : EACCES;
 }
 
-// Makes the entry a file of its own: the bytes, mode, owner and times of the
-// file open as fd are copied into a new file renamed over the entry; the
-// new file comes back open as fd (read and write, at its start).
-int OwnCopy(const Place& place, Descriptor& fd, const struct stat& old) {
+// Makes the entry a file of its own: the bytes, mode, owner and times of
+// the file old describes are copied into a new file renamed over the entry;
+// the new file comes back open as fd (read and write, at its start).
+int OwnCopy(const Place& place, const struct stat& old, Descriptor& fd) {
+  const Descriptor source(Retried([&] {
+    return openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }));
+  if (!source.valid()) return errno;
+  struct stat opened{};
+  if (fstat(source.get(), &opened) != 0) return errno;
+  // Another file took the name meanwhile: the caller's check no longer holds.
+  if (opened.st_ino != old.st_ino || opened.st_dev != old.st_dev) return EAGAIN;
   NewFile made;
   if (const int error = MakeNewFile(place, 0600, "", made); error != 0) return error;
-  int error = CopyFrom(fd.get(), made.fd.get());
+  int error = CopyFrom(source.get(), made.fd.get());
   if (error == 0) {
     TakeOwnerAndMode(made.fd.get(), old, old.st_mode);
     const struct timespec times[2] = {old.st_atim, old.st_mtim};
@@ -208,7 +216,7 @@ int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd) {
       if (const int error = PutInPlace(place, made, false); error != 0) return error;
       opened = std::move(made.fd);
     } else if (info.st_nlink > 1 && access != O_RDONLY) {
-      if (const int error = OwnCopy(place, opened, info); error != 0) return error;
+      if (const int error = OwnCopy(place, info, opened); error != 0) return error;
     }
   }
   // The descriptor as the caller asked for it: blocking, appending if so.
@@ -233,7 +241,7 @@ int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable) {
   // The lock's bytes are written too (a generation count): never into a
   // file another name shares.
   if (writable && info.st_nlink > 1) {
-    if (const int error = OwnCopy(place, opened, info); error != 0) return error;
+    if (const int error = OwnCopy(place, info, opened); error != 0) return error;
   }
   fcntl(opened.get(), F_SETFL, 0);
   fd = opened.Release();
@@ -346,14 +354,7 @@ int ChangeMode(const Place& place, const std::function<mode_t(mode_t)>& change) 
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return EACCES;
   if (S_ISREG(info.st_mode) && info.st_nlink > 1) {
     // The other names keep their mode: the entry becomes a file of its own.
-    Descriptor readable(Retried([&] {
-      return openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    }));
-    struct stat opened{};
-    if (!readable.valid()) return errno;
-    if (fstat(readable.get(), &opened) != 0 || opened.st_ino != info.st_ino || opened.st_dev != info.st_dev) return EAGAIN;
-    if (const int error = OwnCopy(place, readable, opened); error != 0) return error;
-    entry = std::move(readable);
+    if (const int error = OwnCopy(place, info, entry); error != 0) return error;
   }
   // The held entry by its descriptor: the mode changes on what was checked,
   // whatever its name has become meanwhile.
