@@ -262,6 +262,19 @@ TEST_F(WriteGatewayTest, OnlyRegularFilesAreWritten) {
   EXPECT_TRUE(fs::is_fifo(Host("c/pipe.txt")));
 }
 
+// A handle opened only to read may lead anywhere a read may (through a link
+// out of the root too): it sets no times there.
+TEST_F(WriteGatewayTest, AHandleOpenedToReadSetsNoTimes) {
+  const std::map<std::string, std::string> before = (Keep(), Outside());
+  fs::create_symlink(Keep(), Host("c/keep.lnk"));
+  const FileHandle file = OpenWindowsFile("C:\\keep.lnk", false, FileCreation::kOpenExisting);
+  ASSERT_NE(file, kNoFile);
+  EXPECT_FALSE(SetWindowsFileTimes(file, 130000000000000000ull, 0));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  CloseWindowsFile(file);
+  EXPECT_EQ(Outside(), before);
+}
+
 // A file whose name is as long as names go is replaced whole: the new file
 // is written under a short name of its own, never "<name>.tmp".
 TEST_F(WriteGatewayTest, AFileWithTheLongestNameIsReplaced) {

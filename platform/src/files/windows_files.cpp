@@ -182,11 +182,12 @@ bool SetWindowsFileTimes(FileHandle file, uint64_t write_time, uint64_t access_t
   timespec times[2];
   times[0] = access_time != 0 ? TimespecOf(access_time) : timespec{0, UTIME_OMIT};
   times[1] = TimespecOf(write_time);
-  if (futimens(file, times) != 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
-  }
-  return true;
+  // Only a handle opened to write: the gateway opened it, under the root
+  // never through a link out of it nor into a file another name shares.
+  const int error = files::SetTimes(file, times);
+  if (error == 0) return true;
+  SetLastError(error == EBADF ? kErrorAccessDenied : WindowsErrorFromErrno(error));
+  return false;
 }
 
 uint32_t WindowsFileAttributes(std::string_view path) {

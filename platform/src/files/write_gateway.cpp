@@ -344,6 +344,13 @@ int MoveEntry(const Place& from, const Place& to, bool replace) {
   return errno;
 }
 
+int SetTimes(int fd, const struct timespec times[2]) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return errno;
+  if ((flags & O_ACCMODE) == O_RDONLY) return EBADF;
+  return futimens(fd, times) == 0 ? 0 : errno;
+}
+
 int ChangeMode(const Place& place, const std::function<mode_t(mode_t)>& change) {
   if (!place.ok()) return place.error;
   Descriptor entry(Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));

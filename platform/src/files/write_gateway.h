@@ -78,6 +78,11 @@ int RemoveFolder(const Place& place);
 int MakeFolder(const Place& place, mode_t mode);
 // Renames from onto to; without replace an existing to is EEXIST.
 int MoveEntry(const Place& from, const Place& to, bool replace);
+// Sets the access and write times of a file open to be written (one the
+// gateway opened); a descriptor open only to read is EBADF, as Windows asks
+// for the right to write the attributes.
+int SetTimes(int fd, const struct timespec times[2]);
+
 // Sets the mode that change makes of the entry's mode (a folder's or a
 // regular file's only).
 int ChangeMode(const Place& place, const std::function<mode_t(mode_t)>& change);
