@@ -34,10 +34,13 @@ int OpenRegularFile(int at, const std::string& name) {
   return descriptor;
 }
 
-bool LockWithoutWaiting(int descriptor) {
+// A holder takes the exclusive lock; a check takes the shared one, so that
+// two checks of one file at once (two installs copying the same name) never
+// take each other for a holder.
+bool LockWithoutWaiting(int descriptor, int kind) {
   int result;
   do {
-    result = flock(descriptor, LOCK_EX | LOCK_NB);
+    result = flock(descriptor, kind | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   return result == 0;
 }
@@ -50,7 +53,7 @@ namespace {
 
 bool InUse(int descriptor) {
   if (descriptor < 0) return false;
-  const bool in_use = !LockWithoutWaiting(descriptor) && errno == EWOULDBLOCK;
+  const bool in_use = !LockWithoutWaiting(descriptor, LOCK_SH) && errno == EWOULDBLOCK;
   close(descriptor);  // releases the lock when it was taken
   return in_use;
 }
@@ -71,7 +74,7 @@ WindowsFileHold::WindowsFileHold(std::string_view path) {
     SetLastError(kErrorFileNotFound);
     return;
   }
-  if (!LockWithoutWaiting(descriptor)) {
+  if (!LockWithoutWaiting(descriptor, LOCK_EX)) {
     SetLastError(kErrorSharingViolation);
     close(descriptor);
     return;
