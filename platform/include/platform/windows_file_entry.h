@@ -33,10 +33,14 @@ class WindowsFileEntry {
   // True when another open holds a lock on the file (WindowsFileInUse).
   bool InUse() const;
   // DeleteFile on the entry itself: a file or a link, never a folder nor
-  // what a link points to. False with the last error set.
+  // what a link points to; a file in use stays (kErrorSharingViolation).
+  // False with the last error set.
   bool Delete();
   // RemoveDirectory on the entry: an empty folder only.
   bool RemoveFolder();
+  // RemoveDirectory on the folder that holds the entry, when it is empty and
+  // no link lies on the way to it.
+  bool RemoveFolderIfEmpty();
 
  private:
   std::string host_;

@@ -211,6 +211,28 @@ int MakeFoldersAsTheyStand(const std::string& path, mode_t mode) {
   return errno;
 }
 
+// A handle of the root for this thread, kept from one walk to the next: the
+// root is trusted as configured, so it is opened again only when another
+// root is configured or the folder it held has been removed (a root made
+// anew under the same path).
+int RootHandle(const std::string& root, std::optional<mode_t> make) {
+  struct Held {
+    std::string root;
+    Descriptor fd;
+  };
+  thread_local Held held;
+  struct stat info{};
+  if (held.fd.valid() && held.root == root && fstat(held.fd.get(), &info) == 0 && info.st_nlink > 0) {
+    return held.fd.get();
+  }
+  held.fd = Descriptor(Retried([&] { return open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+  if (!held.fd.valid() && errno == ENOENT && make && MakeFoldersAsTheyStand(root, *make) == 0) {
+    held.fd = Descriptor(Retried([&] { return open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+  }
+  held.root = root;
+  return held.fd.get();
+}
+
 Place LocateOutside(const std::string& host_path, LastLink last, std::optional<mode_t> make) {
   Place place;
   const std::size_t slash = host_path.rfind('/');
@@ -269,11 +291,8 @@ Place Locate(const std::string& host_path, LastLink last, std::optional<mode_t> 
     place.error = EINVAL;  // a folder's parent is no entry to write
     return place;
   }
-  Descriptor root_fd(Retried([&] { return open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
-  if (!root_fd.valid() && errno == ENOENT && make && MakeFoldersAsTheyStand(root, *make) == 0) {
-    root_fd = Descriptor(Retried([&] { return open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
-  }
-  if (!root_fd.valid()) {
+  const int root_fd = RootHandle(root, make);
+  if (root_fd < 0) {
     place.error = errno;
     return place;
   }
@@ -283,7 +302,7 @@ Place Locate(const std::string& host_path, LastLink last, std::optional<mode_t> 
   bool plain = !g_beneath_refused.load(std::memory_order_relaxed);
   for (const std::string& part : parts) plain = plain && part != "..";
   if (plain) {
-    Descriptor folder(parts.empty() ? fcntl(root_fd.get(), F_DUPFD_CLOEXEC, 0) : OpenBeneath(root_fd.get(), Joined(parts)));
+    Descriptor folder(parts.empty() ? fcntl(root_fd, F_DUPFD_CLOEXEC, 0) : OpenBeneath(root_fd, Joined(parts)));
     const int error = folder.valid() ? 0 : errno;
     if (error == ENOSYS) g_beneath_refused.store(true, std::memory_order_relaxed);
     struct stat info{};
@@ -301,7 +320,7 @@ Place Locate(const std::string& host_path, LastLink last, std::optional<mode_t> 
     }
   }
 
-  Walk walk(root, std::move(root_fd), make);
+  Walk walk(root, Descriptor(fcntl(root_fd, F_DUPFD_CLOEXEC, 0)), make);
   int error = walk.Through(std::move(parts));
   if (error == 0 && last == LastLink::kFollow) error = walk.Last(name);
   place.crossed_link = walk.crossed();

@@ -304,11 +304,18 @@ bool WindowsFileEntry::InUse() const { return place_ != nullptr && files::EntryI
 bool WindowsFileEntry::Delete() {
   if (place_ == nullptr) return false;
   if (!place_->ok()) return FailToPlace(place_->error);
-  struct stat info{};
-  if (const int error = files::StatusOf(*place_, info); error != 0) return Fail(error);
-  if (S_ISDIR(info.st_mode)) return Fail(EACCES);
   if (FailWhenInUse(*place_)) return false;
+  // A folder is refused by the removal itself (EISDIR: access denied).
   const int error = files::RemoveEntry(*place_);
+  return error == 0 || Fail(error == ENOENT ? ENOENT : error == EISDIR ? EACCES : error);
+}
+
+bool WindowsFileEntry::RemoveFolderIfEmpty() {
+  const std::size_t slash = host_.rfind('/');
+  if (place_ == nullptr || !place_->ok() || place_->crossed_link || slash == std::string::npos) return false;
+  const Place folder = files::Locate(host_.substr(0, slash), LastLink::kEntry);
+  if (!folder.ok() || folder.crossed_link) return FailToPlace(folder.ok() ? files::kLeavesRoot : folder.error);
+  const int error = files::RemoveFolder(folder);
   return error == 0 || Fail(error);
 }
 

@@ -105,15 +105,14 @@ ErrorCode InstallerImp::deleteFile(const String& path) {
     logThroughLink();
     return BVERROR_FUNCTION_DENIED;
   }
-  // A link is an entry of the root, never in use: it goes at once, as
-  // itself, wherever it points (out of the root, or nowhere).
-  const bool link = (attributes & platform::kFileAttributeReparsePoint) != 0;
-  if ((link || !entry.InUse()) && entry.Delete()) {
-    BVC::FileName directory = full;
-    if (!directory.popLastComponent().isEmpty()) BVC::Directory(directory).remove(false);
+  // A file in use waits for the restart. A link is an entry of the root,
+  // never in use: it goes at once, as itself, wherever it points (out of the
+  // root, or nowhere).
+  if (entry.Delete()) {
+    entry.RemoveFolderIfEmpty();
     return kErrorSuccess;
   }
-  if (link) return BVERROR_FUNCTION_DENIED;
+  if ((attributes & platform::kFileAttributeReparsePoint) != 0) return BVERROR_FUNCTION_DENIED;
   return delayed(deleteAfterReboot(path));
 }
 
