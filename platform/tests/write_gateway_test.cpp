@@ -250,7 +250,7 @@ TEST_F(WriteGatewayTest, AFolderSwappedForALinkAfterTheWalkTakesNoWriteOut) {
 }
 
 // A FIFO in a file's place is never opened to write (an open would wait for
-// a reader) nor written: each call fails at once.
+// a reader) nor written, nor waited on to be read: each call ends at once.
 TEST_F(WriteGatewayTest, OnlyRegularFilesAreWritten) {
   root_.put("kit/new.txt", "new");
   ASSERT_EQ(mkfifo(Host("c/pipe.txt").c_str(), 0644), 0);
@@ -259,6 +259,8 @@ TEST_F(WriteGatewayTest, OnlyRegularFilesAreWritten) {
   EXPECT_EQ(OpenWindowsFile("C:\\pipe.txt", true, FileCreation::kOpenAlways), kNoFile);
   EXPECT_FALSE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\pipe.txt", false));
   EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_FALSE(WriteProfileString("C:\\pipe.txt", "Main", "Key", "v"));
+  EXPECT_EQ(ReadProfileString("C:\\pipe.txt", "Main", "Key"), std::nullopt);
   EXPECT_TRUE(fs::is_fifo(Host("c/pipe.txt")));
 }
 

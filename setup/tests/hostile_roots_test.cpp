@@ -370,6 +370,63 @@ TEST_F(HostileRootsTest, ALinkAtTheServicesLockMakesNothingOutside) {
   EXPECT_TRUE(fs::is_symlink(lock));
 }
 
+// The log and the return file as links out of the root, to a file or to
+// nothing, or as second names of an outside file: neither is written
+// through; a second name becomes a file of the root's own with the run's text.
+TEST_F(HostileRootsTest, TheLogAndTheReturnFileNeverWriteThroughTheirPlaces) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    bool written;  // the run's text lands in the root's own file
+  } plants[] = {
+      {"link to a file", [&](const fs::path& place) { fs::create_symlink(canary_.path() / "a.txt", place); }, false},
+      {"dangling link", [&](const fs::path& place) { fs::create_symlink(canary_.path() / "made.txt", place); }, false},
+      {"hard link", [&](const fs::path& place) { fs::create_hard_link(canary_.path() / "a.txt", place); }, true},
+  };
+  for (const auto& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    for (const char* name : {"setup.log", "ret.txt"}) {
+      fs::remove(system_.host(name));
+      plant.plant(system_.host(name));
+    }
+    const ChildResult run = install("[Version]\nBvVersion=8\n\n[Install]\nAddReg=Values\n\n"
+                                    "[Values]\nHKLM,SOFTWARE\\Kit,Value,0,1\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(canary(), before_);
+    if (plant.written) {
+      EXPECT_NE(log().find("Brenvo Setup"), std::string::npos);
+      EXPECT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+      EXPECT_EQ(fs::hard_link_count(system_.host("ret.txt")), 1u);
+    }
+  }
+}
+
+// "winroot init" in a root whose Windows folder a hostile user made a link
+// out of the root: no standard folder is made where it points.
+TEST_F(HostileRootsTest, TheStandardLayoutIsNeverMadeThroughALink) {
+  const torvik_test::TempFolder other("velinst-other-root");
+  fs::create_directories(other.path() / "c");
+  fs::create_directory_symlink(canary_.path(), other.path() / "c" / "WINDOWS");
+  torvik_test::RunChild(other.path(), WINROOT_PROGRAM, {"init"});
+  EXPECT_EQ(canary(), before_);
+  EXPECT_TRUE(fs::is_directory(other.path() / "c" / "Program Files"));
+}
+
+// The uninstaller clears the read-only attribute of a file before removing
+// it: a file of the root that is a second name of a read-only outside file
+// goes, and the outside file keeps its mode.
+TEST_F(HostileRootsTest, RetraxLeavesTheModeOfAnOutsideFileItsLogNamesTwice) {
+  fs::create_directories(system_.host("App"));
+  fs::create_hard_link(canary_.path() / "a.txt", system_.host("App/shared.txt"));
+  torvik_test::InstallLogWriter writer;
+  writer.file(u"C:\\App\\shared.txt");
+  system_.put("Logs/install.log", writer.bytes());
+  const ChildResult run = torvik_test::RunChild(system_.folder(), RETRAX_PROGRAM, {"C:\\Logs\\install.log", "/yes"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(canary(), before_);
+  EXPECT_FALSE(fs::exists(system_.host("App/shared.txt")));
+}
+
 // The uninstaller's own checks, with links that stay inside the root (so
 // that the refusal of writes out of the root does not stand in for them): a
 // log reached through a link keeps its folder and the companion files

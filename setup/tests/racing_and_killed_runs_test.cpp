@@ -183,7 +183,7 @@ TEST_F(RacingAndKilledRunsTest, InstallsKilledOnTheirWayEndWholeWhenRunAgain) {
     EXPECT_TRUE(hiveProblems().empty());
     for (const auto& [name, bytes] : folder("App")) {
       ASSERT_TRUE(kitFiles.contains(name)) << name << " left by the killed run";
-      EXPECT_EQ(bytes, kitFiles[name]) << name << " is not whole";
+      EXPECT_TRUE(bytes == kitFiles[name]) << name << " is not whole: " << bytes.size() << " bytes";
     }
 
     const ChildResult again = torvik_test::RunChild(system_.folder(), VELINST_PROGRAM, words);

@@ -18,10 +18,14 @@ std::string DirectoryOf(const std::string& path) {
 
 int ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info, bool follow_link) {
   bytes.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW | O_NONBLOCK));
+  // O_NONBLOCK: a FIFO planted in a file's place must not hold the reader
+  // until someone writes to it; it is refused below.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_link ? 0 : O_NOFOLLOW));
   if (fd < 0) return errno;
-  int error = 0;
-  if (info != nullptr && fstat(fd, info) != 0) error = errno;
+  struct stat status{};
+  int error = fstat(fd, &status) == 0 ? 0 : errno;
+  if (error == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) error = EINVAL;
+  if (error == 0 && info != nullptr) *info = status;
   char buffer[65536];
   while (error == 0) {
     const ssize_t got = read(fd, buffer, sizeof buffer);

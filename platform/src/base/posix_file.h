@@ -12,8 +12,9 @@ namespace platform::posix_file {
 
 // Reads the whole file into bytes, and when info is given, the status of the
 // file that was read. 0 on success, else the errno value (ENOENT when it does
-// not exist). Without follow_link a link in the file's place is not read
-// (ELOOP): a store's own file is never another file's bytes.
+// not exist; EINVAL for a FIFO, device or socket, which is never waited on).
+// Without follow_link a link in the file's place is not read (ELOOP): a
+// store's own file is never another file's bytes.
 int ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info = nullptr, bool follow_link = true);
 
 // The folder part of path ("." when it has none).
