@@ -20,6 +20,7 @@
 #include "platform/message_box.h"
 #include "platform/service_manager.h"
 #include "platform/special_folders.h"
+#include "platform/system_restart.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 #include "platform/windows_version.h"
@@ -86,6 +87,7 @@ class SetupProgramTest : public ::testing::Test {
 };
 
 TEST_F(SetupProgramTest, InstallsAKitFromItsCabinetAndRemovesItAgain) {
+  system_.put("setup.log", "the log of an earlier run\r\n");  // a run's log starts afresh
   ASSERT_EQ(velinst({"/V", "/L:C:\\setup.log", "/F:C:\\ret.txt"}), 0);
 
   const std::string drivers = "C:\\WINDOWS\\system32\\drivers\\";
@@ -233,6 +235,18 @@ TEST_F(SetupProgramTest, AnOlderInfFileGoesToTheLegacySetup) {
 TEST_F(SetupProgramTest, NomsgEndsARunThatNeedsARestartSilently) {
   ASSERT_EQ(velinst({"/Q"}), 0);
   EXPECT_EQ(velinst({"kit.inf", "Uninstall", "nomsg"}), 0x10240000);
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+// Quiet, a run that needs a restart asks for it without a question, and the
+// return file says so: the caller learns why the machine goes down.
+TEST_F(SetupProgramTest, AQuietRunThatNeedsARestartSaysSoInTheReturnFileAndRestarts) {
+  ASSERT_EQ(velinst({"/Q"}), 0);
+  EXPECT_TRUE(platform::SystemRestartRequests().empty());
+  EXPECT_EQ(velinst({"kit.inf", "Uninstall", "/Q", "/F:C:\\ret.txt"}), 0x10240000);  // as the return file says
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x10240000\r\nMessage=\"Velinst will restart the system now!\"\r\n\r\n");
+  EXPECT_EQ(platform::SystemRestartRequests().size(), 1u);
   EXPECT_TRUE(boxes_.Shown().empty());
 }
 
