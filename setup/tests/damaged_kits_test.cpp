@@ -152,7 +152,7 @@ TEST_F(DamagedKitsTest, ASelfReferringStringIsAnError) {
   putKit(
       "[Version]\nBvVersion=8\n\n[Strings]\nLoop=x%Loop%\nGood=fine\n\n"
       "[Install]\nAddReg=Values\n\n"
-      "[Values]\nHKLM,SOFTWARE\\Kit,Bad,0,%Loop%\nHKLM,SOFTWARE\\Kit,Good,0,%Good%\n");
+      "[Values]\nHKLM,SOFTWARE\\Kit,Bad,0,%Loop%\nHKLM,SOFTWARE\\Kit,Good,0,%Good%\nHKLM,SOFTWARE\\Kit,Bad2,0,%Loop%\n");
   const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt", "/L:C:\\setup.log"});
   EXPECT_EQ(run.status, 6) << run.output;  // the exit status follows the return file
   const std::string error =
@@ -163,8 +163,12 @@ TEST_F(DamagedKitsTest, ASelfReferringStringIsAnError) {
             std::string::npos)
       << system_.contents("setup.log");
   platform::RegValueData value;
-  EXPECT_EQ(system_.registry().QueryValue(platform::RegHive::LocalMachine, "SOFTWARE\\Kit", "Bad", value),
-            platform::RegResult::NotFound);
+  // Every entry with the text is left out, not only the first.
+  for (const char* name : {"Bad", "Bad2"}) {
+    EXPECT_EQ(system_.registry().QueryValue(platform::RegHive::LocalMachine, "SOFTWARE\\Kit", name, value),
+              platform::RegResult::NotFound)
+        << name;
+  }
   EXPECT_EQ(system_.registry().QueryValue(platform::RegHive::LocalMachine, "SOFTWARE\\Kit", "Good", value),
             platform::RegResult::Ok);
 }

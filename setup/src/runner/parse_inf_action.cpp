@@ -159,9 +159,9 @@ void ParseInfAction::queueEntries(const BVC::String& infPath) {
   queueServicesAndPrograms(section_);
   queueIncludes(section_);
   logSummary();
-  for (const std::string& text : profile_->takeUnresolvedTexts()) {
-    runner().reportError(BVERROR_BAD_PARAM, "\"Strings\" refer to themselves: '%s' cannot be substituted, its entry is left out.",
-                         text.c_str());
+  for (const InfProfile::UnresolvedText& unresolved : profile_->takeUnresolvedTexts()) {
+    runner().reportError(BVERROR_BAD_PARAM, "%s: '%s' cannot be substituted, its entry is left out.",
+                         unresolved.reason.c_str(), unresolved.text.c_str());
   }
 }
 
