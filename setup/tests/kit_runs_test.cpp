@@ -117,6 +117,28 @@ TEST_F(KitRunsTest, AKitOutsideTheWindowsRootIsRefusedWithItsReason) {
   EXPECT_EQ(system_.contents("ret.txt"), kOk);
 }
 
+// The root's own folder is inside the Windows root, yet on none of its
+// drives: velinst started there says so (not "outside"), puts no return
+// file there and installs nothing; named by /D the kit installs.
+TEST_F(KitRunsTest, StartedInTheRootsOwnFolderVelinstSaysItIsInsideButOffTheDrives) {
+  initRoot();
+  system_.put("kit/kit.inf",
+              "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+              "[Install]\nCopyFiles=Files\n\n[Files]\ntool.txt\n");
+  system_.put("kit/tool.txt", "tool");
+  const ChildResult run = velinst({"kit.inf", "/Q", "/F:ret.txt"}, system_.folder());
+  EXPECT_EQ(run.status, 6) << run.output;
+  EXPECT_NE(run.output.find("inside the Windows root"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("in no folder of its drives"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("outside"), std::string::npos) << run.output;
+  EXPECT_FALSE(exists("C:\\App\\tool.txt"));
+  EXPECT_FALSE(fs::exists(system_.folder() / "ret.txt"));  // the relative return file has no place
+
+  const ChildResult named = velinst({"/D:C:\\kit", "/Q", "/F:C:\\ret.txt"}, system_.folder());
+  EXPECT_EQ(named.status, 0) << named.output;
+  EXPECT_EQ(system_.contents("App/tool.txt"), "tool");
+}
+
 // An older INF file hands the rest of its start section to the system's INF
 // engine: without it (a bare root, or one without the engine) the run says
 // what is missing and changes nothing, rather than ending "Ok.".

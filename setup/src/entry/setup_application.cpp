@@ -208,11 +208,15 @@ bool BrenvoRuntimeSetup::refusedOutsideRoot(InfInstaller& runner, ErrorCode& res
   if (!needsStartFolder) return false;
   if (!isFullPath(returnFile_)) runner.setReturnFile("");
   if (!isFullPath(logFile_)) runner.setLogFile("");
+  // The root's own folder is inside the root, yet no Windows path leads to it.
+  const char* where = startedInsideRoot_
+                          ? "inside the Windows root %s but in no folder of its drives: the kit must lie on a drive"
+                          : "outside the Windows root %s: the kit must lie under the Windows root";
   result = runner.reportAlert(BVERROR_BAD_PARAM,
-                              "velinst was started in %s, outside the Windows root %s: the kit must lie under the "
-                              "Windows root. Start velinst in the kit's folder there, or name that folder with /D: and "
-                              "give /F and /L full paths.",
-                              outsideFolder_.text(), platform::WindowsRootDir().c_str());
+                              "velinst was started in %s, %s. Start velinst in the kit's folder there, or name that "
+                              "folder with /D: and give /F and /L full paths.",
+                              outsideFolder_.text(),
+                              BVC::formatString(where, platform::WindowsRootDir().c_str()).text());
   return true;
 }
 
