@@ -110,6 +110,10 @@ class InfInstaller : public Installer {
 
   BVC::SearchPath& searchPath() { return searchPath_; }
   void addSearchDirectory(const BVC::String& directory);
+  // The folders of the kit, where its file masks copy from: those named by
+  // /D, else the current directory. Unset, the search path's first folder.
+  void setKitFolders(const BVC::_Vector<BVC::String>& folders) { kitFolders_ = folders; }
+  BVC::_Vector<BVC::String> kitFolders() const;
   // A file by the search path; a full path is taken as it is. Empty when missing.
   BVC::String findFile(const BVC::String& name) const;
   std::map<BVC::String, BVC::String>& cabinets() { return cabinets_; }
@@ -157,6 +161,7 @@ class InfInstaller : public Installer {
   std::map<BVC::String, BVC::String> cabinets_;
   std::set<BVC::String> includedFiles_;
   BVC::SearchPath searchPath_;
+  BVC::_Vector<BVC::String> kitFolders_;
   BVC::String language_ = "en";
   bool quiet_ = false;
   bool verbose_ = false;

@@ -41,8 +41,9 @@ class ParseInfAction final : public InstallerAction {
   void queueEntries(const BVC::String& infPath);
   void prepareDisks();
   void queueCopies();
-  // The folder a file mask of the kit copies from: the first folder of the
-  // search path (with the entry's source sub-directory) where it matches a file.
+  // The folder a file mask of the kit copies from: the first kit folder
+  // (with the entry's source sub-directory) where it matches a file, else
+  // the first kit folder, where the copy reports the mask's files missing.
   BVC::String maskFolder(const BVC::String& subDir, const BVC::String& mask) const;
   void queueLinks();
   void queueServicesAndPrograms(const BVC::String& section);

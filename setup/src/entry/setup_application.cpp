@@ -118,7 +118,12 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
   if (refusedOutsideRoot(runner, result)) return result;
   uninstall_ = equalsNoCase(startSection_, "uninstall");
   const char* prefix = uninstall_ ? "un" : "";
+  // The kit is where /D says, else where velinst was started: a file mask
+  // copies from there only, never from a folder the search path adds.
+  const bool kitNamed = !searchDirs_.empty();
   searchDirs_.pushBack(platform::CurrentWindowsDirectory().c_str());
+  runner.setKitFolders(kitNamed ? BVC::_Vector<BVC::String>(searchDirs_.begin(), searchDirs_.end() - 1)
+                                : BVC::_Vector<BVC::String>{searchDirs_.back()});
   const BVC::String programDir = BVC::FileName(modulePath()).parentPart();
   if (!programDir.isEmpty()) searchDirs_.pushBack(programDir);
   if (!runner.imp().isAdministrator()) {

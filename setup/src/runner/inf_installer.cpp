@@ -131,6 +131,11 @@ ErrorCode InfInstaller::run(InfProfile& profile, const BVC::String& infName, con
   return fatalCode_;
 }
 
+BVC::_Vector<BVC::String> InfInstaller::kitFolders() const {
+  if (!kitFolders_.empty() || searchPath_.directories().empty()) return kitFolders_;
+  return BVC::_Vector<BVC::String>{searchPath_.directories()[0]};
+}
+
 void InfInstaller::addSearchDirectory(const BVC::String& directory) {
   BVC::_Vector<BVC::String> directories = searchPath_.directories();
   directories.pushBack(directory);

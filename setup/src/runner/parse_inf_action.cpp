@@ -222,12 +222,12 @@ void ParseInfAction::queueCopies() {
 }
 
 BVC::String ParseInfAction::maskFolder(const BVC::String& subDir, const BVC::String& mask) const {
-  const BVC::_Vector<BVC::String>& folders = runner().searchPath().directories();
+  const BVC::_Vector<BVC::String> folders = runner().kitFolders();
   for (const BVC::String& folder : folders) {
     const BVC::String candidate = subDir.isEmpty() ? folder : BVC::String(joinedPath(folder, subDir));
     if (folderHasFileMatching(candidate, mask)) return candidate;
   }
-  // Nothing matches anywhere: the mask copies nothing from the first folder.
+  // Nothing matches in the kit: the copy finds the files missing in its first folder.
   if (folders.empty()) return subDir;
   return subDir.isEmpty() ? folders[0] : BVC::String(joinedPath(folders[0], subDir));
 }
