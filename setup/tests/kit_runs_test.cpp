@@ -3,6 +3,7 @@
 // folder it is started in), what it says when the system's INF engine is
 // missing, and how the outcome of a run reaches an unattended caller through
 // the exit status as well as the return file.
+#include <velinst/cabinet.h>
 #include <velinst/setup_application.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/windows_files.h"
+#include "platform/windows_path.h"
 #include "support/child_program.h"
 #include "support/temp_folder.h"
 #include "platform/tests/windows_system_for_test.h"
@@ -100,6 +102,39 @@ TEST_F(KitRunsTest, AFileMaskWithoutMatchInTheKitFolderIsAMissingSource) {
   EXPECT_EQ(second.status, 0) << second.output;
   EXPECT_EQ(system_.contents("App/kit.txt"), "kit");
   EXPECT_FALSE(exists("C:\\App\\stray.txt"));
+}
+
+// A run killed half-way leaves its folders in TEMP (its own and the
+// cabinet's); the next run removes them, and leaves none of its own.
+TEST_F(KitRunsTest, AKilledRunsTempFoldersGoWithTheNextRun) {
+  initRoot();
+  system_.put("kit/kit.cab", velinst::StoredCabinetBytes({{"tool.txt", "tool"}}));
+  // The kit's own program, run after the copies (rank 150), ends velinst as kill -9 would.
+  system_.put("kit/killer.exe", "#!/bin/sh\nkill -9 $PPID\n");
+  fs::permissions(system_.host("kit/killer.exe"), fs::perms::owner_all);
+  system_.put("kit/kit.inf",
+              "[Version]\nBvVersion=8\n\n[SourceDisksNames]\n1=\"Kit disk\",kit.cab,\n\n"
+              "[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+              "[Install]\nCopyFiles=Files\nUserExec=150,C:\\kit\\killer.exe\n\n[Files]\ntool.txt,,,1\n");
+  const fs::path temp = platform::HostPathOf(platform::TempPath());
+  const auto runEntries = [&temp] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp)) {
+      if (entry.path().filename().string().starts_with("BV_")) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
+  const ChildResult killed = velinst({"/D:C:\\kit", "kit.inf", "/Q"});
+  ASSERT_NE(killed.status, 0) << killed.output;
+  ASSERT_EQ(system_.contents("App/tool.txt"), "tool");  // killed after the cabinet was extracted
+  ASSERT_FALSE(runEntries().empty());                    // what the kill left
+
+  system_.put("kit/kit.inf",
+              "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+              "[Install]\nAddReg=Values\n\n[Values]\nHKLM,SOFTWARE\\Kit,Done,0,1\n");
+  const ChildResult next = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"});
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_EQ(runEntries(), std::vector<std::string>{});
 }
 
 // The folder velinst is started in is its current directory: a kit there

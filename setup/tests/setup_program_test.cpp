@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -236,6 +238,28 @@ TEST_F(SetupProgramTest, NomsgEndsARunThatNeedsARestartSilently) {
   ASSERT_EQ(velinst({"/Q"}), 0);
   EXPECT_EQ(velinst({"kit.inf", "Uninstall", "nomsg"}), 0x10240000);
   EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+// A run's folders in TEMP (its own, the cabinet's) go at its end; those a
+// killed run left (claimed, the claim no longer held) go at the start of the
+// next run, while a folder without a claim stays.
+TEST_F(SetupProgramTest, ARunRemovesTheTempFoldersOfKilledRunsAndLeavesNoneOfItsOwn) {
+  const std::filesystem::path temp = platform::HostPathOf(platform::TempPath());
+  std::filesystem::create_directories(temp / "BV_DEAD" / "cab");
+  std::ofstream(temp / "BV_DEAD" / "cab" / "kit.inf") << "left by a killed run";
+  std::ofstream(temp / "BV_DEAD.lock") << "4242\n";
+  std::filesystem::create_directories(temp / "BV_KEEP");
+  const auto runFolders = [&temp] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+      if (entry.path().filename().string().starts_with("BV_")) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(velinst({"/Q", "/F:C:\\ret.txt"}), 0);
+  EXPECT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+  EXPECT_EQ(runFolders(), std::vector<std::string>{"BV_KEEP"});
 }
 
 // Quiet, a run that needs a restart asks for it without a question, and the

@@ -73,7 +73,7 @@ bool ParseInfAction::queueCabinetOfInf() {
     }
     return true;
   }
-  const BVC::String directory = BVC::TempDirectory::uniqueName("");
+  const BVC::String directory = runner().claimRunFolder();
   runner().cabinets()[cabinet] = directory;
   runner().addSearchDirectory(directory);
   runner().enqueue(new ExtractCabAction(runner(), cabinetPath(cabinet), directory), 20);
@@ -178,7 +178,7 @@ void ParseInfAction::prepareDisks() {
 BVC::String ParseInfAction::cabinetDirectory(const BVC::String& cabinet) {
   const auto known = runner().cabinets().find(cabinet);
   if (known != runner().cabinets().end()) return known->second;
-  const BVC::String directory = BVC::TempDirectory::uniqueName("");
+  const BVC::String directory = runner().claimRunFolder();
   runner().cabinets()[cabinet] = directory;
   queue(new ExtractCabAction(runner(), cabinetPath(cabinet), directory), kCab);
   return directory;
