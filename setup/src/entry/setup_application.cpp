@@ -135,7 +135,8 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
   InfProfile profile;
   findInfFile(profile);
   runner.searchPath() = BVC::SearchPath(searchDirs_);
-  if (!profile.sections().empty() && !profile.isVersion8File()) {
+  // A damaged file is refused by the runner, whatever the damage took out.
+  if (!profile.sections().empty() && !profile.isVersion8File() && profile.nulLines().empty()) {
     const ErrorCode legacy = gLegacySetup->run(modulePath(), arguments());
     // A failed legacy run has written its own return file: the runner must not overwrite it with "Ok.".
     if (legacy != kErrorSuccess) runner.setReturnFile("");

@@ -48,6 +48,7 @@ bool ParseInfAction::execute() {
     if (found.isEmpty()) return queueCabinetOfInf();
     readProfileFile(*profile_, BVC::FileName(found));
   }
+  if (refusedDamagedFile(found.isEmpty() ? infName_ : found)) return true;
   considerProduct();
   if (!ownsProfile_ && !hasStartSection()) {
     runner().reportFatal(BVERROR_BAD_PARAM, "Cannot find section %s in INF file %s.", startSection_.text(),
@@ -79,6 +80,20 @@ bool ParseInfAction::queueCabinetOfInf() {
   runner().enqueue(new ExtractCabAction(runner(), cabinetPath(cabinet), directory), 20);
   runner().enqueue(this);
   return false;
+}
+
+bool ParseInfAction::refusedDamagedFile(const BVC::String& infPath) {
+  if (profile_->nulLines().empty()) return false;
+  // A NUL byte is no text: the file is damaged where nobody can tell what
+  // the line meant, so nothing of it is done, rather than part of it.
+  const char* format = "INF file %s is damaged: line %d holds a NUL byte. Nothing of the file is installed.";
+  const int line = profile_->nulLines().front();
+  if (ownsProfile_) {
+    runner().reportError(BVERROR_BAD_PARAM, format, infPath.text(), line);
+  } else {
+    runner().reportFatal(BVERROR_BAD_PARAM, format, infPath.text(), line);
+  }
+  return true;
 }
 
 bool ParseInfAction::hasStartSection() const {
