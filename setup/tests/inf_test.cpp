@@ -127,7 +127,7 @@ TEST(InfSubstitutionTest, ManyReferencesResolveAndOnlyDeepOrRunawayOnesStop) {
   };
   readText(inf, "[Strings]\nOne=1\n" + chain("N", 64, "end") + "Deep=%N0%\n" + chain("M", 71, "end") +
                     chain("C", 70, "%C0%") + "Ring=%Deep%%C0%\n" + doubling("D", 41, "D40") +
-                    doubling("L", 20, std::string(1000, 'x')));
+                    doubling("L", 20, std::string(1000, 'x')) + doubling("Q", 70, "q"));
   const auto repeated = [](int count) {
     std::string text;
     for (int index = 0; index < count; ++index) text += "%One%";
@@ -147,6 +147,9 @@ TEST(InfSubstitutionTest, ManyReferencesResolveAndOnlyDeepOrRunawayOnesStop) {
       {"%M0%", "", "\"Strings\" nest deeper than 64 levels"},    // a correct chain of 71
       {"%C0%", "", selfReferring},                               // a cycle of 70
       {"%Ring%", "", "\"Strings\" nest deeper than 64 levels"},  // the first reference stopped gives the reason
+      {"%Q0%", "", "\"Strings\" nest deeper than 64 levels"},    // a name met again, but on another branch
+      {repeated(4096), std::string(4096, '1'), ""},
+      {repeated(4097), "", "\"Strings\" expand to more than 4096 references"},
       {"%D0%", "", "\"Strings\" expand to more than 4096 references"},
       {"%L0%", "", "\"Strings\" expand to more than 65536 characters"},
   };
