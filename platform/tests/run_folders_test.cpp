@@ -64,7 +64,8 @@ TEST_F(RunFoldersTest, AKilledRunsFolderGoesALiveOneAndUnclaimedOnesStay) {
   EXPECT_EQ(RemoveFoldersOfDeadRuns(), 1);
   EXPECT_FALSE(fs::exists(temp() / "BV_DEAD"));
   EXPECT_FALSE(fs::exists(temp() / "BV_DEAD.lock"));
-  for (const char* stays : {"BV_LIVE", "BV_LIVE.lock", "BV_KEEP", "BV_TAKING", "BV_TAKING.lock", "OTHER", "OTHER.lock"}) {
+  for (const char* stays :
+       {"BV_LIVE", "BV_LIVE.lock", "BV_KEEP", "BV_TAKING", "BV_TAKING.lock", "OTHER", "OTHER.lock"}) {
     EXPECT_TRUE(fs::exists(temp() / stays)) << stays;
   }
   // A live run's claim cannot be taken by a second run.

@@ -98,7 +98,8 @@ TEST_F(KitRunsTest, AFileMaskWithoutMatchInTheKitFolderIsAMissingSource) {
   // Of several /D folders, the first that holds a match gives the files.
   fs::remove(system_.host("App/kit.txt"));
   fs::create_directories(system_.host("other"));
-  const ChildResult second = velinst({"/D:C:\\other", "/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}, system_.host("Start"));
+  const ChildResult second =
+      velinst({"/D:C:\\other", "/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}, system_.host("Start"));
   EXPECT_EQ(second.status, 0) << second.output;
   EXPECT_EQ(system_.contents("App/kit.txt"), "kit");
   EXPECT_FALSE(exists("C:\\App\\stray.txt"));
