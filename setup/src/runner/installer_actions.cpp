@@ -119,18 +119,12 @@ bool CleanDirAction::execute() {
 
 bool CopyFileGroupAction::execute() {
   runner().log("\nCopying file(s) with file mask '%s':\n", mask_.text());
-  const std::vector<std::string> names = entries(sourceDir_, mask_, false);
-  for (const std::string& name : names) {
+  // A mask that matches nothing in the kit copies nothing: kits list
+  // optional files by masks.
+  for (const std::string& name : entries(sourceDir_, mask_, false)) {
     const BVC::String target = joinedPath(targetDir_, name.c_str());
     runner().log("  %s\n", target.text());
     runner().copyFile(target, joinedPath(sourceDir_, name.c_str()), needsVersionCheck(target));
-  }
-  // The kit names files it does not hold: reported as a missing source
-  // file is, so that the run does not end "Ok." without them.
-  if (names.empty()) {
-    const BVC::String source = joinedPath(sourceDir_, mask_);
-    runner().log("  %s\n", joinedPath(targetDir_, mask_).text());
-    runner().reportError(BVERROR_FILE_NOT_FOUND, "%s", catalogued("MSG_CPYFIL_FILENOFO", source.text()).text());
   }
   return true;
 }

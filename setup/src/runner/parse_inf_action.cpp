@@ -242,7 +242,7 @@ BVC::String ParseInfAction::maskFolder(const BVC::String& subDir, const BVC::Str
     const BVC::String candidate = subDir.isEmpty() ? folder : BVC::String(joinedPath(folder, subDir));
     if (folderHasFileMatching(candidate, mask)) return candidate;
   }
-  // Nothing matches in the kit: the copy finds the files missing in its first folder.
+  // Nothing matches in the kit: the mask copies nothing, from its first folder.
   if (folders.empty()) return subDir;
   return subDir.isEmpty() ? folders[0] : BVC::String(joinedPath(folders[0], subDir));
 }
