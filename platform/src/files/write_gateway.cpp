@@ -1,6 +1,7 @@
 // The write gateway's calls on places found by the walk.
 #include "files/write_gateway.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/windows_errors.h"
 
@@ -225,12 +227,13 @@ int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd) {
   return 0;
 }
 
-int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable) {
+int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable, bool create) {
   fd = -1;
   writable = false;
   if (!place.ok()) return place.error;
   constexpr int kBase = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  Descriptor opened(Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_RDWR | O_CREAT | kBase, mode); }));
+  const int creation = create ? O_CREAT : 0;
+  Descriptor opened(Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_RDWR | creation | kBase, mode); }));
   writable = opened.valid();
   if (!opened.valid() && (errno == EACCES || errno == EROFS)) {
     opened = Descriptor(Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_RDONLY | kBase); }));
@@ -246,6 +249,12 @@ int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable) {
   fcntl(opened.get(), F_SETFL, 0);
   fd = opened.Release();
   return 0;
+}
+
+int ReplaceContents(int fd, std::string_view bytes) {
+  if (ftruncate(fd, 0) != 0) return errno;
+  if (lseek(fd, 0, SEEK_SET) != 0) return errno;
+  return WriteAll(fd, bytes);
 }
 
 int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct timespec* times, bool must_be_new) {
@@ -323,6 +332,46 @@ int RemoveFolder(const Place& place) {
   if (!place.ok()) return place.error;
   if (unlinkat(place.folder.get(), place.name.c_str(), AT_REMOVEDIR) == 0) return 0;
   return errno;
+}
+
+namespace {
+
+// Folders nest no deeper than this below the tree's top; deeper is a loop of
+// mounts, or an attack, and stays.
+constexpr int kMaxTreeDepth = 256;
+
+int RemoveTreeAt(int folder, const std::string& name, int depth) {
+  if (unlinkat(folder, name.c_str(), 0) == 0) return 0;
+  if (errno != EISDIR && errno != EPERM) return errno;
+  if (depth > kMaxTreeDepth) return ELOOP;
+  const Descriptor held(Retried([&] {
+    return openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }));
+  if (!held.valid()) return errno;
+  std::vector<std::string> names;
+  if (DIR* listing = fdopendir(fcntl(held.get(), F_DUPFD_CLOEXEC, 0))) {
+    while (const dirent* entry = readdir(listing)) {
+      const std::string_view child = entry->d_name;
+      if (child != "." && child != "..") names.emplace_back(child);
+    }
+    closedir(listing);
+  } else {
+    return errno;
+  }
+  int first_error = 0;
+  for (const std::string& child : names) {
+    const int error = RemoveTreeAt(held.get(), child, depth + 1);
+    if (first_error == 0 && error != 0 && error != ENOENT) first_error = error;
+  }
+  if (unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && first_error == 0) first_error = errno;
+  return first_error;
+}
+
+}  // namespace
+
+int RemoveTree(const Place& place) {
+  if (!place.ok()) return place.error;
+  return RemoveTreeAt(place.folder.get(), place.name, 0);
 }
 
 int MakeFolder(const Place& place, mode_t mode) {

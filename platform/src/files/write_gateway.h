@@ -41,10 +41,14 @@ int StatusOf(const Place& place, struct stat& info);
 // (a link in the place included) EACCES.
 int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd);
 
-// A lock file: opened to read and write (created with mode when missing),
-// or only to read when that is all it allows (writable false). A link in
-// its place is ELOOP: it is never followed nor removed.
-int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable);
+// A lock file: opened to read and write (with create, made with mode when
+// missing), or only to read when that is all it allows (writable false). A
+// link in its place is ELOOP: it is never followed nor removed.
+int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable, bool create = true);
+
+// Rewrites a file the gateway opened to write (fd): cut to nothing, then
+// the bytes from its start.
+int ReplaceContents(int fd, std::string_view bytes);
 
 // Replaces the entry (or makes it, when it is missing) with the bytes that
 // source_fd reads from its start, as a new file renamed over it. The new
@@ -75,6 +79,11 @@ int AppendToOwnFile(const Place& place, std::string_view bytes, mode_t mode);
 int RemoveEntry(const Place& place);
 // Removes an empty folder (a link in its place: ENOTDIR).
 int RemoveFolder(const Place& place);
+// Removes the entry and, when it is a folder, everything in it, each folder
+// held open as it is emptied: a link anywhere in the tree goes as the link,
+// and nothing behind one is touched. The first error, after removing what
+// could be removed.
+int RemoveTree(const Place& place);
 int MakeFolder(const Place& place, mode_t mode);
 // Renames from onto to; without replace an existing to is EEXIST.
 int MoveEntry(const Place& from, const Place& to, bool replace);
