@@ -151,6 +151,17 @@ TEST_F(WindowsSystemTest, ARestartNeverMovesAFileThroughALink) {
   EXPECT_EQ(system_.contents("App/new.txt"), "new");
 }
 
+// The record of restart requests is the system's own file: a link in its
+// place names no request, whatever the file it points to holds.
+TEST_F(WindowsSystemTest, ALinkInThePlaceOfTheRestartRecordNamesNoRequest) {
+  system_.put("elsewhere.txt", "reboot EVIL\r\n");
+  std::filesystem::create_symlink(system_.host("elsewhere.txt"), WindowsExitLogPath());
+  EXPECT_TRUE(SystemRestartRequests().empty());
+  ASSERT_TRUE(RequestWindowsExit(WindowsExit::kReboot, false));
+  EXPECT_EQ(SystemRestartRequests().size(), 1u);
+  EXPECT_EQ(system_.contents("elsewhere.txt"), "reboot EVIL\r\n");
+}
+
 TEST_F(WindowsSystemTest, ProfileStrings) {
   system_.put("App/app.ini", "; settings\r\n[Main]\r\nPath = C:\\App \r\nMode=1\r\n\r\n[Other]\nMode=2");
   EXPECT_EQ(ReadProfileString("C:\\App\\app.ini", "main", "PATH"), "C:\\App");

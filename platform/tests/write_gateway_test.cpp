@@ -98,6 +98,8 @@ TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
   fs::create_symlink(Host("c/real/in.txt"), Host("c/real/file.lnk"));
   fs::create_symlink(Keep(), Host("c/real/out.lnk"));
   fs::create_symlink(sibling + "/c/made.txt", Host("c/real/sibling.lnk"));
+  fs::create_symlink(root_.folder(), Host("c/real/root.lnk"));
+  fs::create_symlink("..", Host("c/real/up.lnk"));
 
   const struct {
     const char* path;
@@ -122,6 +124,8 @@ TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
       {"c/../../new.txt", LastLink::kEntry, files::kLeavesRoot, false, "", ""},
       {"c/sibling/new.txt", LastLink::kEntry, files::kLeavesRoot, true, "", ""},
       {"c/real/sibling.lnk", LastLink::kFollow, files::kLeavesRoot, true, "", ""},
+      {"c/real/root.lnk", LastLink::kFollow, EISDIR, true, "", ""},
+      {"c/real/up.lnk", LastLink::kFollow, EISDIR, true, "", ""},
       {"c/loop1/new.txt", LastLink::kEntry, ELOOP, true, "", ""},
       {"c/none/new.txt", LastLink::kEntry, ENOENT, false, "", ""},
       {"c/real/in.txt/new.txt", LastLink::kEntry, ENOTDIR, false, "", ""},
@@ -138,6 +142,11 @@ TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
   }
   EXPECT_FALSE(fs::exists(sibling + "/c/made.txt"));
   fs::remove_all(sibling);
+  // What the installer logs as a way out of the root: every refusal above.
+  for (const char* path : {"C:\\out\\x.txt", "C:\\sibling\\x.txt", "C:\\loop1\\x.txt", "C:\\real\\out.lnk"}) {
+    EXPECT_TRUE(WindowsPathLeavesRoot(path)) << path;
+  }
+  EXPECT_FALSE(WindowsPathLeavesRoot("C:\\inside\\x.txt"));
 }
 
 // The root itself may be reached through a link: a link in it may name a
@@ -247,6 +256,39 @@ TEST_F(WriteGatewayTest, AFolderSwappedForALinkAfterTheWalkTakesNoWriteOut) {
   EXPECT_TRUE(fs::is_directory(Host("c/moved/made")));
   // A later walk sees the link and refuses it.
   EXPECT_EQ(Locate(Host("c/dir/x.txt"), LastLink::kEntry).error, files::kLeavesRoot);
+}
+
+// A root removed and made anew under the same path is the root the next
+// write finds, not the folder that was removed.
+TEST_F(WriteGatewayTest, ARootMadeAnewIsTheOneWrittenTo) {
+  root_.put("kit/new.txt", "new");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\first.txt", false));
+  fs::remove_all(root_.folder());
+  fs::create_directories(Host("c/kit"));
+  root_.put("kit/new.txt", "again");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\second.txt", false));
+  EXPECT_EQ(root_.contents("second.txt"), "again");
+}
+
+// The gateway's own calls keep their promises without the checks of the
+// Windows calls in front of them: a rename that must not replace leaves an
+// existing entry, and a file created anew in an old one's place keeps its
+// mode.
+TEST_F(WriteGatewayTest, ARenameThatMustNotReplaceAndANewFileInAnOldPlace) {
+  root_.put("from.txt", "from");
+  root_.put("to.txt", "to");
+  EXPECT_EQ(files::MoveEntry(Locate(Host("c/from.txt"), LastLink::kEntry), Locate(Host("c/to.txt"), LastLink::kEntry),
+                             false),
+            EEXIST);
+  EXPECT_EQ(root_.contents("to.txt"), "to");
+  ASSERT_EQ(chmod(Host("c/to.txt").c_str(), 0640), 0);
+  int fd = -1;
+  ASSERT_EQ(files::OpenToWrite(Locate(Host("c/to.txt"), LastLink::kFollow), O_WRONLY | O_CREAT | O_TRUNC, 0666, fd), 0);
+  close(fd);
+  struct stat info{};
+  ASSERT_EQ(stat(Host("c/to.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(info.st_size, 0);
 }
 
 // A FIFO in a file's place is never opened to write (an open would wait for

@@ -312,11 +312,20 @@ TEST_F(HostileRootsTest, DeletedLinksThatLeadOutGoAtOnceWithoutARestart) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
   EXPECT_EQ(canary(), before_);
-  for (const char* name : {"linked.txt", "dangling.txt", "folder.dat"}) {
-    EXPECT_FALSE(fs::exists(fs::symlink_status(system_.host("App") / name))) << name;
-  }
+  // The emptied folder goes with its last entry.
+  EXPECT_FALSE(fs::exists(system_.host("App")));
   EXPECT_TRUE(platform::SystemRestartRequests().empty());
   EXPECT_TRUE(platform::PendingFileOperations().empty());
+
+  // A file behind a folder link out of the root is not this kit's to delete:
+  // an error of the run, and it stays.
+  linkOut("Out");
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n\n[DestinationDirs]\nSingle=C:\\Out\n\n"
+                             "[Uninstall]\nDelFiles=Single\n\n[Single]\na.txt\n");
+  const ChildResult behind = velinst({"/D:C:\\kit", "kit.inf", "Uninstall", "/Q", "/L:C:\\setup.log"});
+  EXPECT_EQ(behind.status, 0x18) << behind.output;
+  EXPECT_NE(log().find("Cannot delete file 'C:\\Out\\a.txt'."), std::string::npos);
+  EXPECT_EQ(canary(), before_);
 }
 
 // A run that asks for the restart while the record of restart requests is

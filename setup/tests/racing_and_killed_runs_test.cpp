@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry.h"
@@ -144,10 +145,11 @@ TEST_F(RacingAndKilledRunsTest, ThreeInstallsAtOnceEndWholeRoundAfterRound) {
   EXPECT_EQ(canary(), outside);
 }
 
-// Ten installs killed at points spread over a whole run's time, each into an
-// emptied folder and then run again: after the kill the hives read back
-// without a problem and every file there is a whole file of the kit under
-// its own name; after the run again the root is complete.
+// Ten installs killed at points spread over their run (as they copy, as
+// they write the hives), each into an emptied folder and then run again:
+// after the kill the hives read back without a problem and every file there
+// is a whole file of the kit under its own name; after the run again the
+// root is complete.
 TEST_F(RacingAndKilledRunsTest, InstallsKilledOnTheirWayEndWholeWhenRunAgain) {
   const std::map<std::string, std::string> outside = canary();
   std::map<std::string, std::string> kitFiles;
@@ -166,10 +168,15 @@ TEST_F(RacingAndKilledRunsTest, InstallsKilledOnTheirWayEndWholeWhenRunAgain) {
   system_.put("kit/kit.inf", inf);
   const std::vector<std::string> words = {"/D:C:\\kit", "kit.inf", "/Q"};
 
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(torvik_test::RunChild(system_.folder(), VELINST_PROGRAM, words).status, 0);
-  const auto whole = std::chrono::steady_clock::now() - started;
-
+  const auto files = [this] {
+    std::error_code error;
+    std::size_t count = 0;
+    for (auto entry = fs::directory_iterator(system_.host("App"), error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+      ++count;
+    }
+    return count;
+  };
   int killed = 0;
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
@@ -177,8 +184,15 @@ TEST_F(RacingAndKilledRunsTest, InstallsKilledOnTheirWayEndWholeWhenRunAgain) {
     system_.registry().DeleteKey(RegHive::LocalMachine, "SOFTWARE\\Killed", true);
     system_.registry().DeleteKey(RegHive::CurrentUser, "SOFTWARE\\Killed", true);
     torvik_test::StartedChild run(system_.folder(), VELINST_PROGRAM, words, "killed.out");
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(whole * (2 * round + 1) / 20);
-    if (!run.waitFor(limit).has_value()) ++killed;
+    // Killed as it copies (after 20, 60, ... 260 files), and as it writes the
+    // hives (0, 1 and 3 ms after its last file).
+    const std::size_t copied = round < 7 ? static_cast<std::size_t>(20 + 40 * round) : kitFiles.size();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (files() < copied && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (round >= 7) std::this_thread::sleep_for(std::chrono::milliseconds(round == 7 ? 0 : round == 8 ? 1 : 3));
+    if (!run.waitFor(std::chrono::milliseconds(0)).has_value()) ++killed;
 
     EXPECT_TRUE(hiveProblems().empty());
     for (const auto& [name, bytes] : folder("App")) {

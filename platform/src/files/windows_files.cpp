@@ -312,7 +312,7 @@ bool WindowsFileEntry::Delete() {
 
 bool WindowsFileEntry::RemoveFolderIfEmpty() {
   const std::size_t slash = host_.rfind('/');
-  if (place_ == nullptr || !place_->ok() || place_->crossed_link || slash == std::string::npos) return false;
+  if (place_ == nullptr || !place_->ok() || slash == std::string::npos) return false;
   const Place folder = files::Locate(host_.substr(0, slash), LastLink::kEntry);
   if (!folder.ok() || folder.crossed_link) return FailToPlace(folder.ok() ? files::kLeavesRoot : folder.error);
   const int error = files::RemoveFolder(folder);
