@@ -193,6 +193,12 @@ int StatusOf(const Place& place, struct stat& info) {
 int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd) {
   fd = -1;
   if (!place.ok()) return place.error;
+  if (!place.below_root) {
+    // Outside the root (the files beside a program) a file opens as the
+    // caller asks, whatever it is: the rules here are the root's.
+    fd = Retried([&] { return openat(place.folder.get(), place.name.c_str(), flags | O_CLOEXEC, mode); });
+    return fd >= 0 ? 0 : errno;
+  }
   const int access = flags & (O_WRONLY | O_RDWR);
   // O_NONBLOCK: an open of a FIFO must not wait for a reader before the
   // check below refuses it.
