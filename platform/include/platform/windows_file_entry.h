@@ -5,6 +5,8 @@
 // the path is not resolved again for each call.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,9 +25,10 @@ class WindowsFileEntry {
   WindowsFileEntry(const WindowsFileEntry&) = delete;
   WindowsFileEntry& operator=(const WindowsFileEntry&) = delete;
 
-  // GetFileAttributes of the entry itself (a link reports itself);
-  // kInvalidFileAttributes when it is missing. Also answers when a link on
-  // the way leads out of the root (the entry is there, only not to be touched).
+  // GetFileAttributes of the entry itself (a link reports itself) as the
+  // walk found it; kInvalidFileAttributes when it is missing. Also answers
+  // when a link on the way leads out of the root (the entry is there, only
+  // not to be touched).
   uint32_t Attributes() const;
   // True when a folder on the way is a symbolic link, inside the root or not
   // (WindowsPathCrossesLink).
@@ -45,6 +48,8 @@ class WindowsFileEntry {
  private:
   std::string host_;
   std::unique_ptr<files::Place> place_;
+  struct stat status_ {};    // of the entry when the walk found it
+  bool status_known_ = false;
 };
 
 }  // namespace platform

@@ -273,8 +273,19 @@ bool WindowsPathLeavesRoot(std::string_view path) {
   return place.error == files::kLeavesRoot || place.error == ELOOP;
 }
 
-WindowsFileEntry::WindowsFileEntry(std::string_view path) : host_(HostPathOf(path)) {
-  if (!host_.empty()) place_ = std::make_unique<Place>(files::Locate(host_, LastLink::kEntry));
+WindowsFileEntry::WindowsFileEntry(std::string_view path) : host_(HostPathAsWritten(path)) {
+  if (host_.empty()) return;
+  // Names as written first: when the entry is there so, one walk has found
+  // it, and its status is known; else the names are matched ignoring case.
+  place_ = std::make_unique<Place>(files::Locate(host_, LastLink::kEntry));
+  if (place_->ok() && files::StatusOf(*place_, status_) == 0) {
+    status_known_ = true;
+    return;
+  }
+  std::string matched = HostPathOf(path);
+  if (matched == host_) return;
+  host_ = std::move(matched);
+  *place_ = files::Locate(host_, LastLink::kEntry);
 }
 
 WindowsFileEntry::~WindowsFileEntry() = default;
@@ -282,6 +293,7 @@ WindowsFileEntry::~WindowsFileEntry() = default;
 uint32_t WindowsFileEntry::Attributes() const {
   if (place_ == nullptr) return kInvalidFileAttributes;
   struct stat info{};
+  if (status_known_) return files::AttributesOf(status_);
   if (place_->ok()) {
     if (const int error = files::StatusOf(*place_, info); error != 0) {
       Fail(error);
