@@ -64,8 +64,8 @@ class HoodOpenTest : public ManualTest {
 };
 
 // Whoever asks for it (F9, F4, the start position after homing, the end of
-// a job, the preview): no move line goes out, the positions are read back
-// and the move ends.
+// a job, the preview): the move is refused at its start, before anything
+// goes out.
 TEST_F(HoodOpenTest, APositionMoveStartsNoMove) {
   ConnectTo(true);
   SetParam(param::PX, 50000);
