@@ -73,6 +73,13 @@ class ControllerSim {
     config[35] = 1;
     inputs[221] = {0x379, 6, 0};
   }
+  // The digitizing option (configuration 486) with its probe on input 221,
+  // which configuration 35 watches.
+  void AddDigitizingProbe() {
+    config[486] = 1;
+    config[35] = 1;
+    inputs[221] = {0x379, 6, 0};
+  }
   // A controller that keeps the machine parameters answers "&V n" and takes "#V n,v".
   bool keepsParameters = false;
   std::map<int32_t, int32_t> parameters;
