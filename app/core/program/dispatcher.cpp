@@ -47,12 +47,13 @@ int32_t StateAt(int32_t depth) { return depth == gStateDepth ? gProgramState : g
 // What an opened protective hood stops, by the program state that owns the
 // motion: a macro stops what it serves. The motor test is stopped also
 // between its moves (the controller reports no motion in the pause, yet the
-// next move follows). A state that has not begun moves nothing yet: the hood
-// holds it at its first step.
+// next move follows). A state that moves from its first step and has not
+// begun yet moves nothing: the hood holds it there.
 void AbortOnHoodOpen() {
   const int32_t depth = HoodOwnerDepth();
-  if (!StateStarted(depth)) return;
-  switch (StateAt(depth)) {
+  const int32_t state = StateAt(depth);
+  if (!StateStarted(depth) && StateStartsMotion(state)) return;
+  switch (state) {
     case psJob: JobControl().CancelJob(); break;
     case psHoming: ModeControl().AbortHoming(); break;
     case psManual: ModeControl().StopManualOnHood(); break;

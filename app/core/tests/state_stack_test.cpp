@@ -245,6 +245,19 @@ TEST_F(StateStackTest, TheHoodOpeningLeavesAStateThatHasNotBegunToItsFirstStep) 
   EXPECT_TRUE(seams_.CallsStartingWith("AbortToolChange").empty());
   EXPECT_EQ(boxes_.Shown().size(), 1u);
   gHoodOpen = 0;
+
+  // A macro the running job has just pushed moves nothing of its own yet,
+  // but the job's moves go on: the job is stopped.
+  StateStackOp(soPush, psJob);
+  MarkCurrentStateStarted();
+  gMacroNumber = 3;
+  StateStackOp(soPush, psMacro);
+  seams_.calls.clear();
+  gHoodOpen = 1;
+  LatchHoodOpened();
+  RunStateStep();
+  EXPECT_EQ(seams_.CallsStartingWith("CancelJob").size(), 1u);
+  gHoodOpen = 0;
 }
 
 }  // namespace
