@@ -246,17 +246,19 @@ TEST_F(StateStackTest, TheHoodOpeningLeavesAStateThatHasNotBegunToItsFirstStep) 
   EXPECT_EQ(boxes_.Shown().size(), 1u);
   gHoodOpen = 0;
 
-  // A macro the running job has just pushed moves nothing of its own yet,
-  // but the job's moves go on: the job is stopped.
-  StateStackOp(soPush, psJob);
-  MarkCurrentStateStarted();
-  gMacroNumber = 3;
-  StateStackOp(soPush, psMacro);
+  // Jogging under the start without homing: a state that stands at its
+  // first step is stopped by the hood as it would be running (its outputs
+  // off), also before it has begun.
+  ResetStateStack();
+  RunStateStep();
+  StateStackOp(soPush, psManual);
+  gCommandNumber = 0;
+  StateStackOp(soPush, psCommand);
   seams_.calls.clear();
   gHoodOpen = 1;
   LatchHoodOpened();
   RunStateStep();
-  EXPECT_EQ(seams_.CallsStartingWith("CancelJob").size(), 1u);
+  EXPECT_EQ(seams_.CallsStartingWith("StopManualOnHood").size(), 1u);
   gHoodOpen = 0;
 }
 

@@ -152,6 +152,14 @@ TEST_F(KeyTimerTest, SignalsAndModifiers) {
   Press(kReference);
   EXPECT_EQ(Stack(), (States{psFileLoaded, psCommand}));
   EXPECT_EQ(gCommandNumber, 30);
+  // Not with the hood open.
+  Prepare(true, false);
+  gKeypadActive = 1;
+  gHoodOpen = 1;
+  Press(kReference);
+  EXPECT_EQ(Stack(), States{psFileLoaded});
+  EXPECT_EQ(Messages().size(), 1u);
+  gHoodOpen = 0;
 }
 
 TEST_F(KeyTimerTest, WithoutTheKeypadOnlyTheStartSignalsAndKeyStartAJob) {

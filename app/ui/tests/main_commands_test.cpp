@@ -438,6 +438,20 @@ TEST_F(MainCommandsTest, ExitRunsTheSessionEndMacroFirst) {
 // The exit (and the window's closing) from a state that may have set the
 // machine moving stops it first: "@B", and after a joystick jog every speed
 // 0 too; from idle nothing goes out. The program ends all the same.
+// The keys "s" and "k" start jogging, homed first on a machine that is not
+// referenced; with the hood open it jogs unreferenced (slowly) instead.
+TEST_F(MainCommandsTest, TheJogKeysHomeFirstUnlessTheHoodIsOpen) {
+  for (const bool hood : {false, true}) {
+    SCOPED_TRACE(hood);
+    Prepare(false, true);
+    gHoodOpen = hood ? 1 : 0;
+    FormKeyPress('s');
+    EXPECT_EQ(Stack(), hood ? (States{psFileLoaded, psManual}) : (States{psFileLoaded, psManual, psHoming}));
+    EXPECT_TRUE(Messages().empty());
+  }
+  gHoodOpen = 0;
+}
+
 TEST_F(MainCommandsTest, ExitFromARunningStateStopsTheMachineFirst) {
   struct Case {
     const char* what;
