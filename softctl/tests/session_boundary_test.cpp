@@ -50,8 +50,10 @@ TEST_F(TvlinkSessionBoundaryTest, NothingLeftInTheLinkReachesTheNextSession) {
       ASSERT_EQ(TakeReplies(), "") << c.left;
     }
     Reopen();
-    EXPECT_EQ(Command("@@\r"), "\r") << c.left;
+    // A mode line first: the link must not route it as the rest of an "@"
+    // line of the last session.
     EXPECT_EQ(Command("#X\r"), "\r") << c.left;
+    EXPECT_EQ(Command("@@\r"), "\r") << c.left;
     for (int i = 0; i < 5; ++i) Cycle();
     EXPECT_EQ(TakeReplies(), "") << c.left;
     Close();
