@@ -20,6 +20,7 @@
 #include "platform/program_files.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/single_instance.h"
 #include "platform/system_restart.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_files.h"
@@ -256,6 +257,15 @@ TEST_F(WriteGatewayTest, AFolderSwappedForALinkAfterTheWalkTakesNoWriteOut) {
   EXPECT_TRUE(fs::is_directory(Host("c/moved/made")));
   // A later walk sees the link and refuses it.
   EXPECT_EQ(Locate(Host("c/dir/x.txt"), LastLink::kEntry).error, files::kLeavesRoot);
+}
+
+// A link planted in the place of a program's single-instance lock (in the
+// root, beside the hives): nothing is made where it points.
+TEST_F(WriteGatewayTest, ALinkAtASingleInstanceLockMakesNothingOutside) {
+  fs::create_symlink(outside_.path() / "made.lock", Host("torvik.lock"));
+  { const SingleInstanceGuard guard("Torvik", {}, root_.folder().string()); }
+  EXPECT_TRUE(fs::is_empty(outside_.path()));
+  EXPECT_TRUE(fs::is_symlink(Host("torvik.lock")));
 }
 
 // A root removed and made anew under the same path is the root the next
