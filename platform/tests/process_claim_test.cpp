@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "child_process.h"
+#include "platform/named_objects.h"
 #include "object_namespace_for_test.h"
 
 namespace platform {
@@ -46,6 +48,9 @@ TEST_F(ProcessClaimTest, AnotherProcessIsRefusedAndToldTheHolderUntilTheRelease)
             }),
             0);
   claim.reset();
+  // Nothing left behind in the system's shared memory.
+  struct stat left {};
+  EXPECT_NE(stat(("/dev/shm/" + ObjectNamespace() + ".claim.machine").c_str(), &left), 0);
   EXPECT_EQ(RunInChild([] {
               std::string told;
               return ProcessClaim::Take("machine", told) != nullptr ? 0 : 1;

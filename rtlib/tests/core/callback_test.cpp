@@ -193,6 +193,29 @@ TEST_F(CallBackTest, ARemovedCallBackEndsItsThread) {
   EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0x10110000u);
 }
 
+// Removed while its routine runs, a user-mode callback keeps its call state
+// (the call under way) but takes no trigger, no timer; once the routine has
+// returned it is gone and its thread ends.
+TEST_F(CallBackTest, ACallBackRemovedWhileItsRoutineRunsGoesWhenTheRoutineReturns) {
+  Calls calls;
+  calls.hold = true;
+  const uint32_t handle = userCallBack(calls);
+  EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.holding.load(); }));
+  EXPECT_EQ(BV_removeCallBack(handle), 0u);
+  BvCallState state{};
+  EXPECT_EQ(BV_getCallState(handle, &state), 0u);
+  EXPECT_EQ(state.state, 1u);
+  EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0x10110000u);
+  uint32_t timer = 0;
+  EXPECT_EQ(BV_createTimer(&timer, 10000, handle, 2), 0x10063000u);
+  EXPECT_EQ(BV_removeCallBack(handle), 0x10110000u);
+  calls.hold = false;
+  EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+  EXPECT_EQ(BV_getCallState(handle, &state), 0x10110000u);
+  EXPECT_EQ(calls.count, 1u);
+}
+
 TEST_F(CallBackTest, ArgumentsAreChecked) {
   uint32_t handle = 5;
   Calls calls;

@@ -6,6 +6,8 @@
 // port back. Real-time scheduling asked for and refused fails the open
 // too; not asked for, the kernel says that the timing runs without it. A
 // failed write of a kernel-mode routine marks its callback's call state.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include "driver_fixture.h"
 #include "platform/parallel_port.h"
+#include "platform/process_claim.h"
 #include "platform/realtime_guard.h"
 #include "platform/system_thread.h"
 #include "platform/tests/scripted_parallel_port.h"
@@ -308,6 +311,25 @@ TEST_F(RealPortTest, TheDeclaredOffStateAlsoWaitsForAFatalEnd) {
   EXPECT_EQ(platform::ScriptedParallelPort::state().fatal_control.load(), 0x04);
 }
 
+// The machine is claimed for this process until the driver's last close:
+// meanwhile another claim of it, here one of the process's own outside the
+// driver, is refused with this process named.
+TEST_F(ParallelPortTest, TheMachineIsClaimedUntilTheLastClose) {
+  BvMachineClaim claim{};
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  ASSERT_EQ(BV_closeDriver(), 0u);
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim), 0x100b2000u);  // closed
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim), 0u);
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim), 0u);  // already
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, nullptr), 0x10062000u);
+  std::string holder;
+  EXPECT_EQ(platform::ProcessClaim::Take("SimMachine", holder), nullptr);
+  EXPECT_EQ(holder.rfind("pid " + std::to_string(getpid()) + " (", 0), 0u) << holder;
+  ASSERT_EQ(BV_closeDriver(), 0u);
+  EXPECT_NE(platform::ProcessClaim::Take("SimMachine", holder), nullptr) << holder;
+}
+
 // The simulated machine's ports get the declared bytes too; a declaration
 // replaces the one before, and a bad one changes nothing.
 TEST_F(ParallelPortTest, TheDeclaredOffStateReachesTheSimulatedPortsAndIsChecked) {
@@ -318,6 +340,8 @@ TEST_F(ParallelPortTest, TheDeclaredOffStateReachesTheSimulatedPortsAndIsChecked
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
   EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state), 0u);
   BvOffState too_many = offState({});
+  too_many.count = BV_OFF_STATE_PORTS;
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &too_many), 0u);
   too_many.count = BV_OFF_STATE_PORTS + 1;
   EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &too_many), 0x10062000u);
   EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, nullptr), 0x10062000u);

@@ -154,6 +154,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 64; ++i) blocks.push_back(std::make_unique<char[]>(kBlockBytes));
   blocks.clear();
   expect("BV_openDriver again", BV_openDriver(nullptr), 0);
+  // The close went through every manager: the session's blocks are no
+  // longer listed (freed, or kept mapped for an abandoned routine).
+  void* found = nullptr;
+  expect("the session's block", BV_getSharedMem(&found, "CloseCallerBlock"), 0x10062000);
   expect("BV_closeDriver again", BV_closeDriver(), 0);
   expect("a close too many", BV_closeDriver(), 0x100b0000);
   std::printf("%d failures\n", g_failures);
