@@ -187,6 +187,8 @@ TEST_F(DriverControllerTest, ADriverClosedUnderTheControllerIsAnErrorNotACrash) 
   EXPECT_FALSE(tvlink::controller_state().machine_referenced);
   const auto lines = display_.log_lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error - RTModul driver closed"), 1);
+  // The zero-filled blocks' port tables are nothing to declare to a closed driver.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error - RTModul off state not declared"), 0);
   EXPECT_EQ(tv_comm_close(), 1);
 
   ASSERT_EQ(tv_comm_open(), 1);

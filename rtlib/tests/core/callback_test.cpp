@@ -18,6 +18,7 @@
 #include "platform/system_thread.h"
 #include "platform/thread_local_values.h"
 #include "platform/window_messages.h"
+#include "simkernel/port_backend.h"
 #include "simkernel/sim_callbacks.h"
 
 namespace vemrel::test {
@@ -374,6 +375,51 @@ TEST_F(CallBackTest, ARoutineMayCloseTheDriverItself) {
   EXPECT_EQ(SimKernel::instance().openDeviceCount(), 0u);
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
   EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+}
+
+// Ports that take a while to answer: a read holds the kernel's lock that
+// long, as the kernel's requests do.
+class SlowPorts final : public PortBackend {
+ public:
+  std::uint32_t read(std::uint16_t, unsigned) override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    return 0xFF;
+  }
+  void write(std::uint16_t, std::uint32_t, unsigned) override {}
+};
+
+std::atomic<bool> g_reading{false};
+uint32_t readingCall(void*, void*) {
+  g_reading = true;
+  for (;;) BV_inpb(0x379);
+}
+
+// A routine that spends its time inside calls of the library, which hold
+// the kernel's lock: stopped as it leaves a call, never inside one, so the
+// close, which takes that lock, comes back.
+TEST_F(CallBackTest, ARoutineInsideACallOfTheLibraryIsStoppedAsItLeavesIt) {
+  SlowPorts ports;
+  SimKernel::instance().setPortBackend(&ports);
+  Calls calls;
+  g_reading = false;
+  EXPECT_EQ(BV_signalObject(userCallBack(calls, 31, 0x80, reinterpret_cast<void*>(&readingCall)), nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([] { return g_reading.load(); }));
+  std::atomic<bool> closed{false};
+  std::atomic<uint32_t> result{0};
+  std::thread closer([&] {
+    result = BV_closeDriver();
+    closed = true;
+  });
+  EXPECT_TRUE(waitFor([&] { return closed.load(); }));
+  if (!closed) closer.detach();  // stuck for good: the test has failed
+  if (closed) closer.join();
+  EXPECT_EQ(result.load(), 0x10221000u);
+  SimKernel::instance().setPortBackend(nullptr);
+  if (closed) {
+    EXPECT_EQ(BV_openDriver(nullptr), 0u);
+  }
 }
 
 TEST_F(CallBackTest, TheCleanerDeletesEndedPlainThreads) {

@@ -159,13 +159,15 @@ TEST_F(KernelExecTest, TheKernelsMemoryCopyProbesBothSides) {
 }
 
 // A length that runs past either buffer is refused before the first byte
-// is written: the page after the buffers is not mapped, and what lies in
-// front of that page is no part of the copy.
+// is written: the page after the buffers is read-only, the one after that
+// not mapped, and what lies in front of them is no part of the copy.
 TEST_F(KernelExecTest, AMemoryCopyPastItsBuffersWritesNothing) {
   constexpr std::size_t kPage = platform::kPageBytes;
-  auto* pages = static_cast<char*>(platform::AllocatePages(3 * kPage, platform::PageAccess::kReadWrite));
+  auto* pages = static_cast<char*>(platform::AllocatePages(4 * kPage, platform::PageAccess::kReadWrite));
   ASSERT_NE(pages, nullptr);
-  ASSERT_TRUE(platform::FreePages(pages + 2 * kPage, kPage));  // nothing mapped after two pages
+  ASSERT_TRUE(platform::FreePages(pages + 2 * kPage, 2 * kPage));
+  const auto base = reinterpret_cast<std::uintptr_t>(pages);
+  ASSERT_EQ(platform::AllocatePages(kPage, platform::PageAccess::kReadOnly, base + 2 * kPage), pages + 2 * kPage);
   char* target = pages + kPage - 8;                            // 8 bytes before the second page
   char* source = pages + 2 * kPage - 4;                        // 4 bytes before the end
   std::memset(pages, '-', 2 * kPage);
@@ -178,8 +180,8 @@ TEST_F(KernelExecTest, AMemoryCopyPastItsBuffersWritesNothing) {
     uint32_t result;
   };
   const Case cases[] = {
-      {"source past its end", target, source, 5, 0x10063000},
-      {"target past its end", source, target, 9, 0x10063000},
+      {"source past its end", target, pages + 3 * kPage - 4, 5, 0x10063000},
+      {"target past its end, into a read-only page", source, target, 9, 0x10063000},
       {"both far past", target, source, 0x10000000, 0x10063000},
       {"to the end of the address space", target, source, 0xFFFFFFFF, 0x10063000},
   };
@@ -189,7 +191,7 @@ TEST_F(KernelExecTest, AMemoryCopyPastItsBuffersWritesNothing) {
   }
   EXPECT_EQ(BV_memCpy(target, source, 4), 0u);  // exactly to both ends
   EXPECT_EQ(std::string(target, 4), "abcd");
-  EXPECT_TRUE(platform::FreePages(pages, 2 * kPage));
+  EXPECT_TRUE(platform::FreePages(pages, 3 * kPage));
 }
 
 TEST_F(KernelExecTest, AKernelAddressTableHoldsOneEntryPerName) {

@@ -7,6 +7,8 @@
 //   malloc   allocates and frees in a loop, run with one allocator arena
 //            (MALLOC_ARENA_MAX=1): stopped outside the allocator, so the
 //            program's own allocations go on (0x10221000);
+//   exports  calls the library in a loop, which takes the simulated
+//            kernel's locks: stopped only as it leaves a call (0x10221000);
 //   blocked  blocks every signal and spins, counting in a shared block of
 //            the driver's: it cannot be stopped and runs on, abandoned
 //            (0x10222000), its block still mapped.
@@ -74,6 +76,15 @@ std::uint32_t allocatingRoutine(void*, void*) {
   return 0;
 }
 
+std::uint32_t exportsRoutine(void*, void*) {
+  g_spinning = true;
+  while (!g_stop) {
+    BV_inpb(0x379);
+    g_spins.fetch_add(1, std::memory_order_relaxed);
+  }
+  return 0;
+}
+
 // Counts in a shared block of the driver's: a block a routine the close
 // abandoned may still use stays mapped.
 std::uint32_t blockedRoutine(void* block, void*) {
@@ -127,6 +138,7 @@ int main(int argc, char** argv) {
   std::uint32_t (*routine)(void*, void*) = &spinningRoutine;
   std::uint32_t close_result = 0x10221000;  // stopped where it stood
   if (mode == "malloc") routine = &allocatingRoutine;
+  if (mode == "exports") routine = &exportsRoutine;
   if (mode == "blocked") {
     routine = &blockedRoutine;
     close_result = 0x10222000;  // abandoned

@@ -168,8 +168,8 @@ TEST_F(LibraryLoadTest, ACProgramReachesTheInterruptAndPortFunctionsByName) {
 // allocator would leave its lock taken, and the close's own frees (and
 // every later one) would wait on it for good.
 TEST_F(LibraryLoadTest, ClosingTheDriverUnderARoutineThatNeverReturnsComesBack) {
-  // Where a stop lands is chance: the allocating routine runs thrice.
-  for (const char* routine : {"spin", "malloc", "malloc", "malloc", "blocked"}) {
+  // Where a stop lands is chance: the allocating and the calling routine run thrice.
+  for (const char* routine : {"spin", "malloc", "malloc", "malloc", "exports", "exports", "exports", "blocked"}) {
     const Outcome outcome = inChild(nullptr, [routine] {
       setenv("MALLOC_ARENA_MAX", "1", 1);
       execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, routine, static_cast<char*>(nullptr));
