@@ -20,12 +20,7 @@ constexpr int32_t kLastStreamState = 311;
 
 // The states of each group by range; a state outside every range, or one a
 // group does not have, ends the job (state 0).
-struct TStateRange {
-  int32_t first;
-  int32_t last;
-  bool (*run)(int32_t state);
-};
-constexpr TStateRange kStateRanges[] = {
+constexpr TJobStateRange kStateRanges[] = {
     {0, 5, RunStartState},          {20, 23, RunPacingState},        {40, 45, RunEndState},
     {46, 52, RunPacingState},       {80, 86, RunResumeState},        {100, 111, RunStream2DState},
     {200, 211, RunStream3DState},   {300, 311, RunStreamDinState},   {400, 410, RunManualChangeState},
@@ -36,7 +31,7 @@ constexpr TStateRange kStateRanges[] = {
 
 void RunCurrentState() {
   const int32_t state = gJobState;
-  for (const TStateRange& range : kStateRanges) {
+  for (const TJobStateRange& range : kStateRanges) {
     if (state >= range.first && state <= range.last) {
       if (!range.run(state)) gJobState = 0;
       return;
@@ -65,6 +60,8 @@ void TakeControllerError() {
 }
 
 }  // namespace
+
+std::span<const TJobStateRange> JobStateRanges() { return kStateRanges; }
 
 void RunJobStep() {
   gRunner.endTickLoop = false;

@@ -47,6 +47,7 @@ enum TJobStateNumber : int32_t {
   jsRepeatOrFinish = 600,
   jsChanger = 650,
   jsOverride = 700,
+  jsPauseQuestion = 744,
   jsStandstill = 760,
 };
 

@@ -28,9 +28,11 @@ char gLines[kLineSlots][kModeLineSize] = {};
 int32_t gLineIndex = 0;
 
 TDigitizeState gState;
-// A run's moves and its abort: a time-out there stops the machine first.
-bool RunMayMove(int32_t subStep) { return (subStep >= 41 && subStep <= 77) || (subStep >= 100 && subStep <= 108); }
-TModeSteps gSteps(gDigitizeSubStep, kDigitizeRunEnd, RunMayMove);
+// Where no move runs: the set-up, idle, the corners taught (the manual mode
+// jogs above), the start of a run and its end.
+constexpr TSubStepRange kStanding[] = {
+    {0, 3}, {kDigitizeIdle, kDigitizeIdle}, {20, 23}, {40, 40}, {kDigitizeRunEnd, kDigitizeRunEnd}};
+TModeSteps gSteps(gDigitizeSubStep, kDigitizeRunEnd, kStanding);
 TLineList gLineList(gLines, gLineIndex);
 
 void ShowAllPositions() {

@@ -17,7 +17,12 @@ namespace {
 constexpr int32_t kTimeoutSubStep = kHomingTimeoutSubStep;
 constexpr int32_t kSimulatedSecond = 72;
 
-TModeSteps gSteps(gHomingSubStep, kTimeoutSubStep);
+// Where no homing or move runs: before the start, and the homing simulated
+// offline (71, 72). From the set-up lines on the homing counts as moving, the
+// 4th axis's "$HU" (31, 36) and the end of an abort offline (73: the homing
+// command may still run) included.
+constexpr TSubStepRange kStanding[] = {{0, 0}, {71, kSimulatedSecond}};
+TModeSteps gSteps(gHomingSubStep, kTimeoutSubStep, kStanding);
 TLineList gLineList(gHomingLines, gHomingLineIndex);
 TModeProgress gProgress(TModeWindow::Homing, gHomingWindowRequest);
 bool gSimulated = false;
@@ -56,9 +61,7 @@ void AbortHoming() {
   CancelMacro();
 }
 
-bool HomingMayMove() {
-  return gHomingSubStep != 0 && !gSimulated && gHomingSubStep != kSimulatedSecond && gHomingSubStep != kHomingAbortOffline;
-}
+bool HomingMayMove() { return gSteps.MayMove(); }
 
 void ShowHomingProgress() { gProgress.Show(); }
 

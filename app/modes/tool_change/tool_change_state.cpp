@@ -20,9 +20,9 @@ char gSetupLines[kSetupLineCount][kModeLineSize] = {};
 int32_t gSetupLineIndex = 0;
 
 TToolChangeRun gRun;
-// A time-out in any sub-step stops the machine first: the changer's and the
-// probe's moves run beside the waits.
-TModeSteps gSteps(gToolChangeStep, kToolChangeEnd, [](int32_t) { return true; });
+// No sub-step counts as standing: the changer's and the probe's moves run
+// beside the waits.
+TModeSteps gSteps(gToolChangeStep, kToolChangeEnd);
 TLineList gSetupList(gSetupLines, gSetupLineIndex);
 TModeProgress gProgress(TModeWindow::ToolMeasure, gRun.showProgress);
 
