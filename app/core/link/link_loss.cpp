@@ -10,6 +10,8 @@
 
 namespace {
 
+uint32_t gHeldTickStops = 0;
+
 constexpr int32_t kStandingProgramStates[] = {psIdle, psFileLoaded, psJoystickCalibrate, psTeachIn, psMachineType};
 
 // A command chain or a question window owns no motion.
@@ -71,6 +73,15 @@ bool StopOnLinkLoss() {
   if (state == psMacro && served != psToolChange && served != psHoming) JobControl().CancelMacro();
   return false;
 }
+
+void StopUnderHeldTick() {
+  if (!MotionMayRun()) return;
+  const int32_t state = StateBelow(OwnerLevel());
+  StopWhateverMoves(state == psJoystickMove ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
+  ++gHeldTickStops;
+}
+
+uint32_t HeldTickStops() { return gHeldTickStops; }
 
 bool TakeLinkOffline() {
   const bool jobReports = StopOnLinkLoss();

@@ -30,6 +30,15 @@ bool MotionMayRun();
 // stopped: it reports the loss itself as it ends.
 bool StopOnLinkLoss();
 
+// A modal box opened inside the tick holds it (SystemTick): nothing polls the
+// link or watches the hood until it closes. At the first tick a box holds,
+// a motion that may run (above) is stopped: StopWhateverMoves, with the zero
+// speeds for the joystick's speed jog. A box raised where the machine stands
+// stops nothing. HeldTickStops counts these stops, so that the state that
+// raised the box can take its motion as stopped once the box closes.
+void StopUnderHeldTick();
+uint32_t HeldTickStops();
+
 // The one way the link goes offline: StopOnLinkLoss, then GoOffline. True
 // as StopOnLinkLoss.
 bool TakeLinkOffline();

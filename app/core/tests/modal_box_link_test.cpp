@@ -62,6 +62,47 @@ TEST_F(ModalBoxLinkTest, AnErrorBoxInsideTheTickDoesNotTakeTheLinkOffline) {
   gTest = nullptr;
 }
 
+// A reply watchdog that was waiting when the box opened counts its wait afresh
+// once the box closed: the time the box held the tick is no silence of the
+// controller, and a machine that stands was not stopped under it.
+TStepWatchdog gWaiting;
+bool gExpiredAfterTheBox = false;
+
+TEST_F(ModalBoxLinkTest, AReplyWatchdogCountsAfreshAfterTheBox) {
+  Connect();
+  gMsPerTick = 5;
+  gTest = this;
+  gBoxShown = false;
+  gExpiredAfterTheBox = false;
+  gWaiting.Reset();
+  boxes_.SetWhileOpen(
+      [](void*) {
+        for (int32_t open_ms = 0; open_ms < kBoxOpen_ms; open_ms += 5) gTest->TimerTick();
+      },
+      nullptr);
+  // A sub-step machine that waits for a reply (limit 500 ms) and raises a box
+  // while it waits; its next ticks go on waiting.
+  RegisterStateStep(psMachineType, [] {
+    constexpr int32_t kWaitingSubStep = 7;
+    if (!gBoxShown) {
+      gWaiting.Expired(kWaitingSubStep, 0);
+      gBoxShown = true;
+      ShowError(kSomeError, 0, nullptr);
+      return;
+    }
+    if (gWaiting.Expired(kWaitingSubStep, 500)) gExpiredAfterTheBox = true;
+  });
+  sim_->ClearLog();
+  StateStackOp(soPush, psMachineType);
+  TimerTick();
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  for (int32_t elapsed = 0; elapsed < 400; elapsed += 5) TimerTick();
+  EXPECT_FALSE(gExpiredAfterTheBox);
+  EXPECT_EQ(sim_->CountLines("@B"), 0);
+  StateStackOp(soPop);
+  gTest = nullptr;
+}
+
 // A watchdog counts its wait afresh after RestartStepWatchdogs, whatever
 // time passed before; later it expires as before.
 TEST(StepWatchdogRestart, TheWaitCountsFromTheRestart) {

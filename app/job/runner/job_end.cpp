@@ -37,16 +37,20 @@ constexpr int32_t kOfflineDone = 100;
 
 // The job states in which the job is known to stand: not started or ended
 // (0); the resume question, before anything is sent (its resume point
-// stays); the job offline and the job the lost link stopped (500 to 504);
-// the program pause whose question waits for the operator (the machine
-// stood before it was asked; a stop would drop what the controller holds).
-// Every other state counts as moving.
+// stays); a controller error shown once the machine stood (461); the job
+// offline and the job the lost link stopped (500 to 504); a slot sensor's
+// answer, asked once the machine stood (655, 659); the program pause whose
+// question waits for the operator (the machine stood before it was asked; a
+// stop would drop what the controller holds). Every other state counts as
+// moving.
 struct TStandingStates {
   int32_t first;
   int32_t last;
 };
-constexpr TStandingStates kStandingJobStates[] = {
-    {0, 0}, {jsStartChoice, jsStartChoice}, {jsOffline, jsLinkLost}, {jsPauseQuestion, jsPauseQuestion}};
+constexpr TStandingStates kStandingJobStates[] = {{0, 0},          {jsStartChoice, jsStartChoice},
+                                                  {461, 461},      {jsOffline, jsLinkLost},
+                                                  {655, 655},      {659, 659},
+                                                  {jsPauseQuestion, jsPauseQuestion}};
 
 void SaveLastTool() {
   const int32_t mode = Param(param::WW);

@@ -7,6 +7,7 @@
 #include "core/base/ext_messages.h"
 #include "core/base/state_requests.h"
 #include "core/link/controller_caps.h"
+#include "core/link/link_loss.h"
 #include "job/runner/job_states.h"
 #include "job/runner/runner_state.h"
 #include "job/runner/shared_steps.h"
@@ -42,6 +43,25 @@ void RunCurrentState() {
 
 bool IsStreamState(int32_t state) { return state >= kFirstStreamState && state <= kLastStreamState; }
 
+// On its way to the end already: the stop and the ends (40 to 47), a
+// controller error's (450 to 461).
+bool Ending(int32_t state) { return (state >= jsStop && state <= jsIdleQuery) || (state >= jsControllerError && state <= 461); }
+
+// A box held the tick while the job, or what runs above it, could move, and
+// the motion was stopped under it (StopUnderHeldTick): the controller dropped
+// the job lines it held, so the job cannot go on where it is. It stops as on
+// the Stop key, with its resume point. True when a stop went out under a box
+// since the job last looked.
+bool StoppedUnderBox() {
+  TJobRunner& r = gRunner;
+  // A job that begins takes no earlier stop for its own.
+  if (gJobState == 0) r.heldTickStops = HeldTickStops();
+  if (r.heldTickStops == HeldTickStops()) return false;
+  r.heldTickStops = HeldTickStops();
+  if (JobMayMove() && !Ending(gJobState)) CancelJob();
+  return true;
+}
+
 // An active external message that stops the job.
 bool ExtMessageStopsJob() {
   if (!gExtMessagesEnabled) return false;
@@ -65,9 +85,10 @@ std::span<const TJobStateRange> JobStateRanges() { return kStateRanges; }
 
 void RunJobStep() {
   gRunner.endTickLoop = false;
+  StoppedUnderBox();
   RunCurrentState();
   for (int32_t n = 1; n < kStreamStatesPerTick && !gRunner.endTickLoop && gControllerError == 0 &&
-                      gMacroNumber == 0 && !gHoodOpen && IsStreamState(gJobState);
+                      gMacroNumber == 0 && !gHoodOpen && IsStreamState(gJobState) && !StoppedUnderBox();
        ++n) {
     RunCurrentState();
   }

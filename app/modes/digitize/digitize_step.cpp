@@ -7,6 +7,7 @@
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/base/state_stack.h"
+#include "core/link/link_loss.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/params/units.h"
@@ -125,7 +126,11 @@ void TakeControllerError() {
     Leave();
     gMachineReferenced = 0;
   } else {
+    const uint32_t stopsBefore = HeldTickStops();
     ShowError(kControllerErrorBase + error, 0, nullptr);
+    // The box held the tick during a run's move and stopped it: the point
+    // would be taken where the machine stopped, so the run ends as aborted.
+    if (HeldTickStops() != stopsBefore) AbortDigitize();
   }
   gControllerError = 0;
 }

@@ -17,11 +17,12 @@ namespace {
 constexpr int32_t kTimeoutSubStep = kHomingTimeoutSubStep;
 constexpr int32_t kSimulatedSecond = 72;
 
-// Where no homing or move runs: before the start, and the homing simulated
-// offline (71, 72). From the set-up lines on the homing counts as moving, the
+// Where no homing or move runs: the start with its set-up lines and checks
+// up to the macro before the homing (0 to 7), and the homing simulated
+// offline (71, 72). From the macro's end on the homing counts as moving, the
 // 4th axis's "$HU" (31, 36) and the end of an abort offline (73: the homing
 // command may still run) included.
-constexpr TSubStepRange kStanding[] = {{0, 0}, {71, kSimulatedSecond}};
+constexpr TSubStepRange kStanding[] = {{0, 7}, {71, kSimulatedSecond}};
 TModeSteps gSteps(gHomingSubStep, kTimeoutSubStep, kStanding);
 TLineList gLineList(gHomingLines, gHomingLineIndex);
 TModeProgress gProgress(TModeWindow::Homing, gHomingWindowRequest);

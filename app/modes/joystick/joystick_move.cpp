@@ -11,6 +11,7 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
+#include "core/link/link_loss.h"
 #include "core/link/motion_stop.h"
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
@@ -325,7 +326,13 @@ void TakeControllerError() {
   const int32_t error = gControllerError;
   gControllerError = 0;
   if (!IsLimitSwitchError(error)) {
+    const uint32_t stopsBefore = HeldTickStops();
     ShowError(kControllerErrorBase + error, 0, nullptr);
+    // The box held the tick with a speed set, and the jog was stopped under
+    // it: the jog waits for the standstill and reads the positions.
+    if (HeldTickStops() != stopsBefore && gJoystickMoveStep != 0 && gJoystickMoveStep < kOfflineLoop) {
+      gSteps.GoTo(kStop);
+    }
     return;
   }
   SendCommand(Link(), "@S\r");

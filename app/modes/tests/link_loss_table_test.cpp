@@ -42,14 +42,14 @@ struct TStandingTable {
 };
 const int32_t kStandingStates[] = {psIdle, psFileLoaded, psJoystickCalibrate, psTeachIn, psMachineType};
 const TStandingTable kStandingSubSteps[] = {
-    {psHoming, {{0, 0}, {71, 72}}},
+    {psHoming, {{0, 7}, {71, 72}}},
     {psManual, {{0, 6}, {21, 24}, {70, 74}}},
     {psPositionMove, {{0, 4}, {46, 47}}},
     {psToolChange, {}},
     {psSpecial, {{0, 17}, {29, 45}, {60, 64}, {70, 73}}},
     {psJoystickMove, {{0, 2}, {6, 6}, {30, 35}}},
     {psDigitize, {{0, 3}, {10, 10}, {20, 23}, {40, 40}, {80, 80}}},
-    {psJob, {{0, 0}, {80, 80}, {500, 504}, {744, 744}}},
+    {psJob, {{0, 0}, {80, 80}, {461, 461}, {500, 504}, {655, 655}, {659, 659}, {744, 744}}},
     {psMacro, {{0, 0}}},
 };
 
