@@ -43,10 +43,6 @@ void RunCurrentState() {
 
 bool IsStreamState(int32_t state) { return state >= kFirstStreamState && state <= kLastStreamState; }
 
-// On its way to the end already: the stop and the ends (40 to 47), a
-// controller error's (450 to 461).
-bool Ending(int32_t state) { return (state >= jsStop && state <= jsIdleQuery) || (state >= jsControllerError && state <= 461); }
-
 // A box held the tick while the job, or what runs above it, could move, and
 // the motion was stopped under it (StopUnderHeldTick): the controller dropped
 // the job lines it held, so the job cannot go on where it is. It stops as on
@@ -58,7 +54,7 @@ bool StoppedUnderBox() {
   if (gJobState == 0) r.heldTickStops = HeldTickStops();
   if (r.heldTickStops == HeldTickStops()) return false;
   r.heldTickStops = HeldTickStops();
-  if (JobMayMove() && !Ending(gJobState)) CancelJob();
+  if (JobMayMove()) CancelJob();
   return true;
 }
 

@@ -11,7 +11,6 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
-#include "core/link/link_loss.h"
 #include "core/link/motion_stop.h"
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
@@ -326,13 +325,9 @@ void TakeControllerError() {
   const int32_t error = gControllerError;
   gControllerError = 0;
   if (!IsLimitSwitchError(error)) {
-    const uint32_t stopsBefore = HeldTickStops();
+    // A box that holds the tick with a speed set stops the jog first, every
+    // speed 0 (StopUnderHeldTick); the stick has to move again.
     ShowError(kControllerErrorBase + error, 0, nullptr);
-    // The box held the tick with a speed set, and the jog was stopped under
-    // it: the jog waits for the standstill and reads the positions.
-    if (HeldTickStops() != stopsBefore && gJoystickMoveStep != 0 && gJoystickMoveStep < kOfflineLoop) {
-      gSteps.GoTo(kStop);
-    }
     return;
   }
   SendCommand(Link(), "@S\r");

@@ -11,6 +11,7 @@
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/link_loss.h"
+#include "modes/digitize/digitize.h"
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/joystick_windows.h"
@@ -61,9 +62,11 @@ TEST_F(BoxHoldTest, TheJoystickSpeedJogIsStoppedUnderAnErrorBox) {
   SetParam(param::GM1X, 15000);
   int32_t speedUnderTheBox = -1;
   int32_t stopsUnderTheBox = -1;
+  int32_t zeroSpeedsUnderTheBox = -1;
   HoldNextBox(500, [&] {
     speedUnderTheBox = sim_->JogSpeed(0);
     stopsUnderTheBox = sim_->CountLines("@B");
+    zeroSpeedsUnderTheBox = sim_->CountLines("!X0");
   });
   RecordingJoystickWindows().whileOpen = [&] {
     RunModes(100);
@@ -86,6 +89,7 @@ TEST_F(BoxHoldTest, TheJoystickSpeedJogIsStoppedUnderAnErrorBox) {
   RecordingJoystickWindows().whileOpen = nullptr;
   EXPECT_EQ(speedUnderTheBox, 0);
   EXPECT_GE(stopsUnderTheBox, 1);
+  EXPECT_GE(zeroSpeedsUnderTheBox, 1);  // no speed stays set after the stop
 }
 
 // A homing on the machine whose status poll is refused ("only shown"): the
@@ -112,6 +116,30 @@ TEST_F(BoxHoldTest, AHomingIsStoppedUnderAnErrorBoxAndEndsUnreferenced) {
   EXPECT_GE(stopsUnderTheBox, 1);
   ASSERT_TRUE(RunUntilGone(psHoming, 5000));
   EXPECT_EQ(gMachineReferenced, 0);
+}
+
+// A digitizing run probes when a position query is refused ("only shown"):
+// the probing move is stopped under the box, and the run ends as aborted,
+// not with the point taken where the stop left the probe.
+TEST_F(BoxHoldTest, ADigitizingRunStoppedUnderAnErrorBoxEndsAsAborted) {
+  ConnectTo(true);
+  ASSERT_TRUE(ReadyToDigitizeA3x2Grid(60000));
+  ScriptMoveUntilStop("$E86,Z999999");
+  int32_t stopsUnderTheBox = -1;
+  HoldNextBox(500, [&] { stopsUnderTheBox = sim_->CountLines("@B"); });
+  StartDigitize();
+  for (int32_t elapsed = 0; elapsed < 60000 && gDigitizeSubStep != 62; elapsed += 5) DigitizeTick();
+  ASSERT_EQ(gDigitizeSubStep, 62);
+  sim_->ClearLog();
+  sim_->errorReplies["@PZ"] = 1;
+  for (int32_t elapsed = 0; elapsed < 1000 && boxes_.Shown().empty(); elapsed += 5) DigitizeTick();
+  sim_->errorReplies.clear();
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_GE(stopsUnderTheBox, 1);
+  for (int32_t elapsed = 0; elapsed < 10000 && gDigitizeSubStep != 10; elapsed += 5) DigitizeTick();
+  EXPECT_EQ(gDigitizeSubStep, 10);
+  EXPECT_EQ(boxes_.Shown().size(), 1u);  // no probe error after the stop
+  EXPECT_EQ(sim_->CountLines("$E86,Z999999"), 0);  // no further point probed
 }
 
 // A box raised where nothing moves stops nothing: the homing refused because
