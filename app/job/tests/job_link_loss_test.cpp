@@ -313,6 +313,9 @@ TEST_F(JobLinkLossTest, AJobStoppedUnderABoxDoesNotStreamOn) {
   StartJob();
   for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
   ASSERT_GE(gReportedElement, 10);
+  // Between two ticks of the stream, which would send the next element.
+  for (int32_t elapsed = 0; elapsed < 2000 && !(gJobState >= 100 && gJobState <= 111); elapsed += 5) JobStep();
+  ASSERT_TRUE(gJobState >= 100 && gJobState <= 111) << gJobState;
   sim_->ClearLog();
   // A tick that comes while a box holds the one at work.
   ++gTickBusy;
@@ -326,6 +329,55 @@ TEST_F(JobLinkLossTest, AJobStoppedUnderABoxDoesNotStreamOn) {
   }
   // The job's own stop follows: "@B" once more, then its end on the machine.
   EXPECT_GE(sim_->CountLines("@B"), 2);
+  EXPECT_GT(GetJobResumePoint(), 0);
+}
+
+// A large file is converted ahead while the job runs: a syntax error found
+// then shows its box mid-job, the machine moving. The box holds the tick, so
+// the motion is stopped under it; the controller dropped the lines it held,
+// and the job stops instead of streaming on.
+JobLinkLossTest* gHeldJob = nullptr;
+
+TEST_F(JobLinkLossTest, ASyntaxErrorFoundWhileTheJobRunsStopsItUnderItsBox) {
+  ConnectReferenced();
+  SetParameter(param::RESUME, 1);
+  std::string text = "IN;SP1;PU0,0;";
+  for (int32_t i = 1; i <= 6000; ++i) text += "PD" + std::to_string((i % 2) * 4000) + "," + std::to_string(i * 10) + ";";
+  // A large file: the load stops converting after its first portion.
+  SetParameter(param::SKLF, 1);
+  SetParameter(param::GUPD1, 500);
+  SetParameter(param::GUPD2, 1000);
+  LoadHpgl(text + "PA100;");
+  ASSERT_TRUE(boxes_.Shown().empty());
+  throughSystemTick = true;
+  gHeldJob = this;
+  static std::size_t linesWhenHeld = 0;
+  boxes_.SetWhileOpen(
+      [](void*) {
+        // Closed at once: the stream would go on in the same tick.
+        for (int32_t open_ms = 0; open_ms < 10; open_ms += 5) {
+          gHeldJob->sim_->Tick();
+          SystemTick();
+        }
+        linesWhenHeld = gHeldJob->sim_->Lines().size();
+      },
+      nullptr);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds(120000));
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  gHeldJob = nullptr;
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  const std::vector<std::string>& lines = sim_->Lines();
+  ASSERT_GT(linesWhenHeld, 0u);
+  ASSERT_LE(linesWhenHeld, lines.size());
+  EXPECT_EQ(lines[linesWhenHeld - 1], "@B");  // the stop went out under the box
+  int32_t movesAfter = 0;
+  for (std::size_t i = linesWhenHeld; i < lines.size(); ++i) {
+    if (lines[i].starts_with("X") || lines[i].starts_with("V1,") || lines[i].starts_with("V2,")) ++movesAfter;
+  }
+  // The element whose reading found the error may still go out; then the
+  // job's own stop follows at once.
+  EXPECT_LE(movesAfter, 1);
   EXPECT_GT(GetJobResumePoint(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/link_loss.h"
+#include "core/program/system_tick.h"
 #include "modes/digitize/digitize.h"
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
@@ -31,14 +32,18 @@ class BoxHoldTest : public ModeTest {
     gBoxHold = nullptr;
     ModeTest::TearDown();
   }
-  // While the next box is open: the program's timer ticks for open_ms (each
-  // tick held), then `seen` looks at the controller before the box closes.
+  // While the next box is open: the program's system timer ticks for
+  // open_ms (each tick held, the controller going on), then `seen` looks at
+  // the controller before the box closes.
   void HoldNextBox(int32_t open_ms, std::function<void()> seen) {
     openMs_ = open_ms;
     seen_ = std::move(seen);
     boxes_.SetWhileOpen(
         [](void*) {
-          for (int32_t elapsed = 0; elapsed < gBoxHold->openMs_; elapsed += 5) gBoxHold->ModeStep();
+          for (int32_t elapsed = 0; elapsed < gBoxHold->openMs_; elapsed += 5) {
+            gBoxHold->sim_->Tick();
+            SystemTick();
+          }
           if (gBoxHold->seen_) gBoxHold->seen_();
         },
         nullptr);
@@ -63,10 +68,13 @@ TEST_F(BoxHoldTest, TheJoystickSpeedJogIsStoppedUnderAnErrorBox) {
   int32_t speedUnderTheBox = -1;
   int32_t stopsUnderTheBox = -1;
   int32_t zeroSpeedsUnderTheBox = -1;
+  // The first box only: the refused query's position never comes, so its
+  // reply time-out follows with a box of its own.
   HoldNextBox(500, [&] {
+    if (stopsUnderTheBox >= 0) return;
     speedUnderTheBox = sim_->JogSpeed(0);
     stopsUnderTheBox = sim_->CountLines("@B");
-    zeroSpeedsUnderTheBox = sim_->CountLines("!X0");
+    zeroSpeedsUnderTheBox = sim_->CountLines("!X0") + sim_->CountLines("!Y0") + sim_->CountLines("!Z0");
   });
   RecordingJoystickWindows().whileOpen = [&] {
     RunModes(100);
@@ -78,7 +86,7 @@ TEST_F(BoxHoldTest, TheJoystickSpeedJogIsStoppedUnderAnErrorBox) {
     for (int32_t elapsed = 0; elapsed < 1000 && boxes_.Shown().empty(); elapsed += 5) ModeStep();
     sim_->errorReplies.clear();
     ASSERT_EQ(boxes_.Shown().size(), 1u);
-    RunModes(500);
+    RunModes(200);
     EXPECT_EQ(sim_->JogSpeed(0), 0);
     EXPECT_TRUE(OnStack(psJoystickMove));  // the jog goes on
     gJoyX = 0;
@@ -89,7 +97,7 @@ TEST_F(BoxHoldTest, TheJoystickSpeedJogIsStoppedUnderAnErrorBox) {
   RecordingJoystickWindows().whileOpen = nullptr;
   EXPECT_EQ(speedUnderTheBox, 0);
   EXPECT_GE(stopsUnderTheBox, 1);
-  EXPECT_GE(zeroSpeedsUnderTheBox, 1);  // no speed stays set after the stop
+  EXPECT_EQ(zeroSpeedsUnderTheBox, 3);  // no speed stays set after the stop
 }
 
 // A homing on the machine whose status poll is refused ("only shown"): the
