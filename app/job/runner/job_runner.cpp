@@ -46,15 +46,15 @@ bool IsStreamState(int32_t state) { return state >= kFirstStreamState && state <
 // A box held the tick while the job, or what runs above it, could move, and
 // the motion was stopped under it (StopUnderHeldTick): the controller dropped
 // the job lines it held, so the job cannot go on where it is. It stops as on
-// the Stop key, with its resume point. True when a stop went out under a box
-// since the job last looked.
+// the Stop key, with its resume point. True when it was stopped so; asked
+// before every state the tick runs. A job that stands (one that begins, too)
+// takes no such stop for its own.
 bool StoppedUnderBox() {
   TJobRunner& r = gRunner;
-  // A job that begins takes no earlier stop for its own.
-  if (gJobState == 0) r.heldTickStops = HeldTickStops();
   if (r.heldTickStops == HeldTickStops()) return false;
   r.heldTickStops = HeldTickStops();
-  if (JobMayMove()) CancelJob();
+  if (!JobMayMove()) return false;
+  CancelJob();
   return true;
 }
 
@@ -81,11 +81,11 @@ std::span<const TJobStateRange> JobStateRanges() { return kStateRanges; }
 
 void RunJobStep() {
   gRunner.endTickLoop = false;
-  StoppedUnderBox();
-  RunCurrentState();
-  for (int32_t n = 1; n < kStreamStatesPerTick && !gRunner.endTickLoop && gControllerError == 0 &&
-                      gMacroNumber == 0 && !gHoodOpen && IsStreamState(gJobState) && !StoppedUnderBox();
-       ++n) {
+  for (int32_t n = 0; n < kStreamStatesPerTick && !StoppedUnderBox(); ++n) {
+    if (n > 0 && (gRunner.endTickLoop || gControllerError != 0 || gMacroNumber != 0 || gHoodOpen ||
+                  !IsStreamState(gJobState))) {
+      break;
+    }
     RunCurrentState();
   }
   // An error of a job that has just ended must not greet the next one.
