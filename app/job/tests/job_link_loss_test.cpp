@@ -332,6 +332,30 @@ TEST_F(JobLinkLossTest, AJobStoppedUnderABoxDoesNotStreamOn) {
   EXPECT_GT(GetJobResumePoint(), 0);
 }
 
+// A stop that went out under a box while something else could move (here a
+// homing the job's start pushed) is no stop of a job that stands: the resume
+// question still waits for the operator.
+TEST_F(JobLinkLossTest, AStandingJobTakesNoStopUnderABoxForItsOwn) {
+  ConnectReferenced();
+  LoadHpgl(LongJob());
+  SetParameter(param::RESUME, 1);
+  gJobResumeElement = 9;
+  throughSystemTick = true;
+  StartJob();
+  ASSERT_TRUE(RunUntilState(jsStartChoice));
+  StateStackOp(soPush, psHoming);  // no homing code here: it counts as moving
+  const uint32_t stopsBefore = HeldTickStops();
+  ++gTickBusy;
+  SystemTick();
+  --gTickBusy;
+  ASSERT_EQ(HeldTickStops(), stopsBefore + 1);
+  StateStackOp(soPop);
+  RunJob(100);
+  EXPECT_TRUE(JobRunning());
+  EXPECT_EQ(gJobState, jsStartChoice);
+  EXPECT_EQ(GetJobResumePoint(), 9);
+}
+
 // A large file is converted ahead while the job runs: a syntax error found
 // then shows its box mid-job, the machine moving. The box holds the tick, so
 // the motion is stopped under it; the controller dropped the lines it held,
