@@ -45,7 +45,7 @@ const TStandingTable kStandingSubSteps[] = {
     {psHoming, {{0, 7}, {71, 72}}},
     {psManual, {{0, 6}, {21, 24}, {70, 74}}},
     {psPositionMove, {{0, 4}, {46, 47}}},
-    {psToolChange, {}},
+    {psToolChange, {{0, 0}}},
     {psSpecial, {{0, 17}, {29, 45}, {60, 64}, {70, 73}}},
     {psJoystickMove, {{0, 2}, {6, 6}, {30, 35}}},
     {psDigitize, {{0, 3}, {10, 10}, {20, 23}, {40, 40}, {80, 80}}},
