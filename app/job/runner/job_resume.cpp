@@ -103,7 +103,10 @@ void Resume() {
       r.resumeRecord.z = walkEnd[2];
     }
   }
-  if (kind == kWalkDin) r.spindleValue = r.feedSent = 0;
+  if (kind == kWalkDin) {
+    r.spindleValue = r.feedSent = 0;
+    r.feedTools = 0;
+  }
   FindStartElement(n, kind, true);
   if (ToolChangeMode() && r.resumeTool != gDisplayedTool) {
     gJobState = jsResumeToolChange;
@@ -181,7 +184,10 @@ void ApproachResumePoint() {
   }
   if (r.spindleValue == 0) r.spindleValue = ToolSpindleValue(r.resumeTool);
   SendSpindleStart(r.spindleValue);
-  if (r.feedSent != 0) SendLine("G%d,%d\r", gActiveTool + 20, r.feedSent);
+  if (r.feedSent != 0) {
+    SendLine("G%d,%d\r", gActiveTool + 20, r.feedSent);
+    r.feedTools = FeedToolBit(gActiveTool);
+  }
   SendRapidXY(gMachinePos[0], gMachinePos[1], saved.x, saved.y);
   const bool fourthAxis = DinStream() || (gRotaryEngraving && Param(param::RAENA) != 0);
   if (fourthAxis && gHas4thAxis) {
