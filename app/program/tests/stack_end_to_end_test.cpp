@@ -432,6 +432,52 @@ TEST_F(StackEndToEndTest, AJobPastTheTablesEndStopsAtTheLimitSwitchWithTheLimitE
   EXPECT_EQ(boxes_.Shown()[0].text, "Endschalter angefahren");
 }
 
+// The program's position window shows where the machine stands after a job
+// and after a motor test: the last position it was given for each axis is
+// the one the controller reports at rest (to the step).
+TEST_F(StackEndToEndTest, ThePositionWindowShowsWhereTheMachineStandsAfterAJobAndAMotorTest) {
+  ConnectAndHome();
+  if (HasFatalFailure()) return;
+  gPositionWindowOpen = 1;  // as ShowPositionWindow leaves it
+  const auto expectWindowShowsMachine = [this](const char* after) {
+    SCOPED_TRACE(after);
+    for (int axis = 0; axis < kAxes; ++axis) {
+      const std::string prefix = "UpdatePositionWindow " + std::to_string(axis) + " ";
+      const TCallLog updates = seams_.CallsStartingWith(prefix);
+      ASSERT_FALSE(updates.empty()) << "axis " << axis;
+      const int32_t shown_um = std::stoi(updates.back().substr(prefix.size()));
+      const int32_t machine_um = tvlink::steps_to_units(tvlink::get_axis_position(axis), axis);
+      const int32_t step_um = (std::abs(tvlink::steps_to_units(1000, axis)) + 999) / 1000;
+      EXPECT_LE(std::abs(shown_um - machine_um), step_um) << "axis " << axis << " shows " << shown_um;
+    }
+  };
+
+  seams_.calls.clear();
+  LoadHpgl("IN;PU0,0;PD480,0;PD480,800;PU480,800;\n");  // ends at 12 mm, 20 mm
+  gJobCopies = 0;
+  StateStackOp(soPush, psJob);
+  ASSERT_TRUE(RunUntilGone(psJob, 600000));
+  ASSERT_NE(tvlink::get_axis_position(0), 0);
+  expectWindowShowsMachine("after the job");
+
+  seams_.calls.clear();
+  gSpecialRequest = 3;
+  StateStackOp(soPush, psSpecial);
+  for (int32_t elapsed = 0; elapsed < 5000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
+  ASSERT_EQ(gSpecialStep, 61);
+  RecordingSpecialWindows().motorFields = {20.0, 100, 7.5, 50, 0};
+  StartMotorTestMove();
+  for (int32_t elapsed = 0; elapsed < 2000 && gSpecialStep == 62; elapsed += kTick_ms) Step();
+  // Forward and back, then forward again: it stops 7.5 mm from where it began.
+  for (int32_t elapsed = 0; elapsed < 1500; elapsed += kTick_ms) Step();
+  StopMotorTest();
+  for (int32_t elapsed = 0; elapsed < 20000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
+  ASSERT_EQ(gSpecialStep, 61);
+  EndMotorTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+  expectWindowShowsMachine("after the motor test");
+}
+
 // The signal test on the simulated machine: an axis put on its reference
 // switch or its limit switch lights that switch's LED, and the LED goes out
 // again when the axis leaves the switch.
