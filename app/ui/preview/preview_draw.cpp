@@ -114,7 +114,9 @@ void TToolpathPreview::EnableMoveButtons() {
 
 void TToolpathPreview::ShowJobPicture(bool shown) {
   jobPictureShown_ = shown;
-  if (!shown) RedrawPreview();
+  if (shown) return;
+  FitPreviewView();
+  RedrawPreview();
 }
 
 void TToolpathPreview::RedrawPreview() {

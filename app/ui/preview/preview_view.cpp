@@ -98,8 +98,9 @@ void TToolpathPreview::FitPreviewView() {
   aspect_ = static_cast<double>(koordinaten_.Width()) / std::max(1, koordinaten_.Height());
 
   const double factor = JobFileUnitFactor();
-  // Without a job there is nothing to fit but the zero point.
-  const bool empty = JobExtentsEmpty();
+  // Without a job shown there is nothing to fit but the table (view modes 0
+  // and 1) and the zero point: the extents of a refused file are not shown.
+  const bool empty = !ShowsJob();
   const double minX = empty ? 0.0 : e.minX;
   const double minY = empty ? 0.0 : e.minY;
   const double maxX = empty ? 0.0 : e.maxX;
@@ -124,6 +125,8 @@ void TToolpathPreview::FitPreviewView() {
   SetViewKeepingAspect(r.left, r.bottom, r.right, r.top);
   SetPreviewGrid(false);
 }
+
+bool TToolpathPreview::ShowsJob() const { return jobPictureShown_ && !JobExtentsEmpty(); }
 
 void TToolpathPreview::SetLimitsX(double minX, double maxX) {
   // The setters refuse a minimum at or above the maximum: move the limit first that makes room.

@@ -124,6 +124,38 @@ TEST_F(PreviewDrawTest, WithoutItsJobPictureThePreviewDrawsTheGridAndAxesAlone) 
   EXPECT_EQ(DrawnIn(TCanvasOp::Line, kToolRed).size(), 4U);
 }
 
+// Without a job the preview fits the machine table, at the start as after a
+// refused load: the refused file's extents (here a job far off the table)
+// are not what the view fits.
+TEST_F(PreviewDrawTest, AfterARefusedLoadThePreviewShowsTheTableAsAtTheStart) {
+  gViewMode = 0;
+  for (const int32_t number : {param::NX, param::NY, param::ABNX, param::ABNY}) SetParameter(number, 0);
+  for (const int32_t number : {param::MX, param::ABMX}) SetParameter(number, 300000);
+  for (const int32_t number : {param::MY, param::ABMY}) SetParameter(number, 200000);
+  preview_->ShowJobPicture(false);  // the start: no job yet
+  const TPreviewView start = preview_->View();
+  EXPECT_LE(start.minX, 0.0);
+  EXPECT_GE(start.maxX, 300.0);
+  EXPECT_LE(start.minY, 0.0);
+  EXPECT_GE(start.maxY, 200.0);
+  EXPECT_LT(start.width, 2 * 300.0);
+
+  BuildJob(dfHpgl, [] {
+    SelectTool(1);
+    Outline(900, 700, 40, 30);
+  });
+  preview_->ShowJobPicture(true);
+  FitAndRedraw();
+  ASSERT_GT(preview_->View().maxX, 900.0);
+  preview_->ShowJobPicture(false);  // the next file is refused
+  const TPreviewView refused = preview_->View();
+  EXPECT_DOUBLE_EQ(refused.minX, start.minX);
+  EXPECT_DOUBLE_EQ(refused.minY, start.minY);
+  EXPECT_DOUBLE_EQ(refused.width, start.width);
+  EXPECT_DOUBLE_EQ(refused.height, start.height);
+  EXPECT_TRUE(DrawnIn(TCanvasOp::Line, kToolRed).empty());
+}
+
 // One scale for X and Y: a 10 x 10 mm square is drawn square and the
 // markers' circles round in every view mode at every window size (with
 // the table and working area in view, the square is a few pixels wide).
