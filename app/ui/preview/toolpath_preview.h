@@ -67,6 +67,9 @@ class TToolpathPreview {
   // A job is loaded and its picture on: the view fits it. Without one the
   // view fits the table alone, at the start as after a refused load.
   bool ShowsJob() const;
+  // gViewMode as drawn: without a job the job's view (2) shows the table as
+  // the table's view (0) does.
+  int32_t ShownViewMode() const;
   void DrawJob2D();
   void DrawJobMultiCam3D();
   void DrawJob3D();

@@ -281,3 +281,25 @@ TEST_F(MainWindowTest, TheJobHostsPreviewRequestsReachThePreviewComponent) {
   EXPECT_NEAR(machineX - workX, 1.0, 0.0015);
   EXPECT_NEAR(machineX, preview->Koordinaten().LogX(41), 0.0005);
 }
+
+// The program starts without a job: the preview shows the machine table of
+// the parameter file it read at its start, in the job's view that it opens
+// with, as it does after a refused load.
+TEST_F(MainWindowTest, TheEmptyPreviewAtTheStartShowsTheTableOfTheParameterFile) {
+  WriteProgramFile("TORVIK.TPI", "NX=0\r\nNY=0\r\nMX=300000\r\nMY=200000\r\nABMX=300000\r\nABMY=200000\r\n");
+  gViewMode = 2;  // the registry's first view
+  Window().resize(1180, 720);
+  Window().show();
+  ASSERT_TRUE(ServeUntil([this] { return Window().isVisible(); }));
+  QApplication::processEvents();
+  auto* preview = dynamic_cast<TPreviewWidget*>(Find<QWidget>("Koordinaten"));
+  ASSERT_NE(preview, nullptr);
+  const TKoordinaten& k = preview->Koordinaten();
+  const int32_t right = preview->width() - 1;
+  const int32_t bottom = preview->height() - 1;
+  EXPECT_LE(k.LogX(0), 0.0);
+  EXPECT_GE(k.LogX(right), 300.0);
+  EXPECT_LE(k.LogY(bottom), 0.0);
+  EXPECT_GE(k.LogY(0), 200.0);
+  EXPECT_LT(k.LogX(right) - k.LogX(0), 2 * 300.0) << "the table fills the view";
+}

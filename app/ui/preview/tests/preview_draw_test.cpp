@@ -125,35 +125,42 @@ TEST_F(PreviewDrawTest, WithoutItsJobPictureThePreviewDrawsTheGridAndAxesAlone) 
 }
 
 // Without a job the preview fits the machine table, at the start as after a
-// refused load: the refused file's extents (here a job far off the table)
-// are not what the view fits.
+// refused load, in the table's view and in the job's view (the program's
+// first): the refused file's extents (here a job far off the table) are not
+// what the view fits, and the table's frame is drawn.
 TEST_F(PreviewDrawTest, AfterARefusedLoadThePreviewShowsTheTableAsAtTheStart) {
-  gViewMode = 0;
   for (const int32_t number : {param::NX, param::NY, param::ABNX, param::ABNY}) SetParameter(number, 0);
   for (const int32_t number : {param::MX, param::ABMX}) SetParameter(number, 300000);
   for (const int32_t number : {param::MY, param::ABMY}) SetParameter(number, 200000);
-  preview_->ShowJobPicture(false);  // the start: no job yet
-  const TPreviewView start = preview_->View();
-  EXPECT_LE(start.minX, 0.0);
-  EXPECT_GE(start.maxX, 300.0);
-  EXPECT_LE(start.minY, 0.0);
-  EXPECT_GE(start.maxY, 200.0);
-  EXPECT_LT(start.width, 2 * 300.0);
+  for (const int32_t mode : {0, 2}) {
+    SCOPED_TRACE("view mode " + std::to_string(mode));
+    gViewMode = mode;
+    ResetJobExtents();
+    preview_->ShowJobPicture(false);  // the start: no job yet
+    const TPreviewView start = preview_->View();
+    EXPECT_LE(start.minX, 0.0);
+    EXPECT_GE(start.maxX, 300.0);
+    EXPECT_LE(start.minY, 0.0);
+    EXPECT_GE(start.maxY, 200.0);
+    EXPECT_LT(start.width, 2 * 300.0);
+    EXPECT_EQ(Drawn(TCanvasOp::Rectangle).size(), 2U) << "the working area and the table";
 
-  BuildJob(dfHpgl, [] {
-    SelectTool(1);
-    Outline(900, 700, 40, 30);
-  });
-  preview_->ShowJobPicture(true);
-  FitAndRedraw();
-  ASSERT_GT(preview_->View().maxX, 900.0);
-  preview_->ShowJobPicture(false);  // the next file is refused
-  const TPreviewView refused = preview_->View();
-  EXPECT_DOUBLE_EQ(refused.minX, start.minX);
-  EXPECT_DOUBLE_EQ(refused.minY, start.minY);
-  EXPECT_DOUBLE_EQ(refused.width, start.width);
-  EXPECT_DOUBLE_EQ(refused.height, start.height);
-  EXPECT_TRUE(DrawnIn(TCanvasOp::Line, kToolRed).empty());
+    BuildJob(dfHpgl, [] {
+      SelectTool(1);
+      Outline(900, 700, 40, 30);
+    });
+    preview_->ShowJobPicture(true);
+    FitAndRedraw();
+    ASSERT_GT(preview_->View().maxX, 900.0);
+    preview_->ShowJobPicture(false);  // the next file is refused
+    const TPreviewView refused = preview_->View();
+    EXPECT_DOUBLE_EQ(refused.minX, start.minX);
+    EXPECT_DOUBLE_EQ(refused.minY, start.minY);
+    EXPECT_DOUBLE_EQ(refused.width, start.width);
+    EXPECT_DOUBLE_EQ(refused.height, start.height);
+    EXPECT_TRUE(DrawnIn(TCanvasOp::Line, kToolRed).empty());
+    EXPECT_EQ(Drawn(TCanvasOp::Rectangle).size(), 2U);
+  }
 }
 
 // One scale for X and Y: a 10 x 10 mm square is drawn square and the

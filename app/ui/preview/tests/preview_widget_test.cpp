@@ -117,10 +117,11 @@ TEST(PreviewWidgetTest, TheComponentFollowsItsSizeColoursThePanelsAndTakesTheMou
 
 // At the start, before any job, the preview shows the machine table as it
 // does after a refused load: the view fits the 300 x 200 mm table once the
-// widget has its size, not the component's first -10..28 x -10..10.
+// widget has its size, not the component's first -10..28 x -10..10, also in
+// the job's view, the program's first.
 TEST(PreviewWidgetTest, TheEmptyPreviewShowsTheMachineTable) {
   App();
-  gViewMode = 0;
+  gViewMode = 2;
   const struct {
     int32_t number, value;
   } table[] = {{param::NX, 0},    {param::NY, 0},    {param::MX, 300000},   {param::MY, 200000},
