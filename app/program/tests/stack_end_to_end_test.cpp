@@ -430,6 +430,13 @@ TEST_F(StackEndToEndTest, AJobPastTheTablesEndStopsAtTheLimitSwitchWithTheLimitE
   EXPECT_EQ(gMachineReferenced, 0);
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text, "Endschalter angefahren");
+  // The program read where the machine stopped: its position window and
+  // the next move start from there.
+  for (int axis = 0; axis < kAxes; ++axis) {
+    const int32_t step_um = (std::abs(tvlink::steps_to_units(1000, axis)) + 999) / 1000;
+    EXPECT_LE(std::abs(gMachinePos[axis] - tvlink::steps_to_units(tvlink::get_axis_position(axis), axis)), step_um)
+        << "axis " << axis;
+  }
 }
 
 // The program's position window shows where the machine stands after a job
