@@ -239,6 +239,38 @@ class StackEndToEndTest : public ::testing::Test {
     LoadConvertStep();
   }
 
+  // Runs the loaded job once; the fastest speed of Z going down and of X,
+  // each below the workpiece surface, in um/s over 500 ms of virtual time.
+  struct TCutSpeeds {
+    int32_t plunge_um_per_s = 0;
+    int32_t cut_um_per_s = 0;
+  };
+  TCutSpeeds RunJobMeasuringCuts(const SimMachineState& homed) {
+    const auto um = [&](const SimMachineState& m, int axis) {
+      return tvlink::steps_to_units(m.position[axis] - homed.position[axis], axis);
+    };
+    const int32_t surface_um = gParamTable[param::UZ].value;
+    std::vector<SimMachineState> samples;
+    int32_t ticks = 0;
+    onStep_ = [&] {
+      if (ticks++ % 100 == 0) samples.push_back(Machine());
+    };
+    gJobCopies = 0;
+    StateStackOp(soPush, psJob);
+    const bool ended = RunUntilGone(psJob, 600000);
+    onStep_ = nullptr;
+    EXPECT_TRUE(ended);
+    TCutSpeeds speeds;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+      const int32_t dz = um(samples[i], 2) - um(samples[i - 1], 2);
+      const int32_t dx = um(samples[i], 0) - um(samples[i - 1], 0);
+      if (um(samples[i], 2) <= surface_um) continue;
+      if (dz > 0) speeds.plunge_um_per_s = std::max(speeds.plunge_um_per_s, dz * 2);
+      if (dx > 0) speeds.cut_um_per_s = std::max(speeds.cut_um_per_s, dx * 2);
+    }
+    return speeds;
+  }
+
   platform::ScriptedMessageBoxes boxes_;
   std::optional<TTestProgram> program_;
   std::string programDir_;
@@ -352,33 +384,35 @@ TEST_F(StackEndToEndTest, ACamProgramsFeedsInMillimetresPerMinuteRunTheMovesThat
   const SimMachineState homed = Machine();
   gSentToController.clear();
   LoadJob("pocket.ngc", "G21 G90\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F150\nG1 X40 F600\nG0 Z5\nM30\n");
-  gJobCopies = 0;
-  // The fastest speed of Z down and of X, in um/s over 500 ms of virtual time.
-  const auto um = [&](const SimMachineState& m, int axis) {
-    return tvlink::steps_to_units(m.position[axis] - homed.position[axis], axis);
-  };
-  const int32_t surface_um = gParamTable[param::UZ].value;
-  std::vector<SimMachineState> samples;
-  int32_t ticks = 0;
-  onStep_ = [&] {
-    if (ticks++ % 100 == 0) samples.push_back(Machine());
-  };
-  StateStackOp(soPush, psJob);
-  ASSERT_TRUE(RunUntilGone(psJob, 600000));
-  onStep_ = nullptr;
+  const TCutSpeeds speeds = RunJobMeasuringCuts(homed);
   EXPECT_GOLDEN(torvik_test::TestData("golden/stack_cam_feeds.txt"), SentMotionLines());
+  EXPECT_NEAR(speeds.plunge_um_per_s, 2500, 250);
+  EXPECT_NEAR(speeds.cut_um_per_s, 10000, 1000);
+}
 
-  int32_t plunge_um_per_s = 0;
-  int32_t cut_um_per_s = 0;
-  for (std::size_t i = 1; i < samples.size(); ++i) {
-    const int32_t dz = um(samples[i], 2) - um(samples[i - 1], 2);
-    const int32_t dx = um(samples[i], 0) - um(samples[i - 1], 0);
-    // Down below the surface: the plunge; along X at depth: the cut.
-    if (dz > 0 && um(samples[i], 2) > surface_um) plunge_um_per_s = std::max(plunge_um_per_s, dz * 2);
-    if (dx > 0 && um(samples[i], 2) > surface_um) cut_um_per_s = std::max(cut_um_per_s, dx * 2);
+// The display unit mm/min changes no other speed on the shipped machine: an
+// HPGL job cuts at its tool's feed (10 mm/s), an ISEL NCP program at its
+// VEL in um/s.
+TEST_F(StackEndToEndTest, OnTheShippedMachineOtherFormatsKeepTheirSpeeds) {
+  UseShippedProgramParameters();
+  if (HasFatalFailure()) return;
+  ConnectAndHome();
+  if (HasFatalFailure()) return;
+  const SimMachineState homed = Machine();
+  struct Case {
+    const char* file;
+    const char* text;
+    int32_t cut_um_per_s;
+  } const cases[] = {
+      {"line.plt", "IN;SP1;PU0,0;PD1600,0;PU;SP0;\n", 10000},
+      {"line.ncp", "IMF_PBL_V10\nFASTVEL 20000\nFASTABS X0 Y0 Z5000\nVEL 5000\nMOVEABS X0 Y0 Z-1000\n"
+                   "MOVEABS X40000 Y0 Z-1000\nFASTABS X40000 Y0 Z5000\nPROGEND\n", 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    LoadJob(c.file, c.text);
+    EXPECT_NEAR(RunJobMeasuringCuts(homed).cut_um_per_s, c.cut_um_per_s, c.cut_um_per_s / 10);
   }
-  EXPECT_NEAR(plunge_um_per_s, 2500, 250);
-  EXPECT_NEAR(cut_um_per_s, 10000, 1000);
 }
 
 // The simulated machine ends where the shipped machine's table ends: each
