@@ -1,12 +1,18 @@
 // The real-time module on the real-time timer thread. BM_StepTiming: how late
 // each step write comes against its own tick's target (p50, p99, p99.9, max)
-// at 24,000 steps/s, the CPU the timer thread spends per second of stepping,
-// steps of X closer than their interval (bursts), underruns and the steps
-// commanded against those on the port; beside it, over the same window and
-// on a thread of the same priority, a loop that waits for each period the
-// way the timer thread waits for an expiry (sleep, then spin the last 50 us). Once
-// idle and once under a background load of two busy threads per core that
-// the benchmark starts and stops itself. BM_ContourJob runs a contour job
+// at 2,000, 8,000 and 24,000 steps/s, how many moves a real port would stop
+// per minute for a stall (stops_per_min: a step held back more than
+// kStallLimitSteps at its rate), the CPU the timer thread spends per second
+// of stepping, steps of X closer than their interval (bursts), underruns and
+// the steps commanded against those on the port; beside it, over the same
+// window and on a thread of the same priority, a loop that waits for each
+// period the way the timer thread waits for an expiry (sleep, then spin the
+// last 50 us), with the stops its lateness would have caused. Idle and under
+// a background load of two busy threads per core that the benchmark starts
+// and stops itself, each without and with real-time scheduling (rt 1:
+// TORVIK_REALTIME=1; skipped where the host refuses the FIFO policy). The
+// host's load average as the run began goes with the figures (other work on
+// the machine counts too). BM_ContourJob runs a contour job
 // through the controller's exports on the same stack (the simulated machine
 // behind the port) and measures each step write against the target time its
 // tick was scheduled for, beside a bare clock_nanosleep loop.
@@ -21,7 +27,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +51,7 @@
 #include "platform/clock.h"
 #include "platform/system_thread.h"
 #include "simkernel/sim_kernel.h"
+#include "steps/step_callback.h"
 #include "steps/step_queue.h"
 
 namespace {
@@ -83,6 +92,43 @@ double Percentile(std::vector<double> values, double fraction) {
 double Max(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
+
+// Lateness above the stall limit at the period: each a move a real port
+// would stop. As the step callback counts, a late one moves the schedule on.
+int64_t OverStallLimit(const std::vector<double>& late_us, int64_t period_100ns) {
+  const double limit_us = static_cast<double>(tvlink::kStallLimitSteps * period_100ns) / 10.0;
+  return std::count_if(late_us.begin(), late_us.end(), [limit_us](double late) { return late > limit_us; });
+}
+
+// The host's load average over the last minute, as /proc/loadavg says it.
+double HostLoadAverage() {
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
+}
+
+// TORVIK_REALTIME as the driver's open reads it, for one benchmark run.
+class RealTimeRequest {
+ public:
+  explicit RealTimeRequest(bool on) {
+    if (const char* value = std::getenv("TORVIK_REALTIME")) saved_ = value;
+    if (on) {
+      setenv("TORVIK_REALTIME", "1", 1);
+    } else {
+      unsetenv("TORVIK_REALTIME");
+    }
+  }
+  ~RealTimeRequest() {
+    if (saved_) {
+      setenv("TORVIK_REALTIME", saved_->c_str(), 1);
+    } else {
+      unsetenv("TORVIK_REALTIME");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
 
 void ReportLateness(benchmark::State& state, const char* prefix, const std::vector<double>& late_us) {
   const std::string name(prefix);
@@ -231,17 +277,26 @@ class StepWriteProbe final : public vemrel::PortBackend {
 };
 
 // Args: steps per second of X, seconds, background load (0 none, 1 two busy
-// threads per core). The step lateness against each tick's own target, with
-// the CPU the timer thread uses, beside the same-run baseline of a loop that
-// waits as the timer thread does; steps of X closer than their interval
-// (bursts), underruns, and the steps commanded against those on the port.
+// threads per core), real-time scheduling (0 not asked for, 1 asked for).
+// The step lateness against each tick's own target, the stalls a real port
+// would stop a move for, per minute, with the CPU the timer thread uses,
+// beside the same-run baseline of a loop that waits as the timer thread
+// does; steps of X closer than their interval (bursts), underruns, and the
+// steps commanded against those on the port.
 void BM_StepTiming(benchmark::State& state) {
   const auto rate = static_cast<uint32_t>(state.range(0));
   const int64_t duration_100ns = state.range(1) * 10'000'000;
   const bool loaded = state.range(2) != 0;
+  const bool real_time = state.range(3) != 0;
   g_interval = static_cast<uint32_t>(10'000'000 / (int64_t{rate} * kIntervalUnit_100ns));
   const int64_t period = int64_t{g_interval} * kIntervalUnit_100ns;
+  if (real_time && !platform::RealTimeSchedulingRefusal().empty()) {
+    state.SkipWithError("real-time scheduling is refused on this host");
+    return;
+  }
+  const RealTimeRequest request(real_time);
   for (auto _ : state) {
+    state.counters["host_load_1min"] = HostLoadAverage();
     std::optional<BackgroundLoad> load;
     if (loaded) load.emplace(2 * std::max(1u, std::thread::hardware_concurrency()));
     tvlink_test::DriverEnvironment environment;
@@ -312,9 +367,12 @@ void BM_StepTiming(benchmark::State& state) {
     state.counters["min_spacing_us"] = min_spacing_us;
     state.counters["interval_us"] = static_cast<double>(period) / 10.0;
     state.counters["schedule_slips"] = slips;
-    // On a real port each would stop the motion (error 18, 1460).
+    // On a real port each would stop the motion (error 18, 1460): a move
+    // stopped, the machine to be referenced again.
     state.counters["stalls"] = stalls;
+    state.counters["stops_per_min"] = wall_used > 0 ? stalls * 60.0 / wall_used : 0;
     state.counters["last_stall_us"] = last_stall_100ns / 10.0;
+    state.counters["stall_limit_us"] = static_cast<double>(tvlink::kStallLimitSteps * period) / 10.0;
     state.counters["underruns"] = g_underruns;
     state.counters["commanded_steps"] = static_cast<double>(g_commanded_steps.load());
     state.counters["port_steps"] = static_cast<double>(probe.Steps());
@@ -335,6 +393,8 @@ void BM_StepTiming(benchmark::State& state) {
 
     baseline_loop->Wait(platform::kInfiniteWait);
     ReportLateness(state, "base", baseline);
+    state.counters["base_stops_per_min"] =
+        wall_used > 0 ? static_cast<double>(OverStallLimit(baseline, period)) * 60.0 / wall_used : 0;
     const double base_p999 = Percentile(baseline, 0.999);
     const double base_max = Max(baseline);
     state.counters["p999_ratio"] = base_p999 > 0 ? Percentile(late, 0.999) / base_p999 : 0;
@@ -342,9 +402,8 @@ void BM_StepTiming(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StepTiming)
-    ->ArgNames({"rate", "s", "load"})
-    ->Args({24000, 10, 0})
-    ->Args({24000, 10, 1})
+    ->ArgNames({"rate", "s", "load", "rt"})
+    ->ArgsProduct({{2000, 8000, 24000}, {10}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -11,8 +11,9 @@
 
 namespace {
 
-// Where velinst was started, when that lies outside the Windows root.
+// Where velinst was started, when that has no Windows path.
 BVC::String gOutsideFolder;
+bool gStartedInsideRoot = false;
 
 class ConsoleBoxes final : public platform::MessageBoxService {
  public:
@@ -32,10 +33,11 @@ int main(int argc, char** argv) {
   // The kit folder the user runs velinst in is its current directory.
   const platform::StartFolder start = platform::AdoptStartFolder();
   if (start.windows_path.empty()) gOutsideFolder = start.host_path.c_str();
+  gStartedInsideRoot = start.place != platform::StartPlace::kOutsideRoot;
   const int code = BVC::WinMain(
       []() -> BVC::Application* {
         auto* setup = new velinst::BrenvoRuntimeSetup;
-        setup->setStartedOutsideRoot(gOutsideFolder);
+        setup->setStartedOutsideRoot(gOutsideFolder, gStartedInsideRoot);
         return setup;
       },
       argc, argv);

@@ -245,6 +245,7 @@ int32_t ControllerSim::CountLines(std::string_view prefix) const {
 
 void ControllerSim::ClearLog() {
   lines_.clear();
+  motionLines_.clear();
   transcript_.clear();
 }
 
@@ -377,9 +378,11 @@ void ControllerSim::Master(const std::string& line) {
       }
       return;
     }
+    case 'G':  // "@GZ": Z correction
+      if (argument.size() > 1 && Number(argument.substr(1)) != 0) motionLines_.push_back(line);
+      return Ack();
     case 'S':
     case 'R':
-    case 'G':  // "@GZ": Z correction
       return Ack();
     case 'E':
       return Reply("@E0");
@@ -535,6 +538,7 @@ void ControllerSim::Positioning(const std::string& line) {
       for (int32_t& position : positions) position = 0;
       return Ack();
     case 'H':
+      motionLines_.push_back(line);
       Ack();
       referenced = true;
       if (moveUnitsPerTick > 0) {
@@ -545,6 +549,7 @@ void ControllerSim::Positioning(const std::string& line) {
       return SendEvent(4);
     case 'E':
     case 'L':
+      motionLines_.push_back(line);
       Ack();
       if (moveUnitsPerTick > 0) return StartMove(line);
       return SendEvent(1);
@@ -561,6 +566,9 @@ void ControllerSim::Positioning(const std::string& line) {
 
 void ControllerSim::TakeJobLine(const std::string& line) {
   if (const int32_t error = JobLineError(line)) return Error(error);
+  if (std::string_view("VLK").find(line[0]) != std::string_view::npos || AxisIndex(line[0]) >= 0) {
+    motionLines_.push_back(line);
+  }
   jobBuffer_.push_back(line);
   if (jobBufferFull > 0 && !jobBufferStopped_ && JobLinesWaiting() >= jobBufferFull) {
     jobBufferStopped_ = true;
@@ -584,6 +592,7 @@ void ControllerSim::JogSpeedLine(const std::string& line) {
   if (line.size() < 2 || line[0] != '!') return;
   const int32_t axis = AxisIndex(line[1]);
   if (axis >= 0 && axis < 3) JobNumber(line, 2, jogSpeeds_[axis]);
+  if (axis >= 0 && axis < 3 && jogSpeeds_[axis] != 0) motionLines_.push_back(line);
 }
 
 // "@B": the motion stops and the waiting lines are dropped.

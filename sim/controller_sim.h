@@ -73,6 +73,13 @@ class ControllerSim {
     config[35] = 1;
     inputs[221] = {0x379, 6, 0};
   }
+  // The digitizing option (configuration 486) with its probe on input 221,
+  // which configuration 35 watches.
+  void AddDigitizingProbe() {
+    config[486] = 1;
+    config[35] = 1;
+    inputs[221] = {0x379, 6, 0};
+  }
   // A controller that keeps the machine parameters answers "&V n" and takes "#V n,v".
   bool keepsParameters = false;
   std::map<int32_t, int32_t> parameters;
@@ -172,6 +179,10 @@ class ControllerSim {
   // Lines whose text begins with prefix.
   int32_t CountLines(std::string_view prefix) const;
   int32_t StoreCount() const { return stores_; }  // "#W" lines taken
+  // The host lines that set an axis moving as this controller took them: a
+  // positioning move or homing (mode 1), a jog speed other than 0 (mode 4), a
+  // moving line of a job (mode 2) and a Z correction other than 0.
+  const std::vector<std::string>& MotionLines() const { return motionLines_; }
   int32_t JobLinesWaiting() const { return static_cast<int32_t>(jobBuffer_.size()); }
   void ClearLog();
 
@@ -196,6 +207,7 @@ class ControllerSim {
 
   std::string pending_;  // bytes of the host line being received
   std::vector<std::string> lines_;
+  std::vector<std::string> motionLines_;
   std::vector<std::string> transcript_;
   int32_t stores_ = 0;
   int32_t jogSpeeds_[3] = {};

@@ -2,11 +2,13 @@
 // main program by hand, taking screenshots or the program's scripted tests:
 // prints the device to point TORVIK_COM1 at, then answers until it is
 // terminated, and then prints what it received and sent (its transcript).
-//   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe] [--length-sensor] [--referenced]
+//   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe] [--length-sensor]
+//                      [--digitizing] [--referenced]
 //                      [--reference-switches] [--moves <units per ms>]
 //                      [--silent-after <line>] [--hood-opens-after <line>] [--hood-open]
 //                      [--error-reply <line>=<error>] [--moving-after <line>]
-// --reference-switches assigns the reference switches of X, Y and Z (inputs
+// --digitizing offers the digitizing option with its probe; --reference-switches
+// assigns the reference switches of X, Y and Z (inputs
 // 235 to 237), so that the program offers homing; --moves makes the positions
 // follow the moves (see ControllerSim::moveUnitsPerTick); --silent-after
 // breaks the reply path once that line (without its CR) has been answered,
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--tool-changer") == 0) sim.config[495] = 1;
     if (std::strcmp(argv[i], "--probe") == 0) sim.config[491] = 1;
     if (std::strcmp(argv[i], "--length-sensor") == 0) sim.AddLengthSensor();
+    if (std::strcmp(argv[i], "--digitizing") == 0) sim.AddDigitizingProbe();
     if (std::strcmp(argv[i], "--referenced") == 0) sim.referenced = true;
     if (std::strcmp(argv[i], "--reference-switches") == 0) sim.AssignReferenceSwitches();
     if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc) sim.moveUnitsPerTick = std::atoi(argv[++i]);

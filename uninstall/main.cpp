@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <new>
 
-#include "uninstall_command_line.h"
-#include "uninstall_windows.h"
+#include "uninstall/core/uninstall_command_line.h"
+#include "uninstall/core/uninstall_windows.h"
 
 #ifdef RETRAX_WITH_WINDOWS
 #include <QApplication>
 
 #include "platform/message_box.h"
-#include "qt_uninstall_windows.h"
+#include "uninstall/qt/qt_uninstall_windows.h"
 #endif
 
 namespace {

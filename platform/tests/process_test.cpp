@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/start_folder.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
 #include "windows_root_for_test.h"
@@ -115,6 +116,43 @@ TEST_F(ProcessTest, WaitByIdTimesOutWhileTheProcessRunsAndSeesItsEnd) {
   // Reaped: the id no longer names a process.
   EXPECT_EQ(ProcessHandle::Open(id), nullptr);
   EXPECT_EQ(LastError(), kErrorInvalidParameter);
+}
+
+// Only a drive folder of the root ("<root>/c/...") has a Windows path; the
+// root's own folder and the folders beside the drives are inside the root
+// without one; a sibling whose name starts with the root's is outside.
+TEST(StartFolderTest, OnlyTheRootsDriveFoldersHaveWindowsPaths) {
+  struct Case {
+    const char* folder;
+    StartPlace place;
+    const char* windows_path;
+  };
+  const Case cases[] = {
+      {"/w/root/c", StartPlace::kOnDrive, "C:\\"},
+      {"/w/root/c/Kits/One", StartPlace::kOnDrive, "C:\\Kits\\One"},
+      {"/w/root/d/x", StartPlace::kOnDrive, "D:\\x"},
+      {"/w/root/z", StartPlace::kOnDrive, "Z:\\"},
+      {"/w/root", StartPlace::kInRootOffDrive, ""},
+      {"/w/root/hives", StartPlace::kInRootOffDrive, ""},
+      {"/w/root/cx/y", StartPlace::kInRootOffDrive, ""},
+      {"/w/root/C/x", StartPlace::kInRootOffDrive, ""},
+      {"/w/root/1", StartPlace::kInRootOffDrive, ""},
+      {"/w/root/`", StartPlace::kInRootOffDrive, ""},
+      {"/w/root/{", StartPlace::kInRootOffDrive, ""},
+      {"/w/root2/c", StartPlace::kOutsideRoot, ""},
+      {"/w/roo", StartPlace::kOutsideRoot, ""},
+      {"/w", StartPlace::kOutsideRoot, ""},
+      {"/elsewhere/c", StartPlace::kOutsideRoot, ""},
+  };
+  for (const char* root : {"/w/root", "/w/root/"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(root) + " " + c.folder);
+      const StartFolder start = PlaceOfFolder(c.folder, root);
+      EXPECT_EQ(start.place, c.place);
+      EXPECT_EQ(start.windows_path, c.windows_path);
+      EXPECT_EQ(start.host_path, c.folder);
+    }
+  }
 }
 
 }  // namespace

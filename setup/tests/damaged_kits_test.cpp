@@ -146,13 +146,55 @@ TEST_F(DamagedKitsTest, NoInfFileFoundIsAnErrorNotASuccess) {
             "[ReturnValues]\r\nError=0x101e0000\r\nMessage=\"Cannot find INF file *.inf.\"\r\n\r\n");
 }
 
+// A NUL byte in an INF file is damage: the run names the file and the line,
+// installs nothing of it (neither the line's halves nor the lines around
+// it), and fails; the same in a file the kit includes, whose including file
+// is installed.
+TEST_F(DamagedKitsTest, AnInfLineWithANulByteRefusesTheFile) {
+  using namespace std::string_literals;
+  const std::string head = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n";
+  system_.put("kit/tool.txt", "tool");
+  system_.put("kit/kit.txt", "kit");
+  putKit(head + "[Install]\nCopyFiles=Files\nAddReg=Values\n\n[Files]\ntool.txt\n\n"
+                "[Values]\nHKLM,SOFTWARE\\Kit,A,0,1\0\nHKLM,SOFTWARE\\Kit,B,0,2\n"s);
+  const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"});
+  EXPECT_EQ(run.status, 6) << run.output;
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x10060000\r\nMessage=\"INF file C:\\kit\\kit.inf is damaged: line 15 holds a "
+            "NUL byte. Nothing of the file is installed.\"\r\n\r\n");
+  EXPECT_FALSE(fs::exists(system_.host("App/tool.txt")));
+  platform::RegValueData value;
+  for (const char* name : {"A", "B"}) {
+    EXPECT_EQ(system_.registry().QueryValue(platform::RegHive::LocalMachine, "SOFTWARE\\Kit", name, value),
+              platform::RegResult::NotFound)
+        << name;
+  }
+
+  // The NUL in the line that names the dialect: still this dialect's damaged file, not an older kit.
+  putKit("[Version]\nBvVersion=8\0\n\n[Install]\nCopyFiles=Files\n\n[Files]\ntool.txt\n"s);
+  EXPECT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}).status, 6);
+  EXPECT_NE(system_.contents("ret.txt").find("line 2 holds a NUL byte"), std::string::npos);
+  EXPECT_FALSE(fs::exists(system_.host("App/tool.txt")));
+
+  system_.put("kit/more.inf", head + "[Install]\nCopyFiles=More\n\n[More]\nkit.txt\0\n"s);
+  putKit(head + "[Install]\nInclude=more.inf\nCopyFiles=Files\n\n[Files]\ntool.txt\n");
+  const ChildResult included = velinst({"/D:C:\\kit", "kit.inf", "/F:C:\\ret.txt"});
+  EXPECT_EQ(included.status, 6);
+  // An error of the run, as a missing included file is: the rest of the run goes on.
+  EXPECT_EQ(included.output, "Brenvo Setup: Errors occurred during the installation of the software!\n");
+  EXPECT_NE(system_.contents("ret.txt").find("more.inf is damaged: line 11 holds a NUL byte"), std::string::npos)
+      << system_.contents("ret.txt");
+  EXPECT_EQ(system_.contents("App/tool.txt"), "tool");
+  EXPECT_FALSE(fs::exists(system_.host("App/kit.txt")));
+}
+
 // A "Strings" value that refers to itself never resolves: its entry is left
 // out and the run ends with the error in the log and the return file.
 TEST_F(DamagedKitsTest, ASelfReferringStringIsAnError) {
   putKit(
       "[Version]\nBvVersion=8\n\n[Strings]\nLoop=x%Loop%\nGood=fine\n\n"
       "[Install]\nAddReg=Values\n\n"
-      "[Values]\nHKLM,SOFTWARE\\Kit,Bad,0,%Loop%\nHKLM,SOFTWARE\\Kit,Good,0,%Good%\n");
+      "[Values]\nHKLM,SOFTWARE\\Kit,Bad,0,%Loop%\nHKLM,SOFTWARE\\Kit,Good,0,%Good%\nHKLM,SOFTWARE\\Kit,Bad2,0,%Loop%\n");
   const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt", "/L:C:\\setup.log"});
   EXPECT_EQ(run.status, 6) << run.output;  // the exit status follows the return file
   const std::string error =
@@ -163,8 +205,12 @@ TEST_F(DamagedKitsTest, ASelfReferringStringIsAnError) {
             std::string::npos)
       << system_.contents("setup.log");
   platform::RegValueData value;
-  EXPECT_EQ(system_.registry().QueryValue(platform::RegHive::LocalMachine, "SOFTWARE\\Kit", "Bad", value),
-            platform::RegResult::NotFound);
+  // Every entry with the text is left out, not only the first.
+  for (const char* name : {"Bad", "Bad2"}) {
+    EXPECT_EQ(system_.registry().QueryValue(platform::RegHive::LocalMachine, "SOFTWARE\\Kit", name, value),
+              platform::RegResult::NotFound)
+        << name;
+  }
   EXPECT_EQ(system_.registry().QueryValue(platform::RegHive::LocalMachine, "SOFTWARE\\Kit", "Good", value),
             platform::RegResult::Ok);
 }

@@ -104,43 +104,69 @@ TEST_F(InfTest, ASelfReferenceStopsAfterTheCappedRoundsAndIsReported) {
   EXPECT_NE(BVC::lastErrorReport().text.find("stopped after 64 rounds"), std::string::npos);
 }
 
-// The cap is on how deep references nest, not on how many a value has.
+// The cap is on how deep references nest, not on how many a value has; each
+// cap that stops a substitution is named as the reason, and only a cycle is
+// said to refer to itself.
 TEST(InfSubstitutionTest, ManyReferencesResolveAndOnlyDeepOrRunawayOnesStop) {
   platform::WindowsSystemForTest system;
   InfProfile inf;
-  std::string chain;  // N0 refers to N1, ..., N62 to N63, which is plain
-  for (int index = 0; index < 63; ++index) {
-    chain += "N" + std::to_string(index) + "=%N" + std::to_string(index + 1) + "%\n";
-  }
-  std::string doubling;  // each level twice the next: 2^40 references in all
-  for (int index = 0; index < 40; ++index) {
-    doubling += "D" + std::to_string(index) + "=%D" + std::to_string(index + 1) + "%%D" + std::to_string(index + 1) + "%\n";
-  }
-  readText(inf, "[Strings]\nOne=1\n" + chain + "N63=end\nDeep=%N0%\n" + doubling);
+  const auto chain = [](const std::string& prefix, int levels, const std::string& last) {
+    std::string lines;  // prefix0 refers to prefix1, ..., the last one is plain
+    for (int index = 0; index < levels - 1; ++index) {
+      lines += prefix + std::to_string(index) + "=%" + prefix + std::to_string(index + 1) + "%\n";
+    }
+    return lines + prefix + std::to_string(levels - 1) + "=" + last + "\n";
+  };
+  const auto doubling = [](const std::string& prefix, int levels, const std::string& last) {
+    std::string lines;  // each level twice the next
+    for (int index = 0; index < levels - 1; ++index) {
+      const std::string next = "%" + prefix + std::to_string(index + 1) + "%";
+      lines += prefix + std::to_string(index) + "=" + next + next + "\n";
+    }
+    return lines + prefix + std::to_string(levels - 1) + "=" + last + "\n";
+  };
+  readText(inf, "[Strings]\nOne=1\n" + chain("N", 64, "end") + "Deep=%N0%\n" + chain("M", 71, "end") +
+                    chain("C", 70, "%C0%") + "Ring=%Deep%%C0%\n" + doubling("D", 41, "D40") +
+                    doubling("L", 20, std::string(1000, 'x')) + doubling("Q", 70, "q"));
   const auto repeated = [](int count) {
     std::string text;
     for (int index = 0; index < count; ++index) text += "%One%";
     return text;
   };
+  const std::string selfReferring = "\"Strings\" refer to themselves";
   const struct {
     std::string text;
-    std::string expected;
-    bool resolves;
+    std::string expected;  // the substitution, when it resolves
+    std::string reason;    // empty when it resolves
   } cases[] = {
-      {repeated(64), std::string(64, '1'), true},
-      {repeated(65), std::string(65, '1'), true},
-      {repeated(1000), std::string(1000, '1'), true},
-      {"%N0%", "end", true},        // 64 references nested
-      {"%Deep%", "%Deep%", false},  // one level more
-      {"%D0%", "", false},
+      {repeated(64), std::string(64, '1'), ""},
+      {repeated(65), std::string(65, '1'), ""},
+      {repeated(1000), std::string(1000, '1'), ""},
+      {"%N0%", "end", ""},  // 64 references nested
+      {"%Deep%", "", "\"Strings\" nest deeper than 64 levels"},  // one level more
+      {"%M0%", "", "\"Strings\" nest deeper than 64 levels"},    // a correct chain of 71
+      {"%C0%", "", selfReferring},                               // a cycle of 70
+      {"%Ring%", "", "\"Strings\" nest deeper than 64 levels"},  // the first reference stopped gives the reason
+      {"%Q0%", "", "\"Strings\" nest deeper than 64 levels"},    // a name met again, but on another branch
+      {repeated(4096), std::string(4096, '1'), ""},
+      {repeated(4097), "", "\"Strings\" expand to more than 4096 references"},
+      {"%D0%", "", "\"Strings\" expand to more than 4096 references"},
+      {"%L0%", "", "\"Strings\" expand to more than 65536 characters"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
     const std::string result = inf.substitute(c.text.c_str(), false, false).text();
-    if (c.resolves) {
-      EXPECT_EQ(result, c.expected) << c.text;
+    const auto unresolved = inf.takeUnresolvedTexts();
+    if (c.reason.empty()) {
+      EXPECT_EQ(result, c.expected);
+      EXPECT_TRUE(unresolved.empty());
+      continue;
     }
-    const std::vector<std::string> unresolved = inf.takeUnresolvedTexts();
-    EXPECT_EQ(unresolved.empty(), c.resolves) << c.text;
+    ASSERT_EQ(unresolved.size(), 1u);
+    EXPECT_EQ(unresolved[0].text, c.text);
+    EXPECT_EQ(unresolved[0].reason, c.reason);
+    EXPECT_EQ(BVC::lastErrorReport().text.rfind(c.reason + ": substitution of '" + c.text + "' stopped", 0), 0u)
+        << BVC::lastErrorReport().text;
   }
 }
 

@@ -124,6 +124,12 @@ TEST_F(FilesTest, RenamingAndClearingDirectories) {
   }
   EXPECT_EQ(imp().renameFile("C:\\x\\a.dll", "C:\\x\\b.dll"), 0u);
   EXPECT_EQ(system_.contents("x/b.dll"), "a");
+  // A folder cannot be opened as a file for writing: a rename of files leaves it as it is.
+  system_.put("x/sub/keep.txt", "k");
+  EXPECT_EQ(imp().renameFile("C:\\x\\sub", "C:\\x\\moved"), velinst::BVERROR_FUNCTION_DENIED);
+  EXPECT_EQ(system_.contents("x/sub/keep.txt"), "k");
+  EXPECT_FALSE(fs::exists(system_.host("x/moved")));
+  fs::remove_all(system_.host("x/sub"));
 
   const struct {
     const char* directory;

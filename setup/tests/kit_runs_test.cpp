@@ -3,6 +3,7 @@
 // folder it is started in), what it says when the system's INF engine is
 // missing, and how the outcome of a run reaches an unattended caller through
 // the exit status as well as the return file.
+#include <velinst/cabinet.h>
 #include <velinst/setup_application.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/windows_files.h"
+#include "platform/windows_path.h"
 #include "support/child_program.h"
 #include "support/temp_folder.h"
 #include "platform/tests/windows_system_for_test.h"
@@ -69,6 +71,71 @@ TEST_F(KitRunsTest, AFileMaskCopiesFromTheKitFolderGivenByD) {
   EXPECT_EQ(system_.contents("ret.txt"), kOk);
 }
 
+// A mask that matches nothing in the kit folder given by /D copies nothing
+// from the folder velinst was started in: the kit's files are missing, and
+// the run says so as it does for a missing source file.
+TEST_F(KitRunsTest, AFileMaskCopiesFromTheKitFoldersOnly) {
+  initRoot();
+  system_.put("Start/stray.txt", "stray");
+  system_.put("kit/kit.inf",
+              "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+              "[Install]\nCopyFiles=Files\n\n[Files]\n*.txt\n");
+  // No match in the /D folder: nothing is copied, not even from where velinst was started.
+  const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}, system_.host("Start"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(exists("C:\\App\\stray.txt"));
+  EXPECT_EQ(system_.contents("ret.txt"), kOk);
+
+  // Without /D the kit is the start folder: a mask matches there.
+  system_.put("kit/kit.txt", "kit");
+  const ChildResult complete = velinst({"/Q", "/F:C:\\ret.txt"}, system_.host("kit"));
+  EXPECT_EQ(complete.status, 0) << complete.output;
+  EXPECT_EQ(system_.contents("App/kit.txt"), "kit");
+  EXPECT_EQ(system_.contents("ret.txt"), kOk);
+
+  // Of several /D folders, the first that holds a match gives the files.
+  fs::remove(system_.host("App/kit.txt"));
+  fs::create_directories(system_.host("other"));
+  const ChildResult second =
+      velinst({"/D:C:\\other", "/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}, system_.host("Start"));
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(system_.contents("App/kit.txt"), "kit");
+  EXPECT_FALSE(exists("C:\\App\\stray.txt"));
+}
+
+// A run killed half-way leaves its folders in TEMP (its own and the
+// cabinet's); the next run removes them, and leaves none of its own.
+TEST_F(KitRunsTest, AKilledRunsTempFoldersGoWithTheNextRun) {
+  initRoot();
+  system_.put("kit/kit.cab", velinst::StoredCabinetBytes({{"tool.txt", "tool"}}));
+  // The kit's own program, run after the copies (rank 150), ends velinst as kill -9 would.
+  system_.put("kit/killer.exe", "#!/bin/sh\nkill -9 $PPID\n");
+  fs::permissions(system_.host("kit/killer.exe"), fs::perms::owner_all);
+  system_.put("kit/kit.inf",
+              "[Version]\nBvVersion=8\n\n[SourceDisksNames]\n1=\"Kit disk\",kit.cab,\n\n"
+              "[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+              "[Install]\nCopyFiles=Files\nUserExec=150,C:\\kit\\killer.exe\n\n[Files]\ntool.txt,,,1\n");
+  const fs::path temp = platform::HostPathOf(platform::TempPath());
+  const auto runEntries = [&temp] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp)) {
+      if (entry.path().filename().string().starts_with("BV_")) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
+  const ChildResult killed = velinst({"/D:C:\\kit", "kit.inf", "/Q"});
+  ASSERT_NE(killed.status, 0) << killed.output;
+  ASSERT_EQ(system_.contents("App/tool.txt"), "tool");  // killed after the cabinet was extracted
+  ASSERT_FALSE(runEntries().empty());                    // what the kill left
+
+  system_.put("kit/kit.inf",
+              "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+              "[Install]\nAddReg=Values\n\n[Values]\nHKLM,SOFTWARE\\Kit,Done,0,1\n");
+  const ChildResult next = velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"});
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_EQ(runEntries(), std::vector<std::string>{});
+}
+
 // The folder velinst is started in is its current directory: a kit there
 // installs by its name, and a relative return file lands beside it.
 TEST_F(KitRunsTest, AKitInTheFolderVelinstIsStartedInUnderTheRoot) {
@@ -115,6 +182,28 @@ TEST_F(KitRunsTest, AKitOutsideTheWindowsRootIsRefusedWithItsReason) {
   EXPECT_EQ(named.status, 0) << named.output;
   EXPECT_EQ(system_.contents("App/tool.txt"), "tool");
   EXPECT_EQ(system_.contents("ret.txt"), kOk);
+}
+
+// The root's own folder is inside the Windows root, yet on none of its
+// drives: velinst started there says so (not "outside"), puts no return
+// file there and installs nothing; named by /D the kit installs.
+TEST_F(KitRunsTest, StartedInTheRootsOwnFolderVelinstSaysItIsInsideButOffTheDrives) {
+  initRoot();
+  system_.put("kit/kit.inf",
+              "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+              "[Install]\nCopyFiles=Files\n\n[Files]\ntool.txt\n");
+  system_.put("kit/tool.txt", "tool");
+  const ChildResult run = velinst({"kit.inf", "/Q", "/F:ret.txt"}, system_.folder());
+  EXPECT_EQ(run.status, 6) << run.output;
+  EXPECT_NE(run.output.find("inside the Windows root"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("in no folder of its drives"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("outside"), std::string::npos) << run.output;
+  EXPECT_FALSE(exists("C:\\App\\tool.txt"));
+  EXPECT_FALSE(fs::exists(system_.folder() / "ret.txt"));  // the relative return file has no place
+
+  const ChildResult named = velinst({"/D:C:\\kit", "/Q", "/F:C:\\ret.txt"}, system_.folder());
+  EXPECT_EQ(named.status, 0) << named.output;
+  EXPECT_EQ(system_.contents("App/tool.txt"), "tool");
 }
 
 // An older INF file hands the rest of its start section to the system's INF

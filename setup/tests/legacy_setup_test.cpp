@@ -292,4 +292,44 @@ TEST_F(LegacySetupTest, TheSerialDriverIsSwitchedOnAgainAfterARun) {
   EXPECT_EQ(imagePath(), "system32\\serial.sys");
 }
 
+// "ActivateSerial" in the start section decides the serial driver's switch
+// after a run, whatever it was before: "0" leaves it off, any other value
+// switches it on; without the key the run leaves it as it found it.
+TEST_F(LegacySetupTest, ActivateSerialDecidesTheSerialDriverAfterARun) {
+  std::ofstream(platform::HostPathOf(std::string(kSystem) + "serial.sys"), std::ios::binary)
+      << pe_fixture::ImageWithVersionText(u"CompanyName", u"Brenvo Software GmbH");
+  BVC::RegKey key(&BVC::RegKey::root(BVC::RegKey::kLocalMachine), "System\\CurrentControlSet\\Services\\Serial");
+  key.open(true);
+  const auto setOn = [&key](bool on) {
+    BVC::RegValue value(key, "ImagePath");
+    value.setString(on ? "system32\\serial.sys" : "system32\\drivers\\serial.sys");
+    value.write();
+  };
+  const auto isOn = [&key] {
+    BVC::RegValue value(key, "ImagePath");
+    const char* text = value.getString();
+    return text != nullptr && std::string(text) == "system32\\serial.sys";
+  };
+  const std::string inf = velinst_test::hostFileBytes(torvik_test::TestData("fixtures/legacy/bvold.inf"));
+  const std::size_t section = inf.find('\n', inf.find("[Install.nt]"));  // the line after the header
+  ASSERT_NE(section, std::string::npos);
+  const struct {
+    const char* line;  // inserted into the start section
+    bool onBefore;
+    bool onAfter;
+  } cases[] = {
+      {"", true, true},   {"", false, false},  {"ActivateSerial=0\n", true, false},
+      {"ActivateSerial=1\n", false, true},    {"ActivateSerial=yes\n", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + (c.onBefore ? " on before" : " off before"));
+    std::string kit = inf;
+    kit.insert(section + 1, c.line);
+    system_.put("kit/bvold.inf", kit);
+    setOn(c.onBefore);
+    EXPECT_EQ(legacy({"bvold.inf", "Install", "nomsg"}), 0u);
+    EXPECT_EQ(isOn(), c.onAfter);
+  }
+}
+
 }  // namespace

@@ -33,6 +33,36 @@ TEST(ProfileReadTest, TypesEachLineByItsValue) {
                                       "g|int:0", "h|text:-5", "i|int:0", "j|int:2147483647"}));
 }
 
+// A NUL byte is no text: the line that holds one is left out whole and
+// counted, never cut at the NUL or split into two lines there; the lines
+// around it are read as they are.
+TEST(ProfileReadTest, ALineWithANulByteIsLeftOutWholeAndCounted) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    std::vector<std::string> items;
+    std::vector<int> nulLines;
+  } cases[] = {
+      {"[S]\na=1\nb=x\0c=9\nd=4\n"s, {"a|int:1", "d|int:4"}, {3}},
+      {"[S]\n\0e=5\nf=6"s, {"f|int:6"}, {2}},
+      {"[S]\r\ng=7\0\r\nh=8\r\n"s, {"h|int:8"}, {2}},
+      {"[S]\ni=9\n\0\0\n\0"s, {"i|int:9"}, {3, 4}},
+      {"[S\0T]\nj=1\n"s, {}, {1}},
+      {"[S]\nk=2\n", {"k|int:2"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    std::string bytes = c.bytes;
+    BVC::Buffer buffer(bytes.data(), static_cast<std::int32_t>(bytes.size()), -1);
+    BVC::ITxtStream stream(&buffer);
+    Profile profile;
+    profile.read(stream);
+    EXPECT_EQ(sectionItems(profile, "S"), c.items);
+    EXPECT_EQ(profile.nulLines(), c.nulLines);
+    EXPECT_EQ(profile.findSection("T"), nullptr);
+  }
+}
+
 TEST(ProfileReadTest, TrimsOnlyTheBlanksBesideTheEqualSign) {
   Profile profile;
   readText(profile, "[S]\n  key \t=\t value  \n");

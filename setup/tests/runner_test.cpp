@@ -166,6 +166,9 @@ TEST_F(RunnerTest, ReportsEachPrimitiveAsMessageNoticeOrError) {
        0x101e0001, "    Error 101e0001: File 'C:\\s\\a.txt' not found.\r\n", "File 'C:\\s\\a.txt' not found.", true},
       {"service missing", 0x10152424, [](InfInstaller& r) { return r.deleteService("bvdrv", false); }, 0x100b0000,
        "    Kernel 'bvdrv' does not exist yet.\r\n", "Kernel 'bvdrv' does not exist yet.", false},
+      // Stopping a service that is not running fails with 1062: nothing to stop, as when it is missing.
+      {"service not running", 0x10153426, [](InfInstaller& r) { return r.deleteService("bvdrv", false); }, 0x100b0000,
+       "    Kernel 'bvdrv' does not exist yet.\r\n", "Kernel 'bvdrv' does not exist yet.", false},
       {"service stops after reboot", 0x1015341c, [](InfInstaller& r) { return r.deleteService("bvdrv", false); },
        0x1015341c, "    Kernel 'bvdrv' will be stopped after reboot.\r\n",
        "Kernel 'bvdrv' will be stopped after reboot.", false},
@@ -189,6 +192,12 @@ TEST_F(RunnerTest, ReportsEachPrimitiveAsMessageNoticeOrError) {
       {"link refused", 0x10180000, [](InfInstaller& r) { return r.createLink("C:\\t.exe", "Tool", "C:\\l.lnk", ""); },
        0x10180000, "    Error 10180000: Cannot create link 'Tool' to file 'C:\\t.exe'.\r\n",
        "Cannot create link 'Tool' to file 'C:\\t.exe'.", true},
+      {"link without description", 0, [](InfInstaller& r) { return r.createLink("C:\\t.exe", "", "C:\\l.lnk", ""); },
+       0, "", "Creating link 'C:\\l.lnk' to file 'C:\\t.exe'", false},
+      {"link without description refused", 0x10210000,
+       [](InfInstaller& r) { return r.createLink("C:\\t.exe", "", "C:\\l.lnk", ""); }, 0x10210000,
+       "    Error 10210000: Cannot create link 'C:\\l.lnk' to file 'C:\\t.exe'.\r\n",
+       "Cannot create link 'C:\\l.lnk' to file 'C:\\t.exe'.", true},
       {"kernel started", 0, [](InfInstaller& r) { return r.createService("bvdrv", "d", "C:\\b.sys", 0, false, {}); }, 0,
        "", "Starting kernel: bvdrv", false},
       {"kernel cannot start", 0x10145002,
@@ -416,6 +425,13 @@ TEST(InstallerActionRules, VersionCheck) {
   EXPECT_TRUE(velinst::needsVersionCheck("C:\\x\\tool.exe.bak"));
   EXPECT_TRUE(velinst::needsVersionCheck("C:\\X\\DRIVER.SYS"));
   EXPECT_TRUE(velinst::needsVersionCheck("C:\\lib.dll\\notes.txt"));
+  // Each kind of image, in either case; near misses are not images.
+  for (const char* image : {"a.dll", "a.sys", "a.vxd", "a.exe", "A.DLL", "A.SYS", "A.VXD", "A.EXE"}) {
+    EXPECT_TRUE(velinst::needsVersionCheck(BVC::String("C:\\x\\") + image)) << image;
+  }
+  for (const char* other : {"a.dl", "a.sy", "a.vx", "a.ex", "a.vdx", "adll", "a.inf"}) {
+    EXPECT_FALSE(velinst::needsVersionCheck(BVC::String("C:\\x\\") + other)) << other;
+  }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "platform/message_box.h"
 #include "platform/service_manager.h"
 #include "platform/special_folders.h"
+#include "platform/system_restart.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 #include "platform/windows_version.h"
@@ -86,6 +89,7 @@ class SetupProgramTest : public ::testing::Test {
 };
 
 TEST_F(SetupProgramTest, InstallsAKitFromItsCabinetAndRemovesItAgain) {
+  system_.put("setup.log", "the log of an earlier run\r\n");  // a run's log starts afresh
   ASSERT_EQ(velinst({"/V", "/L:C:\\setup.log", "/F:C:\\ret.txt"}), 0);
 
   const std::string drivers = "C:\\WINDOWS\\system32\\drivers\\";
@@ -233,6 +237,40 @@ TEST_F(SetupProgramTest, AnOlderInfFileGoesToTheLegacySetup) {
 TEST_F(SetupProgramTest, NomsgEndsARunThatNeedsARestartSilently) {
   ASSERT_EQ(velinst({"/Q"}), 0);
   EXPECT_EQ(velinst({"kit.inf", "Uninstall", "nomsg"}), 0x10240000);
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+// A run's folders in TEMP (its own, the cabinet's) go at its end; those a
+// killed run left (claimed, the claim no longer held) go at the start of the
+// next run, while a folder without a claim stays.
+TEST_F(SetupProgramTest, ARunRemovesTheTempFoldersOfKilledRunsAndLeavesNoneOfItsOwn) {
+  const std::filesystem::path temp = platform::HostPathOf(platform::TempPath());
+  std::filesystem::create_directories(temp / "BV_DEAD" / "cab");
+  std::ofstream(temp / "BV_DEAD" / "cab" / "kit.inf") << "left by a killed run";
+  std::ofstream(temp / "BV_DEAD.lock") << "4242\n";
+  std::filesystem::create_directories(temp / "BV_KEEP");
+  const auto runFolders = [&temp] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+      if (entry.path().filename().string().starts_with("BV_")) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(velinst({"/Q", "/F:C:\\ret.txt"}), 0);
+  EXPECT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+  EXPECT_EQ(runFolders(), std::vector<std::string>{"BV_KEEP"});
+}
+
+// Quiet, a run that needs a restart asks for it without a question, and the
+// return file says so: the caller learns why the machine goes down.
+TEST_F(SetupProgramTest, AQuietRunThatNeedsARestartSaysSoInTheReturnFileAndRestarts) {
+  ASSERT_EQ(velinst({"/Q"}), 0);
+  EXPECT_TRUE(platform::SystemRestartRequests().empty());
+  EXPECT_EQ(velinst({"kit.inf", "Uninstall", "/Q", "/F:C:\\ret.txt"}), 0x10240000);  // as the return file says
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x10240000\r\nMessage=\"Velinst will restart the system now!\"\r\n\r\n");
+  EXPECT_EQ(platform::SystemRestartRequests().size(), 1u);
   EXPECT_TRUE(boxes_.Shown().empty());
 }
 

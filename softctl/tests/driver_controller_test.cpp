@@ -256,6 +256,30 @@ TEST_F(DriverControllerTest, AStallOnTheSimulatedMachineStaysAWarning) {
   }));
 }
 
+// The link closed while the cycle thread works through lines and a move,
+// with "@" lines and the starts of lines sent after the last cycle: the
+// next session answers its own first line and nothing else (the open
+// empties what the closed session's threads left).
+TEST_F(DriverControllerTest, ASessionClosedWithLinesInFlightLeavesTheNextOneClean) {
+  ASSERT_EQ(tv_comm_open(), 1);
+  while (tv_comm_avail() != 0) tv_comm_getc();
+  ASSERT_EQ(Command("@@\r"), "\r");
+  tvlink::controller_state().machine_referenced = true;
+  tv_comm_puts("@M1\r$E1,X50000\r@H\r@H\r#X");
+  Advance(30'000, module_.cycle_callback_handle());
+  tv_comm_puts("@LX\r@V\r@Y\r@P");
+  ASSERT_EQ(tv_comm_close(), 1);
+  ASSERT_EQ(tv_comm_open(), 1);
+  std::string replies;
+  for (int turn = 0; turn < 100; ++turn) {
+    Advance(10'000, module_.cycle_callback_handle());
+    while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  }
+  EXPECT_EQ(replies, "");
+  EXPECT_EQ(Command("@@\r"), "\r");
+  EXPECT_EQ(Command("#X\r"), "\r");
+}
+
 // The close writes every output's off byte to the ports from user mode,
 // after the callbacks stopped: on a real port whose device failed, the log
 // says that the outputs may have stayed on.

@@ -125,6 +125,38 @@ TEST_F(TvlinkRampFollowerTest, ATickThatSawTheRingEmptyBeforeAMoveLeavesItUndrai
   EXPECT_EQ(QueuedStepIntervals().back(), X().table[X().ramp - 1]);
 }
 
+// The harmful moment itself: the last step's interval still runs (no tick
+// has found the ring empty, the mark is clear) when a tick reads the ring
+// empty and the ramp follower publishes a move before the tick marks the
+// ring drained. The tick reads the drained word before the indexes, so a
+// move published between the two is in the indexes it reads; every clear
+// counts itself in the word, so a move published after both makes the
+// tick's mark fail.
+TEST_F(TvlinkRampFollowerTest, ATickRacingAMoveWhileTheLastStepRunsLeavesTheRingUndrained) {
+  const struct {
+    const char* when;
+    bool between_the_reads;
+  } cases[] = {{"between the tick's reads", true}, {"after the tick's reads", false}};
+  for (const auto& c : cases) {
+    Move({200, 0, 0, 0});
+    TakenEntry entry;
+    for (std::size_t i = Queued().size(); i > 0; --i) ASSERT_TRUE(take_entry(*step_, &entry));
+    ASSERT_FALSE(tvlink::get_drained()) << c.when;
+    tvlink::RingRead tick = c.between_the_reads
+                                ? tvlink::begin_ring_read(*step_, [this] { Move({200, 0, 0, 0}); })
+                                : tvlink::begin_ring_read(*step_);
+    if (!c.between_the_reads) Move({200, 0, 0, 0});
+    const tvlink::RingEntry taken = tvlink::take_ring_entry(*step_, tick, true);
+    if (taken.outcome == tvlink::RingEntryOutcome::kStep) tvlink::apply_step_entry(*step_, taken.slot, taken.interval);
+    EXPECT_FALSE(tvlink::get_drained()) << c.when;
+    // The stop ramps the motion down from its speed.
+    tvlink::ramp_to_stop();
+    EXPECT_EQ(QueuedStepIntervals().back(), X().table[X().ramp - 1]) << c.when;
+    while (take_entry(*step_, &entry)) {
+    }
+  }
+}
+
 TEST_F(TvlinkRampFollowerTest, EmptyTableRunsAtTheTargetFromTheFirstStep) {
   SetAllRamps(6000, 6000, 10);
   Move({20, 0, 0, 0});

@@ -358,43 +358,90 @@ TEST_F(RtCallbacksTest, ALateTickMovesTheScheduleOnInsteadOfCatchingUp) {
   EXPECT_FALSE(tvlink::take_schedule_slips(&slips, &late));
 }
 
-// A stall is a slip that a stepper cannot ride through: longer than its ramp
-// class's start interval while it steps faster than that. Shorter stalls and
-// slow steps stay plain slips.
-TEST_F(RtCallbacksTest, AStallLongerThanTheStartIntervalAtSpeedCountsApart) {
-  constexpr uint32_t kStartInterval = 596;  // 1,000 steps/s: 9,536 units
+// Holds one step's port write up by a chosen time, as a host that takes the
+// timer thread away just before the write (the step comes that much after it
+// was due).
+class StepHolder final : public vemrel::PortBackend {
+ public:
+  StepHolder() { vemrel::SimKernel::instance().setPortBackend(this); }
+  ~StepHolder() override { vemrel::SimKernel::instance().setPortBackend(nullptr); }
+  // The step_number-th step from now waits units before it reaches the port.
+  void Hold(int step_number, uint32_t units) {
+    hold_at_ = steps_ + step_number;
+    hold_units_ = units;
+  }
+  std::uint32_t read(std::uint16_t port, unsigned size) override { return behind_.read(port, size); }
+  void write(std::uint16_t port, std::uint32_t value, unsigned size) override {
+    if (port == kStepPort && (value & 0x02) == 0 && ++steps_ == hold_at_) {
+      vemrel::SimKernel::instance().timers().spendVirtualTime(hold_units_);
+    }
+    behind_.write(port, value, size);
+  }
+
+ private:
+  vemrel::PortBackend& behind_ = vemrel::SimKernel::instance().portSpace();
+  int steps_ = 0;
+  int hold_at_ = -1;
+  uint32_t hold_units_ = 0;
+};
+
+// A stall is judged by the steps it held back at the axis's rate, against
+// when the step was due: more than 8 counts (a motor may have lost steps),
+// 8 or fewer are a slip a running motor rides through, at any rate. Below its
+// ramp class's start speed (or with the start speed unknown) no stall
+// counts. The lags sit half a step either side of the limit.
+TEST_F(RtCallbacksTest, AStallCountsWhenItHeldBackMoreThanEightStepsAtTheAxissRate) {
+  // Intervals of 1.6 us: 2,000 steps/s 312, 8,000 78, 24,000 26.
+  constexpr uint32_t k2000 = 312;
+  constexpr uint32_t k8000 = 78;
+  constexpr uint32_t k24000 = 26;
+  // Start intervals: class 0 1,000 steps/s, class 1 3,000 steps/s, class 2 unknown.
+  constexpr uint32_t kClassStart[] = {625, 208, 0};
   const struct {
     uint32_t interval;
-    uint64_t stall_100ns;
+    double lag_steps;
+    int8_t ramp_class;
     bool counted;
-  } cases[] = {{26, 760'000, true}, {26, 8'000, false}, {700, 760'000, false}};
+  } cases[] = {
+      {k2000, 7.5, 0, false},  {k2000, 8.5, 0, true},    // 3.74 ms, 4.24 ms
+      {k8000, 7.5, 0, false},  {k8000, 8.5, 0, true},    // 0.94 ms, 1.06 ms
+      {k8000, 8, 0, false},                              // 8 steps are not more than 8
+      {k24000, 7.5, 0, false}, {k24000, 8.5, 0, true},   // 0.31 ms, 0.35 ms
+      {k24000, 21.6, 0, true},                           // 0.9 ms
+      {k2000, 3, 0, false},                              // a 1.5 ms hiccup at 10 mm/s
+      {k2000, 40, 1, false},   {k8000, 40, 1, true},     // class 1: below, above its start speed
+      {208, 40, 1, false},                               // class 1 at its start speed
+      {k24000, 40, 2, false},
+  };
   g_top_up = false;
+  StepHolder holder;
   Start();
-  tvlink::set_class_start_delay(0, kStartInterval);
-  vemrel::SimTimerEngine& engine = vemrel::SimKernel::instance().timers().engine();
-  uint32_t slips_before = 0;
-  uint32_t late = 0;
+  for (int ramp_class = 0; ramp_class < 3; ++ramp_class) {
+    tvlink::set_class_start_delay(ramp_class, kClassStart[ramp_class]);
+  }
+  uint32_t stalls_before = 0;
   for (const auto& c : cases) {
-    for (int i = 0; i < 400; ++i) {
+    const uint32_t period = c.interval * 16;
+    const auto lag = static_cast<uint32_t>(c.lag_steps * period);
+    tvlink::set_current_ramp_class(c.ramp_class);
+    for (int i = 0; i < 40; ++i) {
       tvlink::step_queue_count_queued_step();
       tvlink::step_queue_put(0x03, c.interval, 0);
     }
-    Run(100'000);
+    holder.Hold(20, lag);
+    Run(uint64_t{45} * period + lag + 20'000);
+    ASSERT_EQ(tvlink::step_queue_steps(), 0) << c.interval << " " << c.lag_steps;
     uint32_t stalls = 0;
-    ASSERT_FALSE(tvlink::take_schedule_stalls(&stalls, &late)) << c.interval;
-    engine.hold(true);
-    Run(c.stall_100ns);
-    engine.hold(false);
-    Run(20'000);
-    uint32_t slips = 0;
-    ASSERT_TRUE(tvlink::take_schedule_slips(&slips, &late)) << c.interval << " " << c.stall_100ns;
-    EXPECT_EQ(slips, slips_before + 1);
-    slips_before = slips;
-    EXPECT_EQ(tvlink::take_schedule_stalls(&stalls, &late), c.counted) << c.interval << " " << c.stall_100ns;
-    if (c.counted) EXPECT_GE(late, c.stall_100ns - 100'000);
-    tvlink::step_ring_discard();
-    Run(20'000);
+    uint32_t late = 0;
+    EXPECT_EQ(tvlink::take_schedule_stalls(&stalls, &late), c.counted)
+        << c.interval << " " << c.lag_steps << " class " << int{c.ramp_class};
+    if (c.counted) {
+      EXPECT_EQ(stalls, stalls_before + 1);
+      EXPECT_EQ(late, lag) << c.interval << " " << c.lag_steps;
+      stalls_before = stalls;
+    }
   }
+  tvlink::set_current_ramp_class(0);
 }
 
 // A step held up inside its tick (the tick started on time, its thread was

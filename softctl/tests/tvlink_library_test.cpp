@@ -114,11 +114,15 @@ TEST(TvlinkLibraryTest, OpenStartsTheControllerOnTheDriverLibrary) {
   unsetenv("TORVIK_WINDOWS_ROOT");
 }
 
-// A program of both libraries whose driver is closed under the running
-// controller sees error 18 and closes its link normally (it crashed there
-// when the controller touched the blocks the close had freed).
-TEST(TvlinkLibraryTest, ADriverClosedUnderTheControllerIsAnErrorForItsProgram) {
-  const torvik_test::TempFolder windows_root("tvlink-close");
+// Runs a caller program of both libraries in a Windows system of its own
+// and returns what it printed; it passed when it exited with 0.
+struct CallerRun {
+  bool passed = false;
+  std::string said;
+};
+
+CallerRun RunCaller(const char* program, const char* root_name) {
+  const torvik_test::TempFolder windows_root(root_name);
   const std::string output = (windows_root.path() / "output.txt").string();
   const pid_t child = fork();
   if (child == 0) {
@@ -126,16 +130,34 @@ TEST(TvlinkLibraryTest, ADriverClosedUnderTheControllerIsAnErrorForItsProgram) {
     const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(file, STDOUT_FILENO);
     dup2(file, STDERR_FILENO);
-    execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, static_cast<char*>(nullptr));
+    execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
   waitpid(child, &status, 0);
   std::ostringstream said;
   said << std::ifstream(output).rdbuf();
-  EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << said.str();
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << said.str();
-  EXPECT_NE(said.str().find("0 failures"), std::string::npos) << said.str();
+  CallerRun run;
+  run.said = said.str();
+  if (WIFSIGNALED(status)) run.said += "\nsignal " + std::to_string(WTERMSIG(status));
+  run.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.said.find("0 failures") != std::string::npos;
+  return run;
+}
+
+// A program of both libraries whose driver is closed under the running
+// controller sees error 18 and closes its link normally (it crashed there
+// when the controller touched the blocks the close had freed).
+TEST(TvlinkLibraryTest, ADriverClosedUnderTheControllerIsAnErrorForItsProgram) {
+  const CallerRun run = RunCaller(CLOSE_CALLER_PROGRAM, "tvlink-close");
+  EXPECT_TRUE(run.passed) << run.said;
+}
+
+// Lines a session could no longer answer were answered, and "@" commands
+// executed, by the next session, unasked (and a line begun in one session
+// ended in the next).
+TEST(TvlinkLibraryTest, NothingSentInOneSessionIsAnsweredInTheNext) {
+  const CallerRun run = RunCaller(REOPEN_CALLER_PROGRAM, "tvlink-reopen");
+  EXPECT_TRUE(run.passed) << run.said;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "language_file.h"
-#include "uninstall_texts.h"
+#include "uninstall/core/language_file.h"
+#include "uninstall/core/uninstall_texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "install_log.h"
+#include "uninstall/core/install_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "uninstall_windows.h"
+#include "uninstall/core/uninstall_windows.h"
 
 namespace retrax {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/message_box.h"
 #include "qt_uninstall_dialogs.h"
-#include "uninstall_windows.h"
+#include "uninstall/core/uninstall_windows.h"
 
 namespace retrax {
 

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <thread>
 
-#include "qt_uninstall_windows.h"
+#include "uninstall/qt/qt_uninstall_windows.h"
 
 namespace retrax {
 namespace {

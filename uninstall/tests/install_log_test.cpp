@@ -4,7 +4,7 @@
 // and never read outside the record (run under the address sanitizer).
 #include <gtest/gtest.h>
 
-#include "install_log.h"
+#include "uninstall/core/install_log.h"
 #include "support/install_log_writer.h"
 
 namespace retrax {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "file_removal.h"
+#include "uninstall/core/file_removal.h"
 #include "fixture_app.h"
 #include "support/install_log_writer.h"
 #include "platform/tests/pe_string_table_writer.h"
@@ -24,7 +24,7 @@
 #include "platform/windows_path.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
-#include "uninstall_command_line.h"
+#include "uninstall/core/uninstall_command_line.h"
 #include "platform/tests/windows_system_for_test.h"
 
 namespace retrax {

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "support/install_log_writer.h"
-#include "language_file.h"
+#include "uninstall/core/language_file.h"
 #include "platform/tests/pe_string_table_writer.h"
 #include "platform/registry.h"
-#include "uninstall_command_line.h"
-#include "uninstall_texts.h"
-#include "variables.h"
+#include "uninstall/core/uninstall_command_line.h"
+#include "uninstall/core/uninstall_texts.h"
+#include "uninstall/core/variables.h"
 #include "platform/tests/windows_system_for_test.h"
 
 namespace retrax {

@@ -7,6 +7,13 @@ int32_t gProgramState = psIdle;
 int32_t gStateStack[kStateStackSize] = {};
 int32_t gStateDepth = 0;
 
+namespace {
+
+// Beside each saved state and the current one (index gStateDepth).
+bool gStarted[kStateStackSize + 1] = {};
+
+}  // namespace
+
 int32_t StateStackOp(int32_t op, int32_t state) {
   switch (op) {
     case soPush:
@@ -16,6 +23,7 @@ int32_t StateStackOp(int32_t op, int32_t state) {
       }
       gStateStack[gStateDepth++] = gProgramState;
       gProgramState = state;
+      gStarted[gStateDepth] = false;
       return gProgramState;
     case soPop:
       if (gStateDepth <= 0) {
@@ -26,6 +34,7 @@ int32_t StateStackOp(int32_t op, int32_t state) {
       return gProgramState;
     case soSet:
       gProgramState = state;
+      gStarted[gStateDepth] = false;
       return state;
     case soPeek:
       return gStateDepth > 0 ? gStateStack[gStateDepth - 1] : gProgramState;
@@ -34,8 +43,13 @@ int32_t StateStackOp(int32_t op, int32_t state) {
   }
 }
 
+bool StateStarted(int32_t depth) { return depth >= 0 && depth <= gStateDepth && gStarted[depth]; }
+
+void MarkCurrentStateStarted() { gStarted[gStateDepth] = true; }
+
 void ResetStateStack() {
   gProgramState = psIdle;
   gStateDepth = 0;
   for (int32_t& saved : gStateStack) saved = psIdle;
+  for (bool& started : gStarted) started = false;
 }

@@ -36,5 +36,12 @@ extern int32_t gStateDepth;                   // 0..256
 // A full push (error 3) or an empty pop (error 2) changes nothing.
 int32_t StateStackOp(int32_t op, int32_t state = 0);
 
+// Whether the dispatcher has run a step of the state at `depth` (0 the
+// oldest, gStateDepth the current one) since it was pushed or set: a state
+// pushed to run after the one above it (a job under its homing) has not.
+bool StateStarted(int32_t depth);
+// The dispatcher runs the current state's first step.
+void MarkCurrentStateStarted();
+
 // Back to psIdle with an empty stack.
 void ResetStateStack();

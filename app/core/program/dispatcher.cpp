@@ -3,8 +3,11 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/state_stack.h"
+#include "core/base/protocol_trace.h"
+#include "core/base/state_requests.h"
 #include "core/commands/command_sequencer.h"
 #include "core/program/file_hand_over.h"
+#include "core/program/hood_interlock.h"
 #include "core/seams/job_control.h"
 #include "core/seams/main_view.h"
 #include "core/seams/mode_control.h"
@@ -29,18 +32,35 @@ bool HasStepFunction(int32_t state) {
   }
 }
 
-// What an opened protective hood stops, by the running program state: a macro
-// stops what it serves. The motor test is stopped also between its moves
-// (the controller reports no motion in the pause, yet the next move follows).
+// The state whose motion the hood stops, at its depth: the current one, or
+// below a command chain or a question the state it was pushed above (the
+// chain owns no motion, a job's moves go on while it runs).
+int32_t HoodOwnerDepth() {
+  int32_t depth = gStateDepth;
+  int32_t state = gProgramState;
+  while ((state == psCommand || state == psQuestion) && depth > 0) state = gStateStack[--depth];
+  return depth;
+}
+
+int32_t StateAt(int32_t depth) { return depth == gStateDepth ? gProgramState : gStateStack[depth]; }
+
+// What an opened protective hood stops, by the program state that owns the
+// motion: a macro stops what it serves. The motor test is stopped also
+// between its moves (the controller reports no motion in the pause, yet the
+// next move follows). A state that moves from its first step and has not
+// begun yet moves nothing: the hood holds it there.
 void AbortOnHoodOpen() {
-  switch (StateStackOp(soGet)) {
+  const int32_t depth = HoodOwnerDepth();
+  const int32_t state = StateAt(depth);
+  if (!StateStarted(depth) && StateStartsMotion(state)) return;
+  switch (state) {
     case psJob: JobControl().CancelJob(); break;
     case psHoming: ModeControl().AbortHoming(); break;
     case psManual: ModeControl().StopManualOnHood(); break;
     case psSpecial: ModeControl().StopMotorTest(); break;
     case psJoystickMove: ModeControl().StopJoystickOnHood(); break;
     case psMacro: {
-      const int32_t served = StateStackOp(soPeek);
+      const int32_t served = depth > 0 ? gStateStack[depth - 1] : psIdle;
       if (served == psJob) JobControl().CancelJob();
       if (served == psToolChange) ModeControl().AbortToolChange();
       if (served == psHoming) ModeControl().AbortHoming();
@@ -56,6 +76,27 @@ void AbortOnHoodOpen() {
   }
 }
 
+// What a state refused at its start leaves for the next one of its kind.
+void ForgetRequest(int32_t state) {
+  if (state == psHoming) gPositionCheckMode = 0;
+  if (state == psPositionMove) gPositionMoveRequest = 0;
+  if (state == psToolChange) gToolChangeRequest = 0;
+}
+
+// Before the first step of the current state: with the hood open a state
+// that starts a motion is refused (error 12, once) and dropped, and with it
+// every state below that was pushed to run after it and has not begun (the
+// job, jogging, teach-in or digitizing a homing was pushed for). True then.
+bool RefuseStartWithHoodOpen() {
+  if (!StateStartsMotion(gProgramState) || !HoodRefuses()) return false;
+  ProtocolNote("Protective hood open: start refused");
+  do {
+    ForgetRequest(gProgramState);
+    StateStackOp(soPop);
+  } while (gStateDepth > 0 && !StateStarted(gStateDepth));
+  return true;
+}
+
 void RunIdleDuties() {
   PollTransferFile();
   PollFileHandOver();
@@ -65,9 +106,16 @@ void RunIdleDuties() {
 }  // namespace
 
 void RunStateStep() {
-  // The hood opened during this tick's poll: stopped before any step runs.
-  if (TakeHoodOpened()) AbortOnHoodOpen();
-  if (gOtherInstance) return;
+  // A state's first step meets the hood first; a refused one leaves the
+  // state it was pushed from (begun already) to the hood's stop, as does the
+  // hood opened during this tick's poll: both before any step runs.
+  bool refused = false;
+  if (!StateStarted(gStateDepth)) {
+    refused = RefuseStartWithHoodOpen();
+    MarkCurrentStateStarted();
+  }
+  if (TakeHoodOpened() || refused) AbortOnHoodOpen();
+  if (gOtherInstance || refused) return;
   const int32_t state = gProgramState;
   if (state < 0 || state > kHighestProgramState) return;
 

@@ -147,10 +147,11 @@ TEST_F(ReplyParserTest, Byte5IsEchoedOnlyWithRep5) {
 }
 
 // The parser only latches the opened hood; the dispatcher's next step stops
-// what runs, before the running state's own step.
+// what runs, before the running state's own step. A command chain or a
+// question on top owns no motion: the state below it answers.
 TEST_F(ReplyParserTest, HoodOpenIsLatchedAndTheDispatcherStopsTheRunningActivity) {
   struct Case {
-    std::vector<int32_t> states;  // pushed in order on top of psIdle
+    std::vector<int32_t> states;  // pushed in order on top of psIdle, each running
     bool moving;
     std::string expected;
   };
@@ -173,10 +174,21 @@ TEST_F(ReplyParserTest, HoodOpenIsLatchedAndTheDispatcherStopsTheRunningActivity
       {{psDigitize}, false, "AbortDigitize"},
       {{psTeachIn}, false, ""},
       {{}, false, ""},
+      {{psJob, psCommand}, false, "CancelJob"},
+      {{psJob, psMacro, psCommand}, false, "CancelJob"},
+      {{psHoming, psCommand, psCommand}, false, "AbortHoming"},
+      {{psToolChange, psQuestion}, false, "AbortToolChange"},
+      {{psManual, psQuestion}, false, "StopManualOnHood"},
+      {{psCommand}, false, ""},
+      {{psQuestion}, false, ""},
   };
   for (const Case& c : cases) {
     ResetStateStack();
-    for (int32_t state : c.states) StateStackOp(soPush, state);
+    MarkCurrentStateStarted();
+    for (int32_t state : c.states) {
+      StateStackOp(soPush, state);
+      MarkCurrentStateStarted();
+    }
     gMachineMoving = c.moving;
     seams_.calls.clear();
     Receive("\x08");

@@ -1,13 +1,19 @@
 // Program-state stack and dispatcher.
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "core/base/controller_status.h"
 #include "core/base/file_names.h"
+#include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/serial_link.h"
 #include "core/params/registry_settings.h"
 #include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
+#include "core/seams/mode_control.h"
 #include "sim/fake_tvlink.h"
 #include "testing/core_fixture.h"
 
@@ -126,6 +132,134 @@ TEST_F(StateStackTest, OtherInstanceRunsNoStateAtAll) {
   RunStateStep();
   EXPECT_TRUE(seams_.calls.empty());
   EXPECT_EQ(steps, 0);
+}
+
+// The protective hood holds every program state that starts a motion at
+// its first step: error 12 once, the state dropped before its step runs.
+// The rest begin (what moves in them later asks the hood on its own); a
+// number that is no state counts as moving.
+TEST_F(StateStackTest, WithTheHoodOpenEveryStateThatMovesIsRefusedAtItsFirstStep) {
+  constexpr int32_t kMotorTest = 3;
+  constexpr int32_t kNoStates[] = {2, 11};
+  struct Case {
+    int32_t state;
+    int32_t specialRequest;
+    bool refused;
+  };
+  std::vector<Case> cases;
+  for (int32_t state = psIdle; state <= kHighestProgramState; ++state) {
+    const bool moves = state == psHoming || state == psPositionMove || state == psJob || state == psToolChange ||
+                       std::find(std::begin(kNoStates), std::end(kNoStates), state) != std::end(kNoStates);
+    if (state == psSpecial) {
+      for (int32_t request = 1; request <= 4; ++request) cases.push_back({state, request, request == kMotorTest});
+    } else {
+      cases.push_back({state, 0, moves});
+    }
+  }
+  static int32_t stepped = -1;
+  for (int32_t state = psIdle; state <= kHighestProgramState; ++state) {
+    RegisterStateStep(state, [] { stepped = gProgramState; });
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "state " << c.state << " request " << c.specialRequest);
+    for (const bool hood : {true, false}) {
+      ResetStateStack();
+      RunStateStep();  // idle has begun
+      boxes_.Clear();
+      gHoodOpen = hood ? 1 : 0;
+      gSpecialRequest = c.specialRequest;
+      gCommandNumber = 0;
+      stepped = -1;
+      StateStackOp(soPush, c.state);
+      RunStateStep();
+      const bool refused = hood && c.refused;
+      EXPECT_EQ(boxes_.Shown().size(), refused ? 1u : 0u) << "hood " << hood;
+      if (refused) {
+        EXPECT_EQ(gProgramState, psIdle);
+        EXPECT_EQ(stepped, -1);
+      }
+    }
+  }
+  gHoodOpen = 0;
+  gSpecialRequest = 0;
+}
+
+// The homing refused at its start takes with it the activity that was pushed
+// to run after it (a job, jogging), and the position check it was asked for;
+// a state that had begun below stays and is stopped as the hood stops it.
+TEST_F(StateStackTest, ARefusedStateTakesTheActivityThatWaitedForIt) {
+  static int steps = 0;
+  steps = 0;
+  RegisterStateStep(psJob, [] { ++steps; });
+  RegisterStateStep(psHoming, [] { ++steps; });
+  StateStackOp(soSet, psFileLoaded);
+  RunStateStep();
+  gHoodOpen = 1;
+  gPositionCheckMode = 1;
+  StateStackOp(soPush, psJob);
+  StateStackOp(soPush, psHoming);
+  seams_.calls.clear();
+  RunStateStep();
+  EXPECT_EQ(gProgramState, psFileLoaded);
+  EXPECT_EQ(gStateDepth, 0);
+  EXPECT_EQ(gPositionCheckMode, 0);
+  EXPECT_EQ(steps, 0);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Schutzhaube nicht geschlossen");
+  EXPECT_TRUE(seams_.CallsStartingWith("CancelJob").empty());
+
+  // A job that runs asks for a measurement: refused, the job is stopped.
+  gHoodOpen = 0;
+  StateStackOp(soPush, psJob);
+  RunStateStep();
+  ASSERT_EQ(steps, 1);
+  gHoodOpen = 1;
+  gToolChangeRequest = 41;
+  StateStackOp(soPush, psToolChange);
+  RunStateStep();
+  EXPECT_EQ(gProgramState, psJob);
+  EXPECT_EQ(gToolChangeRequest, 0);
+  EXPECT_EQ(seams_.CallsStartingWith("CancelJob").size(), 1u);
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(boxes_.Shown().size(), 2u);
+  gHoodOpen = 0;
+}
+
+// A command chain on top of a state that has not begun (the positions taken
+// over before a tool change): the hood opening stops nothing, so that the
+// change is not left in its stop for the next one; its first step refuses it.
+TEST_F(StateStackTest, TheHoodOpeningLeavesAStateThatHasNotBegunToItsFirstStep) {
+  RunStateStep();
+  StateStackOp(soPush, psToolChange);
+  gCommandNumber = 0;
+  StateStackOp(soPush, psCommand);
+  seams_.calls.clear();
+  gHoodOpen = 1;
+  LatchHoodOpened();
+  RunStateStep();
+  EXPECT_TRUE(seams_.CallsStartingWith("AbortToolChange").empty());
+  if (gProgramState == psCommand) StateStackOp(soPop);  // the chain ends
+  ASSERT_EQ(gProgramState, psToolChange);
+  RunStateStep();
+  EXPECT_EQ(gProgramState, psIdle);
+  EXPECT_TRUE(seams_.CallsStartingWith("AbortToolChange").empty());
+  EXPECT_EQ(boxes_.Shown().size(), 1u);
+  gHoodOpen = 0;
+
+  // Jogging under the start without homing: a state that stands at its
+  // first step is stopped by the hood as it would be running (its outputs
+  // off), also before it has begun.
+  ResetStateStack();
+  RunStateStep();
+  StateStackOp(soPush, psManual);
+  gCommandNumber = 0;
+  StateStackOp(soPush, psCommand);
+  seams_.calls.clear();
+  gHoodOpen = 1;
+  LatchHoodOpened();
+  RunStateStep();
+  EXPECT_EQ(seams_.CallsStartingWith("StopManualOnHood").size(), 1u);
+  gHoodOpen = 0;
 }
 
 }  // namespace

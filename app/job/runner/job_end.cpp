@@ -12,6 +12,7 @@
 #include "core/link/motion_stop.h"
 #include "core/params/param_files.h"
 #include "core/params/registry_settings.h"
+#include "core/program/hood_interlock.h"
 #include "core/seams/ui_texts.h"
 #include "job/load/job_loader.h"
 #include "job/runner/macros/macro_executor.h"
@@ -72,8 +73,11 @@ void EndOnMachine() {
   ProtocolNote(Format("Saved spindle = %d", saved.spindle).c_str());
   SetOutputBits(-kCoolant, 0, false);
   SetOutputBits(-kDosing, 0, true);
+  // With the hood open the tool stays where the stop left it: the lift would
+  // be a move the job makes on its own; the operator lifts it slowly at the
+  // manual panel.
   const int32_t safe = SafeHeight();
-  if (Param(param::LVZ) == 1 || (safe >= gMachinePos[2] && Param(param::NOZD) != 0)) {
+  if (Param(param::LVZ) == 1 || (safe >= gMachinePos[2] && Param(param::NOZD) != 0) || !HoodAllows()) {
     SendLine("D0\r");
   } else {
     SendLine("V3,Z%d\r", safe);

@@ -150,13 +150,16 @@ std::vector<std::string> EndLift(const std::vector<std::string>& lines) {
 
 // LVZ keeps Z where it is at the end; NOZD lifts only a tool below the safe
 // height (Z grows downwards), at the end and at the start of the stream.
+// With the protective hood open the job makes no lift of its own.
 TEST_F(JobLifecycleTest, TheZAtTheStartAndTheEnd) {
   struct Case {
     int32_t keepZ, noLift, machineZ;
     bool liftedAtEnd;
+    bool hood = false;
   };
   const Case cases[] = {
-      {0, 0, 0, true}, {1, 0, 5000, false}, {0, 1, 0, false}, {0, 1, -3000, false}, {0, 1, 5000, true},
+      {0, 0, 0, true},  {1, 0, 5000, false}, {0, 1, 0, false},
+      {0, 1, -3000, false}, {0, 1, 5000, true}, {0, 0, 5000, false, true},
   };
   ConnectReferenced();
   LoadHpgl(kTwoPathsOnOneLine);
@@ -168,7 +171,9 @@ TEST_F(JobLifecycleTest, TheZAtTheStartAndTheEnd) {
     StartJob();
     ASSERT_TRUE(RunUntilState(jsJobEnd));
     sim_->positions[2] = c.machineZ;  // where the read-back finds Z
+    gHoodOpen = c.hood ? 1 : 0;
     ASSERT_TRUE(RunUntilJobEnds());
+    gHoodOpen = 0;
     EXPECT_EQ(EndLift(sim_->Lines()), c.liftedAtEnd ? std::vector<std::string>{"V3,Z0"} : std::vector<std::string>{});
   }
   // The stream starts with the lift to the safe height unless NOZD finds the tool above it.

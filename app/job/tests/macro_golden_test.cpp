@@ -346,6 +346,31 @@ TEST_F(MacroGoldenTest, TheTakeUpMacroShowsTheToolTheChangerBrings) {
   gToolChangeRequest = 0;
 }
 
+// The collet switched by a macro: macro 13 (the put-away) opening it leaves
+// the spindle without a tool, so none is shown; the other macros and the
+// closing leave the shown tool as it was.
+TEST_F(MacroGoldenTest, ThePutAwayMacroOpeningTheColletShowsNoTool) {
+  struct Case {
+    int32_t macro;
+    int32_t opcode;  // 35 on, 36 off
+    int32_t shown;
+  };
+  const Case cases[] = {{13, 36, 0}, {13, 35, 3}, {11, 36, 3}, {15, 36, 3}};
+  ConnectReferenced();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "macro " << c.macro << " opcode " << c.opcode);
+    DefineMacro(c.macro, {{c.opcode, 248, 0, 0}});  // output 7 of the job: the collet
+    SetActiveTool(3);
+    SetDisplayedTool(3);
+    gToolChangeRequest = 1;  // the change puts the tool in the spindle back
+    StartMacro(c.macro);
+    ASSERT_TRUE(RunUntilMacroEnds());
+    EXPECT_EQ(GetDisplayedTool(), c.shown);
+    EXPECT_EQ(gToolClamped, c.opcode == 35 ? 1 : 0);
+  }
+  gToolChangeRequest = 0;
+}
+
 TEST_F(MacroGoldenTest, NoStandstillReplyWithinTopTakesTheLinkOffline) {
   ConnectReferenced();
   DefineMacro(5, {{1, 1000, 0, 0}});

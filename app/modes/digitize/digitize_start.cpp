@@ -14,6 +14,7 @@
 #include "core/link/reply_parser.h"
 #include "core/params/registry_settings.h"
 #include "core/params/units.h"
+#include "core/program/hood_interlock.h"
 #include "modes/digitize/digitize.h"
 #include "modes/digitize/digitize_state.h"
 
@@ -111,9 +112,8 @@ void StartDigitizeMode() {
 void StartRun() {
   TDigitizeState& state = Digitize();
   TDigitizeWindow& window = DigitizeWindow();
-  if (gHoodOpen) {
+  if (HoodRefuses()) {
     gDigitizeSubStep = kDigitizeIdle;
-    ShowError(kHoodOpenError, 0, nullptr);
     return;
   }
   state.stopSent = false;

@@ -15,6 +15,7 @@
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
 #include "core/params/units.h"
+#include "core/program/hood_interlock.h"
 #include "core/seams/ui_texts.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_terms.h"
@@ -132,8 +133,9 @@ void BackToMoveOnlyOnRelease(int32_t loop) {
 // still standing is set to 0.
 void SendSpeedIfChanged(char axis, int32_t deflection, int32_t& last, int32_t speedParam) {
   int32_t& sent = gJog.sentSpeeds[axis - 'X'];
-  if (deflection != last && !(gHoodOpen && sent == 0)) {
-    const int32_t speed = gHoodOpen ? 0 : JoystickSpeed(deflection, Param(speedParam));
+  const bool held = !HoodAllows();
+  if (deflection != last && !(held && sent == 0)) {
+    const int32_t speed = held ? 0 : JoystickSpeed(deflection, Param(speedParam));
     gSteps.ClearAndSend(Format("!%c%d\r", axis, speed));
     sent = speed;
     if (speed != 0) Panel().SetPanelMoving(true);

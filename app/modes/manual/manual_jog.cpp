@@ -14,6 +14,7 @@
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/params/units.h"
+#include "core/program/hood_interlock.h"
 #include "core/seams/mode_control.h"
 #include "job/runner/job_terms.h"
 #include "job/runner/send_and_wait.h"
@@ -39,6 +40,13 @@ constexpr int32_t kMaxima[3] = {param::ABMX, param::ABMY, param::ABMZ};
 constexpr int32_t kMinima[3] = {param::ABNX, param::ABNY, param::ABNZ};
 
 bool Idle() { return gManualSubStep == msIdle || gManualSubStep == msOfflineIdle; }
+
+// The speed the hood lets a jog have: a fast one falls back to the slow
+// speeds while the hood holds it; false (error 12) when it holds those too.
+bool HoodLetsJog(bool& fast) {
+  fast = fast && HoodAllows(TMotion::FastJog);
+  return !HoodRefuses(fast ? TMotion::FastJog : TMotion::SlowJog);
+}
 bool StepMode() { return GetJogStep() != kContinuousJog; }
 bool LimitsActive() { return gSoftLimitsActive != 0; }
 
@@ -118,7 +126,7 @@ void FourthAxisLines(bool positive, int32_t slot) {
 }
 
 void Jog(int32_t axis, bool positive, bool fast) {
-  if (!Idle() || axis < 0 || axis > 3) return;
+  if (!Idle() || axis < 0 || axis > 3 || !HoodLetsJog(fast)) return;
   TManualMode& mode = ManualMode();
   mode.stopRequested = false;
   const int32_t slot = (fast ? kFastSlot : kSlowSlot) + axis;
@@ -160,10 +168,10 @@ bool StrictlyInside(int32_t axis, bool positive) {
 
 void JogSlow(int32_t axis, bool positive) { Jog(axis, positive, false); }
 
-void JogFast(int32_t axis, bool positive) { Jog(axis, positive, gHoodOpen == 0); }
+void JogFast(int32_t axis, bool positive) { Jog(axis, positive, true); }
 
 void JogDiagonal(int32_t quadrant, bool fast) {
-  if (!Idle() || quadrant < 0 || quadrant > 3) return;
+  if (!Idle() || quadrant < 0 || quadrant > 3 || !HoodLetsJog(fast)) return;
   TManualMode& mode = ManualMode();
   mode.jogAxis = -1;
   mode.fast = fast;

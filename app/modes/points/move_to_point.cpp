@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/base/controller_status.h"
-#include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/controller_caps.h"
 #include "core/params/units.h"
+#include "core/program/hood_interlock.h"
 #include "job/runner/job_terms.h"
 #include "job/runner/send_and_wait.h"
 #include "modes/manual/manual.h"
@@ -116,7 +116,8 @@ void BuildLines(const int32_t (&delta)[4]) {
   const int32_t dz = delta[2];
   const bool turned = Param(param::ZAXDIS) != 0;
   if (dz != 0) {
-    const std::string zLine = Format(gHoodOpen ? "$E85,z%d\r" : "$E82,z%d\r", dz);
+    // The lift the hood lets through goes at the slow speed.
+    const std::string zLine = Format(HoodAllows() ? "$E82,z%d\r" : "$E85,z%d\r", dz);
     const bool up = turned ? dz > 0 : dz < 0;
     SetLine(up ? mode.line1 : mode.line3, zLine);
   }
@@ -133,10 +134,7 @@ void BuildLines(const int32_t (&delta)[4]) {
 void StartProbing(int32_t kind) {
   if (!gProbeAvailable) return;
   // The probe lowers the tool onto the block like any other move.
-  if (gHoodOpen) {
-    ShowError(kHoodOpenError, 0, nullptr);
-    return;
-  }
+  if (HoodRefuses()) return;
   TManualMode& mode = ManualMode();
   ProtocolNote("MoveToSurfaceBlock");
   SetLine(mode.line1, Format("$E86,z%d\r", ZDown(kProbeDistance_um)));
@@ -156,10 +154,7 @@ void MoveToPoint(int32_t kind) {
   }
   if (kind < mpZeroPointXYZ || kind > mpParkPositionY) return;
   const bool afterProbing = mode.probeKind >= mpProbeZeroPointZ;
-  if (gHoodOpen && !(kind == mpLift && !afterProbing)) {
-    ShowError(kHoodOpenError, 0, nullptr);
-    return;
-  }
+  if (HoodRefuses(kind == mpLift && !afterProbing ? TMotion::PanelLift : TMotion::Any)) return;
   if (const char* note = Note(kind)) ProtocolNote(note);
   const TPointTarget target = Target(kind, afterProbing);
   int32_t delta[4] = {};

@@ -11,6 +11,7 @@
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
 #include "core/program/dispatcher.h"
+#include "core/program/hood_interlock.h"
 #include "core/seams/ui_texts.h"
 #include "job/runner/job_terms.h"
 #include "job/runner/send_and_wait.h"
@@ -120,7 +121,7 @@ void SendMove(int32_t line, bool wanted, int32_t replySubStep, int32_t skipSubSt
   // The hood's opening aborts a move under way; a hood that was open already
   // (whoever asked for the move) lets none start. No move runs here (the
   // one before has ended): the positions are read back and the move ends.
-  if (gHoodOpen) {
+  if (!HoodAllows()) {
     if (!gRun.aborted) ShowError(kHoodOpenError, 0, nullptr);
     gRun.aborted = true;
     gSteps.GoTo(kReadBack);

@@ -15,6 +15,7 @@
 #include "core/commands/param_sync.h"
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
+#include "core/program/hood_interlock.h"
 #include "job/runner/job_terms.h"
 #include "job/runner/send_and_wait.h"
 #include "modes/special/special.h"
@@ -257,9 +258,10 @@ void EndMotorTest() {
   if (gSpecialStep >= kMotorTestFirst && gSpecialStep < kMotorTestEnd) gSpecialStep = kMotorTestEnd;
 }
 
-// Only while the test waits for the operator: the buttons of a running test are disabled.
+// Only while the test waits for the operator: the buttons of a running test
+// are disabled. The hood may have opened since the window did: no move then.
 void StartMotorTestMove() {
-  if (gSpecialStep == 61) gSpecialStep = 62;
+  if (gSpecialStep == 61 && !HoodRefuses()) gSpecialStep = 62;
 }
 
 void ResetMotorTest() { gTest = TMotorTest{}; }

@@ -64,8 +64,8 @@ class HoodOpenTest : public ManualTest {
 };
 
 // Whoever asks for it (F9, F4, the start position after homing, the end of
-// a job, the preview): no move line goes out, the positions are read back
-// and the move ends.
+// a job, the preview): the move is refused at its start, before anything
+// goes out.
 TEST_F(HoodOpenTest, APositionMoveStartsNoMove) {
   ConnectTo(true);
   SetParam(param::PX, 50000);
@@ -207,6 +207,55 @@ TEST_F(ModeTest, AToolChangeStopWithoutAnswerEnds) {
   EXPECT_GE(sim_->CountLines("@B"), 2);
   EXPECT_EQ(boxes_.Shown().size(), 1u);
   ExpectGuardGolden(*this, "guard_tool_change_stop_unanswered.txt");
+}
+
+// A tool change whose machine keeps reporting motion after the stop (here
+// during the grab of tool 5, lifted from its slot): the stop's wait ends
+// after TOB (error 100), or at once when the operator stops again. The
+// machine gets the stop once more and is no longer referenced, the tools
+// are as before the grab, and the change ends.
+TEST_F(ModeTest, AToolChangeWhoseMachineKeepsMovingEndsThroughTheStop) {
+  struct Case {
+    const char* name;
+    bool stopsAgain;
+    const char* golden;
+  };
+  for (const Case c : {Case{"the stop's wait runs out", false, "guard_tool_change_never_stands.txt"},
+                       Case{"the operator stops again", true, "guard_tool_change_stopped_again.txt"}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ConnectTo(true);
+    gToolChangerPresent = 1;
+    for (int32_t slot = 1; slot <= 10; ++slot) {
+      SetParam(param::WWX1 + slot - 1, 1000 * slot);
+      SetParam(param::WWY1 + slot - 1, 500);
+      SetParam(param::WWZ1 + slot - 1, 8000);
+    }
+    gActiveTool = 2;
+    gDisplayedTool = 0;
+    ScriptMoveUntilStop("V3,Z8000");
+    gToolChangeRequest = tcGrabBase + 5;
+    StateStackOp(soPush, psToolChange);
+    for (int32_t elapsed = 0; elapsed < 3000 && gToolChangeStep != 34 && gToolChangeStep != 35; elapsed += 5) {
+      ModeStep();
+    }
+    ASSERT_TRUE(gToolChangeStep == 34 || gToolChangeStep == 35) << gToolChangeStep;
+    ASSERT_EQ(gDisplayedTool, 5);  // taken up
+    sim_->movingReplies = 1000000;
+    StartTranscript();
+    AbortToolChange();
+    RunModes(500);
+    ASSERT_TRUE(OnStack(psToolChange));
+    if (c.stopsAgain) AbortToolChange();
+    ASSERT_TRUE(RunUntilGone(psToolChange, 6000));
+    EXPECT_GE(sim_->CountLines("@B"), 2);
+    EXPECT_EQ(gMachineReferenced, 0);
+    EXPECT_EQ(gActiveTool, 2);
+    EXPECT_EQ(gDisplayedTool, 0);
+    EXPECT_EQ(boxes_.Shown().size(), c.stopsAgain ? 0u : 1u);
+    ExpectGuardGolden(*this, c.golden);
+  }
 }
 
 // A position move whose move-done event never comes, not even after the

@@ -98,6 +98,31 @@ TEST_F(MotorTest, TheFieldsMakeTheTestValues) {
   }
 }
 
+// The hood opens while the test waits for the operator (its window open):
+// Start moves nothing then (error 12); once the hood is closed it does.
+TEST_F(MotorTest, AHoodOpenedWhileTheTestWaitsLetsStartMoveNothing) {
+  ConnectTo(true);
+  Start(3);
+  ASSERT_TRUE(RunUntilStep(61));
+  sim_->OpenHood();
+  RunModes(100);
+  ASSERT_EQ(gHoodOpen, 1);
+  StartMotorTestMove();
+  RunModes(500);
+  EXPECT_EQ(sim_->CountLines("$E99"), 0);
+  EXPECT_EQ(gSpecialStep, 61);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Schutzhaube nicht geschlossen");
+  sim_->CloseHood();
+  RunModes(100);
+  StartMotorTestMove();
+  EXPECT_TRUE(RunUntilSent("$E99"));
+  StopMotorTest();
+  ASSERT_TRUE(RunUntilStep(61));
+  EndMotorTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+}
+
 // The controller went silent during the moves: error 100 ends the test with
 // the test values still on the controller, so the axis values are marked to
 // be sent again; a controller error stops the machine and does the same.

@@ -89,6 +89,30 @@ TEST_F(ScaffoldingTest, TheLineSenderSendsOneLinePerReply) {
   EXPECT_EQ(sim_->Lines(), (std::vector<std::string>{"@M0", "#W", "@M1"}));
 }
 
+// The wait for standstill: "@X" 150 ms after the mark, again 150 ms after
+// each reply that says the machine still moves; only a reply that says it
+// stands ends the wait.
+TEST_F(ScaffoldingTest, TheWaitForStandstillEndsOnlyOnAStandingReply) {
+  ConnectTo(true);
+  constexpr int32_t kPause = 1;
+  constexpr int32_t kReply = 2;
+  int32_t subStep = kPause;
+  TModeSteps steps(subStep, 99);
+  steps.MarkTime();
+  sim_->movingReplies = 3;
+  sim_->ClearLog();
+  int32_t standingAt = -1;
+  for (int32_t elapsed = 0; elapsed < 2000 && standingAt < 0; elapsed += 5) {
+    Step();
+    if (steps.AwaitStandstill(kPause, kReply)) standingAt = elapsed;
+  }
+  EXPECT_EQ(sim_->Lines(), (std::vector<std::string>{"@X", "@X", "@X", "@X"}));
+  EXPECT_EQ(sim_->movingReplies, 0);
+  // Four polls, each at least 150 ms after the mark or the reply before.
+  EXPECT_GE(standingAt, 4 * 150);
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
 TEST_F(ScaffoldingTest, TheCompanionShowsARequestedWindowOnceAndNeverAClosedOne) {
   uint8_t request = 0;
   TModeProgress progress(TModeWindow::Homing, request);

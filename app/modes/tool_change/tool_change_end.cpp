@@ -1,22 +1,66 @@
 // The end of every tool change (sub-steps 7 to 9: the controller's mode back,
-// the positions read) and the abort (110 to 113: stop, wait for standstill).
+// the positions read), the abort (110 to 113: stop, wait for standstill) and
+// the change given up (114).
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
+#include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/commands/command_sequencer.h"
+#include "core/link/motion_stop.h"
 #include "job/runner/job_terms.h"
 #include "job/runner/send_and_wait.h"
 #include "modes/shared/mode_windows.h"
 #include "modes/tool_change/tool_change.h"
 #include "modes/tool_change/tool_change_steps.h"
 
+namespace {
+
+void CloseWindows() {
+  if (gToolChangeRequest <= tcJobMeasureBase) ModeWindows().SetToolWindowRunning(false);
+  // A time-out inside a job's measurement ends it with its window open.
+  ToolMeasureProgress().Close();
+}
+
+// A machine that does not come to a stand after the stop: stopped once more
+// as far as the port lets a line out, no longer referenced (its positions
+// are not known), the tools of a release or grab it stopped put back; the
+// change ends without the controller's mode, which a moving machine refuses.
+void GiveUp() {
+  StopWhateverMoves();
+  ProtocolNote("Tool change given up");
+  gMachineReferenced = 0;
+  if (ToolChangeRun().slotMoveStopped) PutToolsBack();
+  CloseWindows();
+  ToolChangeSteps().GoTo(9);
+}
+
+// The stop's wait for standstill runs under TOB as a whole: a machine still
+// moving then is a stop that did not take, shown as error 100 (as a wait
+// beyond TOB is everywhere, after the stop sent once more), and the change
+// is given up.
+void AwaitStandstillAfterStop() {
+  TModeSteps& steps = ToolChangeSteps();
+  if (steps.AwaitStandstill(113, 112)) {
+    steps.GoTo(kToolChangeEnd);
+    return;
+  }
+  if (steps.Current() == kToolChangeEnd || !ToolChangeRun().stopWatch.Expired(kToolChangeAbort, Param(param::TOB))) {
+    return;
+  }
+  StopWhateverMoves();
+  ShowError(kLinkBrokenError, 0, nullptr);
+  steps.GoTo(kToolChangeGiveUp);
+}
+
+}  // namespace
+
 void RunEndStep(int32_t subStep) {
   TModeSteps& steps = ToolChangeSteps();
   switch (subStep) {
     case kToolChangeEnd:
-      if (gToolChangeRequest <= tcJobMeasureBase) ModeWindows().SetToolWindowRunning(false);
-      // A time-out inside a job's measurement ends it with its window open.
-      ToolMeasureProgress().Close();
+      CloseWindows();
       // After a broken link there is no mode to restore and nothing to read:
       // the change ends instead of starting over offline.
       if (gOffline) {
@@ -37,21 +81,22 @@ void RunEndStep(int32_t subStep) {
       gToolChangeRequest = 0;
       return;
     case kToolChangeAbort:
+      ToolChangeRun().stopWatch.Expired(kToolChangeAbort, 0);
       steps.ClearAndSend("@B\r");
       steps.GoTo(111);
       return;
     // The stop's wait for standstill asks at once, then every 150 ms while
     // the machine moves, each reply under the watchdog: one that never comes
-    // stops the machine once more and ends the change (error 100).
+    // stops the machine once more and ends the change (error 100); so does a
+    // machine still moving TOB after the stop, which also gives the change up.
     case 111:
       if (!steps.AwaitReply()) return;
       steps.ClearAndSend("@X\r");
       steps.GoTo(112);
       return;
     case 112:
-    case 113:
-      if (steps.AwaitStandstill(113, 112)) steps.GoTo(kToolChangeEnd);
-      return;
+    case kToolChangeAbortLast: AwaitStandstillAfterStop(); return;
+    case kToolChangeGiveUp: GiveUp(); return;
     default: return;
   }
 }

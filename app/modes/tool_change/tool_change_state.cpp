@@ -33,19 +33,14 @@ bool MeasuresInJob(int32_t subStep) { return subStep >= 80 && subStep <= 106; }
 // A release (12 to 15) or a grab (32 to 35) whose slot move has gone out.
 bool MovesToASlot(int32_t subStep) { return (subStep >= 12 && subStep <= 15) || (subStep >= 32 && subStep <= 35); }
 
-// The end (7 to 9) and the stop (110 to 113) are on their way already.
-bool Ending(int32_t subStep) { return (subStep >= 7 && subStep <= 9) || (subStep >= 110 && subStep <= 113); }
+// The end (7 to 9) and the stop (110 to 114) are on their way already.
+bool Ending(int32_t subStep) {
+  return (subStep >= 7 && subStep <= 9) || (subStep >= kToolChangeAbort && subStep <= kToolChangeGiveUp);
+}
 
 // Limit switches and a machine that is not ready: the controller has stopped
 // and the machine is no longer referenced.
 bool StopsOnLimit(int32_t error) { return error == 14 || (error >= 32 && error <= 39) || error == 62 || error == 63; }
-
-// A release or grab that did not finish leaves the spindle as it was.
-void PutToolsBack() {
-  const TToolChangeRun& run = gRun;
-  if (GetActiveTool() != run.activeToolBefore) SetActiveTool(run.activeToolBefore);
-  if (GetDisplayedTool() != run.displayedToolBefore) SetDisplayedTool(run.displayedToolBefore);
-}
 
 // Any controller error ends the change: shown as 200 + n, the machine
 // stopped and standing before the controller's mode is put back; the tool
@@ -73,13 +68,19 @@ struct SubStepRange {
 // Which group owns which sub-steps; numbers without an action do nothing.
 constexpr SubStepRange kSubStepRanges[] = {
     {0, 2, RunSetupStep},    {6, 6, RunSetupStep},     {7, 9, RunEndStep},     {10, 15, RunSlotStep},
-    {30, 35, RunSlotStep},   {50, 76, RunMeasureStep}, {80, 106, RunMeasureStep}, {110, 113, RunEndStep},
+    {30, 35, RunSlotStep},   {50, 76, RunMeasureStep}, {80, 106, RunMeasureStep}, {110, 114, RunEndStep},
     {150, 151, RunSetupStep},
 };
 
 }  // namespace
 
 TToolChangeRun& ToolChangeRun() { return gRun; }
+
+void PutToolsBack() {
+  const TToolChangeRun& run = gRun;
+  if (GetActiveTool() != run.activeToolBefore) SetActiveTool(run.activeToolBefore);
+  if (GetDisplayedTool() != run.displayedToolBefore) SetDisplayedTool(run.displayedToolBefore);
+}
 TModeSteps& ToolChangeSteps() { return gSteps; }
 TModeProgress& ToolMeasureProgress() { return gProgress; }
 TLineList& ToolSetupLines() { return gSetupList; }
@@ -97,10 +98,18 @@ void ToolChangeStep() {
 }
 
 void AbortToolChange() {
-  if (MeasuresInJob(gToolChangeStep)) {
+  const int32_t subStep = gToolChangeStep;
+  // Asked for again while the stop waits for a machine that does not come to
+  // a stand: the change is given up rather than the stop started over.
+  if (subStep >= kToolChangeAbort && subStep <= kToolChangeGiveUp) {
+    gToolChangeStep = kToolChangeGiveUp;
+    return;
+  }
+  if (MeasuresInJob(subStep)) {
     gProgress.Close();
     CancelJob();
   }
+  gRun.slotMoveStopped = MovesToASlot(subStep);
   gToolChangeStep = kToolChangeAbort;
   CancelMacro();
 }

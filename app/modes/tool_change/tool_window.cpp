@@ -2,13 +2,13 @@
 #include "modes/tool_change/tool_window.h"
 
 #include "core/base/controller_status.h"
-#include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
+#include "core/program/hood_interlock.h"
 #include "core/program/program_flags.h"
 #include "core/seams/ui_texts.h"
 #include "core/seams/windows.h"
@@ -75,11 +75,10 @@ void PushWithoutHoming() {
   PushCommand(cmdTakeOverPositions);
 }
 
+// With the hood open the change is refused before the homing question, so
+// that the operator is not asked for a change that cannot begin.
 void StartChange(int32_t code) {
-  if (gHoodOpen) {
-    ShowError(kHoodOpenError, 0, nullptr);
-    return;
-  }
+  if (HoodRefuses()) return;
   const bool measure = code > tcMeasureBase && code <= tcMeasureBase + 10;
   if (!gToolChangerPresent && measure) SetActiveTool(code - tcMeasureBase);
   gToolChangeRequest = code == 0 ? tcRelease : code;

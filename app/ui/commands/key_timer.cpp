@@ -4,13 +4,13 @@
 #include <cstdint>
 
 #include "core/base/controller_status.h"
-#include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
 #include "core/params/key_files.h"
+#include "core/program/hood_interlock.h"
 #include "core/seams/mode_control.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
@@ -64,29 +64,25 @@ TKeyAction ActionOf(int32_t code) {
   return TKeyAction::None;
 }
 
-void RefuseOpenHood() { ShowError(kHoodOpenError, 0, nullptr); }
-
 // Jogging: a referenced machine takes the key itself; otherwise it is homed
-// first (with reference switches and the hood closed) and the key is dropped.
+// first (with reference switches and the hood closed: with it open the manual
+// mode jogs unreferenced, slowly) and the key is dropped.
 void Jog(int32_t key) {
   if (gMachineReferenced) {
     UngetKey(key);
     StateStackOp(soPush, psManual);
   } else {
     StateStackOp(soPush, psManual);
-    if (!gHoodOpen && gHasReferenceSwitches) StateStackOp(soPush, psHoming);
+    if (HoodAllows() && gHasReferenceSwitches) StateStackOp(soPush, psHoming);
   }
   if (gHomingCompleted) gSoftLimitsActive = static_cast<uint8_t>(Param(param::MBC) != 0);
 }
 
 // The start key with a job loaded: a changed file is reloaded first; homing
-// runs first on a machine that is not referenced.
+// runs first on a machine that is not referenced. With the hood open the job
+// (or its homing) is refused at its start.
 void StartJob() {
   if (gProgramState != psFileLoaded) return;
-  if (gHoodOpen) {
-    RefuseOpenHood();
-    return;
-  }
   CheckFileAge();
   gJobCopies = Param(param::PRGW);
   StateStackOp(soPush, psJob);
@@ -94,12 +90,9 @@ void StartJob() {
 }
 
 // Without reference switches a reference key that is also the collet key
-// switches the collet.
+// switches the collet; with the hood open neither happens.
 void Reference() {
-  if (gHoodOpen) {
-    RefuseOpenHood();
-    return;
-  }
+  if (HoodRefuses()) return;
   if (gHasReferenceSwitches) {
     StateStackOp(soPush, psHoming);
   } else if (Bound(ksMolette, gKeyBindings[ksReference])) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/base/controller_status.h"
-#include "core/base/error_messages.h"
 #include "core/base/file_name_utils.h"
 #include "core/base/file_names.h"
 #include "core/base/param_table.h"
@@ -24,6 +23,7 @@
 #include "core/params/param_files.h"
 #include "core/params/registry_settings.h"
 #include "core/program/dispatcher.h"
+#include "core/program/hood_interlock.h"
 #include "core/program/job_file_load.h"
 #include "core/program/program_flags.h"
 #include "core/seams/main_view.h"
@@ -80,13 +80,6 @@ void PushCommand(int32_t command) {
   Push(psCommand);
 }
 
-// Error 12 when the protective hood is open: the command then does nothing.
-bool HoodRefuses() {
-  if (!gHoodOpen) return false;
-  ShowError(kHoodOpenError, 0, nullptr);
-  return true;
-}
-
 bool IdleOrLoaded() { return gProgramState == psIdle || gProgramState == psFileLoaded; }
 
 void SetParam(int32_t number, int32_t value) {
@@ -109,28 +102,29 @@ void PushAfterHomingQuestion(int32_t state) {
 }
 
 // Jogging, homed first when asked for: without reference switches, or when
-// the operator declines, the start-without-homing command runs first.
-void StartJogging(int32_t state, bool guardsHood) {
+// the operator declines, the start-without-homing command runs first (and the
+// manual mode jogs without soft limits then). With the hood open the homing
+// is refused at its start, and the jogging it was pushed for with it.
+void StartJogging(int32_t state, bool clearsSoftLimits) {
   if (gMachineReferenced || gOffline) {
     Push(state);
     return;
   }
   if (!gHasReferenceSwitches) {
     ProtocolNote("No reference switches");
-    if (guardsHood) gSoftLimitsActive = 0;
+    if (clearsSoftLimits) gSoftLimitsActive = 0;
     Push(state);
     PushCommand(kStartWithoutHoming);
     return;
   }
   switch (AskHomingQuestion()) {
     case kAnswerOk:
-      if (guardsHood && HoodRefuses()) return;
       Push(state);
       Push(psHoming);
       return;
     case kAnswerNo:
       ProtocolNote("Reject reference move");
-      if (guardsHood) gSoftLimitsActive = 0;
+      if (clearsSoftLimits) gSoftLimitsActive = 0;
       Push(state);
       PushCommand(kStartWithoutHoming);
       return;
@@ -406,12 +400,10 @@ void werk1Click(int32_t tool) {
   ClearJobResumePoint();
 }
 
-void Referenz1Click() {
-  if (!HoodRefuses()) Push(psHoming);
-}
+// With the hood open the homing is refused at its start (error 12).
+void Referenz1Click() { Push(psHoming); }
 
 void rehomingClick() {
-  if (HoodRefuses()) return;
   gPositionCheckMode = 1;
   Push(psHoming);
 }
@@ -419,6 +411,9 @@ void rehomingClick() {
 void Manuell1Click() { StartJogging(psManual, true); }
 void joystickbtnClick() { StartJogging(psJoystickMove, false); }
 
+// The starts refuse the open hood themselves before they ask the homing
+// question or open the start dialog, so that the operator is not asked for
+// a start that cannot begin.
 void Start1Click() {
   if (!AskJobLimits(false) || HoodRefuses()) return;
   gJobCopies = Param(param::PRGW);
@@ -473,8 +468,8 @@ void SIGNALTEST1Click() {
   Push(psSpecial);
 }
 
+// With the hood open the motor test is refused at its start (error 12).
 void Motortest1Click() {
-  if (HoodRefuses()) return;
   gSpecialRequest = 3;
   Push(psSpecial);
 }
@@ -546,7 +541,9 @@ void FormKeyPress(char key) {
   }
   if (key != 's' && key != 'k') return;
   Push(psManual);
-  if (!gMachineReferenced && gHasReferenceSwitches && !gHoodOpen) Push(psHoming);
+  // With the hood open the manual mode jogs unreferenced (slowly) rather than
+  // have the homing refused.
+  if (!gMachineReferenced && gHasReferenceSwitches && HoodAllows()) Push(psHoming);
   if (gHomingCompleted) gSoftLimitsActive = static_cast<uint8_t>(Param(param::MBC) != 0);
 }
 

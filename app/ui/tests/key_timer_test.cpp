@@ -14,6 +14,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
 #include "core/params/key_files.h"
+#include "core/program/dispatcher.h"
 #include "core/seams/mode_control.h"
 #include "job/runner/job_runner.h"
 #include "ui/commands/key_timer.h"
@@ -91,14 +92,14 @@ TEST_F(KeyTimerTest, InIdleACodeStartsJoggingHomingOrTheJob) {
     gKeypadActive = 1;
     gHoodOpen = c.hood ? 1 : 0;
     Press(c.code);
+    const bool hoodRefused = c.hood && (c.code == kStart || c.code == kReference);
+    // A state the key pushed meets the open hood at its first step.
+    if (hoodRefused && gStateDepth > 0) RunStateStep();
     States expected{c.state};
     expected.insert(expected.end(), c.pushed.begin(), c.pushed.end());
     EXPECT_EQ(Stack(), expected);
     EXPECT_EQ(NextKey(), c.keyBack);
-    const bool hoodRefused = c.hood && (c.code == kStart || c.code == kReference) && c.state == psFileLoaded;
-    if (hoodRefused || (c.hood && c.code == kReference)) {
-      EXPECT_EQ(Messages().size(), 1u);
-    }
+    if (hoodRefused) EXPECT_EQ(Messages().size(), 1u);
   }
   EXPECT_EQ(gJobCopies, 3);
 }
@@ -151,6 +152,14 @@ TEST_F(KeyTimerTest, SignalsAndModifiers) {
   Press(kReference);
   EXPECT_EQ(Stack(), (States{psFileLoaded, psCommand}));
   EXPECT_EQ(gCommandNumber, 30);
+  // Not with the hood open.
+  Prepare(true, false);
+  gKeypadActive = 1;
+  gHoodOpen = 1;
+  Press(kReference);
+  EXPECT_EQ(Stack(), States{psFileLoaded});
+  EXPECT_EQ(Messages().size(), 1u);
+  gHoodOpen = 0;
 }
 
 TEST_F(KeyTimerTest, WithoutTheKeypadOnlyTheStartSignalsAndKeyStartAJob) {

@@ -61,6 +61,8 @@ void RunGuardCases(MainCommandsTest& test, const std::vector<TGuardCase>& cases,
     gHoodOpen = c.hood ? 1 : 0;
     if (c.answer != 0) test.dialogs_.QueueAnswer(c.answer);
     handler();
+    // A state the command pushed meets the open hood at its first step.
+    if (c.hoodError && gStateDepth > 0) RunStateStep();
     States expected{psFileLoaded};
     expected.insert(expected.end(), c.pushed.begin(), c.pushed.end());
     EXPECT_EQ(MainCommandsTest::Stack(), expected);
@@ -126,6 +128,7 @@ TEST_F(MainCommandsTest, JoggingIsHomedFirstOrStartsWithoutHoming) {
       {"referenced", true, true, false, 0, {psManual}, 0, false},
       {"no reference switches", false, false, false, 0, {psManual, psCommand}, 1, false},
       {"homing question OK", false, true, false, kAnswerOk, {psManual, psHoming}, 0, false},
+      // The homing is refused at its start, and the jogging it was pushed for.
       {"OK with the hood open", false, true, true, kAnswerOk, {}, 0, true},
       {"homing question No", false, true, false, kAnswerNo, {psManual, psCommand}, 1, false},
       {"homing question cancelled", false, true, false, kAnswerCancel, {}, 0, false},
@@ -137,9 +140,10 @@ TEST_F(MainCommandsTest, JoggingIsHomedFirstOrStartsWithoutHoming) {
   Manuell1Click();
   EXPECT_EQ(gSoftLimitsActive, 0);
 
-  // The joystick checks no hood and keeps the soft limits.
+  // The joystick keeps the soft limits; with the hood open its homing is
+  // refused at its start, and the joystick mode it was pushed for.
   const std::vector<TGuardCase> joystick = {
-      {"OK with the hood open", false, true, true, kAnswerOk, {psJoystickMove, psHoming}, 0, false},
+      {"OK with the hood open", false, true, true, kAnswerOk, {}, 0, true},
       {"No", false, true, false, kAnswerNo, {psJoystickMove, psCommand}, 1, false},
   };
   RunGuardCases(*this, joystick, joystickbtnClick, [] { gSoftLimitsActive = 1; });
@@ -185,6 +189,8 @@ TEST_F(MainCommandsTest, MachineCommandsSetTheirRequestAndPush) {
     gPositionMoveRequest = gSpecialRequest = gPositionCheckMode = 0;
     if (c.answer != 0) dialogs_.QueueAnswer(c.answer);
     c.handler();
+    // A state the command pushed meets the open hood at its first step.
+    if (c.hoodError && gStateDepth > 0) RunStateStep();
     States expected{psFileLoaded};
     expected.insert(expected.end(), c.pushed.begin(), c.pushed.end());
     EXPECT_EQ(Stack(), expected);
@@ -432,6 +438,20 @@ TEST_F(MainCommandsTest, ExitRunsTheSessionEndMacroFirst) {
 // The exit (and the window's closing) from a state that may have set the
 // machine moving stops it first: "@B", and after a joystick jog every speed
 // 0 too; from idle nothing goes out. The program ends all the same.
+// The keys "s" and "k" start jogging, homed first on a machine that is not
+// referenced; with the hood open it jogs unreferenced (slowly) instead.
+TEST_F(MainCommandsTest, TheJogKeysHomeFirstUnlessTheHoodIsOpen) {
+  for (const bool hood : {false, true}) {
+    SCOPED_TRACE(hood);
+    Prepare(false, true);
+    gHoodOpen = hood ? 1 : 0;
+    FormKeyPress('s');
+    EXPECT_EQ(Stack(), hood ? (States{psFileLoaded, psManual}) : (States{psFileLoaded, psManual, psHoming}));
+    EXPECT_TRUE(Messages().empty());
+  }
+  gHoodOpen = 0;
+}
+
 TEST_F(MainCommandsTest, ExitFromARunningStateStopsTheMachineFirst) {
   struct Case {
     const char* what;

@@ -20,21 +20,39 @@ std::string Resolved(const std::string& path) {
 
 }  // namespace
 
-StartFolder AdoptStartFolder() {
+StartFolder PlaceOfFolder(const std::string& host_folder, const std::string& root) {
   StartFolder start;
-  char folder[PATH_MAX];
-  if (getcwd(folder, sizeof folder) == nullptr) return start;
-  start.host_path = Resolved(folder);
-  const std::string root = Resolved(WindowsRootDir()) + "/";
-  if (!start.host_path.starts_with(root)) return start;
+  start.host_path = host_folder;
+  std::string prefix = root;
+  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  if (host_folder == prefix) {
+    start.place = StartPlace::kInRootOffDrive;
+    return start;
+  }
+  prefix += '/';
+  if (!host_folder.starts_with(prefix)) return start;
+  start.place = StartPlace::kInRootOffDrive;
   // Only the drive folders ("<root>/c", ...) hold Windows paths; the hives beside them do not.
-  const std::string below = start.host_path.substr(root.size());
+  const std::string below = host_folder.substr(prefix.size());
   const char letter = below.empty() ? '\0' : below[0];
   const bool drive = letter >= 'a' && letter <= 'z' && (below.size() == 1 || below[1] == '/');
   if (!drive) return start;
-  std::string windows{static_cast<char>(letter - 'a' + 'A'), ':', '\\'};
-  for (std::size_t at = 2; at < below.size(); ++at) windows += below[at] == '/' ? '\\' : below[at];
-  if (SetCurrentWindowsDirectory(windows)) start.windows_path = CurrentWindowsDirectory();
+  start.place = StartPlace::kOnDrive;
+  start.windows_path = {static_cast<char>(letter - 'a' + 'A'), ':', '\\'};
+  for (std::size_t at = 2; at < below.size(); ++at) start.windows_path += below[at] == '/' ? '\\' : below[at];
+  return start;
+}
+
+StartFolder AdoptStartFolder() {
+  char folder[PATH_MAX];
+  if (getcwd(folder, sizeof folder) == nullptr) return {};
+  StartFolder start = PlaceOfFolder(Resolved(folder), Resolved(WindowsRootDir()));
+  if (start.place != StartPlace::kOnDrive) return start;
+  if (SetCurrentWindowsDirectory(start.windows_path)) {
+    start.windows_path = CurrentWindowsDirectory();
+  } else {
+    start.windows_path.clear();
+  }
   return start;
 }
 

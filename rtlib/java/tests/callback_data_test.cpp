@@ -2,7 +2,7 @@
 // a removal during a run keeps the record until the run ends, a trigger
 // after the removal finds nothing to call, and the driver's last close
 // frees the records its callbacks left.
-#include "callback_data.h"
+#include "rtlib/java/src/callback_data.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
+
+namespace platform {
+class RunFolderClaim;
+}  // namespace platform
 
 namespace velinst {
 
@@ -109,7 +114,16 @@ class InfInstaller : public Installer {
   void writeReturnFile(ErrorCode code, const BVC::String& message) const;
 
   BVC::SearchPath& searchPath() { return searchPath_; }
+  // A fresh folder name in TEMP ("BV_%04X") for the run's own use, claimed
+  // until the runner goes, so that a later run removes the folder when a
+  // kill left it behind (platform/run_folders.h). The caller makes the
+  // folder and removes it again.
+  BVC::String claimRunFolder();
   void addSearchDirectory(const BVC::String& directory);
+  // The folders of the kit, where its file masks copy from: those named by
+  // /D, else the current directory. Unset, the search path's first folder.
+  void setKitFolders(const BVC::_Vector<BVC::String>& folders) { kitFolders_ = folders; }
+  BVC::_Vector<BVC::String> kitFolders() const;
   // A file by the search path; a full path is taken as it is. Empty when missing.
   BVC::String findFile(const BVC::String& name) const;
   std::map<BVC::String, BVC::String>& cabinets() { return cabinets_; }
@@ -157,6 +171,8 @@ class InfInstaller : public Installer {
   std::map<BVC::String, BVC::String> cabinets_;
   std::set<BVC::String> includedFiles_;
   BVC::SearchPath searchPath_;
+  std::vector<std::unique_ptr<platform::RunFolderClaim>> runFolderClaims_;
+  BVC::_Vector<BVC::String> kitFolders_;
   BVC::String language_ = "en";
   bool quiet_ = false;
   bool verbose_ = false;

@@ -71,10 +71,15 @@ class InfProfile : public Profile {
   BVC::String defaultDestDir() const;
   // Whether the file read is one of this dialect: "BvVersion" in "Version".
   bool isVersion8File() const;
-  // The texts whose substitution ran into a "Strings" value that refers to
-  // itself, each once, since the last call; the getters leave out every
-  // entry that has such a text.
-  std::vector<std::string> takeUnresolvedTexts();
+  // A text whose substitution was stopped, and why: "Strings" that refer to
+  // themselves, or nest, multiply or grow past the caps above.
+  struct UnresolvedText {
+    std::string text;
+    std::string reason;  // e.g. "\"Strings\" refer to themselves"
+  };
+  // The texts whose substitution was stopped, each once, since the last
+  // call; the getters leave out every entry that has such a text.
+  std::vector<UnresolvedText> takeUnresolvedTexts();
 
   // What the setup program never sets, for the callers that do: the folders
   // that the numbers 44 and 47 stand for (empty: the system's) and the
@@ -121,8 +126,15 @@ class InfProfile : public Profile {
   // Owned by their items; in reading order.
   InfList<InfSvcDescr> services_;
   InfList<InfLnkDescr> links_;
+  // Why the substitution of a reference to name at the depth cap stops:
+  // a cycle among the "Strings" it reaches, or a chain that is merely deep.
+  std::string depthReason(const BVC::String& name) const;
+
   // Filled by substitute (a const lookup), emptied by takeUnresolvedTexts.
-  mutable std::vector<std::string> unresolved_;
+  mutable std::vector<UnresolvedText> unresolved_;
+  // Every stopped substitution, repeated texts too: an entry is left out
+  // when its fields stopped one, also a text stopped before.
+  mutable std::size_t stoppedSubstitutions_ = 0;
 };
 
 }  // namespace velinst

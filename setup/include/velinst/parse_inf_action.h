@@ -40,9 +40,13 @@ class ParseInfAction final : public InstallerAction {
   void considerProduct();
   void queueEntries(const BVC::String& infPath);
   void prepareDisks();
+  // A file that had lines left out for a NUL byte is reported, the start
+  // file as the run's failure, and none of its entries is queued.
+  bool refusedDamagedFile(const BVC::String& infPath);
   void queueCopies();
-  // The folder a file mask of the kit copies from: the first folder of the
-  // search path (with the entry's source sub-directory) where it matches a file.
+  // The folder a file mask of the kit copies from: the first kit folder
+  // (with the entry's source sub-directory) where it matches a file, else
+  // the first kit folder, where the copy reports the mask's files missing.
   BVC::String maskFolder(const BVC::String& subDir, const BVC::String& mask) const;
   void queueLinks();
   void queueServicesAndPrograms(const BVC::String& section);

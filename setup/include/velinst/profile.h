@@ -6,6 +6,7 @@
 // program does not use.
 #pragma once
 
+#include <vector>
 #include <velinst/profile_items.h>
 
 #include <bvc/file_name.h>
@@ -60,8 +61,12 @@ class Profile {
   virtual ProfileItem* createItem(BVC::String& section, BVC::String& key, BVC::String& value);
   // Every section: "[name]", its items, an empty line.
   virtual void write(BVC::OTxtStream& stream) const;
-  // Appends the lines of the stream to what the profile holds.
+  // Appends the lines of the stream to what the profile holds. A line that
+  // holds a NUL byte is left out whole and counted in nulLines: a text ends
+  // at a NUL, and a line cut or split there would mean something else.
   virtual void read(BVC::ITxtStream& stream);
+  // The numbers (from 1) of the lines the last read left out for a NUL byte.
+  const std::vector<int>& nulLines() const { return nulLines_; }
 
   // The section of that name (by case too, unless the profile ignores it).
   ProfileSection* findSection(const BVC::String& name) const;
@@ -97,6 +102,7 @@ class Profile {
   BVC::_Vector<BVC::_Link<ProfileSection>> sections_;
   BVC::_Style<ProfileItemDescr> lines_;
   bool sectionCaseIgnored_ = false;
+  std::vector<int> nulLines_;
 };
 
 // The text without its first and last character when both are double quotes.

@@ -39,10 +39,15 @@ class BrenvoRuntimeSetup : public BVC::WindowApplication {
   // The language word of links ("ge" or "en"); unless set, "ge" for a user
   // whose default language is German, else "en".
   void setLanguage(const BVC::String& word) { language_ = word; }
-  // The program was started in this host folder, outside the Windows root:
-  // the run has no folder of its own there, so the kit must be named by /D
-  // and the return and log files by full paths, else the run is refused.
-  void setStartedOutsideRoot(const BVC::String& hostFolder) { outsideFolder_ = hostFolder; }
+  // The program was started in this host folder, which has no Windows path:
+  // outside the Windows root, or inside it off its drives (the root's own
+  // folder). The run has no folder of its own there, so the kit must be
+  // named by /D and the return and log files by full paths, else the run is
+  // refused.
+  void setStartedOutsideRoot(const BVC::String& hostFolder, bool insideRoot = false) {
+    outsideFolder_ = hostFolder;
+    startedInsideRoot_ = insideRoot;
+  }
 
  private:
   ErrorCode main();
@@ -64,6 +69,7 @@ class BrenvoRuntimeSetup : public BVC::WindowApplication {
   bool uninstall_ = false;
   BVC::_Vector<BVC::String> searchDirs_;
   BVC::String outsideFolder_;
+  bool startedInsideRoot_ = false;
   // The paths of /F and /L as given.
   BVC::String returnFile_;
   BVC::String logFile_;

@@ -118,7 +118,12 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
   if (refusedOutsideRoot(runner, result)) return result;
   uninstall_ = equalsNoCase(startSection_, "uninstall");
   const char* prefix = uninstall_ ? "un" : "";
+  // The kit is where /D says, else where velinst was started: a file mask
+  // copies from there only, never from a folder the search path adds.
+  const bool kitNamed = !searchDirs_.empty();
   searchDirs_.pushBack(platform::CurrentWindowsDirectory().c_str());
+  runner.setKitFolders(kitNamed ? BVC::_Vector<BVC::String>(searchDirs_.begin(), searchDirs_.end() - 1)
+                                : BVC::_Vector<BVC::String>{searchDirs_.back()});
   const BVC::String programDir = BVC::FileName(modulePath()).parentPart();
   if (!programDir.isEmpty()) searchDirs_.pushBack(programDir);
   if (!runner.imp().isAdministrator()) {
@@ -130,7 +135,8 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
   InfProfile profile;
   findInfFile(profile);
   runner.searchPath() = BVC::SearchPath(searchDirs_);
-  if (!profile.sections().empty() && !profile.isVersion8File()) {
+  // A damaged file is refused by the runner, whatever the damage took out.
+  if (!profile.sections().empty() && !profile.isVersion8File() && profile.nulLines().empty()) {
     const ErrorCode legacy = gLegacySetup->run(modulePath(), arguments());
     // A failed legacy run has written its own return file: the runner must not overwrite it with "Ok.".
     if (legacy != kErrorSuccess) runner.setReturnFile("");
@@ -208,11 +214,15 @@ bool BrenvoRuntimeSetup::refusedOutsideRoot(InfInstaller& runner, ErrorCode& res
   if (!needsStartFolder) return false;
   if (!isFullPath(returnFile_)) runner.setReturnFile("");
   if (!isFullPath(logFile_)) runner.setLogFile("");
+  // The root's own folder is inside the root, yet no Windows path leads to it.
+  const char* where = startedInsideRoot_
+                          ? "inside the Windows root %s but in no folder of its drives: the kit must lie on a drive"
+                          : "outside the Windows root %s: the kit must lie under the Windows root";
   result = runner.reportAlert(BVERROR_BAD_PARAM,
-                              "velinst was started in %s, outside the Windows root %s: the kit must lie under the "
-                              "Windows root. Start velinst in the kit's folder there, or name that folder with /D: and "
-                              "give /F and /L full paths.",
-                              outsideFolder_.text(), platform::WindowsRootDir().c_str());
+                              "velinst was started in %s, %s. Start velinst in the kit's folder there, or name that "
+                              "folder with /D: and give /F and /L full paths.",
+                              outsideFolder_.text(),
+                              BVC::formatString(where, platform::WindowsRootDir().c_str()).text());
   return true;
 }
 

@@ -16,10 +16,10 @@ BVC::_Vector<String> InfProfile::listedSections(const String& installSection, co
 
 template <class Descr>
 bool InfProfile::resolved(Descr& entry) const {
-  const std::size_t before = unresolved_.size();
+  const std::size_t before = stoppedSubstitutions_;
   substituteFields(entry);
   // A value that never resolves would be used as the garbage it became.
-  return unresolved_.size() == before;
+  return stoppedSubstitutions_ == before;
 }
 
 template <class Descr>

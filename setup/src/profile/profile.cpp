@@ -7,6 +7,7 @@
 #include <bvc/string_vector.h>
 
 #include <cstring>
+#include <string>
 
 namespace velinst {
 
@@ -37,15 +38,20 @@ ProfileItem* Profile::createItem(String& section, String& key, String& value) {
 
 void Profile::read(BVC::ITxtStream& stream) {
   String currentSection;
-  String line;
-  while (!stream.failed() && !stream.atEnd()) {
-    stream.readLine(line);
-    // The stream stops a line at a NUL and leaves it unread: it ends the
-    // line as a line feed does, so that reading always moves on.
-    if (stream.peek() == '\0') stream.skip();
+  std::string line;
+  nulLines_.clear();
+  for (int number = 1; !stream.failed() && !stream.atEnd(); ++number) {
+    // Byte by byte to the line feed: the stream's own line reading stops at
+    // a NUL, which would split the line in two.
+    line.clear();
+    for (int c = stream.get(); c != -1 && c != '\n'; c = stream.get()) line.push_back(static_cast<char>(c));
     // A stream on a file drops carriage returns; one on memory does not.
-    if (!line.isEmpty() && line[line.length() - 1] == '\r') line.setLength(static_cast<std::int32_t>(line.length() - 1));
-    readLine(line, currentSection);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find('\0') != std::string::npos) {
+      nulLines_.push_back(number);
+      continue;
+    }
+    readLine(String(line.c_str()), currentSection);
   }
 }
 

@@ -13,7 +13,9 @@
 #include "platform/folder_listings.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/run_folders.h"
 #include "platform/windows_files.h"
+#include "platform/windows_path.h"
 
 namespace velinst {
 namespace {
@@ -61,6 +63,7 @@ BVC::String formatCut(const char* format, va_list args) {
 InfInstaller::InfInstaller(std::unique_ptr<InstallerImp> imp) : Installer(std::move(imp)) {}
 
 InfInstaller::~InfInstaller() {
+  // The actions remove their folders before the claims on them go.
   queue_.clear();
   if (!errorFlag_) writeReturnFile(kErrorSuccess, "Ok.");
 }
@@ -122,13 +125,36 @@ void InfInstaller::runActions() {
 ErrorCode InfInstaller::run(InfProfile& profile, const BVC::String& infName, const BVC::String& startSection) {
   const bool uninstall = strstr(BVC::toLowerString(startSection).text(), "uninstall") != nullptr;
   imp().setInstallMode(uninstall ? kInstallModeUninstall : kInstallModeInstall);
-  BVC::TempDirectory temporary;
+  // Folders that killed runs left in TEMP go first.
+  platform::RemoveFoldersOfDeadRuns();
+  BVC::TempDirectory temporary(BVC::FileName(claimRunFolder()).fileNamePart().text());
   const BVC::String temporaryPath = temporary.fullPath();
   addSearchDirectory(temporaryPath);
   enqueue(new ParseInfAction(*this, &profile, startSection, temporaryPath, infName, false));
   runActions();
   imp().finish();
   return fatalCode_;
+}
+
+BVC::_Vector<BVC::String> InfInstaller::kitFolders() const {
+  if (!kitFolders_.empty() || searchPath_.directories().empty()) return kitFolders_;
+  return BVC::_Vector<BVC::String>{searchPath_.directories()[0]};
+}
+
+BVC::String InfInstaller::claimRunFolder() {
+  // The claim is made beside the folder, so TEMP must be there first.
+  BVC::Directory(BVC::FileName(platform::TempPath().c_str())).create(true);
+  auto claim = std::make_unique<platform::RunFolderClaim>();
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const BVC::FileName drawn = BVC::TempDirectory::uniqueName("");
+    if (claim->Take(drawn.text())) {
+      runFolderClaims_.push_back(std::move(claim));
+      return drawn;
+    }
+  }
+  // No claim (TEMP behind a link, or not writable): the folder is the run's
+  // all the same, only a kill leaves it behind.
+  return BVC::TempDirectory::uniqueName("");
 }
 
 void InfInstaller::addSearchDirectory(const BVC::String& directory) {

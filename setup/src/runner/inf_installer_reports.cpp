@@ -225,10 +225,12 @@ ErrorCode InfInstaller::clearRegKey(std::uint32_t root, const BVC::String& key, 
 ErrorCode InfInstaller::createLink(const BVC::String& target, const BVC::String& description,
                                    const BVC::String& linkFile, const BVC::String& arguments) {
   const ErrorCode result = Installer::createLink(target, description, linkFile, arguments);
+  // A kit may give a link no description: the link file then names it.
+  const BVC::String& name = description.isEmpty() ? linkFile : description;
   if (result == kErrorSuccess) {
-    reportMessage("%s", catalogued("MSG_CRTLNK_OK", description.text(), target.text()).text());
+    reportMessage("%s", catalogued("MSG_CRTLNK_OK", name.text(), target.text()).text());
   } else if (isKind(result, BVERROR_FUNCTION_DENIED) || isKind(result, BVERROR_FUNCTION_FAILED)) {
-    reportError(result, "%s", catalogued("MSG_CRTLNK_FUNCFAIL", description.text(), target.text()).text());
+    reportError(result, "%s", catalogued("MSG_CRTLNK_FUNCFAIL", name.text(), target.text()).text());
   }
   return result;
 }

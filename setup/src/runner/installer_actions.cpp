@@ -119,6 +119,8 @@ bool CleanDirAction::execute() {
 
 bool CopyFileGroupAction::execute() {
   runner().log("\nCopying file(s) with file mask '%s':\n", mask_.text());
+  // A mask that matches nothing in the kit copies nothing: kits list
+  // optional files by masks.
   for (const std::string& name : entries(sourceDir_, mask_, false)) {
     const BVC::String target = joinedPath(targetDir_, name.c_str());
     runner().log("  %s\n", target.text());

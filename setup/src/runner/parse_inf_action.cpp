@@ -48,6 +48,7 @@ bool ParseInfAction::execute() {
     if (found.isEmpty()) return queueCabinetOfInf();
     readProfileFile(*profile_, BVC::FileName(found));
   }
+  if (refusedDamagedFile(found.isEmpty() ? infName_ : found)) return true;
   considerProduct();
   if (!ownsProfile_ && !hasStartSection()) {
     runner().reportFatal(BVERROR_BAD_PARAM, "Cannot find section %s in INF file %s.", startSection_.text(),
@@ -73,12 +74,26 @@ bool ParseInfAction::queueCabinetOfInf() {
     }
     return true;
   }
-  const BVC::String directory = BVC::TempDirectory::uniqueName("");
+  const BVC::String directory = runner().claimRunFolder();
   runner().cabinets()[cabinet] = directory;
   runner().addSearchDirectory(directory);
   runner().enqueue(new ExtractCabAction(runner(), cabinetPath(cabinet), directory), 20);
   runner().enqueue(this);
   return false;
+}
+
+bool ParseInfAction::refusedDamagedFile(const BVC::String& infPath) {
+  if (profile_->nulLines().empty()) return false;
+  // A NUL byte is no text: the file is damaged where nobody can tell what
+  // the line meant, so nothing of it is done, rather than part of it.
+  const char* format = "INF file %s is damaged: line %d holds a NUL byte. Nothing of the file is installed.";
+  const int line = profile_->nulLines().front();
+  if (ownsProfile_) {
+    runner().reportError(BVERROR_BAD_PARAM, format, infPath.text(), line);
+  } else {
+    runner().reportFatal(BVERROR_BAD_PARAM, format, infPath.text(), line);
+  }
+  return true;
 }
 
 bool ParseInfAction::hasStartSection() const {
@@ -159,9 +174,9 @@ void ParseInfAction::queueEntries(const BVC::String& infPath) {
   queueServicesAndPrograms(section_);
   queueIncludes(section_);
   logSummary();
-  for (const std::string& text : profile_->takeUnresolvedTexts()) {
-    runner().reportError(BVERROR_BAD_PARAM, "\"Strings\" refer to themselves: '%s' cannot be substituted, its entry is left out.",
-                         text.c_str());
+  for (const InfProfile::UnresolvedText& unresolved : profile_->takeUnresolvedTexts()) {
+    runner().reportError(BVERROR_BAD_PARAM, "%s: '%s' cannot be substituted, its entry is left out.",
+                         unresolved.reason.c_str(), unresolved.text.c_str());
   }
 }
 
@@ -178,7 +193,7 @@ void ParseInfAction::prepareDisks() {
 BVC::String ParseInfAction::cabinetDirectory(const BVC::String& cabinet) {
   const auto known = runner().cabinets().find(cabinet);
   if (known != runner().cabinets().end()) return known->second;
-  const BVC::String directory = BVC::TempDirectory::uniqueName("");
+  const BVC::String directory = runner().claimRunFolder();
   runner().cabinets()[cabinet] = directory;
   queue(new ExtractCabAction(runner(), cabinetPath(cabinet), directory), kCab);
   return directory;
@@ -222,12 +237,12 @@ void ParseInfAction::queueCopies() {
 }
 
 BVC::String ParseInfAction::maskFolder(const BVC::String& subDir, const BVC::String& mask) const {
-  const BVC::_Vector<BVC::String>& folders = runner().searchPath().directories();
+  const BVC::_Vector<BVC::String> folders = runner().kitFolders();
   for (const BVC::String& folder : folders) {
     const BVC::String candidate = subDir.isEmpty() ? folder : BVC::String(joinedPath(folder, subDir));
     if (folderHasFileMatching(candidate, mask)) return candidate;
   }
-  // Nothing matches anywhere: the mask copies nothing from the first folder.
+  // Nothing matches in the kit: the mask copies nothing, from its first folder.
   if (folders.empty()) return subDir;
   return subDir.isEmpty() ? folders[0] : BVC::String(joinedPath(folders[0], subDir));
 }

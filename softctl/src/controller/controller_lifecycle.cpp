@@ -2,11 +2,13 @@
 // controller, on the host's thread.
 #include "base/controller_display.h"
 #include "base/controller_params.h"
+#include "base/controller_state.h"
 #include "base/cycle_gate.h"
 #include "base/time_base.h"
 #include "base/version_info.h"
 #include "controller/controller.h"
 #include "controller/controller_modes.h"
+#include "controller/master_commands.h"
 #include "controller/rt_start.h"
 #include "files/parameter_load.h"
 #include "io/signal_table.h"
@@ -63,7 +65,15 @@ void controller_init() {
                            param(Param::RES16) == 0 ? kStepDirectionModeLabel : kPhasePatternModeLabel);
   if (param(Param::PR) != 0) display.show_log_window();
   log_line(" ");
+  // Nothing the last session left unfinished reaches this one (its rings
+  // start empty, host_link.h): a line begun is forgotten by every mode's
+  // leave and by the master commands, and a stop or resynchronisation it
+  // asked for and no mode took is dropped.
   for (int32_t mode : kSelectableModes) run_mode_leave(mode);
+  forget_master_line();
+  ControllerState& state = controller_state();
+  state.stop_request = false;
+  state.resync_request = false;
   set_step_ring_wait_duty(wait_for_step_ring_room);
 
   // From here on cycles may fire; they skip their work until the gate opens,

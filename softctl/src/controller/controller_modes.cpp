@@ -12,7 +12,7 @@ namespace tvlink {
 namespace {
 
 std::array<ControllerModeHandlers, kModeTableSize> g_modes = {{
-    /* 0 configuration */ {interpret_mode0, nullptr, nullptr, nullptr},
+    /* 0 configuration */ {interpret_mode0, nullptr, mode0_leave, nullptr},
     /* 1 homing and positioning */ {interpret_mode1, mode1_enter, mode1_leave, mode1_state},
     /* 2 job */ {interpret_mode2, mode2_enter, mode2_leave, mode2_state},
     /* 3 */ {},

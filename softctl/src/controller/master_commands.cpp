@@ -415,4 +415,6 @@ void interpret_master() {
   }
 }
 
+void forget_master_line() { g_master.line.clear(); }
+
 }  // namespace tvlink

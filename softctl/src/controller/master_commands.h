@@ -7,5 +7,8 @@ namespace tvlink {
 
 // Cycle thread: executes every complete line waiting in the priority ring.
 void interpret_master();
+// Host thread, at the controller's start-up while no cycle runs: forgets the
+// start of a line the last session sent.
+void forget_master_line();
 
 }  // namespace tvlink

@@ -28,7 +28,7 @@ struct HostLink {
   // Producer: host thread. Consumer: cycle thread (the mode interpreters).
   ByteRing<kCommandRingSize> command;
   // Producer: host thread. Consumer: cycle thread (the master commands).
-  // Lives as long as the library and is not reset by an open.
+  // Its storage lives as long as the library; an open empties it.
   ByteRing<kPriorityRingSize> priority;
   uint8_t priority_storage[kPriorityRingSize] = {};
   // Producers: cycle thread (replies) and host thread (0x03, start-up
@@ -42,7 +42,8 @@ struct HostLink {
   // bytes alternate and reach the host in that order.
   bool host_stopped = false;
   std::atomic<bool> open{false};
-  bool priority_line = false;  // host thread only
+  // Host thread only: the bytes up to the next CR belong to an "@" line.
+  bool priority_line = false;
 };
 
 HostLink& link() {
@@ -77,6 +78,11 @@ bool open_host_link() {
   if (!l.reply_storage) l.reply_storage.reset(new (std::nothrow) uint8_t[kReplyRingSize]);
   if (l.command_storage) l.command.attach(l.command_storage.get()); else allocated = false;
   if (l.reply_storage) l.reply.attach(l.reply_storage.get()); else allocated = false;
+  // What the last session sent and its controller never took (it could no
+  // longer answer) is not this session's: not the "@" lines, nor the end of
+  // one it began. No cycle runs before the controller starts.
+  l.priority.reset();
+  l.priority_line = false;
   l.host_stopped = false;
   l.open.store(true, std::memory_order_release);
   return allocated;

@@ -14,8 +14,9 @@ inline constexpr uint8_t kEventResume = 0x02;
 inline constexpr uint8_t kEventStop = 0x03;
 
 // Host thread, the rings' part of link_open and link_close (controller.h).
-// Allocates and empties the rings and marks the link open; false when a ring
-// could not be allocated (a missing ring is never touched).
+// Allocates and empties the rings (the priority ring too, and the routing of
+// a line begun) and marks the link open; false when a ring could not be
+// allocated (a missing ring is never touched).
 bool open_host_link();
 // Marks the link closed and frees both rings.
 void close_host_link();

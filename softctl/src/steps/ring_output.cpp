@@ -106,14 +106,6 @@ uint32_t step_delay(const StepMemory& memory, uint32_t slot, uint32_t interval) 
 
 }  // namespace
 
-RingRead begin_ring_read(StepMemory& memory) {
-  // The drained word first: a ramp follower's clear seen here brings the
-  // step it published before it.
-  const uint32_t drained = load_acquire(memory.drained);
-  const uint32_t read = load_acquire(memory.read_index);
-  return {read, load_acquire(memory.write_index), drained};
-}
-
 RingEntry take_ring_entry(StepMemory& memory, RingRead& at, bool may_step) {
   if ((at.read & kStepRingHeld) != 0) return {.delay = kShortTickDelay_100ns};
   if (at.read == at.write) {

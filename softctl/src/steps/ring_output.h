@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "steps/shared_field.h"
 #include "steps/step_memory.h"
 
 namespace tvlink {
@@ -28,7 +29,21 @@ struct RingRead {
   uint32_t drained;  // the drained word, read before the indexes
   bool took_entry = false;
 };
-RingRead begin_ring_read(StepMemory& memory);
+
+// The drained word first: a ramp follower's clear seen there brings the step
+// it published before it into the indexes read next, and a clear after it
+// makes the tick's drained mark fail (step_ring_mark_drained). between_reads
+// runs between the two: the tests publish a move there.
+template <typename BetweenReads>
+RingRead begin_ring_read(StepMemory& memory, BetweenReads&& between_reads) {
+  const uint32_t drained = load_acquire(memory.drained);
+  between_reads();
+  const uint32_t read = load_acquire(memory.read_index);
+  return {read, load_acquire(memory.write_index), drained};
+}
+inline RingRead begin_ring_read(StepMemory& memory) {
+  return begin_ring_read(memory, [] {});
+}
 
 enum class RingEntryOutcome : uint8_t {
   kNone,      // nothing taken: the ring is held, empty or at its end, or a flush won

@@ -132,14 +132,15 @@ TickResult output_next_entry(StepMemory& memory, OutputMode mode, uint8_t contro
 constexpr uint32_t kSlipDelays = 4;
 constexpr uint32_t kTickWork_100ns = 100;
 
-// A stepper that steps faster than its start speed stops when its steps
-// stand still for longer than the start interval, and then cannot follow
-// the steps that go on at full rate: it loses them. Such a stall is counted
-// for the cycle apart from the slips (it is one of them too).
+// A stall a motor cannot ride through (step_callback.h): the step came more
+// than kStallLimitSteps of its own delays after it was due, while its ramp
+// class stepped faster than its start speed. Such a stall is counted for the
+// cycle apart from the slips (it is one of them too).
 void count_lag(StepMemory& memory, uint32_t slot, uint32_t delay, uint32_t behind) {
   const int ramp_class = std::clamp<int>(memory.ramp_classes[slot], 0, kAxisCount - 1);
   const auto start = static_cast<uint32_t>(std::max(load_shared(memory.class_start_delay_100ns[ramp_class]), 0));
-  const bool stall = start > 0 && delay < start && behind > start;
+  // An unknown start interval (0) counts none.
+  const bool stall = delay < start && behind > uint64_t{kStallLimitSteps} * delay;
   if (stall) {
     std::atomic_ref<uint32_t>(memory.schedule_stalls).fetch_add(1);
     store_shared(memory.last_stall_100ns, behind);

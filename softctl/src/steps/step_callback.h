@@ -20,6 +20,20 @@ inline constexpr uint32_t kStepBusyWaitLimit_100ns = 250;
 // The shortest re-arm delay of the step timer.
 inline constexpr int32_t kStepTimerMinimum_100ns = 10;
 
+// A stepper turning faster than its start speed runs on while its steps stand
+// still; when they come again at its rate it is pulled back into step as long
+// as it ran ahead of them by less than two full steps, beyond that it falls
+// into the next pole pair and has lost four. So a step output that fell
+// behind counts as stalled when it held back more than this many steps at
+// the axis's rate (how late the step came against when it was due, in its
+// own delays); below the start speed a motor stops and starts at once and
+// no stall counts. Eight steps are one full step of an eighth-step drive,
+// two of a quarter-step drive (200 steps per millimetre, as on the shipped
+// machine, are eighth steps on an 8 mm lead screw); a half- or full-step
+// drive needs a smaller limit. At 2,000 steps/s a stall counts from 4 ms,
+// at 24,000 steps/s from 0.33 ms.
+inline constexpr uint32_t kStallLimitSteps = 8;
+
 // The callbacks as the driver library calls them: block is the kernel
 // address of StepMemory, context the timer's record (word 1 its handle).
 uint32_t step_direction_callback(void* block, void* context);

@@ -109,10 +109,10 @@ struct StepMemory {
   // Set by the cycle thread: each ramp class's start interval in machine
   // time, the fastest a motor starts from standstill at; 0 while unknown.
   int32_t class_start_delay_100ns[kAxisCount];
-  // Written by the step callback only: how often a step came after a stall
-  // longer than its class's start interval while it stepped faster than
-  // that (a motor may have stopped meanwhile and lost the steps that went on
-  // at full rate), and the lag of the last.
+  // Written by the step callback only: how often a step came more than
+  // kStallLimitSteps of its delays late while its class stepped faster than
+  // its start speed (step_callback.h: a motor may have lost steps), and the
+  // lag of the last.
   uint32_t schedule_stalls;
   uint32_t last_stall_100ns;
 };

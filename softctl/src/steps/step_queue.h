@@ -121,8 +121,9 @@ bool take_output_state_change(int n, bool* on);
 // was attached), with the count of all and the lag of the last in machine
 // time.
 bool take_schedule_slips(uint32_t* slips, uint32_t* last_late_100ns);
-// Stalls among the slips: a step that came later than its ramp class's start
-// interval while it stepped faster than that. As take_schedule_slips.
+// Stalls among the slips: a step that came more than kStallLimitSteps of
+// its delays late while its ramp class stepped faster than its start speed
+// (step_callback.h). As take_schedule_slips.
 bool take_schedule_stalls(uint32_t* stalls, uint32_t* last_late_100ns);
 // The input state that the wait entries read.
 void set_input_state(int n, bool active);

@@ -6,7 +6,7 @@
 
 #include "base/version_info.h"
 #include "softctl/tests/controller_fixture.h"
-#include "windowed_display.h"
+#include "softctl/ui/windowed_display.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "platform/registry.h"
 #include "support/temp_folder.h"
-#include "window_position.h"
+#include "softctl/ui/window_position.h"
 
 namespace {
 

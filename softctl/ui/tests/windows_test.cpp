@@ -19,12 +19,12 @@
 #include "base/axis_setup.h"
 #include "base/controller_params.h"
 #include "softctl/tests/controller_fixture.h"
-#include "info_form.h"
+#include "softctl/ui/info_form.h"
 #include "io/status_window.h"
 #include "platform/registry.h"
 #include "steps/step_queue.h"
-#include "window_position.h"
-#include "windowed_display.h"
+#include "softctl/ui/window_position.h"
+#include "softctl/ui/windowed_display.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/base/controller_status.h"
-#include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
+#include "core/program/hood_interlock.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/runner/macros/macro_executor_steps.h"
 #include "job/runner/send_and_wait.h"
@@ -104,9 +104,8 @@ void Dispatch(int32_t step) {
       // With the hood open no motion starts (error 12), as no command of the
       // operator's starts one; what the macro does after it may count on
       // the motion, so the macro ends here.
-      if (gHoodOpen && StartsMotion(opcode)) {
+      if (StartsMotion(opcode) && HoodRefuses()) {
         MacroNote("Macro canceled: protective hood open");
-        ShowError(kHoodOpenError, 0, nullptr);
         StartMacroWait();
         gMacroStep = mssDirectEnd;
         return;

@@ -417,4 +417,6 @@ void interpret_mode0() {
   });
 }
 
+void mode0_leave() { g_line.clear(); }
+
 }  // namespace tvlink

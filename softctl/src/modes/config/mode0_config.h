@@ -8,6 +8,8 @@
 namespace tvlink {
 
 void interpret_mode0();
+// Forgets a line begun, as every mode does when it is left.
+void mode0_leave();
 
 // The two halves of the interpreter: the "#" and the "&" lines.
 void run_config_set(const CommandLine& line);

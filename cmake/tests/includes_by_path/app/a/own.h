@@ -1,0 +1,2 @@
+// Includes its own folder's header by name: allowed.
+#pragma once

@@ -1,0 +1,2 @@
+// Another folder's header.
+#pragma once

@@ -1,0 +1,121 @@
+// RunFolderClaim and RemoveFoldersOfDeadRuns: claims by lock files beside the
+// folders in TEMP.
+#include "platform/run_folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "platform/windows_files.h"
+#include "platform/windows_path.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kClaimSuffix = ".lock";
+constexpr std::string_view kRunFolderPrefix = "BV_";
+
+bool LockWithoutWaiting(int descriptor) {
+  int result;
+  do {
+    result = flock(descriptor, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+// A claim file opened without following a link; -1 when it is none.
+int OpenClaim(const std::string& host_path, int flags) {
+  int descriptor;
+  do {
+    descriptor = open(host_path.c_str(), flags | O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return -1;
+  struct stat info{};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+// Still the file of that name: a cleaner may have removed it between the
+// open and the lock.
+bool StillLinked(int descriptor) {
+  struct stat info{};
+  return fstat(descriptor, &info) == 0 && info.st_nlink > 0;
+}
+
+}  // namespace
+
+RunFolderClaim::~RunFolderClaim() {
+  if (descriptor_ < 0) return;
+  // The owner removed its folder first: the claim goes with it.
+  if (!claim_path_.empty()) unlink(claim_path_.c_str());
+  close(descriptor_);
+}
+
+bool RunFolderClaim::Take(const std::string& windows_folder) {
+  if (descriptor_ >= 0) return false;
+  const std::string path = HostPathOf(windows_folder + std::string(kClaimSuffix));
+  if (path.empty() || WindowsPathCrossesLink(windows_folder)) return false;
+  const int descriptor = OpenClaim(path, O_CREAT);
+  if (descriptor < 0) return false;
+  if (!LockWithoutWaiting(descriptor) || !StillLinked(descriptor)) {
+    close(descriptor);
+    return false;
+  }
+  // Written only once locked: an empty claim is one still being taken.
+  const std::string owner = std::to_string(getpid()) + "\n";
+  if (ftruncate(descriptor, 0) != 0 ||
+      write(descriptor, owner.data(), owner.size()) != static_cast<ssize_t>(owner.size())) {
+    unlink(path.c_str());
+    close(descriptor);
+    return false;
+  }
+  descriptor_ = descriptor;
+  claim_path_ = path;
+  return true;
+}
+
+int RemoveFoldersOfDeadRuns() {
+  const std::string temp = TempPath();
+  if (WindowsPathCrossesLink(temp + "*")) return 0;
+  const std::string host_temp = HostPathOf(temp);
+  DIR* folder = opendir(host_temp.c_str());
+  if (folder == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(kRunFolderPrefix) || !name.ends_with(kClaimSuffix)) continue;
+    const std::string claim = host_temp + "/" + std::string(name);
+    const int descriptor = OpenClaim(claim, 0);
+    if (descriptor < 0) continue;
+    struct stat info{};
+    // Locked: its run lives. Empty: a run is taking it right now.
+    const bool dead = LockWithoutWaiting(descriptor) && StillLinked(descriptor) && fstat(descriptor, &info) == 0 &&
+                      info.st_size > 0;
+    if (dead) {
+      // Held locked while it goes, so that no second cleaner takes it for its own.
+      const std::string run_folder = host_temp + "/" + std::string(name.substr(0, name.size() - kClaimSuffix.size()));
+      std::error_code error;
+      // remove_all takes a link as the link: nothing behind one is removed.
+      std::filesystem::remove_all(run_folder, error);
+      if (!error) {
+        unlink(claim.c_str());
+        ++removed;
+      }
+    }
+    close(descriptor);
+  }
+  closedir(folder);
+  return removed;
+}
+
+}  // namespace platform
