@@ -103,10 +103,7 @@ void Resume() {
       r.resumeRecord.z = walkEnd[2];
     }
   }
-  if (kind == kWalkDin) {
-    r.spindleValue = r.feedSent = 0;
-    r.feedTools = 0;
-  }
+  if (kind == kWalkDin) r.spindleValue = r.feedSent = 0;
   FindStartElement(n, kind, true);
   if (ToolChangeMode() && r.resumeTool != gDisplayedTool) {
     gJobState = jsResumeToolChange;
@@ -186,6 +183,7 @@ void ApproachResumePoint() {
   SendSpindleStart(r.spindleValue);
   if (r.feedSent != 0) {
     SendLine("G%d,%d\r", gActiveTool + 20, r.feedSent);
+    // Only this tool's row is known to hold it now.
     r.feedTools = FeedToolBit(gActiveTool);
   }
   SendRapidXY(gMachinePos[0], gMachinePos[1], saved.x, saved.y);

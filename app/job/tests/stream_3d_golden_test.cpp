@@ -112,9 +112,9 @@ class DinFeedGoldenTest : public StreamGoldenTest {
 
 // The first job of a session: no tool is known yet as the first F word
 // comes, and the program changes the tool after its feed. Each cut runs at
-// the feed stated before it: "G21,2500" before the plunge of tool 1, and
-// F600 carried over to tool 2 before its first cut and to tool 3 before its
-// arc.
+// the feed stated before it: "G21,2500" before the plunge of tool 1, F600
+// carried over to tool 2 before its first cut and to tool 3 before its arc,
+// and F300, stated for tool 3, to tool 1 when it cuts again.
 TEST_F(DinFeedGoldenTest, EveryCutRunsAtTheFeedStatedBeforeIt) {
   ConnectReferenced();
   SetParameter(param::EINH, 1);  // mm and mm/min
@@ -135,12 +135,44 @@ TEST_F(DinFeedGoldenTest, EveryCutRunsAtTheFeedStatedBeforeIt) {
               "G0 X50 Y10\n"
               "G0 Z-1\n"
               "G2 X60 Y20 I10 J0\n"
+              "G1 X70 F300\n"
+              "G0 Z5\n"
+              "T1 M6\n"
+              "G0 X80\n"
+              "G1 Z-1\n"
+              "G1 X90\n"
               "G0 Z5\n"
               "M30\n");
   ASSERT_EQ(Param(param::SP), dfDinIso);
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());
   EXPECT_GOLDEN(torvik_test::TestData("golden/job_din_feeds.txt"), sim_->Transcript());
+}
+
+// A resumed ISEL NCP job on mm/min: the approach sends the feed that was in
+// effect at the resume point, in um/s as the program states it, once; the
+// cut after it runs at it without sending it again.
+TEST_F(DinFeedGoldenTest, AResumedJobRunsAtTheFeedOfItsResumePoint) {
+  ConnectReferenced();
+  SetParameter(param::EINH, 1);
+  SetParameter(param::RESUME, 1);
+  LoadProgram("cuts.ncp",
+              "IMF_PBL_V10\nVEL 5000\nMOVEABS X10000 Y0\nMOVEABS X10000 Y10000\nMOVEABS X0 Y10000\n"
+              "MOVEABS X0 Y0\nMOVEABS X10000 Y0\nPROGEND\n");
+  sim_->jobLinesPerTick = 1;
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 60000 && sim_->elementCounter < 4; elapsed += 5) JobStep();
+  ASSERT_GE(sim_->elementCounter, 4);
+  CancelJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_GT(gJobResumeElement, 0);
+  sim_->ClearLog();
+  StartJob();
+  ASSERT_TRUE(RunUntilState(80));
+  RequestJobResume();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_EQ(sim_->CountLines("G21,"), 1) << sim_->Transcript();
+  EXPECT_EQ(sim_->CountLines("G21,5000"), 1) << sim_->Transcript();
 }
 
 // A feed by the program's format and the display unit: a DIN/ISO F word is in

@@ -21,6 +21,7 @@
 #include "core/program/program_flags.h"
 #include "core/program/program_options.h"
 #include "job/load/job_host.h"
+#include "job/model/job_extents.h"
 #include "main_window_fixture.h"
 #include "platform/serial_port.h"
 #include "ui/preview/preview_widget.h"
@@ -288,6 +289,7 @@ TEST_F(MainWindowTest, TheJobHostsPreviewRequestsReachThePreviewComponent) {
 TEST_F(MainWindowTest, TheEmptyPreviewAtTheStartShowsTheTableOfTheParameterFile) {
   WriteProgramFile("TORVIK.TPI", "NX=0\r\nNY=0\r\nMX=300000\r\nMY=200000\r\nABMX=300000\r\nABMY=200000\r\n");
   gViewMode = 2;  // the registry's first view
+  gJobExtents = TJobExtents{};  // as the program starts: never read, never reset
   Window().resize(1180, 720);
   Window().show();
   ASSERT_TRUE(ServeUntil([this] { return Window().isVisible(); }));

@@ -55,6 +55,10 @@ TEST(WindowPlacementTest, AFloatingWindowKeepsTheOtherWindowsAndTheMainWindowsBa
       {"1280 x 800 without the status window: the right edge below the bars", QRect(0, 0, 1280, 800), {1, 100}, {},
        {1046, 118}},
   };
+  // A main window moved to the right: left of it, past the window there.
+  const QRect movedMain(700, 0, 1180, 720);
+  const platform::WindowNeighbours moved{movedMain, QRect(700, 0, 1180, 110), {QRect(458, 0, 234, 484)}};
+  EXPECT_EQ(platform::PlaceFloatingWindow({900, 100}, own, moved, QRect(0, 0, 1920, 1080)), QPoint(216, 0));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const platform::WindowNeighbours around{main, bars, c.others};
