@@ -211,7 +211,6 @@ void BuildSetupLines() {
   r.rapidSpeed[1] = Param(param::GEY);
   r.rapidSpeed[2] = Param(param::GEZ);
   r.feedSent = 0;
-  r.feedTools = 0;
   AddAxisSpeedLines();
   if (r.rotaryFeedMark != 0 && Param(param::X4GE) / 5 != r.rotaryFeedMark) {
     r.rotaryFeedMark = Param(param::X4GE) / 5;

@@ -114,7 +114,7 @@ class DinFeedGoldenTest : public StreamGoldenTest {
 // comes, and the program changes the tool after its feed. Each cut runs at
 // the feed stated before it: "G21,2500" before the plunge of tool 1, F600
 // carried over to tool 2 before its first cut and to tool 3 before its arc,
-// and F300, stated for tool 3, to tool 1 when it cuts again.
+// and F300, stated for tool 3, to tool 1 when it cuts again and to tool 10.
 TEST_F(DinFeedGoldenTest, EveryCutRunsAtTheFeedStatedBeforeIt) {
   ConnectReferenced();
   SetParameter(param::EINH, 1);  // mm and mm/min
@@ -141,6 +141,10 @@ TEST_F(DinFeedGoldenTest, EveryCutRunsAtTheFeedStatedBeforeIt) {
               "G0 X80\n"
               "G1 Z-1\n"
               "G1 X90\n"
+              "G0 Z5\n"
+              "T10 M6\n"
+              "G0 X95\n"
+              "G1 Z-1\n"
               "G0 Z5\n"
               "M30\n");
   ASSERT_EQ(Param(param::SP), dfDinIso);

@@ -283,12 +283,20 @@ TEST_F(FloatingWindowsTest, ThePositionWindowLeavesTheControllersStatusWindowFre
   status.show();
   platform::MoveClearOfMainWindow(status, QPoint(1, 1));
   ASSERT_FALSE(status.frameGeometry().intersects(main.frameGeometry()));
+  // Neither a window not shown nor a dialog (the parameter dialog opens the
+  // position window as it closes) holds a place: the window may open over it.
+  QWidget hidden(nullptr, Qt::Window);
+  hidden.setGeometry(status.frameGeometry().right() + 1, 0, 100, 100);
+  QDialog dialog;
+  dialog.setGeometry(status.frameGeometry().right() + 1, 0, 100, 100);
+  dialog.show();
   ShowPositionWindow();
   TPosInfo* window = PositionWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->frameGeometry().intersects(main.frameGeometry()));
   EXPECT_FALSE(window->frameGeometry().intersects(status.frameGeometry()))
       << window->pos().x() << "," << window->pos().y() << " over " << status.pos().x() << "," << status.pos().y();
+  EXPECT_TRUE(window->frameGeometry().intersects(hidden.geometry())) << "right of the status window";
 }
 
 TEST_F(FloatingWindowsTest, PicturesByTheirKind) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -25,6 +26,7 @@
 #include "main_window_fixture.h"
 #include "platform/serial_port.h"
 #include "ui/preview/preview_widget.h"
+#include "ui/windows/position_window.h"
 
 namespace {
 
@@ -304,4 +306,24 @@ TEST_F(MainWindowTest, TheEmptyPreviewAtTheStartShowsTheTableOfTheParameterFile)
   EXPECT_LE(k.LogY(bottom), 0.0);
   EXPECT_GE(k.LogY(0), 200.0);
   EXPECT_LT(k.LogX(right) - k.LogX(0), 2 * 300.0) << "the table fills the view";
+  // The job's status panels stay as they are without a job: copies "0:0".
+  EXPECT_EQ(Window().StatusPanel(5)->text(), "0:0");
+}
+
+// Where the screen has no room beside the main window, the position window
+// opens over the preview, below the main window's menu and tool bars.
+TEST_F(MainWindowTest, ThePositionWindowLeavesTheMainWindowsBarsFree) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  Window().setGeometry(screen);
+  Window().show();
+  ASSERT_TRUE(ServeUntil([this] { return Window().isVisible(); }));
+  QApplication::processEvents();
+  ShowPositionWindow();
+  TPosInfo* window = PositionWindow();
+  ASSERT_NE(window, nullptr);
+  auto* preview = Find<QWidget>("Koordinaten");
+  ASSERT_NE(preview, nullptr);
+  EXPECT_GE(window->frameGeometry().top(), preview->mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_TRUE(screen.contains(window->frameGeometry())) << "with its frame";
+  ClosePositionWindow();
 }

@@ -39,6 +39,16 @@ std::optional<QPoint> FirstFree(QRect r, const std::vector<QRect>& windows, cons
   return std::nullopt;
 }
 
+// The window's frame size. A window not shown yet has no frame: the main
+// window's frame (title bar, borders) stands in for the one it will get.
+QSize FrameSize(const QWidget& window, const QWidget* main) {
+  const QSize own = window.frameGeometry().size();
+  if (window.isVisible() || main == nullptr) return own;
+  const QRect frame = main->frameGeometry();
+  const QRect inside = main->geometry();
+  return own + QSize(frame.width() - inside.width(), frame.height() - inside.height());
+}
+
 }  // namespace
 
 QWidget* HostMainWindow(const QWidget* except) {
@@ -77,9 +87,9 @@ QPoint PlaceFloatingWindow(QPoint wanted, QSize own, const WindowNeighbours& aro
   if (const auto place = FirstFree(right, taken, screen, below)) return *place;
   if (const auto place = FirstFree(left, taken, screen, pastLeft)) return *place;
 
-  // No room beside the main window: over its working area, below its bars.
-  std::vector<QRect> kept = around.others;
-  if (!around.mainBars.isEmpty()) kept.push_back(around.mainBars);
+  // No room beside the main window: over its working area, below its bars
+  // (the places tried stay below them), clear of the other windows.
+  const std::vector<QRect>& kept = around.others;
   const int belowBars = around.mainBars.isEmpty() ? top : std::max(around.mainBars.bottom() + 1 + kGap, top);
   const int rightEdge = (screen.isEmpty() ? main.right() : screen.right()) + 1 - own.width();
   const auto pastLeftBelowBars = [belowBars, own](const QRect& w) {
@@ -106,7 +116,7 @@ void MoveFloatingWindow(QWidget& window, QPoint wanted, QRect mainBars) {
     around.others.push_back(other->frameGeometry());
   }
   const QScreen* screen = main != nullptr ? main->screen() : QGuiApplication::primaryScreen();
-  window.move(PlaceFloatingWindow(wanted, window.frameGeometry().size(), around,
+  window.move(PlaceFloatingWindow(wanted, FrameSize(window, main), around,
                                   screen != nullptr ? screen->availableGeometry() : QRect()));
 }
 
