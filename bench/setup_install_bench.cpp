@@ -2,7 +2,9 @@
 // again by the kit's Uninstall section), beside the plain copy and removal
 // of the same files on the host, in a fresh Windows root each round. The
 // install should stay within 4x and the removal within 3x of the plain
-// figures, and both grow linearly with n.
+// figures, and both grow linearly with n. BM_RemovalAgainstRmR measures the
+// removal and "rm -r" of the same installed tree in the same rounds and
+// reports their ratio.
 #include <benchmark/benchmark.h>
 
 #include <velinst/setup_application.h>
@@ -10,6 +12,7 @@
 #include <bvc/application.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +111,35 @@ void BM_PlainRemove(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * files);
 }
 
+// The same installed tree twice: velinst removes the one, the host removes
+// the copy as "rm -r" does (fs::remove_all); the time is velinst's, the
+// counters give both and their ratio over all rounds.
+void BM_RemovalAgainstRmR(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int files = static_cast<int>(state.range(0));
+  Clock::duration velinst_total{};
+  Clock::duration rm_total{};
+  for (auto _ : state) {
+    const auto system = rootWithKit(files);
+    if (velinst({"/D:C:\\kit", "kit.inf", "/Q"}) != 0) state.SkipWithError("the install failed");
+    fs::copy(system->host("App"), system->host("Copy"), fs::copy_options::recursive);
+    const Clock::time_point start = Clock::now();
+    if (velinst({"/D:C:\\kit", "kit.inf", "Uninstall", "/Q"}) != 0) state.SkipWithError("the removal failed");
+    const Clock::time_point removed = Clock::now();
+    fs::remove_all(system->host("Copy"));
+    const Clock::time_point plain = Clock::now();
+    if (fs::exists(system->host("App"))) state.SkipWithError("the folder stayed");
+    velinst_total += removed - start;
+    rm_total += plain - removed;
+    state.SetIterationTime(std::chrono::duration<double>(removed - start).count());
+  }
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  state.counters["velinst_ms"] = benchmark::Counter(ms(velinst_total), benchmark::Counter::kAvgIterations);
+  state.counters["rm_r_ms"] = benchmark::Counter(ms(rm_total), benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = ms(velinst_total) / ms(rm_total);
+  state.SetItemsProcessed(state.iterations() * files);
+}
+
 // Each figure is a round of 3, repeated 3 times: the mean, and the slowest round as its tail.
 void Sizes(benchmark::internal::Benchmark* bench) {
   bench->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
@@ -121,5 +153,6 @@ BENCHMARK(BM_PlainCopy)->Apply(Sizes);
 BENCHMARK(BM_VelinstInstall)->Apply(Sizes);
 BENCHMARK(BM_PlainRemove)->Apply(Sizes);
 BENCHMARK(BM_VelinstRemove)->Apply(Sizes);
+BENCHMARK(BM_RemovalAgainstRmR)->Apply(Sizes)->UseManualTime();
 
 }  // namespace

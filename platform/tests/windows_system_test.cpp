@@ -2,9 +2,11 @@
 // way, operations put off until a restart and the recorded restart, INI
 // files, special folders, string tables of images, started programs and
 // loaded libraries, all under a Windows root in a temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -57,6 +59,20 @@ TEST_F(WindowsSystemTest, AFileInUseIsNeitherDeletedNorMovedNorReplaced) {
   EXPECT_FALSE(WindowsFileInUse("C:\\App"));
   EXPECT_FALSE(WindowsFileInUse("C:\\Missing.dll"));
   EXPECT_TRUE(DeleteWindowsFile("C:\\App\\Tool.dll"));
+}
+
+// Another check of the same file at the same moment (another install copying
+// the same name) holds nothing: the file is not in use for it.
+TEST_F(WindowsSystemTest, AFileOtherChecksLookAtIsNotInUse) {
+  system_.put("App/Tool.dll", "image");
+  system_.put("Copy.dll", "new");
+  const int checking = open(system_.host("App/Tool.dll").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(checking, 0);
+  ASSERT_EQ(flock(checking, LOCK_SH | LOCK_NB), 0);  // where another check stands now
+  EXPECT_FALSE(WindowsFileInUse("C:\\App\\Tool.dll"));
+  EXPECT_TRUE(CopyWindowsFile("C:\\Copy.dll", "C:\\App\\Tool.dll", false));
+  EXPECT_EQ(system_.contents("App/Tool.dll"), "new");
+  close(checking);
 }
 
 TEST_F(WindowsSystemTest, LinksOnTheWayToAPathAreFound) {
@@ -133,6 +149,17 @@ TEST_F(WindowsSystemTest, ARestartNeverMovesAFileThroughALink) {
   EXPECT_EQ(applied[0].error, kErrorAccessDenied);
   EXPECT_EQ(system_.contents("Outside/keep.txt"), "k");
   EXPECT_EQ(system_.contents("App/new.txt"), "new");
+}
+
+// The record of restart requests is the system's own file: a link in its
+// place names no request, whatever the file it points to holds.
+TEST_F(WindowsSystemTest, ALinkInThePlaceOfTheRestartRecordNamesNoRequest) {
+  system_.put("elsewhere.txt", "reboot EVIL\r\n");
+  std::filesystem::create_symlink(system_.host("elsewhere.txt"), WindowsExitLogPath());
+  EXPECT_TRUE(SystemRestartRequests().empty());
+  ASSERT_TRUE(RequestWindowsExit(WindowsExit::kReboot, false));
+  EXPECT_EQ(SystemRestartRequests().size(), 1u);
+  EXPECT_EQ(system_.contents("elsewhere.txt"), "reboot EVIL\r\n");
 }
 
 TEST_F(WindowsSystemTest, ProfileStrings) {

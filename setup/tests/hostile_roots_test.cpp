@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -19,6 +20,7 @@
 
 #include "platform/file_in_use.h"
 #include "platform/pending_file_operations.h"
+#include "platform/system_restart.h"
 #include "platform/windows_files.h"
 #include "support/child_program.h"
 #include "support/file_bytes.h"
@@ -247,6 +249,191 @@ TEST_F(HostileRootsTest, AReinstallKeepsTheModesOfTheFilesItOverwrites) {
     ASSERT_EQ(stat(system_.host("App/app.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, before | S_IWUSR);
   }
+}
+
+// A kit file that is read-only is read-only in the root after every
+// install: the replacing copy takes its write rights from the kit's file,
+// the rest of its mode from the file it replaces.
+TEST_F(HostileRootsTest, AReadOnlyKitFileStaysReadOnlyAfterAReinstall) {
+  system_.put("kit/app.txt", "new");
+  ASSERT_EQ(chmod(system_.host("kit/app.txt").c_str(), 0444), 0);
+  const std::string inf = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                          "[Install]\nCopyFiles=Files\n\n[Files]\napp.txt\n";
+  const struct {
+    mode_t before;  // 0: no file yet
+    mode_t after;
+  } cases[] = {{0, 0444}, {0444, 0444}, {0644, 0444}, {0600, 0400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    fs::remove(system_.host("App/app.txt"));
+    if (c.before != 0) {
+      system_.put("App/app.txt", "old");
+      ASSERT_EQ(chmod(system_.host("App/app.txt").c_str(), c.before), 0);
+    }
+    const ChildResult run = install(inf);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(system_.contents("App/app.txt"), "new");
+    struct stat info{};
+    ASSERT_EQ(stat(system_.host("App/app.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.after);
+  }
+}
+
+// A file of the root that is a second name (a hard link) of a file outside
+// it, as in a root copied with "cp -al": CopyFiles gives the root's name the
+// kit's bytes and leaves the outside file as it was, bytes and mode.
+TEST_F(HostileRootsTest, ACopyOntoAHardLinkLeavesTheOutsideFileAlone) {
+  fs::create_directories(system_.host("App"));
+  fs::create_hard_link(canary_.path() / "a.txt", system_.host("App/app.txt"));
+  system_.put("kit/app.txt", "new");
+  const ChildResult run = install("[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                                  "[Install]\nCopyFiles=Files\n\n[Files]\napp.txt\n");
+  SCOPED_TRACE(log());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(canary(), before_);
+  EXPECT_EQ(system_.contents("App/app.txt"), "new");
+  EXPECT_EQ(fs::hard_link_count(system_.host("App/app.txt")), 1u);
+}
+
+// DelFiles meets links that lead out of the root: a file link, a dangling
+// link and a folder link matched by a mask. Each is an entry of the root
+// and goes at once as itself: no restart, nothing left pending, the run
+// ends with 0 and "Ok.", and nothing outside changes.
+TEST_F(HostileRootsTest, DeletedLinksThatLeadOutGoAtOnceWithoutARestart) {
+  fs::create_directories(system_.host("App"));
+  fs::create_symlink(canary_.path() / "a.txt", system_.host("App/linked.txt"));
+  fs::create_symlink(canary_.path() / "gone.txt", system_.host("App/dangling.txt"));
+  fs::create_directory_symlink(canary_.path() / "sub", system_.host("App/folder.dat"));
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n\n[DestinationDirs]\nSingle=C:\\App\nMasked=C:\\App\n\n"
+                             "[Uninstall]\nDelFiles=Single,Masked\n\n[Single]\nlinked.txt\ndangling.txt\n\n"
+                             "[Masked]\n*.dat\n");
+  const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "Uninstall", "/Q", "/F:C:\\ret.txt", "/L:C:\\setup.log"});
+  SCOPED_TRACE(log());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+  EXPECT_EQ(canary(), before_);
+  // The emptied folder goes with its last entry.
+  EXPECT_FALSE(fs::exists(system_.host("App")));
+  EXPECT_TRUE(platform::SystemRestartRequests().empty());
+  EXPECT_TRUE(platform::PendingFileOperations().empty());
+
+  // A file behind a folder link out of the root is not this kit's to delete:
+  // an error of the run, and it stays.
+  linkOut("Out");
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n\n[DestinationDirs]\nSingle=C:\\Out\n\n"
+                             "[Uninstall]\nDelFiles=Single\n\n[Single]\na.txt\n");
+  const ChildResult behind = velinst({"/D:C:\\kit", "kit.inf", "Uninstall", "/Q", "/L:C:\\setup.log"});
+  EXPECT_EQ(behind.status, 0x18) << behind.output;
+  EXPECT_NE(log().find("Cannot delete file 'C:\\Out\\a.txt'."), std::string::npos);
+  EXPECT_EQ(canary(), before_);
+}
+
+// A run that asks for the restart while the record of restart requests is
+// a link out of the root (to a file, to nothing) or a second name of an
+// outside file: the request goes into a file of the root's own, and the
+// outside file keeps its bytes and mode; nothing is made where a link points.
+TEST_F(HostileRootsTest, ARestartRequestNeverWritesThroughTheRecordsPlace) {
+  const fs::path record = system_.folder() / "RESTART.LOG";
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } plants[] = {
+      {"link to a file", [&] { fs::create_symlink(canary_.path() / "a.txt", record); }},
+      {"dangling link", [&] { fs::create_symlink(canary_.path() / "made.txt", record); }},
+      {"hard link", [&] { fs::create_hard_link(canary_.path() / "a.txt", record); }},
+  };
+  system_.put("kit/app.txt", "new");
+  const std::string inf = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                          "[Install]\nCopyFiles=Files\n\n[Files]\napp.txt\n";
+  for (const auto& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    fs::remove(record);
+    plant.plant();
+    system_.put("App/app.txt", "old");
+    {
+      // In use: the copy waits for the restart, which the quiet run asks for.
+      const platform::WindowsFileHold hold("C:\\App\\app.txt");
+      ASSERT_TRUE(hold.held());
+      const ChildResult run = install(inf);
+      EXPECT_EQ(run.status, 36) << run.output;
+    }
+    EXPECT_EQ(canary(), before_);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record)));
+    EXPECT_EQ(fs::hard_link_count(record), 1u);
+    EXPECT_EQ(platform::SystemRestartRequests(), std::vector<std::string>{"VELINST"});
+    platform::SimulateSystemRestart();
+  }
+}
+
+// A dangling link in the place of the services' lock file: neither an
+// install that adds a service nor "winroot services" makes a file where it
+// points, and the link stays a link.
+TEST_F(HostileRootsTest, ALinkAtTheServicesLockMakesNothingOutside) {
+  const fs::path lock = system_.folder() / "services.lock";
+  fs::create_symlink(canary_.path() / "made.lock", lock);
+  install("[Version]\nBvVersion=8\n\n[Install]\nCopyFiles=None\n\n[Install.services]\n"
+          "AddService=Kit,0,kit.install\n\n[kit.install]\nServiceType=1\nStartType=3\nErrorControl=1\n"
+          "ServiceBinary=%12%\\kit.sys\n");
+  torvik_test::RunChild(system_.folder(), WINROOT_PROGRAM, {"services"});
+  EXPECT_EQ(canary(), before_);
+  EXPECT_TRUE(fs::is_symlink(lock));
+}
+
+// The log and the return file as links out of the root, to a file or to
+// nothing, or as second names of an outside file: neither is written
+// through; a second name becomes a file of the root's own with the run's text.
+TEST_F(HostileRootsTest, TheLogAndTheReturnFileNeverWriteThroughTheirPlaces) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    bool written;  // the run's text lands in the root's own file
+  } plants[] = {
+      {"link to a file", [&](const fs::path& place) { fs::create_symlink(canary_.path() / "a.txt", place); }, false},
+      {"dangling link", [&](const fs::path& place) { fs::create_symlink(canary_.path() / "made.txt", place); }, false},
+      {"hard link", [&](const fs::path& place) { fs::create_hard_link(canary_.path() / "a.txt", place); }, true},
+  };
+  for (const auto& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    for (const char* name : {"setup.log", "ret.txt"}) {
+      fs::remove(system_.host(name));
+      plant.plant(system_.host(name));
+    }
+    const ChildResult run = install("[Version]\nBvVersion=8\n\n[Install]\nAddReg=Values\n\n"
+                                    "[Values]\nHKLM,SOFTWARE\\Kit,Value,0,1\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(canary(), before_);
+    if (plant.written) {
+      EXPECT_NE(log().find("Brenvo Setup"), std::string::npos);
+      EXPECT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+      EXPECT_EQ(fs::hard_link_count(system_.host("ret.txt")), 1u);
+    }
+  }
+}
+
+// "winroot init" in a root whose Windows folder a hostile user made a link
+// out of the root: no standard folder is made where it points.
+TEST_F(HostileRootsTest, TheStandardLayoutIsNeverMadeThroughALink) {
+  const torvik_test::TempFolder other("velinst-other-root");
+  fs::create_directories(other.path() / "c");
+  fs::create_directory_symlink(canary_.path(), other.path() / "c" / "WINDOWS");
+  torvik_test::RunChild(other.path(), WINROOT_PROGRAM, {"init"});
+  EXPECT_EQ(canary(), before_);
+  EXPECT_TRUE(fs::is_directory(other.path() / "c" / "Program Files"));
+}
+
+// The uninstaller clears the read-only attribute of a file before removing
+// it: a file of the root that is a second name of a read-only outside file
+// goes, and the outside file keeps its mode.
+TEST_F(HostileRootsTest, RetraxLeavesTheModeOfAnOutsideFileItsLogNamesTwice) {
+  fs::create_directories(system_.host("App"));
+  fs::create_hard_link(canary_.path() / "a.txt", system_.host("App/shared.txt"));
+  torvik_test::InstallLogWriter writer;
+  writer.file(u"C:\\App\\shared.txt");
+  system_.put("Logs/install.log", writer.bytes());
+  const ChildResult run = torvik_test::RunChild(system_.folder(), RETRAX_PROGRAM, {"C:\\Logs\\install.log", "/yes"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(canary(), before_);
+  EXPECT_FALSE(fs::exists(system_.host("App/shared.txt")));
 }
 
 // The uninstaller's own checks, with links that stay inside the root (so

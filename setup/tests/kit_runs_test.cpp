@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_in_use.h"
+#include "platform/system_restart.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 #include "support/child_program.h"
@@ -260,6 +263,62 @@ TEST_F(KitRunsTest, TheExitStatusFollowsTheCodeOfTheReturnFile) {
   system_.put("kit/here.txt", "here");
   EXPECT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}).status, 0);
   EXPECT_EQ(system_.contents("ret.txt"), kOk);
+}
+
+// A run that needs a restart it may not do (/N, or nomsg): the exit status
+// says so, and the return file holds the same code, as for every other
+// outcome; nothing asks for the restart.
+TEST_F(KitRunsTest, ARestartThatMayNotBeDoneIsInTheReturnFileAsInTheStatus) {
+  initRoot();
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                             "[Install]\nCopyFiles=Files\n\n[Files]\napp.txt\n");
+  system_.put("kit/app.txt", "new");
+  for (const char* option : {"/N", "nomsg"}) {
+    SCOPED_TRACE(option);
+    system_.put("App/app.txt", "old");
+    // In use: the copy waits for the next start of Windows.
+    const platform::WindowsFileHold hold("C:\\App\\app.txt");
+    ASSERT_TRUE(hold.held());
+    const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", option, "/F:C:\\ret.txt"});
+    EXPECT_EQ(run.status, 36) << run.output;
+    EXPECT_EQ(returnedCode(), 0x10240000u) << system_.contents("ret.txt");
+    EXPECT_EQ(system_.contents("ret.txt"),
+              "[ReturnValues]\r\nError=0x10240000\r\n"
+              "Message=\"To activate all settings, the system needs to be rebooted.\"\r\n\r\n");
+    EXPECT_TRUE(platform::SystemRestartRequests().empty());
+  }
+}
+
+// A run of file actions keeps the folders' listings, and they follow what
+// changes under them: a name the run itself deleted is made anew in the
+// kit's spelling, and a name a kit's program made (in another case) is the
+// one the next copy replaces, not a second file beside it.
+TEST_F(KitRunsTest, FolderListingsFollowWhatTheRunAndItsProgramsChange) {
+  initRoot();
+  const std::string head = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n";
+  const auto names = [this] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(system_.host("App"))) found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  system_.put("kit/old.txt", "kit old");
+  system_.put("App/OLD.TXT", "old");
+  system_.put("kit/kit.inf", head + "[Install]\nDelFiles=Files\nCopyFiles=Files\n\n[Files]\nold.txt\n");
+  ASSERT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q"}).status, 0);
+  EXPECT_EQ(names(), std::vector<std::string>{"old.txt"});
+
+  // The program runs between the delete of a missing name (which reads the
+  // folder) and the copy.
+  system_.put("Tools/make.exe", "#!/bin/sh\nprintf made > '" + system_.host("App/B.TXT").string() + "'\n");
+  fs::permissions(system_.host("Tools/make.exe"), fs::perms::owner_all);
+  system_.put("kit/b.txt", "kit b");
+  system_.put("kit/kit.inf", head + "[Install]\nDelFiles=None\nUserExec=65,C:\\Tools\\make.exe\nCopyFiles=Files\n\n"
+                                    "[None]\nnone.txt\n\n[Files]\nb.txt\n");
+  const ChildResult run = velinst({"/D:C:\\kit", "kit.inf", "/Q"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(names(), (std::vector<std::string>{"B.TXT", "old.txt"}));
+  EXPECT_EQ(system_.contents("App/B.TXT"), "kit b");
 }
 
 // References nest at most 64 deep, but a value may hold any number of them.

@@ -4,6 +4,7 @@
 #include "platform/loaded_library.h"
 #include "platform/pending_file_operations.h"
 #include "platform/registry.h"
+#include "platform/windows_file_entry.h"
 #include "platform/windows_files.h"
 #include "utf16_text.h"
 
@@ -12,24 +13,26 @@ namespace {
 
 using ServerEntry = int32_t (*)();
 
-bool removeNow(const std::string& path) {
-  const uint32_t attributes = platform::WindowsFileAttributes(path);
+bool removeNow(platform::WindowsFileEntry& entry, const std::string& path) {
+  const uint32_t attributes = entry.Attributes();
   if (attributes == platform::kInvalidFileAttributes) return true;  // gone already
   // Only the archive attribute stays; a link's target is never touched.
   if ((attributes & platform::kFileAttributeReadOnly) != 0) platform::SetWindowsFileReadOnly(path, false);
-  if ((attributes & platform::kFileAttributeDirectory) != 0) return platform::RemoveWindowsDirectory(path);
-  return platform::DeleteWindowsFile(path);
+  if ((attributes & platform::kFileAttributeDirectory) != 0) return entry.RemoveFolder();
+  return entry.Delete();
 }
 
 }  // namespace
 
 bool deleteOrScheduleFile(UninstallState& state, std::u16string_view path) {
   const std::string narrow = narrowText(path);
-  if (platform::WindowsPathCrossesLink(narrow)) return false;
-  if (removeNow(narrow)) return true;
+  // One walk serves the check and the removal: what is checked is what goes.
+  platform::WindowsFileEntry entry(narrow);
+  if (entry.CrossesLink()) return false;
+  if (removeNow(entry, narrow)) return true;
   // The short form of a path is its long form here.
   if (!platform::MoveWindowsFileAtRestart(narrow, "", false)) return false;
-  const uint32_t attributes = platform::WindowsFileAttributes(narrow);
+  const uint32_t attributes = entry.Attributes();
   if (attributes != platform::kInvalidFileAttributes && (attributes & platform::kFileAttributeDirectory) != 0) {
     state.dirNotEmpty = true;
   } else {

@@ -43,7 +43,8 @@ int64_t SeekWindowsFile(FileHandle file, int64_t offset, int origin);
 int64_t WindowsFileSize(FileHandle file);
 // The last-write time, 0 on failure.
 uint64_t WindowsFileWriteTime(FileHandle file);
-// Sets the last-write time and, when not 0, the last-access time.
+// Sets the last-write time and, when not 0, the last-access time, on a
+// handle opened to write (one opened only to read: kErrorAccessDenied).
 bool SetWindowsFileTimes(FileHandle file, uint64_t write_time, uint64_t access_time);
 
 // GetFileAttributes: kInvalidFileAttributes when the object does not exist.

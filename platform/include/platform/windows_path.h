@@ -26,6 +26,10 @@ bool SetCurrentWindowsDirectory(std::string_view path);
 // The host path a Windows path stands for; empty (last error set) when the
 // path has no full form.
 std::string HostPathOf(std::string_view windows_path);
+// The host path with every component as written, no name matched ignoring
+// case: what HostPathOf gives when each name is there as written. Empty
+// (last error set) when the path has no full form.
+std::string HostPathAsWritten(std::string_view windows_path);
 // The Windows form of a host path inside the Windows root; empty outside it.
 std::string WindowsPathOf(const std::string& host_path);
 

@@ -1,5 +1,6 @@
-// File helpers of the platform layer: whole-file reads, atomic replacement and
-// folder creation, with EINTR retried and errors returned as errno values.
+// File helpers of the platform layer: whole-file reads, with EINTR retried and
+// errors returned as errno values. (Writes go through the write gateway,
+// files/write_gateway.h.)
 #pragma once
 
 #include <sys/stat.h>
@@ -9,23 +10,12 @@
 
 namespace platform::posix_file {
 
-// Creates path and its missing parents (mode 0700 for new folders, as the
-// folders hold one user's state). 0 on success, else the errno value.
-int MakeDirectories(const std::string& path);
-
 // Reads the whole file into bytes, and when info is given, the status of the
 // file that was read. 0 on success, else the errno value (ENOENT when it does
-// not exist).
-int ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info = nullptr);
-
-// Replaces path by a file holding bytes so that readers see either the old or
-// the new contents, never a mix: writes path + ".tmp", flushes it to the disk,
-// renames it over path and flushes the folder. The temporary file is always
-// made new (a stale one, or a link in its place, is removed first, never
-// followed). On failure the old file stays and the temporary file is removed.
-// 0 on success, else the errno value. Callers serialise writers of the same
-// path (the temporary name is fixed).
-int WriteFileAtomically(const std::string& path, std::string_view bytes);
+// not exist; EINVAL for a FIFO, device or socket, which is never waited on).
+// Without follow_link a link in the file's place is not read (ELOOP): a
+// store's own file is never another file's bytes.
+int ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info = nullptr, bool follow_link = true);
 
 // The folder part of path ("." when it has none).
 std::string DirectoryOf(const std::string& path);

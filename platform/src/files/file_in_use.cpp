@@ -15,12 +15,15 @@
 namespace platform {
 namespace {
 
-// An open of a regular file that neither follows a link nor waits on a FIFO.
-int OpenRegularFile(const std::string& host_path) {
-  if (host_path.empty()) return -1;
+constexpr int kReadOnlyOpen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// An open of a regular file that neither follows a link nor waits on a FIFO
+// (at: a folder's descriptor the name is relative to, or AT_FDCWD).
+int OpenRegularFile(int at, const std::string& name) {
+  if (name.empty()) return -1;
   int descriptor;
   do {
-    descriptor = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    descriptor = openat(at, name.c_str(), kReadOnlyOpen);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return -1;
   struct stat info{};
@@ -31,10 +34,13 @@ int OpenRegularFile(const std::string& host_path) {
   return descriptor;
 }
 
-bool LockWithoutWaiting(int descriptor) {
+// A holder takes the exclusive lock; a check takes the shared one, so that
+// two checks of one file at once (two installs copying the same name) never
+// take each other for a holder.
+bool LockWithoutWaiting(int descriptor, int kind) {
   int result;
   do {
-    result = flock(descriptor, LOCK_EX | LOCK_NB);
+    result = flock(descriptor, kind | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   return result == 0;
 }
@@ -43,25 +49,32 @@ bool LockWithoutWaiting(int descriptor) {
 
 namespace files {
 
-bool HostFileInUse(const std::string& host_path) {
-  const int descriptor = OpenRegularFile(host_path);
+namespace {
+
+bool InUse(int descriptor) {
   if (descriptor < 0) return false;
-  const bool in_use = !LockWithoutWaiting(descriptor) && errno == EWOULDBLOCK;
+  const bool in_use = !LockWithoutWaiting(descriptor, LOCK_SH) && errno == EWOULDBLOCK;
   close(descriptor);  // releases the lock when it was taken
   return in_use;
 }
+
+}  // namespace
+
+bool HostFileInUse(const std::string& host_path) { return InUse(OpenRegularFile(AT_FDCWD, host_path)); }
+
+bool EntryInUse(const Place& place) { return place.ok() && InUse(OpenRegularFile(place.folder.get(), place.name)); }
 
 }  // namespace files
 
 bool WindowsFileInUse(std::string_view path) { return files::HostFileInUse(HostPathOf(path)); }
 
 WindowsFileHold::WindowsFileHold(std::string_view path) {
-  const int descriptor = OpenRegularFile(HostPathOf(path));
+  const int descriptor = OpenRegularFile(AT_FDCWD, HostPathOf(path));
   if (descriptor < 0) {
     SetLastError(kErrorFileNotFound);
     return;
   }
-  if (!LockWithoutWaiting(descriptor)) {
+  if (!LockWithoutWaiting(descriptor, LOCK_EX)) {
     SetLastError(kErrorSharingViolation);
     close(descriptor);
     return;

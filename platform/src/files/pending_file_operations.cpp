@@ -2,13 +2,13 @@
 // playing them at a simulated start of Windows.
 #include "platform/pending_file_operations.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "base/posix_file.h"
+#include "files/root_walk.h"
+#include "files/write_gateway.h"
 #include "platform/registry.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_files.h"
@@ -25,12 +25,11 @@ constexpr std::string_view kNtPrefix = "\\??\\";
 class PendingListLock {
  public:
   PendingListLock() {
-    const std::string root = WindowsRootDir();
-    if (posix_file::MakeDirectories(root) != 0) return;
     // Never through a link planted in its place, which would make a file elsewhere.
-    descriptor_ = open((root + "/PendingFileRenameOperations.lock").c_str(),
-                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor_ < 0) return;
+    const files::Place place = files::Locate(WindowsRootDir() + "/PendingFileRenameOperations.lock",
+                                             files::LastLink::kEntry, mode_t{0700});
+    bool writable = false;
+    if (files::OpenLockFile(place, 0600, descriptor_, writable) != 0) return;
     while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
     }
   }

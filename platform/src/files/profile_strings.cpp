@@ -7,7 +7,8 @@
 
 #include "base/ascii_case.h"
 #include "base/posix_file.h"
-#include "files/host_path_leaves_root.h"
+#include "files/root_walk.h"
+#include "files/write_gateway.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
 
@@ -108,10 +109,18 @@ std::optional<std::string> ReadProfileString(std::string_view file, std::string_
 bool WriteProfileString(std::string_view file, std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value) {
   const std::string host = ProfileHostPath(file);
-  if (host.empty() || files::RefuseOutsideRoot(host, true)) return false;
+  if (host.empty()) return false;
+  // Where the write will land, found first: a way out of the root stops the
+  // call before anything is read.
+  const files::Place place = files::Locate(host, files::LastLink::kFollow);
+  const bool removing = !key || !value;
+  if (!place.ok()) {
+    if (removing && (place.error == ENOENT || place.error == ENOTDIR)) return true;  // no folder, no file, no entry
+    SetLastError(files::WindowsErrorOfWrite(place.error));
+    return false;
+  }
   std::string bytes;
   const int read_error = posix_file::ReadWholeFile(host, bytes);
-  const bool removing = !key || !value;
   if (read_error == ENOENT && removing) return true;
   if (read_error != 0 && read_error != ENOENT) {
     SetLastErrorFromErrno(read_error);
@@ -150,9 +159,9 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::op
   }
   std::string written;
   for (const ProfileLine& line : lines) written += line.text + line.end;
-  const int write_error = posix_file::WriteFileAtomically(host, written);
+  const int write_error = files::ReplaceWithBytes(place, written, {});
   if (write_error != 0) {
-    SetLastErrorFromErrno(write_error);
+    SetLastError(files::WindowsErrorOfWrite(write_error));
     return false;
   }
   return true;

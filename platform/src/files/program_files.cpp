@@ -2,14 +2,18 @@
 #include "platform/program_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 #include <string_view>
 
 #include "base/ascii_case.h"
+#include "files/root_walk.h"
+#include "files/write_gateway.h"
 #include "platform/folder_listings.h"
 
 namespace platform {
@@ -136,12 +140,37 @@ bool FileExistsNoCase(const std::string& path) {
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-  if (mode == nullptr) return nullptr;
+  if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) return nullptr;
   std::string binary_mode;
+  bool update = false;
+  bool exclusive = false;
   for (const char* c = mode; *c != '\0'; ++c) {
-    if (*c != 't') binary_mode += *c;
+    if (*c == 't') continue;
+    binary_mode += *c;
+    update = update || *c == '+';
+    exclusive = exclusive || *c == 'x';
   }
-  return std::fopen(ResolveFileName(path).c_str(), binary_mode.c_str());
+  const std::string resolved = ResolveFileName(path);
+  int fd = -1;
+  if (mode[0] == 'r' && !update) {
+    do {
+      fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+  } else {
+    // Writes go through the gateway: under the Windows root never out of it
+    // through a link, and never into a file another name shares.
+    int flags = update ? O_RDWR : O_WRONLY;
+    if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+    if (exclusive) flags |= O_EXCL;
+    const int error = files::OpenToWrite(files::Locate(resolved, files::LastLink::kFollow), flags, 0666, fd);
+    if (error != 0) errno = error;
+  }
+  if (fd < 0) return nullptr;
+  std::erase(binary_mode, 'x');
+  std::FILE* file = fdopen(fd, binary_mode.c_str());
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 }  // namespace platform

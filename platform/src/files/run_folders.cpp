@@ -3,16 +3,15 @@
 #include "platform/run_folders.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
+#include "files/root_walk.h"
+#include "files/write_gateway.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 
@@ -30,15 +29,14 @@ bool LockWithoutWaiting(int descriptor) {
   return result == 0;
 }
 
-// A claim file opened without following a link; -1 when it is none.
-int OpenClaim(const std::string& host_path, int flags) {
-  int descriptor;
-  do {
-    descriptor = open(host_path.c_str(), flags | O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return -1;
-  struct stat info{};
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+// A claim file opened to read and write without following a link (made
+// when create says so); -1 when it is none.
+int OpenClaim(const std::string& host_path, bool create) {
+  int descriptor = -1;
+  bool writable = false;
+  const files::Place place = files::Locate(host_path, files::LastLink::kEntry);
+  if (files::OpenLockFile(place, 0644, descriptor, writable, create) != 0) return -1;
+  if (!writable) {
     close(descriptor);
     return -1;
   }
@@ -57,7 +55,7 @@ bool StillLinked(int descriptor) {
 RunFolderClaim::~RunFolderClaim() {
   if (descriptor_ < 0) return;
   // The owner removed its folder first: the claim goes with it.
-  if (!claim_path_.empty()) unlink(claim_path_.c_str());
+  if (!claim_path_.empty()) files::RemoveFile(claim_path_);
   close(descriptor_);
 }
 
@@ -65,7 +63,7 @@ bool RunFolderClaim::Take(const std::string& windows_folder) {
   if (descriptor_ >= 0) return false;
   const std::string path = HostPathOf(windows_folder + std::string(kClaimSuffix));
   if (path.empty() || WindowsPathCrossesLink(windows_folder)) return false;
-  const int descriptor = OpenClaim(path, O_CREAT);
+  const int descriptor = OpenClaim(path, true);
   if (descriptor < 0) return false;
   if (!LockWithoutWaiting(descriptor) || !StillLinked(descriptor)) {
     close(descriptor);
@@ -73,9 +71,8 @@ bool RunFolderClaim::Take(const std::string& windows_folder) {
   }
   // Written only once locked: an empty claim is one still being taken.
   const std::string owner = std::to_string(getpid()) + "\n";
-  if (ftruncate(descriptor, 0) != 0 ||
-      write(descriptor, owner.data(), owner.size()) != static_cast<ssize_t>(owner.size())) {
-    unlink(path.c_str());
+  if (files::ReplaceContents(descriptor, owner) != 0) {
+    files::RemoveFile(path);
     close(descriptor);
     return false;
   }
@@ -95,7 +92,7 @@ int RemoveFoldersOfDeadRuns() {
     const std::string_view name = entry->d_name;
     if (!name.starts_with(kRunFolderPrefix) || !name.ends_with(kClaimSuffix)) continue;
     const std::string claim = host_temp + "/" + std::string(name);
-    const int descriptor = OpenClaim(claim, 0);
+    const int descriptor = OpenClaim(claim, false);
     if (descriptor < 0) continue;
     struct stat info{};
     // Locked: its run lives. Empty: a run is taking it right now.
@@ -104,11 +101,9 @@ int RemoveFoldersOfDeadRuns() {
     if (dead) {
       // Held locked while it goes, so that no second cleaner takes it for its own.
       const std::string run_folder = host_temp + "/" + std::string(name.substr(0, name.size() - kClaimSuffix.size()));
-      std::error_code error;
-      // remove_all takes a link as the link: nothing behind one is removed.
-      std::filesystem::remove_all(run_folder, error);
-      if (!error) {
-        unlink(claim.c_str());
+      // A link goes as the link: nothing behind one is removed.
+      if (files::RemoveTree(files::Locate(run_folder, files::LastLink::kEntry)) == 0) {
+        files::RemoveFile(claim);
         ++removed;
       }
     }

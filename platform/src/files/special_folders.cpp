@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "base/posix_file.h"
+#include "files/write_gateway.h"
 #include "platform/registry.h"
 #include "base/user_account.h"
 #include "platform/windows_path.h"
@@ -85,9 +85,9 @@ bool CreateStandardWindowsLayout() {
   bool made = true;
   for (const SpecialFolder& folder : kSpecialFolders) {
     const std::string path = SpecialFolderPath(folder.csidl);
-    if (!path.empty()) made = posix_file::MakeDirectories(HostPathOf(path)) == 0 && made;
+    if (!path.empty()) made = files::MakeFolders(HostPathOf(path), 0700) == 0 && made;
   }
-  made = posix_file::MakeDirectories(HostPathOf(TempPath())) == 0 && made;
+  made = files::MakeFolders(HostPathOf(TempPath()), 0700) == 0 && made;
   made = SetMissingValue("ProgramFilesDir", SpecialFolderPath(kCsidlProgramFiles)) && made;
   return SetMissingValue("CommonFilesDir", SpecialFolderPath(kCsidlProgramFilesCommon)) && made;
 }

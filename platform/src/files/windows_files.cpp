@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "files/host_file_in_use.h"
 #include "files/host_file_info.h"
-#include "files/host_path_leaves_root.h"
+#include "files/root_walk.h"
+#include "files/write_gateway.h"
 #include "platform/windows_errors.h"
+#include "platform/windows_file_entry.h"
 #include "platform/windows_path.h"
 #include "platform/windows_root.h"
 
@@ -20,8 +23,8 @@ namespace platform {
 namespace {
 
 using files::FileTimeOf;
-using files::HostPathLeavesRoot;
-using files::RefuseOutsideRoot;
+using files::LastLink;
+using files::Place;
 using files::TimespecOf;
 
 // ENOENT means a missing folder on the way when the parent is missing too.
@@ -38,9 +41,41 @@ bool FailWithErrno(const std::string& host_path) {
   return false;
 }
 
+// The last error of a call on a place the walk found: its folder is there,
+// so a missing entry is a missing file.
+bool Fail(int error) {
+  SetLastError(error == EEXIST ? kErrorAlreadyExists : WindowsErrorFromErrno(error));
+  return false;
+}
+
+// The last error of a place the walk could not find: a path that leads out
+// of the root through a link (or through too many links) is refused, a
+// folder missing on the way is not found.
+bool FailToPlace(int error) {
+  switch (error) {
+    case files::kLeavesRoot:
+    case ELOOP:
+    case EISDIR: SetLastError(kErrorAccessDenied); break;
+    case ENOENT:
+    case ENOTDIR: SetLastError(kErrorPathNotFound); break;
+    default: SetLastErrorFromErrno(error); break;
+  }
+  return false;
+}
+
+// The place of a Windows path for a write, or nullopt with the last error set.
+std::optional<Place> PlaceOf(std::string_view path, LastLink last) {
+  const std::string host = HostPathOf(path);
+  if (host.empty()) return std::nullopt;
+  Place place = files::Locate(host, last);
+  if (place.ok()) return place;
+  FailToPlace(place.error);
+  return std::nullopt;
+}
+
 // Windows refuses to remove or replace a file that another program holds.
-bool FailWhenInUse(const std::string& host_path) {
-  if (!files::HostFileInUse(host_path)) return false;
+bool FailWhenInUse(const Place& place) {
+  if (!files::EntryInUse(place)) return false;
   SetLastError(kErrorSharingViolation);
   return true;
 }
@@ -48,40 +83,31 @@ bool FailWhenInUse(const std::string& host_path) {
 // The host path, or empty with the last error set.
 std::string Host(std::string_view path) { return HostPathOf(path); }
 
-int OpenFlags(bool write_access, FileCreation creation) {
-  int flags = (write_access ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+int CreationFlags(FileCreation creation) {
   switch (creation) {
-    case FileCreation::kOpenExisting: break;
-    case FileCreation::kOpenAlways: flags |= O_CREAT; break;
-    case FileCreation::kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
-    case FileCreation::kCreateNew: flags |= O_CREAT | O_EXCL; break;
+    case FileCreation::kOpenExisting: return 0;
+    case FileCreation::kOpenAlways: return O_CREAT;
+    case FileCreation::kCreateAlways: return O_CREAT | O_TRUNC;
+    case FileCreation::kCreateNew: return O_CREAT | O_EXCL;
   }
-  return flags;
-}
-
-bool CopyBytes(int from, int to) {
-  char piece[65536];
-  for (;;) {
-    ssize_t got = read(from, piece, sizeof piece);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = write(to, piece + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      done += put;
-    }
-  }
+  return 0;
 }
 
 }  // namespace
 
 FileHandle OpenWindowsFile(std::string_view path, bool write_access, FileCreation creation) {
+  if (write_access || creation != FileCreation::kOpenExisting) {
+    const std::optional<Place> place = PlaceOf(path, LastLink::kFollow);
+    if (!place) return kNoFile;
+    int file = kNoFile;
+    const int error = files::OpenToWrite(*place, (write_access ? O_RDWR : O_RDONLY) | CreationFlags(creation), 0666, file);
+    if (error == 0) return file;
+    // Windows refuses to open a folder as a file.
+    SetLastError(error == EEXIST ? kErrorFileExists : error == EISDIR ? kErrorAccessDenied : WindowsErrorFromErrno(error));
+    return kNoFile;
+  }
   const std::string host = Host(path);
   if (host.empty()) return kNoFile;
-  if ((write_access || creation != FileCreation::kOpenExisting) && RefuseOutsideRoot(host, true)) return kNoFile;
-  // Windows refuses to open a folder as a file.
   struct stat info{};
   if (stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     SetLastError(kErrorAccessDenied);
@@ -89,16 +115,9 @@ FileHandle OpenWindowsFile(std::string_view path, bool write_access, FileCreatio
   }
   int file;
   do {
-    file = open(host.c_str(), OpenFlags(write_access, creation), 0666);
+    file = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   } while (file < 0 && errno == EINTR);
-  if (file < 0) {
-    if (errno == EEXIST) {
-      SetLastError(kErrorFileExists);
-    } else {
-      FailWithErrno(host);
-    }
-    return kNoFile;
-  }
+  if (file < 0) FailWithErrno(host);
   return file;
 }
 
@@ -163,11 +182,12 @@ bool SetWindowsFileTimes(FileHandle file, uint64_t write_time, uint64_t access_t
   timespec times[2];
   times[0] = access_time != 0 ? TimespecOf(access_time) : timespec{0, UTIME_OMIT};
   times[1] = TimespecOf(write_time);
-  if (futimens(file, times) != 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
-  }
-  return true;
+  // Only a handle opened to write: the gateway opened it, under the root
+  // never through a link out of it nor into a file another name shares.
+  const int error = files::SetTimes(file, times);
+  if (error == 0) return true;
+  SetLastError(error == EBADF ? kErrorAccessDenied : WindowsErrorFromErrno(error));
+  return false;
 }
 
 uint32_t WindowsFileAttributes(std::string_view path) {
@@ -182,52 +202,41 @@ uint32_t WindowsFileAttributes(std::string_view path) {
 }
 
 bool SetWindowsFileReadOnly(std::string_view path, bool read_only) {
-  const std::string host = Host(path);
-  if (host.empty() || RefuseOutsideRoot(host, true)) return false;
-  struct stat info{};
-  if (stat(host.c_str(), &info) != 0) return FailWithErrno(host);
+  const std::optional<Place> place = PlaceOf(path, LastLink::kFollow);
+  if (!place) return false;
   // The attribute stands for the owner's right to write: clearing it never
   // lets the group or others write, setting it takes the right from all.
-  const mode_t mode = read_only ? info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : info.st_mode | S_IWUSR;
-  if (chmod(host.c_str(), mode & 07777) != 0) return FailWithErrno(host);
-  return true;
+  const int error = files::ChangeMode(*place, [read_only](mode_t mode) {
+    return read_only ? mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH} : mode | S_IWUSR;
+  });
+  return error == 0 || Fail(error);
 }
 
-bool DeleteWindowsFile(std::string_view path) {
-  const std::string host = Host(path);
-  if (host.empty() || RefuseOutsideRoot(host, false)) return false;
-  struct stat info{};
-  if (lstat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    SetLastError(kErrorAccessDenied);
-    return false;
-  }
-  if (FailWhenInUse(host)) return false;
-  if (unlink(host.c_str()) != 0) return FailWithErrno(host);
-  return true;
-}
+bool DeleteWindowsFile(std::string_view path) { return WindowsFileEntry(path).Delete(); }
 
 bool MoveWindowsFile(std::string_view from, std::string_view to, bool replace) {
-  const std::string host_from = Host(from);
-  const std::string host_to = Host(to);
-  if (host_from.empty() || host_to.empty()) return false;
-  if (RefuseOutsideRoot(host_from, false) || RefuseOutsideRoot(host_to, false)) return false;
+  const std::optional<Place> source = PlaceOf(from, LastLink::kEntry);
+  if (!source) return false;
+  const std::optional<Place> target = PlaceOf(to, LastLink::kEntry);
+  if (!target) return false;
   struct stat info{};
-  if (lstat(host_from.c_str(), &info) != 0) return FailWithErrno(host_from);
-  if (lstat(host_to.c_str(), &info) == 0 && (!replace || S_ISDIR(info.st_mode))) {
+  if (const int error = files::StatusOf(*source, info); error != 0) return Fail(error);
+  if (files::StatusOf(*target, info) == 0 && (!replace || S_ISDIR(info.st_mode))) {
     SetLastError(replace ? kErrorAccessDenied : kErrorAlreadyExists);
     return false;
   }
-  if (FailWhenInUse(host_from) || FailWhenInUse(host_to)) return false;
-  if (rename(host_from.c_str(), host_to.c_str()) == 0) return true;
-  if (errno != EXDEV) return FailWithErrno(host_to);
+  if (FailWhenInUse(*source) || FailWhenInUse(*target)) return false;
+  const int error = files::MoveEntry(*source, *target, replace);
+  if (error == 0) return true;
+  if (error != EXDEV) return Fail(error);
   return CopyWindowsFile(from, to, !replace) && DeleteWindowsFile(from);
 }
 
 bool CopyWindowsFile(std::string_view from, std::string_view to, bool fail_if_exists) {
   const std::string host_from = Host(from);
-  const std::string host_to = Host(to);
-  if (host_from.empty() || host_to.empty() || RefuseOutsideRoot(host_to, true)) return false;
-  if (FailWhenInUse(host_to)) return false;
+  if (host_from.empty()) return false;
+  const std::optional<Place> target = PlaceOf(to, LastLink::kFollow);
+  if (!target || FailWhenInUse(*target)) return false;
   const int source = open(host_from.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) return FailWithErrno(host_from);
   struct stat info{};
@@ -236,68 +245,103 @@ bool CopyWindowsFile(std::string_view from, std::string_view to, bool fail_if_ex
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  const int target = open(host_to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (fail_if_exists ? O_EXCL : O_TRUNC),
-                          info.st_mode & 0777);
-  if (target < 0) {
-    const bool exists = errno == EEXIST;
-    close(source);
-    if (exists) {
-      SetLastError(kErrorFileExists);
-      return false;
-    }
-    return FailWithErrno(host_to);
-  }
-  bool copied = CopyBytes(source, target);
-  const int copy_error = errno;
   const timespec times[2] = {info.st_atim, info.st_mtim};
-  copied = copied && futimens(target, times) == 0;
-  copied = close(target) == 0 && copied;
+  const int error = files::ReplaceWithCopy(*target, source, info.st_mode & 0777, times, fail_if_exists);
   close(source);
-  if (!copied) {
-    unlink(host_to.c_str());
-    SetLastErrorFromErrno(copy_error != 0 ? copy_error : EIO);
+  if (error == EEXIST) {
+    SetLastError(kErrorFileExists);
+    return false;
   }
-  return copied;
+  return error == 0 || Fail(error);
 }
 
 bool CreateWindowsDirectory(std::string_view path) {
-  const std::string host = Host(path);
-  if (host.empty() || RefuseOutsideRoot(host, false)) return false;
-  if (mkdir(host.c_str(), 0777) != 0) {
-    SetLastError(errno == ENOENT ? kErrorPathNotFound : WindowsErrorFromErrno(errno));
-    return false;
-  }
-  return true;
+  const std::optional<Place> place = PlaceOf(path, LastLink::kEntry);
+  if (!place) return false;
+  const int error = files::MakeFolder(*place, 0777);
+  return error == 0 || Fail(error);
 }
 
-bool RemoveWindowsDirectory(std::string_view path) {
+bool RemoveWindowsDirectory(std::string_view path) { return WindowsFileEntry(path).RemoveFolder(); }
+
+bool WindowsPathCrossesLink(std::string_view path) { return WindowsFileEntry(path).CrossesLink(); }
+
+bool WindowsPathLeavesRoot(std::string_view path) {
   const std::string host = Host(path);
-  if (host.empty() || RefuseOutsideRoot(host, false)) return false;
+  if (host.empty()) return false;
+  const Place place = files::Locate(host, LastLink::kFollow);
+  return place.error == files::kLeavesRoot || place.error == ELOOP;
+}
+
+WindowsFileEntry::WindowsFileEntry(std::string_view path) : host_(HostPathAsWritten(path)) {
+  if (host_.empty()) return;
+  // Names as written first: when the entry is there so, one walk has found
+  // it, and its status is known; else the names are matched ignoring case.
+  place_ = std::make_unique<Place>(files::Locate(host_, LastLink::kEntry));
+  if (place_->ok() && files::StatusOf(*place_, status_) == 0) {
+    status_known_ = true;
+    return;
+  }
+  std::string matched = HostPathOf(path);
+  if (matched == host_) return;
+  host_ = std::move(matched);
+  *place_ = files::Locate(host_, LastLink::kEntry);
+}
+
+WindowsFileEntry::~WindowsFileEntry() = default;
+
+uint32_t WindowsFileEntry::Attributes() const {
+  if (place_ == nullptr) return kInvalidFileAttributes;
   struct stat info{};
-  if (lstat(host.c_str(), &info) != 0) return FailWithErrno(host);
+  if (status_known_) return files::AttributesOf(status_);
+  if (place_->ok()) {
+    if (const int error = files::StatusOf(*place_, info); error != 0) {
+      Fail(error);
+      return kInvalidFileAttributes;
+    }
+    return files::AttributesOf(info);
+  }
+  if (place_->error == files::kLeavesRoot && lstat(host_.c_str(), &info) == 0) return files::AttributesOf(info);
+  FailToPlace(place_->error);
+  return kInvalidFileAttributes;
+}
+
+bool WindowsFileEntry::CrossesLink() const {
+  return place_ != nullptr && place_->below_root &&
+         (place_->crossed_link || place_->error == files::kLeavesRoot || place_->error == ELOOP);
+}
+
+bool WindowsFileEntry::InUse() const { return place_ != nullptr && files::EntryInUse(*place_); }
+
+bool WindowsFileEntry::Delete() {
+  if (place_ == nullptr) return false;
+  if (!place_->ok()) return FailToPlace(place_->error);
+  if (FailWhenInUse(*place_)) return false;
+  // A folder is refused by the removal itself (EISDIR: access denied).
+  const int error = files::RemoveEntry(*place_);
+  return error == 0 || Fail(error == ENOENT ? ENOENT : error == EISDIR ? EACCES : error);
+}
+
+bool WindowsFileEntry::RemoveFolderIfEmpty() {
+  const std::size_t slash = host_.rfind('/');
+  if (place_ == nullptr || !place_->ok() || slash == std::string::npos) return false;
+  const Place folder = files::Locate(host_.substr(0, slash), LastLink::kEntry);
+  if (!folder.ok() || folder.crossed_link) return FailToPlace(folder.ok() ? files::kLeavesRoot : folder.error);
+  const int error = files::RemoveFolder(folder);
+  return error == 0 || Fail(error);
+}
+
+bool WindowsFileEntry::RemoveFolder() {
+  if (place_ == nullptr) return false;
+  if (!place_->ok()) return FailToPlace(place_->error);
+  struct stat info{};
+  if (const int error = files::StatusOf(*place_, info); error != 0) return Fail(error);
   if (!S_ISDIR(info.st_mode)) {
     SetLastError(kErrorDirectory);
     return false;
   }
-  if (rmdir(host.c_str()) != 0) return FailWithErrno(host);
-  return true;
-}
-
-bool WindowsPathCrossesLink(std::string_view path) {
-  const std::string host = Host(path);
-  const std::string root = WindowsRootDir() + "/";
-  if (!host.starts_with(root)) return false;
-  struct stat info{};
-  for (std::size_t slash = host.find('/', root.size() + 1); slash != std::string::npos;
-       slash = host.find('/', slash + 1)) {
-    if (lstat(host.substr(0, slash).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return true;
-  }
-  return false;
-}
-
-bool WindowsPathLeavesRoot(std::string_view path) {
-  const std::string host = Host(path);
-  return !host.empty() && HostPathLeavesRoot(host, true);
+  const int error = files::RemoveFolder(*place_);
+  return error == 0 || Fail(error);
 }
 
 uint32_t CreateTempWindowsFile(std::string_view folder, std::string_view prefix, std::string& path) {

@@ -94,12 +94,26 @@ bool SetCurrentWindowsDirectory(std::string_view path) {
   return true;
 }
 
+std::string HostPathAsWritten(std::string_view windows_path) {
+  const std::string full = FullWindowsPath(windows_path);
+  if (full.empty()) return {};
+  std::string host = WindowsRootDir() + "/" + base::AsciiLower(full[0]);
+  std::vector<std::string_view> components;
+  AppendComponents(components, std::string_view(full).substr(3));
+  for (const std::string_view name : components) host.append("/").append(name);
+  return host;
+}
+
 std::string HostPathOf(std::string_view windows_path) {
   const std::string full = FullWindowsPath(windows_path);
   if (full.empty()) return {};
   std::string host = WindowsRootDir() + "/" + base::AsciiLower(full[0]);
   std::vector<std::string_view> components;
   AppendComponents(components, std::string_view(full).substr(3));
+  // Every name as written is there: each is its own exact match, which wins.
+  const std::string exact = HostPathAsWritten(full);
+  struct stat info{};
+  if (!components.empty() && lstat(exact.c_str(), &info) == 0) return exact;
   for (const std::string_view name : components) {
     std::string next = host + "/" + std::string(name);
     host = FindFileNoCase(next).value_or(std::move(next));

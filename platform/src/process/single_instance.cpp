@@ -16,7 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/posix_file.h"
+#include "files/root_walk.h"
+#include "files/write_gateway.h"
 
 namespace platform {
 namespace {
@@ -45,8 +46,10 @@ std::string LockName(std::string_view programName) {
   return name.empty() ? std::string("program") : name;
 }
 
-// Binds or connects fd to the socket at folder/name. A path longer than a
-// socket address holds is reached through the folder's descriptor instead.
+// Binds or connects fd to the socket at folder/name. The socket is made in
+// the folder the write gateway's walk holds (never through a link out of the
+// Windows root); a path longer than a socket address holds is reached
+// through the folder's descriptor too.
 int AttachSocket(int fd, const std::string& folder, const std::string& name, bool bind_it) {
   const auto attach = [&](const std::string& path) {
     sockaddr_un address{};
@@ -56,14 +59,13 @@ int AttachSocket(int fd, const std::string& folder, const std::string& name, boo
     return bind_it ? bind(fd, generic, sizeof address) : connect(fd, generic, sizeof address);
   };
   const std::string path = folder + "/" + name;
-  if (path.size() < sizeof(sockaddr_un::sun_path)) return attach(path);
-  const int folder_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd < 0) return -1;
-  const int result = attach("/proc/self/fd/" + std::to_string(folder_fd) + "/" + name);
-  const int saved_errno = errno;
-  close(folder_fd);
-  errno = saved_errno;
-  return result;
+  if (!bind_it && path.size() < sizeof(sockaddr_un::sun_path)) return attach(path);
+  const files::Place place = files::Locate(path, files::LastLink::kEntry);
+  if (!place.ok()) {
+    errno = place.error;
+    return -1;
+  }
+  return attach("/proc/self/fd/" + std::to_string(place.folder.get()) + "/" + name);
 }
 
 bool SendAll(int fd, std::string_view bytes) {
@@ -108,9 +110,10 @@ SingleInstanceGuard::SingleInstanceGuard(std::string_view programName,
   const std::string name = LockName(programName);
   lock_path_ = folder_ + "/" + name + ".lock";
   socket_path_ = folder_ + "/" + name + ".sock";
-  posix_file::MakeDirectories(folder_);
-  lock_fd_ = open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock_fd_ < 0) return;
+  // Never through a link planted in the lock's place.
+  const files::Place place = files::Locate(lock_path_, files::LastLink::kEntry, mode_t{0700});
+  bool writable = false;
+  if (files::OpenLockFile(place, 0600, lock_fd_, writable) != 0) return;
   while (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     first_ = errno != EWOULDBLOCK;
@@ -130,7 +133,7 @@ SingleInstanceGuard::~SingleInstanceGuard() {
   if (listen_fd_ >= 0) {
     close(listen_fd_);
     // Removed while the lock is still held, so it cannot be a successor's.
-    unlink(socket_path_.c_str());
+    files::RemoveFile(socket_path_);
   }
   if (stop_fd_ >= 0) close(stop_fd_);
   if (lock_fd_ >= 0) close(lock_fd_);
@@ -140,7 +143,7 @@ void SingleInstanceGuard::Listen() {
   stop_fd_ = eventfd(0, EFD_CLOEXEC);
   if (stop_fd_ < 0) return;
   // A socket left by a first instance that crashed; the lock says it is ours now.
-  unlink(socket_path_.c_str());
+  files::RemoveFile(socket_path_);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return;
   const std::string socket_name = socket_path_.substr(folder_.size() + 1);

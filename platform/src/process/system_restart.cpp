@@ -2,14 +2,11 @@
 // simulated restart.
 #include "platform/system_restart.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <mutex>
 
 #include "base/posix_file.h"
+#include "files/root_walk.h"
+#include "files/write_gateway.h"
 #include "platform/program_files.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_root.h"
@@ -26,26 +23,20 @@ bool RequestWindowsExit(WindowsExit kind, bool force) {
 
   static std::mutex writers;
   std::lock_guard lock(writers);
-  const std::string path = WindowsExitLogPath();
-  if (const int error_number = posix_file::MakeDirectories(posix_file::DirectoryOf(path)); error_number != 0) {
+  // The record is the system's own file: a link planted in its place is
+  // replaced, never written through.
+  const files::Place place = files::Locate(WindowsExitLogPath(), files::LastLink::kEntry, mode_t{0700});
+  if (const int error_number = files::AppendToOwnFile(place, line, 0600); error_number != 0) {
     SetLastErrorFromErrno(error_number);
     return false;
   }
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (file < 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
-  }
-  // One write with O_APPEND keeps the lines of several processes whole.
-  const bool written = write(file, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  if (!written) SetLastErrorFromErrno(errno);
-  close(file);
-  return written;
+  return true;
 }
 
 std::vector<std::string> SystemRestartRequests() {
   std::string bytes;
-  if (posix_file::ReadWholeFile(WindowsExitLogPath(), bytes) != 0) return {};
+  // Only the record itself: a link in its place names no request.
+  if (posix_file::ReadWholeFile(WindowsExitLogPath(), bytes, nullptr, false) != 0) return {};
   std::vector<std::string> programs;
   std::size_t start = 0;
   for (std::size_t end = bytes.find('\n'); end != std::string::npos; end = bytes.find('\n', start)) {
@@ -59,7 +50,7 @@ std::vector<std::string> SystemRestartRequests() {
 
 std::vector<AppliedFileOperation> SimulateSystemRestart() {
   std::vector<AppliedFileOperation> applied = ApplyPendingFileOperations();
-  std::remove(WindowsExitLogPath().c_str());
+  files::RemoveFile(WindowsExitLogPath());
   return applied;
 }
 

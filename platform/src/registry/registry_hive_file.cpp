@@ -10,6 +10,8 @@
 #include <cerrno>
 
 #include "base/posix_file.h"
+#include "files/root_walk.h"
+#include "files/write_gateway.h"
 #include "registry/registry_text_format.h"
 
 namespace platform {
@@ -51,23 +53,15 @@ RegResult RegistryStore::HiveFile::Lock(bool exclusive) {
     lock_fd_ = -1;
   }
   if (lock_fd_ < 0) {
-    if (exclusive) {
-      if (const int error = posix_file::MakeDirectories(folder_); error != 0) {
-        return ResultOfErrno(error, RegResult::WriteFailed);
-      }
-    }
     // The generation count is written into the lock file: never through a
     // link planted in its place.
-    lock_fd_ = open(lock_path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    lock_writable_ = lock_fd_ >= 0;
-    if (lock_fd_ < 0 && (errno == EACCES || errno == EROFS)) {
-      lock_fd_ = open(lock_path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (lock_fd_ < 0) {
+    const files::Place place =
+        files::Locate(lock_path_, files::LastLink::kEntry, exclusive ? std::optional<mode_t>(0700) : std::nullopt);
+    if (const int error = files::OpenLockFile(place, 0666, lock_fd_, lock_writable_); error != 0) {
       // No folder yet: nothing to read, and nobody writes without creating it
       // first, which then shows as a new file on the next call.
-      if (!exclusive && errno == ENOENT) return RegResult::Ok;
-      return ResultOfErrno(errno, exclusive ? RegResult::WriteFailed : RegResult::ReadFailed);
+      if (!exclusive && error == ENOENT) return RegResult::Ok;
+      return ResultOfErrno(error, exclusive ? RegResult::WriteFailed : RegResult::ReadFailed);
     }
     lock_owner_pid_ = getpid();
   }
@@ -136,14 +130,14 @@ RegResult RegistryStore::HiveFile::Refresh() {
 
 RegResult RegistryStore::HiveFile::Save() {
   if (keep_damaged_copy_) {
-    if (const int error = posix_file::WriteFileAtomically(hive_path_ + ".damaged", damaged_copy_);
+    if (const int error = files::WriteFileAtomically(hive_path_ + ".damaged", damaged_copy_);
         error != 0) {
       return ResultOfErrno(error, RegResult::WriteFailed);
     }
     keep_damaged_copy_ = false;
     damaged_copy_.clear();
   }
-  if (const int error = posix_file::WriteFileAtomically(hive_path_, registry_detail::FormatHive(root_, hive_name_));
+  if (const int error = files::WriteFileAtomically(hive_path_, registry_detail::FormatHive(root_, hive_name_));
       error != 0) {
     return ResultOfErrno(error, RegResult::WriteFailed);
   }

@@ -1,7 +1,6 @@
 // The services' run-state file in the Windows root.
 #include "services/service_run_state.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 
 #include "base/ascii_case.h"
 #include "base/posix_file.h"
+#include "files/root_walk.h"
+#include "files/write_gateway.h"
 #include "platform/service_manager.h"
 #include "platform/windows_root.h"
 
@@ -40,10 +41,13 @@ std::vector<std::pair<uint32_t, std::string>> ParseStates(std::string_view bytes
 }  // namespace
 
 RunStateFile::RunStateFile(bool exclusive) {
-  const std::string root = WindowsRootDir();
-  if (exclusive && posix_file::MakeDirectories(root) != 0) return;
-  lock_fd_ = open((root + "/services.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (lock_fd_ < 0) return;
+  const std::string lock_path = WindowsRootDir() + "/services.lock";
+  // A link planted in the lock's place is never followed: nothing is made
+  // where it points, and the states stay unreadable and unchanged.
+  const files::Place place = files::Locate(lock_path, files::LastLink::kEntry,
+                                           exclusive ? std::optional<mode_t>(0700) : std::nullopt);
+  bool writable = false;
+  if (files::OpenLockFile(place, 0666, lock_fd_, writable) != 0) return;
   while (flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
     if (errno != EINTR) {
       close(lock_fd_);
@@ -74,7 +78,7 @@ void RunStateFile::Set(std::string_view name, uint32_t state) {
 int RunStateFile::Save() const {
   std::string bytes;
   for (const auto& [state, name] : entries_) bytes += std::to_string(state) + " " + name + "\n";
-  return posix_file::WriteFileAtomically(StateFilePath(), bytes);
+  return files::WriteFileAtomically(StateFilePath(), bytes);
 }
 
 }  // namespace platform::services

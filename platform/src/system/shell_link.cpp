@@ -1,8 +1,8 @@
 // Shell links as small text files, replaced atomically.
 #include <string>
 
-#include "base/posix_file.h"
-#include "files/host_path_leaves_root.h"
+#include "files/root_walk.h"
+#include "files/write_gateway.h"
 #include "platform/shell.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
@@ -21,13 +21,15 @@ void AppendLine(std::string& text, std::string_view key, std::string_view value)
 
 bool SaveShellLink(std::string_view link_path, const ShellLink& link) {
   const std::string host = HostPathOf(link_path);
-  if (host.empty() || files::RefuseOutsideRoot(host, true)) return false;
+  if (host.empty()) return false;
   std::string text = "[Shell Link]\r\n";
   AppendLine(text, "Target", link.target);
   AppendLine(text, "Arguments", link.arguments);
   AppendLine(text, "Description", link.description);
-  if (const int error_number = posix_file::WriteFileAtomically(host, text); error_number != 0) {
-    SetLastErrorFromErrno(error_number);
+  // Through a link that leads out of the root: refused, as every write.
+  const files::Place place = files::Locate(host, files::LastLink::kFollow);
+  if (const int error_number = files::ReplaceWithBytes(place, text, {}); error_number != 0) {
+    SetLastError(files::WindowsErrorOfWrite(error_number));
     return false;
   }
   return true;

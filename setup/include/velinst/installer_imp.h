@@ -99,6 +99,7 @@ class InstallerImp {
   // link: it may lead out of the Windows root, so the file is not this
   // kit's to delete or rename.
   static bool leadsThroughLink(const BVC::String& path);
+  static void logThroughLink();
   // True, and logged with the path, when a write there would go out of the
   // Windows root through a symbolic link: nothing is written there.
   static bool writeLeavesRoot(const BVC::String& path);

@@ -258,7 +258,9 @@ void BrenvoRuntimeSetup::findInfFile(InfProfile& profile) {
 
 void BrenvoRuntimeSetup::rebootOrReport(InfInstaller& runner, ErrorCode& result) {
   if (noboot_) {
-    result = BVERROR_REBOOT_NECESSARY;
+    // The caller that forbade the restart learns of it from the return file
+    // too, with the code the exit status carries.
+    result = runner.reportError(BVERROR_REBOOT_NECESSARY, "To activate all settings, the system needs to be rebooted.");
     return;
   }
   result = kErrorSuccess;

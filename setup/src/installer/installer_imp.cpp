@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/file_in_use.h"
+#include "platform/windows_file_entry.h"
 #include "platform/windows_files.h"
 
 namespace velinst {
@@ -45,9 +46,11 @@ ErrorCode InstallerImp::delayed(ErrorCode result) {
 
 bool InstallerImp::leadsThroughLink(const String& path) {
   if (!platform::WindowsPathCrossesLink(path.text())) return false;
-  log("    (Path leads through a symbolic link, not followed!)\n");
+  logThroughLink();
   return true;
 }
+
+void InstallerImp::logThroughLink() { log("    (Path leads through a symbolic link, not followed!)\n"); }
 
 bool InstallerImp::writeLeavesRoot(const String& path) {
   if (!platform::WindowsPathLeavesRoot(path.text())) return false;
@@ -93,14 +96,23 @@ ErrorCode InstallerImp::deleteFile(const String& path) {
     log("    (File protected, used by other installation!)\n");
     return BVERROR_DEVICE_ALREADY_USED;
   }
-  BVC::File file{BVC::FileName(path)};
-  if (!file.exists()) return BVERROR_FILE_NOT_FOUND;
-  if (leadsThroughLink(file.fullPath())) return BVERROR_FUNCTION_DENIED;
-  if (canOpenForWriting(path) && file.remove()) {
-    BVC::FileName directory = file.fullPath();
-    if (!directory.popLastComponent().isEmpty()) BVC::Directory(directory).remove(false);
+  const BVC::FileName full = BVC::File{BVC::FileName(path)}.fullPath();
+  // One walk serves every step of the delete: what is checked is what goes.
+  platform::WindowsFileEntry entry(full.text());
+  const std::uint32_t attributes = entry.Attributes();
+  if (full.isEmpty() || attributes == platform::kInvalidFileAttributes) return BVERROR_FILE_NOT_FOUND;
+  if (entry.CrossesLink()) {
+    logThroughLink();
+    return BVERROR_FUNCTION_DENIED;
+  }
+  // A file in use waits for the restart. A link is an entry of the root,
+  // never in use: it goes at once, as itself, wherever it points (out of the
+  // root, or nowhere).
+  if (entry.Delete()) {
+    entry.RemoveFolderIfEmpty();
     return kErrorSuccess;
   }
+  if ((attributes & platform::kFileAttributeReparsePoint) != 0) return BVERROR_FUNCTION_DENIED;
   return delayed(deleteAfterReboot(path));
 }
 

@@ -3,6 +3,7 @@
 #include <velinst/number_text.h>
 #include <velinst/profile.h>
 
+#include <bvc/char_class.h>
 #include <bvc/file.h>
 #include <bvc/string_vector.h>
 
@@ -99,7 +100,15 @@ void Profile::write(BVC::OTxtStream& stream) const {
 }
 
 bool Profile::sameSectionName(const String& a, const String& b) const {
-  return sectionCaseIgnored_ ? BVC::toLowerString(a) == BVC::toLowerString(b) : a == b;
+  if (!sectionCaseIgnored_) return a == b;
+  // Compared in place: every line read looks sections up by name, and a
+  // lower-case copy of both names each time made reading a kit quadratic in
+  // allocations.
+  if (a.length() != b.length()) return false;
+  for (std::uint32_t i = 0; i < a.length(); ++i) {
+    if (BVC::charToLower(a.text()[i]) != BVC::charToLower(b.text()[i])) return false;
+  }
+  return true;
 }
 
 ProfileSection* Profile::findSection(const String& name) const {

@@ -1,0 +1,452 @@
+// The write gateway's calls on places found by the walk.
+#include "files/write_gateway.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/windows_errors.h"
+
+namespace platform::files {
+namespace {
+
+template <typename Call>
+int Retried(Call call) {
+  int result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// Copies what source reads from its start into target.
+int CopyFrom(int source, int target) {
+  char piece[65536];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(source, piece, sizeof piece, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    if (const int error = WriteAll(target, std::string_view(piece, static_cast<std::size_t>(got))); error != 0) {
+      return error;
+    }
+    at += got;
+  }
+}
+
+// A new file of the writer's own beside the entry. It stays without a name
+// until it is put in place (O_TMPFILE), so a writer killed on the way
+// leaves nothing behind; where the file system has no such files it gets a
+// short name no other writer uses, whatever the length of the entry's name.
+struct NewFile {
+  Descriptor fd;
+  std::string name;  // empty while it has none
+};
+
+int MakeNamedFile(const Place& place, mode_t mode, NewFile& made) {
+  made.fd = Descriptor(Retried([&] {
+    return openat(place.folder.get(), made.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  }));
+  return made.fd.valid() ? 0 : errno;
+}
+
+std::string WritersName() {
+  static std::atomic<unsigned> counter{0};
+  return ".new~" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+int MakeNewFile(const Place& place, mode_t mode, const std::string& fixed_name, NewFile& made) {
+  if (!fixed_name.empty()) {
+    made.name = fixed_name;
+    const int error = MakeNamedFile(place, mode, made);
+    if (error != EEXIST) return error;
+    // A stale entry under the fixed name goes first (a link is removed as a
+    // link, never followed); one that will not go stops the write.
+    if (unlinkat(place.folder.get(), made.name.c_str(), 0) != 0) return errno;
+    return MakeNamedFile(place, mode, made);
+  }
+  made.name.clear();
+  made.fd = Descriptor(Retried([&] { return openat(place.folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
+  if (made.fd.valid()) return 0;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    made.name = WritersName();
+    if (const int error = MakeNamedFile(place, mode, made); error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
+// Gives the file without a name the name given, by its descriptor.
+int LinkNewFile(const Place& place, const NewFile& made, const std::string& name) {
+  const std::string held = "/proc/self/fd/" + std::to_string(made.fd.get());
+  if (linkat(AT_FDCWD, held.c_str(), place.folder.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+// Takes the old file's owner and mode (the mode as change makes it).
+void TakeOwnerAndMode(int fd, const struct stat& old, mode_t mode) {
+  // Only a privileged writer can give a file away; anyone else keeps it.
+  (void)!fchown(fd, old.st_uid, old.st_gid);
+  fchmod(fd, mode & 07777);
+}
+
+// Puts the new file (still open) in the entry's place: straight to its name
+// when nothing is there (or must be), else renamed over what is. When that
+// fails, the new file goes.
+int PutInPlace(const Place& place, NewFile& made, bool must_be_new) {
+  if (made.name.empty()) {
+    const int error = LinkNewFile(place, made, place.name);
+    if (error == 0 || error != EEXIST || must_be_new) return error;
+    for (int attempt = 0;; ++attempt) {
+      made.name = WritersName();
+      const int named = LinkNewFile(place, made, made.name);
+      if (named == 0) break;
+      if (named != EEXIST || attempt == 100) return named;
+    }
+  }
+  int error = 0;
+  if (must_be_new) {
+    if (renameat2(place.folder.get(), made.name.c_str(), place.folder.get(), place.name.c_str(), RENAME_NOREPLACE) !=
+        0) {
+      error = errno;
+      // A file system without the flag: the same, with the check just before.
+      if (error == EINVAL) {
+        struct stat info{};
+        error = fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : 0;
+        if (error == 0 && renameat(place.folder.get(), made.name.c_str(), place.folder.get(), place.name.c_str()) != 0) {
+          error = errno;
+        }
+      }
+    }
+  } else if (renameat(place.folder.get(), made.name.c_str(), place.folder.get(), place.name.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) unlinkat(place.folder.get(), made.name.c_str(), 0);
+  return error;
+}
+
+// Drops a new file that was not put in place.
+void Discard(const Place& place, NewFile& made) {
+  if (!made.name.empty()) unlinkat(place.folder.get(), made.name.c_str(), 0);
+  made.fd = Descriptor();
+}
+
+// The status of an open entry that is to be written: a regular file, or why not.
+int CheckWritable(int fd, struct stat& info) {
+  if (fstat(fd, &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  return S_ISREG(info.st_mode) ? 0 : EACCES;
+}
+
+// Makes the entry a file of its own: the bytes, mode, owner and times of
+// the file old describes are copied into a new file renamed over the entry;
+// the new file comes back open as fd (read and write, at its start).
+int OwnCopy(const Place& place, const struct stat& old, Descriptor& fd) {
+  const Descriptor source(Retried([&] {
+    return openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }));
+  if (!source.valid()) return errno;
+  struct stat opened{};
+  if (fstat(source.get(), &opened) != 0) return errno;
+  // Another file took the name meanwhile: the caller's check no longer holds.
+  if (opened.st_ino != old.st_ino || opened.st_dev != old.st_dev) return EAGAIN;
+  NewFile made;
+  if (const int error = MakeNewFile(place, 0600, "", made); error != 0) return error;
+  int error = CopyFrom(source.get(), made.fd.get());
+  if (error == 0) {
+    TakeOwnerAndMode(made.fd.get(), old, old.st_mode);
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    futimens(made.fd.get(), times);
+    error = PutInPlace(place, made, false);
+  } else {
+    Discard(place, made);
+  }
+  if (error != 0) return error;
+  fd = std::move(made.fd);
+  return lseek(fd.get(), 0, SEEK_SET) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int StatusOf(const Place& place, struct stat& info) {
+  if (!place.ok()) return place.error;
+  return fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd) {
+  fd = -1;
+  if (!place.ok()) return place.error;
+  if (!place.below_root) {
+    // Outside the root (the files beside a program) a file opens as the
+    // caller asks, whatever it is: the rules here are the root's.
+    fd = Retried([&] { return openat(place.folder.get(), place.name.c_str(), flags | O_CLOEXEC, mode); });
+    return fd >= 0 ? 0 : errno;
+  }
+  const int access = flags & (O_WRONLY | O_RDWR);
+  // O_NONBLOCK: an open of a FIFO must not wait for a reader before the
+  // check below refuses it.
+  const int base = access | (flags & O_APPEND) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  Descriptor opened;
+  bool created = false;
+  if ((flags & O_CREAT) != 0) {
+    opened = Descriptor(Retried([&] { return openat(place.folder.get(), place.name.c_str(), base | O_CREAT | O_EXCL, mode); }));
+    created = opened.valid();
+    if (!created && (errno != EEXIST || (flags & O_EXCL) != 0)) return errno;
+  }
+  struct stat info{};
+  if (!created) {
+    opened = Descriptor(Retried([&] { return openat(place.folder.get(), place.name.c_str(), base); }));
+    // A folder opens only to read: say what the write would have met.
+    if (!opened.valid()) return errno == ELOOP ? EACCES : errno;
+    if (const int error = CheckWritable(opened.get(), info); error != 0) return error;
+    if ((flags & O_TRUNC) != 0) {
+      // A new empty file in its place, never the old one cut short.
+      NewFile made;
+      if (const int error = MakeNewFile(place, 0600, "", made); error != 0) return error;
+      TakeOwnerAndMode(made.fd.get(), info, info.st_mode);
+      if (const int error = PutInPlace(place, made, false); error != 0) return error;
+      opened = std::move(made.fd);
+    } else if (info.st_nlink > 1 && access != O_RDONLY) {
+      if (const int error = OwnCopy(place, info, opened); error != 0) return error;
+    }
+  }
+  // The descriptor as the caller asked for it: blocking, appending if so.
+  fcntl(opened.get(), F_SETFL, flags & O_APPEND);
+  fd = opened.Release();
+  return 0;
+}
+
+int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable, bool create) {
+  fd = -1;
+  writable = false;
+  if (!place.ok()) return place.error;
+  constexpr int kBase = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int creation = create ? O_CREAT : 0;
+  Descriptor opened(Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_RDWR | creation | kBase, mode); }));
+  writable = opened.valid();
+  if (!opened.valid() && (errno == EACCES || errno == EROFS)) {
+    opened = Descriptor(Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_RDONLY | kBase); }));
+  }
+  if (!opened.valid()) return errno;
+  struct stat info{};
+  if (const int error = CheckWritable(opened.get(), info); error != 0) return error;
+  // The lock's bytes are written too (a generation count): never into a
+  // file another name shares.
+  if (writable && info.st_nlink > 1) {
+    if (const int error = OwnCopy(place, info, opened); error != 0) return error;
+  }
+  fcntl(opened.get(), F_SETFL, 0);
+  fd = opened.Release();
+  return 0;
+}
+
+int ReplaceContents(int fd, std::string_view bytes) {
+  if (ftruncate(fd, 0) != 0) return errno;
+  if (lseek(fd, 0, SEEK_SET) != 0) return errno;
+  return WriteAll(fd, bytes);
+}
+
+int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct timespec* times, bool must_be_new) {
+  if (!place.ok()) return place.error;
+  struct stat old{};
+  const bool replacing = fstatat(place.folder.get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (replacing && must_be_new) return EEXIST;
+  if (replacing && S_ISDIR(old.st_mode)) return EISDIR;
+  // A link in the place is replaced as an entry; a FIFO, device or socket stays.
+  if (replacing && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return EACCES;
+  const bool replacing_file = replacing && S_ISREG(old.st_mode);
+  NewFile made;
+  if (const int error = MakeNewFile(place, replacing_file ? 0600 : mode & 0777, "", made); error != 0) return error;
+  int error = CopyFrom(source_fd, made.fd.get());
+  // The old file says who may read it; the copy's source, whether it may be written.
+  if (error == 0 && replacing_file) {
+    TakeOwnerAndMode(made.fd.get(), old, (old.st_mode & ~mode_t{0222}) | (old.st_mode & mode & 0222));
+  }
+  if (error == 0 && times != nullptr && futimens(made.fd.get(), times) != 0) error = errno;
+  if (error != 0) {
+    Discard(place, made);
+    return error;
+  }
+  if (const int put = PutInPlace(place, made, must_be_new); put != 0) return put;
+  return close(made.fd.Release()) == 0 ? 0 : errno;
+}
+
+int ReplaceWithBytes(const Place& place, std::string_view bytes, const ReplaceOptions& options) {
+  if (!place.ok()) return place.error;
+  NewFile made;
+  if (const int error = MakeNewFile(place, 0666, options.temporary_name, made); error != 0) return error;
+  int error = WriteAll(made.fd.get(), bytes);
+  if (error == 0 && options.flush && fsync(made.fd.get()) != 0) error = errno;
+  if (error != 0) {
+    Discard(place, made);
+    return error;
+  }
+  if (const int put = PutInPlace(place, made, false); put != 0) return put;
+  // close reports write-back errors of some file systems; a failed close
+  // means the contents are not known to be on the disk.
+  if (close(made.fd.Release()) != 0) return errno;
+  if (options.flush) {
+    // The rename is durable once the folder is flushed; the data already is.
+    const Descriptor folder(Retried([&] { return openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (folder.valid()) fsync(folder.get());
+  }
+  return 0;
+}
+
+int AppendToOwnFile(const Place& place, std::string_view bytes, mode_t mode) {
+  if (!place.ok()) return place.error;
+  int fd = -1;
+  int error = OpenToWrite(place, O_WRONLY | O_CREAT | O_APPEND, mode, fd);
+  if (error == EACCES) {
+    struct stat info{};
+    if (StatusOf(place, info) == 0 && S_ISLNK(info.st_mode) && RemoveEntry(place) == 0) {
+      error = OpenToWrite(place, O_WRONLY | O_CREAT | O_APPEND, mode, fd);
+    }
+  }
+  if (error != 0) return error;
+  const Descriptor file(fd);
+  // One write with O_APPEND keeps the lines of several writers whole.
+  const ssize_t written = write(file.get(), bytes.data(), bytes.size());
+  if (written < 0) return errno;
+  return static_cast<std::size_t>(written) == bytes.size() ? 0 : ENOSPC;
+}
+
+int RemoveEntry(const Place& place) {
+  if (!place.ok()) return place.error;
+  if (unlinkat(place.folder.get(), place.name.c_str(), 0) == 0) return 0;
+  return errno;
+}
+
+int RemoveFolder(const Place& place) {
+  if (!place.ok()) return place.error;
+  if (unlinkat(place.folder.get(), place.name.c_str(), AT_REMOVEDIR) == 0) return 0;
+  return errno;
+}
+
+namespace {
+
+// Folders nest no deeper than this below the tree's top; deeper is a loop of
+// mounts, or an attack, and stays.
+constexpr int kMaxTreeDepth = 256;
+
+int RemoveTreeAt(int folder, const std::string& name, int depth) {
+  if (unlinkat(folder, name.c_str(), 0) == 0) return 0;
+  if (errno != EISDIR && errno != EPERM) return errno;
+  if (depth > kMaxTreeDepth) return ELOOP;
+  const Descriptor held(Retried([&] {
+    return openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }));
+  if (!held.valid()) return errno;
+  std::vector<std::string> names;
+  if (DIR* listing = fdopendir(fcntl(held.get(), F_DUPFD_CLOEXEC, 0))) {
+    while (const dirent* entry = readdir(listing)) {
+      const std::string_view child = entry->d_name;
+      if (child != "." && child != "..") names.emplace_back(child);
+    }
+    closedir(listing);
+  } else {
+    return errno;
+  }
+  int first_error = 0;
+  for (const std::string& child : names) {
+    const int error = RemoveTreeAt(held.get(), child, depth + 1);
+    if (first_error == 0 && error != 0 && error != ENOENT) first_error = error;
+  }
+  if (unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && first_error == 0) first_error = errno;
+  return first_error;
+}
+
+}  // namespace
+
+int RemoveTree(const Place& place) {
+  if (!place.ok()) return place.error;
+  return RemoveTreeAt(place.folder.get(), place.name, 0);
+}
+
+int MakeFolder(const Place& place, mode_t mode) {
+  if (!place.ok()) return place.error;
+  if (mkdirat(place.folder.get(), place.name.c_str(), mode) == 0) return 0;
+  return errno;
+}
+
+int MoveEntry(const Place& from, const Place& to, bool replace) {
+  if (!from.ok()) return from.error;
+  if (!to.ok()) return to.error;
+  const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
+  if (renameat2(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str(), flags) == 0) return 0;
+  if (errno != EINVAL || replace) return errno;
+  // A file system without the flag: the same, with the check just before.
+  struct stat info{};
+  if (fstatat(to.folder.get(), to.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (renameat(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str()) == 0) return 0;
+  return errno;
+}
+
+int SetTimes(int fd, const struct timespec times[2]) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return errno;
+  if ((flags & O_ACCMODE) == O_RDONLY) return EBADF;
+  return futimens(fd, times) == 0 ? 0 : errno;
+}
+
+int ChangeMode(const Place& place, const std::function<mode_t(mode_t)>& change) {
+  if (!place.ok()) return place.error;
+  Descriptor entry(Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+  if (!entry.valid()) return errno;
+  struct stat info{};
+  if (fstat(entry.get(), &info) != 0) return errno;
+  if (S_ISLNK(info.st_mode)) return EACCES;
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return EACCES;
+  if (S_ISREG(info.st_mode) && info.st_nlink > 1) {
+    // The other names keep their mode: the entry becomes a file of its own.
+    if (const int error = OwnCopy(place, info, entry); error != 0) return error;
+  }
+  // The held entry by its descriptor: the mode changes on what was checked,
+  // whatever its name has become meanwhile.
+  const std::string held = "/proc/self/fd/" + std::to_string(entry.get());
+  if (chmod(held.c_str(), change(info.st_mode) & 07777) == 0) return 0;
+  return errno;
+}
+
+uint32_t WindowsErrorOfWrite(int error) {
+  if (error == kLeavesRoot || error == ELOOP) return kErrorAccessDenied;
+  return WindowsErrorFromErrno(error);
+}
+
+int MakeFolders(const std::string& host_path, mode_t mode) {
+  const Place place = Locate(host_path, LastLink::kEntry, mode);
+  if (!place.ok()) return place.error;
+  if (mkdirat(place.folder.get(), place.name.c_str(), mode) == 0) return 0;
+  if (errno != EEXIST) return errno;
+  struct stat info{};
+  if (fstatat(place.folder.get(), place.name.c_str(), &info, 0) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+int WriteFileAtomically(const std::string& host_path, std::string_view bytes) {
+  const Place place = Locate(host_path, LastLink::kEntry);
+  ReplaceOptions options;
+  options.temporary_name = place.name + ".tmp";
+  return ReplaceWithBytes(place, bytes, options);
+}
+
+int RemoveFile(const std::string& host_path) { return RemoveEntry(Locate(host_path, LastLink::kEntry)); }
+
+}  // namespace platform::files

@@ -1,0 +1,109 @@
+// The one way the platform writes files: every file write, rename, delete,
+// folder made or removed, mode change and lock file goes through here, on a
+// place the walk found (root_walk.h), so that under the Windows root the
+// check and the write are one step. The rules:
+// - Nothing is done through a link that leads out of the root: the walk
+//   refuses it (kLeavesRoot), and every call here opens the entry itself
+//   without following a link (O_NOFOLLOW, *at calls on the held folder).
+// - An existing file is never written in place when another name shares it
+//   (a hard link): a file to be replaced is written new beside it and
+//   renamed over it, so the other names keep their bytes and mode, and a
+//   writer killed on the way leaves no half-written file; a file opened to
+//   be changed in place, or to have its mode changed, first becomes a file
+//   of its own by the same copy and rename.
+// - Only regular files are written: a FIFO, a device or a socket in a
+//   file's place is refused, never opened to write (an open could hang or
+//   reach the device).
+// Every call returns 0 or an errno value (kLeavesRoot for the walk's refusal).
+// Paths outside the root take the same calls without the walk's rule.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files/root_walk.h"
+
+namespace platform::files {
+
+// The status of the entry itself (lstat).
+int StatusOf(const Place& place, struct stat& info);
+
+// Opens the entry to write: flags hold O_WRONLY or O_RDWR (or O_RDONLY for
+// an open that only creates) and any of O_CREAT, O_EXCL, O_TRUNC, O_APPEND.
+// With O_TRUNC an existing file is replaced by a new empty one with its mode
+// and owner. A folder is EISDIR, any other entry that is no regular file
+// (a link in the place included) EACCES. Outside the root the file opens as
+// asked (a device behind a link included).
+int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd);
+
+// A lock file: opened to read and write (with create, made with mode when
+// missing), or only to read when that is all it allows (writable false). A
+// link in its place is ELOOP: it is never followed nor removed.
+int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable, bool create = true);
+
+// Rewrites a file the gateway opened to write (fd): cut to nothing, then
+// the bytes from its start.
+int ReplaceContents(int fd, std::string_view bytes);
+
+// Replaces the entry (or makes it, when it is missing) with the bytes that
+// source_fd reads from its start, as a new file renamed over it. The new
+// file gets mode (less the umask) when it is new, and the old file's mode
+// with only the write rights that mode grants when it replaces one; the old
+// owner; times[0] and [1] as access and write time when times is given.
+// With must_be_new an existing entry is EEXIST and stays.
+int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct timespec* times, bool must_be_new);
+
+// How a file of bytes is written: flushed to the disk (with its folder) or
+// left to the system, and under which temporary name beside it (empty: a
+// name of the writer's own; a fixed name belongs to callers that serialise
+// their writers, and a stale entry under it is removed first).
+struct ReplaceOptions {
+  bool flush = true;
+  std::string temporary_name;
+};
+
+// Replaces the entry (or makes it) with a new file holding bytes, mode 0666
+// less the umask, renamed over it; on failure the old file stays.
+int ReplaceWithBytes(const Place& place, std::string_view bytes, const ReplaceOptions& options);
+
+// Appends bytes with one write to the entry (made with mode when missing).
+// A link in its place is removed first: the file is the writer's own.
+int AppendToOwnFile(const Place& place, std::string_view bytes, mode_t mode);
+
+// Removes the entry itself: a file or a link (never a folder: EISDIR).
+int RemoveEntry(const Place& place);
+// Removes an empty folder (a link in its place: ENOTDIR).
+int RemoveFolder(const Place& place);
+// Removes the entry and, when it is a folder, everything in it, each folder
+// held open as it is emptied: a link anywhere in the tree goes as the link,
+// and nothing behind one is touched. The first error, after removing what
+// could be removed.
+int RemoveTree(const Place& place);
+int MakeFolder(const Place& place, mode_t mode);
+// Renames from onto to; without replace an existing to is EEXIST.
+int MoveEntry(const Place& from, const Place& to, bool replace);
+// Sets the access and write times of a file open to be written (one the
+// gateway opened); a descriptor open only to read is EBADF, as Windows asks
+// for the right to write the attributes.
+int SetTimes(int fd, const struct timespec times[2]);
+
+// Sets the mode that change makes of the entry's mode (a folder's or a
+// regular file's only).
+int ChangeMode(const Place& place, const std::function<mode_t(mode_t)>& change);
+
+// The Windows error of a write's errno value: a way out of the root (or
+// through too many links) is access denied, as a folder in a file's place.
+uint32_t WindowsErrorOfWrite(int error);
+
+// By host path: the place found and the call above.
+int MakeFolders(const std::string& host_path, mode_t mode);
+int WriteFileAtomically(const std::string& host_path, std::string_view bytes);
+int RemoveFile(const std::string& host_path);
+
+}  // namespace platform::files

@@ -1,0 +1,350 @@
+// Tests of the write gateway: where the walk under the Windows root leads
+// (links inside the root followed, every way out refused, the root's
+// boundary by whole names), and what the writes on its places leave
+// outside the root: files that share an inode with an outside file, a
+// folder swapped for a link after the walk, FIFOs, the longest names.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "files/root_walk.h"
+#include "files/write_gateway.h"
+#include "platform/profile_strings.h"
+#include "platform/program_files.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/single_instance.h"
+#include "platform/system_restart.h"
+#include "platform/windows_errors.h"
+#include "platform/windows_files.h"
+#include "platform/windows_root.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "windows_root_for_test.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using files::LastLink;
+using files::Locate;
+using files::Place;
+
+class WriteGatewayTest : public ::testing::Test {
+ protected:
+  std::string Host(const std::string& below_root) const { return (root_.folder() / below_root).string(); }
+
+  // Every entry of the outside folder with its bytes, mode, link count and
+  // write time ("/" for a folder).
+  std::map<std::string, std::string> Outside() const {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(outside_.path())) {
+      struct stat info{};
+      lstat(entry.path().c_str(), &info);
+      found[fs::relative(entry.path(), outside_.path()).string()] =
+          (S_ISDIR(info.st_mode) ? std::string("/") : torvik_test::FileBytes(entry.path().string())) + " " +
+          std::to_string(info.st_mode & 07777) + " " + std::to_string(info.st_nlink) + " " +
+          std::to_string(info.st_mtim.tv_sec);
+    }
+    return found;
+  }
+
+  // The outside file keep.txt: "keep", read-only, written long ago.
+  fs::path Keep() const {
+    const fs::path keep = outside_.path() / "keep.txt";
+    if (!fs::exists(keep)) {
+      std::ofstream(keep) << "keep";
+      const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+      utimensat(AT_FDCWD, keep.c_str(), times, 0);
+      fs::permissions(keep, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    return keep;
+  }
+
+  WindowsRootForTest root_;
+  torvik_test::TempFolder outside_{"gateway-outside"};
+};
+
+bool SameFolder(const Place& place, const std::string& host_folder) {
+  struct stat held{};
+  struct stat named{};
+  return place.folder.valid() && fstat(place.folder.get(), &held) == 0 && stat(host_folder.c_str(), &named) == 0 &&
+         held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+}
+
+// Links that stay inside the root are followed, by absolute or relative
+// targets and through the root itself; a link out of the root, above it
+// with "..", to nothing it can tell, or to a sibling folder whose name only
+// begins with the root's is refused; a loop ends.
+TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
+  root_.put("real/in.txt", "in");
+  const std::string sibling = root_.folder().string() + "2";  // "<root>2": no place in "<root>"
+  fs::create_directories(sibling + "/c");
+  fs::create_directory_symlink(Host("c/real"), Host("c/inside"));
+  fs::create_directory_symlink("real", Host("c/relative"));
+  fs::create_directory_symlink("../c/real", Host("c/up"));
+  fs::create_directory_symlink(root_.folder(), Host("c/toroot"));
+  fs::create_directory_symlink(outside_.path(), Host("c/out"));
+  fs::create_directory_symlink("../../..", Host("c/above"));
+  fs::create_directory_symlink(sibling + "/c", Host("c/sibling"));
+  fs::create_directory_symlink("loop2", Host("c/loop1"));
+  fs::create_directory_symlink("loop1", Host("c/loop2"));
+  fs::create_symlink(Host("c/real/in.txt"), Host("c/real/file.lnk"));
+  fs::create_symlink(Keep(), Host("c/real/out.lnk"));
+  fs::create_symlink(sibling + "/c/made.txt", Host("c/real/sibling.lnk"));
+  fs::create_symlink(root_.folder(), Host("c/real/root.lnk"));
+  fs::create_symlink("..", Host("c/real/up.lnk"));
+
+  const struct {
+    const char* path;
+    LastLink last;
+    int error;
+    bool crossed;
+    const char* folder;  // the folder held, below the root
+    const char* name;
+  } cases[] = {
+      {"c/real/new.txt", LastLink::kEntry, 0, false, "c/real", "new.txt"},
+      {"c/inside/new.txt", LastLink::kEntry, 0, true, "c/real", "new.txt"},
+      {"c/relative/new.txt", LastLink::kEntry, 0, true, "c/real", "new.txt"},
+      {"c/up/new.txt", LastLink::kEntry, 0, true, "c/real", "new.txt"},
+      {"c/toroot/c/real/new.txt", LastLink::kEntry, 0, true, "c/real", "new.txt"},
+      {"c/real/../real/new.txt", LastLink::kEntry, 0, false, "c/real", "new.txt"},
+      {"c/real/file.lnk", LastLink::kEntry, 0, false, "c/real", "file.lnk"},
+      {"c/real/file.lnk", LastLink::kFollow, 0, true, "c/real", "in.txt"},
+      {"c/real/out.lnk", LastLink::kEntry, 0, false, "c/real", "out.lnk"},
+      {"c/out/new.txt", LastLink::kEntry, files::kLeavesRoot, true, "", ""},
+      {"c/real/out.lnk", LastLink::kFollow, files::kLeavesRoot, true, "", ""},
+      {"c/above/new.txt", LastLink::kEntry, files::kLeavesRoot, true, "", ""},
+      {"c/../../new.txt", LastLink::kEntry, files::kLeavesRoot, false, "", ""},
+      {"c/sibling/new.txt", LastLink::kEntry, files::kLeavesRoot, true, "", ""},
+      {"c/real/sibling.lnk", LastLink::kFollow, files::kLeavesRoot, true, "", ""},
+      {"c/real/root.lnk", LastLink::kFollow, EISDIR, true, "", ""},
+      {"c/real/up.lnk", LastLink::kFollow, EISDIR, true, "", ""},
+      {"c/loop1/new.txt", LastLink::kEntry, ELOOP, true, "", ""},
+      {"c/none/new.txt", LastLink::kEntry, ENOENT, false, "", ""},
+      {"c/real/in.txt/new.txt", LastLink::kEntry, ENOTDIR, false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.last == LastLink::kFollow ? " followed" : ""));
+    const Place place = Locate(Host(c.path), c.last);
+    EXPECT_TRUE(place.below_root);
+    EXPECT_EQ(place.error, c.error);
+    EXPECT_EQ(place.crossed_link, c.crossed);
+    if (c.error != 0) continue;
+    EXPECT_TRUE(SameFolder(place, Host(c.folder)));
+    EXPECT_EQ(place.name, c.name);
+  }
+  EXPECT_FALSE(fs::exists(sibling + "/c/made.txt"));
+  fs::remove_all(sibling);
+  // What the installer logs as a way out of the root: every refusal above.
+  for (const char* path : {"C:\\out\\x.txt", "C:\\sibling\\x.txt", "C:\\loop1\\x.txt", "C:\\real\\out.lnk"}) {
+    EXPECT_TRUE(WindowsPathLeavesRoot(path)) << path;
+  }
+  EXPECT_FALSE(WindowsPathLeavesRoot("C:\\inside\\x.txt"));
+}
+
+// The root itself may be reached through a link: a link in it may name a
+// place by the root's real path or by the path the root is configured as.
+TEST_F(WriteGatewayTest, ARootReachedThroughALinkIsItsOwnPlaceByEitherPath) {
+  root_.put("real/in.txt", "in");
+  const fs::path alias = outside_.path() / "alias";
+  fs::create_directory_symlink(root_.folder(), alias);
+  SetWindowsRootDir(alias.string());
+  fs::create_directory_symlink(Host("c/real"), Host("c/by_real_path"));
+  fs::create_directory_symlink(alias / "c" / "real", Host("c/by_alias"));
+  for (const char* path : {"c/by_real_path/new.txt", "c/by_alias/new.txt"}) {
+    SCOPED_TRACE(path);
+    const Place place = Locate((alias / path).string(), LastLink::kEntry);
+    EXPECT_EQ(place.error, 0);
+    EXPECT_TRUE(SameFolder(place, Host("c/real")));
+  }
+  EXPECT_TRUE(CopyWindowsFile("C:\\real\\in.txt", "C:\\by_alias\\copy.txt", false));
+  EXPECT_EQ(root_.contents("real/copy.txt"), "in");
+  SetWindowsRootDir(root_.folder().string());
+}
+
+// A file of the root that is a second name of an outside file (a hard
+// link): no write, copy, mode change, time, INI entry, shell link, lock or
+// restart record reaches the outside file; the root's name becomes a file
+// of its own with what was written.
+TEST_F(WriteGatewayTest, NoWriteGoesThroughASecondNameOfAnOutsideFile) {
+  root_.put("kit/new.txt", "new");
+  const auto write_through_handle = [](FileCreation creation) {
+    return [creation] {
+      const FileHandle file = OpenWindowsFile("C:\\shared\\name.txt", true, creation);
+      const bool written = file != kNoFile && WriteWindowsFile(file, "new", 3) == 3;
+      CloseWindowsFile(file);
+      return written;
+    };
+  };
+  const struct {
+    const char* what;
+    const char* name;      // below c/shared
+    const char* contents;  // of the root's name afterwards; nullptr: the written text
+    std::function<bool()> write;
+  } writes[] = {
+      {"write an existing file", "name.txt", "newp", write_through_handle(FileCreation::kOpenExisting)},
+      {"write an opened-always file", "name.txt", "newp", write_through_handle(FileCreation::kOpenAlways)},
+      {"write a created-always file", "name.txt", "new", write_through_handle(FileCreation::kCreateAlways)},
+      {"copy onto it", "name.txt", "new",
+       [] { return CopyWindowsFile("C:\\kit\\new.txt", "C:\\shared\\name.txt", false); }},
+      {"clear read-only", "name.txt", "keep", [] { return SetWindowsFileReadOnly("C:\\shared\\name.txt", false); }},
+      {"set read-only", "name.txt", "keep", [] { return SetWindowsFileReadOnly("C:\\shared\\name.txt", true); }},
+      {"set its times", "name.txt", "keep",
+       [] {
+         const FileHandle file = OpenWindowsFile("C:\\shared\\name.txt", true, FileCreation::kOpenExisting);
+         const bool set = file != kNoFile && SetWindowsFileTimes(file, 130000000000000000ull, 0);
+         CloseWindowsFile(file);
+         return set;
+       }},
+      {"INI entry", "app.ini", "keep\r\n[Main]\r\nKey=v\r\n", [] { return WriteProfileString("C:\\shared\\app.ini", "Main", "Key", "v"); }},
+      {"shell link", "app.lnk", nullptr, [] { return SaveShellLink("C:\\shared\\app.lnk", {"C:\\app.exe", "", "App"}); }},
+      {"program file appended", "name.txt", "keepnew",
+       [this] {
+         std::FILE* file = OpenFile(Host("c/shared/name.txt"), "ab");
+         const bool written = file != nullptr && std::fputs("new", file) >= 0;
+         return file != nullptr && std::fclose(file) == 0 && written;
+       }},
+  };
+  const std::map<std::string, std::string> before = (Keep(), Outside());
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.what);
+    const std::string name = Host(std::string("c/shared/") + write.name);
+    fs::create_directories(Host("c/shared"));
+    fs::remove(name);
+    fs::create_hard_link(Keep(), name);
+    EXPECT_TRUE(write.write());
+    EXPECT_EQ(Outside(), before);
+    EXPECT_EQ(fs::hard_link_count(name), 1u);
+    if (write.contents != nullptr) {
+      EXPECT_EQ(torvik_test::FileBytes(name), write.contents);
+    }
+  }
+
+  // The stores' own files: a hive's lock (its generation count is written
+  // into it) and the record of restart requests.
+  fs::create_hard_link(Keep(), Host("HKEY_CURRENT_USER.lock"));
+  fs::create_hard_link(Keep(), Host("RESTART.LOG"));
+  RegistryStore store(root_.folder().string());
+  EXPECT_EQ(store.SetValue(RegHive::CurrentUser, "Software\\Kit", "Value", RegValueData::Dword(1)), RegResult::Ok);
+  EXPECT_TRUE(RequestWindowsExit(WindowsExit::kReboot, false));
+  EXPECT_EQ(Outside(), before);
+  EXPECT_EQ(fs::hard_link_count(Host("HKEY_CURRENT_USER.lock")), 1u);
+  EXPECT_EQ(SystemRestartRequests().size(), 1u);
+}
+
+// What a walk found is where the write lands, whatever the names on the way
+// become afterwards: a folder swapped for a link out of the root between the
+// walk and the write takes nothing out of the root.
+TEST_F(WriteGatewayTest, AFolderSwappedForALinkAfterTheWalkTakesNoWriteOut) {
+  fs::create_directories(Host("c/dir"));
+  const Place place = Locate(Host("c/dir/x.txt"), LastLink::kEntry);
+  const Place folder = Locate(Host("c/dir/made"), LastLink::kEntry);
+  ASSERT_TRUE(place.ok());
+  fs::rename(Host("c/dir"), Host("c/moved"));
+  fs::create_directory_symlink(outside_.path(), Host("c/dir"));
+  EXPECT_EQ(files::ReplaceWithBytes(place, "x", {}), 0);
+  EXPECT_EQ(files::MakeFolder(folder, 0755), 0);
+  EXPECT_TRUE(fs::is_empty(outside_.path()));
+  EXPECT_EQ(root_.contents("moved/x.txt"), "x");
+  EXPECT_TRUE(fs::is_directory(Host("c/moved/made")));
+  // A later walk sees the link and refuses it.
+  EXPECT_EQ(Locate(Host("c/dir/x.txt"), LastLink::kEntry).error, files::kLeavesRoot);
+}
+
+// A link planted in the place of a program's single-instance lock (in the
+// root, beside the hives): nothing is made where it points.
+TEST_F(WriteGatewayTest, ALinkAtASingleInstanceLockMakesNothingOutside) {
+  fs::create_symlink(outside_.path() / "made.lock", Host("torvik.lock"));
+  { const SingleInstanceGuard guard("Torvik", {}, root_.folder().string()); }
+  EXPECT_TRUE(fs::is_empty(outside_.path()));
+  EXPECT_TRUE(fs::is_symlink(Host("torvik.lock")));
+}
+
+// A root removed and made anew under the same path is the root the next
+// write finds, not the folder that was removed.
+TEST_F(WriteGatewayTest, ARootMadeAnewIsTheOneWrittenTo) {
+  root_.put("kit/new.txt", "new");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\first.txt", false));
+  fs::remove_all(root_.folder());
+  fs::create_directories(Host("c/kit"));
+  root_.put("kit/new.txt", "again");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\second.txt", false));
+  EXPECT_EQ(root_.contents("second.txt"), "again");
+}
+
+// The gateway's own calls keep their promises without the checks of the
+// Windows calls in front of them: a rename that must not replace leaves an
+// existing entry, and a file created anew in an old one's place keeps its
+// mode.
+TEST_F(WriteGatewayTest, ARenameThatMustNotReplaceAndANewFileInAnOldPlace) {
+  root_.put("from.txt", "from");
+  root_.put("to.txt", "to");
+  EXPECT_EQ(files::MoveEntry(Locate(Host("c/from.txt"), LastLink::kEntry), Locate(Host("c/to.txt"), LastLink::kEntry),
+                             false),
+            EEXIST);
+  EXPECT_EQ(root_.contents("to.txt"), "to");
+  ASSERT_EQ(chmod(Host("c/to.txt").c_str(), 0640), 0);
+  int fd = -1;
+  ASSERT_EQ(files::OpenToWrite(Locate(Host("c/to.txt"), LastLink::kFollow), O_WRONLY | O_CREAT | O_TRUNC, 0666, fd), 0);
+  close(fd);
+  struct stat info{};
+  ASSERT_EQ(stat(Host("c/to.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(info.st_size, 0);
+}
+
+// A FIFO in a file's place is never opened to write (an open would wait for
+// a reader) nor written, nor waited on to be read: each call ends at once.
+TEST_F(WriteGatewayTest, OnlyRegularFilesAreWritten) {
+  root_.put("kit/new.txt", "new");
+  ASSERT_EQ(mkfifo(Host("c/pipe.txt").c_str(), 0644), 0);
+  EXPECT_EQ(OpenWindowsFile("C:\\pipe.txt", true, FileCreation::kOpenExisting), kNoFile);
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_EQ(OpenWindowsFile("C:\\pipe.txt", true, FileCreation::kOpenAlways), kNoFile);
+  EXPECT_FALSE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\pipe.txt", false));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_FALSE(WriteProfileString("C:\\pipe.txt", "Main", "Key", "v"));
+  EXPECT_EQ(ReadProfileString("C:\\pipe.txt", "Main", "Key"), std::nullopt);
+  EXPECT_TRUE(fs::is_fifo(Host("c/pipe.txt")));
+}
+
+// A handle opened only to read may lead anywhere a read may (through a link
+// out of the root too): it sets no times there.
+TEST_F(WriteGatewayTest, AHandleOpenedToReadSetsNoTimes) {
+  const std::map<std::string, std::string> before = (Keep(), Outside());
+  fs::create_symlink(Keep(), Host("c/keep.lnk"));
+  const FileHandle file = OpenWindowsFile("C:\\keep.lnk", false, FileCreation::kOpenExisting);
+  ASSERT_NE(file, kNoFile);
+  EXPECT_FALSE(SetWindowsFileTimes(file, 130000000000000000ull, 0));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  CloseWindowsFile(file);
+  EXPECT_EQ(Outside(), before);
+}
+
+// A file whose name is as long as names go is replaced whole: the new file
+// is written under a short name of its own, never "<name>.tmp".
+TEST_F(WriteGatewayTest, AFileWithTheLongestNameIsReplaced) {
+  const std::string name(255, 'n');
+  root_.put("kit/new.txt", "new");
+  root_.put(name, "old");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\" + name, false));
+  EXPECT_EQ(root_.contents(name), "new");
+  const std::string ini = std::string(251, 'i') + ".ini";
+  EXPECT_TRUE(WriteProfileString("C:\\" + ini, "Main", "Key", "v"));
+  EXPECT_TRUE(WriteProfileString("C:\\" + ini, "Main", "Key", "w"));
+  EXPECT_EQ(ReadProfileString("C:\\" + ini, "Main", "Key"), "w");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Host("c"))) ++entries;
+  EXPECT_EQ(entries, 3u);  // kit, the long file, the INI file: no temporary file left
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,214 @@
+// The built velinst in a fresh Windows root ("winroot init"), run as an
+// unattended roll-out may run it: three installs at once, round after
+// round, each writing the hives in its own order and the same files of a
+// shared folder; and installs killed (SIGKILL) at points spread over their
+// run, then run again. Every run ends; the hives read back without a
+// problem and with every value; no file is ever half-written or left under
+// a name of its own; the run after a kill leaves the root as a whole run
+// does; nothing outside the root changes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry.h"
+#include "support/child_program.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "platform/tests/windows_system_for_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RegHive;
+using torvik_test::ChildResult;
+
+constexpr int kSharedFiles = 40;
+constexpr int kRacingValues = 200;
+
+std::string number(int n) { return std::to_string(1000 + n).substr(1); }
+
+class RacingAndKilledRunsTest : public ::testing::Test {
+ protected:
+  RacingAndKilledRunsTest() {
+    const ChildResult init = torvik_test::RunChild(system_.folder(), WINROOT_PROGRAM, {"init"});
+    EXPECT_EQ(init.status, 0) << init.output;
+    fs::create_directories(canary_.path() / "sub");
+    std::ofstream(canary_.path() / "a.txt") << "outside";
+  }
+
+  // Every entry of the canary folder with its bytes ("/" for a folder).
+  std::map<std::string, std::string> canary() const {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(canary_.path())) {
+      found[entry.path().string()] = entry.is_directory() ? "/" : torvik_test::FileBytes(entry.path().string());
+    }
+    return found;
+  }
+
+  // The names of a folder below drive C with their bytes.
+  std::map<std::string, std::string> folder(const std::string& belowC) const {
+    std::map<std::string, std::string> found;
+    if (!fs::exists(system_.host(belowC))) return found;
+    for (const auto& entry : fs::directory_iterator(system_.host(belowC))) {
+      found[entry.path().filename().string()] = torvik_test::FileBytes(entry.path().string());
+    }
+    return found;
+  }
+
+  // The hives as a new store reads them: the problems it meets.
+  std::vector<std::string> hiveProblems() const {
+    std::vector<std::string> problems;
+    platform::RegistryStore store(system_.folder().string(), [&problems](const platform::RegFileProblem& problem) {
+      problems.push_back(problem.file + ":" + std::to_string(problem.line) + ": " + problem.reason);
+    });
+    platform::RegValueData value;
+    for (const RegHive hive : platform::kAllRegHives) store.QueryValue(hive, "SOFTWARE", "none", value);
+    return problems;
+  }
+
+  bool hasValue(RegHive hive, const std::string& key, const std::string& name) {
+    platform::RegValueData value;
+    return system_.registry().QueryValue(hive, key, name, value) == platform::RegResult::Ok;
+  }
+
+  platform::WindowsSystemForTest system_;
+  torvik_test::TempFolder canary_{"velinst-canary"};
+};
+
+// Twenty rounds of three installs at once. Each adds its values to three
+// hives, each in another order (so each waits for the others' hives), and
+// copies the same names into one shared folder: all end, every value is
+// there, every shared file is whole (one kit's bytes), and no other name
+// is left in the folder.
+TEST_F(RacingAndKilledRunsTest, ThreeInstallsAtOnceEndWholeRoundAfterRound) {
+  const std::map<std::string, std::string> outside = canary();
+  // The two hives a kit can write, in three orders.
+  const char* const orders[3][3] = {{"HKLM", "HKCU", "HKLM"}, {"HKCU", "HKLM", "HKCU"}, {"HKLM", "HKLM", "HKCU"}};
+  std::set<std::string> wholeFiles;
+  for (int kit = 0; kit < 3; ++kit) {
+    const std::string name = "Kit" + std::to_string(kit);
+    std::string inf = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nShared=C:\\Shared\n\n"
+                      "[Install]\nAddReg=Values\nCopyFiles=Shared\n\n[Shared]\n";
+    for (int file = 0; file < kSharedFiles; ++file) {
+      const std::string bytes = name + " file " + number(file) + std::string(4096, static_cast<char>('a' + kit));
+      system_.put(name + "/s" + number(file) + ".txt", bytes);
+      wholeFiles.insert(bytes);
+      inf += "s" + number(file) + ".txt\n";
+    }
+    inf += "\n[Values]\n";
+    for (int part = 0; part < 3; ++part) {
+      for (int value = 0; value < kRacingValues; ++value) {
+        inf += std::string(orders[kit][part]) + ",SOFTWARE\\" + name + ",V" + std::to_string(part) + number(value) +
+               ",0,1\n";
+      }
+    }
+    system_.put(name + "/kit.inf", inf);
+  }
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<torvik_test::StartedChild>> runs;
+    for (int kit = 0; kit < 3; ++kit) {
+      const std::string name = "Kit" + std::to_string(kit);
+      runs.push_back(std::make_unique<torvik_test::StartedChild>(
+          system_.folder(), VELINST_PROGRAM, std::vector<std::string>{"/D:C:\\" + name, "kit.inf", "/Q"},
+          name + ".out"));
+    }
+    for (auto& run : runs) {
+      const std::optional<ChildResult> result = run->waitFor(std::chrono::seconds(60));
+      ASSERT_TRUE(result.has_value()) << "the installs wait for each other";
+      EXPECT_EQ(result->status, 0) << result->output;
+    }
+    for (int kit = 0; kit < 3; ++kit) {
+      const std::string key = "SOFTWARE\\Kit" + std::to_string(kit);
+      for (int part = 0; part < 3; ++part) {
+        const RegHive hive = std::string(orders[kit][part]) == "HKLM" ? RegHive::LocalMachine : RegHive::CurrentUser;
+        const std::string prefix = "V" + std::to_string(part);
+        EXPECT_TRUE(hasValue(hive, key, prefix + number(0)) && hasValue(hive, key, prefix + number(kRacingValues - 1)))
+            << key << " " << prefix;
+      }
+    }
+    const std::map<std::string, std::string> shared = folder("Shared");
+    EXPECT_EQ(shared.size(), static_cast<std::size_t>(kSharedFiles));
+    for (const auto& [file, bytes] : shared) EXPECT_TRUE(wholeFiles.contains(bytes)) << file;
+    EXPECT_TRUE(hiveProblems().empty());
+  }
+  EXPECT_EQ(canary(), outside);
+}
+
+// Ten installs killed at points spread over their run (as they copy, as
+// they write the hives), each into an emptied folder and then run again:
+// after the kill the hives read back without a problem and every file there
+// is a whole file of the kit under its own name; after the run again the
+// root is complete.
+TEST_F(RacingAndKilledRunsTest, InstallsKilledOnTheirWayEndWholeWhenRunAgain) {
+  const std::map<std::string, std::string> outside = canary();
+  std::map<std::string, std::string> kitFiles;
+  std::string inf = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                    "[Install]\nCopyFiles=Files\nAddReg=Values\n\n[Files]\n";
+  for (int file = 0; file < 300; ++file) {
+    const std::string name = "f" + number(file) + ".txt";
+    kitFiles[name] = "file " + number(file) + std::string(8192, 'x');
+    system_.put("kit/" + name, kitFiles[name]);
+    inf += name + "\n";
+  }
+  inf += "\n[Values]\n";
+  for (const char* hive : {"HKLM", "HKCU"}) {
+    for (int value = 0; value < 300; ++value) inf += std::string(hive) + ",SOFTWARE\\Killed,V" + number(value) + ",0,1\n";
+  }
+  system_.put("kit/kit.inf", inf);
+  const std::vector<std::string> words = {"/D:C:\\kit", "kit.inf", "/Q"};
+
+  const auto files = [this] {
+    std::error_code error;
+    std::size_t count = 0;
+    for (auto entry = fs::directory_iterator(system_.host("App"), error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+      ++count;
+    }
+    return count;
+  };
+  int killed = 0;
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(system_.host("App"));
+    system_.registry().DeleteKey(RegHive::LocalMachine, "SOFTWARE\\Killed", true);
+    system_.registry().DeleteKey(RegHive::CurrentUser, "SOFTWARE\\Killed", true);
+    torvik_test::StartedChild run(system_.folder(), VELINST_PROGRAM, words, "killed.out");
+    // Killed as it copies (after 20, 60, ... 260 files), and as it writes the
+    // hives (0, 1 and 3 ms after its last file).
+    const std::size_t copied = round < 7 ? static_cast<std::size_t>(20 + 40 * round) : kitFiles.size();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (files() < copied && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (round >= 7) std::this_thread::sleep_for(std::chrono::milliseconds(round == 7 ? 0 : round == 8 ? 1 : 3));
+    if (!run.waitFor(std::chrono::milliseconds(0)).has_value()) ++killed;
+
+    EXPECT_TRUE(hiveProblems().empty());
+    for (const auto& [name, bytes] : folder("App")) {
+      ASSERT_TRUE(kitFiles.contains(name)) << name << " left by the killed run";
+      EXPECT_TRUE(bytes == kitFiles[name]) << name << " is not whole: " << bytes.size() << " bytes";
+    }
+
+    const ChildResult again = torvik_test::RunChild(system_.folder(), VELINST_PROGRAM, words);
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(folder("App"), kitFiles);
+    EXPECT_TRUE(hasValue(RegHive::LocalMachine, "SOFTWARE\\Killed", "V299"));
+    EXPECT_TRUE(hasValue(RegHive::CurrentUser, "SOFTWARE\\Killed", "V299"));
+    EXPECT_TRUE(hiveProblems().empty());
+  }
+  EXPECT_GE(killed, 5) << "the runs ended before their kill";
+  EXPECT_EQ(canary(), outside);
+}
+
+}  // namespace
