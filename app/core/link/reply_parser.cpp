@@ -162,7 +162,11 @@ void InterpretReply(const char* reply, int32_t length) {
     gPositionArrived = 1;
     const char* axes = "XYZU";
     if (const char* axis = std::strchr(axes, reply[2]); axis != nullptr && reply[2] != '\0') {
-      gMachinePos[axis - axes] = ParseNumber(reply + 3);
+      const auto index = static_cast<int32_t>(axis - axes);
+      gMachinePos[index] = ParseNumber(reply + 3);
+      // The position window shows every position the controller reports,
+      // whichever mode asked: the end of a job, a motor test, a tool change.
+      if (gPositionWindowOpen) Windows().UpdatePositionWindow(index, gMachinePos[index]);
     }
   } else if (reply[0] == '@' && reply[1] == 'X' && length >= 4) {
     const uint8_t moving = reply[2] == '1' ? 1 : 0;

@@ -354,6 +354,19 @@ TEST_F(ReplyParserTest, PositionLinesUpdateTheOpenPositionWindow) {
   EXPECT_STREQ(LastReply(), "@X05\r");
 }
 
+// Every position reply reaches the open position window, whoever asked:
+// after a job or a motor test it shows where the machine stands.
+TEST_F(ReplyParserTest, PositionRepliesUpdateTheOpenPositionWindow) {
+  Receive("@PX1234\r");
+  EXPECT_TRUE(seams_.CallsStartingWith("UpdatePositionWindow").empty());
+  gPositionWindowOpen = 1;
+  Receive("@PX120000\r@PY20000\r@PZ35000\r@PU-5\r@PQ7\r");
+  EXPECT_EQ(seams_.CallsStartingWith("UpdatePositionWindow"),
+            (TCallLog{"UpdatePositionWindow 0 120000", "UpdatePositionWindow 1 20000", "UpdatePositionWindow 2 35000",
+                      "UpdatePositionWindow 3 -5"}));
+  EXPECT_EQ(gMachinePos[0], 120000);
+}
+
 TEST_F(ReplyParserTest, OverlongReplyKeepsItsFirst100Characters) {
   const std::string longReply = "@N" + std::string(148, '7');
   Receive(longReply + "\r*9\r");

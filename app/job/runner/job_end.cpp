@@ -161,6 +161,10 @@ void ShowControllerError() {
   ShowError(kControllerErrorBase + gRunner.savedError, 0, nullptr);
   gRunner.savedError = 0;
   gJobState = jsAbortEnd;
+  // The error stopped the machine where the program does not know (a limit
+  // switch, a stall): its positions are read before the job ends, for the
+  // position window and whatever moves next.
+  PushCommand(cmdReadAllPositions);
 }
 
 void ShowOfflineStep() {

@@ -187,7 +187,11 @@ void ApproachResumePoint() {
   }
   if (r.spindleValue == 0) r.spindleValue = ToolSpindleValue(r.resumeTool);
   SendSpindleStart(r.spindleValue);
-  if (r.feedSent != 0) SendLine("G%d,%d\r", gActiveTool + 20, r.feedSent);
+  if (r.feedSent != 0) {
+    SendLine("G%d,%d\r", gActiveTool + 20, r.feedSent);
+    // Only this tool's row is known to hold it now.
+    r.feedTools = FeedToolBit(gActiveTool);
+  }
   SendRapidXY(gMachinePos[0], gMachinePos[1], saved.x, saved.y);
   const bool fourthAxis = DinStream() || (gRotaryEngraving && Param(param::RAENA) != 0);
   if (fourthAxis && gHas4thAxis) {
