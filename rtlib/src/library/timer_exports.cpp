@@ -1,7 +1,8 @@
 // The timer exports: one driver request each. Creating a timer raises the
 // system's timer resolution first; creating and starting apply the delay
 // rule. Starting, stopping and cancelling are kernel-callable: in kernel
-// mode they reach the kernel's timers directly, with the delay as given.
+// mode they reach the kernel's timers directly, with the delay as given,
+// and take no lock (a routine on the timer thread re-arms its timer so).
 #include "base/api_frame.h"
 #include "base/kernel_mode.h"
 #include "driver/timer_mgr.h"

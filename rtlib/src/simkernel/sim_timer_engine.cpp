@@ -142,15 +142,17 @@ bool SimTimerEngine::spend(std::uint64_t units) {
 
 // The real-time path: atomic loads only, a few per timer that ever existed
 // at once (the used slots lie at the front of the table).
-std::optional<SimTimerEngine::Due> SimTimerEngine::earliest(std::uint64_t now) {
+std::optional<SimTimerEngine::Due> SimTimerEngine::earliest() {
   std::optional<Due> best;
+  std::optional<std::uint64_t> now;
   for (std::size_t index = 0, used = timers_.used(); index < used; ++index) {
     const TimerId id = timers_.handleAt(index);
     if (id == 0) continue;
     const std::uint64_t word = timers_.recordAt(index).expiry.load(std::memory_order_acquire);
     if (!isArmed(word)) continue;
-    const std::int64_t ahead = aheadOf(atOf(word), now & kAtMask);
-    if (!best || ahead < best->ahead) best = Due{id, word, ahead};
+    if (!now) now = this->now();
+    const std::int64_t ahead = aheadOf(atOf(word), *now & kAtMask);
+    if (!best || ahead < best->ahead) best = Due{id, word, *now, ahead};
   }
   return best;
 }
@@ -181,11 +183,10 @@ void SimTimerEngine::advance(std::uint64_t units) {
   const RealTimePathScope real_time;
   const std::uint64_t target = virtual_now_.load(std::memory_order_acquire) + units;
   while (!held_.load(std::memory_order_acquire)) {
-    const std::uint64_t now = virtual_now_.load(std::memory_order_acquire);
-    const std::optional<Due> due = earliest(now);
-    if (!due || now + std::max<std::int64_t>(due->ahead, 0) > target) break;
+    const std::optional<Due> due = earliest();
+    if (!due || due->now + std::max<std::int64_t>(due->ahead, 0) > target) break;
     // An expiry passed while a routine spent time runs late, never back in time.
-    if (due->ahead > 0) virtual_now_.store(now + static_cast<std::uint64_t>(due->ahead), std::memory_order_release);
+    if (due->ahead > 0) virtual_now_.store(due->now + static_cast<std::uint64_t>(due->ahead), std::memory_order_release);
     fire(*due, virtual_now_.load(std::memory_order_acquire));
   }
   std::uint64_t now = virtual_now_.load(std::memory_order_acquire);
@@ -204,8 +205,7 @@ void SimTimerEngine::run() {
       changes_.WaitPast(seen);
       continue;
     }
-    const std::uint64_t now = this->now();
-    const std::optional<Due> due = earliest(now);
+    const std::optional<Due> due = earliest();
     if (!due) {
       changes_.WaitPast(seen);
       continue;
@@ -223,7 +223,7 @@ void SimTimerEngine::run() {
       }
       continue;  // the timers may have changed meanwhile
     }
-    fire(*due, now);
+    fire(*due, due->now);
   }
 }
 

@@ -101,13 +101,16 @@ class SimTimerEngine {
   struct Due {
     TimerId id;
     std::uint64_t word;
+    std::uint64_t now;   // the time the scan read
     std::int64_t ahead;  // units from now until it is due; 0 or less: due
   };
 
   // The time now, modulo 2^48 as the expiries hold it.
   std::uint64_t now48() const;
   // The timer thread's or the advancing thread's: a scan of the used slots.
-  std::optional<Due> earliest(std::uint64_t now);
+  // The time is read only once an armed timer is found (a test's clock may
+  // be gone by the time the engine has nothing to do).
+  std::optional<Due> earliest();
   // Fires the expiry found, at now: moves the word on (re-armed one period
   // later, or disarmed) and runs the action, unless the word changed since.
   void fire(const Due& due, std::uint64_t now);
