@@ -160,21 +160,49 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-// The port behind the driver for one run: the simulated machine, or a real
-// port (scripted here) in front of it.
+// The routine of the host's callbacks, which are removed before they run.
+uint32_t Idle(void*, void*) { return 0; }
+
+// The simulated port space with a count in front: the step port's writes
+// made on the real-time path (so that the count of locks above is that of
+// the thread that steps).
+class MarkedStepWrites final : public vemrel::PortBackend {
+ public:
+  explicit MarkedStepWrites(vemrel::PortBackend& behind) : behind_(behind) {}
+  uint32_t read(uint16_t port, unsigned size) override { return behind_.read(port, size); }
+  void write(uint16_t port, uint32_t value, unsigned size) override {
+    if (port == kStepPort && vemrel::onRealTimePath()) marked.fetch_add(1, std::memory_order_relaxed);
+    behind_.write(port, value, size);
+  }
+  std::atomic<int32_t> marked{0};
+
+ private:
+  vemrel::PortBackend& behind_;
+};
+
+// The port behind the driver for one run: the simulated machine (behind
+// the count of marked writes), or a real port (scripted here) in front of
+// it.
 class PortUnderTest {
  public:
   explicit PortUnderTest(bool real) : real_(real) {
-    if (!real_) return;
+    if (!real_) {
+      vemrel::SimKernel::instance().setPortBackend(&marked_);
+      return;
+    }
     platform::ScriptedParallelPort::Reset();
     platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
     setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
   }
   ~PortUnderTest() {
+    vemrel::SimKernel::instance().setPortBackend(nullptr);
     if (!real_) return;
     unsetenv("TORVIK_PARPORT");
     platform::SetParallelPortOpener(nullptr);
   }
+  // The step port's writes on the real-time path; on a real port, those the
+  // ring asked for.
+  int32_t StepWritesOnThePath(int32_t commanded) const { return real_ ? 2 * commanded : marked_.marked.load(); }
   PortUnderTest(const PortUnderTest&) = delete;
   PortUnderTest& operator=(const PortUnderTest&) = delete;
   // Steps of X the machine took; on a real port (whose registers see the
@@ -186,6 +214,7 @@ class PortUnderTest {
 
  private:
   bool real_;
+  MarkedStepWrites marked_{vemrel::SimKernel::instance().portSpace()};
 };
 
 // The step output at 8,000 steps/s on the real timer thread, its cycle
@@ -222,7 +251,7 @@ TEST(RealTimePathTest, TheTimerThreadStepsWithoutALockOrAnAllocation) {
         EXPECT_EQ(BV_getCallState(module.cycle_callback_handle(), &state), 0u);
         uint32_t callback = 0;
         uint32_t timer = 0;
-        if (BV_createCallBack(&callback, reinterpret_cast<void*>(&CommandSteps), &own, 0x80, 0) == 0) {
+        if (BV_createCallBack(&callback, reinterpret_cast<void*>(&Idle), &own, 0x80, 0) == 0) {
           BV_createTimer(&timer, 100000, callback, 2);
           BV_removeTimer(timer);
           BV_removeCallBack(callback);
@@ -248,6 +277,8 @@ TEST(RealTimePathTest, TheTimerThreadStepsWithoutALockOrAnAllocation) {
 
     EXPECT_TRUE(all_out) << port.Steps(x_start, g_commanded) << " of " << kSteps;
     EXPECT_EQ(port.Steps(x_start, g_commanded), kSteps);
+    // Each step's two writes (its line on, then off) came from the marked thread.
+    EXPECT_GE(port.StepWritesOnThePath(g_commanded), 2 * kSteps);
     EXPECT_GT(host_rounds.load(), 0u);
     EXPECT_EQ(locks, 0u) << "the first taken on the timer thread at:" << FirstAt(g_locks);
     EXPECT_EQ(allocations, 0u) << "the first made on the timer thread at:" << FirstAt(g_allocations);
