@@ -106,5 +106,30 @@ TEST(FatalEndTest, NoWriteWithoutAFatalEnd) {
   EXPECT_EQ(ending.mark, 0);
 }
 
+// A child of fork that dies of a signal makes none of its parent's writes:
+// the device is the parent's, which runs on.
+TEST(FatalEndTest, AChildOfForkMakesNoneOfItsParentsWrites) {
+  for (void (*die)() : {+[] { kill(getpid(), SIGTERM); }, &AccessViolation}) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (die == &AccessViolation) continue;
+#endif
+    const Ending ending = InChild([die] {
+      AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+      const pid_t child = fork();
+      if (child == 0) {
+        die();
+        pause();
+        _exit(1);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      _exit(WIFSIGNALED(status) ? 0 : 1);
+    });
+    EXPECT_FALSE(ending.signalled);
+    EXPECT_EQ(ending.signal_or_code, 0);
+    EXPECT_EQ(ending.mark, 0);
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -5,7 +5,8 @@
 // before the process ends as the signal would have ended it: a device's
 // outputs put off that nothing else will put off now. A write may only make
 // calls that are safe in a signal handler (system calls). A handler the
-// program installed itself for such a signal is left alone.
+// program installed itself for such a signal is left alone. A child of fork
+// makes none of its parent's writes.
 #pragma once
 
 namespace platform {

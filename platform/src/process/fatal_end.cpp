@@ -5,6 +5,8 @@
 // the process (processor_exceptions.cpp).
 #include "platform/fatal_end.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <mutex>
@@ -20,6 +22,7 @@ constexpr int kEndSignals[] = {SIGABRT, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 struct Slot {
   std::atomic<bool> taken{false};
   std::atomic<void*> context{nullptr};
+  std::atomic<pid_t> owner{0};                // the process that registered it
   std::atomic<FatalEndWrite> write{nullptr};  // set last: a handler sees a whole slot
 };
 Slot g_slots[kSlots];
@@ -54,6 +57,7 @@ int AddFatalEndWrite(FatalEndWrite write, void* context) {
   for (int slot = 0; slot < kSlots; ++slot) {
     if (g_slots[slot].taken.exchange(true)) continue;
     g_slots[slot].context.store(context);
+    g_slots[slot].owner.store(getpid());
     g_slots[slot].write.store(write);
     return slot;
   }
@@ -66,11 +70,14 @@ void RemoveFatalEndWrite(int slot) {
   g_slots[slot].taken.store(false);
 }
 
+// A child of fork that dies makes none of its parent's writes: the device
+// is the parent's, which may be running it still.
 void RunFatalEndWrites() {
   if (g_ran.exchange(true)) return;
+  const pid_t process = getpid();
   for (Slot& slot : g_slots) {
     const FatalEndWrite write = slot.write.load();
-    if (write != nullptr) write(slot.context.load());
+    if (write != nullptr && slot.owner.load() == process) write(slot.context.load());
   }
 }
 
