@@ -131,5 +131,50 @@ TEST(FatalEndTest, AChildOfForkMakesNoneOfItsParentsWrites) {
   }
 }
 
+// Every signal whose default ends the process, as the system itself says
+// (a child left with the default dies of it), makes the writes first; a
+// stack that ran over too. SIGKILL alone can be caught by nobody.
+TEST(FatalEndTest, EverySignalThatEndsAProcessMakesTheWritesFirst) {
+  for (int signal_number = 1; signal_number < SIGRTMIN; ++signal_number) {
+    if (signal_number == SIGKILL || signal_number == SIGSTOP || signal_number == SIGTSTP ||
+        signal_number == SIGTTIN || signal_number == SIGTTOU) {
+      continue;
+    }
+    const Ending by_default = InChild([signal_number] {
+      signal(signal_number, SIG_DFL);
+      raise(signal_number);
+      _exit(0);
+    });
+    if (!by_default.signalled) continue;
+    const Ending ending = InChild([signal_number] {
+      AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+      raise(signal_number);
+      _exit(0);
+    });
+    EXPECT_TRUE(ending.signalled) << strsignal(signal_number);
+    EXPECT_EQ(ending.signal_or_code, signal_number) << strsignal(signal_number);
+    EXPECT_EQ(ending.mark, 0x5A) << strsignal(signal_number);
+  }
+}
+
+[[gnu::noipa]] int Recurse(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  return Recurse(depth + 1) + frame[0];
+}
+
+TEST(FatalEndTest, AStackThatRanOverMakesTheWritesFirst) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reports a stack overflow itself";
+#endif
+  const Ending ending = InChild([] {
+    AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+    Recurse(0);
+  });
+  EXPECT_TRUE(ending.signalled);
+  EXPECT_EQ(ending.signal_or_code, SIGSEGV);
+  EXPECT_EQ(ending.mark, 0x5A);
+}
+
 }  // namespace
 }  // namespace platform

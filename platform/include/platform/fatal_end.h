@@ -1,7 +1,9 @@
 // Last writes of a process that dies of a signal it could have caught: a
-// crash (a processor fault outside every guard, an abort) or a request to
-// end that the program leaves to the system (SIGTERM, SIGINT, SIGHUP,
-// SIGQUIT). Each registered write runs once, in that signal's handler,
+// crash (a processor fault outside every guard, an abort, a stack that ran
+// over on the thread that registered a write) or any other signal whose
+// default the program leaves to end it (SIGTERM, SIGINT, SIGHUP, SIGQUIT, a
+// broken pipe, an alarm, a CPU or file limit, ...). Each registered write
+// runs once, in that signal's handler,
 // before the process ends as the signal would have ended it: a device's
 // outputs put off that nothing else will put off now. A write may only make
 // calls that are safe in a signal handler (system calls). A handler the

@@ -5,8 +5,10 @@
 // the process (processor_exceptions.cpp).
 #include "platform/fatal_end.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <mutex>
@@ -17,7 +19,16 @@ namespace platform {
 namespace {
 
 constexpr int kSlots = 8;
-constexpr int kEndSignals[] = {SIGABRT, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+// Every signal the system ends a process with by default, but the faults
+// (the guard's) and SIGKILL (nobody's): a program ends by a timer's alarm,
+// a pipe whose reader left, a limit of CPU time or file size as surely as
+// by a request to end.
+constexpr int kEndSignals[] = {SIGABRT, SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGTRAP, SIGUSR1,
+                               SIGUSR2, SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                               SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+// A stack that ran over faults where no handler can run on it: the thread
+// that registers a write gets a stack of the handlers' own.
+constexpr std::size_t kSignalStackBytes = 64 * 1024;
 
 struct Slot {
   std::atomic<bool> taken{false};
@@ -36,6 +47,23 @@ void OnEndSignal(int signal_number) {
   std::raise(signal_number);
 }
 
+// The calling thread's alternate signal stack, unless it has one (the
+// program's own stays); kept for the thread's life.
+void EnsureSignalStack() {
+  thread_local bool given = false;
+  if (given) return;
+  given = true;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  const std::size_t bytes = std::max<std::size_t>(kSignalStackBytes, SIGSTKSZ);
+  void* stack = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return;
+  stack_t own{};
+  own.ss_sp = stack;
+  own.ss_size = bytes;
+  if (sigaltstack(&own, nullptr) != 0) munmap(stack, bytes);
+}
+
 void InstallHandlers() {
   for (const int signal_number : kEndSignals) {
     struct sigaction current{};
@@ -43,6 +71,7 @@ void InstallHandlers() {
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction action{};
     action.sa_handler = OnEndSignal;
+    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
   }
@@ -54,6 +83,7 @@ void InstallHandlers() {
 int AddFatalEndWrite(FatalEndWrite write, void* context) {
   static std::once_flag installed;
   std::call_once(installed, InstallHandlers);
+  EnsureSignalStack();
   for (int slot = 0; slot < kSlots; ++slot) {
     if (g_slots[slot].taken.exchange(true)) continue;
     g_slots[slot].context.store(context);
