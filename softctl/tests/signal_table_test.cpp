@@ -86,7 +86,8 @@ TEST_F(TvlinkSignalTableTest, TheOutputsOffStateIsDeclaredPerPort) {
 // An output moved to another pin, or taken off its port, while it is on:
 // its old pin goes to its off level (an inverted one high) and stays there,
 // in what the port gets and in the declared off state; a pin another output
-// still uses keeps that output's level.
+// still uses keeps that output's level, and so does one whose move was
+// refused.
 TEST_F(TvlinkSignalTableTest, AnOutputMovedOrRemovedWhileOnLeavesItsOldPinOff) {
   Open();
   ASSERT_EQ(tvlink::define_output(7, 0x378, 2, false), 0);
@@ -104,6 +105,11 @@ TEST_F(TvlinkSignalTableTest, AnOutputMovedOrRemovedWhileOnLeavesItsOldPinOff) {
   EXPECT_EQ(tvlink::step_memory()->output_values[1], 0x12);
   using Off = std::vector<tvlink::OutputOffByte>;
   EXPECT_EQ(module_.declared_off_state(), (Off{{0x378, 0x08}, {0x278, 0x00}}));
+  // A move refused (every port slot holds another port) leaves the pin on.
+  for (int32_t n = 20; n < 34; ++n) ASSERT_EQ(tvlink::define_output(n, 0x100 + n, 0, false), 0);
+  ASSERT_EQ(tvlink::define_output(9, 0x300, 0, false), 1);
+  Cycle();
+  EXPECT_EQ(tvlink::step_memory()->output_values[0], 0x28);
   tvlink::all_outputs_off();
   tvlink::write_outputs();
   EXPECT_EQ(tvlink::step_memory()->output_values[0], 0x08);

@@ -101,13 +101,13 @@ void declare_outputs_off() {
   if (!rt_module().declare_outputs_off(bytes.data(), count)) log_line("Error - RTModul off state not declared");
 }
 
-// An output moved off its pin (to another, or to none): the old pin goes to
-// its off level, unless another output still drives it. Left as it was, a
-// pin that was on would stay on for good (no entry switches it off any
-// more) and be part of the declared off state.
-void release_output_pin(int32_t n, const SignalEntry& entry) {
-  const SignalEntry& now = g_signals.outputs[n];
-  if (entry.slot == 0 || (now.slot == entry.slot && now.mask == entry.mask)) return;
+// After an output's definition changed: its old pin goes to its off level,
+// unless an output (itself, its move refused or to the same pin, or
+// another) still drives it. Left as it was, a pin that was on would stay on
+// for good (no entry switches it off any more) and be part of the declared
+// off state.
+void release_output_pin(const SignalEntry& entry) {
+  if (entry.slot == 0) return;
   for (const SignalEntry& other : g_signals.outputs) {
     if (other.slot == entry.slot && (other.mask & entry.mask) != 0) return;
   }
@@ -137,7 +137,7 @@ int32_t define_output(int32_t n, uint32_t port, int32_t bit, bool inverted) {
   const SignalEntry before = g_signals.outputs[n];
   const int32_t result =
       define_signal(g_signals.outputs[n], g_signals.ports.output_ports, port, bit, inverted);
-  if (result == 0) release_output_pin(n, before);
+  release_output_pin(before);
   if (result == 0 && g_signals.ports.active) {
     if (g_signals.outputs[n].state != 0) {
       output_set(n);
