@@ -71,7 +71,6 @@ void InstallHandlers() {
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction action{};
     action.sa_handler = OnEndSignal;
-    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
   }
