@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "platform/processor_exceptions.h"
 
@@ -173,6 +176,32 @@ TEST(FatalEndTest, AStackThatRanOverMakesTheWritesFirst) {
   });
   EXPECT_TRUE(ending.signalled);
   EXPECT_EQ(ending.signal_or_code, SIGSEGV);
+  EXPECT_EQ(ending.mark, 0x5A);
+}
+
+// Two threads that die at once, one of a crash and one of a request to
+// end: the process ends only once the writes the first began are made.
+std::atomic<bool> g_writing{false};
+void SlowWrite(void* mark) {
+  g_writing = true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+  WriteMark(mark);
+}
+
+TEST(FatalEndTest, ASecondFatalSignalWaitsForTheWritesUnderWay) {
+  const Ending ending = InChild([] {
+    AddFatalEndWrite(&SlowWrite, reinterpret_cast<void*>(0x5A));
+    std::thread second([] {
+      while (!g_writing) {
+      }
+      pthread_kill(pthread_self(), SIGTERM);
+      pause();
+    });
+    std::abort();
+  });
+  EXPECT_TRUE(ending.signalled);
   EXPECT_EQ(ending.mark, 0x5A);
 }
 

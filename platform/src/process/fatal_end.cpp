@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <mutex>
 
 #include "process/fault_handler.h"
@@ -37,7 +39,18 @@ struct Slot {
   std::atomic<FatalEndWrite> write{nullptr};  // set last: a handler sees a whole slot
 };
 Slot g_slots[kSlots];
-std::atomic<bool> g_ran{false};
+// None made yet, being made, made.
+enum class Writes { kNone, kUnderWay, kMade };
+std::atomic<Writes> g_writes{Writes::kNone};
+// How long a second fatal signal waits for the writes under way (a write
+// that faulted on its own thread never ends).
+constexpr std::int64_t kWritesWait_ns = 500'000'000;
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
 
 // The signal is blocked while its handler runs: raised again with the
 // system's default, it ends the process once the handler returns.
@@ -101,13 +114,22 @@ void RemoveFatalEndWrite(int slot) {
 
 // A child of fork that dies makes none of its parent's writes: the device
 // is the parent's, which may be running it still.
+// A thread that dies while another one makes the writes ends the process
+// only once they are made.
 void RunFatalEndWrites() {
-  if (g_ran.exchange(true)) return;
+  Writes none = Writes::kNone;
+  if (!g_writes.compare_exchange_strong(none, Writes::kUnderWay)) {
+    const std::int64_t until = MonotonicNanoseconds() + kWritesWait_ns;
+    while (g_writes.load() != Writes::kMade && MonotonicNanoseconds() < until) {
+    }
+    return;
+  }
   const pid_t process = getpid();
   for (Slot& slot : g_slots) {
     const FatalEndWrite write = slot.write.load();
     if (write != nullptr && slot.owner.load() == process) write(slot.context.load());
   }
+  g_writes.store(Writes::kMade);
 }
 
 }  // namespace platform
