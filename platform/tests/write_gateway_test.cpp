@@ -101,6 +101,8 @@ TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
   fs::create_symlink(sibling + "/c/made.txt", Host("c/real/sibling.lnk"));
   fs::create_symlink(root_.folder(), Host("c/real/root.lnk"));
   fs::create_symlink("..", Host("c/real/up.lnk"));
+  fs::create_symlink(Host("store.txt"), Host("c/real/store.lnk"));
+  fs::create_symlink("../../store.txt", Host("c/real/store_up.lnk"));
 
   const struct {
     const char* path;
@@ -127,6 +129,13 @@ TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
       {"c/real/sibling.lnk", LastLink::kFollow, files::kLeavesRoot, true, "", ""},
       {"c/real/root.lnk", LastLink::kFollow, EISDIR, true, "", ""},
       {"c/real/up.lnk", LastLink::kFollow, EISDIR, true, "", ""},
+      // A drive's path never lands among the root's own files, which no
+      // Windows path names; those are reached by their own paths alone.
+      {"c/toroot/store.txt", LastLink::kEntry, files::kLeavesRoot, true, "", ""},
+      {"c/real/store.lnk", LastLink::kFollow, files::kLeavesRoot, true, "", ""},
+      {"c/real/store_up.lnk", LastLink::kFollow, files::kLeavesRoot, true, "", ""},
+      {"c/real/../../store.txt", LastLink::kEntry, files::kLeavesRoot, false, "", ""},
+      {"store.txt", LastLink::kEntry, 0, false, "", "store.txt"},
       {"c/loop1/new.txt", LastLink::kEntry, ELOOP, true, "", ""},
       {"c/none/new.txt", LastLink::kEntry, ENOENT, false, "", ""},
       {"c/real/in.txt/new.txt", LastLink::kEntry, ENOTDIR, false, "", ""},
@@ -144,7 +153,8 @@ TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
   EXPECT_FALSE(fs::exists(sibling + "/c/made.txt"));
   fs::remove_all(sibling);
   // What the installer logs as a way out of the root: every refusal above.
-  for (const char* path : {"C:\\out\\x.txt", "C:\\sibling\\x.txt", "C:\\loop1\\x.txt", "C:\\real\\out.lnk"}) {
+  for (const char* path : {"C:\\out\\x.txt", "C:\\sibling\\x.txt", "C:\\loop1\\x.txt", "C:\\real\\out.lnk",
+                           "C:\\real\\store.lnk", "C:\\toroot\\HKEY_LOCAL_MACHINE.txt"}) {
     EXPECT_TRUE(WindowsPathLeavesRoot(path)) << path;
   }
   EXPECT_FALSE(WindowsPathLeavesRoot("C:\\inside\\x.txt"));
@@ -280,6 +290,21 @@ TEST_F(WriteGatewayTest, ARootMadeAnewIsTheOneWrittenTo) {
   EXPECT_EQ(root_.contents("second.txt"), "again");
 }
 
+// A root moved away while a program runs, and another put in its place (a
+// root restored from a copy): the next write lands in the root the path now
+// names, never in the folder that was moved away, which is no root any more.
+TEST_F(WriteGatewayTest, ARootMovedAwayIsNeverWrittenToAgain) {
+  root_.put("kit/new.txt", "new");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\first.txt", false));
+  const fs::path moved = outside_.path() / "moved";
+  fs::rename(root_.folder(), moved);
+  fs::create_directories(Host("c/kit"));
+  root_.put("kit/new.txt", "again");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\second.txt", false));
+  EXPECT_EQ(root_.contents("second.txt"), "again");
+  EXPECT_FALSE(fs::exists(moved / "c" / "second.txt"));
+}
+
 // The gateway's own calls keep their promises without the checks of the
 // Windows calls in front of them: a rename that must not replace leaves an
 // existing entry, and a file created anew in an old one's place keeps its
@@ -314,6 +339,32 @@ TEST_F(WriteGatewayTest, OnlyRegularFilesAreWritten) {
   EXPECT_FALSE(WriteProfileString("C:\\pipe.txt", "Main", "Key", "v"));
   EXPECT_EQ(ReadProfileString("C:\\pipe.txt", "Main", "Key"), std::nullopt);
   EXPECT_TRUE(fs::is_fifo(Host("c/pipe.txt")));
+
+  // Nor is anything but a file opened to be read or copied from: a FIFO
+  // (here with a writer, so that an open would not even wait) and a device
+  // behind a link, whose reads need never end.
+  const int writer = open(Host("c/pipe.txt").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  fs::create_symlink("/dev/null", Host("c/device.txt"));
+  for (const char* path : {"C:\\pipe.txt", "C:\\device.txt"}) {
+    SCOPED_TRACE(path);
+    const FileHandle file = OpenWindowsFile(path, false, FileCreation::kOpenExisting);
+    CloseWindowsFile(file);
+    EXPECT_EQ(file, kNoFile);
+    EXPECT_EQ(LastError(), kErrorAccessDenied);
+    EXPECT_FALSE(CopyWindowsFile(path, "C:\\copy.txt", false));
+    EXPECT_EQ(LastError(), kErrorAccessDenied);
+    EXPECT_FALSE(fs::exists(Host("c/copy.txt")));
+  }
+  close(writer);
+  // A file still opens to be read, through a link inside the root too.
+  fs::create_symlink("kit/new.txt", Host("c/file.lnk"));
+  const FileHandle file = OpenWindowsFile("C:\\file.lnk", false, FileCreation::kOpenExisting);
+  ASSERT_NE(file, kNoFile);
+  char bytes[8] = {};
+  EXPECT_EQ(ReadWindowsFile(file, bytes, sizeof bytes), 3);
+  CloseWindowsFile(file);
+  EXPECT_EQ(std::string(bytes), "new");
 }
 
 // A handle opened only to read may lead anywhere a read may (through a link

@@ -17,6 +17,12 @@ namespace platform::posix_file {
 // store's own file is never another file's bytes.
 int ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info = nullptr, bool follow_link = true);
 
+// Opens a file or a folder to read without ever waiting: a FIFO, device or
+// socket in its place is EINVAL, never opened for good (an open could wait
+// for a writer, a read never end). The descriptor blocks as usual; info is
+// its status. 0 or the errno value.
+int OpenToRead(const std::string& path, int& fd, struct stat& info, bool follow_link = true);
+
 // The folder part of path ("." when it has none).
 std::string DirectoryOf(const std::string& path);
 
