@@ -4,11 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -404,6 +407,19 @@ int SetTimes(int fd, const struct timespec times[2]) {
   if (flags < 0) return errno;
   if ((flags & O_ACCMODE) == O_RDONLY) return EBADF;
   return futimens(fd, times) == 0 ? 0 : errno;
+}
+
+int BindSocket(const Place& place, int socket_fd) {
+  if (!place.ok()) return place.error;
+  // The held folder by its descriptor: the socket is made where the walk
+  // led, and a path longer than a socket address holds reaches it too.
+  const std::string held = "/proc/self/fd/" + std::to_string(place.folder.get()) + "/" + place.name;
+  sockaddr_un address{};
+  if (held.size() >= sizeof address.sun_path) return ENAMETOOLONG;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, held.c_str(), held.size() + 1);
+  if (bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+  return errno;
 }
 
 int ChangeMode(const Place& place, const std::function<mode_t(mode_t)>& change) {

@@ -93,6 +93,10 @@ int MoveEntry(const Place& from, const Place& to, bool replace);
 // for the right to write the attributes.
 int SetTimes(int fd, const struct timespec times[2]);
 
+// Binds the Unix socket socket_fd to a new entry in the place (a link or
+// anything else already there: EADDRINUSE).
+int BindSocket(const Place& place, int socket_fd);
+
 // Sets the mode that change makes of the entry's mode (a folder's or a
 // regular file's only).
 int ChangeMode(const Place& place, const std::function<mode_t(mode_t)>& change);
