@@ -5,6 +5,7 @@
 // folder swapped for a link after the walk, FIFOs, the longest names.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "files/root_walk.h"
 #include "files/write_gateway.h"
+#include "platform/file_in_use.h"
 #include "platform/profile_strings.h"
 #include "platform/program_files.h"
 #include "platform/registry.h"
@@ -303,6 +305,32 @@ TEST_F(WriteGatewayTest, ARootMovedAwayIsNeverWrittenToAgain) {
   EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\second.txt", false));
   EXPECT_EQ(root_.contents("second.txt"), "again");
   EXPECT_FALSE(fs::exists(moved / "c" / "second.txt"));
+}
+
+// A writer killed while it put a new file in place leaves it under a name
+// of its own: the next write in that folder removes it, and leaves a live
+// writer's file (one held locked), and every other name, alone.
+TEST_F(WriteGatewayTest, AKilledWritersNewFileGoesWithTheNextWriteThere) {
+  root_.put("kit/new.txt", "new");
+  for (const char* name : {".new~4194304-0", ".new~4194304-1", ".new~x-1", "app.new~1-1", ".new~12"}) {
+    root_.put(std::string("App/") + name, "stray");
+  }
+  const int live = open(Host("c/App/.new~4194304-1").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  root_.put("App/app.txt", "old");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\App\\app.txt", false));
+  close(live);
+  EXPECT_EQ(root_.contents("App/app.txt"), "new");
+  EXPECT_FALSE(fs::exists(Host("c/App/.new~4194304-0")));
+  for (const char* name : {".new~4194304-1", ".new~x-1", "app.new~1-1", ".new~12"}) {
+    EXPECT_TRUE(fs::exists(Host(std::string("c/App/") + name))) << name;
+  }
+  // A new file put in place and still open is no file in use.
+  const FileHandle file = OpenWindowsFile("C:\\App\\app.txt", true, FileCreation::kCreateAlways);
+  ASSERT_NE(file, kNoFile);
+  EXPECT_FALSE(WindowsFileInUse("C:\\App\\app.txt"));
+  CloseWindowsFile(file);
 }
 
 // The gateway's own calls keep their promises without the checks of the
