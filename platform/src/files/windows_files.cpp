@@ -84,6 +84,9 @@ bool FailWhenInUse(const Place& place) {
 // The host path, or empty with the last error set.
 std::string Host(std::string_view path) { return HostPathOf(path); }
 
+// A drive's root folder ("<root>/d" for D:\\), which Windows never removes.
+bool IsDriveRoot(const std::string& host_folder) { return WindowsPathOf(host_folder).size() == 3; }
+
 // Opens a file to read, as Windows opens one: a folder, or anything else
 // that is no file (a FIFO, a device, a socket, wherever a link leads), is
 // access denied, and is never waited on nor read without end. False with
@@ -339,7 +342,9 @@ bool WindowsFileEntry::Delete() {
 
 bool WindowsFileEntry::RemoveFolderIfEmpty() {
   const std::size_t slash = host_.rfind('/');
-  if (place_ == nullptr || !place_->ok() || slash == std::string::npos) return false;
+  if (place_ == nullptr || !place_->ok() || slash == std::string::npos || IsDriveRoot(host_.substr(0, slash))) {
+    return false;
+  }
   const Place folder = files::Locate(host_.substr(0, slash), LastLink::kEntry);
   if (!folder.ok() || folder.crossed_link) return FailToPlace(folder.ok() ? files::kLeavesRoot : folder.error);
   const int error = files::RemoveFolder(folder);
@@ -349,6 +354,7 @@ bool WindowsFileEntry::RemoveFolderIfEmpty() {
 bool WindowsFileEntry::RemoveFolder() {
   if (place_ == nullptr) return false;
   if (!place_->ok()) return FailToPlace(place_->error);
+  if (IsDriveRoot(host_)) return FailToPlace(EISDIR);  // access denied, as Windows answers
   struct stat info{};
   if (const int error = files::StatusOf(*place_, info); error != 0) return Fail(error);
   if (!S_ISDIR(info.st_mode)) {
