@@ -317,7 +317,7 @@ TEST_F(WriteGatewayTest, AKilledWritersNewFileGoesWithTheNextWriteThere) {
   }
   const int live = open(Host("c/App/.new~4194304-1").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(live, 0);
-  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  ASSERT_EQ(flock(live, LOCK_SH), 0);  // as a writer holds its new file
   root_.put("App/app.txt", "old");
   EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\App\\app.txt", false));
   close(live);
@@ -326,10 +326,12 @@ TEST_F(WriteGatewayTest, AKilledWritersNewFileGoesWithTheNextWriteThere) {
   for (const char* name : {".new~4194304-1", ".new~x-1", "app.new~1-1", ".new~12"}) {
     EXPECT_TRUE(fs::exists(Host(std::string("c/App/") + name))) << name;
   }
-  // A new file put in place and still open is no file in use.
+  // A new file put in place and still open is held by nobody: another
+  // program may check it, and hold it.
   const FileHandle file = OpenWindowsFile("C:\\App\\app.txt", true, FileCreation::kCreateAlways);
   ASSERT_NE(file, kNoFile);
   EXPECT_FALSE(WindowsFileInUse("C:\\App\\app.txt"));
+  EXPECT_TRUE(WindowsFileHold("C:\\App\\app.txt").held());
   CloseWindowsFile(file);
 }
 

@@ -97,11 +97,14 @@ bool IsWritersName(std::string_view name) {
 }
 
 // 0, EWOULDBLOCK when another holds the file, or why the file system
-// takes no lock.
-int LockWithoutWaiting(int fd) {
+// takes no lock. A writer holds its new file with a shared lock (kind
+// LOCK_SH), as a check whether a file is in use takes it, so that the
+// moment the file is in place and still held shows it in use to none; a
+// cleaner takes the exclusive one (LOCK_EX), which no held file grants.
+int LockWithoutWaiting(int fd, int kind) {
   int result;
   do {
-    result = flock(fd, LOCK_EX | LOCK_NB);
+    result = flock(fd, kind | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   return result == 0 ? 0 : errno;
 }
@@ -132,7 +135,7 @@ void RemoveKilledWritersFiles(const Place& place) {
     }));
     struct stat info{};
     if (!stray.valid() || fstat(stray.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (LockWithoutWaiting(stray.get()) == 0) unlinkat(place.folder.get(), name.c_str(), 0);
+    if (LockWithoutWaiting(stray.get(), LOCK_EX) == 0) unlinkat(place.folder.get(), name.c_str(), 0);
   }
 }
 
@@ -142,7 +145,7 @@ int MakeOwnNewFile(const Place& place, mode_t mode, NewFile& made) {
   made.name.clear();
   made.fd = Descriptor(Retried([&] { return openat(place.folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
   if (made.fd.valid()) {
-    LockWithoutWaiting(made.fd.get());
+    LockWithoutWaiting(made.fd.get(), LOCK_SH);
     return 0;
   }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
@@ -154,7 +157,7 @@ int MakeOwnNewFile(const Place& place, mode_t mode, NewFile& made) {
     // Named before it is locked: a cleaner that took it for a killed
     // writer's in that moment has removed it, and another name is tried.
     struct stat info{};
-    if (LockWithoutWaiting(made.fd.get()) != EWOULDBLOCK && fstat(made.fd.get(), &info) == 0 && info.st_nlink > 0) {
+    if (LockWithoutWaiting(made.fd.get(), LOCK_SH) != EWOULDBLOCK && fstat(made.fd.get(), &info) == 0 && info.st_nlink > 0) {
       return 0;
     }
   }
@@ -221,7 +224,7 @@ int PutInPlace(const Place& place, NewFile& made, bool must_be_new) {
     unlinkat(place.folder.get(), made.name.c_str(), 0);
     return error;
   }
-  // In place, it is a file like any other: another open may take it as in use.
+  // In place, it is a file like any other: another open may hold it.
   flock(made.fd.get(), LOCK_UN);
   return 0;
 }
