@@ -5,15 +5,24 @@
 // folder swapped for a link after the walk, FIFOs, the longest names.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "files/root_walk.h"
 #include "files/write_gateway.h"
@@ -333,6 +342,66 @@ TEST_F(WriteGatewayTest, AKilledWritersNewFileGoesWithTheNextWriteThere) {
   EXPECT_FALSE(WindowsFileInUse("C:\\App\\app.txt"));
   EXPECT_TRUE(WindowsFileHold("C:\\App\\app.txt").held());
   CloseWindowsFile(file);
+}
+
+// Runs check in a forked child whose system calls answer as an older kernel
+// and a file system without unnamed files do: openat2 is missing (ENOSYS),
+// an open with O_TMPFILE is not supported (EOPNOTSUPP). True when the check
+// held there.
+bool HoldsWithoutOpenat2AndUnnamedFiles(const std::function<bool()>& check) {
+  const pid_t child = fork();
+  if (child == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    const bool filtered = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    _exit(filtered ? (check() ? 0 : 1) : 2);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Where the kernel has no "beneath" resolution and the file system no
+// unnamed files, the walk alone finds every place, by the same rules, and
+// files are replaced under names of their own that none of them leaves.
+TEST_F(WriteGatewayTest, TheWalkAndNamedNewFilesServeWithoutTheKernelsHelp) {
+  root_.put("kit/new.txt", "new");
+  root_.put("App/app.txt", "old");
+  root_.put("App/.new~4194304-0", "killed writer's");
+  fs::create_directory_symlink(Host("c/App"), Host("c/linked"));
+  fs::create_symlink(Host("store.txt"), Host("c/App/store.lnk"));
+  const std::map<std::string, std::string> before = (Keep(), Outside());
+  fs::create_directory_symlink(outside_.path(), Host("c/out"));
+  EXPECT_TRUE(HoldsWithoutOpenat2AndUnnamedFiles([&] {
+    const Place store = Locate(Host("store.txt"), LastLink::kEntry);
+    return Locate(Host("c/App/app.txt"), LastLink::kEntry).ok() && store.ok() && store.name == "store.txt" &&
+           Locate(Host("c/out/x.txt"), LastLink::kEntry).error == files::kLeavesRoot &&
+           Locate(Host("c/App/store.lnk"), LastLink::kFollow).error == files::kLeavesRoot &&
+           CopyWindowsFile("C:\\kit\\new.txt", "C:\\linked\\app.txt", false) &&
+           CopyWindowsFile("C:\\kit\\new.txt", "C:\\App\\made.txt", false) &&
+           !CopyWindowsFile("C:\\kit\\new.txt", "C:\\out\\made.txt", false) &&
+           RequestWindowsExit(WindowsExit::kReboot, false);
+  }));
+  EXPECT_EQ(Outside(), before);
+  EXPECT_EQ(root_.contents("App/app.txt"), "new");
+  EXPECT_EQ(root_.contents("App/made.txt"), "new");
+  EXPECT_EQ(SystemRestartRequests().size(), 1u);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Host("c/App"))) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"app.txt", "made.txt", "store.lnk"}));
 }
 
 // The gateway's own calls keep their promises without the checks of the

@@ -16,7 +16,8 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <utility>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "platform/windows_errors.h"
@@ -113,13 +114,19 @@ int LockWithoutWaiting(int fd, int kind) {
 // files under a writer's name that no writer holds. Once per folder and
 // process, before its first new file there.
 void RemoveKilledWritersFiles(const Place& place) {
-  struct stat folder_info{};
-  if (fstat(place.folder.get(), &folder_info) != 0) return;
+  // The folder by its device, inode and, where the file system keeps it,
+  // its birth: a folder made anew on a freed inode is another folder.
+  struct statx folder_info{};
+  if (statx(place.folder.get(), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &folder_info) != 0) return;
+  const bool born_known = (folder_info.stx_mask & STATX_BTIME) != 0;
+  const auto folder = std::make_tuple(folder_info.stx_dev_major, folder_info.stx_dev_minor, folder_info.stx_ino,
+                                      born_known ? folder_info.stx_btime.tv_sec : 0,
+                                      born_known ? folder_info.stx_btime.tv_nsec : 0u);
   static std::mutex cleaned_mutex;
-  static std::set<std::pair<dev_t, ino_t>> cleaned;
+  static std::set<std::remove_const_t<decltype(folder)>> cleaned;
   {
     const std::lock_guard lock(cleaned_mutex);
-    if (!cleaned.insert({folder_info.st_dev, folder_info.st_ino}).second) return;
+    if (!cleaned.insert(folder).second) return;
   }
   const Descriptor listed(Retried([&] { return openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   DIR* listing = listed.valid() ? fdopendir(fcntl(listed.get(), F_DUPFD_CLOEXEC, 0)) : nullptr;
