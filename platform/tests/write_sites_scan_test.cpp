@@ -483,7 +483,8 @@ TEST(WriteSitesScanTest, TheScanFindsRawWritesAndNothingElse) {
 TEST(WriteSitesScanTest, EveryWriteGoesThroughTheGateway) {
   const std::vector<std::string> sources = Sources();
   for (const char* known : {"platform/src/files/windows_files.cpp", "platform/src/files/write_gateway.cpp",
-                            "setup/src/installer/installer_imp.cpp", "uninstall/core/file_removal.cpp"}) {
+                            "setup/src/installer/installer_imp.cpp", "uninstall/core/file_removal.cpp",
+                            "classlib/src/files/file.cpp"}) {
     EXPECT_TRUE(std::binary_search(sources.begin(), sources.end(), known)) << known << " was not scanned";
   }
   std::size_t scanned = 0;
