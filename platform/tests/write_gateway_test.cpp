@@ -28,6 +28,7 @@
 #include "files/write_gateway.h"
 #include "platform/file_in_use.h"
 #include "platform/profile_strings.h"
+#include "platform/service_manager.h"
 #include "platform/program_files.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -36,6 +37,7 @@
 #include "platform/windows_errors.h"
 #include "platform/windows_files.h"
 #include "platform/windows_root.h"
+#include "services/service_run_state.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "windows_root_for_test.h"
@@ -404,6 +406,50 @@ TEST_F(WriteGatewayTest, TheWalkAndNamedNewFilesServeWithoutTheKernelsHelp) {
   EXPECT_EQ(names, (std::vector<std::string>{"app.txt", "made.txt", "store.lnk"}));
 }
 
+// A file rewritten as a whole (an INI file, a shell link) keeps its mode: a
+// private one stays private.
+TEST_F(WriteGatewayTest, AFileRewrittenWholeKeepsItsMode) {
+  root_.put("App/app.ini", "[Main]\r\nKey=old\r\n");
+  root_.put("App/app.lnk", "old");
+  ASSERT_EQ(chmod(Host("c/App/app.ini").c_str(), 0640), 0);
+  ASSERT_EQ(chmod(Host("c/App/app.lnk").c_str(), 0600), 0);
+  EXPECT_TRUE(WriteProfileString("C:\\App\\app.ini", "Main", "Key", "new"));
+  EXPECT_TRUE(SaveShellLink("C:\\App\\app.lnk", {"C:\\app.exe", "", "App"}));
+  EXPECT_EQ(ReadProfileString("C:\\App\\app.ini", "Main", "Key"), "new");
+  struct stat info{};
+  ASSERT_EQ(stat(Host("c/App/app.ini").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat(Host("c/App/app.lnk").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// A link in the place of a store's own file (a hive, the services' run
+// states) to a private outside file: the file is never read through it, so
+// its bytes reach no file of the root (a hive's damaged copy, the states
+// written back); the registry answers with an error.
+TEST_F(WriteGatewayTest, AStoresFileIsNeverReadThroughALinkInItsPlace) {
+  std::ofstream(outside_.path() / "secret.txt") << "4 SECRET\n";
+  fs::permissions(outside_.path() / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const std::map<std::string, std::string> before = Outside();
+  fs::create_symlink(outside_.path() / "secret.txt", Host("HKEY_CURRENT_USER.txt"));
+  fs::create_symlink(outside_.path() / "secret.txt", Host("services-state.txt"));
+  {
+    RegistryStore store(root_.folder().string());
+    EXPECT_NE(store.SetValue(RegHive::CurrentUser, "Software\\Kit", "Value", RegValueData::Dword(1)), RegResult::Ok);
+  }
+  {
+    services::RunStateFile states(true);
+    EXPECT_EQ(states.StateOf("SECRET"), kServiceStopped);
+    states.Set("Kit", kServiceRunning);
+    EXPECT_EQ(states.Save(), 0);
+  }
+  EXPECT_EQ(Outside(), before);
+  for (const auto& entry : fs::recursive_directory_iterator(root_.folder())) {
+    if (!fs::is_regular_file(fs::symlink_status(entry.path()))) continue;
+    EXPECT_EQ(torvik_test::FileBytes(entry.path().string()).find("SECRET"), std::string::npos) << entry.path();
+  }
+}
+
 // The gateway's own calls keep their promises without the checks of the
 // Windows calls in front of them: a rename that must not replace leaves an
 // existing entry, and a file created anew in an old one's place keeps its
@@ -440,12 +486,12 @@ TEST_F(WriteGatewayTest, OnlyRegularFilesAreWritten) {
   EXPECT_TRUE(fs::is_fifo(Host("c/pipe.txt")));
 
   // Nor is anything but a file opened to be read or copied from: a FIFO
-  // (here with a writer, so that an open would not even wait) and a device
-  // behind a link, whose reads need never end.
+  // (here with a writer, so that an open would not even wait), a device
+  // behind a link, whose reads need never end, and a folder.
   const int writer = open(Host("c/pipe.txt").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   fs::create_symlink("/dev/null", Host("c/device.txt"));
-  for (const char* path : {"C:\\pipe.txt", "C:\\device.txt"}) {
+  for (const char* path : {"C:\\pipe.txt", "C:\\device.txt", "C:\\kit"}) {
     SCOPED_TRACE(path);
     const FileHandle file = OpenWindowsFile(path, false, FileCreation::kOpenExisting);
     CloseWindowsFile(file);

@@ -17,12 +17,16 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 int OpenToRead(const std::string& path, int& fd, struct stat& info, bool follow_link) {
+  return OpenToReadAt(AT_FDCWD, path, fd, info, follow_link);
+}
+
+int OpenToReadAt(int folder, const std::string& name, int& fd, struct stat& info, bool follow_link) {
   fd = -1;
   // O_NONBLOCK: a FIFO planted in a file's place must not hold the reader
   // until someone writes to it; it is refused below.
   int opened;
   do {
-    opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_link ? 0 : O_NOFOLLOW));
+    opened = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_link ? 0 : O_NOFOLLOW));
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return errno;
   int error = fstat(opened, &info) == 0 ? 0 : errno;
@@ -36,15 +40,13 @@ int OpenToRead(const std::string& path, int& fd, struct stat& info, bool follow_
   return 0;
 }
 
-int ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info, bool follow_link) {
-  bytes.clear();
-  int fd = -1;
-  struct stat status{};
-  int error = OpenToRead(path, fd, status, follow_link);
-  if (error != 0) return error;
-  if (info != nullptr) *info = status;
+namespace {
+
+// Reads what is left of fd into bytes, and closes it.
+int ReadAndClose(int fd, std::string& bytes) {
+  int error = 0;
   char buffer[65536];
-  while (error == 0) {
+  for (;;) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -56,6 +58,25 @@ int ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info
   }
   close(fd);
   return error;
+}
+
+}  // namespace
+
+int ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info, bool follow_link) {
+  bytes.clear();
+  int fd = -1;
+  struct stat status{};
+  if (const int error = OpenToRead(path, fd, status, follow_link); error != 0) return error;
+  if (info != nullptr) *info = status;
+  return ReadAndClose(fd, bytes);
+}
+
+int ReadWholeEntry(int folder, const std::string& name, std::string& bytes) {
+  bytes.clear();
+  int fd = -1;
+  struct stat status{};
+  if (const int error = OpenToReadAt(folder, name, fd, status, false); error != 0) return error;
+  return ReadAndClose(fd, bytes);
 }
 
 }  // namespace platform::posix_file

@@ -386,6 +386,11 @@ int ReplaceWithBytes(const Place& place, std::string_view bytes, const ReplaceOp
   if (!place.ok()) return place.error;
   NewFile made;
   if (const int error = MakeNewFile(place, 0666, options.temporary_name, made); error != 0) return error;
+  // A file replaced keeps its owner and mode (a private file stays private).
+  struct stat old{};
+  if (fstatat(place.folder.get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+    TakeOwnerAndMode(made.fd.get(), old, old.st_mode);
+  }
   int error = WriteAll(made.fd.get(), bytes);
   if (error == 0 && options.flush && fsync(made.fd.get()) != 0) error = errno;
   if (error != 0) {

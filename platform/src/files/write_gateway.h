@@ -68,8 +68,9 @@ struct ReplaceOptions {
   std::string temporary_name;
 };
 
-// Replaces the entry (or makes it) with a new file holding bytes, mode 0666
-// less the umask, renamed over it; on failure the old file stays.
+// Replaces the entry (or makes it) with a new file holding bytes, renamed
+// over it: a regular file it replaces gives its owner and mode, else the
+// mode is 0666 less the umask. On failure the old file stays.
 int ReplaceWithBytes(const Place& place, std::string_view bytes, const ReplaceOptions& options);
 
 // Appends bytes with one write to the entry (made with mode when missing).
