@@ -16,12 +16,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/root_walk.h"
@@ -448,6 +451,45 @@ TEST_F(WriteGatewayTest, AStoresFileIsNeverReadThroughALinkInItsPlace) {
     if (!fs::is_regular_file(fs::symlink_status(entry.path()))) continue;
     EXPECT_EQ(torvik_test::FileBytes(entry.path().string()).find("SECRET"), std::string::npos) << entry.path();
   }
+}
+
+// An INI file swapped again and again for a link to an outside file while
+// entries are written to it: no file of the root ever holds the outside
+// file's bytes (each one is looked at before the next swap replaces it).
+TEST_F(WriteGatewayTest, AnIniFileSwappedForALinkNeverTakesInTheOutsideBytes) {
+  std::ofstream(outside_.path() / "secret.txt") << "[Main]\r\nSECRET=1\r\n";
+  // Deep down, so that a second look by the path would take its time.
+  std::string deep = "App";
+  for (int level = 0; level < 400; ++level) deep += "/d";
+  root_.put(deep + "/app.ini", "[Main]\r\nKey=0\r\n");
+  const fs::path ini = Host("c/" + deep + "/app.ini");
+  const fs::path swap = Host("c/" + deep + "/swap.tmp");
+  std::string windows_path = "C:\\" + deep + "\\app.ini";
+  std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+  std::atomic<bool> done{false};
+  std::atomic<int> leaks{0};
+  std::thread swapper([&] {
+    for (int round = 0; !done; ++round) {
+      const int held = open(ini.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      char bytes[256] = {};
+      if (held >= 0 && read(held, bytes, sizeof bytes - 1) > 0 && std::strstr(bytes, "SECRET") != nullptr) ++leaks;
+      if (held >= 0) close(held);
+      std::error_code ignored;
+      fs::remove(swap, ignored);
+      if (round % 2 == 0) {
+        fs::create_symlink(outside_.path() / "secret.txt", swap, ignored);
+      } else {
+        std::ofstream(swap) << "[Main]\r\nKey=0\r\n";
+      }
+      fs::rename(swap, ini, ignored);
+    }
+  });
+  for (int write = 0; write < 2000 && leaks == 0; ++write) {
+    WriteProfileString(windows_path, "Main", "Key", std::to_string(write));
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(leaks, 0);
 }
 
 // The gateway's own calls keep their promises without the checks of the
