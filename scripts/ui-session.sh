@@ -46,10 +46,12 @@ start_controller() {
   port=$(head -n 1 "$work/sim.out")
 }
 
-# The UI script prints "shot <name>" when a picture is to be taken.
+# The UI script prints "shot <name>" when a picture is to be taken. The
+# libraries laid beside the program come first: the controller library reads
+# its parameter file (TVLINK.SYS) from its own folder.
 start_torvik() {
   (cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
-    TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
+    TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$work/prog:$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
   program=$!
   pids+=($program)
 }

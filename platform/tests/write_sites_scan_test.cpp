@@ -34,6 +34,7 @@ constexpr Allowed kAllowed[] = {
     {"platform/src/devices/parallel_port.cpp", "opens a parallel port's device node, no file"},
     {"platform/src/objects/object_segment.cpp", "sizes and opens up shared memory objects, no files"},
     {"platform/src/ipc/pipe_server.cpp", "binds sockets to abstract names, which make no file"},
+    {"platform/src/objects/process_claim.cpp", "writes its holder's name into a shared memory object, no file"},
 };
 // Test programs and fixtures make the files they test with.
 constexpr std::string_view kTestFolder = "/tests/";

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/ext_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/number_text.h"
@@ -99,7 +100,7 @@ void Supervise() {
       gReplyArrived = 0;
       Send("@X\r");
     }
-    if (MsSince(gLastReplyTime) > kOfflineAfterMs) LoseLink();
+    if (MsSince(gLastReplyTime) > kOfflineAfterMs) TakeLinkOffline();
     return;
   }
   if (MsSince(gLastOfflinePoll) > kOfflinePollEveryMs) {
@@ -161,7 +162,11 @@ void InterpretReply(const char* reply, int32_t length) {
     gPositionArrived = 1;
     const char* axes = "XYZU";
     if (const char* axis = std::strchr(axes, reply[2]); axis != nullptr && reply[2] != '\0') {
-      gMachinePos[axis - axes] = ParseNumber(reply + 3);
+      const auto index = static_cast<int32_t>(axis - axes);
+      gMachinePos[index] = ParseNumber(reply + 3);
+      // The position window shows every position the controller reports,
+      // whichever mode asked: the end of a job, a motor test, a tool change.
+      if (gPositionWindowOpen) Windows().UpdatePositionWindow(index, gMachinePos[index]);
     }
   } else if (reply[0] == '@' && reply[1] == 'X' && length >= 4) {
     const uint8_t moving = reply[2] == '1' ? 1 : 0;
@@ -176,7 +181,8 @@ void InterpretReply(const char* reply, int32_t length) {
     gReportedElement = element;
     if (changed) Windows().HighlightFileListLine(element);
   } else if (reply[0] == '*') {
-    const int32_t error = ParseNumber(reply + 1, 19);
+    int32_t error = ParseNumber(reply + 1, 19);
+    if (error < 0 || error > kLargestControllerError) error = kLargestControllerError;
     gControllerError = error == 21 ? 0 : error;
   }
 }

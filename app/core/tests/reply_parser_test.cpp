@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/ext_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
@@ -313,6 +314,18 @@ TEST_F(ReplyParserTest, ElementAndErrorReplies) {
   EXPECT_EQ(gControllerError, 0);
 }
 
+// A damaged error number must not name one of the program's own errors when
+// 200 is added (-100 would show error 100 and take the link offline without
+// its stop), nor overflow.
+TEST_F(ReplyParserTest, AnErrorNumberNoControllerSendsBecomesTheLargest) {
+  for (const char* reply : {"*-100\r", "*-1\r", "*99999999999\r", "*10000\r"}) {
+    Receive(reply);
+    EXPECT_EQ(gControllerError, kLargestControllerError) << reply;
+  }
+  Receive("*9999\r");
+  EXPECT_EQ(gControllerError, 9999);
+}
+
 // The software controller's note ("#" + text) goes to the session log and
 // answers nothing: the reply that a state waits for is still to come.
 TEST_F(ReplyParserTest, TheLibrarysNoteLineGoesToTheSessionLogAndIsNoReply) {
@@ -339,6 +352,19 @@ TEST_F(ReplyParserTest, PositionLinesUpdateTheOpenPositionWindow) {
             (TCallLog{"UpdatePositionWindow 0 1234", "UpdatePositionWindow 3 -5"}));
   Receive("@X05\r");
   EXPECT_STREQ(LastReply(), "@X05\r");
+}
+
+// Every position reply reaches the open position window, whoever asked:
+// after a job or a motor test it shows where the machine stands.
+TEST_F(ReplyParserTest, PositionRepliesUpdateTheOpenPositionWindow) {
+  Receive("@PX1234\r");
+  EXPECT_TRUE(seams_.CallsStartingWith("UpdatePositionWindow").empty());
+  gPositionWindowOpen = 1;
+  Receive("@PX120000\r@PY20000\r@PZ35000\r@PU-5\r@PQ7\r");
+  EXPECT_EQ(seams_.CallsStartingWith("UpdatePositionWindow"),
+            (TCallLog{"UpdatePositionWindow 0 120000", "UpdatePositionWindow 1 20000", "UpdatePositionWindow 2 35000",
+                      "UpdatePositionWindow 3 -5"}));
+  EXPECT_EQ(gMachinePos[0], 120000);
 }
 
 TEST_F(ReplyParserTest, OverlongReplyKeepsItsFirst100Characters) {

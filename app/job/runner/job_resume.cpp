@@ -141,7 +141,13 @@ void RunToolMacro(int32_t tool) {
 
 int32_t MachineZ() { return gMachinePos[2]; }
 
-bool KeepsZ() { return Param(param::LVZ) != 0 && gRunner.resumeRecord.z == MachineZ(); }
+// LVZ keeps Z where a stop on the machine saved it. A job the lost link
+// stopped saved the stream's Z, not where the machine stopped: its resume
+// always lifts before it moves.
+bool KeepsZ() {
+  const TJobResumeRecord& saved = gRunner.resumeRecord;
+  return Param(param::LVZ) != 0 && !saved.fromWalk && saved.z == MachineZ();
+}
 
 // The knife back into the cut at the resume point, turned the short way.
 void ApproachWithKnife(int32_t tool) {
@@ -181,7 +187,11 @@ void ApproachResumePoint() {
   }
   if (r.spindleValue == 0) r.spindleValue = ToolSpindleValue(r.resumeTool);
   SendSpindleStart(r.spindleValue);
-  if (r.feedSent != 0) SendLine("G%d,%d\r", gActiveTool + 20, r.feedSent);
+  if (r.feedSent != 0) {
+    SendLine("G%d,%d\r", gActiveTool + 20, r.feedSent);
+    // Only this tool's row is known to hold it now.
+    r.feedTools = FeedToolBit(gActiveTool);
+  }
   SendRapidXY(gMachinePos[0], gMachinePos[1], saved.x, saved.y);
   const bool fourthAxis = DinStream() || (gRotaryEngraving && Param(param::RAENA) != 0);
   if (fourthAxis && gHas4thAxis) {

@@ -97,14 +97,16 @@ void ReadElement() {
 void TakeFeed(int32_t value) {
   TJobRunner& r = gRunner;
   if (Param(param::GI) != 0 || value < 1) return;
-  const int32_t speed = static_cast<int32_t>(SpeedFromDisplay(value));
+  const int32_t speed = DinStreamFeed_um_per_s(value);
   const int32_t f = std::min(std::min(speed, Param(param::GMX)), Param(param::GMY));
   const int32_t a = gActiveTool;
   const int32_t d = gDisplayedTool;
-  auto sendToolFeed = [f](int32_t tool) {
+  auto sendToolFeed = [f, &r](int32_t tool) {
     SendLine("G%d,%d\r", tool + 20, f);
     if (tool >= 1 && tool <= kToolCount) gParamTable[param::WV1 + tool - 1].sentValue = f;
+    r.feedTools |= FeedToolBit(tool);
   };
+  r.feedTools = 0;
   if (d > 0) {
     sendToolFeed(d);
     if (a != d) sendToolFeed(a);
@@ -115,6 +117,20 @@ void TakeFeed(int32_t value) {
   r.feedSent = f;
   gResendToolSpeeds[kToolRapidGroup] = 1;
   r.rotaryFeedMemory = gHas4thAxis ? std::min(speed, Param(param::X4GM)) : 0;
+}
+
+// Before a cut: the tool that cuts runs at the feed the program stated, also
+// when no tool was known as the feed came (the first job of a session) or
+// the program changed the tool after it.
+void SendFeedToCuttingTool() {
+  TJobRunner& r = gRunner;
+  const int32_t tool = gActiveTool;
+  const uint16_t bit = FeedToolBit(tool);
+  if (r.feedSent == 0 || bit == 0 || (r.feedTools & bit) != 0) return;
+  SendLine("G%d,%d\r", tool + 20, r.feedSent);
+  gParamTable[param::WV1 + tool - 1].sentValue = r.feedSent;
+  r.feedTools |= bit;
+  r.fullMove = true;
 }
 
 void SwitchOutput(int32_t value) {
@@ -334,6 +350,7 @@ void Move() {
     ReturnToPathPoint();
   }
   c.e.z = LimitZ(c.e.z);
+  if (!c.penUp) SendFeedToCuttingTool();
   const TStreamElement& e = c.e;
   const int32_t dx = Saturate32(int64_t{e.x} - r.lastPos[0]);
   const int32_t dy = Saturate32(int64_t{e.y} - r.lastPos[1]);
@@ -367,6 +384,7 @@ void Arc() {
   const TStreamElement& arc = gDelivered;
   const int32_t row = gActiveTool + 20;
   if (arc.u != 0) {
+    SendFeedToCuttingTool();
     if (arc.z == -1) {
       SendLine("K%d,x%d,y%d,p%d\r", row, arc.x, arc.y, arc.u);
     } else if (arc.x == -1) {

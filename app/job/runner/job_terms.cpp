@@ -40,6 +40,11 @@ int32_t StreamState() {
   return jsStream2D;
 }
 
+int32_t DinStreamFeed_um_per_s(int32_t value) {
+  if (Param(param::SP) == dfIselNcp) return value;
+  return static_cast<int32_t>(SpeedFromDisplay(value));
+}
+
 int32_t SafeHeight() {
   // Z grows downwards: a smaller value is higher.
   const int32_t zeroZ = Saturate32(int64_t{Param(param::UZ)} + gMacroOffset[2]);

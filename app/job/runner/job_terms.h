@@ -39,6 +39,11 @@ bool DinStream();       // data formats 3 and 6
 // DIN/NCP with NOAO: the program switches spindle and outputs itself.
 inline bool NoAutoOutputs() { return DinStream() && Param(param::NOAO) != 0; }
 int32_t SafeHeight();
+// A feed element of the DIN/NCP stream in um/s. A DIN/ISO F word is in the
+// display unit (EINH: mm/s, mm/min or inch/min), as the operator writes it;
+// an ISEL NCP program states its speeds in um/s whatever the display unit,
+// and its reader hands them over in mm/s.
+int32_t DinStreamFeed_um_per_s(int32_t value);
 int32_t ToolSpindleValue(int32_t tool);
 // "D%d" with the spindle start group ("W" SZEIT, "I228").
 void SendSpindleStart(int32_t value);

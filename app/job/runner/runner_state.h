@@ -47,6 +47,7 @@ enum TJobStateNumber : int32_t {
   jsRepeatOrFinish = 600,
   jsChanger = 650,
   jsOverride = 700,
+  jsPauseQuestion = 744,
   jsStandstill = 760,
 };
 
@@ -76,6 +77,11 @@ struct TRunnerElement {
   bool HasTarget() const { return !(e.x == -1 && e.y == -1); }
 };
 
+// Bit of tool 1..10 in TJobRunner::feedTools; 0 for any other number.
+inline uint16_t FeedToolBit(int32_t tool) {
+  return tool >= 1 && tool <= 10 ? static_cast<uint16_t>(1u << tool) : uint16_t{0};
+}
+
 struct TJobRunner {
   // Watchdog of CheckJobStateTimeout over gJobState.
   TStepWatchdog watchdog;
@@ -99,6 +105,11 @@ struct TJobRunner {
   // otherwise take as a new path, over and over. 0 none.
   int32_t passTool = 0;
   int32_t feedSent = 0;
+  // The DIN/NCP stream: the tools (bit t for tool t, 1..10) whose working
+  // speed, row t + 20, holds feedSent, the feed the program stated last. A
+  // cut with any other tool sends it first: a stated feed is never dropped
+  // for want of a tool when it came, nor by a tool change after it.
+  uint16_t feedTools = 0;
   int32_t rapidSpeed[3] = {};
   int32_t rotaryFeedMark = 0;
   int32_t rotaryFeedMemory = 0;  // the last "G9" speed of the DIN/NCP stream
@@ -116,6 +127,8 @@ struct TJobRunner {
   TJobResumeRecord resumeRecord = {};
   // The resume point was left by the loss of the link: going on- or offline keeps it.
   bool resumeOutlivesLink = false;
+  // HeldTickStops (core/link/link_loss.h) as the job's steps last saw it.
+  uint32_t heldTickStops = 0;
   // Set-up lines (states 3 and 4) and the line list of states 605 and 606;
   // an empty line ends the list.
   std::vector<std::string> lines;

@@ -59,7 +59,7 @@ void TakeOverState(int32_t kind, const TStreamElement& e) {
                                                               kMaxSpindleValue));
   } else if (e.type == etSpeeds && Param(param::GI) == 0) {
     if (kind == kWalkDin) {
-      if (e.x > 0) r.feedSent = std::min(LimitedSpeed(e.x, param::GMX), Param(param::GMY));
+      if (e.x > 0) r.feedSent = std::min(std::min(DinStreamFeed_um_per_s(e.x), Param(param::GMX)), Param(param::GMY));
       return;
     }
     const int32_t values[3] = {e.x, e.y, e.z};

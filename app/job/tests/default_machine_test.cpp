@@ -29,8 +29,10 @@ std::map<std::string, std::string> ControllerFile() {
 }
 
 // The simulated machine behind the driver library: every axis's reference
-// switch is pressed at step 0 and below, its plus limit switch at 1000000.
-constexpr int64_t kPlusLimitStep = 1000000;
+// switch is pressed at step 0 and below, the plus limit switches of X, Y
+// and Z at steps 61000, 41000 and 17000 (stack_end_to_end_test reads them
+// from the running machine).
+constexpr int64_t kPlusLimitStep[3] = {61000, 41000, 17000};
 
 class DefaultMachineTest : public JobTest {
  protected:
@@ -61,7 +63,7 @@ TEST_F(DefaultMachineTest, ProgramControllerAndSimulatedMachineAgree) {
     const int32_t low = Param(param::NX + axis);
     const int32_t high = Param(param::MX + axis);
     EXPECT_GE(low, 0);
-    EXPECT_LT(int64_t{high} * Param(param::AZX + axis) / Param(param::ANX + axis), kPlusLimitStep);
+    EXPECT_LT(int64_t{high} * Param(param::AZX + axis) / Param(param::ANX + axis), kPlusLimitStep[axis]);
     EXPECT_EQ(Param(param::ABNX + axis), low);
     EXPECT_EQ(Param(param::ABMX + axis), high);
     // Rapids and jogging at speeds a user would choose, within the maximum.
@@ -75,6 +77,8 @@ TEST_F(DefaultMachineTest, ProgramControllerAndSimulatedMachineAgree) {
   EXPECT_EQ(Param(param::MX), 300000);
   EXPECT_EQ(Param(param::MY), 200000);
   EXPECT_EQ(Param(param::MZ), 80000);
+  // F words in mm/min, as CAM systems write them.
+  EXPECT_EQ(Param(param::EINH), 1);
   for (int32_t tool = 0; tool < 10; ++tool) EXPECT_GE(Param(param::WV1 + tool), 5000) << "tool " << tool + 1;
 }
 

@@ -2,10 +2,16 @@
 // tangential knife against the simulated controller.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "core/base/param_table.h"
+#include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/seams/main_view.h"
 #include "job/model/data_format.h"
+#include "job/load/format_detection.h"
+#include "job/load/job_loader.h"
 #include "job/model/element_builder.h"
 #include "job/runner/job_runner.h"
 #include "job/tests/macro_fixture.h"
@@ -86,6 +92,122 @@ TEST_F(StreamGoldenTest, DinJobWithTheFourthAxis) {
   StartJob();
   ASSERT_TRUE(RunUntilJobEnds());
   EXPECT_GOLDEN(torvik_test::TestData("golden/job_din_4th_axis.txt"), sim_->Transcript());
+}
+
+// A CAM program in millimetres with feeds in mm/min, read as the loader
+// reads a file (its format detected from the text).
+class DinFeedGoldenTest : public StreamGoldenTest {
+ protected:
+  void LoadProgram(const std::string& name, const std::string& text) {
+    const std::string path = programDir_ + name;
+    std::ofstream(path, std::ios::binary) << text;
+    gJobFile = path;
+    DetectFileFormat();
+    StateStackOp(soSet, psFileLoaded);
+    gLoadSubState = 0;
+    LoadConvertStep();
+    LoadConvertStep();
+  }
+};
+
+// The first job of a session: no tool is known yet as the first F word
+// comes, and the program changes the tool after its feed. Each cut runs at
+// the feed stated before it: "G21,2500" before the plunge of tool 1, F600
+// carried over to tool 2 before its first cut and to tool 3 before its arc,
+// and F300, stated for tool 3, to tool 1 when it cuts again and to tool 10.
+TEST_F(DinFeedGoldenTest, EveryCutRunsAtTheFeedStatedBeforeIt) {
+  ConnectReferenced();
+  SetParameter(param::EINH, 1);  // mm and mm/min
+  ASSERT_EQ(GetDisplayedTool(), 0);
+  LoadProgram("pocket.ngc",
+              "G21 G90\n"
+              "G0 Z5\n"
+              "G0 X10 Y10\n"
+              "G1 Z-1 F150\n"
+              "G1 X20 F600\n"
+              "G0 Z5\n"
+              "T2 M6\n"
+              "G0 X30\n"
+              "G1 Z-1\n"
+              "G1 X40\n"
+              "G0 Z5\n"
+              "T3 M6\n"
+              "G0 X50 Y10\n"
+              "G0 Z-1\n"
+              "G2 X60 Y20 I10 J0\n"
+              "G1 X70 F300\n"
+              "G0 Z5\n"
+              "T1 M6\n"
+              "G0 X80\n"
+              "G1 Z-1\n"
+              "G1 X90\n"
+              "G0 Z5\n"
+              "T10 M6\n"
+              "G0 X95\n"
+              "G1 Z-1\n"
+              "G0 Z5\n"
+              "M30\n");
+  ASSERT_EQ(Param(param::SP), dfDinIso);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_din_feeds.txt"), sim_->Transcript());
+}
+
+// A resumed ISEL NCP job on mm/min: the approach sends the feed that was in
+// effect at the resume point, in um/s as the program states it, once; the
+// cut after it runs at it without sending it again.
+TEST_F(DinFeedGoldenTest, AResumedJobRunsAtTheFeedOfItsResumePoint) {
+  ConnectReferenced();
+  SetParameter(param::EINH, 1);
+  SetParameter(param::RESUME, 1);
+  LoadProgram("cuts.ncp",
+              "IMF_PBL_V10\nVEL 5000\nMOVEABS X10000 Y0\nMOVEABS X10000 Y10000\nMOVEABS X0 Y10000\n"
+              "MOVEABS X0 Y0\nMOVEABS X10000 Y0\nPROGEND\n");
+  sim_->jobLinesPerTick = 1;
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 60000 && sim_->elementCounter < 4; elapsed += 5) JobStep();
+  ASSERT_GE(sim_->elementCounter, 4);
+  CancelJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_GT(gJobResumeElement, 0);
+  sim_->ClearLog();
+  StartJob();
+  ASSERT_TRUE(RunUntilState(80));
+  RequestJobResume();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_EQ(sim_->CountLines("G21,"), 1) << sim_->Transcript();
+  EXPECT_EQ(sim_->CountLines("G21,5000"), 1) << sim_->Transcript();
+}
+
+// A feed by the program's format and the display unit: a DIN/ISO F word is in
+// the display unit (EINH 0 mm/s, 1 mm/min, 2 inch/min); an ISEL NCP program's
+// VEL is in um/s whatever the display unit.
+TEST_F(DinFeedGoldenTest, AFeedIsReadInTheUnitOfItsFormat) {
+  struct Case {
+    const char* name;
+    int32_t einh;
+    const char* file;
+    const char* text;
+    const char* feedLine;
+  } const cases[] = {
+      {"DIN mm/s", 0, "a.ngc", "G90\nG1 X10 F2.5\nM30\n", "G21,2500"},
+      {"DIN mm/min", 1, "a.ngc", "G90\nG1 X10 F150\nM30\n", "G21,2500"},
+      {"DIN inch/min", 2, "a.ngc", "G90\nG1 X10 F10\nM30\n", "G21,4233"},
+      {"NCP, mm/s", 0, "a.ncp", "IMF_PBL_V10\nVEL 2500\nMOVEABS X10000 Y0\nPROGEND\n", "G21,2500"},
+      {"NCP, mm/min", 1, "a.ncp", "IMF_PBL_V10\nVEL 2500\nMOVEABS X10000 Y0\nPROGEND\n", "G21,2500"},
+      {"NCP, inch/min", 2, "a.ncp", "IMF_PBL_V10\nVEL 2500\nMOVEABS X10000 Y0\nPROGEND\n", "G21,2500"},
+  };
+  ConnectReferenced();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetParameter(param::EINH, c.einh);
+    LoadProgram(c.file, c.text);
+    sim_->ClearLog();
+    StartJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+    EXPECT_EQ(sim_->CountLines(c.feedLine), 1) << sim_->Transcript();
+    EXPECT_EQ(sim_->CountLines("G21,"), 1) << sim_->Transcript();
+  }
 }
 
 class KnifeGoldenTest : public MacroTest {

@@ -11,6 +11,7 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
+#include "core/commands/command_sequencer.h"
 #include "core/commands/param_sync.h"
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
@@ -210,6 +211,9 @@ void RunMotorTestStep(int32_t subStep) {
       if (!lines.AdvanceOnReply(steps, 71, 61)) return;
       if (gSpecialStep == 61) {
         gTest.testValuesSent = false;
+        // The axis stands elsewhere now: every position is read again, for
+        // the position window and whatever moves next.
+        PushCommand(cmdReadAllPositions);
         WaitForOperator();
       }
       return;
@@ -247,8 +251,6 @@ void StopMotorTestOnHood() {
   gTest.stop = true;
   gTest.hood = true;
 }
-
-bool MotorTestMoves(int32_t subStep) { return subStep >= 65 && subStep <= 67; }
 
 void EndMotorTest() {
   if (gSpecialStep >= kMotorTestFirst && gSpecialStep < kMotorTestEnd) gSpecialStep = kMotorTestEnd;

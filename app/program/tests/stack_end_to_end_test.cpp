@@ -49,18 +49,22 @@
 #include "job/job_reset.h"
 #include "job/load/format_detection.h"
 #include "job/load/job_loader.h"
+#include "job/runner/job_limits.h"
 #include "job/runner/job_runner.h"
 #include "modes/modes_install.h"
 #include "modes/modes_reset.h"
 #include "modes/special/special.h"
 #include "modes/special/special_windows.h"
+#include "platform/message_box.h"
 #include "platform/parallel_port.h"
 #include "platform/system_thread.h"
 #include "program/tvlink_binding.h"
 #include "platform/tests/scripted_parallel_port.h"
 #include "simkernel/sim_kernel.h"
 #include "steps/step_queue.h"
+#include "support/golden_file.h"
 #include "support/temp_folder.h"
+#include "support/test_data.h"
 #include "testing/recording_seams.h"
 #include "testing/test_program.h"
 #include "tvlink/tv_comm.h"
@@ -73,6 +77,31 @@ constexpr uint64_t kTickUnits = kTick_ms * 10000;
 constexpr int kAxes = 3;
 
 SimMachineState Machine() { return vemrel::SimKernel::instance().portSpace().machineState(); }
+SimMachineConfig MachineConfig() { return vemrel::SimKernel::instance().portSpace().machineConfig(); }
+
+// The bytes the program hands the controller library, as they pass.
+std::string gSentToController;
+int RecordingPutc(char c) {
+  gSentToController += c;
+  return tv_comm_putc(c);
+}
+int RecordingPuts(const char* text) {
+  gSentToController += text;
+  return tv_comm_puts(text);
+}
+constexpr TvCommApi kRecordingTvComm{tv_comm_open, tv_comm_close, RecordingPutc, RecordingPuts,
+                                     tv_comm_getc, tv_comm_avail, tv_comm_loop};
+
+// The lines sent since the record was cleared, one a line, without the
+// queries and master commands ("@"), whose number follows the timing.
+std::string SentMotionLines() {
+  std::string lines;
+  std::istringstream sent(gSentToController);
+  for (std::string line; std::getline(sent, line, '\r');) {
+    if (!line.empty() && line[0] != '@') lines += line + "\n";
+  }
+  return lines;
+}
 
 // The core fixture's program set-up without its fake library: the program
 // here is bound to the real exports.
@@ -191,6 +220,13 @@ class StackEndToEndTest : public ::testing::Test {
     ASSERT_TRUE(RunUntilGone(psCommand));
     ASSERT_EQ(gMachineReferenced, 1);
   }
+  // The program's parameter file of the default run, read as the program
+  // reads it at its start.
+  void UseShippedProgramParameters() {
+    std::filesystem::copy_file(TORVIK_SIM_MACHINE_PROGRAM_PARAMETERS, programDir_ + "TORVIK.TPI");
+    GetParameters();
+    ASSERT_EQ(gParamFile, programDir_ + "TORVIK.TPI");
+  }
   void LoadHpgl(const std::string& text) { LoadJob("job.plt", text); }
   void LoadJob(const std::string& name, const std::string& text) {
     const std::string path = programDir_ + name;
@@ -201,6 +237,38 @@ class StackEndToEndTest : public ::testing::Test {
     gLoadSubState = 0;
     LoadConvertStep();
     LoadConvertStep();
+  }
+
+  // Runs the loaded job once; the fastest speed of Z going down and of X,
+  // each below the workpiece surface, in um/s over 500 ms of virtual time.
+  struct TCutSpeeds {
+    int32_t plunge_um_per_s = 0;
+    int32_t cut_um_per_s = 0;
+  };
+  TCutSpeeds RunJobMeasuringCuts(const SimMachineState& homed) {
+    const auto um = [&](const SimMachineState& m, int axis) {
+      return tvlink::steps_to_units(m.position[axis] - homed.position[axis], axis);
+    };
+    const int32_t surface_um = gParamTable[param::UZ].value;
+    std::vector<SimMachineState> samples;
+    int32_t ticks = 0;
+    onStep_ = [&] {
+      if (ticks++ % 100 == 0) samples.push_back(Machine());
+    };
+    gJobCopies = 0;
+    StateStackOp(soPush, psJob);
+    const bool ended = RunUntilGone(psJob, 600000);
+    onStep_ = nullptr;
+    EXPECT_TRUE(ended);
+    TCutSpeeds speeds;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+      const int32_t dz = um(samples[i], 2) - um(samples[i - 1], 2);
+      const int32_t dx = um(samples[i], 0) - um(samples[i - 1], 0);
+      if (um(samples[i], 2) <= surface_um) continue;
+      if (dz > 0) speeds.plunge_um_per_s = std::max(speeds.plunge_um_per_s, dz * 2);
+      if (dx > 0) speeds.cut_um_per_s = std::max(speeds.cut_um_per_s, dx * 2);
+    }
+    return speeds;
   }
 
   platform::ScriptedMessageBoxes boxes_;
@@ -257,9 +325,8 @@ TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
 // runs as a CAM system writes it, Z+ away from the work and X0 Y0 on the
 // workpiece zero point.
 TEST_F(StackEndToEndTest, AGCodeProgramOnTheShippedMachineLiftsAtZPlusAndCutsAroundTheZeroPoint) {
-  std::filesystem::copy_file(TORVIK_SIM_MACHINE_PROGRAM_PARAMETERS, programDir_ + "TORVIK.TPI");
-  GetParameters();
-  ASSERT_EQ(gParamFile, programDir_ + "TORVIK.TPI");
+  UseShippedProgramParameters();
+  if (HasFatalFailure()) return;
   ConnectAndHome();
   if (HasFatalFailure()) return;
   const SimMachineState homed = Machine();
@@ -302,6 +369,154 @@ TEST_F(StackEndToEndTest, AGCodeProgramOnTheShippedMachineLiftsAtZPlusAndCutsAro
   EXPECT_EQ((*lowest)[1], zeroY_um + 10000);
   EXPECT_EQ((*highest)[1], zeroY_um + 10000);
   for (int axis = 0; axis < kAxes; ++axis) EXPECT_EQ(Machine().lost_steps[axis], 0u) << "axis " << axis;
+}
+
+// The first job of a session on the shipped machine, whose display unit is
+// mm and mm/min: a CAM program's F150 and F600 reach the controller as 2.5
+// and 10 mm/s before the moves that use them, the plunge's feed too although
+// no tool was known as it came; the machine moves at those speeds.
+TEST_F(StackEndToEndTest, ACamProgramsFeedsInMillimetresPerMinuteRunTheMovesThatFollowThem) {
+  UseShippedProgramParameters();
+  if (HasFatalFailure()) return;
+  SetTvCommApi(&kRecordingTvComm);
+  ConnectAndHome();
+  if (HasFatalFailure()) return;
+  const SimMachineState homed = Machine();
+  gSentToController.clear();
+  LoadJob("pocket.ngc", "G21 G90\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F150\nG1 X40 F600\nG0 Z5\nM30\n");
+  const TCutSpeeds speeds = RunJobMeasuringCuts(homed);
+  EXPECT_GOLDEN(torvik_test::TestData("golden/stack_cam_feeds.txt"), SentMotionLines());
+  EXPECT_NEAR(speeds.plunge_um_per_s, 2500, 250);
+  EXPECT_NEAR(speeds.cut_um_per_s, 10000, 1000);
+}
+
+// The display unit mm/min changes no other speed on the shipped machine: an
+// HPGL job cuts at its tool's feed (10 mm/s), an ISEL NCP program at its
+// VEL in um/s.
+TEST_F(StackEndToEndTest, OnTheShippedMachineOtherFormatsKeepTheirSpeeds) {
+  UseShippedProgramParameters();
+  if (HasFatalFailure()) return;
+  ConnectAndHome();
+  if (HasFatalFailure()) return;
+  const SimMachineState homed = Machine();
+  struct Case {
+    const char* file;
+    const char* text;
+    int32_t cut_um_per_s;
+  } const cases[] = {
+      {"line.plt", "IN;SP1;PU0,0;PD1600,0;PU;SP0;\n", 10000},
+      {"line.ncp", "IMF_PBL_V10\nFASTVEL 20000\nFASTABS X0 Y0 Z5000\nVEL 5000\nMOVEABS X0 Y0 Z-1000\n"
+                   "MOVEABS X40000 Y0 Z-1000\nFASTABS X40000 Y0 Z5000\nPROGEND\n", 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    LoadJob(c.file, c.text);
+    EXPECT_NEAR(RunJobMeasuringCuts(homed).cut_um_per_s, c.cut_um_per_s, c.cut_um_per_s / 10);
+  }
+}
+
+// The simulated machine ends where the shipped machine's table ends: each
+// axis's plus limit switch lies just past the working area, the end stop
+// past the switch, and homing finds the reference switches.
+TEST_F(StackEndToEndTest, TheSimulatedMachinesSwitchesLieJustPastTheShippedTable) {
+  UseShippedProgramParameters();
+  if (HasFatalFailure()) return;
+  ConnectAndHome();
+  if (HasFatalFailure()) return;
+  const SimMachineState homed = Machine();
+  const SimMachineConfig machine = MachineConfig();
+  for (int axis = 0; axis < kAxes; ++axis) {
+    SCOPED_TRACE(testing::Message() << "axis " << axis);
+    const int32_t tableEnd = homed.position[axis] + tvlink::units_to_steps(gParamTable[param::MX + axis].value, axis);
+    const int32_t switchPast_um = tvlink::steps_to_units(machine.axes[axis].plus_limit - tableEnd, axis);
+    EXPECT_GT(switchPast_um, 0);
+    EXPECT_LE(switchPast_um, 10000);
+    EXPECT_GE(machine.axes[axis].travel_max - machine.axes[axis].plus_limit, tvlink::units_to_steps(2000, axis));
+  }
+}
+
+// A job past the table's end, started although the limit check asked: the
+// machine stops at its limit switch with the limit error, as a real one
+// would, and not at the job's end 70 mm further.
+TEST_F(StackEndToEndTest, AJobPastTheTablesEndStopsAtTheLimitSwitchWithTheLimitError) {
+  UseShippedProgramParameters();
+  if (HasFatalFailure()) return;
+  ConnectAndHome();
+  if (HasFatalFailure()) return;
+  const SimMachineState homed = Machine();
+  const SimMachineConfig machine = MachineConfig();
+  LoadJob("wide.ngc", "G21 G90\nG0 Z5\nG0 X0 Y10\nG1 Z-1 F600\nG1 X350 F3000\nG0 Z5\nM30\n");
+  ASSERT_EQ(CheckJobLimits(), 2) << "the start asks \"Trotzdem starten ?\"";
+  gJobCopies = 0;
+  // The program's boxes: the driver's environment took the service over.
+  platform::SetMessageBoxService(&boxes_);
+  boxes_.Clear();
+  StateStackOp(soPush, psJob);
+  ASSERT_TRUE(RunUntilGone(psJob, 600000));
+
+  const SimMachineState stopped = Machine();
+  const int32_t x = stopped.position[0];
+  EXPECT_GE(x, machine.axes[0].plus_limit) << "stopped by the switch";
+  EXPECT_LT(x, machine.axes[0].travel_max) << "before the end stop";
+  EXPECT_EQ(stopped.lost_steps[0], 0u);
+  const int32_t jobEnd = homed.position[0] + tvlink::units_to_steps(gParamTable[param::UX].value + 350000, 0);
+  EXPECT_LT(x, jobEnd);
+  EXPECT_EQ(gMachineReferenced, 0);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Endschalter angefahren");
+  // The program read where the machine stopped: its position window and
+  // the next move start from there.
+  for (int axis = 0; axis < kAxes; ++axis) {
+    const int32_t step_um = (std::abs(tvlink::steps_to_units(1000, axis)) + 999) / 1000;
+    EXPECT_LE(std::abs(gMachinePos[axis] - tvlink::steps_to_units(tvlink::get_axis_position(axis), axis)), step_um)
+        << "axis " << axis;
+  }
+}
+
+// The program's position window shows where the machine stands after a job
+// and after a motor test: the last position it was given for each axis is
+// the one the controller reports at rest (to the step).
+TEST_F(StackEndToEndTest, ThePositionWindowShowsWhereTheMachineStandsAfterAJobAndAMotorTest) {
+  ConnectAndHome();
+  if (HasFatalFailure()) return;
+  gPositionWindowOpen = 1;  // as ShowPositionWindow leaves it
+  const auto expectWindowShowsMachine = [this](const char* after) {
+    SCOPED_TRACE(after);
+    for (int axis = 0; axis < kAxes; ++axis) {
+      const std::string prefix = "UpdatePositionWindow " + std::to_string(axis) + " ";
+      const TCallLog updates = seams_.CallsStartingWith(prefix);
+      ASSERT_FALSE(updates.empty()) << "axis " << axis;
+      const int32_t shown_um = std::stoi(updates.back().substr(prefix.size()));
+      const int32_t machine_um = tvlink::steps_to_units(tvlink::get_axis_position(axis), axis);
+      const int32_t step_um = (std::abs(tvlink::steps_to_units(1000, axis)) + 999) / 1000;
+      EXPECT_LE(std::abs(shown_um - machine_um), step_um) << "axis " << axis << " shows " << shown_um;
+    }
+  };
+
+  seams_.calls.clear();
+  LoadHpgl("IN;PU0,0;PD480,0;PD480,800;PU480,800;\n");  // ends at 12 mm, 20 mm
+  gJobCopies = 0;
+  StateStackOp(soPush, psJob);
+  ASSERT_TRUE(RunUntilGone(psJob, 600000));
+  ASSERT_NE(tvlink::get_axis_position(0), 0);
+  expectWindowShowsMachine("after the job");
+
+  seams_.calls.clear();
+  gSpecialRequest = 3;
+  StateStackOp(soPush, psSpecial);
+  for (int32_t elapsed = 0; elapsed < 5000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
+  ASSERT_EQ(gSpecialStep, 61);
+  RecordingSpecialWindows().motorFields = {20.0, 100, 7.5, 50, 0};
+  StartMotorTestMove();
+  for (int32_t elapsed = 0; elapsed < 2000 && gSpecialStep == 62; elapsed += kTick_ms) Step();
+  // Forward and back, then forward again: it stops 7.5 mm from where it began.
+  for (int32_t elapsed = 0; elapsed < 1500; elapsed += kTick_ms) Step();
+  StopMotorTest();
+  for (int32_t elapsed = 0; elapsed < 20000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
+  ASSERT_EQ(gSpecialStep, 61);
+  EndMotorTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+  expectWindowShowsMachine("after the motor test");
 }
 
 // The signal test on the simulated machine: an axis put on its reference

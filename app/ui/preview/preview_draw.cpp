@@ -114,7 +114,9 @@ void TToolpathPreview::EnableMoveButtons() {
 
 void TToolpathPreview::ShowJobPicture(bool shown) {
   jobPictureShown_ = shown;
-  if (!shown) RedrawPreview();
+  if (shown) return;
+  FitPreviewView();
+  RedrawPreview();
 }
 
 void TToolpathPreview::RedrawPreview() {
@@ -138,7 +140,7 @@ void TToolpathPreview::RedrawPreview() {
     k.Line(k.MinX(), k.MaxY(), k.MaxX(), k.MinY());
     k.Paint();
   }
-  if (gViewMode == 0 || gViewMode == 1) {
+  if (ShownViewMode() == 0 || ShownViewMode() == 1) {
     // Frames only: a filled rectangle would cover the job.
     const TBrush brush = k.Brush();
     k.SetBrush({brush.color, TBrushStyle::Clear});
@@ -153,6 +155,8 @@ void TToolpathPreview::RedrawPreview() {
     k.Paint();
   }
 
+  // The job's copies, knife and rotation; without a job the loader's "0:0" stands.
+  if (!ShowsJob()) return;
   char text[32];
   std::snprintf(text, sizeof text, "%d:%d", Param(param::NUANZX), Param(param::NUANZY));
   MainView().SetStatusPanelText(kCopiesPanel, text);

@@ -98,8 +98,9 @@ void TToolpathPreview::FitPreviewView() {
   aspect_ = static_cast<double>(koordinaten_.Width()) / std::max(1, koordinaten_.Height());
 
   const double factor = JobFileUnitFactor();
-  // Without a job there is nothing to fit but the zero point.
-  const bool empty = JobExtentsEmpty();
+  // Without a job shown there is nothing to fit but the table (view modes 0
+  // and 1) and the zero point: the extents of a refused file are not shown.
+  const bool empty = !ShowsJob();
   const double minX = empty ? 0.0 : e.minX;
   const double minY = empty ? 0.0 : e.minY;
   const double maxX = empty ? 0.0 : e.maxX;
@@ -115,15 +116,20 @@ void TToolpathPreview::FitPreviewView() {
     r.left += DisplayFromWholeMillimetres(int64_t{Param(param::UX)} + e.offsetMinX);
     r.bottom += DisplayFromWholeMillimetres(int64_t{Param(param::UY)} + e.offsetMinY);
   }
-  if (gViewMode == 0) {
+  const int32_t viewMode = ShownViewMode();
+  if (viewMode == 0) {
     Widen(r, Param(param::NX), Param(param::NY), Param(param::MX), Param(param::MY));
-  } else if (gViewMode == 1) {
+  } else if (viewMode == 1) {
     Widen(r, Param(param::ABNX), Param(param::ABNY), Param(param::ABMX), Param(param::ABMY));
   }
   if (r.top == r.bottom) r.top = r.bottom + 0.01;
   SetViewKeepingAspect(r.left, r.bottom, r.right, r.top);
   SetPreviewGrid(false);
 }
+
+bool TToolpathPreview::ShowsJob() const { return jobPictureShown_ && !JobExtentsEmpty(); }
+
+int32_t TToolpathPreview::ShownViewMode() const { return gViewMode == 2 && !ShowsJob() ? 0 : gViewMode; }
 
 void TToolpathPreview::SetLimitsX(double minX, double maxX) {
   // The setters refuse a minimum at or above the maximum: move the limit first that makes room.
@@ -160,7 +166,7 @@ void TToolpathPreview::SetPreviewGrid(bool roundStart) {
   if (roundStart) {
     minX = RoundGridStart(view_.minX, koordinaten_.ScalX());
     minY = RoundGridStart(view_.minY, koordinaten_.ScalY());
-  } else if (gViewMode == 2) {
+  } else if (ShownViewMode() == 2) {
     // The view is in job coordinates; the drawing lies where the job lies on the machine.
     if (ZeroOffsetsDefined()) {
       minX = zeroX_;

@@ -14,6 +14,9 @@ TPreviewWidget::TPreviewWidget(QWidget* parent)
   koordinaten_.SetOnScreen([this] { update(); });
   koordinaten_.Paint();  // the first paint measures the font
   koordinaten_.SetBounds(0, 0, width(), height());
+  // No job yet: the table alone, as after a refused load, fitted again when
+  // the widget gets its size.
+  preview_.ShowJobPicture(false);
 }
 
 void TPreviewWidget::paintEvent(QPaintEvent* event) {
@@ -23,6 +26,12 @@ void TPreviewWidget::paintEvent(QPaintEvent* event) {
 
 void TPreviewWidget::resizeEvent(QResizeEvent* event) {
   koordinaten_.SetBounds(0, 0, event->size().width(), event->size().height());
+  // A job's view follows the size with the loader's redraw; without a job
+  // (the start) the table fills the new size here.
+  if (!preview_.ShowsJob()) {
+    preview_.FitPreviewView();
+    preview_.RedrawPreview();
+  }
 }
 
 void TPreviewWidget::mousePressEvent(QMouseEvent* event) {

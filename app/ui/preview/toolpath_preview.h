@@ -60,9 +60,16 @@ class TToolpathPreview {
   // The job by its data format (unless its picture is off), the frames of
   // view modes 0 and 1, status panels 3 to 5.
   void RedrawPreview();
-  // Off after a refused load: redrawn at once with the table, grid and axes
-  // alone. On again with a loaded job, for the redraw that follows its load.
+  // Off after a refused load: the view fitted to the table and redrawn at
+  // once with the table, grid and axes alone. On again with a loaded job, for
+  // the redraw that follows its load.
   void ShowJobPicture(bool shown);
+  // A job is loaded and its picture on: the view fits it. Without one the
+  // view fits the table alone, at the start as after a refused load.
+  bool ShowsJob() const;
+  // gViewMode as drawn: without a job the job's view (2) shows the table as
+  // the table's view (0) does.
+  int32_t ShownViewMode() const;
   void DrawJob2D();
   void DrawJobMultiCam3D();
   void DrawJob3D();

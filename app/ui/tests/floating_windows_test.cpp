@@ -23,6 +23,7 @@
 #include "core/link/controller_caps.h"
 #include "core/params/registry_settings.h"
 #include "core/seams/windows.h"
+#include "platform/qt_window_placement.h"
 #include "main_window_fixture.h"
 #include "support/test_data.h"
 #include "ui/dialogs/qt_windows.h"
@@ -269,6 +270,33 @@ TEST_F(FloatingWindowsTest, ThePositionWindowOpensBesideTheMainWindow) {
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->frameGeometry().intersects(main.frameGeometry()));
   EXPECT_EQ(window->pos().y(), main.frameGeometry().top());
+}
+
+// The controller's status window opened first beside the main window: the
+// position window opens where it covers neither of them.
+TEST_F(FloatingWindowsTest, ThePositionWindowLeavesTheControllersStatusWindowFree) {
+  QMainWindow main;
+  main.setGeometry(0, 0, 300, 200);
+  main.show();
+  QWidget status(nullptr, Qt::Window);
+  status.setFixedSize(234, 484);
+  status.show();
+  platform::MoveClearOfMainWindow(status, QPoint(1, 1));
+  ASSERT_FALSE(status.frameGeometry().intersects(main.frameGeometry()));
+  // Neither a window not shown nor a dialog (the parameter dialog opens the
+  // position window as it closes) holds a place: the window may open over it.
+  QWidget hidden(nullptr, Qt::Window);
+  hidden.setGeometry(status.frameGeometry().right() + 1, 0, 100, 100);
+  QDialog dialog;
+  dialog.setGeometry(status.frameGeometry().right() + 1, 0, 100, 100);
+  dialog.show();
+  ShowPositionWindow();
+  TPosInfo* window = PositionWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->frameGeometry().intersects(main.frameGeometry()));
+  EXPECT_FALSE(window->frameGeometry().intersects(status.frameGeometry()))
+      << window->pos().x() << "," << window->pos().y() << " over " << status.pos().x() << "," << status.pos().y();
+  EXPECT_TRUE(window->frameGeometry().intersects(hidden.geometry())) << "right of the status window";
 }
 
 TEST_F(FloatingWindowsTest, PicturesByTheirKind) {

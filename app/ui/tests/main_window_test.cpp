@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -21,9 +22,11 @@
 #include "core/program/program_flags.h"
 #include "core/program/program_options.h"
 #include "job/load/job_host.h"
+#include "job/model/job_extents.h"
 #include "main_window_fixture.h"
 #include "platform/serial_port.h"
 #include "ui/preview/preview_widget.h"
+#include "ui/windows/position_window.h"
 
 namespace {
 
@@ -280,4 +283,47 @@ TEST_F(MainWindowTest, TheJobHostsPreviewRequestsReachThePreviewComponent) {
   const double workX = parts[1].section(' ', 0, 0).mid(1).toDouble();
   EXPECT_NEAR(machineX - workX, 1.0, 0.0015);
   EXPECT_NEAR(machineX, preview->Koordinaten().LogX(41), 0.0005);
+}
+
+// The program starts without a job: the preview shows the machine table of
+// the parameter file it read at its start, in the job's view that it opens
+// with, as it does after a refused load.
+TEST_F(MainWindowTest, TheEmptyPreviewAtTheStartShowsTheTableOfTheParameterFile) {
+  WriteProgramFile("TORVIK.TPI", "NX=0\r\nNY=0\r\nMX=300000\r\nMY=200000\r\nABMX=300000\r\nABMY=200000\r\n");
+  gViewMode = 2;  // the registry's first view
+  gJobExtents = TJobExtents{};  // as the program starts: never read, never reset
+  Window().resize(1180, 720);
+  Window().show();
+  ASSERT_TRUE(ServeUntil([this] { return Window().isVisible(); }));
+  QApplication::processEvents();
+  auto* preview = dynamic_cast<TPreviewWidget*>(Find<QWidget>("Koordinaten"));
+  ASSERT_NE(preview, nullptr);
+  const TKoordinaten& k = preview->Koordinaten();
+  const int32_t right = preview->width() - 1;
+  const int32_t bottom = preview->height() - 1;
+  EXPECT_LE(k.LogX(0), 0.0);
+  EXPECT_GE(k.LogX(right), 300.0);
+  EXPECT_LE(k.LogY(bottom), 0.0);
+  EXPECT_GE(k.LogY(0), 200.0);
+  EXPECT_LT(k.LogX(right) - k.LogX(0), 2 * 300.0) << "the table fills the view";
+  // The job's status panels stay as they are without a job: copies "0:0".
+  EXPECT_EQ(Window().StatusPanel(5)->text(), "0:0");
+}
+
+// Where the screen has no room beside the main window, the position window
+// opens over the preview, below the main window's menu and tool bars.
+TEST_F(MainWindowTest, ThePositionWindowLeavesTheMainWindowsBarsFree) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  Window().setGeometry(screen);
+  Window().show();
+  ASSERT_TRUE(ServeUntil([this] { return Window().isVisible(); }));
+  QApplication::processEvents();
+  ShowPositionWindow();
+  TPosInfo* window = PositionWindow();
+  ASSERT_NE(window, nullptr);
+  auto* preview = Find<QWidget>("Koordinaten");
+  ASSERT_NE(preview, nullptr);
+  EXPECT_GE(window->frameGeometry().top(), preview->mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_TRUE(screen.contains(window->frameGeometry())) << "with its frame";
+  ClosePositionWindow();
 }

@@ -10,6 +10,7 @@
 #include "core/seams/windows.h"
 #include "platform/qt_window_placement.h"
 #include "ui/main_window.h"
+#include "ui/main_window_components.h"
 #include "ui/texts/language_texts.h"
 #include "ui/windows/position_texts.h"
 #include "ui/windows/window_place.h"
@@ -101,12 +102,31 @@ void TPosInfo::ShowFourthAxis(int32_t letter) {
   }
 }
 
+namespace {
+
+// The main window's menu, tool and button bars: from its top to the preview.
+QRect MainWindowBars() {
+  TTorvik* main = MainWindow();
+  if (main == nullptr) return {};
+  const QRect frame = main->frameGeometry();
+  const auto* preview = qobject_cast<QWidget*>(main->Component(kPreviewName));
+  if (preview == nullptr || !preview->isVisible()) return frame;
+  const int previewTop = preview->mapToGlobal(QPoint(0, 0)).y();
+  return QRect(frame.topLeft(), QPoint(frame.right(), previewTop - 1));
+}
+
+}  // namespace
+
 void ShowPositionWindow() {
   ClosePositionWindow();
   gPosInfo = new TPosInfo(MainWindow());
-  // Its stored place, unless that covers the main window's menus: then beside it.
-  platform::MoveClearOfMainWindow(
-      *gPosInfo, QPoint(SettingOr(setting::PosInfoLeft, kDefaultLeft), SettingOr(setting::PosInfoTop, kDefaultTop)));
+  // Its stored place when that covers neither the main window nor another
+  // window shown (the controller's status window); else beside the main
+  // window; where the screen has no room for that (1280 x 800), over the
+  // preview, below the main window's bars, left of the status window.
+  platform::MoveFloatingWindow(
+      *gPosInfo, QPoint(SettingOr(setting::PosInfoLeft, kDefaultLeft), SettingOr(setting::PosInfoTop, kDefaultTop)),
+      MainWindowBars());
   ApplyLanguageTexts(TUiForm::PositionWindow, *gPosInfo);
   gPosInfo->show();
   gPositionWindowOpen = 1;

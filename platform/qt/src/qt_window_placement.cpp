@@ -2,16 +2,52 @@
 #include "platform/qt_window_placement.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace platform {
 namespace {
 
-constexpr int kGap = 8;  // between the main window and the floating window
+constexpr int kGap = 8;  // between the floating window and the windows beside it
+
+// The first of the windows that r covers, or null.
+const QRect* FirstCovered(const QRect& r, const std::vector<QRect>& windows) {
+  for (const QRect& window : windows) {
+    if (r.intersects(window)) return &window;
+  }
+  return nullptr;
+}
+
+bool OnScreen(const QRect& r, const QRect& screen) { return screen.isEmpty() || screen.contains(r); }
+
+// From start, the first place on screen that covers none of the windows,
+// each window in the way moving the place on by next; none when the place
+// leaves the screen.
+template <typename Next>
+std::optional<QPoint> FirstFree(QRect r, const std::vector<QRect>& windows, const QRect& screen, Next next) {
+  // Every step passes one window: a free place, if any, comes within as many steps.
+  for (std::size_t step = 0; step <= windows.size() && OnScreen(r, screen); ++step) {
+    const QRect* covered = FirstCovered(r, windows);
+    if (covered == nullptr) return r.topLeft();
+    r.moveTopLeft(next(*covered));
+  }
+  return std::nullopt;
+}
+
+// The window's frame size. A window not shown yet has no frame: the main
+// window's frame (title bar, borders) stands in for the one it will get.
+QSize FrameSize(const QWidget& window, const QWidget* main) {
+  const QSize own = window.frameGeometry().size();
+  if (window.isVisible() || main == nullptr) return own;
+  const QRect frame = main->frameGeometry();
+  const QRect inside = main->geometry();
+  return own + QSize(frame.width() - inside.width(), frame.height() - inside.height());
+}
 
 }  // namespace
 
@@ -30,6 +66,58 @@ QPoint PlaceClearOfMainWindow(QPoint wanted, QSize own, QRect main, QRect screen
   const QRect left(QPoint(main.left() - kGap - own.width(), top), own);
   if (screen.contains(left)) return left.topLeft();
   return {screen.right() + 1 - own.width(), top};
+}
+
+QPoint PlaceFloatingWindow(QPoint wanted, QSize own, const WindowNeighbours& around, QRect screen) {
+  const QRect& main = around.main;
+  if (main.isEmpty()) return wanted;
+  std::vector<QRect> taken = around.others;
+  taken.push_back(main);
+  const QRect asked(wanted, own);
+  // Wherever the user put it, on this screen or another.
+  if (FirstCovered(asked, taken) == nullptr) return wanted;
+
+  const int top = std::max(main.top(), screen.top());
+  const QRect right(QPoint(main.right() + 1 + kGap, top), own);
+  const QRect left(QPoint(main.left() - kGap - own.width(), top), own);
+  const auto pastRight = [top](const QRect& w) { return QPoint(w.right() + 1 + kGap, top); };
+  const auto below = [&right](const QRect& w) { return QPoint(right.left(), w.bottom() + 1 + kGap); };
+  const auto pastLeft = [top, own](const QRect& w) { return QPoint(w.left() - kGap - own.width(), top); };
+  if (const auto place = FirstFree(right, taken, screen, pastRight)) return *place;
+  if (const auto place = FirstFree(right, taken, screen, below)) return *place;
+  if (const auto place = FirstFree(left, taken, screen, pastLeft)) return *place;
+
+  // No room beside the main window: over its working area, below its bars
+  // (the places tried stay below them), clear of the other windows.
+  const std::vector<QRect>& kept = around.others;
+  const int belowBars = around.mainBars.isEmpty() ? top : std::max(around.mainBars.bottom() + 1 + kGap, top);
+  const int rightEdge = (screen.isEmpty() ? main.right() : screen.right()) + 1 - own.width();
+  const auto pastLeftBelowBars = [belowBars, own](const QRect& w) {
+    return QPoint(w.left() - kGap - own.width(), belowBars);
+  };
+  if (const auto place = FirstFree(QRect(QPoint(rightEdge, belowBars), own), kept, screen, pastLeftBelowBars)) {
+    return *place;
+  }
+  return PlaceClearOfMainWindow(wanted, own, main, screen);
+}
+
+void MoveFloatingWindow(QWidget& window, QPoint wanted, QRect mainBars) {
+  const QWidget* main = HostMainWindow(&window);
+  WindowNeighbours around;
+  if (main != nullptr) around.main = main->frameGeometry();
+  around.mainBars = mainBars;
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == &window || other == main || !other->isVisible()) continue;
+    // Dialogs and menus come and go; the windows that stay are kept free.
+    const Qt::WindowType type = other->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || qobject_cast<const QDialog*>(other)) {
+      continue;
+    }
+    around.others.push_back(other->frameGeometry());
+  }
+  const QScreen* screen = main != nullptr ? main->screen() : QGuiApplication::primaryScreen();
+  window.move(PlaceFloatingWindow(wanted, FrameSize(window, main), around,
+                                  screen != nullptr ? screen->availableGeometry() : QRect()));
 }
 
 void MoveClearOfMainWindow(QWidget& window, QPoint wanted) {

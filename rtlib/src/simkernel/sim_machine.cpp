@@ -39,17 +39,23 @@ bool onPort(const SimMachinePin& pin, std::uint16_t port) { return pin.port != 0
 }  // namespace
 
 SimMachineConfig SimMachine::defaultConfig() {
+  // The machine of the default run (softctl/machine): X, Y and Z work over
+  // 300, 200 and 80 mm from their reference switches at 200 steps a
+  // millimetre; each plus limit switch sits 5 mm past that and the end stop
+  // 5 mm further. The 4th axis runs almost without end.
+  constexpr std::int32_t kPlusLimit[kSimMachineAxes] = {61000, 41000, 17000, 1000000};
+  constexpr std::int32_t kTravelMax[kSimMachineAxes] = {62000, 42000, 18000, 1000500};
   SimMachineConfig config{};
   config.enabled = 1;
   for (int a = 0; a < kSimMachineAxes; ++a) {
     SimMachineAxis& axis = config.axes[a];
     axis.start = 2000;
     axis.travel_min = -1500;
-    axis.travel_max = 1000500;
+    axis.travel_max = kTravelMax[a];
     axis.reference = 0;
     axis.reference_side = -1;
     axis.minus_limit = -1000;
-    axis.plus_limit = 1000000;
+    axis.plus_limit = kPlusLimit[a];
     axis.step = {kDataPort, static_cast<std::uint8_t>(2 * a + 1), 1};
     axis.direction = {kDataPort, static_cast<std::uint8_t>(2 * a), 1};
     axis.reference_switch = {kStatusPort, kReferenceBits[a], 0};

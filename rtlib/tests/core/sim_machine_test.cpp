@@ -91,10 +91,13 @@ TEST(SimMachineTest, SwitchesPressAtTheirPositionsOnTheirPins) {
     int32_t position;
     uint32_t pressed;  // reference 1, minus limit 2, plus limit 4
   };
+  // The plus limits of the default machine: X at 61000, Y 41000, Z 17000,
+  // the 4th axis at 1000000 steps.
   const Case cases[] = {
-      {0, 1, 0},      {0, 0, 1},         {0, -999, 1},      {0, -1000, 3},       {0, 999999, 0},
-      {0, 1000000, 4}, {1, -5, 1},       {2, 4999, 0},      {2, 5000, 1},        {2, 1000000, 5},
-      {3, 0, 1},      {3, 12, 0},
+      {0, 1, 0},      {0, 0, 1},         {0, -999, 1},      {0, -1000, 3},       {0, 60999, 0},
+      {0, 61000, 4},  {1, -5, 1},        {1, 40999, 0},     {1, 41000, 4},       {2, 4999, 0},
+      {2, 5000, 1},   {2, 16999, 1},     {2, 17000, 5},     {3, 0, 1},           {3, 12, 0},
+      {3, 999999, 0}, {3, 1000000, 4},
   };
   for (const Case& test : cases) {
     int32_t positions[kSimMachineAxes] = {10, 10, 10, 10};

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,64 @@ TEST_F(PreviewDrawTest, WithoutItsJobPictureThePreviewDrawsTheGridAndAxesAlone) 
   preview_->ShowJobPicture(true);
   FitAndRedraw();
   EXPECT_EQ(DrawnIn(TCanvasOp::Line, kToolRed).size(), 4U);
+}
+
+// Without a job the preview fits the machine table, at the start as after a
+// refused load, in the table's view and in the job's view (the program's
+// first): the refused file's extents (here a job far off the table) are not
+// what the view fits, and the table's frame is drawn.
+TEST_F(PreviewDrawTest, AfterARefusedLoadThePreviewShowsTheTableAsAtTheStart) {
+  for (const int32_t number : {param::NX, param::NY, param::ABNX, param::ABNY}) SetParameter(number, 0);
+  for (const int32_t number : {param::MX, param::ABMX}) SetParameter(number, 300000);
+  for (const int32_t number : {param::MY, param::ABMY}) SetParameter(number, 200000);
+  SetParameter(param::UX, 20000);
+  SetParameter(param::UY, 20000);
+  // The table between the component's left and right, bottom and top pixels.
+  const auto showsTable = [this] {
+    const int32_t right = koordinaten_->Width() - 1;
+    const int32_t bottom = koordinaten_->Height() - 1;
+    EXPECT_LE(koordinaten_->LogX(0), 0.0);
+    EXPECT_GE(koordinaten_->LogX(right), 300.0);
+    EXPECT_LE(koordinaten_->LogY(bottom), 0.0);
+    EXPECT_GE(koordinaten_->LogY(0), 200.0);
+  };
+  // The component's limits of the table's view: the job's view shows the same.
+  std::optional<std::array<float, 4>> tableLimits;
+  for (const int32_t mode : {0, 2}) {
+    SCOPED_TRACE("view mode " + std::to_string(mode));
+    gViewMode = mode;
+    ResetJobExtents();
+    preview_->ShowJobPicture(false);  // the start: no job yet
+    const std::array<float, 4> limits = {koordinaten_->MinX(), koordinaten_->MaxX(), koordinaten_->MinY(),
+                                         koordinaten_->MaxY()};
+    if (!tableLimits) tableLimits = limits;
+    EXPECT_EQ(limits, *tableLimits);
+    const TPreviewView start = preview_->View();
+    EXPECT_LE(start.minX, 0.0);
+    EXPECT_GE(start.maxX, 300.0);
+    EXPECT_LE(start.minY, 0.0);
+    EXPECT_GE(start.maxY, 200.0);
+    EXPECT_LT(start.width, 2 * 300.0);
+    showsTable();
+    EXPECT_EQ(Drawn(TCanvasOp::Rectangle).size(), 2U) << "the working area and the table";
+
+    BuildJob(dfHpgl, [] {
+      SelectTool(1);
+      Outline(900, 700, 40, 30);
+    });
+    preview_->ShowJobPicture(true);
+    FitAndRedraw();
+    ASSERT_GT(preview_->View().maxX, 900.0);
+    preview_->ShowJobPicture(false);  // the next file is refused
+    const TPreviewView refused = preview_->View();
+    EXPECT_DOUBLE_EQ(refused.minX, start.minX);
+    EXPECT_DOUBLE_EQ(refused.minY, start.minY);
+    EXPECT_DOUBLE_EQ(refused.width, start.width);
+    EXPECT_DOUBLE_EQ(refused.height, start.height);
+    showsTable();
+    EXPECT_TRUE(DrawnIn(TCanvasOp::Line, kToolRed).empty());
+    EXPECT_EQ(Drawn(TCanvasOp::Rectangle).size(), 2U);
+  }
 }
 
 // One scale for X and Y: a 10 x 10 mm square is drawn square and the

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "core/base/param_table.h"
 #include "core/program/program_flags.h"
 #include "ui/preview/preview_widget.h"
 #include "ui/preview/qt_image_canvas.h"
@@ -112,6 +113,32 @@ TEST(PreviewWidgetTest, TheComponentFollowsItsSizeColoursThePanelsAndTakesTheMou
   send(QEvent::MouseMove, {160, 100});
   send(QEvent::MouseButtonRelease, {160, 100});
   EXPECT_LT(preview->Preview().View().minX, minX);
+}
+
+// At the start, before any job, the preview shows the machine table as it
+// does after a refused load: the view fits the 300 x 200 mm table once the
+// widget has its size, not the component's first -10..28 x -10..10, also in
+// the job's view, the program's first.
+TEST(PreviewWidgetTest, TheEmptyPreviewShowsTheMachineTable) {
+  App();
+  gViewMode = 2;
+  const struct {
+    int32_t number, value;
+  } table[] = {{param::NX, 0},    {param::NY, 0},    {param::MX, 300000},   {param::MY, 200000},
+               {param::ABNX, 0},  {param::ABNY, 0},  {param::ABMX, 300000}, {param::ABMY, 200000},
+               {param::UX, 20000}, {param::UY, 20000}, {param::SX, 1000},    {param::SY, 1000}};
+  for (const auto& entry : table) gParamTable[entry.number].value = entry.value;
+  QWidget window;
+  auto* preview = new TPreviewWidget(&window);
+  preview->setGeometry(0, 0, 800, 500);
+  window.show();
+  const TKoordinaten& k = preview->Koordinaten();
+  // The component's logical X at its left and right pixel, Y at its bottom and top.
+  EXPECT_LE(k.LogX(0), 0.0);
+  EXPECT_GE(k.LogX(799), 300.0);
+  EXPECT_LE(k.LogY(499), 0.0);
+  EXPECT_GE(k.LogY(0), 200.0);
+  EXPECT_LT(k.LogX(799) - k.LogX(0), 2 * 300.0) << "the table fills the view";
 }
 
 }  // namespace

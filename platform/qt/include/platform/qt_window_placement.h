@@ -1,11 +1,14 @@
 // Where a floating window of the Qt programs opens: at its stored place (or
 // its first corner), unless that covers the host program's main window, whose
-// menu starts at the same corner; then beside the main window.
+// menu starts at the same corner; then beside the main window, and (for the
+// program's own windows) clear of the other windows it shows.
 #pragma once
 
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+
+#include <vector>
 
 class QWidget;
 
@@ -24,5 +27,32 @@ QPoint PlaceClearOfMainWindow(QPoint wanted, QSize own, QRect main, QRect screen
 // Moves window to PlaceClearOfMainWindow for wanted, against the host's main
 // window and the screen it is on.
 void MoveClearOfMainWindow(QWidget& window, QPoint wanted);
+
+// What a floating window keeps free: the host's main window (its frame), the
+// part of it with its menu and tool bars, and the program's other windows
+// shown (the controller's status window among them). Screen coordinates.
+struct WindowNeighbours {
+  QRect main;
+  QRect mainBars;
+  std::vector<QRect> others;
+};
+
+// The place for a window of frame size own that wants to open at wanted,
+// the first of:
+// 1. wanted, when it covers neither the main window nor another window;
+// 2. beside the main window from its top, right of it (right of the windows
+//    already there, else below them), else left of it, where that is on
+//    screen and free;
+// 3. where the screen has no such room (a main window that fills a screen of
+//    1280 x 800): over the main window's working area, never its bars nor
+//    another window, from the screen's right edge below the bars, left past
+//    every window in the way;
+// 4. PlaceClearOfMainWindow's place.
+QPoint PlaceFloatingWindow(QPoint wanted, QSize own, const WindowNeighbours& around, QRect screen);
+
+// Moves window to PlaceFloatingWindow for wanted, against the host's main
+// window (mainBars: its menu and tool bars, in screen coordinates), the
+// other windows shown (not dialogs or menus) and the screen it is on.
+void MoveFloatingWindow(QWidget& window, QPoint wanted, QRect mainBars);
 
 }  // namespace platform

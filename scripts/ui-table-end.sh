@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The default run's machine ends where its table ends. A job 350 mm wide on
+# the 300 mm table, started although "Trotzdem starten ?" asked: the
+# simulated machine's limit switch stops it with "Endschalter angefahren".
+# The operator jogs X back off the switch (Manuell fahren, no homing first)
+# and homes: the reference switches are found again.
+# torvik runs headless (offscreen) with its UI script on the controller
+# library and the driver library's simulated machine, with the parameter
+# files scripts/run.sh installs. Usage: ui-table-end.sh <build folder>; run
+# by CTest.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+UI_SESSION_OFFSCREEN=1
+# shellcheck source=scripts/ui-session.sh
+source "$root/scripts/ui-session.sh"
+
+cp "$build/bin/libtvlink.so" "$build/bin/libvemrel.so" "$build/bin/libvemrel.sys" "$work/prog/"
+cp "$root/softctl/machine/TVLINK.SYS" "$root/softctl/machine/TORVIK.TPI" "$work/prog/"
+# The session log says what homing found.
+printf 'LOG=1\r\n' >> "$work/prog/TORVIK.TPI"
+printf 'G21 G90\nG0 Z5\nG0 X0 Y10\nG1 Z-1 F600\nG1 X350 F3000\nG0 Z5\nM30\n' > "$work/prog/WIDE.NGC"
+# TFrage: "Trotzdem starten ?" OK (1), then the manual panel's homing
+# question No (7). KP4 held: X minus, continuously.
+cat > "$work/script.txt" <<SCRIPT
+wait online
+click Referenz1
+sleep 500
+wait online
+file $work/prog/WIDE.NGC
+click Oeffnen1
+wait loaded
+answer TFrage 1
+click StartBtn
+wait job
+wait jobend
+sleep 1000
+answer TFrage 7
+click Manuell1
+wait manual
+keydown KP4
+sleep 2500
+keyup KP4
+wait manual
+click BitBtn1
+sleep 500
+wait online
+click Referenz1
+sleep 500
+wait online
+sleep 500
+quit
+SCRIPT
+port=""
+start_torvik
+await_torvik_end
+log=$(tr -d '\r' < "$work/prog/TORVIK.LOG" 2>/dev/null || true)
+fail() {
+  echo "$1"; cat "$work/program.out"; printf '%s\n' "$log"; exit 1
+}
+grep -q '^box Endschalter angefahren$' "$work/program.out" || fail "the job past the table's end did not stop at a limit switch"
+# The last homing found the reference switches: its differences, no error after it.
+last_homing=$(printf '%s\n' "$log" | grep -n '  Homing$' | tail -n 1 | cut -d: -f1)
+[ -n "$last_homing" ] || fail "no homing after the overrun"
+after=$(printf '%s\n' "$log" | tail -n "+$last_homing")
+printf '%s\n' "$after" | grep -q 'Homing differences' || fail "the homing after the overrun found no reference"
+if printf '%s\n' "$after" | grep -q 'ERROR'; then fail "the homing after the overrun ended with an error"; fi
+cat "$work/program.out"
+printf '%s\n' "$log"
+echo "stopped at the limit switch; homed again after jogging off it"
