@@ -447,6 +447,14 @@ TEST_F(WriteGatewayTest, AStoresFileIsNeverReadThroughALinkInItsPlace) {
     EXPECT_EQ(states.Save(), 0);
   }
   EXPECT_EQ(Outside(), before);
+  // The link's place holds a file of the root's own, made anew: no mode of
+  // the link's (everyone's rights) carried over.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat info{};
+  ASSERT_EQ(lstat(Host("services-state.txt").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
   for (const auto& entry : fs::recursive_directory_iterator(root_.folder())) {
     if (!fs::is_regular_file(fs::symlink_status(entry.path()))) continue;
     EXPECT_EQ(torvik_test::FileBytes(entry.path().string()).find("SECRET"), std::string::npos) << entry.path();
