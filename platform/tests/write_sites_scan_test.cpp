@@ -198,7 +198,8 @@ Reach ReachOf(std::string_view bare, std::size_t name_start, const std::set<std:
 // std::filesystem;"), besides the usual ones.
 std::set<std::string> FilesystemNames(const std::string& bare) {
   std::set<std::string> names = {"fs", "filesystem"};
-  static const std::regex kAlias(R"(\bnamespace\s+(\w+)\s*=\s*(::\s*)?std\s*::\s*(experimental\s*::\s*)?filesystem\s*;)");
+  static const std::regex kAlias(
+      R"(\bnamespace\s+(\w+)\s*=\s*(::\s*)?std\s*::\s*(experimental\s*::\s*)?filesystem\s*;)");
   for (auto match = std::sregex_iterator(bare.begin(), bare.end(), kAlias); match != std::sregex_iterator(); ++match) {
     names.insert((*match)[1]);
   }
@@ -210,7 +211,8 @@ std::set<std::string> FilesystemNames(const std::string& bare) {
 // inside them is the member's, not the C library's.
 std::set<std::string> MemberNames(const std::string& bare) {
   std::set<std::string> names;
-  static const std::regex kDefinition(R"(\b(\w+)\s*::\s*(\w+)\s*\([^;{}]*\)\s*(const\s*)?(noexcept\s*)?(override\s*)?[{:])");
+  static const std::regex kDefinition(
+      R"(\b(\w+)\s*::\s*(\w+)\s*\([^;{}]*\)\s*(const\s*)?(noexcept\s*)?(override\s*)?[{:])");
   for (auto match = std::sregex_iterator(bare.begin(), bare.end(), kDefinition); match != std::sregex_iterator();
        ++match) {
     const std::string qualifier = (*match)[1];
@@ -258,8 +260,8 @@ std::vector<Finding> RawWrites(std::string_view source) {
     const std::string name = (*match)[1];
     const std::size_t start = static_cast<std::size_t>(match->position(1));
     const std::size_t open = static_cast<std::size_t>(match->position(0) + match->length(0) - 1);
-    const bool candidate = kAlwaysWrite.contains(name) || kFilesystemWrites.contains(name) || kOpenCalls.contains(name) ||
-                           kStartCalls.contains(name) || name == "fopen" || name == "freopen" || name == "fopen64" ||
+    const bool candidate = kAlwaysWrite.contains(name) || kFilesystemWrites.contains(name) ||
+                           kOpenCalls.contains(name) || kStartCalls.contains(name) || name == "fopen" || name == "freopen" || name == "fopen64" ||
                            name == "freopen64" || name == "syscall" || name == "ioctl";
     if (!candidate) continue;
     const Reach reach = ReachOf(code.bare, start, filesystem_names);
@@ -287,7 +289,8 @@ std::vector<Finding> RawWrites(std::string_view source) {
                  (call.starts_with("open") && std::regex_search(arguments_text, kOpenWriteFlags));
       }
     } else if (name == "ioctl") {
-      static const std::regex kSettingRequest(R"(\b(FS_IOC_SETFLAGS|FS_IOC_FSSETXATTR|FICLONE|FICLONERANGE|FIDEDUPERANGE)\b)");
+      static const std::regex kSettingRequest(
+          R"(\b(FS_IOC_SETFLAGS|FS_IOC_FSSETXATTR|FICLONE|FICLONERANGE|FIDEDUPERANGE)\b)");
       writes = std::regex_search(arguments_text, kSettingRequest);
     } else if (kStartCalls.contains(name)) {
       static const std::regex kFileTool(
@@ -329,7 +332,8 @@ std::vector<Finding> RawWrites(std::string_view source) {
     found.push_back({line_of(at), "## (a name built by the preprocessor)"});
   }
   static const std::regex kStreamTypes(
-      R"(\b(ofstream|fstream|filebuf|basic_ofstream|basic_fstream|wofstream|wfstream|basic_filebuf|wfilebuf|stdio_filebuf)\b)");
+      R"(\b(ofstream|fstream|filebuf|basic_ofstream|basic_fstream|wofstream|wfstream|basic_filebuf|wfilebuf)\b)"
+      R"(|\bstdio_filebuf\b)");
   for (auto match = std::sregex_iterator(code.bare.begin(), code.bare.end(), kStreamTypes);
        match != std::sregex_iterator(); ++match) {
     found.push_back({line_of(static_cast<std::size_t>(match->position(0))), match->str()});
@@ -338,13 +342,17 @@ std::vector<Finding> RawWrites(std::string_view source) {
   // write, an open mode that writes; in a source that uses Qt, the folder
   // calls that write by their member names.
   static const std::regex kQtWrites(
-      R"(\b(QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings)\b|\bQ(File|Dir)\s*::\s*(remove|rename|copy|link|setPermissions|resize|moveToTrash|mkdir|mkpath|rmdir|rmpath|removeRecursively)\s*\(|\b(QIODevice|QIODeviceBase|QFile|QFileDevice)\s*::\s*(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b)");
-  for (auto match = std::sregex_iterator(code.bare.begin(), code.bare.end(), kQtWrites); match != std::sregex_iterator();
-       ++match) {
+      R"(\b(QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings)\b)"
+      R"(|\bQ(File|Dir)\s*::\s*(remove|rename|copy|link|setPermissions|resize|moveToTrash|mkdir|mkpath|rmdir|rmpath)\s*\()"
+      R"(|\bQDir\s*::\s*removeRecursively\s*\()"
+      R"(|\b(QIODevice|QIODeviceBase|QFile|QFileDevice)\s*::\s*(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b)");
+  for (auto match = std::sregex_iterator(code.bare.begin(), code.bare.end(), kQtWrites);
+       match != std::sregex_iterator(); ++match) {
     found.push_back({line_of(static_cast<std::size_t>(match->position(0))), match->str()});
   }
   if (source.find("#include <Q") != std::string_view::npos) {
-    static const std::regex kQtFolderCalls(R"((\.|->)\s*(mkdir|mkpath|rmdir|rmpath|removeRecursively|setPermissions)\s*\()");
+    static const std::regex kQtFolderCalls(
+        R"((\.|->)\s*(mkdir|mkpath|rmdir|rmpath|removeRecursively|setPermissions)\s*\()");
     for (auto match = std::sregex_iterator(code.bare.begin(), code.bare.end(), kQtFolderCalls);
          match != std::sregex_iterator(); ++match) {
       found.push_back({line_of(static_cast<std::size_t>(match->position(0))), match->str()});

@@ -26,7 +26,8 @@ int OpenToReadAt(int folder, const std::string& name, int& fd, struct stat& info
   // until someone writes to it; it is refused below.
   int opened;
   do {
-    opened = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_link ? 0 : O_NOFOLLOW));
+    opened = openat(folder, name.c_str(),
+                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_link ? 0 : O_NOFOLLOW));
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return errno;
   int error = fstat(opened, &info) == 0 ? 0 : errno;

@@ -164,7 +164,8 @@ int MakeOwnNewFile(const Place& place, mode_t mode, NewFile& made) {
     // Named before it is locked: a cleaner that took it for a killed
     // writer's in that moment has removed it, and another name is tried.
     struct stat info{};
-    if (LockWithoutWaiting(made.fd.get(), LOCK_SH) != EWOULDBLOCK && fstat(made.fd.get(), &info) == 0 && info.st_nlink > 0) {
+    if (LockWithoutWaiting(made.fd.get(), LOCK_SH) != EWOULDBLOCK && fstat(made.fd.get(), &info) == 0 &&
+        info.st_nlink > 0) {
       return 0;
     }
   }
