@@ -143,6 +143,12 @@ TEST(FatalEndTest, EverySignalThatEndsAProcessMakesTheWritesFirst) {
         signal_number == SIGTTIN || signal_number == SIGTTOU) {
       continue;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reports the faults' signals itself and ends the process.
+    if (signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE || signal_number == SIGILL) {
+      continue;
+    }
+#endif
     const Ending by_default = InChild([signal_number] {
       signal(signal_number, SIG_DFL);
       raise(signal_number);
