@@ -68,8 +68,8 @@ TEST_F(BoxHoldTest, TheJoystickSpeedJogIsStoppedUnderAnErrorBox) {
   int32_t speedUnderTheBox = -1;
   int32_t stopsUnderTheBox = -1;
   int32_t zeroSpeedsUnderTheBox = -1;
-  // The first box only: the refused query's position never comes, so its
-  // reply time-out follows with a box of its own.
+  // The first box only: what follows it is pinned by
+  // ARefusedJoystickPositionQueryLeavesTheLinkOnline.
   HoldNextBox(500, [&] {
     if (stopsUnderTheBox >= 0) return;
     speedUnderTheBox = sim_->JogSpeed(0);
@@ -98,6 +98,46 @@ TEST_F(BoxHoldTest, TheJoystickSpeedJogIsStoppedUnderAnErrorBox) {
   EXPECT_EQ(speedUnderTheBox, 0);
   EXPECT_GE(stopsUnderTheBox, 1);
   EXPECT_EQ(zeroSpeedsUnderTheBox, 3);  // no speed stays set after the stop
+}
+
+// The controller answers the joystick's position query with an error it
+// only reports: that is an answer, not a lost link. The error is shown once
+// (the speed jog stopped under its box), the link stays online, and the jog
+// goes on: the stick moved again sets its speed again.
+TEST_F(BoxHoldTest, ARefusedJoystickPositionQueryLeavesTheLinkOnline) {
+  ConnectTo(true);
+  SetParam(param::JSMIN, 5);
+  SetParam(param::JSNR, 20);
+  SetParam(param::GM1X, 15000);
+  int32_t speedUnderTheBox = -1;
+  HoldNextBox(500, [&] {
+    if (speedUnderTheBox < 0) speedUnderTheBox = sim_->JogSpeed(0);
+  });
+  RecordingJoystickWindows().whileOpen = [&] {
+    RunModes(100);
+    gJoyX = 20;
+    for (int32_t elapsed = 0; elapsed < 1000 && sim_->JogSpeed(0) == 0; elapsed += 5) ModeStep();
+    ASSERT_EQ(sim_->JogSpeed(0), 15000);
+    sim_->errorReplies["@PX"] = 5;  // "only shown"
+    for (int32_t elapsed = 0; elapsed < 1000 && boxes_.Shown().empty(); elapsed += 5) ModeStep();
+    sim_->errorReplies.clear();
+    RunModes(2000);
+    EXPECT_EQ(gOffline, 0);
+    gJoyX = 0;
+    RunModes(100);
+    gJoyX = 20;
+    RunModes(100);
+    EXPECT_EQ(sim_->JogSpeed(0), 15000);
+    gJoyX = 0;
+    RunModes(100);
+  };
+  StateStackOp(soPush, psJoystickMove);
+  ASSERT_TRUE(RunUntilGone(psJoystickMove));
+  RecordingJoystickWindows().whileOpen = nullptr;
+  EXPECT_EQ(speedUnderTheBox, 0);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_NE(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+  EXPECT_EQ(sim_->CountLines("!X15000"), 2);
 }
 
 // A homing on the machine whose status poll is refused ("only shown"): the
