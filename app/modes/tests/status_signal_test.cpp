@@ -269,6 +269,11 @@ TEST_F(SignalTest, WithTheHoodOpenNoOutputGoesOn) {
   EXPECT_EQ(static_cast<int32_t>(boxes_.Shown().size()), entries);
   for (const auto& box : boxes_.Shown()) EXPECT_EQ(box.text, "Schutzhaube nicht geschlossen");
   EXPECT_EQ(gProgramState, psSpecial);
+  // "Ende" switches everything off and ends, the hood open or not.
+  EndSignalTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial, 3000));
+  EXPECT_EQ(static_cast<int32_t>(boxes_.Shown().size()), entries);
+  EXPECT_EQ(sim_->CountLines("@Q242,0"), 1);
 }
 
 // The hood opens while the spindle and the coolant run in the signal test:
