@@ -302,6 +302,17 @@ TEST_F(SignalTest, TheHoodOpeningSwitchesTheSpindleAndTheCoolantOff) {
   RunModes(200);
   EXPECT_GT(sim_->CountLines("@Y"), polls);
   EXPECT_EQ(sim_->CountLines("@Q242,1"), spindleOns);
+
+  // The coolant alone goes off too.
+  sim_->CloseHood();
+  RunModes(100);
+  SignalTestLedClick(11);
+  RunModes(200);
+  ASSERT_TRUE(sim_->outputStates[243]);
+  sim_->OpenHood();
+  RunModes(100);
+  EXPECT_FALSE(sim_->outputStates[243]);
+  EXPECT_EQ(gCoolantOn, 0);
 }
 
 }  // namespace
