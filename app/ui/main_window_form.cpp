@@ -179,7 +179,7 @@ void TTorvik::BuildTimers() {
     void (*handler)();
     Qt::ConnectionType connection;
   };
-  // A display timer's companion shows its window modally and returns only
+  // A companion of ShowTimerW2 shows its window modally and returns only
   // when it closes, and Qt never runs a timer's handler again while it is
   // still running: called directly, one window (a homing's progress) would
   // keep every other companion from running (the progress window of a
@@ -188,7 +188,7 @@ void TTorvik::BuildTimers() {
   // next comes inside the open window's loop; each companion shows its
   // window only once asked.
   const TWindowTimer timers[] = {
-      {&showTimerW1_, "ShowTimerW1", kShowTimer_ms, ShowTimerW1Timer, Qt::QueuedConnection},
+      {&showTimerW1_, "ShowTimerW1", kShowTimer_ms, ShowTimerW1Timer, Qt::AutoConnection},
       {&showTimerW2_, "ShowTimerW2", kShowTimer_ms, ShowTimerW2Timer, Qt::QueuedConnection},
       {&keyTimerW_, "KeyTimerW", kKeyTimer_ms, KeyTimerTimer, Qt::AutoConnection},
   };
