@@ -269,13 +269,61 @@ TEST_F(MultiCamFeedTest, EveryRapidAndArcRunsAtTheSpeedStated) {
 
 // A file that states no speed cuts its arcs at the tool's feed, as its
 // straight cuts: never at the machine's rapid speeds, which stand in for the
-// speeds a file would state.
+// speeds a file would state; also after a job that stated one.
 TEST_F(MultiCamFeedTest, WithoutAStatedSpeedArcsRunAtTheirToolsFeed) {
   ConnectWithSpeeds();
+  RunProgram("stated.plt", "IN;SP1;ZU5;ZD2;SF15;PU400,0;CI100;PU;SP0;\n");
+  sim_->ClearLog();
   RunProgram("arcs.plt", "IN;SP1;ZU5;ZD2;PU400,0;PD;PA800,0;CI100;PU;SP2;PU1200,0;CI100;PU;SP0;\n");
   EXPECT_GOLDEN(torvik_test::TestData("golden/job_multicam_tool_feeds.txt"), sim_->Transcript());
   EXPECT_EQ(ArcSpeeds(), (std::vector<int32_t>{1000, 2000}));
   EXPECT_EQ(sim_->CountLines("G21,15000") + sim_->CountLines("G22,15000"), 0);
+}
+
+// A file read while it runs (too large to read before the start, so the
+// start does not walk it): its arc runs at the speed stated as well.
+TEST_F(MultiCamFeedTest, ALargeFileReadWhileItRunsCutsItsArcsAtTheSpeedStated) {
+  ConnectWithSpeeds();
+  SetParameter(param::SKLF, 1);
+  SetParameter(param::GUPD1, 100);
+  SetParameter(param::GUPD2, 200);
+  std::string text = "IN;SP1;ZU5;ZD2;SF15;PU400,0;CI100;PU;\n";
+  for (int32_t k = 0; k < 4000; ++k) text += "PA" + std::to_string(400 + k % 7) + "," + std::to_string(k % 5) + ";\n";
+  LoadProgram("large.plt", text + "SP0;\n");
+  ASSERT_EQ(gLargeFileLevel, 2);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_EQ(ArcSpeeds(), (std::vector<int32_t>{15000}));
+}
+
+// Cuts of one tool at different feeds (a diagonal one limited by the speed
+// stated, 0.5 mm/s), and a cut back down from above the surface after the
+// rapid down to it: each names its row where the row holds another speed,
+// or the rapid's, and sends its feed where the row does not hold it.
+TEST_F(MultiCamFeedTest, EveryCutNamesItsRowWhereTheLastLineRanOnAnother) {
+  ConnectWithSpeeds();
+  LoadBuiltJob(dfMultiCam3D, [] {
+    SelectTool(1);
+    AddSpeeds(0.5, 0.5, 0.5);
+    PenUp();
+    AddMoveXYZ(0, 0, -5);
+    PenDown();
+    AddMoveXYZ(0, 0, 1);
+    AddMoveXYZ(16, 16, 1);  // diagonal
+    AddMoveXYZ(32, 16, 1);
+    AddMoveXYZ(32, 16, -3);  // up above the surface, cutting
+    AddMoveXYZ(40, 16, 1);   // down again
+    PenUp();
+    AddMoveXYZ(0, 0, -5);
+  });
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_3d_cut_rows.txt"), sim_->Transcript());
+  for (const TRowMove& move : MovesWithTheirRowSpeed(sim_->Lines())) {
+    const std::string& line = sim_->Lines()[move.index];
+    if (line[0] == 'x' || line[0] == 'X') EXPECT_EQ(move.row, 21) << line;
+  }
+  EXPECT_EQ(sim_->CountLines("G21,500"), 1);
 }
 
 // A resumed job: the approach sends the speed stated before the resume
@@ -301,6 +349,18 @@ TEST_F(MultiCamFeedTest, AResumedJobRunsItsRapidsAndArcsAtTheSpeedStated) {
   EXPECT_EQ(ArcSpeeds(), (std::vector<int32_t>{15000, 15000, 15000}));
   EXPECT_EQ(sim_->CountLines("G21,"), 1);
   EXPECT_EQ(sim_->CountLines("G41,15000"), 1);
+
+  // The next job's set-up sends the tool's own speed again: a job of
+  // another format cuts at it.
+  const std::size_t first = sim_->Lines().size();
+  RunProgram("line.plt", "IN;SP1;PU0,0;PD400,0;PU;SP0;\n");
+  int32_t cuts = 0;
+  for (const TRowMove& move : MovesWithTheirRowSpeed(sim_->Lines())) {
+    if (move.index < first || move.row != 21) continue;
+    ++cuts;
+    EXPECT_EQ(move.speed, 1000) << sim_->Lines()[move.index];
+  }
+  EXPECT_GT(cuts, 0);
 }
 
 // The formats whose moves run at their tools' own speeds: every lowering,
