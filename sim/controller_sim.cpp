@@ -216,7 +216,11 @@ void ControllerSim::Receive(std::string_view bytes) {
     line.swap(pending_);
     lines_.push_back(line);
     transcript_.push_back("> " + line);
-    if (!mute && silentLines.count(line) == 0) Execute(line);
+    if (!mute && silentLines.count(line) == 0) {
+      answering_ = unansweredLines.count(line) == 0;
+      Execute(line);
+      answering_ = true;
+    }
     if (!silentAfterLine.empty() && line == silentAfterLine) silent = true;
     if (!movingAfterLine.empty() && line == movingAfterLine) movingReplies = INT32_MAX;
     if (!hoodOpensAfterLine.empty() && line == hoodOpensAfterLine && !inputStates[kHoodInput]) OpenHood();
@@ -224,7 +228,7 @@ void ControllerSim::Receive(std::string_view bytes) {
 }
 
 void ControllerSim::SendEvent(uint8_t byte) {
-  if (silent) return;
+  if (silent || !answering_) return;
   transcript_.push_back(Format("< #0%d", byte));
   Emit(std::string(1, static_cast<char>(byte)));
 }
@@ -250,7 +254,7 @@ void ControllerSim::ClearLog() {
 }
 
 void ControllerSim::Reply(const std::string& text) {
-  if (silent) return;
+  if (silent || !answering_) return;
   transcript_.push_back(text.empty() ? "<" : "< " + text);
   Emit(text + "\r");
 }

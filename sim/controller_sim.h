@@ -100,6 +100,8 @@ class ControllerSim {
 
   // Reference switches of X, Y and Z on pins of the parallel port (inputs 235..237).
   void AssignReferenceSwitches();
+  // The 4th axis's reference switch on a pin (input 238).
+  void AssignFourthAxisReference() { inputs[238] = Signal{0x379, 6, 0}; }
 
   // --- Moves of mode 1 ---
   // Above 0: "$E" and "$L" lines move the positions on the ticks (lower-case
@@ -117,6 +119,10 @@ class ControllerSim {
   std::map<std::string, int32_t> errorReplies;
   // Lines (without their CR) that get no answer at all.
   std::set<std::string> silentLines;
+  // Lines (without their CR) that are carried out without a word back:
+  // neither their reply nor the events they cause reach the host (a homing
+  // that runs and whose acknowledgement never comes).
+  std::set<std::string> unansweredLines;
   // The next this many "@X" replies report the machine moving (a direct-mode
   // move that is still running down).
   int32_t movingReplies = 0;
@@ -217,6 +223,7 @@ class ControllerSim {
     std::string bytes;
   };
   std::deque<Delayed> delayed_;
+  bool answering_ = true;  // cleared while an unanswered line is carried out
   std::deque<std::string> jobBuffer_;
   bool jobBufferStopped_ = false;  // event 3 sent, event 2 not yet
   bool moving_ = false;

@@ -4,12 +4,13 @@
 // terminated, and then prints what it received and sent (its transcript).
 //   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe] [--length-sensor]
 //                      [--digitizing] [--referenced]
-//                      [--reference-switches] [--moves <units per ms>]
+//                      [--reference-switches] [--fourth-axis-reference] [--moves <units per ms>]
 //                      [--silent-after <line>] [--hood-opens-after <line>] [--hood-open]
-//                      [--error-reply <line>=<error>] [--moving-after <line>]
+//                      [--error-reply <line>=<error>] [--moving-after <line>] [--unanswered <line>]
 // --digitizing offers the digitizing option with its probe; --reference-switches
-// assigns the reference switches of X, Y and Z (inputs
-// 235 to 237), so that the program offers homing; --moves makes the positions
+// assigns the reference switches of X, Y and Z (inputs 235 to 237), so that
+// the program offers homing, --fourth-axis-reference the 4th axis's (input
+// 238), which is then homed first; --moves makes the positions
 // follow the moves (see ControllerSim::moveUnitsPerTick); --silent-after
 // breaks the reply path once that line (without its CR) has been answered,
 // --hood-opens-after opens the protective hood then, once (see
@@ -18,7 +19,9 @@
 // start, so that the connect sequence finds it open. --error-reply answers
 // that line with the controller error (see ControllerSim::errorReplies);
 // --moving-after has "@X" report the machine moving for good once that line
-// has been answered, "@B" or not (a homing the controller never ends).
+// has been answered, "@B" or not (a homing the controller never ends);
+// --unanswered carries that line out without a word back, neither its reply
+// nor its events (see ControllerSim::unansweredLines).
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--digitizing") == 0) sim.AddDigitizingProbe();
     if (std::strcmp(argv[i], "--referenced") == 0) sim.referenced = true;
     if (std::strcmp(argv[i], "--reference-switches") == 0) sim.AssignReferenceSwitches();
+    if (std::strcmp(argv[i], "--fourth-axis-reference") == 0) sim.AssignFourthAxisReference();
     if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc) sim.moveUnitsPerTick = std::atoi(argv[++i]);
     if (std::strcmp(argv[i], "--silent-after") == 0 && i + 1 < argc) sim.silentAfterLine = argv[++i];
     if (std::strcmp(argv[i], "--hood-opens-after") == 0 && i + 1 < argc) {
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
       if (equals != std::string::npos) sim.errorReplies[rule.substr(0, equals)] = std::atoi(rule.c_str() + equals + 1);
     }
     if (std::strcmp(argv[i], "--moving-after") == 0 && i + 1 < argc) sim.movingAfterLine = argv[++i];
+    if (std::strcmp(argv[i], "--unanswered") == 0 && i + 1 < argc) sim.unansweredLines.insert(argv[++i]);
   }
   PtyController pty(1);
   sim.AttachToPty(pty);

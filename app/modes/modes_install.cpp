@@ -7,6 +7,7 @@
 #include "modes/digitize/digitize.h"
 #include "modes/digitize/digitize_state.h"
 #include "modes/homing/homing.h"
+#include "modes/homing/homing_steps.h"
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/main_joystick.h"
 #include "modes/manual/manual.h"
@@ -21,6 +22,16 @@
 #include "modes/tool_change/tool_change_steps.h"
 
 namespace {
+
+// The machine modes that move the machine, each with its sub-step machinery:
+// its standing table answers whether a motion may run. The joystick's
+// calibration and the teach-in move nothing themselves (they are standing
+// program states, core/link/link_loss.h).
+constexpr TModeTable kModeTables[] = {
+    {psHoming, HomingSteps},         {psManual, ManualSteps},          {psPositionMove, PositionMoveSteps},
+    {psToolChange, ToolChangeSteps}, {psSpecial, SpecialSteps},        {psJoystickMove, JoystickMoveSteps},
+    {psDigitize, DigitizeSteps},
+};
 
 class TMachineModes final : public TModeControl {
  public:
@@ -44,16 +55,10 @@ class TMachineModes final : public TModeControl {
   void ShowJoystickCalibration() override { ::ShowJoystickCalibration(); }
   void ShowJoystickPanel() override { ::ShowJoystickPanel(); }
   bool MayMove(int32_t state) override {
-    switch (state) {
-      case psHoming: return HomingMayMove();
-      case psManual: return ManualSteps().MayMove();
-      case psPositionMove: return PositionMoveSteps().MayMove();
-      case psToolChange: return ToolChangeSteps().MayMove();
-      case psSpecial: return SpecialSteps().MayMove();
-      case psJoystickMove: return JoystickMayMove();
-      case psDigitize: return DigitizeSteps().MayMove();
-      default: return false;  // the joystick calibration and the teach-in move nothing themselves
+    for (const TModeTable& table : kModeTables) {
+      if (table.state == state) return table.steps().MayMove();
     }
+    return true;  // a state no mode answers for
   }
 };
 
@@ -72,3 +77,5 @@ void InstallModes() {
   static TMachineModes modes;
   SetModeControl(&modes);
 }
+
+std::span<const TModeTable> ModeTables() { return kModeTables; }

@@ -15,6 +15,7 @@
 #include "core/base/step_watchdog.h"
 #include "core/base/text_file_io.h"
 #include "core/base/texts/language_files.h"
+#include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
 #include "core/seams/progress_window.h"
@@ -118,15 +119,21 @@ void CloseProgress() {
 
 // A controller that refused a line or stayed silent: the set-up stops and
 // the machine list stays, so that the next connect asks again.
-void Fail(int32_t error) {
-  ShowError(error, 0, nullptr);
+void EndSetUp() {
   CloseProgress();
   gMachineTypeStep = 10;
 }
 
+void Fail(int32_t error) {
+  ShowError(error, 0, nullptr);
+  EndSetUp();
+}
+
 void AwaitReply() {
   if (!gReplyArrived) {
-    if (gSetup.watchdog.Expired(gMachineTypeStep, Param(param::TOP))) Fail(kLinkBrokenError);
+    if (!gSetup.watchdog.Expired(gMachineTypeStep, Param(param::TOP))) return;
+    ReportLinkBroken();
+    EndSetUp();
     return;
   }
   if (gControllerError != 0) return Fail(kControllerErrorBase + gControllerError);

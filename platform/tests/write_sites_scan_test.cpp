@@ -33,6 +33,7 @@ constexpr Allowed kAllowed[] = {
     {"platform/src/serial/serial_port.cpp", "opens a serial device node to read and write, no file"},
     {"platform/src/devices/parallel_port.cpp", "opens a parallel port's device node, no file"},
     {"platform/src/objects/object_segment.cpp", "sizes and opens up shared memory objects, no files"},
+    {"platform/src/objects/process_claim.cpp", "writes its holder's name into a shared memory object, no file"},
 };
 // Test programs and fixtures make the files they test with.
 constexpr std::string_view kTestFolder = "/tests/";

@@ -41,6 +41,10 @@ void LatchHoodOpened();
 bool TakeHoodOpened();
 
 void GoOnline();
+// What the link going offline changes here. Called only by TakeLinkOffline
+// (core/link/link_loss.h), which stops first whatever may move, and by error
+// 100's box, which only TakeLinkOffline's callers raise (a test holds every
+// other caller off).
 void GoOffline();
 // Status-bar panel 2: "steht" for 0, "läuft" for 1.
 void ShowMotionStatus(int32_t moving);

@@ -12,6 +12,7 @@
 #include "core/commands/connect_evaluation.h"
 #include "core/commands/connect_queries.h"
 #include "core/link/controller_caps.h"
+#include "core/link/link_loss.h"
 #include "core/link/reply_fields.h"
 #include "core/link/reply_parser.h"
 #include "core/params/oem_mode.h"
@@ -44,7 +45,7 @@ void SetParamFileCommandsEnabled(bool enabled) {
 
 void NoControllerAnswered() {
   SetOEMMode();
-  GoOffline();
+  TakeLinkOffline();
   if (Param(param::OMAK) != 0) {
     SetDialogVisible("TSMakro", false);
     SetMainVisible("Makro1", false);

@@ -10,58 +10,86 @@
 
 namespace {
 
-// The state whose motion a lost link must stop, and the state it serves (the
-// one below it). A command chain owns no motion: pushed above a job or a
-// macro (a spindle switch, an override, a position read), it runs while their
-// moves go on, so the state below it answers.
-struct TMotionOwner {
-  int32_t state;
-  int32_t served;
-};
+uint32_t gHeldTickStops = 0;
 
-TMotionOwner MotionOwner() {
-  int32_t below = gStateDepth;
-  int32_t state = gProgramState;
-  while (state == psCommand && below > 0) state = gStateStack[--below];
-  return {state, below > 0 ? gStateStack[below - 1] : state};
+constexpr int32_t kStandingProgramStates[] = {psIdle, psFileLoaded, psJoystickCalibrate, psTeachIn, psMachineType};
+
+// A command chain or a question window owns no motion.
+bool OwnsNoMotion(int32_t state) { return state == psCommand || state == psQuestion; }
+
+// The program state `level` places below the current one (0: the current
+// one); -1 below the bottom of the stack.
+int32_t StateBelow(int32_t level) {
+  if (level == 0) return gProgramState;
+  const int32_t index = gStateDepth - level;
+  return index >= 0 && index < kStateStackSize ? gStateStack[index] : -1;
+}
+
+// The level of the state whose motion a lost link must stop: the current
+// one, or below command chains and questions the state they were pushed
+// above; -1 when there is none (nothing moves then).
+int32_t OwnerLevel() {
+  int32_t level = 0;
+  while (OwnsNoMotion(StateBelow(level))) ++level;
+  return StateBelow(level) < 0 ? -1 : level;
+}
+
+bool MotionMayRunAt(int32_t level) {
+  const int32_t state = StateBelow(level);
+  if (state < 0 || StandingProgramState(state)) return false;
+  if (state == psJob) return JobControl().MayMove(psJob);
+  // A macro's own steps, and the motion of the state it serves (a tool
+  // change's or a homing's move goes on while their macro runs).
+  if (state == psMacro) return JobControl().MayMove(psMacro) || MotionMayRunAt(level + 1);
+  return ModeControl().MayMove(state);
 }
 
 }  // namespace
 
-bool MotionMayRun(int32_t state) {
-  if (state == psJob || state == psMacro) return JobControl().MayMove(state);
-  return ModeControl().MayMove(state);
+bool StandingProgramState(int32_t state) {
+  for (int32_t standing : kStandingProgramStates) {
+    if (state == standing) return true;
+  }
+  return false;
 }
 
-bool MotionMayRun() { return MotionMayRun(MotionOwner().state); }
+bool MotionMayRun() {
+  const int32_t owner = OwnerLevel();
+  return owner >= 0 && MotionMayRunAt(owner);
+}
 
-void StopOnLinkLoss() {
-  const auto [state, served] = MotionOwner();
-  if (!MotionMayRun(state)) return;
-  if (state == psJob) {
+bool StopOnLinkLoss() {
+  const int32_t owner = OwnerLevel();
+  if (owner < 0 || !MotionMayRunAt(owner)) return false;
+  const int32_t state = StateBelow(owner);
+  const int32_t served = StateBelow(owner + 1);
+  // A running job stops as a whole, also below its macro (which it cancels).
+  if (state == psJob || (state == psMacro && served == psJob && MotionMayRunAt(owner + 1))) {
     JobControl().StopJobOnLinkLoss();
-    return;
-  }
-  if (state == psMacro) {
-    if (served == psJob) {
-      JobControl().StopJobOnLinkLoss();
-    } else if (served == psToolChange || served == psHoming) {
-      // The mode under the macro ends its own wait; only the motion stops here.
-      StopWhateverMoves();
-    } else {
-      JobControl().CancelMacro();
-    }
-    return;
+    return true;
   }
   StopWhateverMoves(state == psJoystickMove ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
+  // The mode under a macro ends its own wait; a macro of its own ends.
+  if (state == psMacro && served != psToolChange && served != psHoming) JobControl().CancelMacro();
+  return false;
 }
 
-void LoseLink() {
-  StopOnLinkLoss();
+void StopUnderHeldTick() {
+  if (!MotionMayRun()) return;
+  const int32_t state = StateBelow(OwnerLevel());
+  StopWhateverMoves(state == psJoystickMove ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
+  ++gHeldTickStops;
+}
+
+uint32_t HeldTickStops() { return gHeldTickStops; }
+
+bool TakeLinkOffline() {
+  const bool jobReports = StopOnLinkLoss();
   GoOffline();
+  return jobReports;
 }
 
 void ReportLinkBroken() {
-  StopOnLinkLoss();
+  if (TakeLinkOffline()) return;
   ShowError(kLinkBrokenError, 0, nullptr);
 }

@@ -1,29 +1,47 @@
 // The loss of the link while the machine may move: the one answer to "may a
-// motion be running?" for every program state, and the best-effort stop that
-// goes out before the link counts as offline (the keep-alive's silence, a
-// reply watchdog's error 100; a failed write ends in the keep-alive's
-// silence). A connection made again begins with its own stop.
+// motion be running?" for every program state, and the one place the link
+// goes offline (TakeLinkOffline), which sends the stop first. The keep-alive's
+// silence, every reply watchdog's error 100 (ReportLinkBroken) and a connect
+// that finds no controller pass it; a failed write ends in the keep-alive's
+// silence. A connection made again begins with its own stop.
 #pragma once
 
 #include <cstdint>
 
-// Whether a motion may be running in program state `state`: the machine
-// modes and the job answer for their states (their sub-step tables); a macro
-// answers for itself and for the job it serves. Without a state: the current
-// one, or below a command chain the state it was pushed above (the chain owns
-// no motion, the job's moves go on while it runs).
-bool MotionMayRun(int32_t state);
+// The program states in which this program moves nothing itself: idle, a
+// file loaded, the joystick's calibration, the teach-in (it hands jogging
+// over to the manual mode) and the machine-type set-up. Every other state
+// answers through its own table (the machine modes' and the job's sub-step
+// tables, a macro's steps); a state nobody answers for counts as moving.
+bool StandingProgramState(int32_t state);
+
+// Whether a motion may be running in the current program state: a state
+// known to stand answers no, the machine modes and the job answer for their
+// states, a macro answers for itself and for the state it serves. A command
+// chain or a question window owns no motion: the state they were pushed
+// above answers (the job's moves go on while a chain switches its spindle).
 bool MotionMayRun();
 
-// When a motion may run in the current state (below a command chain: the
-// state it was pushed above), the stop through
-// StopWhateverMoves (while the port is open): for the joystick's speed jog
-// with the zero speeds; a running job also switches the spindle and its
-// outputs off and keeps its resume point (StopJobOnLinkLoss); a macro of its
-// own is cancelled (CancelMacro, which stops first).
-void StopOnLinkLoss();
-// The keep-alive found the controller silent: StopOnLinkLoss, then GoOffline.
-void LoseLink();
-// A reply watchdog expired: StopOnLinkLoss, then error 100 ("Verbindung
-// abgebrochen", which takes the link offline).
+// When a motion may run (above), the stop through StopWhateverMoves (while
+// the port is open): for the joystick's speed jog with the zero speeds; a
+// running job also switches the spindle and its outputs off and keeps its
+// resume point (StopJobOnLinkLoss), also below a macro; a macro of its own
+// is stopped and cancelled (CancelMacro). True when a running job was
+// stopped: it reports the loss itself as it ends.
+bool StopOnLinkLoss();
+
+// A modal box opened inside the tick holds it (SystemTick): nothing polls the
+// link or watches the hood until it closes. At the first tick a box holds,
+// a motion that may run (above) is stopped: StopWhateverMoves, with the zero
+// speeds for the joystick's speed jog. A box raised where the machine stands
+// stops nothing. HeldTickStops counts these stops, so that the state that
+// raised the box can take its motion as stopped once the box closes.
+void StopUnderHeldTick();
+uint32_t HeldTickStops();
+
+// The one way the link goes offline: StopOnLinkLoss, then GoOffline. True
+// as StopOnLinkLoss.
+bool TakeLinkOffline();
+// A reply watchdog expired: TakeLinkOffline, then error 100 ("Verbindung
+// abgebrochen"), unless a job the loss stopped reports it as it ends.
 void ReportLinkBroken();

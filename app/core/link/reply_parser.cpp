@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/ext_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/number_text.h"
@@ -99,7 +100,7 @@ void Supervise() {
       gReplyArrived = 0;
       Send("@X\r");
     }
-    if (MsSince(gLastReplyTime) > kOfflineAfterMs) LoseLink();
+    if (MsSince(gLastReplyTime) > kOfflineAfterMs) TakeLinkOffline();
     return;
   }
   if (MsSince(gLastOfflinePoll) > kOfflinePollEveryMs) {
@@ -180,7 +181,8 @@ void InterpretReply(const char* reply, int32_t length) {
     gReportedElement = element;
     if (changed) Windows().HighlightFileListLine(element);
   } else if (reply[0] == '*') {
-    const int32_t error = ParseNumber(reply + 1, 19);
+    int32_t error = ParseNumber(reply + 1, 19);
+    if (error < 0 || error > kLargestControllerError) error = kLargestControllerError;
     gControllerError = error == 21 ? 0 : error;
   }
 }

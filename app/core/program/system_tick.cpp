@@ -5,6 +5,7 @@
 
 #include "core/base/ms_clock.h"
 #include "core/base/protocol_trace.h"
+#include "core/link/link_loss.h"
 #include "core/link/reply_parser.h"
 #include "core/program/dispatcher.h"
 
@@ -20,6 +21,9 @@ bool gTickHeld = false;
 void SystemTick() {
   AdvanceMsClock(gMsPerTick);
   if (gTickBusy != 0) {
+    // A modal box holds the tick: nothing watches the link or the hood until
+    // it closes, so a motion that may run is stopped at the first tick it holds.
+    if (!gTickHeld) StopUnderHeldTick();
     gTickHeld = true;
     return;
   }

@@ -14,8 +14,10 @@ inline constexpr int32_t kLibrarySystemTick_ms = 2;
 
 // One tick: gMsClock += gMsPerTick, then, unless a tick is already at work,
 // poll the controller link and run one step of the current program state.
-// When ticks came while it was at work (a modal box was open), the link's
-// silence is counted afresh from its end (RestartLinkSilence).
+// The first tick that comes while one is at work (a modal box holds it)
+// stops a motion that may run (StopUnderHeldTick, core/link/link_loss.h);
+// when ticks came so, the link's silence is counted afresh from the box's
+// end (RestartLinkSilence).
 void SystemTick();
 // No tick at work.
 void ResetSystemTick();

@@ -30,9 +30,11 @@ class TJobControl {
   // The link went on- or offline: the resume point is forgotten, except the
   // one that a job stopped by the loss of the link left for the operator.
   virtual void ClearResumePointOnLinkChange() { ClearJobResumePoint(); }
-  // Whether the job (psJob) or the macro (psMacro, with what it serves) may
-  // have a motion running. Asked through MotionMayRun (core/link/link_loss.h).
-  virtual bool MayMove(int32_t /*state*/) { return false; }
+  // Whether the job (psJob) or the macro (psMacro, its own steps) may have a
+  // motion running: every job state but the few its table names as standing.
+  // Asked through MotionMayRun (core/link/link_loss.h); without the job code
+  // the answer is yes.
+  virtual bool MayMove(int32_t /*state*/) { return true; }
   // The link is lost while the job runs: the best-effort stop, spindle and
   // job outputs off, the running macro cancelled; the job then ends as
   // interrupted and keeps its resume point.

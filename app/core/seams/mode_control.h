@@ -62,9 +62,10 @@ class TModeControl {
   // shows it when it closes the collet.
   virtual int32_t CurrentChangeTool() { return 0; }
   // Whether the mode of program state `state` may have a motion running in
-  // its current sub-step (a move, probe or homing it started and whose end
-  // it has not seen). Asked through MotionMayRun (core/link/link_loss.h).
-  virtual bool MayMove(int32_t /*state*/) { return false; }
+  // its current sub-step: every sub-step but the few its table names as
+  // standing. Asked through MotionMayRun (core/link/link_loss.h); a state no
+  // mode answers for counts as moving.
+  virtual bool MayMove(int32_t /*state*/) { return true; }
 };
 
 // Requests of the main window's commands and keys for the machine modes.

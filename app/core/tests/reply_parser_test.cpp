@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/ext_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
@@ -311,6 +312,18 @@ TEST_F(ReplyParserTest, ElementAndErrorReplies) {
   EXPECT_EQ(gControllerError, 5);
   Receive("*21\r");
   EXPECT_EQ(gControllerError, 0);
+}
+
+// A damaged error number must not name one of the program's own errors when
+// 200 is added (-100 would show error 100 and take the link offline without
+// its stop), nor overflow.
+TEST_F(ReplyParserTest, AnErrorNumberNoControllerSendsBecomesTheLargest) {
+  for (const char* reply : {"*-100\r", "*-1\r", "*99999999999\r", "*10000\r"}) {
+    Receive(reply);
+    EXPECT_EQ(gControllerError, kLargestControllerError) << reply;
+  }
+  Receive("*9999\r");
+  EXPECT_EQ(gControllerError, 9999);
 }
 
 // The software controller's note ("#" + text) goes to the session log and

@@ -9,6 +9,7 @@
 #include "core/base/state_stack.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
+#include "core/link/link_loss.h"
 #include "core/link/motion_stop.h"
 #include "core/params/param_files.h"
 #include "core/params/registry_settings.h"
@@ -34,6 +35,23 @@ constexpr int32_t kErrorStandstillPoll_ms = 50;
 constexpr int32_t kOfflineStep_ms = 500;
 constexpr int32_t kOfflineDone = 100;
 // Output codes of SetOutputBits: +n sets bit n-1.
+
+// The job states in which the job is known to stand: not started or ended
+// (0); the resume question, before anything is sent (its resume point
+// stays); a controller error shown once the machine stood (461); the job
+// offline and the job the lost link stopped (500 to 504); a slot sensor's
+// answer, asked once the machine stood (655, 659); the program pause whose
+// question waits for the operator (the machine stood before it was asked; a
+// stop would drop what the controller holds). Every other state counts as
+// moving.
+struct TStandingStates {
+  int32_t first;
+  int32_t last;
+};
+constexpr TStandingStates kStandingJobStates[] = {{0, 0},          {jsStartChoice, jsStartChoice},
+                                                  {461, 461},      {jsOffline, jsLinkLost},
+                                                  {655, 655},      {659, 659},
+                                                  {jsPauseQuestion, jsPauseQuestion}};
 
 void SaveLastTool() {
   const int32_t mode = Param(param::WW);
@@ -205,10 +223,10 @@ void AbortEnd() {
 }
 
 bool JobMayMove() {
-  const int32_t state = gJobState;
-  // The resume question waits before anything is sent; its resume point stays.
-  if (state == 0 || state == jsStartChoice) return false;
-  return state < jsOffline || state > jsLinkLost;
+  for (const TStandingStates& standing : kStandingJobStates) {
+    if (gJobState >= standing.first && gJobState <= standing.last) return false;
+  }
+  return true;
 }
 
 void StopJobOnLinkLoss() {
@@ -276,7 +294,7 @@ bool RunEndState(int32_t state) {
       return true;
     case jsLinkLost:
       // The operator learns why the job stopped ("Verbindung abgebrochen").
-      ShowError(kLinkBrokenError, 0, nullptr);
+      ReportLinkBroken();
       EndJob();
       return true;
     case jsRepeatOrFinish: RepeatOrFinish(); return true;

@@ -114,15 +114,16 @@ void Pause() {
     gJobState = 742;
     return;
   }
+  // The machine stands: the question waits in a state that counts as
+  // standing, so that nothing is stopped while it holds the tick.
+  gJobState = jsPauseQuestion;
   platform::MessageBoxRequest box;
   box.caption = UiText(5, 4);
   box.text = UiText(6, 70);
   box.icon = platform::MbIcon::Information;
   box.buttons = platform::MbButtons::OkCancel;
   box.taskModal = true;
-  if (platform::ShowMessageBox(box) == platform::MbResult::Ok) {
-    gJobState = 744;
-  } else {
+  if (platform::ShowMessageBox(box) != platform::MbResult::Ok) {
     CancelJob();  // a stop: the job ends with its resume point and does not repeat
   }
 }
@@ -222,7 +223,7 @@ bool RunOverrideState(int32_t state) {
         gJobState = 740;
       }
       return true;
-    case 744:
+    case jsPauseQuestion:
       gJobState = 301;
       return true;
     default: return false;

@@ -142,7 +142,13 @@ void RunToolMacro(int32_t tool) {
 
 int32_t MachineZ() { return gMachinePos[2]; }
 
-bool KeepsZ() { return Param(param::LVZ) != 0 && gRunner.resumeRecord.z == MachineZ(); }
+// LVZ keeps Z where a stop on the machine saved it. A job the lost link
+// stopped saved the stream's Z, not where the machine stopped: its resume
+// always lifts before it moves.
+bool KeepsZ() {
+  const TJobResumeRecord& saved = gRunner.resumeRecord;
+  return Param(param::LVZ) != 0 && !saved.fromWalk && saved.z == MachineZ();
+}
 
 // The knife back into the cut at the resume point, turned the short way.
 void ApproachWithKnife(int32_t tool) {

@@ -7,6 +7,7 @@
 #include "core/base/ext_messages.h"
 #include "core/base/state_requests.h"
 #include "core/link/controller_caps.h"
+#include "core/link/link_loss.h"
 #include "job/runner/job_states.h"
 #include "job/runner/runner_state.h"
 #include "job/runner/shared_steps.h"
@@ -20,12 +21,7 @@ constexpr int32_t kLastStreamState = 311;
 
 // The states of each group by range; a state outside every range, or one a
 // group does not have, ends the job (state 0).
-struct TStateRange {
-  int32_t first;
-  int32_t last;
-  bool (*run)(int32_t state);
-};
-constexpr TStateRange kStateRanges[] = {
+constexpr TJobStateRange kStateRanges[] = {
     {0, 5, RunStartState},          {20, 23, RunPacingState},        {40, 45, RunEndState},
     {46, 52, RunPacingState},       {80, 86, RunResumeState},        {100, 111, RunStream2DState},
     {200, 211, RunStream3DState},   {300, 311, RunStreamDinState},   {400, 410, RunManualChangeState},
@@ -36,7 +32,7 @@ constexpr TStateRange kStateRanges[] = {
 
 void RunCurrentState() {
   const int32_t state = gJobState;
-  for (const TStateRange& range : kStateRanges) {
+  for (const TJobStateRange& range : kStateRanges) {
     if (state >= range.first && state <= range.last) {
       if (!range.run(state)) gJobState = 0;
       return;
@@ -46,6 +42,21 @@ void RunCurrentState() {
 }
 
 bool IsStreamState(int32_t state) { return state >= kFirstStreamState && state <= kLastStreamState; }
+
+// A box held the tick while the job, or what runs above it, could move, and
+// the motion was stopped under it (StopUnderHeldTick): the controller dropped
+// the job lines it held, so the job cannot go on where it is. It stops as on
+// the Stop key, with its resume point. True when it was stopped so; asked
+// before every state the tick runs. A job that stands (one that begins, too)
+// takes no such stop for its own.
+bool StoppedUnderBox() {
+  TJobRunner& r = gRunner;
+  if (r.heldTickStops == HeldTickStops()) return false;
+  r.heldTickStops = HeldTickStops();
+  if (!JobMayMove()) return false;
+  CancelJob();
+  return true;
+}
 
 // An active external message that stops the job.
 bool ExtMessageStopsJob() {
@@ -66,12 +77,15 @@ void TakeControllerError() {
 
 }  // namespace
 
+std::span<const TJobStateRange> JobStateRanges() { return kStateRanges; }
+
 void RunJobStep() {
   gRunner.endTickLoop = false;
-  RunCurrentState();
-  for (int32_t n = 1; n < kStreamStatesPerTick && !gRunner.endTickLoop && gControllerError == 0 &&
-                      gMacroNumber == 0 && !gHoodOpen && IsStreamState(gJobState);
-       ++n) {
+  for (int32_t n = 0; n < kStreamStatesPerTick && !StoppedUnderBox(); ++n) {
+    if (n > 0 && (gRunner.endTickLoop || gControllerError != 0 || gMacroNumber != 0 || gHoodOpen ||
+                  !IsStreamState(gJobState))) {
+      break;
+    }
     RunCurrentState();
   }
   // An error of a job that has just ended must not greet the next one.

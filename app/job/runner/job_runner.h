@@ -63,8 +63,8 @@ void ShowPendingMoveMessage();
 // top that gives the job up (a homing that stopped unreferenced).
 void LeaveJob();
 
-// The job may have a motion running: it runs on the machine (not the
-// offline simulation), has not ended and does not wait at the resume question.
+// The job may have a motion running: in every job state but the few its
+// standing table names (job_end.cpp).
 bool JobMayMove();
 // The link is lost while the job runs: "@B" (while the port is open), the
 // running macro cancelled, "D0" and the spindle, coolant, dosing and

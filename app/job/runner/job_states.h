@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 bool RunStartState(int32_t state);         // 0..5 (job_start)
 bool RunPacingState(int32_t state);        // 20..23, 46..52 (job_pacing)
@@ -17,3 +18,13 @@ bool RunManualChangeState(int32_t state);  // 400..410 (job_tool_change)
 bool RunChangerState(int32_t state);       // 650..666 (job_tool_change)
 bool RunOverrideState(int32_t state);      // 700, 701, 740..744 (job_keys)
 bool RunStandstillState(int32_t state);    // 760..763 (job_tool_change)
+
+// A range of job states, first to last, and the group that runs them.
+struct TJobStateRange {
+  int32_t first;
+  int32_t last;
+  bool (*run)(int32_t state);
+};
+// The tick loop's table of ranges (job_runner.cpp); a state outside every
+// range ends the job.
+std::span<const TJobStateRange> JobStateRanges();

@@ -227,11 +227,13 @@ void MoveIntoSlot(int32_t tool, int32_t fromX, int32_t fromY) {
 bool SlotHasSensor(int32_t tool) { return tool >= 1 && tool <= kChangerSlotCount && gSlotHasSensor[tool]; }
 
 // A slot fault (error 101 or 102) ends the job with the spindle down in the
-// magazine: it first leaves at the changer's clearance height, as every
-// change leaves a slot. The job's safe height may lie below the slots.
+// magazine: it leaves at the changer's clearance height, as every change
+// leaves a slot. The job's safe height may lie below the slots. The machine
+// stood for the sensor's query: the box comes first, while nothing moves
+// (a box over the lift would stop it), then the lift.
 void EndAtSlotFault(int32_t error) {
-  if (!gOffline) SendLine("V3,Z0\r");
   ShowError(error, 0, nullptr);
+  if (!gOffline) SendLine("V3,Z0\r");
   gJobState = jsAbortEnd;
 }
 

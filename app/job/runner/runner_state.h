@@ -48,6 +48,7 @@ enum TJobStateNumber : int32_t {
   jsRepeatOrFinish = 600,
   jsChanger = 650,
   jsOverride = 700,
+  jsPauseQuestion = 744,
   jsStandstill = 760,
 };
 
@@ -124,6 +125,8 @@ struct TJobRunner {
   TJobResumeRecord resumeRecord = {};
   // The resume point was left by the loss of the link: going on- or offline keeps it.
   bool resumeOutlivesLink = false;
+  // HeldTickStops (core/link/link_loss.h) as the job's steps last saw it.
+  uint32_t heldTickStops = 0;
   // Set-up lines (states 3 and 4) and the line list of states 605 and 606;
   // an empty line ends the list.
   std::vector<std::string> lines;

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "core/base/controller_status.h"
-#include "core/base/error_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
@@ -55,11 +54,10 @@ bool ReplyArrived() { return ReplyArrived(Param(param::TOP)); }
 void CheckJobStateTimeout(int32_t timeout_ms) {
   TJobRunner& r = gRunner;
   if (!r.watchdog.Expired(gJobState, timeout_ms)) return;
-  StopOnLinkLoss();
+  ReportLinkBroken();
   r.stateTime_ms = gMsClock;
   // A job that the loss stopped reports it as it ends (jsLinkLost).
   if (gJobState == jsLinkLost) return;
-  ShowError(kLinkBrokenError, 0, nullptr);
   gJobState = jsProgressQuery;
 }
 

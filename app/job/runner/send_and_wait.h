@@ -16,7 +16,9 @@ void SendAwaited(const char* line);
 bool ReplyArrived(int32_t timeout_ms);
 bool ReplyArrived();  // with TOP
 // The watchdog of the reply waits: timeout_ms 0 (re)arms it for the current
-// state; above 0, a state unchanged for longer gives error 100 and state 20.
+// state; above 0, a state unchanged for longer takes the link offline with
+// error 100 (ReportLinkBroken, which stops the job first when it may move: it
+// then ends as jsLinkLost) and goes to state 20.
 void CheckJobStateTimeout(int32_t timeout_ms);
 // State time := now; the wait that follows starts here.
 void StartWait();

@@ -136,6 +136,36 @@ TEST_F(JobLifecycleTest, OkInTheProgramPauseGoesOnOnceTheMachineStands) {
   EXPECT_FALSE(TraceHas("Cancel job"));
 }
 
+// The pause's question holds the tick while the operator reads it: the
+// machine stands, so nothing is stopped under it (a stop would drop the
+// lines the controller holds), and OK goes on with the rest of the job.
+JobLifecycleTest* gHeld = nullptr;
+
+TEST_F(JobLifecycleTest, ThePauseQuestionHoldsTheTickWithoutAStop) {
+  ConnectReferenced();
+  LoadBuiltJob(dfDinIso, DinJobWithHalt);
+  throughSystemTick = true;
+  gHeld = this;
+  static int32_t stopsUnderTheBox = -1;
+  boxes_.SetWhileOpen(
+      [](void*) {
+        for (int32_t open_ms = 0; open_ms < 2000; open_ms += 5) gHeld->JobStep();
+        stopsUnderTheBox = gHeld->sim_->CountLines("@B");
+      },
+      nullptr);
+  boxes_.QueueAnswer(platform::MbResult::Ok);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds(60000));
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  gHeld = nullptr;
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(stopsUnderTheBox, 0);
+  EXPECT_EQ(sim_->CountLines("@B"), 0);
+  EXPECT_EQ(GetJobResumePoint(), 0);  // finished
+  EXPECT_EQ(sim_->CountLines("E"), GetJobProgressTotal());
+  EXPECT_FALSE(TraceHas("Cancel job"));
+}
+
 // The repeat count (PRGW) runs a job once more per count; the automatic
 // repetition (AW) only with its check box. SEP parks before every repeat and
 // at the end of a finished job.

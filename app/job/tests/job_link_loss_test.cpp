@@ -16,9 +16,12 @@
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/link_loss.h"
+#include "core/commands/command_sequencer.h"
 #include "core/program/system_tick.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/job_terms.h"
+#include "job/runner/runner_state.h"
 #include "job/tests/runner_fixture.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
@@ -49,6 +52,9 @@ TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
   for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
   ASSERT_GE(gReportedElement, 10);
   sim_->silent = true;
+  JobStep();  // what the controller said before it fell silent is taken in
+  // The element the controller reported last: the resume starts there.
+  const int32_t reported = gReportedElement;
   const std::size_t linesBefore = sim_->Lines().size();
   int32_t offline_ms = 0;
   while (!gOffline && offline_ms < 5000) {
@@ -75,7 +81,7 @@ TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
   EXPECT_EQ(SetOutputBits(-1000, 0, false) & kSpindleCoolantDosingRunning, 0);
 
   const int32_t resumeElement = GetJobResumePoint();
-  EXPECT_GT(resumeElement, 0);
+  EXPECT_EQ(resumeElement, reported);
   sim_->silent = false;
   for (int32_t elapsed = 0; elapsed < 10000 && gOffline; elapsed += 5) JobStep();
   RunJob(2000);
@@ -93,9 +99,10 @@ TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
   EXPECT_EQ(std::count(sim_->Lines().begin(), sim_->Lines().end(), "@N" + std::to_string(resumeElement - 1)), 1);
   EXPECT_EQ(GetJobResumePoint(), 0);
   // Where the machine stopped is unknown: the approach goes to where the
-  // resumed element starts, the end of pen-down line k of the file (the
-  // first element is the move to 0,0), not to where the stream had got to.
-  const int32_t k = resumeElement - 2;
+  // element the controller reported last starts, the end of pen-down line k
+  // of the file (the first element is the move to 0,0), not to where the
+  // stream had got to.
+  const int32_t k = reported - 2;
   const std::string start = "X" + std::to_string(k % 2 * 100000) + ",Y" + std::to_string(k * 2500);
   const std::vector<std::string>& resumed = sim_->Lines();
   const auto approach = std::find_if(resumed.begin(), resumed.end(), [](const std::string& line) {
@@ -201,6 +208,201 @@ TEST_F(JobLinkLossTest, ACommandChainAboveTheRunningJobLeavesTheJobToBeStopped) 
   EXPECT_EQ(lines[2].substr(0, 1), "A");
   EXPECT_GT(GetJobResumePoint(), 0);
   StateStackOp(soPop);
+}
+
+// With LVZ the resume keeps Z where a stop on the machine left it. A job the
+// lost link stopped saved the stream's Z, which may equal the last Z the
+// program knew, yet the machine stopped elsewhere: the resume lifts to the
+// safe height before it moves in X and Y, and goes down at the resume point.
+TEST_F(JobLinkLossTest, ALinkLossResumeLiftsWhateverLVZSays) {
+  ConnectReferenced();
+  SetParameter(param::TOP, 5000);
+  SetParameter(param::RESUME, 1);
+  SetParameter(param::LVZ, 1);
+  sim_->jobLinesPerTick = 1;
+  LoadHpgl(LongJob());
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
+  ASSERT_GE(gReportedElement, 10);
+  sim_->silent = true;
+  for (int32_t elapsed = 0; elapsed < 5000 && !gOffline; elapsed += 5) JobStep();
+  ASSERT_TRUE(gOffline);
+  RunJob(100);
+  sim_->silent = false;
+  for (int32_t elapsed = 0; elapsed < 10000 && gOffline; elapsed += 5) JobStep();
+  RunJob(2000);
+  ASSERT_FALSE(gOffline);
+  const int32_t resumeElement = GetJobResumePoint();
+  ASSERT_GT(resumeElement, 0);
+  // The stream's Z at the cut, and the Z the program last knew, the same.
+  constexpr int32_t kCutZ = 1000;
+  gRunner.resumeRecord.z = kCutZ;
+  sim_->positions[2] = gMachinePos[2] = kCutZ;
+  sim_->ClearLog();
+  StartJob();
+  ASSERT_TRUE(RunUntilState(jsStartChoice));
+  RequestJobResume();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages());
+  // The resume's lines from the counter set to the resume point to the
+  // first cut after the approach.
+  const std::vector<std::string>& lines = sim_->Lines();
+  auto from = std::find(lines.begin(), lines.end(), "@N" + std::to_string(resumeElement - 1));
+  ASSERT_NE(from, lines.end());
+  std::string approach;
+  for (auto line = from; line != lines.end() && !line->starts_with("X"); ++line) approach += *line + "\n";
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_link_loss_resume_lvz.txt"), approach);
+}
+
+// A command chain pushed above the running job waits for a position that
+// never comes: its reply watchdog takes the link offline, and the job below
+// is stopped first ("@B", the spindle off) and keeps its resume point.
+TEST_F(JobLinkLossTest, ACommandChainsWatchdogAboveTheRunningJobStopsTheJobFirst) {
+  ConnectReferenced();
+  SetParameter(param::TOP, 300);
+  sim_->jobLinesPerTick = 1;
+  LoadHpgl(LongJob());
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
+  ASSERT_GE(gReportedElement, 10);
+  sim_->silentLines.insert("@PX");
+  sim_->ClearLog();
+  PushCommand(cmdReadAllPositions);
+  for (int32_t elapsed = 0; elapsed < 2000 && !gOffline; elapsed += 5) JobStep();
+  ASSERT_TRUE(gOffline);
+  // What the controller had received when the link went offline.
+  const std::vector<std::string> lines = sim_->Lines();
+  const auto stop = std::find(lines.begin(), lines.end(), "@B");
+  ASSERT_NE(stop, lines.end()) << "no stop before the link went offline";
+  ASSERT_NE(stop + 1, lines.end());
+  EXPECT_EQ(*(stop + 1), "D0");
+  EXPECT_GT(GetJobResumePoint(), 0);
+}
+
+// A macro pushed above the running job (the job start's, a tool's) owns no
+// motion the job does not: a link lost while it runs stops the job as a
+// whole (spindle off, resume point kept), not only the macro.
+TEST_F(JobLinkLossTest, AMacroAboveTheRunningJobLeavesTheJobToBeStopped) {
+  ConnectReferenced();
+  sim_->jobLinesPerTick = 1;
+  LoadHpgl(LongJob());
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
+  ASSERT_GE(gReportedElement, 10);
+  const int32_t stoppedIn = gJobState;
+  StateStackOp(soPush, psMacro);
+  sim_->ClearLog();
+  TakeLinkOffline();
+  EXPECT_EQ(gJobState, jsLinkLost) << "stopped in " << stoppedIn;
+  const std::vector<std::string>& lines = sim_->Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "@B");
+  EXPECT_EQ(lines[1], "D0");
+  EXPECT_GT(GetJobResumePoint(), 0);
+  if (gProgramState == psMacro) StateStackOp(soPop);
+}
+
+// A modal box held the tick while the job ran, and the job's motion was
+// stopped under it: the controller dropped the lines it held, so the job
+// must not stream on after them. It ends as stopped, with its resume point.
+TEST_F(JobLinkLossTest, AJobStoppedUnderABoxDoesNotStreamOn) {
+  ConnectReferenced();
+  SetParameter(param::RESUME, 1);
+  sim_->jobLinesPerTick = 1;
+  LoadHpgl(LongJob());
+  throughSystemTick = true;
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
+  ASSERT_GE(gReportedElement, 10);
+  // Between two ticks of the stream, which would send the next element.
+  for (int32_t elapsed = 0; elapsed < 2000 && !(gJobState >= 100 && gJobState <= 111); elapsed += 5) JobStep();
+  ASSERT_TRUE(gJobState >= 100 && gJobState <= 111) << gJobState;
+  sim_->ClearLog();
+  // A tick that comes while a box holds the one at work.
+  ++gTickBusy;
+  SystemTick();
+  --gTickBusy;
+  ASSERT_EQ(sim_->Lines(), (std::vector<std::string>{"@B"}));
+  ASSERT_TRUE(RunUntilJobEnds(10000));
+  for (const std::string& line : sim_->Lines()) {
+    EXPECT_FALSE(line.starts_with("X") || line.starts_with("V1,") || line.starts_with("V2,"))
+        << "a move of the job after the stop: " << line;
+  }
+  // The job's own stop follows: "@B" once more, then its end on the machine.
+  EXPECT_GE(sim_->CountLines("@B"), 2);
+  EXPECT_GT(GetJobResumePoint(), 0);
+}
+
+// A stop that went out under a box while something else could move (here a
+// homing the job's start pushed) is no stop of a job that stands: the resume
+// question still waits for the operator.
+TEST_F(JobLinkLossTest, AStandingJobTakesNoStopUnderABoxForItsOwn) {
+  ConnectReferenced();
+  LoadHpgl(LongJob());
+  SetParameter(param::RESUME, 1);
+  gJobResumeElement = 9;
+  throughSystemTick = true;
+  StartJob();
+  ASSERT_TRUE(RunUntilState(jsStartChoice));
+  StateStackOp(soPush, psHoming);  // no homing code here: it counts as moving
+  const uint32_t stopsBefore = HeldTickStops();
+  ++gTickBusy;
+  SystemTick();
+  --gTickBusy;
+  ASSERT_EQ(HeldTickStops(), stopsBefore + 1);
+  StateStackOp(soPop);
+  RunJob(100);
+  EXPECT_TRUE(JobRunning());
+  EXPECT_EQ(gJobState, jsStartChoice);
+  EXPECT_EQ(GetJobResumePoint(), 9);
+}
+
+// A large file is converted ahead while the job runs: a syntax error found
+// then shows its box mid-job, the machine moving. The box holds the tick, so
+// the motion is stopped under it; the controller dropped the lines it held,
+// and the job stops instead of streaming on.
+JobLinkLossTest* gHeldJob = nullptr;
+
+TEST_F(JobLinkLossTest, ASyntaxErrorFoundWhileTheJobRunsStopsItUnderItsBox) {
+  ConnectReferenced();
+  SetParameter(param::RESUME, 1);
+  std::string text = "IN;SP1;PU0,0;";
+  for (int32_t i = 1; i <= 6000; ++i) text += "PD" + std::to_string((i % 2) * 4000) + "," + std::to_string(i * 10) + ";";
+  // A large file: the load stops converting after its first portion.
+  SetParameter(param::SKLF, 1);
+  SetParameter(param::GUPD1, 500);
+  SetParameter(param::GUPD2, 1000);
+  LoadHpgl(text + "PA100;");
+  ASSERT_TRUE(boxes_.Shown().empty());
+  throughSystemTick = true;
+  gHeldJob = this;
+  static std::size_t linesWhenHeld = 0;
+  boxes_.SetWhileOpen(
+      [](void*) {
+        // Closed at once: the stream would go on in the same tick.
+        for (int32_t open_ms = 0; open_ms < 10; open_ms += 5) {
+          gHeldJob->sim_->Tick();
+          SystemTick();
+        }
+        linesWhenHeld = gHeldJob->sim_->Lines().size();
+      },
+      nullptr);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds(120000));
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  gHeldJob = nullptr;
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  const std::vector<std::string>& lines = sim_->Lines();
+  ASSERT_GT(linesWhenHeld, 0u);
+  ASSERT_LE(linesWhenHeld, lines.size());
+  EXPECT_EQ(lines[linesWhenHeld - 1], "@B");  // the stop went out under the box
+  int32_t movesAfter = 0;
+  for (std::size_t i = linesWhenHeld; i < lines.size(); ++i) {
+    if (lines[i].starts_with("X") || lines[i].starts_with("V1,") || lines[i].starts_with("V2,")) ++movesAfter;
+  }
+  // The element whose reading found the error may still go out; then the
+  // job's own stop follows at once.
+  EXPECT_LE(movesAfter, 1);
+  EXPECT_GT(GetJobResumePoint(), 0);
 }
 
 }  // namespace

@@ -147,6 +147,36 @@ TEST_F(JobGoldenTest, ControllerErrorReplyStopsTheMachineAndEndsTheJob) {
   EXPECT_FALSE(JobWindowsLog().DialogExists());
 }
 
+// The controller error's box comes once the machine stands: held by the
+// operator, it stops nothing (the stop went out before the standstill), and
+// the job ends as it does without the wait.
+JobGoldenTest* gHeldError = nullptr;
+
+TEST_F(JobGoldenTest, TheControllerErrorsBoxStopsNothingMore) {
+  ConnectReferenced();
+  LoadHpgl(kTwoPaths);
+  sim_->errorReplies["X10000,Y10000"] = 33;
+  throughSystemTick = true;
+  gHeldError = this;
+  static int32_t stopsBefore = -1;
+  static int32_t stopsUnderTheBox = -1;
+  boxes_.SetWhileOpen(
+      [](void*) {
+        stopsBefore = gHeldError->sim_->CountLines("@B");
+        for (int32_t open_ms = 0; open_ms < 2000; open_ms += 5) gHeldError->JobStep();
+        stopsUnderTheBox = gHeldError->sim_->CountLines("@B") - stopsBefore;
+      },
+      nullptr);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  gHeldError = nullptr;
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(stopsBefore, 1);  // state 450's
+  EXPECT_EQ(stopsUnderTheBox, 0);
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_controller_error.txt"), sim_->Transcript());
+}
+
 // The reference is lost with a limit switch (32..40) and with both limit
 // switches of an axis (62), so that the next job asks for homing; other
 // errors keep it.

@@ -378,7 +378,8 @@ TEST_F(MacroGoldenTest, NoStandstillReplyWithinTopTakesTheLinkOffline) {
   StartMacro(5);
   ASSERT_TRUE(RunUntilMacroEnds(gParamTable[param::TOP].value + 1000));
   EXPECT_TRUE(gOffline);
-  EXPECT_TRUE(TraceHas("Macro inactive"));
+  // The link goes offline as on any loss: a macro of its own is cancelled.
+  EXPECT_TRUE(TraceHas("Macro canceled"));
   // The move may still run: it is stopped before the link goes offline.
   const std::vector<std::string> lines = sim_->Lines();
   ASSERT_FALSE(lines.empty());

@@ -276,6 +276,38 @@ TEST_F(ChangerTest, SlotSensorsGuardThePutAwayAndTheTakeUp) {
   }
 }
 
+// The slot fault's box holds the tick while the operator reads it: the
+// machine stood for the sensor's query, so nothing is stopped under the box,
+// and the lift out of the magazine goes out once it is closed.
+ChangerTest* gHeldChanger = nullptr;
+
+TEST_F(ChangerTest, TheSlotFaultsBoxStopsNothingAndTheLiftFollows) {
+  ConnectReferenced();
+  LoadHpgl(kToolOneThenTwo);
+  SetParameter(param::WW, 4);
+  gToolChangerPresent = 1;
+  SetUpChangerSlots();
+  gSlotHasSensor[1] = 1;
+  sim_->inputStates[201] = true;
+  SetDisplayedTool(1);
+  throughSystemTick = true;
+  gHeldChanger = this;
+  static std::vector<std::string> linesUnderTheBox;
+  boxes_.SetWhileOpen(
+      [](void*) {
+        for (int32_t open_ms = 0; open_ms < 2000; open_ms += 5) gHeldChanger->JobStep();
+        linesUnderTheBox = LinesAfterLast(gHeldChanger->sim_->Lines(), "V3,Z30000");
+      },
+      nullptr);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  gHeldChanger = nullptr;
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(linesUnderTheBox, (std::vector<std::string>{"@X", "@I201"}));
+  EXPECT_EQ(LinesAfterLast(sim_->Lines(), "V3,Z30000"), (std::vector<std::string>{"@X", "@I201", "V3,Z0"}));
+}
+
 // With the link down when the slot turns out to be full, the job ends
 // without sending the lift.
 TEST_F(ChangerTest, ASlotFaultWithTheLinkDownSendsNoLift) {

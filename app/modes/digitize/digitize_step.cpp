@@ -7,6 +7,7 @@
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/base/state_stack.h"
+#include "core/link/link_loss.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/params/units.h"
@@ -28,9 +29,11 @@ char gLines[kLineSlots][kModeLineSize] = {};
 int32_t gLineIndex = 0;
 
 TDigitizeState gState;
-// A run's moves and its abort: a time-out there stops the machine first.
-bool RunMayMove(int32_t subStep) { return (subStep >= 41 && subStep <= 77) || (subStep >= 100 && subStep <= 108); }
-TModeSteps gSteps(gDigitizeSubStep, kDigitizeRunEnd, RunMayMove);
+// Where no move runs: the set-up, idle, the corners taught (the manual mode
+// jogs above), the start of a run and its end.
+constexpr TSubStepRange kStanding[] = {
+    {0, 3}, {kDigitizeIdle, kDigitizeIdle}, {20, 23}, {40, 40}, {kDigitizeRunEnd, kDigitizeRunEnd}};
+TModeSteps gSteps(gDigitizeSubStep, kDigitizeRunEnd, kStanding);
 TLineList gLineList(gLines, gLineIndex);
 
 void ShowAllPositions() {
@@ -123,7 +126,11 @@ void TakeControllerError() {
     Leave();
     gMachineReferenced = 0;
   } else {
+    const uint32_t stopsBefore = HeldTickStops();
     ShowError(kControllerErrorBase + error, 0, nullptr);
+    // The box held the tick during a run's move and stopped it: the point
+    // would be taken where the machine stopped, so the run ends as aborted.
+    if (HeldTickStops() != stopsBefore) AbortDigitize();
   }
   gControllerError = 0;
 }

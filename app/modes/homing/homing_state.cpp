@@ -17,7 +17,13 @@ namespace {
 constexpr int32_t kTimeoutSubStep = kHomingTimeoutSubStep;
 constexpr int32_t kSimulatedSecond = 72;
 
-TModeSteps gSteps(gHomingSubStep, kTimeoutSubStep);
+// Where no homing or move runs: the start with its set-up lines and checks
+// up to the macro before the homing (0 to 7), and the homing simulated
+// offline (71, 72). From the macro's end on the homing counts as moving, the
+// 4th axis's "$HU" (31, 36) and the end of an abort offline (73: the homing
+// command may still run) included.
+constexpr TSubStepRange kStanding[] = {{0, 7}, {71, kSimulatedSecond}};
+TModeSteps gSteps(gHomingSubStep, kTimeoutSubStep, kStanding);
 TLineList gLineList(gHomingLines, gHomingLineIndex);
 TModeProgress gProgress(TModeWindow::Homing, gHomingWindowRequest);
 bool gSimulated = false;
@@ -56,9 +62,7 @@ void AbortHoming() {
   CancelMacro();
 }
 
-bool HomingMayMove() {
-  return gHomingSubStep != 0 && !gSimulated && gHomingSubStep != kSimulatedSecond && gHomingSubStep != kHomingAbortOffline;
-}
+bool HomingMayMove() { return gSteps.MayMove(); }
 
 void ShowHomingProgress() { gProgress.Show(); }
 

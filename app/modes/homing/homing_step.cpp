@@ -6,6 +6,7 @@
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/link/link_loss.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/base/protocol_trace.h"
@@ -253,15 +254,23 @@ void RunSubStep(int32_t subStep) {
 }
 
 // Limit switches and a machine that is not ready stop the homing; other
-// errors are only shown.
+// errors are only shown, unless the box stopped the homing's motion.
 bool StopsHoming(int32_t error) { return error == 14 || (error >= 32 && error <= 39) || error == 62 || error == 63; }
 
 void TakeControllerError() {
   const int32_t error = gControllerError;
   gControllerError = 0;
   if (StopsHoming(error)) SendCommand(Link(), "@S\r");
+  const uint32_t stopsBefore = HeldTickStops();
   ShowError(kControllerErrorBase + error, 0, nullptr);
-  if (StopsHoming(error) && gHomingSubStep != 0) EndUnreferenced();
+  if (gHomingSubStep == 0) return;
+  if (StopsHoming(error)) {
+    EndUnreferenced();
+  } else if (HeldTickStops() != stopsBefore) {
+    // The box held the tick while the homing moved, and its motion was
+    // stopped: the homing event will not come. It ends as stopped, unreferenced.
+    AbortHoming();
+  }
 }
 
 }  // namespace

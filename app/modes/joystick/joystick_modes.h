@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "modes/shared/mode_steps.h"
+
 // Current sub-steps; 0 when the mode does not run.
 extern int32_t gJoystickCalibrateStep;
 extern int32_t gJoystickMoveStep;
@@ -27,8 +29,9 @@ void ShowJoystickPanel();
 void StopJoystickMove();
 // The protective hood opened: while a speed is set, "@B" and every speed 0.
 void StopJoystickOnHood();
-// A speed may be set in the controller (the jogging loop and its stops).
-bool JoystickMayMove();
+// The jog's sub-step machinery: a speed may be set in the controller in
+// every sub-step but the start, the panel coming up and the offline loop.
+TModeSteps& JoystickMoveSteps();
 // Time-out in ms: a sub-step unchanged for longer (strictly) gives error 100
 // and the offline loop; 0 re-arms.
 void JoystickMoveWatchdog(int32_t timeout_ms);

@@ -61,10 +61,10 @@ void ForgetSpeeds() {
   for (int32_t& speed : gJog.sentSpeeds) speed = 0;
 }
 
-// Once the speed lines may have gone out (the jogging loop, the stops), a
-// speed may be set in the controller.
-bool MayMove(int32_t subStep) { return subStep == 5 || (subStep >= 10 && subStep < kOfflineLoop); }
-TModeSteps gSteps(gJoystickMoveStep, kOfflineLoop, MayMove, TMotionStopLines::ZeroSpeeds);
+// Before the first speed line (the start, the controller's mode, the panel
+// coming up) no speed is set; offline the panel only simulates.
+constexpr TSubStepRange kStanding[] = {{0, 2}, {6, 6}, {kOfflineLoop, 35}};
+TModeSteps gSteps(gJoystickMoveStep, kOfflineLoop, kStanding, TMotionStopLines::ZeroSpeeds);
 
 TJoystickWindows& Panel() { return JoystickWindows(); }
 
@@ -327,6 +327,8 @@ void TakeControllerError() {
   const int32_t error = gControllerError;
   gControllerError = 0;
   if (!IsLimitSwitchError(error)) {
+    // A box that holds the tick with a speed set stops the jog first, every
+    // speed 0 (StopUnderHeldTick); the stick has to move again.
     ShowError(kControllerErrorBase + error, 0, nullptr);
     return;
   }
@@ -383,7 +385,9 @@ void StopJoystickMove() {
   gJoystickMoveStep = kStop;
 }
 
-bool JoystickMayMove() { return gSteps.MayMove(); }
+TModeSteps& JoystickMoveSteps() { return gSteps; }
+
+void JoystickMoveWatchdog(int32_t timeout_ms) { gSteps.Watchdog(timeout_ms); }
 
 void StopJoystickOnHood() {
   const int32_t subStep = gJoystickMoveStep;
@@ -395,7 +399,6 @@ void StopJoystickOnHood() {
   }
 }
 
-void JoystickMoveWatchdog(int32_t timeout_ms) { gSteps.Watchdog(timeout_ms); }
 
 int32_t JoystickSpeed(int32_t deflection, int32_t full_speed) {
   const int64_t deadZone = Param(param::JSMIN);

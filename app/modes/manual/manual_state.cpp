@@ -29,14 +29,11 @@ constexpr std::array<TJogStep, kJogStepCount> kStartSteps = {{
 std::array<TJogStep, kJogStepCount> gSteps = kStartSteps;
 int32_t gStepIndex = kContinuousJog;
 TManualMode gMode;
-// A jog, a point move or a probe may run on the machine: neither the start
-// nor idle, nor the moves simulated offline.
-bool MayMove(int32_t subStep) {
-  const bool simulated = (subStep >= 21 && subStep <= 24) || (subStep >= msSimulatedMove && subStep <= msOfflineIdle);
-  return subStep > 5 && subStep != msIdle && !simulated;
-}
+// Where no jog, point move or probe runs on the machine: the start and idle,
+// the moves simulated offline.
+constexpr TSubStepRange kStanding[] = {{msStart, msIdle}, {21, 24}, {msSimulatedMove, msOfflineIdle}};
 
-TModeSteps gModeSteps(gManualSubStep, msIdle, MayMove);
+TModeSteps gModeSteps(gManualSubStep, msIdle, kStanding);
 
 }  // namespace
 

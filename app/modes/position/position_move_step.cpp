@@ -40,10 +40,10 @@ constexpr int32_t kParkText = 15;
 constexpr int32_t kTargetText = 16;
 constexpr int32_t kMessageCaption = 4;
 
-// The moves and the abort: a time-out there stops the machine before the
-// move ends.
-bool MayMove(int32_t subStep) { return (subStep >= 10 && subStep <= 24) || subStep == kAbort; }
-TModeSteps gSteps(gPositionMoveSubStep, kClosing, MayMove);
+// Where no move runs: the set-up before the first move line, the simulation
+// offline.
+constexpr TSubStepRange kStanding[] = {{0, 4}, {kSimulate, kSimulation}};
+TModeSteps gSteps(gPositionMoveSubStep, kClosing, kStanding);
 TLineList gSpeedList(gPositionSpeedLines, gPositionSpeedIndex);
 TModeProgress gProgress(TModeWindow::PositionMove, gPositionWindowRequest);
 

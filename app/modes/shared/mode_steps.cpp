@@ -2,16 +2,14 @@
 #include "modes/shared/mode_steps.h"
 
 #include "core/base/controller_status.h"
-#include "core/base/error_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
+#include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
 
 bool TModeSteps::Watchdog(int32_t limit_ms) {
   if (!watchdog_.Expired(subStep_, limit_ms)) return false;
-  // Before the error box: while it is open the ticks do nothing else.
-  StopIfMoving();
-  ShowError(kLinkBrokenError, 0, nullptr);
+  ReportLinkBroken();
   subStep_ = timeoutSubStep_;
   return true;
 }
@@ -59,6 +57,13 @@ void TModeSteps::MarkTimeAgo(int32_t ms) {
 bool TModeSteps::WaitedLongerThan(int32_t ms) const { return MsSince(mark_ms_) > ms; }
 
 bool TModeSteps::WaitedAtLeast(int32_t ms) const { return MsSince(mark_ms_) >= ms; }
+
+bool TModeSteps::MayMove() const {
+  for (const TSubStepRange& range : standing_) {
+    if (subStep_ >= range.first && subStep_ <= range.last) return false;
+  }
+  return true;
+}
 
 bool TModeSteps::StopIfMoving() {
   if (!MayMove()) return false;

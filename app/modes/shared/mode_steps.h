@@ -6,32 +6,40 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/base/step_watchdog.h"
 #include "core/link/motion_stop.h"
 
+// The sub-steps in which a mode is known to stand, as ranges: it has sent no
+// motion yet, it saw the end of the last one, or it only simulates offline.
+// Every other sub-step counts as moving: a stop sent to a standing
+// controller costs nothing, a stop not sent to a moving one is the hazard.
+struct TSubStepRange {
+  int32_t first;
+  int32_t last;
+};
+using TStandingSubSteps = std::span<const TSubStepRange>;
+
 class TModeSteps {
  public:
-  // Whether a motion may be running while the mode waits in a sub-step.
-  using TMayMove = bool (*)(int32_t subStep);
-
   // subStep: the mode's sub-step variable; timeoutSubStep: where the
-  // watchdog sends a wait that took too long. A mode that moves the machine
-  // names the sub-steps in which a motion may run (mayMove) and how to stop
-  // it: a wait that times out there leaves that motion, so it is stopped
-  // first (StopWhateverMoves, while the port is open).
-  TModeSteps(int32_t& subStep, int32_t timeoutSubStep, TMayMove mayMove = nullptr,
+  // watchdog sends a wait that took too long; standing: the mode's short
+  // list of sub-steps that stand (none: every sub-step may move); stop: the
+  // lines that stop its motion.
+  TModeSteps(int32_t& subStep, int32_t timeoutSubStep, TStandingSubSteps standing = {},
              TMotionStopLines stop = TMotionStopLines::Halt)
-      : subStep_(subStep), timeoutSubStep_(timeoutSubStep), mayMove_(mayMove), stop_(stop) {}
+      : subStep_(subStep), timeoutSubStep_(timeoutSubStep), standing_(standing), stop_(stop) {}
 
   int32_t Current() const { return subStep_; }
   void GoTo(int32_t subStep) { subStep_ = subStep; }
 
   // The mode's watchdog: 0 re-arms it for the current sub-step. Above 0, a
-  // sub-step unchanged for longer than limit_ms (strictly) stops a motion
-  // that may run (above), raises error 100 ("Verbindung abgebrochen", which
-  // takes the link offline) and goes to the time-out sub-step; true then.
+  // sub-step unchanged for longer than limit_ms (strictly) takes the link
+  // offline with error 100 through ReportLinkBroken (core/link/link_loss.h),
+  // which stops first whatever may move, and goes to the time-out sub-step;
+  // true then.
   bool Watchdog(int32_t limit_ms);
   void ClearAndSend(const char* line);
   void ClearAndSend(const std::string& line) { ClearAndSend(line.c_str()); }
@@ -56,17 +64,17 @@ class TModeSteps {
   // Watchdog disarmed, time mark 0.
   void Reset();
 
-  // Whether mayMove says a motion may run in the current sub-step.
-  bool MayMove() const { return mayMove_ != nullptr && mayMove_(subStep_); }
-  // The best-effort stop when mayMove says a motion may run in the current
-  // sub-step: the time-out's, and the stop operations' while the link counts
-  // as offline. True when it went out.
+  // Whether a motion may run in the current sub-step: it is not on the
+  // standing list.
+  bool MayMove() const;
+  // The best-effort stop when a motion may run in the current sub-step: the
+  // stop operations' while the link counts as offline. True when it went out.
   bool StopIfMoving();
 
  private:
   int32_t& subStep_;
   int32_t timeoutSubStep_;
-  TMayMove mayMove_;
+  TStandingSubSteps standing_;
   TMotionStopLines stop_;
   TStepWatchdog watchdog_;
   int32_t mark_ms_ = 0;

@@ -252,8 +252,6 @@ void StopMotorTestOnHood() {
   gTest.hood = true;
 }
 
-bool MotorTestMoves(int32_t subStep) { return subStep >= 65 && subStep <= 67; }
-
 void EndMotorTest() {
   if (gSpecialStep >= kMotorTestFirst && gSpecialStep < kMotorTestEnd) gSpecialStep = kMotorTestEnd;
 }

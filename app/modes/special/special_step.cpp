@@ -22,7 +22,12 @@ char gLines[kLineSlots][kModeLineSize] = {};
 int32_t gLineIndex = 0;
 
 TSpecialRun gRun;
-TModeSteps gSteps(gSpecialStep, kSpecialEnd, MotorTestMoves);
+// Where no test move runs: the status information and the end, the signal
+// test, the motor test's set-up before its first move and its way back to
+// the operator after the last. Between its moves the motor test counts as
+// moving (the next move follows the pause); the pin test sets pins.
+constexpr TSubStepRange kStanding[] = {{0, kSpecialEnd}, {29, 45}, {kMotorTestFirst, 64}, {70, kMotorTestEnd}};
+TModeSteps gSteps(gSpecialStep, kSpecialEnd, kStanding);
 TLineList gLineList(gLines, gLineIndex);
 
 enum TSpecialRequest : int32_t { srStatus = 1, srSignalTest = 2, srMotorTest = 3, srPinTest = 4 };

@@ -35,8 +35,6 @@ void RunStatusStep(int32_t subStep);     // 1..16
 void RunSignalTestStep(int32_t subStep);  // 29..45
 void RunMotorTestStep(int32_t subStep);   // 60..73
 void RunPinTestStep(int32_t subStep);     // 100..192
-// The sub-steps in which a test move may run (a time-out there stops it).
-bool MotorTestMoves(int32_t subStep);
 
 // What a controller error does in each group, after the step (the frame
 // reports nothing else and clears the error itself).

@@ -95,6 +95,33 @@ TEST_F(LinkLossStopTest, TheSessionMacroProbeIsStoppedAndTheMacroCancelled) {
   EXPECT_NE(Transcript().find("Macro canceled"), std::string::npos);
 }
 
+// The controller carries out the homing line, of the three axes or of the
+// 4th, but its acknowledgement never comes: the reply time-out (TOP, 500 ms,
+// before the keep-alive's silence) takes the link offline, and the stop
+// reaches the controller first, without the operator.
+TEST_F(LinkLossStopTest, AHomingWhoseAcknowledgementNeverComesIsStopped) {
+  for (const char* line : {"$HZXY", "$HU"}) {
+    SCOPED_TRACE(line);
+    TearDown();
+    SetUp();
+    SetParam(param::TOP, 500);
+    if (std::string(line) == "$HU") {
+      gHas4thAxis = gHas4thAxisReference = 1;
+      SetParam(param::X4RF, 0);
+    }
+    sim_->unansweredLines.insert(line);
+    StateStackOp(soPush, psHoming);
+    int32_t sent_ms = -1;
+    for (int32_t elapsed = 0; elapsed < 5000 && !gOffline; elapsed += 5) {
+      ModeStep();
+      if (sent_ms < 0 && sim_->CountLines(line) > 0) sent_ms = elapsed;
+    }
+    ASSERT_GE(sent_ms, 0) << "the homing line never went out";
+    ASSERT_TRUE(gOffline);
+    EXPECT_NE(LinesAfter(*sim_, line).find("@B|"), std::string::npos) << LinesAfter(*sim_, line);
+  }
+}
+
 // Every state answers whether a motion may run; nothing runs in the idle state.
 TEST_F(LinkLossStopTest, NothingMovesWhenIdle) {
   EXPECT_FALSE(MotionMayRun());

@@ -2,12 +2,12 @@
 // the positions read), the abort (110 to 113: stop, wait for standstill) and
 // the change given up (114).
 #include "core/base/controller_status.h"
-#include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/commands/command_sequencer.h"
+#include "core/link/link_loss.h"
 #include "core/link/motion_stop.h"
 #include "job/runner/job_terms.h"
 #include "job/runner/send_and_wait.h"
@@ -49,8 +49,7 @@ void AwaitStandstillAfterStop() {
   if (steps.Current() == kToolChangeEnd || !ToolChangeRun().stopWatch.Expired(kToolChangeAbort, Param(param::TOB))) {
     return;
   }
-  StopWhateverMoves();
-  ShowError(kLinkBrokenError, 0, nullptr);
+  ReportLinkBroken();
   steps.GoTo(kToolChangeGiveUp);
 }
 

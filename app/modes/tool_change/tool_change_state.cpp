@@ -20,9 +20,10 @@ char gSetupLines[kSetupLineCount][kModeLineSize] = {};
 int32_t gSetupLineIndex = 0;
 
 TToolChangeRun gRun;
-// A time-out in any sub-step stops the machine first: the changer's and the
-// probe's moves run beside the waits.
-TModeSteps gSteps(gToolChangeStep, kToolChangeEnd, [](int32_t) { return true; });
+// Only the change not begun stands: the changer's and the probe's moves run
+// beside every wait.
+constexpr TSubStepRange kStanding[] = {{0, 0}};
+TModeSteps gSteps(gToolChangeStep, kToolChangeEnd, kStanding);
 TLineList gSetupList(gSetupLines, gSetupLineIndex);
 TModeProgress gProgress(TModeWindow::ToolMeasure, gRun.showProgress);
 

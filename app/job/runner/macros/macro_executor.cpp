@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/base/controller_status.h"
-#include "core/base/error_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
@@ -14,7 +13,7 @@
 #include "core/base/state_stack.h"
 #include "core/base/step_watchdog.h"
 #include "core/link/controller_caps.h"
-#include "core/link/motion_stop.h"
+#include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/macros/macro_executor_steps.h"
@@ -189,15 +188,14 @@ void CancelMacro() {
   }
 }
 
-bool MacroMayMove() { return gMacroStep != 0 || (StateStackOp(soPeek) == psJob && JobMayMove()); }
+bool MacroMayMove() { return gMacroStep != 0; }
 
 void CheckMacroTimeout(int32_t limit_ms) {
   if (!gWatchdog.Expired(gMacroStep, limit_ms)) return;
   // The watched replies are those of a motion's standstill or probe: the
-  // motion the macro started may still run, so it is stopped before the
-  // link goes offline.
-  StopWhateverMoves();
-  ShowError(kLinkBrokenError, 0, nullptr);
+  // motion the macro started may still run; the link goes offline after its
+  // stop.
+  ReportLinkBroken();
 }
 
 void ResetMacroExecutor() {

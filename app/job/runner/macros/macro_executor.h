@@ -28,8 +28,8 @@ void RunMacroStep();
 // Ends a macro that waits in the job mode or runs in the direct mode (the
 // direct mode stops the machine with "@B"); other sub-steps are left alone.
 void CancelMacro();
-// psMacro may have a motion running: a macro has begun its commands, or the
-// job it serves may move.
+// The macro may have a motion of its own running: it has begun its commands
+// (what the state it serves may move answers for itself).
 bool MacroMayMove();
 // Watchdog: limit_ms 0 re-arms it for the current sub-step; above 0, a
 // sub-step unchanged for longer gives error 100 (the link goes offline).

@@ -1,0 +1,193 @@
+// Every program state, and every sub-step of the machine modes' tables, the
+// job's states and a macro's steps: a link lost there sends "@B" before the
+// link counts as offline, or the state is on the short list of those known to
+// stand. The same holds below a command chain and a question window (they own
+// no motion) and below a macro that has not begun (it answers for the state it
+// serves). The states with tables come from the code's own tables (the modes'
+// ModeTables, the job's JobStateRanges); the sub-steps checked run past the
+// highest any table uses, so that a sub-step added later counts as moving
+// unless it is named standing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/base/controller_status.h"
+#include "core/base/state_stack.h"
+#include "core/link/link_loss.h"
+#include "core/seams/main_view.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/job_states.h"
+#include "job/runner/macros/macro_executor.h"
+#include "job/runner/macros/macro_executor_steps.h"
+#include "modes/modes_install.h"
+#include "modes/tests/mode_fixture.h"
+
+namespace {
+
+// Above the highest sub-step of every mode table and job state.
+constexpr int32_t kSubStepsChecked = 1000;
+
+struct TRange {
+  int32_t first;
+  int32_t last;
+};
+
+// What the program names as standing, pinned: flipping a single answer in
+// the code makes a case below fail.
+struct TStandingTable {
+  int32_t state;
+  std::vector<TRange> standing;
+};
+const int32_t kStandingStates[] = {psIdle, psFileLoaded, psJoystickCalibrate, psTeachIn, psMachineType};
+const TStandingTable kStandingSubSteps[] = {
+    {psHoming, {{0, 7}, {71, 72}}},
+    {psManual, {{0, 6}, {21, 24}, {70, 74}}},
+    {psPositionMove, {{0, 4}, {46, 47}}},
+    {psToolChange, {{0, 0}}},
+    {psSpecial, {{0, 17}, {29, 45}, {60, 64}, {70, 73}}},
+    {psJoystickMove, {{0, 2}, {6, 6}, {30, 35}}},
+    {psDigitize, {{0, 3}, {10, 10}, {20, 23}, {40, 40}, {80, 80}}},
+    {psJob, {{0, 0}, {80, 80}, {461, 461}, {500, 504}, {655, 655}, {659, 659}, {744, 744}}},
+    {psMacro, {{0, 0}}},
+};
+
+bool Standing(int32_t state, int32_t subStep) {
+  if (std::find(std::begin(kStandingStates), std::end(kStandingStates), state) != std::end(kStandingStates)) {
+    return true;
+  }
+  for (const TStandingTable& table : kStandingSubSteps) {
+    if (table.state != state) continue;
+    return std::any_of(table.standing.begin(), table.standing.end(),
+                       [&](const TRange& range) { return subStep >= range.first && subStep <= range.last; });
+  }
+  return false;  // a state nobody answers for counts as moving
+}
+
+// The main window as the link going offline sees it: how many stops the
+// controller had received when the offline text went up.
+class TOfflineWitness final : public TMainView {
+ public:
+  explicit TOfflineWitness(const ControllerSim& sim) : sim_(sim) {}
+  void SetStatusPanelText(int32_t panel, const char* /*text*/) override {
+    if (panel == 0 && gOffline) stopsWhenOffline = sim_.CountLines("@B");
+  }
+  void SetComponentEnabled(TViewForm /*form*/, const char* /*name*/, bool /*enabled*/) override {}
+
+  int32_t stopsWhenOffline = -1;
+
+ private:
+  const ControllerSim& sim_;
+};
+
+// How a state is placed on the stack: on top, or with something above it
+// that owns no motion of its own.
+enum class TAbove { Nothing, CommandChain, Question, MacroNotBegun };
+
+struct TCase {
+  int32_t state;
+  int32_t subStep;
+  TAbove above;
+};
+
+std::string Describe(const TCase& c) {
+  static const char* const kAbove[] = {"", " below a command chain", " below a question", " below a macro"};
+  return "state " + std::to_string(c.state) + " sub-step " + std::to_string(c.subStep) +
+         kAbove[static_cast<int32_t>(c.above)];
+}
+
+class LinkLossTableTest : public ModeTest {
+ public:
+  // The state's sub-step as its table keeps it.
+  static void SetSubStep(int32_t state, int32_t subStep) {
+    if (state == psJob) gJobState = subStep;
+    if (state == psMacro) gMacroStep = subStep;
+    for (const TModeTable& table : ModeTables()) {
+      if (table.state == state) table.steps().GoTo(subStep);
+    }
+  }
+  static void ClearSubSteps() {
+    gJobState = gMacroStep = 0;
+    for (const TModeTable& table : ModeTables()) table.steps().GoTo(0);
+  }
+
+  // The link is lost in the case's state; "" when the case holds, else what went wrong.
+  std::string LoseLinkIn(const TCase& c, TOfflineWitness& witness) {
+    ClearSubSteps();
+    ResetStateStack();
+    StateStackOp(soPush, c.state);
+    SetSubStep(c.state, c.subStep);
+    if (c.above == TAbove::CommandChain) StateStackOp(soPush, psCommand);
+    if (c.above == TAbove::Question) StateStackOp(soPush, psQuestion);
+    if (c.above == TAbove::MacroNotBegun) StateStackOp(soPush, psMacro);
+    gOffline = 0;
+    sim_->ClearLog();
+    witness.stopsWhenOffline = -1;
+    TakeLinkOffline();
+    if (!gOffline) return "the link did not go offline";
+    const bool standing = Standing(c.state, c.subStep);
+    if (standing && sim_->CountLines("@B") != 0) return "a standing state was stopped";
+    if (!standing && witness.stopsWhenOffline < 1) return "no stop before the link went offline";
+    return "";
+  }
+};
+
+TEST_F(LinkLossTableTest, EveryStateAndSubStepIsStoppedOrNamedStanding) {
+  ConnectTo(true);
+  // The job and macro tables reach no further than the sub-steps checked.
+  for (const TJobStateRange& range : JobStateRanges()) ASSERT_LT(range.last, kSubStepsChecked);
+  ASSERT_LT(mssEnd, kSubStepsChecked);
+
+  std::vector<TCase> cases;
+  for (int32_t state = 0; state <= kHighestProgramState; ++state) {
+    if (state == psCommand || state == psQuestion) continue;  // they own no motion: checked above each state
+    bool tabled = state == psJob || state == psMacro;
+    for (const TModeTable& table : ModeTables()) tabled = tabled || table.state == state;
+    const int32_t subSteps = !tabled ? 1 : state == psMacro ? mssEnd + 1 : kSubStepsChecked;
+    for (int32_t subStep = 0; subStep < subSteps; ++subStep) {
+      for (TAbove above : {TAbove::Nothing, TAbove::CommandChain, TAbove::Question, TAbove::MacroNotBegun}) {
+        // A macro serves no macro.
+        if (state == psMacro && above == TAbove::MacroNotBegun) continue;
+        cases.push_back({state, subStep, above});
+      }
+    }
+  }
+  TMainView& view = MainView();
+  TOfflineWitness witness(*sim_);
+  SetMainView(&witness);
+  int32_t failures = 0;
+  int32_t standing = 0;
+  for (const TCase& c : cases) {
+    const std::string fault = LoseLinkIn(c, witness);
+    if (c.above == TAbove::Nothing && Standing(c.state, c.subStep)) ++standing;
+    if (fault.empty()) continue;
+    ADD_FAILURE() << Describe(c) << ": " << fault;
+    if (++failures > 20) break;
+  }
+  SetMainView(&view);
+  ClearSubSteps();
+  ResetStateStack();
+  // Every mode table was walked in the four placings.
+  EXPECT_GT(cases.size(), 4u * ModeTables().size() * kSubStepsChecked);
+  RecordProperty("cases", static_cast<int>(cases.size()));
+  RecordProperty("standing", standing);
+}
+
+// A command chain or a question with nothing below it owns no motion: the
+// link goes offline without a stop.
+TEST_F(LinkLossTableTest, AChainOrAQuestionAloneStopsNothing) {
+  ConnectTo(true);
+  for (int32_t state : {psCommand, psQuestion}) {
+    ResetStateStack();
+    StateStackOp(soSet, state);
+    gOffline = 0;
+    sim_->ClearLog();
+    TakeLinkOffline();
+    EXPECT_TRUE(gOffline);
+    EXPECT_EQ(sim_->CountLines("@B"), 0) << state;
+  }
+  ResetStateStack();
+}
+
+}  // namespace

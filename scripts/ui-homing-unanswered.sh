@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The operator starts a homing; the controller carries out the homing line
+# but its acknowledgement never comes. The reply time-out (TOP, 500 ms by
+# default, before the keep-alive's silence) takes the link offline. The
+# controller must receive a stop ("@B") after the homing line and before the
+# first poll of the offline link ("@M"), without any operator action.
+#   xyz  the homing of X, Y and Z ("$HZXY")
+#   u    the 4th axis's homing ("$HU"), which comes first
+# torvik runs headless (offscreen) with its UI script against
+# controller_sim_pty. Usage: ui-homing-unanswered.sh <build folder> <case>; run by CTest.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+case_name=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+UI_SESSION_OFFSCREEN=1
+# shellcheck source=scripts/ui-session.sh
+source "$root/scripts/ui-session.sh"
+
+controller=(--referenced --reference-switches)
+case "$case_name" in
+  xyz) fault='$HZXY' ;;
+  u)
+    fault='$HU'
+    controller+=(--fourth-axis --fourth-axis-reference)
+    ;;
+  *) echo "unknown case $case_name"; exit 2 ;;
+esac
+# The default reply time-out: no parameter file of the program's own. Once
+# the link is offline (what is checked is settled by then), the movement
+# window's Stop ends the homing at once, before the link connects again
+# (a second after the first answered poll), and the program is left once it
+# is back online.
+cat > "$work/script.txt" <<'EOF'
+wait online
+click RefBtn
+wait offline
+click BitBtn1
+wait online
+quit
+EOF
+start_controller "${controller[@]}" --unanswered "$fault"
+start_torvik
+await_torvik_end
+if ! grep -qxF "> $fault" "$work/sim.out"; then
+  echo "the line '$fault' never went out"; cat "$work/program.out"; tail -40 "$work/sim.out"; exit 1
+fi
+# The lines the controller received after the homing line, up to the first
+# poll of the offline link.
+received=$(received_lines |
+  awk -v fault="$fault" 'seen && $0 == "@M" {exit} seen {print} !seen && $0 == fault {seen = 1}')
+if ! printf '%s\n' "$received" | grep -qxF '@B'; then
+  echo "no stop after '$fault' before the link went offline; the controller received:"
+  printf '%s\n' "$received"; cat "$work/program.out"; exit 1
+fi
+echo "stopped: $(printf '%s\n' "$received" | tr '\n' ' ')"
