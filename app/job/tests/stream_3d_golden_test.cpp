@@ -321,7 +321,9 @@ TEST_F(MultiCamFeedTest, EveryCutNamesItsRowWhereTheLastLineRanOnAnother) {
   EXPECT_GOLDEN(torvik_test::TestData("golden/job_3d_cut_rows.txt"), sim_->Transcript());
   for (const TRowMove& move : MovesWithTheirRowSpeed(sim_->Lines())) {
     const std::string& line = sim_->Lines()[move.index];
-    if (line[0] == 'x' || line[0] == 'X') EXPECT_EQ(move.row, 21) << line;
+    if (line[0] == 'x' || line[0] == 'X') {
+      EXPECT_EQ(move.row, 21) << line;
+    }
   }
   EXPECT_EQ(sim_->CountLines("G21,500"), 1);
 }

@@ -337,7 +337,9 @@ TEST_F(WindowsTest, WithoutRoomBesideTheMainWindowItOpensBelowItsBars) {
     const QRect opened = windows_.info_form()->frameGeometry();
     EXPECT_TRUE(screen.contains(opened)) << opened.x() << "," << opened.y();
     EXPECT_FALSE(opened.intersects(bars)) << opened.x() << "," << opened.y();
-    if (positionWindowFirst) EXPECT_FALSE(opened.intersects(position_window.frameGeometry()));
+    if (positionWindowFirst) {
+      EXPECT_FALSE(opened.intersects(position_window.frameGeometry()));
+    }
   }
   Close();
 }
