@@ -269,9 +269,12 @@ TEST_F(MultiCamFeedTest, EveryRapidAndArcRunsAtTheSpeedStated) {
 
 // A file that states no speed cuts its arcs at the tool's feed, as its
 // straight cuts: never at the machine's rapid speeds, which stand in for the
-// speeds a file would state; also after a job that stated one.
+// speeds a file would state; also after a job that stated one. Z's rapid
+// speed below X's and Y's, as on most machines: each circle's plunge sends
+// its own to row 41 before the arc.
 TEST_F(MultiCamFeedTest, WithoutAStatedSpeedArcsRunAtTheirToolsFeed) {
   ConnectWithSpeeds();
+  SetParameter(param::GEZ, 10000);
   RunProgram("stated.plt", "IN;SP1;ZU5;ZD2;SF15;PU400,0;CI100;PU;SP0;\n");
   sim_->ClearLog();
   RunProgram("arcs.plt", "IN;SP1;ZU5;ZD2;PU400,0;PD;PA800,0;CI100;PU;SP2;PU1200,0;CI100;PU;SP0;\n");
