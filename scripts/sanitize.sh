@@ -6,8 +6,9 @@
 #   thread: the thread code: every test of the class library, of the
 #     platform's threads and timers and of the driver library, and the
 #     controller's host link, job stream thread and real-time callbacks,
-#     and the whole controller on the driver's callback thread (its link
-#     closed and opened under it); only their programs are built.
+#     its real-time module on the driver library, and the whole controller
+#     on the driver's callback thread (its link closed and opened under it);
+#     only their programs are built.
 # JOBS sets the build's and the run's parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ sanitizers=${1:-address,undefined}
 # the suites of their threads run.
 whole_programs=(classlib_tests platform_system_thread_test platform_threaded_timer_test
   platform_thread_local_values_test rtlib_core_tests)
-thread_suites='TvlinkHostLinkTest|TvlinkJobStreamThreadTest|RtCallbacksTest|DriverControllerTest'
+thread_suites='TvlinkHostLinkTest|TvlinkJobStreamThreadTest|RtCallbacksTest|DriverRtModuleTest|DriverControllerTest'
 targets=()
 case "$sanitizers" in
   address,undefined) build=${BUILD_DIR:-build-asan} ;;

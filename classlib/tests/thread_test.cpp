@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -206,6 +210,34 @@ TEST(BvcThread, StopTerminatesAThreadThatNeverBlocks) {
   }
   TestThread destroyed(spin);  // its destructor stops it
   ASSERT_EQ(destroyed.start("Spinner"), 0u);
+}
+
+// A run that blocks the termination's signal and never blocks itself
+// cannot be stopped: terminate and stop come back within their waits, the
+// thread counts as abandoned and is not started again. Its object is kept,
+// as its owner must keep it: the run may still be on it.
+TEST(BvcThread, AThreadThatCannotBeStoppedIsAbandonedNotWaitedFor) {
+  static std::atomic<bool> release{false};
+  auto& thread = *new TestThread([](TestThread&) -> std::uint32_t {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    while (!release) {
+    }
+    return 0;
+  });
+  ASSERT_EQ(thread.start("Unstoppable"), 0u);
+  thread.waitStarted(0);
+  const auto begin = Clock::now();
+  thread.stop();
+  EXPECT_LT(Clock::now() - begin, 3s);
+  EXPECT_TRUE(thread.abandoned());
+  EXPECT_FALSE(thread.stoppedWhereItStood());
+  EXPECT_EQ(thread.state(), Thread::kTerminated);
+  EXPECT_FALSE(thread.wait(1));
+  EXPECT_EQ(thread.start("Again"), kThreadAlreadyRunning);
+  thread.stop();  // nothing waits for it
+  release = true;
 }
 
 TEST(BvcThread, WaitsTakeTheirTimesInSlices) {

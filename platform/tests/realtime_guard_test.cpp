@@ -43,6 +43,10 @@ TEST_F(RealTimeGuardTest, SaysWhatTheGuardTakesFromAThreadThatNeverSleeps) {
       {{{kRuntime, "950000"}, {kPeriod, "1000000"}, {kRelease, "6.8.0-45-generic"}},
        "kernel.sched_rt_runtime_us is 950000 of 1000000: the thread stops for 50 ms of every 1000 ms"},
       {{{kRuntime, "-1"}, {kPeriod, "1000000"}, {kRelease, "6.8.0"}}, ""},
+      // A runtime of the whole period takes nothing.
+      {{{kRuntime, "1000000"}, {kPeriod, "1000000"}, {kRelease, "6.8.0"}}, ""},
+      {{{kRuntime, "999000"}, {kPeriod, "1000000"}, {kRelease, "6.8.0"}},
+       "kernel.sched_rt_runtime_us is 999000 of 1000000: the thread stops for 1 ms of every 1000 ms"},
       {{{kRuntime, "-1"},
         {kPeriod, "1000000"},
         {kRelease, "6.12.1"},

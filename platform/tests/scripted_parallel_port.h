@@ -21,6 +21,9 @@ class ScriptedParallelPort final : public ParallelPort {
     std::atomic<int> write_error{0};  // the error number of every write; 0: writes succeed
     std::atomic<int> writes{0};
     std::atomic<int> failed_writes{0};
+    // The bytes set for a fatal end; -1: none.
+    std::atomic<int> fatal_data{-1};
+    std::atomic<int> fatal_control{-1};
     std::string opened;  // the device of the last open
   };
   // One port at a time; Reset before each test.
@@ -36,6 +39,8 @@ class ScriptedParallelPort final : public ParallelPort {
     s.write_error = 0;
     s.writes = 0;
     s.failed_writes = 0;
+    s.fatal_data = -1;
+    s.fatal_control = -1;
     s.opened.clear();
   }
   static std::unique_ptr<ParallelPort> Open(const std::string& device_path, std::string&) {
@@ -48,6 +53,10 @@ class ScriptedParallelPort final : public ParallelPort {
   uint8_t ReadControl() override { return state().control; }
   int WriteData(uint8_t value) override { return write(state().data, value); }
   int WriteControl(uint8_t value) override { return write(state().control, value); }
+  void SetBytesAtFatalEnd(std::optional<uint8_t> data, std::optional<uint8_t> control) override {
+    state().fatal_data = data ? *data : -1;
+    state().fatal_control = control ? *control : -1;
+  }
 
  private:
   static int write(std::atomic<uint8_t>& latch, uint8_t value) {

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +21,7 @@
 #include <thread>
 
 #include "platform/named_objects.h"
+#include "child_process.h"
 #include "platform/windows_errors.h"
 
 namespace platform {
@@ -75,9 +81,9 @@ TEST(SystemThreadTest, SuspendStopsTheThreadUntilTheLastResume) {
 }
 
 // Terminates the thread once it runs; it ends with the code given.
-void TerminateOnceRunning(SystemThread& thread, const std::atomic<bool>& running) {
+void TerminateOnceRunning(SystemThread& thread, const std::atomic<bool>& running, TerminateOutcome outcome) {
   while (!running) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(thread.Terminate(0x10080000));
+  EXPECT_EQ(thread.Terminate(0x10080000), outcome);
   EXPECT_TRUE(thread.Wait(5000));
   EXPECT_EQ(thread.ExitCode(), 0x10080000u);
 }
@@ -98,13 +104,13 @@ TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
       },
       false, kThreadPriorityNormal);
   ASSERT_TRUE(thread);
-  TerminateOnceRunning(*thread, running);
+  TerminateOnceRunning(*thread, running, TerminateOutcome::kEnded);
   EXPECT_TRUE(unwound);
-  EXPECT_FALSE(thread->Terminate(1));
+  EXPECT_EQ(thread->Terminate(1), TerminateOutcome::kNotRunning);
 
   auto never_started = SystemThread::Create([] { return 7u; }, true, kThreadPriorityNormal);
   ASSERT_TRUE(never_started);
-  EXPECT_TRUE(never_started->Terminate(5));
+  EXPECT_EQ(never_started->Terminate(5), TerminateOutcome::kEnded);
   EXPECT_TRUE(never_started->Wait(5000));
   EXPECT_EQ(never_started->ExitCode(), 5u);
 }
@@ -166,16 +172,193 @@ TEST(SystemThreadTest, TerminateStopsASpinningThreadWhereItIsAndTheProcessLivesO
     Spinning& run = *new Spinning;
     auto thread = SystemThread::Create([&run, spin = c.spin] { return spin(run); }, false, kThreadPriorityNormal);
     ASSERT_TRUE(thread);
-    TerminateOnceRunning(*thread, run.running);
+    TerminateOnceRunning(*thread, run.running, TerminateOutcome::kParked);
     const uint64_t after = run.spins.load();
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(run.spins.load(), after);  // it really stopped
-    EXPECT_FALSE(thread->Terminate(1));
+    EXPECT_EQ(thread->Terminate(1), TerminateOutcome::kNotRunning);
     EXPECT_EQ(thread->Suspend(), -1);
     const bool taken = !run.lock.try_lock();
     EXPECT_EQ(taken, c.holds_the_lock);
     if (!taken) run.lock.unlock();
   }
+}
+
+// Keeps the compiler from taking an allocation and its release away.
+void Touch(void* block) { asm volatile("" : : "r"(block) : "memory"); }
+
+// Blocks above the allocator's per-thread caches: each takes the arena's lock.
+constexpr std::size_t kArenaBlockBytes = 64 * 1024;
+
+// With one allocator arena, a thread stopped inside the allocator would
+// keep its lock, and every other thread's next allocation would wait for
+// good: the stop waits until the thread is out of the system's libraries.
+// In a child process, since the arena limit is the process's; a round that
+// hangs is ended by the alarm.
+TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer brings an allocator of its own and hands a signal
+  // to its handler only from its own code: not the process this is about.
+  GTEST_SKIP() << "the system's allocator is the thread sanitizer's";
+#endif
+  const int result = RunInChild([] {
+    mallopt(M_ARENA_MAX, 1);
+    alarm(20);
+    for (int round = 0; round < 8; ++round) {
+      static std::atomic<bool> running;
+      running = false;
+      auto thread = SystemThread::Create(
+          [] {
+            running = true;
+            for (;;) {
+              void* block = std::malloc(kArenaBlockBytes);
+              Touch(block);
+              std::free(block);
+            }
+            return 0u;
+          },
+          false, kThreadPriorityNormal);
+      while (!running) std::this_thread::sleep_for(1ms);
+      if (thread->Terminate(1) != TerminateOutcome::kParked) return 10 + round;
+      for (int i = 0; i < 100; ++i) {
+        void* block = std::malloc(kArenaBlockBytes);
+        Touch(block);
+        std::free(block);
+      }
+    }
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+// Code of the process's own (a library's export, with its locks) is no place
+// to stop at: the thread is stopped as it leaves it, with the lock it took
+// there given back.
+TEST(SystemThreadTest, TerminateStopsAThreadAtTheEdgeOfTheProcesssOwnCode) {
+  auto& lock = *new std::mutex;  // kept: the parked thread's frames point at it
+  std::atomic<bool> running{false};
+  auto thread = SystemThread::Create(
+      [&] {
+        for (;;) {
+          const ThreadParkZone library(false);
+          const std::lock_guard held(lock);
+          running = true;
+          const auto until = std::chrono::steady_clock::now() + 200us;
+          while (std::chrono::steady_clock::now() < until) {
+          }
+        }
+        return 0u;
+      },
+      false, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  while (!running) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(thread->Terminate(1), TerminateOutcome::kParked);
+  ASSERT_TRUE(lock.try_lock());
+  lock.unlock();
+}
+
+// A thread that blocks the termination's signal and never blocks itself
+// cannot be stopped: it is abandoned within the wait, not waited for, and
+// stops at the first edge of a zone it comes to, leaving the process's own
+// code or entering it, before it runs a further step there.
+TEST(SystemThreadTest, AThreadThatCannotBeStoppedIsAbandonedAndStopsAtTheNextEdge) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer takes every signal itself, also one its thread
+  // blocks, and hands it on by rules of its own.
+  GTEST_SKIP() << "signal masks are the thread sanitizer's";
+#endif
+  const struct {
+    const char* edge;
+    bool spins_in_library;
+  } cases[] = {{"leaving the process's own code", true}, {"entering the process's own code", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edge);
+    static std::atomic<bool> release;
+    static std::atomic<uint64_t> spins;
+    static std::atomic<bool> went_on;
+    release = false;
+    spins = 0;
+    went_on = false;
+    const auto spin = [] {
+      while (!release) spins.fetch_add(1, std::memory_order_relaxed);
+    };
+    auto thread = SystemThread::Create(
+        [spin, in_library = c.spins_in_library] {
+          sigset_t all;
+          sigfillset(&all);
+          pthread_sigmask(SIG_BLOCK, &all, nullptr);
+          if (in_library) {
+            {
+              const ThreadParkZone library(false);
+              spin();
+            }
+            went_on = true;
+          } else {
+            spin();
+            const ThreadParkZone library(false);
+            went_on = true;
+          }
+          return 0u;
+        },
+        false, kThreadPriorityNormal);
+    ASSERT_TRUE(thread);
+    while (spins == 0) std::this_thread::sleep_for(1ms);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(thread->Terminate(1), TerminateOutcome::kAbandoned);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+    // It runs on: on a loaded host it may wait for a core a while.
+    const uint64_t after = spins.load();
+    for (const auto until = std::chrono::steady_clock::now() + 5s;
+         spins.load() == after && std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GT(spins.load(), after);
+    EXPECT_FALSE(thread->Wait(0));
+    release = true;
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(went_on);
+    EXPECT_FALSE(thread->Wait(0));
+    EXPECT_EQ(thread->Terminate(1), TerminateOutcome::kNotRunning);
+  }
+}
+
+// A parked thread blocks every signal: a signal sent to the process finds
+// another thread for its handler, never the parked one, which touches
+// nothing any more. While this thread blocks the signal too, the parked one
+// is the only other taker in a test's own process.
+TEST(SystemThreadTest, AParkedThreadTakesNoSignal) {
+  static std::atomic<bool> running{false};
+  static std::atomic<uint32_t> handled_on{0};
+  static std::atomic<uint64_t> spins{0};
+  static std::atomic<uint32_t> parked_id{0};
+  auto thread = SystemThread::Create(
+      [] {
+        parked_id = CurrentThreadId();
+        running = true;
+        for (;;) spins.fetch_add(1, std::memory_order_relaxed);
+        return 0u;
+      },
+      false, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  while (!running) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(thread->Terminate(1), TerminateOutcome::kParked);
+  struct sigaction action{};
+  struct sigaction previous{};
+  action.sa_handler = [](int) { handled_on = CurrentThreadId(); };
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, &previous);
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
+  kill(getpid(), SIGUSR1);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_NE(handled_on.load(), parked_id.load());
+  pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
+  for (int i = 0; i < 5000 && handled_on == 0; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_NE(handled_on.load(), 0u);
+  EXPECT_NE(handled_on.load(), parked_id.load());
+  sigaction(SIGUSR1, &previous, nullptr);
 }
 
 // A handler of every exception lets a termination through to the thread's
@@ -202,7 +385,7 @@ TEST(SystemThreadTest, AHandlerOfEveryExceptionPassesATerminationOnAndKeepsThrow
       },
       false, kThreadPriorityNormal);
   ASSERT_TRUE(thread);
-  TerminateOnceRunning(*thread, running);
+  TerminateOnceRunning(*thread, running, TerminateOutcome::kEnded);
   EXPECT_EQ(handled, 1);
 }
 
@@ -242,7 +425,7 @@ TEST(SystemThreadTest, AThreadKnowsItIsTerminatedUpToItsThreadLocalDestructors) 
     ASSERT_TRUE(thread);
     while (!running) std::this_thread::sleep_for(1ms);
     if (terminated) {
-      EXPECT_TRUE(thread->Terminate(9));
+      EXPECT_EQ(thread->Terminate(9), TerminateOutcome::kEnded);
     } else {
       release = true;
     }

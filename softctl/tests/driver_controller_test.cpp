@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/axis_setup.h"
+#include "base/cycle_gate.h"
 #include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "base/controller_state.h"
@@ -20,6 +23,7 @@
 #include "driver_rt_fixture.h"
 #include "files/library_files.h"
 #include "io/signal_table.h"
+#include "library/bvcust_driver.h"
 #include "platform/parallel_port.h"
 #include "platform/tests/scripted_parallel_port.h"
 #include "modes/homing/mode1_homing.h"
@@ -183,6 +187,8 @@ TEST_F(DriverControllerTest, ADriverClosedUnderTheControllerIsAnErrorNotACrash) 
   EXPECT_FALSE(tvlink::controller_state().machine_referenced);
   const auto lines = display_.log_lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error - RTModul driver closed"), 1);
+  // The zero-filled blocks' port tables are nothing to declare to a closed driver.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error - RTModul off state not declared"), 0);
   EXPECT_EQ(tv_comm_close(), 1);
 
   ASSERT_EQ(tv_comm_open(), 1);
@@ -254,6 +260,84 @@ TEST_F(DriverControllerTest, AStallOnTheSimulatedMachineStaysAWarning) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.starts_with("Warning - step output ") && line.find("us late, schedule moved on") != std::string::npos;
   }));
+}
+
+// The controller's cycle, which once held stays inside the controller (past
+// the gate) for good, as a cycle caught in an endless loop would.
+std::atomic<bool> g_stick_cycle{false};
+std::atomic<bool> g_cycle_stuck{false};
+std::atomic<uint64_t> g_stuck_spins{0};
+bool StickingCycle() {
+  if (g_stick_cycle && tvlink::cycle_gate_enter()) {
+    g_cycle_stuck = true;
+    for (;;) g_stuck_spins.fetch_add(1, std::memory_order_relaxed);
+  }
+  return tvlink::run_cycle_callback();
+}
+
+// The tray's "Close Driver" while a cycle is stuck inside the controller:
+// the close stops it where it stands, and says so; it never leaves the
+// gate, and the link's close that follows comes back all the same.
+TEST_F(DriverControllerTest, ACycleStuckInsideWhenTheDriverClosesDoesNotHoldTheLinksClose) {
+  tvlink::DriverRtModule module{StickingCycle};
+  tvlink::set_rt_module(&module);
+  ASSERT_EQ(tv_comm_open(), 1);
+  while (tv_comm_avail() != 0) tv_comm_getc();
+  Advance(100'000, module.cycle_callback_handle());
+  g_cycle_stuck = false;
+  g_stick_cycle = true;
+  std::thread ticks([&module] { Advance(20'000, module.cycle_callback_handle()); });
+  while (!g_cycle_stuck) std::this_thread::yield();
+  EXPECT_EQ(BV_closeDriver(), 0x10221000u);
+  ticks.join();
+  g_stick_cycle = false;
+  std::atomic<bool> closed{false};
+  std::thread link_close([&closed] {
+    tv_comm_close();
+    closed = true;
+  });
+  for (int i = 0; i < 10'000 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(closed) << "the link's close waits for the stuck cycle";
+  if (!closed) tvlink::cycle_gate_close_abandoned();  // lets the test end
+  link_close.join();
+  const auto lines = display_.log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error - RTModul driver closed"), 1);
+  const uint64_t spins = g_stuck_spins;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(g_stuck_spins.load(), spins);  // stopped where it stood
+  tvlink::set_rt_module(&module_);
+}
+
+// A close that does not come from the controller, with the spindle output
+// on: the tray's "Close Driver" under the running controller, or the
+// program's end without the link's close. The real port ends with every
+// output at its off level (the inverted one high), not with the bytes the
+// claim found there, which a crashed run before had left on.
+TEST_F(DriverControllerTest, AClosedUnderTheControllerLeavesItsOutputsOff) {
+  for (const bool process_end : {false, true}) {
+    platform::ScriptedParallelPort::Reset();
+    platform::ScriptedParallelPort::state().control = 0x01;  // both outputs on from a crashed run
+    platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+    setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+    ASSERT_EQ(tv_comm_open(), 1);
+    while (tv_comm_avail() != 0) tv_comm_getc();  // the note on the real-time priority
+    Advance(1'000'000, module_.cycle_callback_handle());
+    ASSERT_EQ(tvlink::define_output(5, kStepPort + 2, 0, false), 0);
+    ASSERT_EQ(tvlink::define_output(6, kStepPort + 2, 3, true), 0);
+    ASSERT_EQ(Command("@Q5,1\r"), "\r");
+    ASSERT_EQ(Command("@Q6,1\r"), "\r");
+    // What the toggle callback writes once its quiet start is over.
+    platform::ScriptedParallelPort::state().control = 0x01;
+    if (process_end) {
+      vemrel::BvcustDriver::destroyInstance();
+    } else {
+      EXPECT_EQ(BV_closeDriver(), 0u);
+    }
+    EXPECT_EQ(platform::ScriptedParallelPort::state().control.load() & 0x09, 0x08) << process_end;
+    tv_comm_close();
+    unsetenv("TORVIK_PARPORT");
+    platform::SetParallelPortOpener(nullptr);
+  }
 }
 
 // The link closed while the cycle thread works through lines and a move,

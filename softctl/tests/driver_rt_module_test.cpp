@@ -144,6 +144,46 @@ TEST_F(DriverRtModuleTest, AStepTickThatDoesNotEndIsRemovedWithALogLineNamingIt)
   EXPECT_EQ(OpenDevices(), 0u);
 }
 
+// A cycle that stays inside for 30 ms once it is held, well within the
+// close's 100 ms for a callback's thread to end.
+std::atomic<bool> g_hold_cycle{false};
+std::atomic<bool> g_cycle_inside{false};
+std::atomic<bool> g_cycle_left{false};
+bool HeldCycle() {
+  if (g_hold_cycle.exchange(false)) {
+    g_cycle_inside = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    g_cycle_left = true;
+  }
+  return true;
+}
+
+// The driver's last close from outside (the tray's "Close Driver") while a
+// cycle runs: the host learns of the loss, and frees what the cycle uses,
+// only once that cycle has left the controller.
+TEST_F(DriverRtModuleTest, TheDriversLossShowsOnlyOnceTheLastCycleHasLeft) {
+  tvlink::DriverRtModule module{HeldCycle};
+  ASSERT_EQ(module.start({}).driver_error, 0);
+  const uint32_t cycle = module.cycle_callback_handle();
+  g_cycle_inside = false;
+  g_cycle_left = false;
+  g_hold_cycle = true;
+  std::thread ticks([cycle] { Advance(20000, cycle); });
+  while (!g_cycle_inside) std::this_thread::yield();
+  std::thread tray([] { EXPECT_EQ(BV_closeDriver(), 0u); });
+  bool lost_while_inside = false;
+  uint32_t lost = 0;
+  while (lost == 0) {
+    lost = module.driver_lost();
+    if (lost != 0 && !g_cycle_left) lost_while_inside = true;
+  }
+  tray.join();
+  ticks.join();
+  EXPECT_FALSE(lost_while_inside) << std::hex << lost;
+  EXPECT_EQ(OpenDevices(), 0u);
+  module.stop();  // the module let go of everything: nothing to release
+}
+
 std::string RefusingProbe() { return "refused for the test"; }
 
 // A real port: without real-time scheduling the start says so in the log

@@ -1,6 +1,8 @@
 // Logical signals: definitions, port slots, states, debouncing and edges.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/controller_params.h"
 #include "base/time_base.h"
 #include "controller_fixture.h"
@@ -54,6 +56,31 @@ TEST_F(TvlinkSignalTableTest, OutputsWithAndWithoutPortBit) {
   EXPECT_EQ(tvlink::step_memory()->output_values[0], 0x04);
   EXPECT_EQ(tvlink::toggle_memory()->output_shadow[0], 0x04);
   EXPECT_EQ(tvlink::step_memory()->output_ports[0], 0x378);
+}
+
+// The module learns the off state of every output port, with each output
+// at its inactive level (an inverted one high), whether it is on or not,
+// and anew whenever a definition changes; it is what the controller's own
+// switch-off writes.
+TEST_F(TvlinkSignalTableTest, TheOutputsOffStateIsDeclaredPerPort) {
+  Open();
+  ASSERT_EQ(tvlink::define_output(7, 0x378, 2, false), 0);
+  ASSERT_EQ(tvlink::define_output(8, 0x378, 7, true), 0);
+  ASSERT_EQ(tvlink::define_output(219, 0x37A, 0, false), 0);  // the charge pump
+  ASSERT_EQ(tvlink::define_output(9, 0x37A, 3, true), 0);
+  tvlink::output_set(7);
+  tvlink::output_set(9);
+  Cycle();
+  using Off = std::vector<tvlink::OutputOffByte>;
+  EXPECT_EQ(module_.declared_off_state(), (Off{{0x378, 0x80}, {0x37A, 0x08}}));
+  ASSERT_EQ(tvlink::define_output(10, 0x278, 1, true), 0);
+  EXPECT_EQ(module_.declared_off_state(), (Off{{0x378, 0x80}, {0x37A, 0x08}, {0x278, 0x02}}));
+  ASSERT_EQ(tvlink::define_output(8, 0, 0, false), 0);  // no longer an output of 378h
+  tvlink::all_outputs_off();
+  tvlink::write_outputs();
+  EXPECT_EQ(module_.declared_off_state()[0].value, tvlink::step_memory()->output_values[0]);
+  EXPECT_EQ(module_.declared_off_state()[1].value, tvlink::step_memory()->output_values[1]);
+  EXPECT_EQ(module_.declared_off_state()[2].value, tvlink::step_memory()->output_values[2]);
 }
 
 TEST_F(TvlinkSignalTableTest, SignalOutputsFollowTheBitsOfTheValue) {

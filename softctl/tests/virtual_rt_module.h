@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "base/rt_module.h"
 #include "steps/step_memory.h"
@@ -44,6 +45,13 @@ class VirtualRtModule final : public tvlink::RtModule {
   // ran; writes while it is stopped reach no port and are not kept.
   const std::map<uint32_t, uint8_t>& written_ports() const { return written_ports_; }
 
+  // The off state the controller declared last.
+  const std::vector<tvlink::OutputOffByte>& declared_off_state() const { return declared_off_state_; }
+  bool declare_outputs_off(const tvlink::OutputOffByte* bytes, int count) override {
+    declared_off_state_.assign(bytes, bytes + count);
+    return true;
+  }
+
   tvlink::RtStartResult start(const tvlink::RtStartSettings& settings) override;
   bool write_port(uint32_t port, uint8_t value) override;
   void stop() override;
@@ -74,6 +82,7 @@ class VirtualRtModule final : public tvlink::RtModule {
   std::unique_ptr<tvlink::StepMemory> step_;
   std::unique_ptr<tvlink::ToggleMemory> toggle_;
   std::map<uint32_t, uint8_t> written_ports_;
+  std::vector<tvlink::OutputOffByte> declared_off_state_;
   std::unique_ptr<tvlink::StepMemory> step_at_stop_;
   std::unique_ptr<tvlink::ToggleMemory> toggle_at_stop_;
   std::atomic<bool> stop_thread_{false};

@@ -70,8 +70,17 @@ class Thread {
   // Ends the thread (exit code kThreadTerminated, state kTerminated) at its
   // next cancellation point, any blocking call, unwinding its frames, and
   // waits for that; a thread that never blocks is ended where it is. The
-  // thread's registry entry is removed here, once it has ended.
+  // thread's registry entry is removed here, once it has ended. Returns
+  // within about a second: a thread that cannot be stopped (it blocks the
+  // termination, platform::SystemThread::Terminate) is abandoned, and its
+  // owner must keep this object for good, since its routine may still run
+  // on it; nothing waits for it any more.
   void terminate();
+  // Terminated, but could not be stopped: it runs on.
+  bool abandoned() const { return abandoned_; }
+  // Terminated where it stood, without unwinding: what its frames held
+  // (a lock its routine took) stays taken.
+  bool stoppedWhereItStood() const { return stopped_where_it_stood_; }
   int getPriority() const;
   void setPriority(int priority);
   // Forgets the handle, state and stop flag of a thread that does not run
@@ -113,6 +122,8 @@ class Thread {
   std::atomic<std::uint32_t> state_{kCreated};
   std::atomic<bool> stop_flag_{false};
   std::atomic<bool> keep_handle_{false};
+  std::atomic<bool> abandoned_{false};
+  std::atomic<bool> stopped_where_it_stood_{false};
   std::uint32_t default_timeout_ = kDefaultTimeout;
   String name_;
 };

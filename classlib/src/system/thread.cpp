@@ -32,6 +32,7 @@ Thread::Thread() = default;
 Thread::~Thread() { stop(default_timeout_); }
 
 void Thread::awaitRoutineEnd() {
+  if (abandoned_) return;
   if (routine_thread_ != nullptr && routine_thread_->Id() != platform::CurrentThreadId()) {
     routine_thread_->Wait(platform::kInfiniteWait);
   }
@@ -49,7 +50,7 @@ void Thread::setHandle(std::shared_ptr<platform::SystemThread> handle) {
 
 ErrorCode Thread::start(const char* name) {
   const std::uint32_t current = state_;
-  if (current == kRunning || current == kSuspended) return kThreadAlreadyRunning;
+  if (current == kRunning || current == kSuspended || abandoned_) return kThreadAlreadyRunning;
   awaitRoutineEnd();  // a thread that ended may still be closing
   name_ = name != nullptr ? name : "";
   state_ = kCreated;
@@ -66,7 +67,10 @@ ErrorCode Thread::start(const char* name) {
   return 0;
 }
 
+// The bookkeeping around run is the library's: a termination does not stop
+// the thread inside it, only inside run.
 std::uint32_t Thread::threadStartRoutine(Thread* thread) {
+  const platform::ThreadParkZone bookkeeping(false);
   if (!detail::threadRegistrationByLibrary()) registerThread();
   // A terminated thread unwinds from wherever it was cancelled and never
   // comes back here: its state and its registry entry are the terminator's.
@@ -82,7 +86,10 @@ void Thread::runGuarded() {
   std::uint32_t result = 0;
   std::optional<platform::ProcessorFault> fault;
   try {
-    fault = platform::RunGuarded([&] { result = run(); });
+    fault = platform::RunGuarded([&] {
+      const platform::ThreadParkZone routine(true);
+      result = run();
+    });
   } catch (...) {
     platform::RethrowThreadTermination();  // a terminate: the thread must unwind to its end
     // An exception that leaves run ends the thread as a processor exception does.
@@ -189,9 +196,18 @@ void Thread::resume() {
 
 void Thread::terminate() {
   const auto system_thread = handle();
-  if (system_thread == nullptr || !system_thread->Terminate(kThreadTerminated)) return;
-  system_thread->Wait(platform::kInfiniteWait);
-  forgetThread(system_thread->Id());
+  if (system_thread == nullptr) return;
+  const platform::TerminateOutcome outcome = system_thread->Terminate(kThreadTerminated);
+  if (outcome == platform::TerminateOutcome::kNotRunning) return;
+  // An abandoned thread may still use its registry entry and this object:
+  // neither is waited for nor taken from under it.
+  if (outcome == platform::TerminateOutcome::kAbandoned) {
+    abandoned_ = true;
+  } else {
+    stopped_where_it_stood_ = outcome == platform::TerminateOutcome::kParked;
+    system_thread->Wait(platform::kInfiniteWait);
+    forgetThread(system_thread->Id());
+  }
   exit_code_ = kThreadTerminated;
   state_ = kTerminated;
 }

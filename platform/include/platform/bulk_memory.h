@@ -23,6 +23,12 @@ void* AllocatePages(std::size_t bytes, PageAccess access, std::uintptr_t at = 0)
 // Gives back pages that AllocatePages returned, with the same size.
 bool FreePages(void* base, std::size_t bytes);
 
+// True when every byte of [address, address + bytes) lies in pages of this
+// process mapped for that access (kReadWrite: writable), as VirtualQuery
+// would tell: a copy can be checked whole before it writes its first byte.
+// No bytes: true.
+bool PagesAllow(std::uintptr_t address, std::size_t bytes, PageAccess access);
+
 // Size and alignment of a block: one large page, 2 MiB.
 inline constexpr std::size_t kBulkBlockBytes = std::size_t{2} << 20;
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -21,6 +22,12 @@ class ParallelPort {
   // (a port that was unplugged or whose device went away).
   virtual int WriteData(uint8_t value) = 0;
   virtual int WriteControl(uint8_t value) = 0;
+  // The bytes the data and control registers get if the process dies of a
+  // signal while it holds the port (a crash, an abort, a kill it could
+  // catch: fatal_end.h), so that no output stays on that nobody can put off
+  // any more; a register without one stays as it is. Replaces the bytes
+  // set before; the port's release forgets them.
+  virtual void SetBytesAtFatalEnd(std::optional<uint8_t> data, std::optional<uint8_t> control) = 0;
 };
 
 // Opens the device and claims the port for this process alone (it is

@@ -21,6 +21,17 @@ inline constexpr int kThreadPriorityNormal = 0;
 inline constexpr int kThreadPriorityHighest = 2;
 inline constexpr int kThreadPriorityTimeCritical = 15;
 
+// What Terminate did.
+enum class TerminateOutcome {
+  kNotRunning,  // the thread had ended, or its termination had begun already
+  kEnded,       // ended at a cancellation point, its frames unwound
+  kParked,      // stopped for good where it stood; counts as ended
+  // Could not be stopped within the wait (it blocks the termination signal,
+  // or never leaves the places where it may not stop): it runs on, and its
+  // end is nobody's to wait for. It stops at the first place it may.
+  kAbandoned,
+};
+
 class SystemThread {
  public:
   // The routine's result is the thread's exit code.
@@ -50,11 +61,14 @@ class SystemThread {
   // output), its frames unwound (pthread_cancel); a suspended thread first
   // resumes. One that reaches no cancellation point within 20 ms (a loop
   // that never blocks) is stopped for good where it is and counts as ended
-  // once stopped (within 1 s): none of its frames runs any clean-up, as on
-  // Windows, so it keeps its stack, the memory its frames hold and any lock
-  // it holds (a lock held then stays taken; one held inside the memory
-  // allocator blocks its other users). False when it has ended already.
-  bool Terminate(uint32_t exit_code);
+  // once stopped: none of its frames runs any clean-up, as on Windows, so
+  // it keeps its stack, the memory its frames hold and any lock its own
+  // code took (that lock stays taken). It is stopped only where it holds
+  // nothing the process needs: inside its routine (ThreadParkZone), never
+  // inside the system's libraries (the memory allocator's lock among what
+  // they hold); elsewhere it is asked again as it moves on, at the latest
+  // as it crosses into or out of a zone. Returns within about 1 s.
+  TerminateOutcome Terminate(uint32_t exit_code);
   int Priority() const;
   // Best effort on the host: the thread's nice value follows the priority
   // as far as the system allows; Priority() reports what was set.
@@ -76,6 +90,24 @@ uint32_t OpenThreadHandle(std::shared_ptr<SystemThread> thread);
 std::shared_ptr<SystemThread> ThreadFromHandle(uint32_t handle);
 // CloseHandle: false (kErrorInvalidHandle) for a value that is not open.
 bool CloseThreadHandle(uint32_t handle);
+
+// Marks, for as long as it lives, whether the calling thread may be stopped
+// where it stands by a termination (SystemThread::Terminate): parkable, it
+// runs code whose stop leaves nothing of the process's taken (a caller's
+// routine); not parkable, code of the process's own (a library's exports,
+// the bookkeeping of its threads). A SystemThread's routine runs in a
+// parkable zone; any other code is not parkable. A thread whose stop is
+// pending stops as it crosses the zone's edge, in or out.
+class ThreadParkZone {
+ public:
+  explicit ThreadParkZone(bool parkable);
+  ~ThreadParkZone();
+  ThreadParkZone(const ThreadParkZone&) = delete;
+  ThreadParkZone& operator=(const ThreadParkZone&) = delete;
+
+ private:
+  bool outer_;
+};
 
 // For the first statement of a catch (...) that ends what it catches: a
 // terminated thread's unwind (Terminate's cancellation) is no exception of

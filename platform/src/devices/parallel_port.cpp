@@ -1,5 +1,6 @@
 // Parallel ports on Linux ppdev: the port is claimed exclusively and each
-// register access is one ioctl.
+// register access is one ioctl; the bytes for a fatal end are written by
+// the fatal end's handler.
 #include "platform/parallel_port.h"
 
 #include <fcntl.h>
@@ -11,6 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "platform/fatal_end.h"
 
 namespace platform {
 namespace {
@@ -19,6 +23,7 @@ class PpdevPort final : public ParallelPort {
  public:
   explicit PpdevPort(int fd) : fd_(fd) {}
   ~PpdevPort() override {
+    RemoveFatalEndWrite(fatal_end_slot_);
     (void)ioctl(fd_, PPRELEASE);
     close(fd_);
   }
@@ -30,8 +35,25 @@ class PpdevPort final : public ParallelPort {
   uint8_t ReadControl() override { return read(PPRCONTROL); }
   int WriteData(uint8_t value) override { return write(PPWDATA, value); }
   int WriteControl(uint8_t value) override { return write(PPWCONTROL, value); }
+  void SetBytesAtFatalEnd(std::optional<uint8_t> data, std::optional<uint8_t> control) override {
+    fatal_data_ = data ? *data : kNoByte;
+    fatal_control_ = control ? *control : kNoByte;
+    if (fatal_end_slot_ < 0) fatal_end_slot_ = AddFatalEndWrite(&WriteAtFatalEnd, this);
+  }
 
  private:
+  static constexpr int kNoByte = -1;
+
+  // In a signal's handler: ioctl only.
+  static void WriteAtFatalEnd(void* context) {
+    const auto* port = static_cast<const PpdevPort*>(context);
+    for (const auto& [request, byte] : {std::pair{PPWDATA, port->fatal_data_.load()},
+                                        std::pair{PPWCONTROL, port->fatal_control_.load()}}) {
+      unsigned char value = static_cast<unsigned char>(byte);
+      if (byte != kNoByte) (void)ioctl(port->fd_, request, &value);
+    }
+  }
+
   // A port that stopped answering reads as an empty bus.
   uint8_t read(unsigned long request) {
     unsigned char value = 0xFF;
@@ -44,6 +66,9 @@ class PpdevPort final : public ParallelPort {
   }
 
   int fd_;
+  std::atomic<int> fatal_data_{kNoByte};
+  std::atomic<int> fatal_control_{kNoByte};
+  int fatal_end_slot_ = -1;
 };
 
 std::string Reason(const std::string& devicePath, const char* step, int error) {

@@ -7,6 +7,9 @@
 #include <csignal>
 #include <mutex>
 
+#include "platform/fatal_end.h"
+#include "process/fault_handler.h"
+
 namespace platform {
 namespace {
 
@@ -50,7 +53,9 @@ void PassOn(int signal_number, siginfo_t* info, void* context) {
     return;
   }
   // The default action: a fault recurs when the instruction runs again on
-  // return; a signal sent by someone is raised again.
+  // return; a signal sent by someone is raised again. The process ends:
+  // its last writes go first (fatal_end.h).
+  RunFatalEndWrites();
   signal(signal_number, SIG_DFL);
   if (info->si_code <= 0) raise(signal_number);
 }
@@ -81,9 +86,17 @@ void InstallHandler() {
 
 }  // namespace
 
-std::optional<ProcessorFault> RunGuarded(const std::function<void()>& body) {
+namespace process {
+
+void EnsureFaultHandler() {
   static std::once_flag installed;
   std::call_once(installed, InstallHandler);
+}
+
+}  // namespace process
+
+std::optional<ProcessorFault> RunGuarded(const std::function<void()>& body) {
+  process::EnsureFaultHandler();
   Guard guard;
   const RestoreGuard restore;
   // Saving the signal mask lets the jump unblock the signal being handled.

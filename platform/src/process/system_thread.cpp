@@ -6,11 +6,16 @@
 // that is terminated ends where it is: no frame of it runs any clean-up. An
 // unwind started there instead could land in a frame with something to
 // destroy between two calls, which the C++ runtime answers with
-// std::terminate. Every thread is detached at once: its end is seen through
-// State.
+// std::terminate. The park waits for a place where the thread holds nothing
+// the process needs: a parkable zone (the routine's own code), and not
+// inside the system's libraries, whose locks (the memory allocator's) the
+// rest of the process would wait on for ever. Every thread is detached at
+// once: its end is seen through State.
 #include "platform/system_thread.h"
 
+#include <link.h>
 #include <pthread.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,8 +23,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -54,6 +61,10 @@ struct SystemThread::State {
   // Parked for good by the termination signal: the thread touches nothing
   // any more, and its terminator records its end.
   std::atomic<bool> parked_for_good{false};
+  // Set once the cancellation's grace has passed: the thread is to park at
+  // the first place it may. The handler counts the visits that found none.
+  std::atomic<bool> park_requested{false};
+  std::atomic<uint32_t> park_deferrals{0};
   std::atomic<uint32_t> exit_code{kStillActive};
   pid_t thread_id = 0;  // under mutex
   // Under mutex: every handle is gone while the thread runs; the thread
@@ -68,6 +79,8 @@ namespace {
 thread_local SystemThread::State* t_state = nullptr;
 thread_local bool t_terminated = false;
 thread_local int t_priority = kThreadPriorityNormal;
+// Inside a parkable zone (ThreadParkZone).
+thread_local bool t_parkable = false;
 
 int SuspendSignal() { return SIGRTMIN + 4; }
 int TerminateSignal() { return SIGRTMIN + 5; }
@@ -76,7 +89,8 @@ int TerminateSignal() { return SIGRTMIN + 5; }
 // it is cancelled where it is.
 constexpr auto kCancellationPointGrace = std::chrono::milliseconds(20);
 // How long Terminate waits for the termination signal's handler to park the
-// thread. Only a thread that blocks the signal takes longer; it goes on.
+// thread; one not parked by then (it blocks the signal, or never comes to a
+// place where it may stop) is abandoned.
 constexpr auto kParkWait = std::chrono::seconds(1);
 
 // A thread cancelled inside a blocking call unwinds where the thread
@@ -111,6 +125,86 @@ struct ReleaseState {
   }
 };
 
+// The executable code of the system's libraries, whose locks the rest of the
+// process shares: the C library (the memory allocator), the loader, the C++
+// and unwinder runtimes, a sanitizer's runtime (its allocator). Found once,
+// before the first termination signal; read by its handler.
+struct CodeRange {
+  uintptr_t begin;
+  uintptr_t end;
+};
+constexpr int kMaxSystemCodeRanges = 32;
+CodeRange g_system_code[kMaxSystemCodeRanges];
+std::atomic<int> g_system_code_count{0};
+
+bool IsSystemLibrary(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  const std::string_view name(slash != nullptr ? slash + 1 : path);
+  for (const std::string_view prefix : {"libc.so", "ld-linux", "ld64.so", "libstdc++.so", "libgcc_s.so", "libtsan.so",
+                                        "libasan.so", "libubsan.so", "liblsan.so", "libpthread.so"}) {
+    if (name.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+void FindSystemCode() {
+  int count = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        int& found = *static_cast<int*>(data);
+        if (info->dlpi_name == nullptr || !IsSystemLibrary(info->dlpi_name)) return 0;
+        for (int i = 0; i < info->dlpi_phnum && found < kMaxSystemCodeRanges; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
+          const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+          g_system_code[found++] = {begin, begin + segment.p_memsz};
+        }
+        return 0;
+      },
+      &count);
+  g_system_code_count.store(count, std::memory_order_release);
+}
+
+bool InSystemCode(uintptr_t address) {
+  const int count = g_system_code_count.load(std::memory_order_acquire);
+  for (int i = 0; i < count; ++i) {
+    if (address >= g_system_code[i].begin && address < g_system_code[i].end) return true;
+  }
+  return false;
+}
+
+// Where the signal interrupted the thread; 0 where the machine is not known.
+uintptr_t InterruptedAt([[maybe_unused]] const void* context) {
+#if defined(__x86_64__)
+  return static_cast<uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return static_cast<uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.pc);
+#else
+  return 0;
+#endif
+}
+
+// The thread never returns from here: with every signal blocked and its
+// cancellation off, it waits for the process's end. It keeps its stack, what
+// its frames hold (memory, locks) and its system thread; it runs no further
+// instruction of its own. A thread already at its end finishes instead.
+// The block is what keeps every signal's handler, and the process's signals,
+// off the parked thread.
+void ParkForGood(SystemThread::State& state) {
+  if (state.finishing.exchange(true)) return;
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+  state.parked_for_good.store(true);  // the last touch: the State is the terminator's now
+  for (;;) pause();
+}
+
+void ParkIfRequested() {
+  SystemThread::State* state = t_state;
+  if (state != nullptr && state->park_requested.load()) ParkForGood(*state);
+}
+
 // Parks the thread while its suspend count is above 0; a Resume that brings
 // it to 0 sends the signal again, which ends the sigsuspend.
 void OnSuspendSignal(int) {
@@ -128,19 +222,16 @@ void OnSuspendSignal(int) {
   errno = saved_errno;
 }
 
-// The thread never returns from here: with every signal blocked and its
-// cancellation off, it waits for the process's end. It keeps its stack, what
-// its frames hold (memory, locks) and its system thread; it runs no further
-// instruction of its own. A thread already at its end finishes instead.
-void OnTerminateSignal(int) {
+// Parks the thread where it stands when that is a place it may stop at;
+// otherwise it goes on and the terminator asks again.
+void OnTerminateSignal(int, siginfo_t*, void* context) {
   SystemThread::State* state = t_state;
-  if (state == nullptr || !state->terminating.load() || state->finishing.exchange(true)) return;
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-  state->parked_for_good.store(true);  // the last touch: the State is the terminator's now
-  for (;;) sigsuspend(&all);
+  if (state == nullptr || !state->park_requested.load()) return;
+  if (!t_parkable || InSystemCode(InterruptedAt(context))) {
+    state->park_deferrals.fetch_add(1);
+    return;
+  }
+  ParkForGood(*state);
 }
 
 void InstallSignalHandlers() {
@@ -149,7 +240,9 @@ void InstallSignalHandlers() {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SuspendSignal(), &action, nullptr);
-  action.sa_handler = OnTerminateSignal;
+  action.sa_handler = nullptr;
+  action.sa_sigaction = OnTerminateSignal;
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
   sigaction(TerminateSignal(), &action, nullptr);
 }
 
@@ -191,7 +284,10 @@ void* RunThread(void* argument) {
     state->changed.wait(lock, [&] { return state->suspend_count.load() == 0 || state->terminating; });
   }
   ApplyNice(*state, gettid());
-  if (!state->terminating) finish.code = state->routine();
+  if (!state->terminating) {
+    const ThreadParkZone routine(true);
+    finish.code = state->routine();
+  }
   return nullptr;
 }
 
@@ -288,11 +384,13 @@ bool SystemThread::Wait(uint32_t timeout_ms) {
 
 uint32_t SystemThread::ExitCode() const { return state_->exit_code; }
 
-bool SystemThread::Terminate(uint32_t exit_code) {
+TerminateOutcome SystemThread::Terminate(uint32_t exit_code) {
+  static std::once_flag system_code_found;
+  std::call_once(system_code_found, FindSystemCode);
   std::unique_lock lock(state_->mutex);
   if (state_->ended || state_->terminating) {
     SetLastError(kErrorInvalidHandle);
-    return false;
+    return TerminateOutcome::kNotRunning;
   }
   state_->terminating = true;
   state_->exit_code = exit_code;
@@ -300,21 +398,31 @@ bool SystemThread::Terminate(uint32_t exit_code) {
   state_->changed.notify_all();
   pthread_cancel(state_->thread);
   const auto ended = [&] { return state_->ended.load(); };
-  if (state_->changed.wait_for(lock, kCancellationPointGrace, ended)) return true;
+  if (state_->changed.wait_for(lock, kCancellationPointGrace, ended)) return TerminateOutcome::kEnded;
   // While ended is false under the lock the thread has not passed its end,
   // so its id is still valid for a signal.
+  state_->park_requested = true;
   pthread_kill(state_->thread, TerminateSignal());
   lock.unlock();
+  // Asked again each time the handler found no place to stop at; a thread
+  // that blocks the signal is not asked again (it stays pending).
   const auto limit = std::chrono::steady_clock::now() + kParkWait;
+  uint32_t deferrals = 0;
   while (!state_->ended && !state_->parked_for_good && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (const uint32_t now = state_->park_deferrals.load(); now != deferrals) {
+      deferrals = now;
+      lock.lock();
+      if (!state_->ended) pthread_kill(state_->thread, TerminateSignal());
+      lock.unlock();
+    }
   }
   lock.lock();
-  if (!state_->ended && state_->parked_for_good) {
-    state_->ended = true;
-    state_->changed.notify_all();
-  }
-  return true;
+  if (state_->ended) return TerminateOutcome::kEnded;
+  if (!state_->parked_for_good) return TerminateOutcome::kAbandoned;
+  state_->ended = true;
+  state_->changed.notify_all();
+  return TerminateOutcome::kParked;
 }
 
 int SystemThread::Priority() const { return state_->priority.load(); }
@@ -323,6 +431,16 @@ void SystemThread::SetPriority(int priority) {
   state_->priority = priority;
   std::lock_guard lock(state_->mutex);
   if (!state_->ended) ApplyNice(*state_, state_->thread_id);
+}
+
+ThreadParkZone::ThreadParkZone(bool parkable) : outer_(t_parkable) {
+  ParkIfRequested();
+  t_parkable = parkable;
+}
+
+ThreadParkZone::~ThreadParkZone() {
+  t_parkable = outer_;
+  ParkIfRequested();
 }
 
 void RethrowThreadTermination() {

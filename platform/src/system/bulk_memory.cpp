@@ -3,10 +3,14 @@
 // 2 MiB, marked for transparent huge pages.
 #include "platform/bulk_memory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/windows_errors.h"
 
@@ -20,7 +24,79 @@ std::size_t wholeBlocks(std::size_t bytes) {
   return (bytes + kBulkBlockBytes - 1) / kBulkBlockBytes * kBulkBlockBytes;
 }
 
+// One line of /proc/self/maps: "start-end perms ...", addresses in hex.
+struct Mapping {
+  std::uintptr_t start = 0;
+  std::uintptr_t end = 0;
+  bool readable = false;
+  bool writable = false;
+};
+
+bool ParseMapping(const char* line, Mapping& mapping) {
+  char* rest = nullptr;
+  mapping.start = std::strtoull(line, &rest, 16);
+  if (*rest != '-') return false;
+  mapping.end = std::strtoull(rest + 1, &rest, 16);
+  if (*rest != ' ' || rest[1] == '\0' || rest[2] == '\0') return false;
+  mapping.readable = rest[1] == 'r';
+  mapping.writable = rest[2] == 'w';
+  return true;
+}
+
 }  // namespace
+
+// The mappings come in ascending order; the range is walked from its start,
+// each mapping taking its part, until a gap or a page without the access.
+// Read without allocating (kernel-mode routines call the memory copy); only
+// the start of a line is looked at, the rest of a long one is skipped.
+bool PagesAllow(std::uintptr_t address, std::size_t bytes, PageAccess access) {
+  if (bytes == 0) return true;
+  if (address > UINTPTR_MAX - bytes) return false;
+  std::uintptr_t from = address;
+  const std::uintptr_t to = address + bytes;
+  const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  enum class Outcome { kOpen, kAllowed, kRefused } outcome = Outcome::kOpen;
+  const auto take = [&](const char* line) {
+    Mapping mapping;
+    if (!ParseMapping(line, mapping) || mapping.end <= from) return;
+    const bool permitted = access == PageAccess::kReadWrite ? mapping.writable : mapping.readable;
+    if (mapping.start > from || !permitted) {
+      outcome = Outcome::kRefused;
+      return;
+    }
+    from = mapping.end;
+    if (from >= to) outcome = Outcome::kAllowed;
+  };
+  char buffer[1024];
+  std::size_t held = 0;
+  bool skipping = false;  // the rest of a line already taken
+  while (outcome == Outcome::kOpen) {
+    const ssize_t got = read(fd, buffer + held, sizeof buffer - 1 - held);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    held += static_cast<std::size_t>(got);
+    buffer[held] = '\0';
+    char* line = buffer;
+    while (outcome == Outcome::kOpen) {
+      char* end = std::strchr(line, '\n');
+      if (end == nullptr) break;
+      *end = '\0';
+      if (!skipping) take(line);
+      skipping = false;
+      line = end + 1;
+    }
+    held = static_cast<std::size_t>(buffer + held - line);
+    std::memmove(buffer, line, held);
+    if (held == sizeof buffer - 1 && outcome == Outcome::kOpen) {
+      if (!skipping) take(buffer);
+      skipping = true;
+      held = 0;
+    }
+  }
+  close(fd);
+  return outcome == Outcome::kAllowed;
+}
 
 void* AllocatePages(std::size_t bytes, PageAccess access, std::uintptr_t at) {
   if (bytes == 0 || at % kPageBytes != 0) {

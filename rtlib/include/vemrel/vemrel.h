@@ -27,6 +27,36 @@ BV_API BvErrorCode BV_resetProcess(uint32_t processId);
    a real parallel port carries the ports (a machine's motors follow the
    steps), 0 on the simulated machine. */
 #define BV_CONFIG_REAL_PORT 1
+/* BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state): the bytes
+   that put the caller's outputs in their off state, one per port. The
+   driver's last close writes them, in order, before it gives the ports up,
+   also a close the program did not prepare (the tray's "Close Driver", the
+   program's end without its close); without a declaration it writes
+   nothing, and the ports stay as the program left them. A declaration
+   replaces the one before; count 0 withdraws it; more than
+   BV_OFF_STATE_PORTS bytes are the data argument's error. */
+#define BV_CONFIG_OFF_STATE 2
+#define BV_OFF_STATE_PORTS 16
+typedef struct BvPortByte {
+  uint16_t port;
+  uint8_t value;
+  uint8_t reserved;
+} BvPortByte;
+typedef struct BvOffState {
+  uint32_t count;
+  BvPortByte bytes[BV_OFF_STATE_PORTS];
+} BvOffState;
+/* BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim): claims
+   the machine behind the ports for this process alone, as a real port is
+   claimed: the machine of this Windows system, whose step blocks every
+   program of that system shares. The claim holds until the driver's last
+   close or the process's end, however it ends; claiming it again is done.
+   While another process holds it the claim is refused with 0x10190000 and
+   claim.holder names that process ("pid 1234 (torvik)"). */
+#define BV_CONFIG_CLAIM_MACHINE 3
+typedef struct BvMachineClaim {
+  char holder[96];
+} BvMachineClaim;
 BV_API BvErrorCode BV_getDriverConfig(const char* pManager, int32_t type, void* pData);
 BV_API BvErrorCode BV_setDriverConfig(const char* pManager, int32_t type, void* pData);
 /* Reports the error and throws the library's exception; does not return. */

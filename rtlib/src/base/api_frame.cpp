@@ -55,6 +55,7 @@ PostedTrace postedTrace() {
 }
 
 ErrorCode guardedCall(const char* function, const char* source, int line, const std::function<ErrorCode()>& body) {
+  const platform::ThreadParkZone library(false);
   attachCallingThread();
   ErrorCode result = 0;
   std::optional<platform::ProcessorFault> fault;
@@ -79,6 +80,7 @@ ErrorCode guardedCall(const char* function, const char* source, int line, const 
 
 ErrorCode errorCheckedCall(const char* source, int line, const std::function<ErrorCode()>& body,
                            std::function<ErrorCode(ErrorCode, const char*)> on_error) {
+  const platform::ThreadParkZone library(false);
   attachCallingThread();
   try {
     return body();

@@ -50,7 +50,9 @@ struct ThreadExitRequest {};
 // reported as "Exception caught". source and line name the export's place.
 // A thread's termination (its unwind) and ThreadExitRequest pass through.
 // A body that faults ends without unwinding its frames, so it must hold no
-// lock and no heap object where it touches the caller's memory.
+// lock and no heap object where it touches the caller's memory. A
+// termination of the calling thread never stops it inside the call (it
+// holds the library's locks), only as it leaves (platform::ThreadParkZone).
 ErrorCode guardedCall(const char* function, const char* source, int line, const std::function<ErrorCode()>& body);
 // Only the XError handler: the kernel start, stop and reset functions.
 ErrorCode errorCheckedCall(const char* source, int line, const std::function<ErrorCode()>& body,

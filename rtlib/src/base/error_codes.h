@@ -63,6 +63,7 @@ inline constexpr ErrorCode kDeviceAlreadyUsed = libraryError(0x19);
 inline constexpr ErrorCode kOutOfMemory = libraryError(0x1a);
 inline constexpr ErrorCode kDeviceNotFound = libraryError(0x1f);
 inline constexpr ErrorCode kFunctionFailed = libraryError(0x21);
+inline constexpr ErrorCode kOperationAborted = libraryError(0x22);
 inline constexpr ErrorCode kTimeout = libraryError(0x23);
 
 // BAD_PARAM for the argument at position 1 to 5.

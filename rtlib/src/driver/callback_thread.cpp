@@ -51,14 +51,18 @@ CallBackThread::~CallBackThread() {
   stop();
 }
 
+// Only inside the caller's routine may a termination stop the thread where
+// it stands; the rest of the thread's round is the library's.
 std::uint32_t CallBackThread::exec(void* context, std::uint32_t flags) {
   const bool argument_only = ((flags_ | flags) & kArgumentOnly) != 0;
+  const platform::ThreadParkZone routine(true);
   result_ = argument_only ? reinterpret_cast<ThreadRoutine>(routine_)(argument_)
                           : reinterpret_cast<CallBackRoutine>(routine_)(argument_, context);
   return result_;
 }
 
 std::uint32_t CallBackThread::run() {
+  const platform::ThreadParkZone library(false);
   started_.set();
   if ((flags_ & kTakeOverThreadLocals) != 0) takeOverThreadLocals();
   try {
@@ -106,6 +110,10 @@ std::uint32_t CallBackThread::serveCallBack() {
     } catch (...) {
       platform::RethrowThreadTermination();  // a terminate ends the thread
       result_ = kCallBackRoutineFailed;
+    }
+    if (released_) {
+      callback_ = 0;
+      return result_;
     }
   }
 }

@@ -43,6 +43,11 @@ class CallBackThread final : public KrnlThread {
   // Calls the routine (with the context unless either flags has kArgumentOnly).
   std::uint32_t exec(void* context, std::uint32_t flags);
 
+  // The driver closed under the routine now running, from this thread: the
+  // thread ends as the routine returns and asks the driver nothing more
+  // (the driver may be open again by then, for another session).
+  void releaseFromDriver() { released_ = true; }
+
   void* argument() const { return argument_; }
   std::uint32_t priority() const { return priority_; }
   KernelHandle callBack() const { return callback_; }
@@ -61,6 +66,7 @@ class CallBackThread final : public KrnlThread {
   void* argument_;
   std::uint32_t priority_;
   std::atomic<KernelHandle> callback_;
+  std::atomic<bool> released_{false};
   std::uint32_t result_ = 0;  // the last call's; read by the kernel on this thread
   ThreadLocalValues own_locals_{};
   ThreadLocalValues creator_locals_{};

@@ -144,16 +144,24 @@ ErrorCode Driver::setConfig(std::uint32_t type, void* data) {
   }
 }
 
+// A closed driver has nothing to tell; a name that is none of the known
+// ones gets no answer meant for another (the driver's item 1 is a text that
+// would overrun the word a misspelt manager's caller passes).
 ErrorCode Driver::getDriverConfig(const char* manager_name, std::uint32_t type, void* data) {
+  if ((flags_ & kDeviceOpened) == 0) return kNoDeviceOpen;
   if (Manager* manager = findManager(manager_name)) return manager->getConfig(type, data);
-  if (!containsSvc(manager_name)) return getConfig(type, data);
-  return kernelConfig(kRequestGetConfig, manager_name, type, data);
+  if (containsSvc(manager_name)) return kernelConfig(kRequestGetConfig, manager_name, type, data);
+  if (manager_name == nullptr || std::strcmp(manager_name, name_) != 0) return badParam(1);
+  return getConfig(type, data);
 }
 
+// A set by no name reaches the driver's own items (the verbose trace is
+// switched so); a name of nothing known changes nothing.
 ErrorCode Driver::setDriverConfig(const char* manager_name, std::uint32_t type, void* data) {
   if (Manager* manager = findManager(manager_name)) return manager->setConfig(type, data);
-  if (!containsSvc(manager_name)) return setConfig(type, data);
-  return kernelConfig(kRequestSetConfig, manager_name, type, data);
+  if (containsSvc(manager_name)) return kernelConfig(kRequestSetConfig, manager_name, type, data);
+  if (manager_name != nullptr && std::strcmp(manager_name, name_) != 0) return badParam(1);
+  return setConfig(type, data);
 }
 
 ErrorCode Driver::kernelConfig(std::uint32_t number, const char* manager_name, std::uint32_t type, void* data) {
@@ -164,9 +172,18 @@ ErrorCode Driver::kernelConfig(std::uint32_t number, const char* manager_name, s
   return devIoControl(request, number);
 }
 
+// Every manager is deactivated, also after one of them failed (its failure,
+// the first, is thrown at the end): a close leaves none of them active.
 void Driver::activate(bool on) {
+  std::exception_ptr deactivation_failure;
   if (!on) {
-    for (auto manager = managers_.end(); manager != managers_.begin();) (*--manager)->activate(false);
+    for (auto manager = managers_.end(); manager != managers_.begin();) {
+      try {
+        (*--manager)->activate(false);
+      } catch (const BVC::XError&) {
+        if (!deactivation_failure) deactivation_failure = std::current_exception();
+      }
+    }
   }
   if (on != isActive()) {
     KernelRequest request;
@@ -178,6 +195,7 @@ void Driver::activate(bool on) {
   }
   flags_ = on ? flags_ | kActive : flags_ & ~kActive;
   if (on) registerKernelCallables(*this, {{"BV_throwException", reinterpret_cast<void*>(&BV_throwException), 195}});
+  if (deactivation_failure) std::rethrow_exception(deactivation_failure);
 }
 
 void Driver::reset(std::uint32_t flags) {

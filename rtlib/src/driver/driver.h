@@ -56,7 +56,11 @@ class Driver : public Manager {
   virtual void open(const char* cust_num, std::uint32_t flags);
   virtual void close(bool force);
   // To the manager of that name; else to the kernel's "svc" route (a name
-  // containing "svc" in any case); else to the driver's own items.
+  // containing "svc" in any case); else to the driver's own items. A get
+  // answers kNoDeviceOpen while the device is closed, and reaches the
+  // driver's own items only by the driver's name (another name is
+  // 0x10061000): nothing is written then. A set reaches them by the
+  // driver's name or none; another name is 0x10061000.
   virtual ErrorCode getDriverConfig(const char* manager_name, std::uint32_t type, void* data);
   virtual ErrorCode setDriverConfig(const char* manager_name, std::uint32_t type, void* data);
   // Appends the manager, unless one of its name is listed (which is returned).

@@ -27,25 +27,29 @@ ErrorCode lastSystemError(ErrorCode constant) { return BVC::codeWithSystemError(
 }  // namespace
 
 DriverImp::~DriverImp() {
-  if (handle_ != 0) closeKernelDevice(handle_);
+  if (const DeviceHandle handle = handle_.exchange(0); handle != 0) closeKernelDevice(handle);
 }
 
 ErrorCode DriverImp::resetProcess(std::uint32_t) { return kFunctionNotAvailable; }
 
 ErrorCode DriverImp::openDevice(const char*, std::uint32_t) { return kFunctionNotAvailable; }
 
+// The handle goes before the device closes: a request of another thread
+// meanwhile (a host polling a callback's state while the tray closes the
+// driver) finds none, or fails on the closed device.
 ErrorCode DriverImp::closeDevice() {
-  if (handle_ == 0) return kCannotCloseKernel;
-  closeKernelDevice(handle_);
-  handle_ = 0;
+  const DeviceHandle handle = handle_.exchange(0);
+  if (handle == 0) return kCannotCloseKernel;
+  closeKernelDevice(handle);
   return 0;
 }
 
 ErrorCode DriverImp::sendKernelRequest(KernelRequest& request, std::uint32_t number) {
-  if (handle_ == 0) return kNoDeviceOpen;
+  const DeviceHandle handle = handle_.load();
+  if (handle == 0) return kNoDeviceOpen;
   const std::uint32_t code = deviceControlCode(number);
   request.words[0] = code;
-  if (kernelDeviceIoControl(handle_, code, request)) return request.status();
+  if (kernelDeviceIoControl(handle, code, request)) return request.status();
   const ErrorCode failure = lastSystemError(kDeviceIoFailed);
   BVC::reportError(failure, "Device I/O failed", "driverimp", __LINE__);
   return failure;

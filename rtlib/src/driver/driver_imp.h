@@ -5,6 +5,7 @@
 
 #include <bvc/string.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -49,7 +50,7 @@ class DriverImp {
   bool isOpen() const { return handle_ != 0; }
 
  protected:
-  DeviceHandle handle_ = 0;
+  std::atomic<DeviceHandle> handle_{0};
   Driver& owner_;
   std::uint32_t kernel_version_ = 0;
 };

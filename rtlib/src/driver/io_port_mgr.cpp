@@ -3,6 +3,10 @@
 #include "driver/io_port_mgr.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "driver/rtx_plus_mgr.h"
@@ -40,6 +44,29 @@ ErrorCode IoPortMgr::getConfig(std::uint32_t type, void* data) {
   if (data == nullptr) return badParam(2);
   *static_cast<std::uint32_t*>(data) = SimKernel::instance().realPortInUse() ? 1 : 0;
   return 0;
+}
+
+ErrorCode IoPortMgr::setConfig(std::uint32_t type, void* data) {
+  if (type != kOffStateConfig && type != kClaimMachineConfig) return badParam(1);
+  if (data == nullptr) return badParam(2);
+  if (type == kClaimMachineConfig) {
+    std::string holder;
+    const ErrorCode claimed = SimKernel::instance().claimMachine(holder);
+    if (claimed == kDeviceAlreadyUsed) {
+      BvMachineClaim claim{};
+      std::strncpy(claim.holder, holder.c_str(), sizeof claim.holder - 1);
+      std::memcpy(data, &claim, sizeof claim);
+    }
+    return claimed;
+  }
+  BvOffState state{};
+  std::memcpy(&state, data, sizeof state.count);
+  if (state.count > BV_OFF_STATE_PORTS) return badParam(2);
+  std::memcpy(state.bytes, static_cast<const char*>(data) + offsetof(BvOffState, bytes),
+              state.count * sizeof state.bytes[0]);
+  std::vector<PortByte> bytes;
+  for (std::uint32_t i = 0; i < state.count; ++i) bytes.push_back({state.bytes[i].port, state.bytes[i].value});
+  return SimKernel::instance().declareOffState(std::move(bytes)) ? 0 : kNoDeviceOpen;
 }
 
 void setDirectPortRange(bool granted, std::uint32_t base, std::uint32_t count) {

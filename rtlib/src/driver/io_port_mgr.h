@@ -43,9 +43,16 @@ class IoPortMgr final : public ManagerInstance<IoPortMgr> {
   // BV_getDriverConfig("IoPortMgr", kRealPortConfig, &word): 1 while a
   // real parallel port carries the ports, else 0.
   static constexpr std::uint32_t kRealPortConfig = BV_CONFIG_REAL_PORT;
+  // BV_setDriverConfig("IoPortMgr", kOffStateConfig, &BvOffState): the
+  // bytes the last close writes (vemrel.h).
+  static constexpr std::uint32_t kOffStateConfig = BV_CONFIG_OFF_STATE;
+  // BV_setDriverConfig("IoPortMgr", kClaimMachineConfig, &BvMachineClaim):
+  // the machine for this process alone (vemrel.h).
+  static constexpr std::uint32_t kClaimMachineConfig = BV_CONFIG_CLAIM_MACHINE;
 
   explicit IoPortMgr(Driver* driver) : ManagerInstance(driver) {}
   ErrorCode getConfig(std::uint32_t type, void* data) override;
+  ErrorCode setConfig(std::uint32_t type, void* data) override;
 
   // Registers the port functions that kernel code may call.
   void activate(bool on) override;

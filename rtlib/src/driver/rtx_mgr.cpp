@@ -23,7 +23,6 @@ namespace vemrel {
 namespace {
 
 constexpr ErrorCode kUnknownKernelFunction = 0x100a1000;
-constexpr ErrorCode kOperationAborted = libraryError(0x22);
 constexpr const char* kPrepare = "RtxMgr::prepareKernelExec";
 // The provisional base of the relocator's first layout.
 constexpr std::uint32_t kProvisionalBase = 0x1000000;

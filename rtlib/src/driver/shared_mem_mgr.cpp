@@ -9,6 +9,7 @@
 #include "driver/driver.h"
 #include "driver/link_lists.h"
 #include "driver/rtx_plus_mgr.h"
+#include "driver/thread_mgr.h"
 #include "platform/process.h"
 #include "vemrel/vemrel.h"
 
@@ -84,7 +85,11 @@ void SharedMemMgr::activate(bool on) {
       const BVC::CritSectLock lock(lock_);
       std::swap(left, blocks_);
     }
-    for (const BVC::_Link<KrnlSharedMem>& block : left) delete block.get();
+    // A routine the close abandoned may still use them: they stay mapped.
+    const ThreadMgr* threads = ThreadMgr::instanceOrNull();
+    if (threads == nullptr || !threads->routinesAbandoned()) {
+      for (const BVC::_Link<KrnlSharedMem>& block : left) delete block.get();
+    }
   } else {
     registerKernelCallables(*getDriver(), {{"BV_getSharedMem", reinterpret_cast<void*>(&BV_getSharedMem), 24}});
   }

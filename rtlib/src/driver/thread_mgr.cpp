@@ -4,6 +4,8 @@
 #include <bvc/error_report.h>
 #include <bvc/exceptions.h>
 
+#include <vector>
+
 #include "driver/driver.h"
 #include "base/registry_config.h"
 #include "driver/driver_imp.h"
@@ -79,6 +81,8 @@ void ThreadMgr::activate(bool on) {
       ring0_.waitUntilHolding();
     }
   } else {
+    std::uint32_t stopped = 0;
+    std::vector<CallBackThread*> abandoned;
     {
       const BVC::CritSectLock lock(lock_);
       for (const BVC::_Link<CallBackThread>& thread : threads_) {
@@ -87,11 +91,24 @@ void ThreadMgr::activate(bool on) {
           request.words[1] = callback;
           devIoControl(request, kRequestRemoveCallBack);
         }
-        if (!thread->wait(kThreadEndTimeout)) {
-          thread->terminate();
+        // A routine that closes the driver itself ends its thread once it
+        // returns; waiting for it here would wait for the close's own thread.
+        if (thread->threadId() == platform::CurrentThreadId()) {
+          thread->releaseFromDriver();
+          continue;
+        }
+        if (thread->wait(kThreadEndTimeout)) continue;
+        thread->terminate();
+        if (thread->abandoned()) {
+          abandoned.push_back(thread.get());
+        } else {
           retire(thread.get());
+          if (thread->stoppedWhereItStood()) ++stopped;
         }
       }
+      // Kept for good, and unlisted: nobody deletes an object its routine may
+      // still run on, nor finds it again.
+      for (CallBackThread* thread : abandoned) eraseLinks(threads_, thread);
     }
     ring3_.setPriority(platform::kThreadPriorityTimeCritical);
     ring3_.stop();
@@ -101,6 +118,16 @@ void ThreadMgr::activate(bool on) {
     ring0_.stop();
     // What ended after the cleaner's last round.
     ring3_.deleteRetired();
+    routines_abandoned_ = !abandoned.empty();
+    Manager::activate(on);
+    if (!abandoned.empty()) {
+      throw BVC::XError("A routine did not end and could not be stopped: it runs on, abandoned", kRoutineAbandoned);
+    }
+    if (stopped != 0) {
+      throw BVC::XError("A routine did not end and was stopped where it stood: what it held stays taken",
+                        kRoutineStopped);
+    }
+    return;
   }
   Manager::activate(on);
 }

@@ -23,6 +23,11 @@ inline constexpr std::uint32_t kRequestHoldForProcess = 404;
 inline constexpr std::uint32_t kRequestReleaseHold = 407;
 inline constexpr std::uint32_t kRequestRemoveCallBack = 417;
 inline constexpr std::uint32_t kMaxThreadPrio = 31;
+// The last close's word on a routine that did not end within its 100 ms:
+// stopped where it stood, what it held taken for good; or not even that
+// (it blocks the termination), running on, abandoned.
+inline constexpr ErrorCode kRoutineStopped = kOperationAborted | 0x1000;
+inline constexpr ErrorCode kRoutineAbandoned = kOperationAborted | 0x2000;
 // THREAD_PRIORITY_ABOVE_NORMAL, for real-time priorities below 15.
 inline constexpr int kThreadPriorityAboveNormal = 1;
 
@@ -76,8 +81,15 @@ class ThreadMgr final : public ManagerInstance<ThreadMgr> {
 
   // On: starts the cleaners. Off: removes the callbacks of the listed
   // threads, gives each 100 ms to end (then terminates and retires it),
-  // and stops the cleaners.
+  // and stops the cleaners; then throws kRoutineAbandoned when a thread
+  // could not be stopped (its object is kept, unlisted, for good: its
+  // routine may still run on it), else kRoutineStopped when one was stopped
+  // where it stood (one that unwound from a blocking call gave back what it
+  // held). Returns within a bounded time whatever a routine does.
   void activate(bool on) override;
+  // The last deactivation abandoned a routine that runs on: what it may
+  // use (the shared blocks) must stay.
+  bool routinesAbandoned() const { return routines_abandoned_; }
 
   // The calling thread's real-time priority; above 31 throws XError
   // 0x10061000 "ThreadMgr::setThreadPrio".
@@ -104,6 +116,7 @@ class ThreadMgr final : public ManagerInstance<ThreadMgr> {
   BVC::QuickMutex lock_;
   Ring3Cleaner ring3_;
   Ring0Cleaner ring0_;
+  bool routines_abandoned_ = false;
 };
 
 }  // namespace vemrel

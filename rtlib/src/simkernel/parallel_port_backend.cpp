@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace vemrel {
 namespace {
@@ -16,15 +17,17 @@ constexpr int kControl = 2;
 ParallelPortBackend::ParallelPortBackend(std::unique_ptr<platform::ParallelPort> port, std::uint16_t base,
                                          PortBackend& others, std::string device, FailedWrite failed_write)
     : port_(std::move(port)), base_(base), others_(others), device_(std::move(device)),
-      failed_write_(std::move(failed_write)) {
-  off_data_ = port_->ReadData();
-  off_control_ = port_->ReadControl();
-}
+      failed_write_(std::move(failed_write)) {}
 
-void ParallelPortBackend::restoreOffState() {
+void ParallelPortBackend::setOffStateAtFatalEnd(const std::vector<PortByte>& off_state) {
+  std::optional<std::uint8_t> data;
+  std::optional<std::uint8_t> control;
+  for (const PortByte& byte : off_state) {
+    if (registerOf(byte.port) == kData) data = byte.value;
+    if (registerOf(byte.port) == kControl) control = byte.value;
+  }
   const std::lock_guard lock(mutex_);
-  written(port_->WriteData(off_data_));
-  written(port_->WriteControl(off_control_));
+  port_->SetBytesAtFatalEnd(data, control);
 }
 
 int ParallelPortBackend::registerOf(std::uint16_t port) const {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/parallel_port.h"
 #include "simkernel/port_backend.h"
@@ -21,15 +22,13 @@ class ParallelPortBackend final : public PortBackend {
   // Called after each write to the port that failed, on the writing thread.
   using FailedWrite = std::function<void()>;
 
-  // Takes the port as it stands: its data and control bytes are the
-  // outputs' off state, which the release writes back.
   ParallelPortBackend(std::unique_ptr<platform::ParallelPort> port, std::uint16_t base, PortBackend& others,
                       std::string device, FailedWrite failed_write);
-  // Before the port is given back (the driver's last close): a close that
-  // came without the owner's own switch-off (the tray's "Close Driver", a
-  // program that ended) must not leave a spindle or coolant output latched
-  // on, so the bytes found at the claim go back to the port.
-  void restoreOffState();
+
+  // Of the program's declared off state, the bytes of this port's data and
+  // control registers, for the port to write should the process die of a
+  // signal before the close writes them.
+  void setOffStateAtFatalEnd(const std::vector<PortByte>& off_state);
 
   std::uint32_t read(std::uint16_t port, unsigned size) override;
   void write(std::uint16_t port, std::uint32_t value, unsigned size) override;
@@ -50,8 +49,6 @@ class ParallelPortBackend final : public PortBackend {
   const std::string device_;
   const FailedWrite failed_write_;
   bool failing_ = false;
-  std::uint8_t off_data_ = 0;
-  std::uint8_t off_control_ = 0;
 };
 
 }  // namespace vemrel

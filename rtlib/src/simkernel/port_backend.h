@@ -21,6 +21,13 @@ constexpr unsigned portWidth(std::uint32_t flags) {
 // The bits an access of width bytes carries.
 constexpr std::uint32_t portMask(unsigned width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
 
+// One byte for one port.
+struct PortByte {
+  std::uint16_t port;
+  std::uint8_t value;
+  bool operator==(const PortByte&) const = default;
+};
+
 class PortBackend {
  public:
   virtual ~PortBackend() = default;

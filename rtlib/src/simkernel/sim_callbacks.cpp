@@ -24,14 +24,8 @@ ErrorCode SimCallbacks::serve(DeviceHandle device, std::uint32_t number, KernelR
   switch (number) {
     case 416:
       return create(device, request);
-    case 417: {
-      {
-        const std::lock_guard lock(mutex_);
-        if (callbacks_.erase(static_cast<KernelHandle>(request.words[1])) == 0) return kInvalidHandle;
-      }
-      changed_.notify_all();
-      return 0;
-    }
+    case 417:
+      return remove(static_cast<KernelHandle>(request.words[1]));
     case 418:
       return waitForCall(request);
     case 419:
@@ -42,6 +36,26 @@ ErrorCode SimCallbacks::serve(DeviceHandle device, std::uint32_t number, KernelR
     default:
       return kFunctionNotAvailable;
   }
+}
+
+// A user-mode routine under way keeps its callback until it has left:
+// nothing triggers it any more, but its call state still shows the call, so
+// that no caller acts on the removal (frees what the routine uses) while
+// the routine runs. Its thread's next wait ends the callback.
+ErrorCode SimCallbacks::remove(KernelHandle handle) {
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found = callbacks_.find(handle);
+    if (found == callbacks_.end() || found->second.removed) return kInvalidHandle;
+    if (found->second.running) {
+      found->second.removed = true;
+      found->second.pending = false;
+    } else {
+      callbacks_.erase(found);
+    }
+  }
+  changed_.notify_all();
+  return 0;
 }
 
 void SimCallbacks::deviceClosed(DeviceHandle device) {
@@ -61,7 +75,7 @@ ErrorCode SimCallbacks::signal(KernelHandle handle, const void* record, std::siz
   {
     const std::lock_guard lock(mutex_);
     const auto found = callbacks_.find(handle);
-    if (found == callbacks_.end()) return kInvalidHandle;
+    if (found == callbacks_.end() || found->second.removed) return kInvalidHandle;
     if ((found->second.flags & kKernelModeFlag) == 0) {
       CallBack& callback = found->second;
       ++callback.requested;
@@ -85,7 +99,8 @@ void SimCallbacks::waitUntilIdle(KernelHandle handle, std::chrono::milliseconds 
 
 bool SimCallbacks::exists(KernelHandle handle) {
   const std::lock_guard lock(mutex_);
-  return callbacks_.contains(handle);
+  const auto found = callbacks_.find(handle);
+  return found != callbacks_.end() && !found->second.removed;
 }
 
 ErrorCode SimCallbacks::create(DeviceHandle device, KernelRequest& request) {
@@ -111,6 +126,10 @@ ErrorCode SimCallbacks::waitForCall(KernelRequest& request) {
     ++found->second.performed;
     copyFromUser(&found->second.last_result, request.words[3], sizeof found->second.last_result);
     changed_.notify_all();
+    if (found->second.removed) {
+      callbacks_.erase(found);
+      return kInvalidHandle;
+    }
   }
   changed_.wait(lock, [&] {
     found = callbacks_.find(handle);
@@ -134,7 +153,7 @@ ErrorCode SimCallbacks::trigger(std::uint32_t number, KernelRequest& request) {
   {
     const std::lock_guard lock(mutex_);
     const auto found = callbacks_.find(handle);
-    if (found == callbacks_.end()) return kInvalidHandle;
+    if (found == callbacks_.end() || found->second.removed) return kInvalidHandle;
     CallBack& callback = found->second;
     ++callback.requested;
     if ((callback.flags & kKernelModeFlag) == 0) {

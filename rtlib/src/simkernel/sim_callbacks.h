@@ -5,7 +5,8 @@
 // user-mode callback asks the caller to run the routine itself. A
 // kernel-mode callback runs at once in kernel mode on the triggering
 // thread. Removing a callback, or closing its device, ends the wait of its
-// thread with kInvalidHandle.
+// thread with kInvalidHandle; a user-mode routine under way keeps its
+// callback (call state and all, but no trigger) until it has left.
 #pragma once
 
 #include <array>
@@ -80,6 +81,7 @@ class SimCallbacks {
     std::uint32_t performed = 0;
     bool pending = false;  // a trigger the thread has not taken yet
     bool running = false;  // the thread runs the routine of a trigger
+    bool removed = false;  // removed while running: gone at the thread's next wait
     SimCallContext context{};
     std::array<std::byte, kMaxRecord> record{};  // the context of a kernel trigger
     std::size_t record_size = 0;                 // 0: the trigger's SimCallContext
@@ -88,6 +90,7 @@ class SimCallbacks {
   };
 
   ErrorCode create(DeviceHandle device, KernelRequest& request);
+  ErrorCode remove(KernelHandle handle);
   ErrorCode waitForCall(KernelRequest& request);
   ErrorCode trigger(std::uint32_t number, KernelRequest& request);
   ErrorCode callState(const KernelRequest& request);

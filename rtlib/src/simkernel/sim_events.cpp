@@ -131,6 +131,11 @@ SimEvents::EventState* SimEvents::find(KernelHandle event) {
   return found != events_.end() ? found->second.state.get() : nullptr;
 }
 
+bool SimEvents::exists(KernelHandle event) {
+  const std::lock_guard lock(mutex_);
+  return find(event) != nullptr;
+}
+
 ErrorCode SimEvents::setEvent(KernelHandle event) {
   {
     const std::lock_guard lock(mutex_);

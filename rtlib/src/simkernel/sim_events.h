@@ -39,6 +39,8 @@ class SimEvents {
   // Closes the device's events (waking their waiters), mutexes and ring.
   void deviceClosed(DeviceHandle device);
 
+  // True for the handle of an open event.
+  bool exists(KernelHandle event);
   // The kernel-mode counterparts of the exports.
   ErrorCode setEvent(KernelHandle event);
   ErrorCode resetEvent(KernelHandle event);

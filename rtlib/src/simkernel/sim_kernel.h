@@ -18,6 +18,7 @@
 
 #include "base/error_codes.h"
 #include "base/kernel_request.h"
+#include "platform/process_claim.h"
 #include "simkernel/kernel_device.h"
 #include "simkernel/parallel_port_backend.h"
 #include "simkernel/sim_callbacks.h"
@@ -63,6 +64,16 @@ class SimKernel {
   std::string portError() const;
   // A real parallel port carries the machine's ports: a motor follows the steps.
   bool realPortInUse() const;
+  // The bytes that put the program's outputs off, written as the last device
+  // closes, however it closes (vemrel.h, BV_CONFIG_OFF_STATE), and on a real
+  // port also should the process die of a signal first; replaces the
+  // declaration before. False while no device is open.
+  bool declareOffState(std::vector<PortByte> bytes);
+  // The machine behind the ports for this process alone, until the last
+  // device closes (vemrel.h, BV_CONFIG_CLAIM_MACHINE): 0 when claimed (or
+  // already), kDeviceAlreadyUsed with the holder named while another
+  // process holds it, kNoDeviceOpen while no device is open.
+  ErrorCode claimMachine(std::string& holder);
 
   // The kernel's services that kernel-mode code and tests reach directly.
   SimEvents& events() { return events_; }
@@ -125,7 +136,8 @@ class SimKernel {
   // with the reason in port_error_, when real-time scheduling was asked for
   // and the host refuses it.
   bool realTimeForPort(const std::string& driver, const std::string& device);
-  // As the last device closes: the real port is given back.
+  // As the last device closes: the declared off state goes to the ports the
+  // program used, and the real port is given back.
   void releasePorts();
   // After a close: when no device is open any more, the registrations of
   // kernel-callable functions and the blocks of kernel code go, so that the
@@ -144,6 +156,8 @@ class SimKernel {
   SimPortSpace port_space_;
   std::optional<SimMachineConfig> registry_machine_;  // the set-up the registry gave last
   std::unique_ptr<ParallelPortBackend> real_port_;
+  std::vector<PortByte> off_state_;
+  std::unique_ptr<platform::ProcessClaim> machine_claim_;
   std::string port_error_;
   PortBackend* test_ports_ = nullptr;
   std::atomic<PortBackend*> port_backend_{&port_space_};

@@ -87,13 +87,24 @@ ErrorCode SimKernelCode::runSynchronously(KernelRequest& request) {
   return 0;
 }
 
+// Both ranges are checked whole before the first byte is written: a length
+// that runs past either buffer is refused with nothing copied (found out
+// page by page, the copy would overwrite what follows the target up to the
+// first page it may not write). A pointer that reaches no memory at all is
+// named itself, a range that ends too early by its length.
 ErrorCode SimKernelCode::copy(const KernelRequest& request) {
+  const std::uintptr_t target = request.words[1];
+  const std::uintptr_t source = request.words[2];
+  const std::uintptr_t length = request.words[3];
+  if (!userRangeReadable(source, 1)) return badParam(2);
+  if (!userRangeWritable(target, 1)) return badParam(1);
+  if (!userRangeReadable(source, length) || !userRangeWritable(target, length)) return badParam(3);
   // Page by page through a buffer of the kernel's own, each side probed.
   unsigned char chunk[kPageBytes];
-  for (std::uintptr_t done = 0; done < request.words[3];) {
-    const std::size_t count = std::min<std::uintptr_t>(kPageBytes, request.words[3] - done);
-    if (!copyFromUser(chunk, request.words[2] + done, count)) return badParam(2);
-    if (!copyToUser(request.words[1] + done, chunk, count)) return badParam(1);
+  for (std::uintptr_t done = 0; done < length;) {
+    const std::size_t count = std::min<std::uintptr_t>(kPageBytes, length - done);
+    if (!copyFromUser(chunk, source + done, count)) return badParam(2);
+    if (!copyToUser(target + done, chunk, count)) return badParam(1);
     done += count;
   }
   return 0;

@@ -8,9 +8,11 @@
 // of the real-time scheduling the user asked for.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "base/registry_config.h"
 #include "platform/parallel_port.h"
+#include "platform/process_claim.h"
 #include "platform/realtime_guard.h"
 #include "platform/system_thread.h"
 #include "simkernel/sim_kernel.h"
@@ -101,17 +103,47 @@ bool SimKernel::realTimeForPort(const std::string& driver, const std::string& de
   return false;
 }
 
+// The outputs end in the off state the program declared, on the ports its
+// routines wrote (the real port, or the simulated machine's): never in the
+// state found at the claim, which a crashed run before may have left on.
+// Undeclared, the ports stay as the program left them.
 void SimKernel::releasePorts() {
   std::unique_ptr<ParallelPortBackend> released;
+  std::unique_ptr<platform::ProcessClaim> claim;
+  std::vector<PortByte> off_state;
+  PortBackend* used = nullptr;
   {
     const std::lock_guard lock(mutex_);
     if (!devices_.empty()) return;
     released = std::move(real_port_);
+    claim = std::move(machine_claim_);
+    off_state = std::exchange(off_state_, {});
+    used = port_backend_.load(std::memory_order_acquire);
     callbacks_.setKernelNote(0);
     if (test_ports_ == nullptr) port_backend_.store(&port_space_, std::memory_order_release);
   }
   // No routine writes any more (the close waited for them).
-  if (released != nullptr) released->restoreOffState();
+  for (const PortByte& byte : off_state) used->write(byte.port, byte.value, 1);
+}
+
+// One claim per Windows system (its object namespace): the step blocks of
+// its programs share their names there.
+ErrorCode SimKernel::claimMachine(std::string& holder) {
+  const std::lock_guard lock(mutex_);
+  if (devices_.empty()) return kNoDeviceOpen;
+  if (machine_claim_ != nullptr) return 0;
+  machine_claim_ = platform::ProcessClaim::Take("SimMachine", holder);
+  return machine_claim_ != nullptr ? 0 : kDeviceAlreadyUsed;
+}
+
+// A real port also gets them for a process that dies of a signal, which
+// never comes to the close.
+bool SimKernel::declareOffState(std::vector<PortByte> bytes) {
+  const std::lock_guard lock(mutex_);
+  if (devices_.empty()) return false;
+  off_state_ = std::move(bytes);
+  if (real_port_ != nullptr) real_port_->setOffStateAtFatalEnd(off_state_);
+  return true;
 }
 
 void SimKernel::setPortBackend(PortBackend* backend) {

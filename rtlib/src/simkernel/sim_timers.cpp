@@ -87,6 +87,9 @@ ErrorCode SimTimers::create(DeviceHandle device, KernelRequest& request) {
   const auto object = static_cast<KernelHandle>(request.words[3]);
   if (delay == 0) return badParam(2);
   const bool callback = callbacks_.exists(object);
+  // A timer of nothing would fire into the void, or into whatever gets the
+  // handle next.
+  if (!callback && !events_.exists(object)) return badParam(3);
   const std::lock_guard lock(mutex_);
   const KernelHandle handle = next_handle_;
   if (!copyToUser(handle_address, &handle, sizeof handle)) return badParam(1);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "platform/bulk_memory.h"
+
 namespace vemrel {
 namespace {
 
@@ -30,6 +32,14 @@ bool copyToUser(std::uintptr_t address, const void* data, std::size_t size) {
 }
 
 bool copyFromUser(void* data, std::uintptr_t address, std::size_t size) { return transfer(data, address, size, false); }
+
+bool userRangeReadable(std::uintptr_t address, std::size_t size) {
+  return address != 0 && platform::PagesAllow(address, size, platform::PageAccess::kReadOnly);
+}
+
+bool userRangeWritable(std::uintptr_t address, std::size_t size) {
+  return address != 0 && platform::PagesAllow(address, size, platform::PageAccess::kReadWrite);
+}
 
 std::optional<std::string> readUserText(std::uintptr_t address, std::size_t max_length) {
   std::string text;

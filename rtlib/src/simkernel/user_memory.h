@@ -11,6 +11,9 @@
 namespace vemrel {
 
 bool copyToUser(std::uintptr_t address, const void* data, std::size_t size);
+// The whole range may be read / written, checked without touching it.
+bool userRangeReadable(std::uintptr_t address, std::size_t size);
+bool userRangeWritable(std::uintptr_t address, std::size_t size);
 bool copyFromUser(void* data, std::uintptr_t address, std::size_t size);
 // The NUL-terminated text at address, nullopt when it cannot be read or is
 // longer than max_length.

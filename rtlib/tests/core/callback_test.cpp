@@ -18,6 +18,7 @@
 #include "platform/system_thread.h"
 #include "platform/thread_local_values.h"
 #include "platform/window_messages.h"
+#include "simkernel/port_backend.h"
 #include "simkernel/sim_callbacks.h"
 
 namespace vemrel::test {
@@ -47,6 +48,10 @@ uint32_t recordCall(void* argument, void* context) {
   ++calls.count;
   return 0x77;
 }
+
+// recordCall as a routine of the argument alone (a plain thread, or a call
+// with 0x8000).
+uint32_t recordArgumentCall(void* argument) { return recordCall(argument, nullptr); }
 
 uint32_t throwingCall(void* argument, void*) {
   ++static_cast<Calls*>(argument)->count;
@@ -112,7 +117,7 @@ TEST_F(CallBackTest, ASignalledUserCallBackRunsOnItsOwnThreadWithTheContext) {
 
 TEST_F(CallBackTest, ExecRunsAUserRoutineInTheCaller) {
   Calls calls;
-  const uint32_t handle = userCallBack(calls);
+  const uint32_t handle = userCallBack(calls, 31, 0x80, reinterpret_cast<void*>(&recordArgumentCall));
   EXPECT_EQ(BV_execCallBack(handle, nullptr, 0x8000), 0x77u);
   EXPECT_EQ(calls.thread_id, platform::CurrentThreadId());
 }
@@ -187,6 +192,29 @@ TEST_F(CallBackTest, ARemovedCallBackEndsItsThread) {
   EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));  // ended and deleted
   EXPECT_EQ(BV_removeCallBack(handle), 0x10110000u);
   EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0x10110000u);
+}
+
+// Removed while its routine runs, a user-mode callback keeps its call state
+// (the call under way) but takes no trigger, no timer; once the routine has
+// returned it is gone and its thread ends.
+TEST_F(CallBackTest, ACallBackRemovedWhileItsRoutineRunsGoesWhenTheRoutineReturns) {
+  Calls calls;
+  calls.hold = true;
+  const uint32_t handle = userCallBack(calls);
+  EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.holding.load(); }));
+  EXPECT_EQ(BV_removeCallBack(handle), 0u);
+  BvCallState state{};
+  EXPECT_EQ(BV_getCallState(handle, &state), 0u);
+  EXPECT_EQ(state.state, 1u);
+  EXPECT_EQ(BV_signalObject(handle, nullptr, 0), 0x10110000u);
+  uint32_t timer = 0;
+  EXPECT_EQ(BV_createTimer(&timer, 10000, handle, 2), 0x10063000u);
+  EXPECT_EQ(BV_removeCallBack(handle), 0x10110000u);
+  calls.hold = false;
+  EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+  EXPECT_EQ(BV_getCallState(handle, &state), 0x10110000u);
+  EXPECT_EQ(calls.count, 1u);
 }
 
 TEST_F(CallBackTest, ArgumentsAreChecked) {
@@ -328,10 +356,76 @@ TEST_F(CallBackTest, ClosingTerminatesARoutineThatDoesNotReturn) {
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
 }
 
+// A routine that closes the driver itself: the close does not wait for,
+// nor stop, the thread it runs on; the routine gets its answer and its
+// thread ends once the routine returns.
+std::atomic<uint32_t> g_close_inside{0xFFFFFFFF};
+uint32_t closingCall(void* argument, void*) {
+  g_close_inside = BV_closeDriver();
+  ++static_cast<Calls*>(argument)->count;
+  return 0;
+}
+
+TEST_F(CallBackTest, ARoutineMayCloseTheDriverItself) {
+  Calls calls;
+  g_close_inside = 0xFFFFFFFF;
+  EXPECT_EQ(BV_signalObject(userCallBack(calls, 31, 0x80, reinterpret_cast<void*>(&closingCall)), nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
+  EXPECT_EQ(g_close_inside.load(), 0u);
+  EXPECT_EQ(SimKernel::instance().openDeviceCount(), 0u);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+}
+
+// Ports that take a while to answer: a read holds the kernel's lock that
+// long, as the kernel's requests do.
+class SlowPorts final : public PortBackend {
+ public:
+  std::uint32_t read(std::uint16_t, unsigned) override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    return 0xFF;
+  }
+  void write(std::uint16_t, std::uint32_t, unsigned) override {}
+};
+
+std::atomic<bool> g_reading{false};
+uint32_t readingCall(void*, void*) {
+  g_reading = true;
+  for (;;) BV_inpb(0x379);
+}
+
+// A routine that spends its time inside calls of the library, which hold
+// the kernel's lock: stopped as it leaves a call, never inside one, so the
+// close, which takes that lock, comes back.
+TEST_F(CallBackTest, ARoutineInsideACallOfTheLibraryIsStoppedAsItLeavesIt) {
+  SlowPorts ports;
+  SimKernel::instance().setPortBackend(&ports);
+  Calls calls;
+  g_reading = false;
+  EXPECT_EQ(BV_signalObject(userCallBack(calls, 31, 0x80, reinterpret_cast<void*>(&readingCall)), nullptr, 0), 0u);
+  ASSERT_TRUE(waitFor([] { return g_reading.load(); }));
+  std::atomic<bool> closed{false};
+  std::atomic<uint32_t> result{0};
+  std::thread closer([&] {
+    result = BV_closeDriver();
+    closed = true;
+  });
+  EXPECT_TRUE(waitFor([&] { return closed.load(); }));
+  if (!closed) closer.detach();  // stuck for good: the test has failed
+  if (closed) closer.join();
+  EXPECT_EQ(result.load(), 0x10221000u);
+  SimKernel::instance().setPortBackend(nullptr);
+  if (closed) {
+    EXPECT_EQ(BV_openDriver(nullptr), 0u);
+  }
+}
+
 TEST_F(CallBackTest, TheCleanerDeletesEndedPlainThreads) {
   Calls calls;
   uint32_t handle = 0;
-  EXPECT_EQ(BV_createThread(reinterpret_cast<void*>(&recordCall), &calls, &handle), 0u);
+  EXPECT_EQ(BV_createThread(reinterpret_cast<void*>(&recordArgumentCall), &calls, &handle), 0u);
   ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
   EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
   // The caller's handle outlives the thread and its object until closed.

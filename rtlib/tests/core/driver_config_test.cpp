@@ -61,7 +61,7 @@ TEST_F(DriverConfigTest, TheDriversItemsAreTheLibraryNameAndTheVerboseTrace) {
   EXPECT_STREQ(name, BVC::moduleFileName().text());
   EXPECT_EQ(BV_getDriverConfig("Vemrel", 1, nullptr), 0x10062000u);
   EXPECT_EQ(BV_setDriverConfig(nullptr, 1, const_cast<char*>("other.dll")), 0u);
-  ASSERT_EQ(BV_getDriverConfig(nullptr, 1, name), 0u);
+  ASSERT_EQ(BV_getDriverConfig("Vemrel", 1, name), 0u);
   EXPECT_STREQ(name, "other.dll");
   EXPECT_EQ(BV_setDriverConfig(nullptr, 1, const_cast<char*>("")), 0x10062000u);
   EXPECT_EQ(BV_setDriverConfig(nullptr, 1, nullptr), 0x10062000u);
@@ -74,6 +74,46 @@ TEST_F(DriverConfigTest, TheDriversItemsAreTheLibraryNameAndTheVerboseTrace) {
   EXPECT_EQ(BV_setDriverConfig(nullptr, 2, nullptr), 0u);
   EXPECT_FALSE(verboseTrace());
   EXPECT_EQ(BV_setDriverConfig(nullptr, 3, &on), 0x10061000u);
+}
+
+// The driver's own items answer only to its name: a null name or one of no
+// manager (a misspelt "IoPortMgr" among them) is the manager argument's
+// error, and the caller's word stays as it was, not overrun by the library
+// name.
+TEST_F(DriverConfigTest, AGetByNoKnownNameWritesNothing) {
+  for (const char* name : {static_cast<const char*>(nullptr), "", "IoPortMrg", "ioportmgr", "Vemrel "}) {
+    uint32_t word[2] = {0xA5A5A5A5, 0xA5A5A5A5};
+    EXPECT_EQ(BV_getDriverConfig(name, BV_CONFIG_REAL_PORT, word), 0x10061000u) << (name ? name : "null");
+    EXPECT_EQ(word[0], 0xA5A5A5A5u) << (name ? name : "null");
+    EXPECT_EQ(word[1], 0xA5A5A5A5u) << (name ? name : "null");
+  }
+  EXPECT_EQ(requestLog().count, 0u);
+}
+
+// A set by a name of nothing known does not fall to the driver's items
+// (item 2 would switch the verbose trace).
+TEST_F(DriverConfigTest, ASetByANameOfNothingKnownChangesNothing) {
+  uint32_t off = 0;
+  ASSERT_EQ(BV_setDriverConfig(nullptr, 2, &off), 0u);
+  uint32_t on = 1;
+  for (const char* name : {"", "IoPortMrg", "vemrel"}) {
+    EXPECT_EQ(BV_setDriverConfig(name, 2, &on), 0x10061000u) << name;
+    EXPECT_FALSE(verboseTrace()) << name;
+  }
+  EXPECT_EQ(BV_setDriverConfig("Vemrel", 2, &on), 0u);
+  EXPECT_TRUE(verboseTrace());
+}
+
+// A closed driver answers no configuration, a manager's or its own.
+TEST_F(DriverConfigTest, AGetOnAClosedDriverIsAnErrorAndWritesNothing) {
+  ASSERT_EQ(BV_closeDriver(), 0u);
+  for (const char* name : {"IoPortMgr", "TimerMgr", "Vemrel"}) {
+    char word[64];
+    std::memset(word, 0x5A, sizeof word);
+    EXPECT_EQ(BV_getDriverConfig(name, 1, word), 0x100b2000u) << name;
+    EXPECT_EQ(word[0], 0x5A) << name;
+    EXPECT_EQ(word[sizeof word - 1], 0x5A) << name;
+  }
 }
 
 }  // namespace

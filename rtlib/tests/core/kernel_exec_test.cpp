@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/kernel_mode.h"
 #include "driver/rtx_mgr.h"
 #include "driver_fixture.h"
+#include "platform/bulk_memory.h"
 
 namespace vemrel::test {
 namespace {
@@ -153,6 +156,42 @@ TEST_F(KernelExecTest, TheKernelsMemoryCopyProbesBothSides) {
   EXPECT_EQ(BV_memCpy(target, reinterpret_cast<void*>(0x10), 3), 0x10062000u);
   EXPECT_EQ(BV_memCpy(reinterpret_cast<void*>(0x10), source, 3), 0x10061000u);
   EXPECT_STREQ(target, "abc--");
+}
+
+// A length that runs past either buffer is refused before the first byte
+// is written: the page after the buffers is read-only, the one after that
+// not mapped, and what lies in front of them is no part of the copy.
+TEST_F(KernelExecTest, AMemoryCopyPastItsBuffersWritesNothing) {
+  constexpr std::size_t kPage = platform::kPageBytes;
+  auto* pages = static_cast<char*>(platform::AllocatePages(4 * kPage, platform::PageAccess::kReadWrite));
+  ASSERT_NE(pages, nullptr);
+  ASSERT_TRUE(platform::FreePages(pages + 2 * kPage, 2 * kPage));
+  const auto base = reinterpret_cast<std::uintptr_t>(pages);
+  ASSERT_EQ(platform::AllocatePages(kPage, platform::PageAccess::kReadOnly, base + 2 * kPage), pages + 2 * kPage);
+  char* target = pages + kPage - 8;                            // 8 bytes before the second page
+  char* source = pages + 2 * kPage - 4;                        // 4 bytes before the end
+  std::memset(pages, '-', 2 * kPage);
+  std::memcpy(source, "abcd", 4);
+  struct Case {
+    const char* copy;
+    void* target;
+    const void* source;
+    uint32_t length;
+    uint32_t result;
+  };
+  const Case cases[] = {
+      {"source past its end", target, pages + 3 * kPage - 4, 5, 0x10063000},
+      {"target past its end, into a read-only page", source, target, 9, 0x10063000},
+      {"both far past", target, source, 0x10000000, 0x10063000},
+      {"to the end of the address space", target, source, 0xFFFFFFFF, 0x10063000},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(BV_memCpy(test.target, test.source, test.length), test.result) << test.copy;
+    EXPECT_EQ(std::count(pages, pages + 2 * kPage, '-'), static_cast<std::ptrdiff_t>(2 * kPage - 4)) << test.copy;
+  }
+  EXPECT_EQ(BV_memCpy(target, source, 4), 0u);  // exactly to both ends
+  EXPECT_EQ(std::string(target, 4), "abcd");
+  EXPECT_TRUE(platform::FreePages(pages, 3 * kPage));
 }
 
 TEST_F(KernelExecTest, AKernelAddressTableHoldsOneEntryPerName) {

@@ -1,10 +1,13 @@
 // Tests of the real parallel port behind the kernel's ports: chosen by the
 // environment or the driver's registry value, it takes the three registers
 // at its base while the simulated space keeps the rest; a port that cannot
-// be used fails the driver's open with the reason, and the last close gives
-// the port back with the bytes found at the claim. Real-time scheduling asked for and refused fails the open
+// be used fails the driver's open with the reason, and the last close puts
+// the outputs in the off state the program declared before it gives the
+// port back. Real-time scheduling asked for and refused fails the open
 // too; not asked for, the kernel says that the timing runs without it. A
 // failed write of a kernel-mode routine marks its callback's call state.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,7 @@
 
 #include "driver_fixture.h"
 #include "platform/parallel_port.h"
+#include "platform/process_claim.h"
 #include "platform/realtime_guard.h"
 #include "platform/system_thread.h"
 #include "platform/tests/scripted_parallel_port.h"
@@ -37,6 +41,7 @@ class ScriptedPort final : public platform::ParallelPort {
   uint8_t ReadControl() override { return note("read control", 0x0C); }
   int WriteData(uint8_t value) override { return note("data " + std::to_string(value), 0); }
   int WriteControl(uint8_t value) override { return note("control " + std::to_string(value), 0); }
+  void SetBytesAtFatalEnd(std::optional<uint8_t>, std::optional<uint8_t>) override {}
 
  private:
   static uint8_t note(const std::string& access, uint8_t value) {
@@ -81,9 +86,7 @@ TEST_F(ParallelPortTest, TheRegistryValuePutsTheRealPortBeforeTheSimulatedSpace)
   EXPECT_EQ(BV_inpw(0x378), 0x5F11u);  // a word is taken a byte at a time
   EXPECT_EQ(BV_outpb(0x278, 0x33), 0u);  // another port: the simulated space
   EXPECT_EQ(BV_inpb(0x278), 0x33u);
-  // The claim reads the outputs' off state first.
-  const std::vector<std::string> expected = {"read data", "read control", "data 42",    "control 4",
-                                             "read status", "read data",  "read status"};
+  const std::vector<std::string> expected = {"data 42", "control 4", "read status", "read data", "read status"};
   EXPECT_EQ(g_port.accesses, expected);
   EXPECT_EQ(SimKernel::instance().portError(), "");
   EXPECT_FALSE(g_port.released);
@@ -239,19 +242,122 @@ TEST_F(RealPortTest, AFailedWriteOfAKernelRoutineMarksItsCallBackAndSaysWhy) {
   EXPECT_EQ(errorWord(writer), BV_ROUTINE_PORT_WRITE_FAILED);
 }
 
-// The driver's last close, whoever closes, gives the port back with the
-// bytes it found there: an output that a routine or the program switched on
-// does not stay latched.
-TEST_F(RealPortTest, TheLastCloseWritesTheBytesFoundAtTheClaimBack) {
-  platform::ScriptedParallelPort::state().control = 0x04;
+BvOffState offState(std::initializer_list<BvPortByte> bytes) {
+  BvOffState state{};
+  for (const BvPortByte& byte : bytes) state.bytes[state.count++] = byte;
+  return state;
+}
+
+// The last close never writes back what it found at the claim: an output a
+// crashed run before left on stays off once the program switched it off.
+// Declared, the off state is written however the last close comes: the
+// program's own close, the tray's forced one, the process's end without a
+// close (the library's detach); undeclared, the port stays as the program
+// left it.
+TEST_F(RealPortTest, TheLastCloseLeavesTheDeclaredOffStateNeverTheClaimedOne) {
+  enum class Close { kProgram, kForced, kProcessEnd };
+  const struct {
+    const char* close_text;
+    Close close;
+    bool declared;
+    uint8_t data;
+    uint8_t control;
+  } cases[] = {
+      {"the program's close, nothing declared", Close::kProgram, false, 0x00, 0x04},
+      {"a forced close, nothing declared", Close::kForced, false, 0x80, 0x04},
+      {"the program's close, declared", Close::kProgram, true, 0x00, 0x0B},
+      {"a forced close, declared", Close::kForced, true, 0x00, 0x0B},
+      {"the process's end, declared", Close::kProcessEnd, true, 0x00, 0x0B},
+  };
+  for (const auto& c : cases) {
+    platform::ScriptedParallelPort::Reset();
+    platform::ScriptedParallelPort::state().data = 0x10;  // the spindle a crashed run left on
+    platform::ScriptedParallelPort::state().control = 0x0B;
+    ASSERT_EQ(BV_openDriver(nullptr), 0u) << c.close_text;
+    EXPECT_EQ(BV_outpb(0x378, 0x00), 0u);  // the program switches it off
+    if (c.declared) {
+      BvOffState state = offState({{0x378, 0x00, 0}, {0x37A, 0x0B, 0}});
+      EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state), 0u) << c.close_text;
+    }
+    if (c.close != Close::kProgram) {
+      EXPECT_EQ(BV_outpb(0x378, 0x80), 0u);  // on, and no switch-off comes
+      EXPECT_EQ(BV_outpb(0x37A, 0x04), 0u);
+    } else {
+      EXPECT_EQ(BV_outpb(0x37A, 0x04), 0u);
+    }
+    switch (c.close) {
+      case Close::kProgram: EXPECT_EQ(BV_closeDriver(), 0u); break;
+      case Close::kForced: driver().close(true); break;
+      case Close::kProcessEnd: BvcustDriver::destroyInstance(); break;
+    }
+    EXPECT_EQ(platform::ScriptedParallelPort::state().data.load(), c.data) << c.close_text;
+    EXPECT_EQ(platform::ScriptedParallelPort::state().control.load(), c.control) << c.close_text;
+  }
+}
+
+// A process that dies of a signal never comes to the close: the real port
+// holds the declared bytes of its own registers for that end
+// (platform/fatal_end.h), anew with each declaration.
+TEST_F(RealPortTest, TheDeclaredOffStateAlsoWaitsForAFatalEnd) {
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
-  EXPECT_EQ(BV_signalObject(kernelCallBack(&writeStepPort), nullptr, 0), 0u);
-  EXPECT_EQ(BV_outpb(0x37A, 0x0B), 0u);
-  EXPECT_EQ(platform::ScriptedParallelPort::state().data.load(), 0x55);
-  EXPECT_EQ(platform::ScriptedParallelPort::state().control.load(), 0x0B);
+  EXPECT_EQ(platform::ScriptedParallelPort::state().fatal_data.load(), -1);
+  BvOffState state = offState({{0x278, 0x11, 0}, {0x37A, 0x0B, 0}, {0x378, 0x00, 0}});
+  ASSERT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state), 0u);
+  EXPECT_EQ(platform::ScriptedParallelPort::state().fatal_data.load(), 0x00);
+  EXPECT_EQ(platform::ScriptedParallelPort::state().fatal_control.load(), 0x0B);
+  state = offState({{0x37A, 0x04, 0}});
+  ASSERT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state), 0u);
+  EXPECT_EQ(platform::ScriptedParallelPort::state().fatal_data.load(), -1);
+  EXPECT_EQ(platform::ScriptedParallelPort::state().fatal_control.load(), 0x04);
+}
+
+// The machine is claimed for this process until the driver's last close:
+// meanwhile another claim of it, here one of the process's own outside the
+// driver, is refused with this process named.
+TEST_F(ParallelPortTest, TheMachineIsClaimedUntilTheLastClose) {
+  BvMachineClaim claim{};
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  ASSERT_EQ(BV_closeDriver(), 0u);
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim), 0x100b2000u);  // closed
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim), 0u);
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim), 0u);  // already
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, nullptr), 0x10062000u);
+  std::string holder;
+  EXPECT_EQ(platform::ProcessClaim::Take("SimMachine", holder), nullptr);
+  EXPECT_EQ(holder.rfind("pid " + std::to_string(getpid()) + " (", 0), 0u) << holder;
+  ASSERT_EQ(BV_closeDriver(), 0u);
+  EXPECT_NE(platform::ProcessClaim::Take("SimMachine", holder), nullptr) << holder;
+}
+
+// The simulated machine's ports get the declared bytes too; a declaration
+// replaces the one before, and a bad one changes nothing.
+TEST_F(ParallelPortTest, TheDeclaredOffStateReachesTheSimulatedPortsAndIsChecked) {
+  BvOffState state = offState({{0x278, 0x5A, 0}});
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  ASSERT_EQ(BV_closeDriver(), 0u);
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state), 0x100b2000u);  // closed
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state), 0u);
+  BvOffState too_many = offState({});
+  too_many.count = BV_OFF_STATE_PORTS;
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &too_many), 0u);
+  too_many.count = BV_OFF_STATE_PORTS + 1;
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &too_many), 0x10062000u);
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, nullptr), 0x10062000u);
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", 7, &state), 0x10061000u);
+  state = offState({{0x278, 0x00, 0}, {0x27A, 0x01, 0}});
+  EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state), 0u);
+  EXPECT_EQ(BV_outpb(0x278, 0x81), 0u);
+  EXPECT_EQ(BV_outpb(0x27A, 0x04), 0u);
   EXPECT_EQ(BV_closeDriver(), 0u);
-  EXPECT_EQ(platform::ScriptedParallelPort::state().data.load(), 0x00);
-  EXPECT_EQ(platform::ScriptedParallelPort::state().control.load(), 0x04);
+  EXPECT_EQ(SimKernel::instance().portSpace().read(0x278, 1), 0x00u);
+  EXPECT_EQ(SimKernel::instance().portSpace().read(0x27A, 1), 0x01u);
+  // Used once: the next session starts without one.
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_EQ(BV_outpb(0x278, 0x81), 0u);
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  EXPECT_EQ(SimKernel::instance().portSpace().read(0x278, 1), 0x81u);
 }
 
 }  // namespace

@@ -154,6 +154,40 @@ TEST_F(TimerTest, ResolutionIsRaisedOnceAndEndedAtTheLastClose) {
   EXPECT_EQ(resolution_.last_end.load(), 10000u);
 }
 
+// A timer must trigger something: a handle that names no callback and no
+// event (never made, or removed) is the object argument's error, and no
+// timer is made.
+TEST_F(TimerTest, ATimerOfAHandleThatNamesNothingIsRefused) {
+  open();
+  uint32_t callback = kernelCallBack(reinterpret_cast<void*>(&restartingStep), nullptr);
+  uint32_t event = 0;
+  ASSERT_EQ(BV_createEvent(&event, nullptr, 0), 0u);
+  uint32_t removed_callback = kernelCallBack(reinterpret_cast<void*>(&restartingStep), nullptr);
+  ASSERT_EQ(BV_removeCallBack(removed_callback), 0u);
+  uint32_t closed_event = 0;
+  ASSERT_EQ(BV_createEvent(&closed_event, nullptr, 0), 0u);
+  ASSERT_EQ(BV_closeEvent(closed_event), 0u);
+  const struct {
+    const char* object;
+    uint32_t handle;
+    uint32_t result;
+  } cases[] = {
+      {"a callback", callback, 0},
+      {"an event", event, 0},
+      {"a removed callback", removed_callback, 0x10063000},
+      {"a closed event", closed_event, 0x10063000},
+      {"a handle never made", 0x12345678, 0x10063000},
+  };
+  for (const auto& c : cases) {
+    uint32_t timer = 0xFFFF;
+    EXPECT_EQ(BV_createTimer(&timer, 10000, c.handle, 2), c.result) << c.object;
+    EXPECT_EQ(timer == 0, c.result != 0) << c.object;
+    if (timer != 0) {
+      EXPECT_EQ(BV_removeTimer(timer), 0u) << c.object;
+    }
+  }
+}
+
 // A step routine re-arming every 100 us from kernel mode: exact in virtual time.
 TEST_F(TimerTest, KernelRoutineRestartsItsOwnTimerEveryPeriod) {
   open();

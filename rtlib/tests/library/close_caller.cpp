@@ -1,14 +1,33 @@
 // A program linked with libvemrel.so whose user-mode callback, started by a
-// one-shot timer, never returns: its routine spins in a function with a
-// string in its frame. Closing the driver terminates the routine; the
-// program lives on, opens the driver again and ends normally. Prints what
-// differs and "<n> failures".
+// one-shot timer, never returns; the driver's close must come back all the
+// same, within a few seconds, and say what became of the routine. The
+// routine (the argument names it):
+//   spin     spins in a function with a string in its frame: it is stopped
+//            where it stands (0x10221000);
+//   malloc   allocates and frees in a loop, run with one allocator arena
+//            (MALLOC_ARENA_MAX=1): stopped outside the allocator, so the
+//            program's own allocations go on (0x10221000);
+//   exports  calls the library in a loop, which takes the simulated
+//            kernel's locks: stopped only as it leaves a call (0x10221000);
+//   blocked  blocks every signal and spins, counting in a shared block of
+//            the driver's: it cannot be stopped and runs on, abandoned
+//            (0x10222000), its block still mapped.
+// The program lives on, allocates, opens the driver again and ends
+// normally. With "claim" it claims the machine of its Windows system instead
+// and, told a holder's pid (claim <pid>), expects to be refused and told
+// that holder; told "hold", it keeps the claim until it is killed.
+// Prints what differs and "<n> failures".
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vemrel/vemrel.h"
 
@@ -23,7 +42,7 @@ void expect(const char* what, std::uint32_t actual, std::uint32_t expected) {
 }
 
 std::atomic<bool> g_spinning{false};
-std::atomic<bool> g_stop{false};  // never set: the routine ends only by the close
+std::atomic<bool> g_stop{false};  // never set while the driver closes
 std::atomic<std::uint64_t> g_spins{0};
 
 // May throw as far as the compiler knows, so that the frame below has a
@@ -42,6 +61,45 @@ std::uint32_t spinningRoutine(void*, void*) {
   return 0;
 }
 
+// Blocks above the allocator's per-thread caches, so that each one takes
+// the arena's lock.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+
+std::uint32_t allocatingRoutine(void*, void*) {
+  g_spinning = true;
+  while (!g_stop) {
+    void* block = std::malloc(kBlockBytes);
+    asm volatile("" : : "r"(block) : "memory");  // kept: the compiler may not drop the pair
+    std::free(block);
+    g_spins.fetch_add(1, std::memory_order_relaxed);
+  }
+  return 0;
+}
+
+std::uint32_t exportsRoutine(void*, void*) {
+  g_spinning = true;
+  while (!g_stop) {
+    BV_inpb(0x379);
+    g_spins.fetch_add(1, std::memory_order_relaxed);
+  }
+  return 0;
+}
+
+// Counts in a shared block of the driver's: a block a routine the close
+// abandoned may still use stays mapped.
+std::uint32_t blockedRoutine(void* block, void*) {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  g_spinning = true;
+  auto* counter = static_cast<std::atomic<std::uint64_t>*>(block);
+  while (!g_stop) {
+    g_spins.fetch_add(1, std::memory_order_relaxed);
+    counter->fetch_add(1, std::memory_order_relaxed);
+  }
+  return 0;
+}
+
 bool waitFor(const std::atomic<bool>& flag) {
   for (int i = 0; i < 5000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return flag;
@@ -49,23 +107,71 @@ bool waitFor(const std::atomic<bool>& flag) {
 
 }  // namespace
 
-int main() {
+// Claims the machine: held, refused by the holder of the given pid, or free.
+int claimMachine(const std::string& holder_pid) {
+  expect("BV_openDriver", BV_openDriver(nullptr), 0);
+  BvMachineClaim claim{};
+  const std::uint32_t result = BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim);
+  if (holder_pid.empty() || holder_pid == "hold") {
+    expect("the claim", result, 0);
+    if (holder_pid == "hold") {
+      std::printf("claimed\n");
+      std::fflush(stdout);
+      for (;;) pause();
+    }
+  } else {
+    expect("the claim", result, 0x10190000);
+    const std::string expected = "pid " + holder_pid + " (rtlib_close_caller)";
+    if (expected != claim.holder) {
+      std::fprintf(stderr, "holder \"%s\", expected \"%s\"\n", claim.holder, expected.c_str());
+      ++g_failures;
+    }
+  }
+  expect("BV_closeDriver", BV_closeDriver(), 0);
+  std::printf("%d failures\n", g_failures);
+  return g_failures == 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "spin";
+  if (mode == "claim") return claimMachine(argc > 2 ? argv[2] : "");
+  std::uint32_t (*routine)(void*, void*) = &spinningRoutine;
+  std::uint32_t close_result = 0x10221000;  // stopped where it stood
+  if (mode == "malloc") routine = &allocatingRoutine;
+  if (mode == "exports") routine = &exportsRoutine;
+  if (mode == "blocked") {
+    routine = &blockedRoutine;
+    close_result = 0x10222000;  // abandoned
+  }
   constexpr std::uint32_t kUserMode = 0;
   constexpr std::uint32_t kOneShot = 2;
   expect("BV_openDriver", BV_openDriver(nullptr), 0);
+  void* block = nullptr;
+  expect("BV_createSharedMem", BV_createSharedMem(&block, nullptr, "CloseCallerBlock", 64, 0), 0);
   std::uint32_t callback = 0;
   std::uint32_t timer = 0;
-  expect("BV_createCallBack", BV_createCallBack(&callback, reinterpret_cast<void*>(&spinningRoutine), nullptr,
-                                                kUserMode, 0),
-         0);
+  expect("BV_createCallBack", BV_createCallBack(&callback, reinterpret_cast<void*>(routine), block, kUserMode, 0), 0);
   expect("BV_createTimer", BV_createTimer(&timer, 10000, callback, kOneShot), 0);
   expect("the routine runs", waitFor(g_spinning) ? 1 : 0, 1);
-  expect("BV_closeDriver", BV_closeDriver(), 0);
+  const auto closing = std::chrono::steady_clock::now();
+  expect("BV_closeDriver", BV_closeDriver(), close_result);
+  const auto took = std::chrono::steady_clock::now() - closing;
+  expect("the close came back within 3 s", took < std::chrono::seconds(3) ? 1 : 0, 1);
   const std::uint64_t after = g_spins.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  expect("the routine stopped", g_spins.load() == after ? 1 : 0, 1);
+  const bool ran_on = g_spins.load() != after;
+  expect(mode == "blocked" ? "the routine runs on" : "the routine stopped", ran_on == (mode == "blocked") ? 1 : 0, 1);
+  // The program's own allocations go on.
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (int i = 0; i < 64; ++i) blocks.push_back(std::make_unique<char[]>(kBlockBytes));
+  blocks.clear();
   expect("BV_openDriver again", BV_openDriver(nullptr), 0);
+  // The close went through every manager: the session's blocks are no
+  // longer listed (freed, or kept mapped for an abandoned routine).
+  void* found = nullptr;
+  expect("the session's block", BV_getSharedMem(&found, "CloseCallerBlock"), 0x10062000);
   expect("BV_closeDriver again", BV_closeDriver(), 0);
+  expect("a close too many", BV_closeDriver(), 0x100b0000);
   std::printf("%d failures\n", g_failures);
   return g_failures == 0 ? 0 : 1;
 }

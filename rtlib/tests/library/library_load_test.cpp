@@ -4,6 +4,7 @@
 // own, in a Windows system of its own, with the boxes on standard error.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,8 @@ class LibraryLoadTest : public ::testing::Test {
  protected:
   // Runs `body` in a forked process whose Windows root is this test's, with
   // `windows_version` configured when given.
+  // A child that has not ended after 30 s is killed and reported as hung
+  // (exit code -2).
   Outcome inChild(const char* windows_version, const std::function<int()>& body) const {
     const std::string output = (root_.path() / "output.txt").string();
     const pid_t child = fork();
@@ -42,9 +45,20 @@ class LibraryLoadTest : public ::testing::Test {
       _exit(body());
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    bool hung = true;
+    for (int waited_ms = 0; waited_ms < 30000; waited_ms += 10) {
+      if (waitpid(child, &status, WNOHANG) == child) {
+        hung = false;
+        break;
+      }
+      usleep(10000);
+    }
+    if (hung) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
     Outcome outcome;
-    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.exit_code = hung ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ostringstream text;
     text << std::ifstream(output).rdbuf();
     outcome.output = text.str();
@@ -148,12 +162,68 @@ TEST_F(LibraryLoadTest, ACProgramReachesTheInterruptAndPortFunctionsByName) {
   EXPECT_NE(outcome.output.find("0 failures"), std::string::npos) << outcome.output;
 }
 
-// A user-mode routine that spins in a frame with something to destroy is
-// terminated by the close, and the caller's process lives on.
-TEST_F(LibraryLoadTest, ClosingTheDriverUnderASpinningUserRoutineLeavesTheProgramRunning) {
-  const Outcome outcome = run(CLOSE_CALLER_PROGRAM);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
-  EXPECT_NE(outcome.output.find("0 failures"), std::string::npos) << outcome.output;
+// A user-mode routine that never returns: the close comes back whatever the
+// routine does, says what became of it, and the caller's process lives on
+// (close_caller.cpp). With one allocator arena a routine stopped inside the
+// allocator would leave its lock taken, and the close's own frees (and
+// every later one) would wait on it for good.
+TEST_F(LibraryLoadTest, ClosingTheDriverUnderARoutineThatNeverReturnsComesBack) {
+  // Where a stop lands is chance: the allocating and the calling routine run thrice.
+  for (const char* routine : {"spin", "malloc", "malloc", "malloc", "exports", "exports", "exports", "blocked"}) {
+    const Outcome outcome = inChild(nullptr, [routine] {
+      setenv("MALLOC_ARENA_MAX", "1", 1);
+      execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, routine, static_cast<char*>(nullptr));
+      return 127;
+    });
+    EXPECT_EQ(outcome.exit_code, 0) << routine << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find("0 failures"), std::string::npos) << routine << "\n" << outcome.output;
+  }
+}
+
+// Two programs of one Windows system, one machine: the first one's claim
+// keeps the second off the machine, which learns who holds it; a claim of a
+// program that died holds nobody off. Programs of another Windows system
+// have a machine of their own.
+TEST_F(LibraryLoadTest, TheMachineIsClaimedByOneProgramAtATime) {
+  const std::string output = file("holder.txt");
+  const std::string root = file("");
+  const pid_t holder = fork();
+  if (holder == 0) {
+    setenv("TORVIK_WINDOWS_ROOT", root.c_str(), 1);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, "claim", "hold", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string said;
+  for (int i = 0; i < 30000 && said.find("claimed") == std::string::npos; ++i) {
+    usleep(1000);
+    std::ostringstream text;
+    text << std::ifstream(output).rdbuf();
+    said = text.str();
+  }
+  ASSERT_NE(said.find("claimed"), std::string::npos) << said;
+  const std::string holder_pid = std::to_string(holder);
+  const auto claim = [this](const char* argument) {
+    return inChild(nullptr, [argument] {
+      execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, "claim", argument, static_cast<char*>(nullptr));
+      return 127;
+    });
+  };
+  Outcome refused = claim(holder_pid.c_str());
+  EXPECT_EQ(refused.exit_code, 0) << refused.output;
+  const torvik_test::TempFolder other_root{"vemrel-other-windows"};
+  const Outcome elsewhere = inChild(nullptr, [&other_root] {
+    setenv("TORVIK_WINDOWS_ROOT", other_root.path().c_str(), 1);
+    execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, "claim", static_cast<char*>(nullptr));
+    return 127;
+  });
+  EXPECT_EQ(elsewhere.exit_code, 0) << elsewhere.output;
+  kill(holder, SIGKILL);  // dies with the claim held
+  waitpid(holder, nullptr, 0);
+  const Outcome free = claim("");
+  EXPECT_EQ(free.exit_code, 0) << free.output;
 }
 
 }  // namespace

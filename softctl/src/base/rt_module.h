@@ -22,6 +22,13 @@ struct RtStartSettings {
   bool fine_timer_resolution = false;  // parameter TMR 0
 };
 
+// The byte that puts every output of one port off.
+struct OutputOffByte {
+  uint32_t port = 0;
+  uint8_t value = 0;
+  bool operator==(const OutputOffByte&) const = default;
+};
+
 struct RtStartResult {
   int32_t driver_error = 0;  // 0: started
   const char* failed_step_log_line = nullptr;
@@ -29,17 +36,33 @@ struct RtStartResult {
   ToggleMemory* toggle = nullptr;
   // Started, with something to say about the step output (for the log window).
   const char* warning_log_line = nullptr;
+  // The failed step's line is the operator's to read in the main program too
+  // (the machine held by another program, which it names).
+  bool failure_for_host = false;
 };
 
 class RtModule {
  public:
   virtual ~RtModule() = default;
-  // Host thread. Creates both blocks and initialises them (init_step_memory,
+  // Host thread. Claims the machine for this process (refused while another
+  // program steps it, the holder named in the failed step's line), creates
+  // both blocks and initialises them (init_step_memory,
   // init_toggle_memory), then creates the callbacks and timers; from then on
   // the cycle callback calls run_cycle_callback about every millisecond and
   // re-arms only while it returns true. A failed step undoes what the earlier
   // ones created and is reported in the result.
   virtual RtStartResult start(const RtStartSettings& settings) = 0;
+  // Host thread, while started: the off state of the outputs, one byte per
+  // output port (at most kPortSlots), replacing the one declared before.
+  // The driver writes it as it closes for the last time, also when the
+  // close does not come from the controller (the developer tray's "Close
+  // Driver", the program's end without the link's close). False when the
+  // driver refused it.
+  virtual bool declare_outputs_off(const OutputOffByte* bytes, int count) {
+    (void)bytes;
+    (void)count;
+    return true;
+  }
   // Host thread, while started: writes the byte to the I/O port at once,
   // from user mode, for a byte that no callback will write any more. False
   // when the write failed (a real port whose device failed).

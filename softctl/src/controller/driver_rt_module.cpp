@@ -92,6 +92,15 @@ RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
     return {static_cast<int32_t>(status), "Error - RTModul OpenDriver", nullptr, nullptr};
   }
   driver_open_ = true;
+  // The machine is this controller's alone: a second program of the same
+  // Windows system would step it through the same blocks.
+  BvMachineClaim claim{};
+  if (const BvErrorCode status = BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim); status != 0) {
+    claim_refusal_ = std::string("Error - RTModul machine in use by ") + claim.holder;
+    RtStartResult refused = fail(status, claim_refusal_.c_str());
+    refused.failure_for_host = true;
+    return refused;
+  }
   uint32_t real_port = 0;
   real_port_ = BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port) == 0 && real_port != 0;
   // A failed step undoes the earlier ones and ends the start with its line.
@@ -148,6 +157,17 @@ RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
     started.warning_log_line = "Warning - RTModul step timing without real-time priority";
   }
   return started;
+}
+
+// Nothing to declare to a driver that is not open (not started, or closed
+// under the module).
+bool DriverRtModule::declare_outputs_off(const OutputOffByte* bytes, int count) {
+  if (!driver_open_) return true;
+  BvOffState state{};
+  for (int i = 0; i < count && state.count < BV_OFF_STATE_PORTS; ++i) {
+    state.bytes[state.count++] = {static_cast<uint16_t>(bytes[i].port), bytes[i].value, 0};
+  }
+  return BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state) == 0;
 }
 
 // BV_outpb gives the status of a write through the kernel, the byte itself

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "base/rt_module.h"
 #include "controller/controller.h"
@@ -21,6 +22,7 @@ class DriverRtModule final : public RtModule {
   explicit DriverRtModule(CycleRoutine cycle = run_cycle_callback) : cycle_(cycle) {}
 
   RtStartResult start(const RtStartSettings& settings) override;
+  bool declare_outputs_off(const OutputOffByte* bytes, int count) override;
   bool write_port(uint32_t port, uint8_t value) override;
   void stop() override;
   TimeOfDay time_of_day() override;
@@ -49,6 +51,7 @@ class DriverRtModule final : public RtModule {
   void forget();
 
   CycleRoutine cycle_;
+  std::string claim_refusal_;  // the log line of a start refused the machine
   std::chrono::milliseconds callback_end_wait_{2000};
   bool driver_open_ = false;
   bool real_port_ = false;

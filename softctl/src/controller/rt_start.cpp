@@ -53,7 +53,10 @@ void rt_module_open() {
       reply_host_note(result.warning_log_line);
     }
   } else {
-    if (result.failed_step_log_line != nullptr) log_line(result.failed_step_log_line);
+    if (result.failed_step_log_line != nullptr) {
+      log_line(result.failed_step_log_line);
+      if (result.failure_for_host) reply_host_note(result.failed_step_log_line);
+    }
     set_rt_driver_error(result.driver_error);
     controller_error(kErrorRtModule);
     attach_fallback_blocks();

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 
+#include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "base/rt_module.h"
 #include "base/time_base.h"
@@ -79,6 +80,25 @@ bool get_definition(const SignalEntry& entry, const std::array<uint32_t, kPortSl
   definition->bit = entry.mask != 0 ? std::countr_zero(entry.mask) : 0;
   definition->inverted = entry.inversion_mask != 0;
   return true;
+}
+
+// Every output of a port at its off level (its inversion bit), the port's
+// other bits as the controller holds them: the bytes all_outputs_off and
+// the close write, declared to the module for a close that does not come
+// from here.
+void declare_outputs_off() {
+  const PortTables& ports = g_signals.ports;
+  std::array<OutputOffByte, kPortSlots> bytes{};
+  int count = 0;
+  for (; count < kPortSlots && ports.output_ports[count] != 0; ++count) {
+    bytes[count] = {ports.output_ports[count], ports.output_values[count]};
+  }
+  for (const SignalEntry& entry : g_signals.outputs) {
+    if (entry.slot == 0 || entry.slot > count) continue;
+    uint8_t& value = bytes[entry.slot - 1].value;
+    value = static_cast<uint8_t>((value & ~entry.mask) | entry.inversion_mask);
+  }
+  if (!rt_module().declare_outputs_off(bytes.data(), count)) log_line("Error - RTModul off state not declared");
 }
 
 void hand_over_output_values() {
@@ -222,6 +242,7 @@ void push_port_tables() {
     set_toggle_output(1, 0, 0, false);
   }
   g_signals.ports.active = true;
+  declare_outputs_off();
 }
 
 void read_inputs() {

@@ -48,7 +48,8 @@ bool input_rising(int32_t n);
 bool input_falling(int32_t n);
 
 // Hands the port tables, charge pump (output 219) and PWM (output 218) to
-// the shared blocks; from then on definitions take effect at once.
+// the shared blocks and declares the outputs' off state to the real-time
+// module; from then on definitions take effect at once.
 void push_port_tables();
 // Takes the port bytes the step callback read, debounced by PZEIT ms.
 void read_inputs();
