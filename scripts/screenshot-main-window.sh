@@ -70,7 +70,23 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$window" ] || { echo "the main window did not appear" >&2; exit 1; }
-sleep "${SETTLE_SECONDS:-1.5}"  # the job is converted (and the connect ran)
+# The picture waits until the start has ended: the job loaded (its name in
+# the title) and no other window of the program shown any more (the
+# connect's message, which reads the controller's parameters for a few
+# seconds). "import -window" takes only the main window's own pixels: a
+# window still open over it would come out as a black rectangle.
+settled() {
+  local tree other
+  tree=$(DISPLAY=$display xwininfo -root -tree)
+  grep -q '\[DEMO.PLT\]' <<< "$tree" || return 1
+  for other in $(awk -v main="$window" '/\("torvik" "Torvik"\)/ && $1 != main {print $1}' <<< "$tree"); do
+    DISPLAY=$display xwininfo -id "$other" 2>/dev/null | grep -q 'IsViewable' && return 1
+  done
+  return 0
+}
+for _ in $(seq 300); do settled && break; sleep 0.1; done
+settled || { echo "the program did not settle within 30 s" >&2; exit 1; }
+sleep "${SETTLE_SECONDS:-0.5}"  # the preview drawn
 if [ -n "${OPEN_MENU:-}" ]; then
   # An open menu is a window of its own: take the screen where the main window lies.
   DISPLAY=$display xdotool windowfocus --sync "$window" key "$OPEN_MENU"

@@ -74,6 +74,18 @@ TEST_F(SingleInstanceTest, WorksInAFolderWhosePathIsTooLongForASocketAddress) {
   EXPECT_EQ(requests_, 1);
 }
 
+// A program name too long for a socket address: the guard still names the
+// first instance by its lock, and a request finds no listener.
+TEST_F(SingleInstanceTest, AProgramNameTooLongForASocketAddressStillGuards) {
+  const std::string name(200, 'p');
+  SingleInstanceGuard first(name, CountRequests(), folder_);
+  EXPECT_TRUE(first.IsFirstInstance());
+  SingleInstanceGuard second(name, {}, folder_);
+  EXPECT_FALSE(second.IsFirstInstance());
+  EXPECT_FALSE(second.RequestBringToFront(100ms));
+  EXPECT_EQ(requests_, 0);
+}
+
 // A first instance that holds the lock but does not listen (yet): the
 // request gives up when its time is over.
 TEST_F(SingleInstanceTest, RequestWithoutAListenerTimesOut) {

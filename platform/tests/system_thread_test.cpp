@@ -306,9 +306,13 @@ TEST(SystemThreadTest, AThreadThatCannotBeStoppedIsAbandonedAndStopsAtTheNextEdg
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(thread->Terminate(1), TerminateOutcome::kAbandoned);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+    // It runs on: on a loaded host it may wait for a core a while.
     const uint64_t after = spins.load();
-    std::this_thread::sleep_for(20ms);
-    EXPECT_GT(spins.load(), after);  // it runs on
+    for (const auto until = std::chrono::steady_clock::now() + 5s;
+         spins.load() == after && std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GT(spins.load(), after);
     EXPECT_FALSE(thread->Wait(0));
     release = true;
     std::this_thread::sleep_for(50ms);

@@ -21,6 +21,7 @@
 #include "platform/profile_strings.h"
 #include "platform/shell.h"
 #include "platform/windows_errors.h"
+#include "platform/windows_file_entry.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 #include "platform/windows_root.h"
@@ -164,6 +165,23 @@ TEST_F(WindowsFilesTest, AttributesCopyMoveAndDelete) {
   EXPECT_TRUE(CreateWindowsDirectory("C:\\a"));
   EXPECT_FALSE(CreateWindowsDirectory("C:\\A"));
   EXPECT_EQ(LastError(), kErrorAlreadyExists);
+}
+
+// A drive's root folder stays when it is empty: removed neither by name nor
+// as the folder of its last file.
+TEST_F(WindowsFilesTest, ADrivesRootIsNeverRemoved) {
+  fs::create_directories(root_.folder() / "d");
+  std::ofstream(root_.folder() / "d" / "only.txt") << "only";
+  EXPECT_TRUE(WindowsFileEntry("D:\\only.txt").Delete());
+  EXPECT_FALSE(WindowsFileEntry("D:\\only.txt").RemoveFolderIfEmpty());
+  for (const char* path : {"D:\\", "D:"}) {
+    EXPECT_FALSE(RemoveWindowsDirectory(path)) << path;
+    EXPECT_EQ(LastError(), kErrorAccessDenied) << path;
+  }
+  EXPECT_TRUE(fs::is_directory(root_.folder() / "d"));
+  // A folder below it goes as before.
+  EXPECT_TRUE(CreateWindowsDirectory("D:\\sub"));
+  EXPECT_TRUE(RemoveWindowsDirectory("D:\\sub"));
 }
 
 // A link is reported and removed as itself, so removing a tree never reaches

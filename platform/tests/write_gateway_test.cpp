@@ -5,18 +5,33 @@
 // folder swapped for a link after the walk, FIFOs, the longest names.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "files/root_walk.h"
 #include "files/write_gateway.h"
+#include "platform/file_in_use.h"
 #include "platform/profile_strings.h"
+#include "platform/service_manager.h"
 #include "platform/program_files.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -25,6 +40,7 @@
 #include "platform/windows_errors.h"
 #include "platform/windows_files.h"
 #include "platform/windows_root.h"
+#include "services/service_run_state.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "windows_root_for_test.h"
@@ -101,6 +117,8 @@ TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
   fs::create_symlink(sibling + "/c/made.txt", Host("c/real/sibling.lnk"));
   fs::create_symlink(root_.folder(), Host("c/real/root.lnk"));
   fs::create_symlink("..", Host("c/real/up.lnk"));
+  fs::create_symlink(Host("store.txt"), Host("c/real/store.lnk"));
+  fs::create_symlink("../../store.txt", Host("c/real/store_up.lnk"));
 
   const struct {
     const char* path;
@@ -127,6 +145,13 @@ TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
       {"c/real/sibling.lnk", LastLink::kFollow, files::kLeavesRoot, true, "", ""},
       {"c/real/root.lnk", LastLink::kFollow, EISDIR, true, "", ""},
       {"c/real/up.lnk", LastLink::kFollow, EISDIR, true, "", ""},
+      // A drive's path never lands among the root's own files, which no
+      // Windows path names; those are reached by their own paths alone.
+      {"c/toroot/store.txt", LastLink::kEntry, files::kLeavesRoot, true, "", ""},
+      {"c/real/store.lnk", LastLink::kFollow, files::kLeavesRoot, true, "", ""},
+      {"c/real/store_up.lnk", LastLink::kFollow, files::kLeavesRoot, true, "", ""},
+      {"c/real/../../store.txt", LastLink::kEntry, files::kLeavesRoot, false, "", ""},
+      {"store.txt", LastLink::kEntry, 0, false, "", "store.txt"},
       {"c/loop1/new.txt", LastLink::kEntry, ELOOP, true, "", ""},
       {"c/none/new.txt", LastLink::kEntry, ENOENT, false, "", ""},
       {"c/real/in.txt/new.txt", LastLink::kEntry, ENOTDIR, false, "", ""},
@@ -144,7 +169,8 @@ TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
   EXPECT_FALSE(fs::exists(sibling + "/c/made.txt"));
   fs::remove_all(sibling);
   // What the installer logs as a way out of the root: every refusal above.
-  for (const char* path : {"C:\\out\\x.txt", "C:\\sibling\\x.txt", "C:\\loop1\\x.txt", "C:\\real\\out.lnk"}) {
+  for (const char* path : {"C:\\out\\x.txt", "C:\\sibling\\x.txt", "C:\\loop1\\x.txt", "C:\\real\\out.lnk",
+                           "C:\\real\\store.lnk", "C:\\toroot\\HKEY_LOCAL_MACHINE.txt"}) {
     EXPECT_TRUE(WindowsPathLeavesRoot(path)) << path;
   }
   EXPECT_FALSE(WindowsPathLeavesRoot("C:\\inside\\x.txt"));
@@ -280,6 +306,200 @@ TEST_F(WriteGatewayTest, ARootMadeAnewIsTheOneWrittenTo) {
   EXPECT_EQ(root_.contents("second.txt"), "again");
 }
 
+// A root moved away while a program runs, and another put in its place (a
+// root restored from a copy): the next write lands in the root the path now
+// names, never in the folder that was moved away, which is no root any more.
+TEST_F(WriteGatewayTest, ARootMovedAwayIsNeverWrittenToAgain) {
+  root_.put("kit/new.txt", "new");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\first.txt", false));
+  const fs::path moved = outside_.path() / "moved";
+  fs::rename(root_.folder(), moved);
+  fs::create_directories(Host("c/kit"));
+  root_.put("kit/new.txt", "again");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\second.txt", false));
+  EXPECT_EQ(root_.contents("second.txt"), "again");
+  EXPECT_FALSE(fs::exists(moved / "c" / "second.txt"));
+}
+
+// A writer killed while it put a new file in place leaves it under a name
+// of its own: the next write in that folder removes it, and leaves a live
+// writer's file (one held locked), and every other name, alone.
+TEST_F(WriteGatewayTest, AKilledWritersNewFileGoesWithTheNextWriteThere) {
+  root_.put("kit/new.txt", "new");
+  for (const char* name : {".new~4194304-0", ".new~4194304-1", ".new~x-1", "app.new~1-1", ".new~12"}) {
+    root_.put(std::string("App/") + name, "stray");
+  }
+  const int live = open(Host("c/App/.new~4194304-1").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_SH), 0);  // as a writer holds its new file
+  root_.put("App/app.txt", "old");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\App\\app.txt", false));
+  close(live);
+  EXPECT_EQ(root_.contents("App/app.txt"), "new");
+  EXPECT_FALSE(fs::exists(Host("c/App/.new~4194304-0")));
+  for (const char* name : {".new~4194304-1", ".new~x-1", "app.new~1-1", ".new~12"}) {
+    EXPECT_TRUE(fs::exists(Host(std::string("c/App/") + name))) << name;
+  }
+  // A new file put in place and still open is held by nobody: another
+  // program may check it, and hold it.
+  const FileHandle file = OpenWindowsFile("C:\\App\\app.txt", true, FileCreation::kCreateAlways);
+  ASSERT_NE(file, kNoFile);
+  EXPECT_FALSE(WindowsFileInUse("C:\\App\\app.txt"));
+  EXPECT_TRUE(WindowsFileHold("C:\\App\\app.txt").held());
+  CloseWindowsFile(file);
+}
+
+// Runs check in a forked child whose system calls answer as an older kernel
+// and a file system without unnamed files do: openat2 is missing (ENOSYS),
+// an open with O_TMPFILE is not supported (EOPNOTSUPP). True when the check
+// held there.
+bool HoldsWithoutOpenat2AndUnnamedFiles(const std::function<bool()>& check) {
+  const pid_t child = fork();
+  if (child == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    const bool filtered = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    _exit(filtered ? (check() ? 0 : 1) : 2);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Where the kernel has no "beneath" resolution and the file system no
+// unnamed files, the walk alone finds every place, by the same rules, and
+// files are replaced under names of their own that none of them leaves.
+TEST_F(WriteGatewayTest, TheWalkAndNamedNewFilesServeWithoutTheKernelsHelp) {
+  root_.put("kit/new.txt", "new");
+  root_.put("App/app.txt", "old");
+  root_.put("App/.new~4194304-0", "killed writer's");
+  fs::create_directory_symlink(Host("c/App"), Host("c/linked"));
+  fs::create_symlink(Host("store.txt"), Host("c/App/store.lnk"));
+  const std::map<std::string, std::string> before = (Keep(), Outside());
+  fs::create_directory_symlink(outside_.path(), Host("c/out"));
+  EXPECT_TRUE(HoldsWithoutOpenat2AndUnnamedFiles([&] {
+    const Place store = Locate(Host("store.txt"), LastLink::kEntry);
+    return Locate(Host("c/App/app.txt"), LastLink::kEntry).ok() && store.ok() && store.name == "store.txt" &&
+           Locate(Host("c/out/x.txt"), LastLink::kEntry).error == files::kLeavesRoot &&
+           Locate(Host("c/App/store.lnk"), LastLink::kFollow).error == files::kLeavesRoot &&
+           CopyWindowsFile("C:\\kit\\new.txt", "C:\\linked\\app.txt", false) &&
+           CopyWindowsFile("C:\\kit\\new.txt", "C:\\App\\made.txt", false) &&
+           !CopyWindowsFile("C:\\kit\\new.txt", "C:\\out\\made.txt", false) &&
+           RequestWindowsExit(WindowsExit::kReboot, false);
+  }));
+  EXPECT_EQ(Outside(), before);
+  EXPECT_EQ(root_.contents("App/app.txt"), "new");
+  EXPECT_EQ(root_.contents("App/made.txt"), "new");
+  EXPECT_EQ(SystemRestartRequests().size(), 1u);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Host("c/App"))) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"app.txt", "made.txt", "store.lnk"}));
+}
+
+// A file rewritten as a whole (an INI file, a shell link) keeps its mode: a
+// private one stays private.
+TEST_F(WriteGatewayTest, AFileRewrittenWholeKeepsItsMode) {
+  root_.put("App/app.ini", "[Main]\r\nKey=old\r\n");
+  root_.put("App/app.lnk", "old");
+  ASSERT_EQ(chmod(Host("c/App/app.ini").c_str(), 0640), 0);
+  ASSERT_EQ(chmod(Host("c/App/app.lnk").c_str(), 0600), 0);
+  EXPECT_TRUE(WriteProfileString("C:\\App\\app.ini", "Main", "Key", "new"));
+  EXPECT_TRUE(SaveShellLink("C:\\App\\app.lnk", {"C:\\app.exe", "", "App"}));
+  EXPECT_EQ(ReadProfileString("C:\\App\\app.ini", "Main", "Key"), "new");
+  struct stat info{};
+  ASSERT_EQ(stat(Host("c/App/app.ini").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat(Host("c/App/app.lnk").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// A link in the place of a store's own file (a hive, the services' run
+// states) to a private outside file: the file is never read through it, so
+// its bytes reach no file of the root (a hive's damaged copy, the states
+// written back); the registry answers with an error.
+TEST_F(WriteGatewayTest, AStoresFileIsNeverReadThroughALinkInItsPlace) {
+  std::ofstream(outside_.path() / "secret.txt") << "4 SECRET\n";
+  fs::permissions(outside_.path() / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const std::map<std::string, std::string> before = Outside();
+  fs::create_symlink(outside_.path() / "secret.txt", Host("HKEY_CURRENT_USER.txt"));
+  fs::create_symlink(outside_.path() / "secret.txt", Host("services-state.txt"));
+  {
+    RegistryStore store(root_.folder().string());
+    EXPECT_NE(store.SetValue(RegHive::CurrentUser, "Software\\Kit", "Value", RegValueData::Dword(1)), RegResult::Ok);
+  }
+  {
+    services::RunStateFile states(true);
+    EXPECT_EQ(states.StateOf("SECRET"), kServiceStopped);
+    states.Set("Kit", kServiceRunning);
+    EXPECT_EQ(states.Save(), 0);
+  }
+  EXPECT_EQ(Outside(), before);
+  // The link's place holds a file of the root's own, made anew: no mode of
+  // the link's (everyone's rights) carried over.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat info{};
+  ASSERT_EQ(lstat(Host("services-state.txt").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+  for (const auto& entry : fs::recursive_directory_iterator(root_.folder())) {
+    if (!fs::is_regular_file(fs::symlink_status(entry.path()))) continue;
+    EXPECT_EQ(torvik_test::FileBytes(entry.path().string()).find("SECRET"), std::string::npos) << entry.path();
+  }
+}
+
+// An INI file swapped again and again for a link to an outside file while
+// entries are written to it: no file of the root ever holds the outside
+// file's bytes (each one is looked at before the next swap replaces it).
+TEST_F(WriteGatewayTest, AnIniFileSwappedForALinkNeverTakesInTheOutsideBytes) {
+  std::ofstream(outside_.path() / "secret.txt") << "[Main]\r\nSECRET=1\r\n";
+  // Deep down, so that a second look by the path would take its time.
+  std::string deep = "App";
+  for (int level = 0; level < 400; ++level) deep += "/d";
+  root_.put(deep + "/app.ini", "[Main]\r\nKey=0\r\n");
+  const fs::path ini = Host("c/" + deep + "/app.ini");
+  const fs::path swap = Host("c/" + deep + "/swap.tmp");
+  std::string windows_path = "C:\\" + deep + "\\app.ini";
+  std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+  std::atomic<bool> done{false};
+  std::atomic<int> leaks{0};
+  std::thread swapper([&] {
+    for (int round = 0; !done; ++round) {
+      const int held = open(ini.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      char bytes[256] = {};
+      if (held >= 0 && read(held, bytes, sizeof bytes - 1) > 0 && std::strstr(bytes, "SECRET") != nullptr) ++leaks;
+      if (held >= 0) close(held);
+      std::error_code ignored;
+      fs::remove(swap, ignored);
+      if (round % 2 == 0) {
+        fs::create_symlink(outside_.path() / "secret.txt", swap, ignored);
+      } else {
+        std::ofstream(swap) << "[Main]\r\nKey=0\r\n";
+      }
+      fs::rename(swap, ini, ignored);
+    }
+  });
+  for (int write = 0; write < 2000 && leaks == 0; ++write) {
+    WriteProfileString(windows_path, "Main", "Key", std::to_string(write));
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(leaks, 0);
+}
+
 // The gateway's own calls keep their promises without the checks of the
 // Windows calls in front of them: a rename that must not replace leaves an
 // existing entry, and a file created anew in an old one's place keeps its
@@ -314,6 +534,32 @@ TEST_F(WriteGatewayTest, OnlyRegularFilesAreWritten) {
   EXPECT_FALSE(WriteProfileString("C:\\pipe.txt", "Main", "Key", "v"));
   EXPECT_EQ(ReadProfileString("C:\\pipe.txt", "Main", "Key"), std::nullopt);
   EXPECT_TRUE(fs::is_fifo(Host("c/pipe.txt")));
+
+  // Nor is anything but a file opened to be read or copied from: a FIFO
+  // (here with a writer, so that an open would not even wait), a device
+  // behind a link, whose reads need never end, and a folder.
+  const int writer = open(Host("c/pipe.txt").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  fs::create_symlink("/dev/null", Host("c/device.txt"));
+  for (const char* path : {"C:\\pipe.txt", "C:\\device.txt", "C:\\kit"}) {
+    SCOPED_TRACE(path);
+    const FileHandle file = OpenWindowsFile(path, false, FileCreation::kOpenExisting);
+    CloseWindowsFile(file);
+    EXPECT_EQ(file, kNoFile);
+    EXPECT_EQ(LastError(), kErrorAccessDenied);
+    EXPECT_FALSE(CopyWindowsFile(path, "C:\\copy.txt", false));
+    EXPECT_EQ(LastError(), kErrorAccessDenied);
+    EXPECT_FALSE(fs::exists(Host("c/copy.txt")));
+  }
+  close(writer);
+  // A file still opens to be read, through a link inside the root too.
+  fs::create_symlink("kit/new.txt", Host("c/file.lnk"));
+  const FileHandle file = OpenWindowsFile("C:\\file.lnk", false, FileCreation::kOpenExisting);
+  ASSERT_NE(file, kNoFile);
+  char bytes[8] = {};
+  EXPECT_EQ(ReadWindowsFile(file, bytes, sizeof bytes), 3);
+  CloseWindowsFile(file);
+  EXPECT_EQ(std::string(bytes), "new");
 }
 
 // A handle opened only to read may lead anywhere a read may (through a link

@@ -365,6 +365,35 @@ TEST_F(HostileRootsTest, ARestartRequestNeverWritesThroughTheRecordsPlace) {
   }
 }
 
+// Links of a kit's folder that lead back into the root's own folder, to
+// the registry's hive and to the record of restart requests, by an absolute
+// path, by ".." and through a link to the root: CopyFiles writes through
+// none of them. The hive keeps its bytes and values, no record is made,
+// and each refusal names its path.
+TEST_F(HostileRootsTest, ACopyNeverWritesThroughALinkIntoTheRootsOwnFiles) {
+  const fs::path hive = system_.folder() / "HKEY_LOCAL_MACHINE.txt";
+  const std::string hive_before = torvik_test::FileBytes(hive.string());
+  fs::create_directories(system_.host("App"));
+  fs::create_symlink(hive, system_.host("App/hive.txt"));
+  fs::create_symlink("../../RESTART.LOG", system_.host("App/record.txt"));
+  fs::create_directory_symlink(system_.folder(), system_.host("Root"));
+  for (const char* name : {"hive.txt", "record.txt", "HKEY_LOCAL_MACHINE.txt"}) system_.put(std::string("kit/") + name, "kit");
+  const ChildResult run = install("[Version]\nBvVersion=8\n\n[DestinationDirs]\nApp=C:\\App\nRoot=C:\\Root\n\n"
+                                  "[Install]\nCopyFiles=App,Root\n\n[App]\nhive.txt\nrecord.txt\n\n"
+                                  "[Root]\nHKEY_LOCAL_MACHINE.txt\n");
+  SCOPED_TRACE(log());
+  EXPECT_EQ(run.status, 0x18) << run.output;  // the refusals' code, as in the return file
+  EXPECT_EQ(torvik_test::FileBytes(hive.string()), hive_before);
+  EXPECT_FALSE(fs::exists(system_.folder() / "RESTART.LOG"));
+  platform::RegValueData value;
+  EXPECT_EQ(system_.registry().QueryValue(RegHive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion",
+                                          "ProgramFilesDir", value),
+            platform::RegResult::Ok);
+  for (const char* path : {"C:\\App\\hive.txt", "C:\\App\\record.txt", "C:\\Root\\HKEY_LOCAL_MACHINE.txt"}) {
+    EXPECT_NE(log().find("(Path '" + std::string(path) + "' " + kLinkRefused), std::string::npos) << path;
+  }
+}
+
 // A dangling link in the place of the services' lock file: neither an
 // install that adds a service nor "winroot services" makes a file where it
 // points, and the link stays a link.

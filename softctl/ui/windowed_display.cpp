@@ -72,8 +72,12 @@ void WindowedDisplay::open_status_window() {
     info_form_ = new Tinfo;
     const QPoint wanted(load_window_position(WindowCoordinate::kLeft).value_or(kDefaultPlace),
                         load_window_position(WindowCoordinate::kTop).value_or(kDefaultPlace));
-    platform::MoveClearOfMainWindow(*info_form_, wanted);
-    info_form_->show();
+    // Its stored place when that covers neither the host's main window nor
+    // another window shown (the host's position window); else beside the
+    // main window; where the screen has no room for that (1280 x 800), over
+    // the main window's working area below its menu and tool bars. The host
+    // opens the link before it shows its main window: the window shows with it.
+    platform::ShowFloatingWindow(*info_form_, wanted);
   });
 }
 

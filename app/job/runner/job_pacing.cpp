@@ -64,6 +64,9 @@ void IdleReply() {
   // A job without elements (every tool switched off) runs nothing that the
   // controller could report: it has nothing to wait for.
   if (gReportedElement > 0 || waitedForStart || gJobStopFlag || gRunner.jobTotal == 0) {
+    // The machine has run every line it was sent: a job not stopped ends
+    // now, not when its last line was sent, which a small job does at once.
+    if (!gJobStopFlag) JobNote("End job");
     PushCommand(cmdReadAllPositions);
     gReplyArrived = 0;
     gJobState = jsJobEnd;
@@ -149,7 +152,6 @@ bool RunPacingState(int32_t state) {
       LeavePauseWhenPossible();
       return true;
     case jsEndOfStream:
-      JobNote("End job");
       gJobState = jsIdleQuery;
       return true;
     case jsIdleQuery:

@@ -15,6 +15,7 @@
 #include "core/seams/ui_texts.h"
 #include "job/load/job_loader.h"
 #include "job/model/data_format.h"
+#include "job/runner/feed_rows.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_states.h"
 #include "job/runner/job_terms.h"
@@ -187,11 +188,8 @@ void ApproachResumePoint() {
   }
   if (r.spindleValue == 0) r.spindleValue = ToolSpindleValue(r.resumeTool);
   SendSpindleStart(r.spindleValue);
-  if (r.feedSent != 0) {
-    SendLine("G%d,%d\r", gActiveTool + 20, r.feedSent);
-    // Only this tool's row is known to hold it now.
-    r.feedTools = FeedToolBit(gActiveTool);
-  }
+  // Only this tool's row is known to hold it now.
+  if (r.feedSent != 0) SendWorkingFeed(gActiveTool, r.feedSent);
   SendRapidXY(gMachinePos[0], gMachinePos[1], saved.x, saved.y);
   const bool fourthAxis = DinStream() || (gRotaryEngraving && Param(param::RAENA) != 0);
   if (fourthAxis && gHas4thAxis) {

@@ -23,6 +23,7 @@
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
 #include "job/model/packed_arcs.h"
+#include "job/runner/feed_rows.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_states.h"
 #include "job/runner/job_terms.h"
@@ -210,7 +211,9 @@ void BuildSetupLines() {
   r.rapidSpeed[0] = Param(param::GEX);
   r.rapidSpeed[1] = Param(param::GEY);
   r.rapidSpeed[2] = Param(param::GEZ);
+  r.programSpeeds = false;
   r.feedSent = 0;
+  ForgetFeedRows();
   AddAxisSpeedLines();
   if (r.rotaryFeedMark != 0 && Param(param::X4GE) / 5 != r.rotaryFeedMark) {
     r.rotaryFeedMark = Param(param::X4GE) / 5;

@@ -9,6 +9,7 @@
 #include "core/link/controller_caps.h"
 #include "core/params/macro_file.h"
 #include "core/params/units.h"
+#include "job/runner/feed_rows.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_states.h"
 #include "job/runner/job_terms.h"
@@ -39,6 +40,7 @@ void TakeSpeeds(const TStreamElement& e) {
     const int32_t speed = std::min(static_cast<int32_t>(SpeedFromDisplay(values[axis])), Param(limits[axis]));
     if (speed > 0) r.rapidSpeed[axis] = speed;
   }
+  r.programSpeeds = true;
   gResendToolSpeeds[kToolRapidGroup] = 1;
 }
 
@@ -89,7 +91,8 @@ void LowerToSurface(int32_t z) {
       SendLine("V3,Z%d\r", LimitZ(surface));
       r.lastPos[kZ] = surface;
     }
-    r.feedSent = 0;  // the next working move sends its feed again
+    r.feedSent = 0;
+    r.fullMove = true;  // the next working move names its row and sends its feed again
   }
 }
 
@@ -98,12 +101,11 @@ void ZOnlyMove(int32_t z) {
   if (Current().penUp) {
     SendLine("V3,Z%d\r", CorrectZForJobTool(z));
   } else {
-    if (r.rapidSpeed[kZ] != r.feedSent) {
-      SendLine("G41,%d\r", r.rapidSpeed[kZ]);
-      r.feedSent = r.rapidSpeed[kZ];
-    }
+    if (SetRapidFeed(r.rapidSpeed[kZ])) r.feedSent = r.rapidSpeed[kZ];
     SendLine("V41,Z%d\r", CorrectZForJobTool(z));
   }
+  // Another row than the tool's: a cut after it names its own.
+  r.fullMove = true;
   ++r.commandsSincePoll;
   r.lastPos[kZ] = z;
 }
@@ -114,10 +116,9 @@ void RapidMove(int32_t dx, int32_t dy, int32_t dz, int32_t z) {
   const bool withZ = c.e.type == etAxisMove;
   const int32_t f = LimitVectorFeed(dx, dy, withZ ? dz : 0, Param(param::GMX), Param(param::GMY), Param(param::GMZ),
                                     Param(param::GEX), Param(param::GEY), Param(param::GEZ));
-  if (f != r.feedSent) {
-    SendLine("G41,%d\r", f);
-    r.feedSent = f;
-  }
+  // A move of no length has no speed of its own to send.
+  const bool moves = dx != 0 || dy != 0 || (withZ && dz != 0);
+  if (moves && SetRapidFeed(f)) r.feedSent = f;
   if (withZ) {
     SendLine("V41,X%d,Y%d,Z%d\r", c.e.x, c.e.y, CorrectZForJobTool(z));
   } else {
@@ -132,8 +133,8 @@ void CutMove(int32_t dx, int32_t dy, int32_t dz) {
   const int32_t feed = ToolParam(param::WV1, gActiveTool);
   const int32_t f = LimitVectorFeed(dx, dy, dz, r.rapidSpeed[0], r.rapidSpeed[1], r.rapidSpeed[kZ], feed, feed, feed);
   const bool withZ = c.e.type == etAxisMove && dz != 0;
-  if (f != r.feedSent || r.fullMove) {
-    SendLine("G%d,%d\r", row, f);
+  if (!WorkingRowHolds(gActiveTool, f) || r.fullMove) {
+    SendWorkingFeed(gActiveTool, f);
     r.feedSent = f;
     if (withZ) {
       SendLine("V%d,x%d,y%d,z%d\r", row, dx, dy, dz);
@@ -189,15 +190,23 @@ void Move() {
   r.moved = true;
 }
 
+// An arc runs at the rapid speeds X and Y the program stated (the smaller).
+// A program that states none cuts its arcs at the tool's feed, as its
+// straight cuts, never at the machine's rapid speeds that stand in for them.
+int32_t ArcFeed() {
+  const TJobRunner& r = gRunner;
+  const int32_t stated = std::min(r.rapidSpeed[0], r.rapidSpeed[1]);
+  const int32_t toolFeed = ToolParam(param::WV1, gActiveTool);
+  if (r.programSpeeds || toolFeed <= 0) return stated;
+  return std::min(stated, toolFeed);
+}
+
 void Arc() {
   TJobRunner& r = gRunner;
   const TRunnerElement& c = r.current;
   const int32_t row = gActiveTool + 20;
-  const int32_t f = std::min(r.rapidSpeed[0], r.rapidSpeed[1]);
-  if (f != r.feedSent) {
-    SendLine("G%d,%d\r", row, f);
-    r.feedSent = f;
-  }
+  const int32_t f = ArcFeed();
+  if (SetWorkingFeed(gActiveTool, f)) r.feedSent = f;
   SendLine("K%d,x%d,y%d,p%d\r", row, c.arcX, c.arcY, c.arcAngle);
   SkipArcSegments(jsStream3D, 211);
 }

@@ -13,6 +13,7 @@
 #include "core/link/controller_caps.h"
 #include "core/params/macro_file.h"
 #include "core/params/units.h"
+#include "job/runner/feed_rows.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_states.h"
 #include "job/runner/job_terms.h"
@@ -101,17 +102,11 @@ void TakeFeed(int32_t value) {
   const int32_t f = std::min(std::min(speed, Param(param::GMX)), Param(param::GMY));
   const int32_t a = gActiveTool;
   const int32_t d = gDisplayedTool;
-  auto sendToolFeed = [f, &r](int32_t tool) {
-    SendLine("G%d,%d\r", tool + 20, f);
-    if (tool >= 1 && tool <= kToolCount) gParamTable[param::WV1 + tool - 1].sentValue = f;
-    r.feedTools |= FeedToolBit(tool);
-  };
-  r.feedTools = 0;
   if (d > 0) {
-    sendToolFeed(d);
-    if (a != d) sendToolFeed(a);
+    SendWorkingFeed(d, f);
+    if (a != d) SendWorkingFeed(a, f);
   } else if (a != 0) {
-    sendToolFeed(a);
+    SendWorkingFeed(a, f);
   }
   r.fullMove = true;
   r.feedSent = f;
@@ -125,12 +120,8 @@ void TakeFeed(int32_t value) {
 void SendFeedToCuttingTool() {
   TJobRunner& r = gRunner;
   const int32_t tool = gActiveTool;
-  const uint16_t bit = FeedToolBit(tool);
-  if (r.feedSent == 0 || bit == 0 || (r.feedTools & bit) != 0) return;
-  SendLine("G%d,%d\r", tool + 20, r.feedSent);
-  gParamTable[param::WV1 + tool - 1].sentValue = r.feedSent;
-  r.feedTools |= bit;
-  r.fullMove = true;
+  if (r.feedSent == 0 || tool < 1 || tool > kToolCount) return;
+  if (SetWorkingFeed(tool, r.feedSent)) r.fullMove = true;
 }
 
 void SwitchOutput(int32_t value) {

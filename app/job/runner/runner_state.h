@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/param_table.h"
 #include "core/base/step_watchdog.h"
 #include "core/params/key_modifiers.h"
 #include "job/load/job_stream.h"
@@ -77,11 +78,6 @@ struct TRunnerElement {
   bool HasTarget() const { return !(e.x == -1 && e.y == -1); }
 };
 
-// Bit of tool 1..10 in TJobRunner::feedTools; 0 for any other number.
-inline uint16_t FeedToolBit(int32_t tool) {
-  return tool >= 1 && tool <= 10 ? static_cast<uint16_t>(1u << tool) : uint16_t{0};
-}
-
 struct TJobRunner {
   // Watchdog of CheckJobStateTimeout over gJobState.
   TStepWatchdog watchdog;
@@ -105,12 +101,14 @@ struct TJobRunner {
   // otherwise take as a new path, over and over. 0 none.
   int32_t passTool = 0;
   int32_t feedSent = 0;
-  // The DIN/NCP stream: the tools (bit t for tool t, 1..10) whose working
-  // speed, row t + 20, holds feedSent, the feed the program stated last. A
-  // cut with any other tool sends it first: a stated feed is never dropped
-  // for want of a tool when it came, nor by a tool change after it.
-  uint16_t feedTools = 0;
+  // What the feed rows hold as this job set them (feed_rows.h): the working
+  // row t + 20 of tool t at index t, and row 41; 0 not known.
+  int32_t workingRowFeed[kToolCount + 1] = {};
+  int32_t rapidRowFeed = 0;
   int32_t rapidSpeed[3] = {};
+  // The 3-D stream took a speed element: its arcs run at the rapid speeds
+  // the program stated, not at the machine's.
+  bool programSpeeds = false;
   int32_t rotaryFeedMark = 0;
   int32_t rotaryFeedMemory = 0;  // the last "G9" speed of the DIN/NCP stream
   bool elementMarkers = false;

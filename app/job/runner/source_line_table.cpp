@@ -67,6 +67,7 @@ void TakeOverState(int32_t kind, const TStreamElement& e) {
     for (int32_t axis = 0; axis < 3; ++axis) {
       if (values[axis] > 0) r.rapidSpeed[axis] = LimitedSpeed(values[axis], limits[axis]);
     }
+    r.programSpeeds = true;
     r.feedSent = std::min(r.rapidSpeed[0], r.rapidSpeed[1]);
   } else if (e.type == etOutput && kind == kWalkDin && e.x >= -8 && e.x <= 8) {
     SetOutputBits(e.x, 0, false);

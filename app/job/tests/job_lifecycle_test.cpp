@@ -41,6 +41,56 @@ void DinJobWithHalt() {
   AddAxisMove(0, 0, 0, 0, kAxesXYZ);
 }
 
+// The session log's lines of the job, in order.
+std::vector<std::string> JobLogLines(const std::string& log) {
+  std::vector<std::string> found;
+  for (const char* text : {"Start job", "Cancel job", "End job"}) {
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+      found.push_back(std::to_string(at) + " " + text);
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); });
+  for (std::string& line : found) line = line.substr(line.find(' ') + 1);
+  return found;
+}
+
+// The session log says "End job" when the machine has run the job's last
+// line, not when the program sent it: the controller takes a small job at
+// once and runs it for a while. A stopped job has not ended so.
+TEST_F(JobLifecycleTest, TheSessionLogSaysEndJobWhenTheMachineHasRunTheJob) {
+  ConnectReferenced();
+  SetParameter(param::LOG, 1);
+  sim_->jobLinesPerTick = 1;
+  LoadHpgl(kTwoPathsOnOneLine);
+  StartJob();
+  bool sentAll = false;
+  int32_t waitingAtTheEnd = -1;
+  for (int32_t elapsed = 0; elapsed < 60000 && JobRunning(); elapsed += 5) {
+    JobStep();
+    sentAll = sentAll || gJobState == 47;
+    if (waitingAtTheEnd < 0 && ReadProgramFile("TORVIK.LOG").find("End job") != std::string::npos) {
+      waitingAtTheEnd = sim_->JobLinesWaiting();
+    }
+  }
+  ASSERT_FALSE(JobRunning());
+  ASSERT_TRUE(sentAll);
+  EXPECT_EQ(waitingAtTheEnd, 0);
+  EXPECT_EQ(JobLogLines(ReadProgramFile("TORVIK.LOG")), (std::vector<std::string>{"Start job", "End job"}));
+
+  // Stopped once every line was sent, while the machine still runs them.
+  sentAll = false;
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 60000 && !sentAll; elapsed += 5) {
+    JobStep();
+    sentAll = gJobState == 47 && sim_->JobLinesWaiting() > 0;
+  }
+  ASSERT_TRUE(sentAll);
+  CancelJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_EQ(JobLogLines(ReadProgramFile("TORVIK.LOG")),
+            (std::vector<std::string>{"Start job", "End job", "Start job", "Cancel job"}));
+}
+
 // Cancel in the program pause is a stop, with or without the automatic
 // repetition: the job ends once, keeps its resume point and is not repeated.
 TEST_F(JobLifecycleTest, CancelInTheProgramPauseStopsTheJob) {

@@ -49,3 +49,42 @@ inline std::vector<std::string> LinesStartingWith(const std::vector<std::string>
 inline int32_t CountStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
   return static_cast<int32_t>(LinesStartingWith(lines, prefix).size());
 }
+
+// A move line and the speed its row held as the controller took it.
+struct TRowMove {
+  std::size_t index;  // in the lines
+  int32_t row;
+  int32_t speed;  // 0: nothing set the row in these lines
+};
+
+// The rows' speeds as the lines set them ("#E<row>,v", "#G<row>,v",
+// "G<row>,v"), and every move line of a tool's row (11..20 lowering, 21..30
+// working, 31..40 lifting) or of the 3-D stream's rapid row 41 with the
+// speed its row held: "V<row>,..." and "K<row>,..." lines, and the bare
+// coordinate lines, which continue the row of the last "V", "L" or "K" line.
+inline std::vector<TRowMove> MovesWithTheirRowSpeed(const std::vector<std::string>& lines) {
+  std::vector<int32_t> speeds(100, 0);
+  int32_t lastRow = 0;
+  std::vector<TRowMove> moves;
+  const auto number = [](const std::string& line, std::size_t from) { return std::atoi(line.c_str() + from); };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) continue;
+    const std::size_t comma = line.find(',');
+    const bool setsRow = line.starts_with("#E") || line.starts_with("#G") || line[0] == 'G';
+    if (setsRow && comma != std::string::npos) {
+      const int32_t row = number(line, line[0] == '#' ? 2 : 1);
+      if (row >= 0 && row < 100) speeds[static_cast<std::size_t>(row)] = number(line, comma + 1);
+      continue;
+    }
+    int32_t row = -1;
+    if (line[0] == 'V' || line[0] == 'L' || line[0] == 'K') {
+      row = number(line, 1);
+      lastRow = row;
+    } else if (std::string("XxYyZz").find(line[0]) != std::string::npos) {
+      row = lastRow;
+    }
+    if (row >= 11 && row <= 41) moves.push_back({i, row, speeds[static_cast<std::size_t>(row)]});
+  }
+  return moves;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include "core/base/param_table.h"
@@ -15,6 +16,7 @@
 #include "job/model/element_builder.h"
 #include "job/runner/job_runner.h"
 #include "job/tests/macro_fixture.h"
+#include "job/tests/sent_lines.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
 
@@ -94,9 +96,8 @@ TEST_F(StreamGoldenTest, DinJobWithTheFourthAxis) {
   EXPECT_GOLDEN(torvik_test::TestData("golden/job_din_4th_axis.txt"), sim_->Transcript());
 }
 
-// A CAM program in millimetres with feeds in mm/min, read as the loader
-// reads a file (its format detected from the text).
-class DinFeedGoldenTest : public StreamGoldenTest {
+// A program read as the loader reads a file (its format detected from the text).
+class ProgramFileTest : public StreamGoldenTest {
  protected:
   void LoadProgram(const std::string& name, const std::string& text) {
     const std::string path = programDir_ + name;
@@ -109,6 +110,9 @@ class DinFeedGoldenTest : public StreamGoldenTest {
     LoadConvertStep();
   }
 };
+
+// A CAM program in millimetres with feeds in mm/min.
+using DinFeedGoldenTest = ProgramFileTest;
 
 // The first job of a session: no tool is known yet as the first F word
 // comes, and the program changes the tool after its feed. Each cut runs at
@@ -207,6 +211,226 @@ TEST_F(DinFeedGoldenTest, AFeedIsReadInTheUnitOfItsFormat) {
     ASSERT_TRUE(RunUntilJobEnds());
     EXPECT_EQ(sim_->CountLines(c.feedLine), 1) << sim_->Transcript();
     EXPECT_EQ(sim_->CountLines("G21,"), 1) << sim_->Transcript();
+  }
+}
+
+// MultiCAM files on the 3-D stream, whose moves take their speeds from rows
+// the stream sets as it goes: 41 for the rapid moves, the tool's working row
+// t + 20 for its cuts and arcs. Rapid speeds of 15 mm/s on every axis, the
+// maxima above them; the tools' feeds 1 and 2 mm/s; a tool change goes on
+// without waiting.
+class MultiCamFeedTest : public ProgramFileTest {
+ protected:
+  // Connects to a referenced controller and sets the speeds.
+  void ConnectWithSpeeds() {
+    ConnectReferenced();
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      SetParameter(param::GEX + axis, 15000);
+      SetParameter(param::GMX + axis, 20000);
+    }
+    SetParameter(param::WV1, 1000);
+    SetParameter(param::WV1 + 1, 2000);
+    SetParameter(param::WW, 3);
+  }
+  void RunProgram(const std::string& name, const std::string& text) {
+    LoadProgram(name, text);
+    StartJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+  }
+  // The speeds the rows held as the controller took the arc lines ("K"), or
+  // the lines of one row.
+  std::vector<int32_t> ArcSpeeds() const { return Speeds([](const std::string& line, int32_t) { return line[0] == 'K'; }); }
+  std::vector<int32_t> RowSpeeds(int32_t row) const {
+    return Speeds([row](const std::string&, int32_t r) { return r == row; });
+  }
+
+ private:
+  template <typename Which>
+  std::vector<int32_t> Speeds(Which which) const {
+    std::vector<int32_t> speeds;
+    for (const TRowMove& move : MovesWithTheirRowSpeed(sim_->Lines())) {
+      if (which(sim_->Lines()[move.index], move.row)) speeds.push_back(move.speed);
+    }
+    return speeds;
+  }
+};
+
+// The speed stated (15 mm/s, the same as the rapid moves') reaches every row
+// before its first move: the first rapid of the job, the arc after a rapid
+// and the arc of the tool changed to.
+TEST_F(MultiCamFeedTest, EveryRapidAndArcRunsAtTheSpeedStated) {
+  ConnectWithSpeeds();
+  RunProgram("arcs.plt", "IN;SP1;ZU5;ZD2;SF15;PU400,0;CI100;PU;SP2;PU1200,0;CI100;PU;SP0;\n");
+  ASSERT_EQ(Param(param::SP), dfMultiCam2D);
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_multicam_feeds.txt"), sim_->Transcript());
+  EXPECT_EQ(ArcSpeeds(), (std::vector<int32_t>{15000, 15000}));
+  for (int32_t speed : RowSpeeds(41)) EXPECT_EQ(speed, 15000);
+}
+
+// A file that states no speed cuts its arcs at the tool's feed, as its
+// straight cuts: never at the machine's rapid speeds, which stand in for the
+// speeds a file would state; also after a job that stated one. Z's rapid
+// speed below X's and Y's, as on most machines: each circle's plunge sends
+// its own to row 41 before the arc.
+TEST_F(MultiCamFeedTest, WithoutAStatedSpeedArcsRunAtTheirToolsFeed) {
+  ConnectWithSpeeds();
+  SetParameter(param::GEZ, 10000);
+  RunProgram("stated.plt", "IN;SP1;ZU5;ZD2;SF15;PU400,0;CI100;PU;SP0;\n");
+  sim_->ClearLog();
+  RunProgram("arcs.plt", "IN;SP1;ZU5;ZD2;PU400,0;PD;PA800,0;CI100;PU;SP2;PU1200,0;CI100;PU;SP0;\n");
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_multicam_tool_feeds.txt"), sim_->Transcript());
+  EXPECT_EQ(ArcSpeeds(), (std::vector<int32_t>{1000, 2000}));
+  EXPECT_EQ(sim_->CountLines("G21,15000") + sim_->CountLines("G22,15000"), 0);
+}
+
+// A file read while it runs (too large to read before the start, so the
+// start does not walk it): its arc runs at the speed stated as well.
+TEST_F(MultiCamFeedTest, ALargeFileReadWhileItRunsCutsItsArcsAtTheSpeedStated) {
+  ConnectWithSpeeds();
+  SetParameter(param::SKLF, 1);
+  SetParameter(param::GUPD1, 100);
+  SetParameter(param::GUPD2, 200);
+  std::string text = "IN;SP1;ZU5;ZD2;SF15;PU400,0;CI100;PU;\n";
+  for (int32_t k = 0; k < 4000; ++k) text += "PA" + std::to_string(400 + k % 7) + "," + std::to_string(k % 5) + ";\n";
+  LoadProgram("large.plt", text + "SP0;\n");
+  ASSERT_EQ(gLargeFileLevel, 2);
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_EQ(ArcSpeeds(), (std::vector<int32_t>{15000}));
+}
+
+// Cuts of one tool at different feeds (a diagonal one limited by the speed
+// stated, 0.5 mm/s), and a cut back down from above the surface after the
+// rapid down to it: each names its row where the row holds another speed,
+// or the rapid's, and sends its feed where the row does not hold it.
+TEST_F(MultiCamFeedTest, EveryCutNamesItsRowWhereTheLastLineRanOnAnother) {
+  ConnectWithSpeeds();
+  LoadBuiltJob(dfMultiCam3D, [] {
+    SelectTool(1);
+    AddSpeeds(0.5, 0.5, 0.5);
+    PenUp();
+    AddMoveXYZ(0, 0, -5);
+    PenDown();
+    AddMoveXYZ(0, 0, 1);
+    AddMoveXYZ(16, 16, 1);  // diagonal
+    AddMoveXYZ(32, 16, 1);
+    AddMoveXYZ(32, 16, -3);  // up above the surface, cutting
+    AddMoveXYZ(40, 16, 1);   // down again
+    PenUp();
+    AddMoveXYZ(0, 0, -5);
+  });
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_3d_cut_rows.txt"), sim_->Transcript());
+  for (const TRowMove& move : MovesWithTheirRowSpeed(sim_->Lines())) {
+    const std::string& line = sim_->Lines()[move.index];
+    if (line[0] == 'x' || line[0] == 'X') {
+      EXPECT_EQ(move.row, 21) << line;
+    }
+  }
+  EXPECT_EQ(sim_->CountLines("G21,500"), 1);
+}
+
+// A resumed job: the approach sends the speed stated before the resume
+// point to the tool's row, the arc after it runs there, and the rapid moves
+// send their own speed to row 41, which the set-up left at another.
+TEST_F(MultiCamFeedTest, AResumedJobRunsItsRapidsAndArcsAtTheSpeedStated) {
+  ConnectWithSpeeds();
+  SetParameter(param::RESUME, 1);
+  LoadProgram("arcs.plt", "IN;SP1;ZU5;ZD2;SF15;PU400,0;CI100;PU1200,0;CI100;PU2000,0;CI100;PU;SP0;\n");
+  sim_->jobLinesPerTick = 1;
+  StartJob();
+  for (int32_t elapsed = 0; elapsed < 60000 && sim_->elementCounter < 8; elapsed += 5) JobStep();
+  ASSERT_GE(sim_->elementCounter, 8);
+  CancelJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_EQ(gJobResumeElement, 8);
+  sim_->ClearLog();
+  StartJob();
+  ASSERT_TRUE(RunUntilState(80));
+  RequestJobResume();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_multicam_resume.txt"), sim_->Transcript());
+  EXPECT_EQ(ArcSpeeds(), (std::vector<int32_t>{15000, 15000, 15000}));
+  EXPECT_EQ(sim_->CountLines("G21,"), 1);
+  EXPECT_EQ(sim_->CountLines("G41,15000"), 1);
+
+  // The next job's set-up sends the tool's own speed again: a job of
+  // another format cuts at it.
+  const std::size_t first = sim_->Lines().size();
+  RunProgram("line.plt", "IN;SP1;PU0,0;PD400,0;PU;SP0;\n");
+  int32_t cuts = 0;
+  for (const TRowMove& move : MovesWithTheirRowSpeed(sim_->Lines())) {
+    if (move.index < first || move.row != 21) continue;
+    ++cuts;
+    EXPECT_EQ(move.speed, 1000) << sim_->Lines()[move.index];
+  }
+  EXPECT_GT(cuts, 0);
+}
+
+// The formats whose moves run at their tools' own speeds: every lowering,
+// cut and lift runs on a row that holds its tool's speed, in the session's
+// first job, after a tool change, after a MultiCAM job that set the tools'
+// working rows to the speed it stated, and after a resume.
+TEST_F(MultiCamFeedTest, TheOtherFormatsRunAtTheirToolsSpeeds) {
+  struct Case {
+    const char* file;
+    const char* text;
+  } const cases[] = {
+      {"a.plt", "IN;SP1;PU0,0;PD400,0;PU;SP2;PU800,0;PD800,400;PD1200,400;PU;SP0;\n"},
+      {"a.drl", "M48\nT1C0.8\nT2C1.0\n%\nT1\nX1000Y1000\nX2000Y1000\nT2\nX3000Y1000\nM30\n"},
+      {"a.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n0 0 0 1 k\n10 20 m\n30 40 l\n"
+                "0.5 0 0 0 k\n30 40 m\n60 40 l\n%%EOF\n"},
+  };
+  ConnectWithSpeeds();
+  SetParameter(param::RESUME, 1);
+  for (int32_t tool = 1; tool <= 2; ++tool) {
+    SetParameter(param::WE1 + tool - 1, 1100 * tool);
+    SetParameter(param::WAU1 + tool - 1, 1300 * tool);
+  }
+  // The speed the row of a tool's move must hold.
+  const auto expected = [](int32_t row) {
+    if (row <= 20) return Param(param::WE1 + row - 11);
+    if (row <= 30) return Param(param::WV1 + row - 21);
+    return Param(param::WAU1 + row - 31);
+  };
+  const auto expectToolSpeedsFrom = [&](std::size_t first, const char* when) {
+    SCOPED_TRACE(when);
+    int32_t moves = 0;
+    for (const TRowMove& move : MovesWithTheirRowSpeed(sim_->Lines())) {
+      if (move.index < first) continue;
+      ++moves;
+      EXPECT_EQ(move.speed, expected(move.row)) << sim_->Lines()[move.index];
+    }
+    EXPECT_GT(moves, 0);
+  };
+  // Each tool's arc right after its cut, at the speed stated.
+  const char* const multiCam =
+      "IN;SP1;ZU5;ZD2;SF15;PU400,0;PD;PA800,0;AA800,400,90;PU;SP2;PU1200,0;PD;PA1600,0;AA1600,400,90;PU;SP0;\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::size_t first = sim_->Lines().size();
+    RunProgram(c.file, c.text);
+    expectToolSpeedsFrom(first, "its first job");
+    RunProgram("arcs.plt", multiCam);
+    first = sim_->Lines().size();
+    RunProgram(c.file, c.text);
+    expectToolSpeedsFrom(first, "after a MultiCAM job");
+
+    LoadProgram(c.file, c.text);
+    sim_->jobLinesPerTick = 1;
+    StartJob();
+    for (int32_t elapsed = 0; elapsed < 60000 && sim_->elementCounter < 3; elapsed += 5) JobStep();
+    CancelJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+    ASSERT_GT(gJobResumeElement, 0);
+    sim_->jobLinesPerTick = 4;
+    first = sim_->Lines().size();
+    StartJob();
+    ASSERT_TRUE(RunUntilState(80));
+    RequestJobResume();
+    ASSERT_TRUE(RunUntilJobEnds());
+    expectToolSpeedsFrom(first, "resumed");
   }
 }
 

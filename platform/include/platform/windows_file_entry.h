@@ -39,10 +39,11 @@ class WindowsFileEntry {
   // what a link points to; a file in use stays (kErrorSharingViolation).
   // False with the last error set.
   bool Delete();
-  // RemoveDirectory on the entry: an empty folder only.
+  // RemoveDirectory on the entry: an empty folder only, never a drive's
+  // root (access denied).
   bool RemoveFolder();
-  // RemoveDirectory on the folder that holds the entry, when it is empty and
-  // no link lies on the way to it.
+  // RemoveDirectory on the folder that holds the entry, when it is empty,
+  // no link lies on the way to it and it is no drive's root.
   bool RemoveFolderIfEmpty();
 
  private:

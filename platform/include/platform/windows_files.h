@@ -65,7 +65,8 @@ bool MoveWindowsFile(std::string_view from, std::string_view to, bool replace);
 bool CopyWindowsFile(std::string_view from, std::string_view to, bool fail_if_exists);
 // CreateDirectory: the parent must exist; an existing object fails.
 bool CreateWindowsDirectory(std::string_view path);
-// RemoveDirectory: an empty folder only, never a symbolic link's target.
+// RemoveDirectory: an empty folder only, never a symbolic link's target nor a
+// drive's root.
 bool RemoveWindowsDirectory(std::string_view path);
 
 // True when a folder on the way to the path (its drive's folder included) is

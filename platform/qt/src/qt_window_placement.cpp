@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
@@ -38,6 +39,30 @@ std::optional<QPoint> FirstFree(QRect r, const std::vector<QRect>& windows, cons
   }
   return std::nullopt;
 }
+
+// Shows a floating window once the host's main window shows itself. A child
+// of the window: it goes with it, and a filter that is gone filters nothing.
+class ShowWithHost final : public QObject {
+ public:
+  ShowWithHost(QWidget& window, QWidget& host, QPoint wanted) : QObject(&window), window_(window), wanted_(wanted) {
+    host.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      watched->removeEventFilter(this);
+      MoveFloatingWindow(window_, wanted_);
+      window_.show();
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  QPoint wanted_;
+};
 
 // The window's frame size. A window not shown yet has no frame: the main
 // window's frame (title bar, borders) stands in for the one it will get.
@@ -118,6 +143,30 @@ void MoveFloatingWindow(QWidget& window, QPoint wanted, QRect mainBars) {
   const QScreen* screen = main != nullptr ? main->screen() : QGuiApplication::primaryScreen();
   window.move(PlaceFloatingWindow(wanted, FrameSize(window, main), around,
                                   screen != nullptr ? screen->availableGeometry() : QRect()));
+}
+
+QRect MainWindowBars(const QWidget* main) {
+  if (main == nullptr) return {};
+  const QRect frame = main->frameGeometry();
+  const auto* window = qobject_cast<const QMainWindow*>(main);
+  const QWidget* central = window != nullptr ? window->centralWidget() : nullptr;
+  if (central == nullptr || !central->isVisible()) return frame;
+  const int top = central->mapToGlobal(QPoint(0, 0)).y();
+  return QRect(frame.topLeft(), QPoint(frame.right(), top - 1));
+}
+
+void MoveFloatingWindow(QWidget& window, QPoint wanted) {
+  MoveFloatingWindow(window, wanted, MainWindowBars(HostMainWindow(&window)));
+}
+
+void ShowFloatingWindow(QWidget& window, QPoint wanted) {
+  QWidget* host = HostMainWindow(&window);
+  if (host != nullptr && !host->isVisible()) {
+    new ShowWithHost(window, *host, wanted);
+    return;
+  }
+  MoveFloatingWindow(window, wanted);
+  window.show();
 }
 
 void MoveClearOfMainWindow(QWidget& window, QPoint wanted) {

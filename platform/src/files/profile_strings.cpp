@@ -119,8 +119,10 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::op
     SetLastError(files::WindowsErrorOfWrite(place.error));
     return false;
   }
+  // What the walk found is read, never the path again: the file is read
+  // and written in one place, whatever its names become meanwhile.
   std::string bytes;
-  const int read_error = posix_file::ReadWholeFile(host, bytes);
+  const int read_error = posix_file::ReadWholeEntry(place.folder.get(), place.name, bytes);
   if (read_error == ENOENT && removing) return true;
   if (read_error != 0 && read_error != ENOENT) {
     SetLastErrorFromErrno(read_error);

@@ -99,6 +99,8 @@ class Walk {
 
   int top() const { return folders_.back().get(); }
   bool crossed() const { return crossed_; }
+  // The folder reached is the root's own: that of the stores, on no drive.
+  bool atRoot() const { return folders_.size() == 1; }
   Descriptor TakeFolder() { return std::move(folders_.back()); }
 
   // Goes down through the folders named, following links that stay inside.
@@ -213,16 +215,20 @@ int MakeFoldersAsTheyStand(const std::string& path, mode_t mode) {
 
 // A handle of the root for this thread, kept from one walk to the next: the
 // root is trusted as configured, so it is opened again only when another
-// root is configured or the folder it held has been removed (a root made
-// anew under the same path).
+// root is configured or its path names another folder than the one held
+// (the root removed and made anew, or moved away and another put in its
+// place): a folder that is no longer the root is never written to.
 int RootHandle(const std::string& root, std::optional<mode_t> make) {
   struct Held {
     std::string root;
     Descriptor fd;
+    dev_t device = 0;
+    ino_t inode = 0;
   };
   thread_local Held held;
   struct stat info{};
-  if (held.fd.valid() && held.root == root && fstat(held.fd.get(), &info) == 0 && info.st_nlink > 0) {
+  if (held.fd.valid() && held.root == root && stat(root.c_str(), &info) == 0 && info.st_ino == held.inode &&
+      info.st_dev == held.device) {
     return held.fd.get();
   }
   held.fd = Descriptor(Retried([&] { return open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
@@ -230,6 +236,10 @@ int RootHandle(const std::string& root, std::optional<mode_t> make) {
     held.fd = Descriptor(Retried([&] { return open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
   }
   held.root = root;
+  if (held.fd.valid() && fstat(held.fd.get(), &info) == 0) {
+    held.device = info.st_dev;
+    held.inode = info.st_ino;
+  }
   return held.fd.get();
 }
 
@@ -320,9 +330,14 @@ Place Locate(const std::string& host_path, LastLink last, std::optional<mode_t> 
     }
   }
 
+  // A path with a folder below the root is a drive's: wherever its links
+  // lead, its entry never lands among the root's own files (hives, locks,
+  // the restart record), which no Windows path names.
+  const bool on_a_drive = !parts.empty();
   Walk walk(root, Descriptor(fcntl(root_fd, F_DUPFD_CLOEXEC, 0)), make);
   int error = walk.Through(std::move(parts));
   if (error == 0 && last == LastLink::kFollow) error = walk.Last(name);
+  if (error == 0 && on_a_drive && walk.atRoot()) error = kLeavesRoot;
   place.crossed_link = walk.crossed();
   place.error = error;
   if (error == 0) {

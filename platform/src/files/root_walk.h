@@ -41,7 +41,7 @@ class Descriptor {
 enum class LastLink : unsigned char { kEntry, kFollow };
 
 // Errors of the walk besides those of the system calls.
-inline constexpr int kLeavesRoot = EXDEV;  // a link leads out of the root, or nowhere it can tell
+inline constexpr int kLeavesRoot = EXDEV;  // a link leads out of the root (or off the drives), or nowhere it can tell
 
 struct Place {
   Descriptor folder;     // the folder that holds the entry (O_PATH)
@@ -58,8 +58,10 @@ struct Place {
 // own: a link is read and followed only while it stays inside the root (an
 // absolute one must name the root, by its configured or its real path; ".."
 // never climbs above the root); one that leads out, or nowhere, is
-// kLeavesRoot. The kernel's "beneath" resolution answers first when no link
-// is on the way. With make_folders the missing folders on the way are made
+// kLeavesRoot. A path in a folder below the root (a drive's) that a link
+// leads back into the root's own folder, among the stores' files, is
+// kLeavesRoot too. The kernel's "beneath" resolution answers first when no
+// link is on the way. With make_folders the missing folders on the way are made
 // with that mode (less the umask) as the walk goes. A path outside the root
 // (the root itself included, which is trusted as configured) is found as it
 // stands, links and all.

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <optional>
 
+#include "base/posix_file.h"
 #include "files/host_file_in_use.h"
 #include "files/host_file_info.h"
 #include "files/root_walk.h"
@@ -83,6 +84,31 @@ bool FailWhenInUse(const Place& place) {
 // The host path, or empty with the last error set.
 std::string Host(std::string_view path) { return HostPathOf(path); }
 
+// A drive's root folder ("<root>/d" for D:\\), which Windows never removes.
+bool IsDriveRoot(const std::string& host_folder) { return WindowsPathOf(host_folder).size() == 3; }
+
+// Opens a file to read, as Windows opens one: a folder, or anything else
+// that is no file (a FIFO, a device, a socket, wherever a link leads), is
+// access denied, and is never waited on nor read without end. False with
+// the last error set.
+bool OpenFileToRead(const std::string& host, int& fd) {
+  struct stat info{};
+  const int error = posix_file::OpenToRead(host, fd, info);
+  if (error == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    fd = kNoFile;
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  if (error == EINVAL) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  if (error == 0) return true;
+  errno = error;
+  return FailWithErrno(host);
+}
+
 int CreationFlags(FileCreation creation) {
   switch (creation) {
     case FileCreation::kOpenExisting: return 0;
@@ -108,16 +134,8 @@ FileHandle OpenWindowsFile(std::string_view path, bool write_access, FileCreatio
   }
   const std::string host = Host(path);
   if (host.empty()) return kNoFile;
-  struct stat info{};
-  if (stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    SetLastError(kErrorAccessDenied);
-    return kNoFile;
-  }
-  int file;
-  do {
-    file = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (file < 0 && errno == EINTR);
-  if (file < 0) FailWithErrno(host);
+  int file = kNoFile;
+  OpenFileToRead(host, file);
   return file;
 }
 
@@ -237,12 +255,12 @@ bool CopyWindowsFile(std::string_view from, std::string_view to, bool fail_if_ex
   if (host_from.empty()) return false;
   const std::optional<Place> target = PlaceOf(to, LastLink::kFollow);
   if (!target || FailWhenInUse(*target)) return false;
-  const int source = open(host_from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) return FailWithErrno(host_from);
+  int source = kNoFile;
+  if (!OpenFileToRead(host_from, source)) return false;
   struct stat info{};
-  if (fstat(source, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (fstat(source, &info) != 0) {
+    SetLastErrorFromErrno(errno);
     close(source);
-    SetLastError(kErrorAccessDenied);
     return false;
   }
   const timespec times[2] = {info.st_atim, info.st_mtim};
@@ -324,7 +342,9 @@ bool WindowsFileEntry::Delete() {
 
 bool WindowsFileEntry::RemoveFolderIfEmpty() {
   const std::size_t slash = host_.rfind('/');
-  if (place_ == nullptr || !place_->ok() || slash == std::string::npos) return false;
+  if (place_ == nullptr || !place_->ok() || slash == std::string::npos || IsDriveRoot(host_.substr(0, slash))) {
+    return false;
+  }
   const Place folder = files::Locate(host_.substr(0, slash), LastLink::kEntry);
   if (!folder.ok() || folder.crossed_link) return FailToPlace(folder.ok() ? files::kLeavesRoot : folder.error);
   const int error = files::RemoveFolder(folder);
@@ -334,6 +354,7 @@ bool WindowsFileEntry::RemoveFolderIfEmpty() {
 bool WindowsFileEntry::RemoveFolder() {
   if (place_ == nullptr) return false;
   if (!place_->ok()) return FailToPlace(place_->error);
+  if (IsDriveRoot(host_)) return FailToPlace(EISDIR);  // access denied, as Windows answers
   struct stat info{};
   if (const int error = files::StatusOf(*place_, info); error != 0) return Fail(error);
   if (!S_ISDIR(info.st_mode)) {

@@ -4,12 +4,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "platform/windows_errors.h"
@@ -53,8 +61,12 @@ int CopyFrom(int source, int target) {
 
 // A new file of the writer's own beside the entry. It stays without a name
 // until it is put in place (O_TMPFILE), so a writer killed on the way
-// leaves nothing behind; where the file system has no such files it gets a
-// short name no other writer uses, whatever the length of the entry's name.
+// leaves nothing behind; where the file system has no such files, and for
+// the moment of a rename over an old file, it gets a short name no other
+// writer uses, whatever the length of the entry's name. The writer holds
+// it locked until it is in place, so that a file under such a name that
+// nobody holds is a killed writer's, and the next writer in the folder
+// removes it.
 struct NewFile {
   Descriptor fd;
   std::string name;  // empty while it has none
@@ -67,30 +79,108 @@ int MakeNamedFile(const Place& place, mode_t mode, NewFile& made) {
   return made.fd.valid() ? 0 : errno;
 }
 
+constexpr std::string_view kWritersPrefix = ".new~";
+
 std::string WritersName() {
   static std::atomic<unsigned> counter{0};
-  return ".new~" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  return std::string(kWritersPrefix) + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
-int MakeNewFile(const Place& place, mode_t mode, const std::string& fixed_name, NewFile& made) {
-  if (!fixed_name.empty()) {
-    made.name = fixed_name;
-    const int error = MakeNamedFile(place, mode, made);
-    if (error != EEXIST) return error;
-    // A stale entry under the fixed name goes first (a link is removed as a
-    // link, never followed); one that will not go stops the write.
-    if (unlinkat(place.folder.get(), made.name.c_str(), 0) != 0) return errno;
-    return MakeNamedFile(place, mode, made);
+// A name WritersName gives: the prefix, a number, "-", a number.
+bool IsWritersName(std::string_view name) {
+  if (!name.starts_with(kWritersPrefix)) return false;
+  name.remove_prefix(kWritersPrefix.size());
+  const std::size_t dash = name.find('-');
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash != std::string_view::npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+}
+
+// 0, EWOULDBLOCK when another holds the file, or why the file system
+// takes no lock. A writer holds its new file with a shared lock (kind
+// LOCK_SH), as a check whether a file is in use takes it, so that the
+// moment the file is in place and still held shows it in use to none; a
+// cleaner takes the exclusive one (LOCK_EX), which no held file grants.
+int LockWithoutWaiting(int fd, int kind) {
+  int result;
+  do {
+    result = flock(fd, kind | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+// Removes the new files that killed writers left in the place's folder:
+// files under a writer's name that no writer holds. Once per folder and
+// process, before its first new file there.
+void RemoveKilledWritersFiles(const Place& place) {
+  // The folder by its device, inode and, where the file system keeps it,
+  // its birth: a folder made anew on a freed inode is another folder.
+  struct statx folder_info{};
+  if (statx(place.folder.get(), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &folder_info) != 0) return;
+  const bool born_known = (folder_info.stx_mask & STATX_BTIME) != 0;
+  const auto folder = std::make_tuple(folder_info.stx_dev_major, folder_info.stx_dev_minor, folder_info.stx_ino,
+                                      born_known ? folder_info.stx_btime.tv_sec : 0,
+                                      born_known ? folder_info.stx_btime.tv_nsec : 0u);
+  static std::mutex cleaned_mutex;
+  static std::set<std::remove_const_t<decltype(folder)>> cleaned;
+  {
+    const std::lock_guard lock(cleaned_mutex);
+    if (!cleaned.insert(folder).second) return;
   }
+  const Descriptor listed(Retried([&] { return openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  DIR* listing = listed.valid() ? fdopendir(fcntl(listed.get(), F_DUPFD_CLOEXEC, 0)) : nullptr;
+  if (listing == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(listing)) {
+    if (IsWritersName(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  closedir(listing);
+  for (const std::string& name : names) {
+    const Descriptor stray(Retried([&] {
+      return openat(place.folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }));
+    struct stat info{};
+    if (!stray.valid() || fstat(stray.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (LockWithoutWaiting(stray.get(), LOCK_EX) == 0) unlinkat(place.folder.get(), name.c_str(), 0);
+  }
+}
+
+// A new file of the writer's own, held locked.
+int MakeOwnNewFile(const Place& place, mode_t mode, NewFile& made) {
+  RemoveKilledWritersFiles(place);
   made.name.clear();
   made.fd = Descriptor(Retried([&] { return openat(place.folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
-  if (made.fd.valid()) return 0;
+  if (made.fd.valid()) {
+    LockWithoutWaiting(made.fd.get(), LOCK_SH);
+    return 0;
+  }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   for (int attempt = 0; attempt < 100; ++attempt) {
     made.name = WritersName();
-    if (const int error = MakeNamedFile(place, mode, made); error != EEXIST) return error;
+    const int error = MakeNamedFile(place, mode, made);
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    // Named before it is locked: a cleaner that took it for a killed
+    // writer's in that moment has removed it, and another name is tried.
+    struct stat info{};
+    if (LockWithoutWaiting(made.fd.get(), LOCK_SH) != EWOULDBLOCK && fstat(made.fd.get(), &info) == 0 &&
+        info.st_nlink > 0) {
+      return 0;
+    }
   }
   return EEXIST;
+}
+
+int MakeNewFile(const Place& place, mode_t mode, const std::string& fixed_name, NewFile& made) {
+  if (fixed_name.empty()) return MakeOwnNewFile(place, mode, made);
+  made.name = fixed_name;
+  const int error = MakeNamedFile(place, mode, made);
+  if (error != EEXIST) return error;
+  // A stale entry under the fixed name goes first (a link is removed as a
+  // link, never followed); one that will not go stops the write.
+  if (unlinkat(place.folder.get(), made.name.c_str(), 0) != 0) return errno;
+  return MakeNamedFile(place, mode, made);
 }
 
 // Gives the file without a name the name given, by its descriptor.
@@ -138,8 +228,13 @@ int PutInPlace(const Place& place, NewFile& made, bool must_be_new) {
   } else if (renameat(place.folder.get(), made.name.c_str(), place.folder.get(), place.name.c_str()) != 0) {
     error = errno;
   }
-  if (error != 0) unlinkat(place.folder.get(), made.name.c_str(), 0);
-  return error;
+  if (error != 0) {
+    unlinkat(place.folder.get(), made.name.c_str(), 0);
+    return error;
+  }
+  // In place, it is a file like any other: another open may hold it.
+  flock(made.fd.get(), LOCK_UN);
+  return 0;
 }
 
 // Drops a new file that was not put in place.
@@ -292,6 +387,11 @@ int ReplaceWithBytes(const Place& place, std::string_view bytes, const ReplaceOp
   if (!place.ok()) return place.error;
   NewFile made;
   if (const int error = MakeNewFile(place, 0666, options.temporary_name, made); error != 0) return error;
+  // A file replaced keeps its owner and mode (a private file stays private).
+  struct stat old{};
+  if (fstatat(place.folder.get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+    TakeOwnerAndMode(made.fd.get(), old, old.st_mode);
+  }
   int error = WriteAll(made.fd.get(), bytes);
   if (error == 0 && options.flush && fsync(made.fd.get()) != 0) error = errno;
   if (error != 0) {
@@ -404,6 +504,19 @@ int SetTimes(int fd, const struct timespec times[2]) {
   if (flags < 0) return errno;
   if ((flags & O_ACCMODE) == O_RDONLY) return EBADF;
   return futimens(fd, times) == 0 ? 0 : errno;
+}
+
+int BindSocket(const Place& place, int socket_fd) {
+  if (!place.ok()) return place.error;
+  // The held folder by its descriptor: the socket is made where the walk
+  // led, and a path longer than a socket address holds reaches it too.
+  const std::string held = "/proc/self/fd/" + std::to_string(place.folder.get()) + "/" + place.name;
+  sockaddr_un address{};
+  if (held.size() >= sizeof address.sun_path) return ENAMETOOLONG;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, held.c_str(), held.size() + 1);
+  if (bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+  return errno;
 }
 
 int ChangeMode(const Place& place, const std::function<mode_t(mode_t)>& change) {

@@ -68,8 +68,9 @@ struct ReplaceOptions {
   std::string temporary_name;
 };
 
-// Replaces the entry (or makes it) with a new file holding bytes, mode 0666
-// less the umask, renamed over it; on failure the old file stays.
+// Replaces the entry (or makes it) with a new file holding bytes, renamed
+// over it: a regular file it replaces gives its owner and mode, else the
+// mode is 0666 less the umask. On failure the old file stays.
 int ReplaceWithBytes(const Place& place, std::string_view bytes, const ReplaceOptions& options);
 
 // Appends bytes with one write to the entry (made with mode when missing).
@@ -92,6 +93,10 @@ int MoveEntry(const Place& from, const Place& to, bool replace);
 // gateway opened); a descriptor open only to read is EBADF, as Windows asks
 // for the right to write the attributes.
 int SetTimes(int fd, const struct timespec times[2]);
+
+// Binds the Unix socket socket_fd to a new entry in the place (a link or
+// anything else already there: EADDRINUSE).
+int BindSocket(const Place& place, int socket_fd);
 
 // Sets the mode that change makes of the entry's mode (a folder's or a
 // regular file's only).

@@ -46,26 +46,35 @@ std::string LockName(std::string_view programName) {
   return name.empty() ? std::string("program") : name;
 }
 
-// Binds or connects fd to the socket at folder/name. The socket is made in
-// the folder the write gateway's walk holds (never through a link out of the
-// Windows root); a path longer than a socket address holds is reached
-// through the folder's descriptor too.
-int AttachSocket(int fd, const std::string& folder, const std::string& name, bool bind_it) {
+// Connects fd to the socket at folder/name; a path longer than a socket
+// address holds is reached through the folder's descriptor.
+int ConnectSocket(int fd, const std::string& folder, const std::string& name) {
   const auto attach = [&](const std::string& path) {
     sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const auto* generic = reinterpret_cast<const sockaddr*>(&address);
-    return bind_it ? bind(fd, generic, sizeof address) : connect(fd, generic, sizeof address);
+    return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   };
   const std::string path = folder + "/" + name;
-  if (!bind_it && path.size() < sizeof(sockaddr_un::sun_path)) return attach(path);
+  if (path.size() < sizeof(sockaddr_un::sun_path)) return attach(path);
   const files::Place place = files::Locate(path, files::LastLink::kEntry);
   if (!place.ok()) {
     errno = place.error;
     return -1;
   }
   return attach("/proc/self/fd/" + std::to_string(place.folder.get()) + "/" + name);
+}
+
+// Binds fd to a new socket at folder/name, made through the write gateway
+// (never through a link out of the Windows root).
+int BindSocket(int fd, const std::string& folder, const std::string& name) {
+  const int error = files::BindSocket(files::Locate(folder + "/" + name, files::LastLink::kEntry), fd);
+  errno = error;
+  return error == 0 ? 0 : -1;
 }
 
 bool SendAll(int fd, std::string_view bytes) {
@@ -147,7 +156,7 @@ void SingleInstanceGuard::Listen() {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return;
   const std::string socket_name = socket_path_.substr(folder_.size() + 1);
-  if (AttachSocket(fd, folder_, socket_name, true) != 0) {
+  if (BindSocket(fd, folder_, socket_name) != 0) {
     close(fd);
     return;
   }
@@ -196,7 +205,7 @@ bool SingleInstanceGuard::RequestBringToFront(std::chrono::milliseconds timeout)
   for (;;) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    if (AttachSocket(fd, folder_, socket_name, false) == 0) {
+    if (ConnectSocket(fd, folder_, socket_name) == 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       const bool answered = SendAll(fd, kBringToFrontRequest) &&

@@ -105,7 +105,9 @@ RegResult RegistryStore::HiveFile::Refresh() {
   loaded_ = false;
   std::string text;
   struct stat info{};
-  const int error = posix_file::ReadWholeFile(hive_path_, text, &info);
+  // The hive is the root's own file: a link in its place is never read
+  // through (its target's bytes would become the hive and its damaged copy).
+  const int error = posix_file::ReadWholeFile(hive_path_, text, &info, false);
   FileIdentity identity;
   if (error == 0) {
     identity = {true, info.st_dev, info.st_ino, info.st_size,

@@ -56,7 +56,8 @@ RunStateFile::RunStateFile(bool exclusive) {
     }
   }
   std::string bytes;
-  if (posix_file::ReadWholeFile(StateFilePath(), bytes) == 0) entries_ = ParseStates(bytes);
+  // The root's own file: a link in its place names no state.
+  if (posix_file::ReadWholeFile(StateFilePath(), bytes, nullptr, false) == 0) entries_ = ParseStates(bytes);
 }
 
 RunStateFile::~RunStateFile() {

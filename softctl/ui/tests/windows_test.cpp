@@ -11,6 +11,9 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
 #include <QTimer>
 
 #include <string>
@@ -21,6 +24,7 @@
 #include "softctl/tests/controller_fixture.h"
 #include "softctl/ui/info_form.h"
 #include "io/status_window.h"
+#include "platform/qt_window_placement.h"
 #include "platform/registry.h"
 #include "steps/step_queue.h"
 #include "softctl/ui/window_position.h"
@@ -298,6 +302,45 @@ TEST_F(WindowsTest, OpensBesideTheMainWindowAndKeepsAStoredPlaceClearOfIt) {
   windows_.set_status_height(524);
   QCoreApplication::processEvents();
   EXPECT_EQ(windows_.info_form()->pos(), QPoint(main.right() + 100, 40)) << "it stays where it was put";
+  Close();
+}
+
+// A main window that leaves the screen no room beside it (the default run's
+// 1180 x 720 on 1280 x 800): the status window opens over its working area,
+// clear of its menu and tool bar and of another window shown there first
+// (the host's position window). The host opens the link before it shows its
+// main window: the status window shows with it, placed then.
+TEST_F(WindowsTest, WithoutRoomBesideTheMainWindowItOpensBelowItsBars) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QMainWindow main_window;
+  main_window.menuBar()->addMenu("Datei");
+  main_window.addToolBar("Werkzeuge")->addAction("Werkzeug");
+  main_window.setCentralWidget(new QWidget);
+  main_window.setGeometry(screen.left(), screen.top(), screen.width() - 100, screen.height() - 80);
+  Open();
+  EXPECT_FALSE(windows_.info_form()->isVisible()) << "before the main window";
+  main_window.show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(windows_.info_form()->isVisible());
+  const QRect bars = platform::MainWindowBars(&main_window);
+  ASSERT_GT(bars.height(), 0);
+  ASSERT_LT(bars.bottom(), main_window.frameGeometry().bottom());
+  QWidget position_window(nullptr, Qt::Window);
+  for (const bool positionWindowFirst : {false, true}) {
+    SCOPED_TRACE(positionWindowFirst ? "after the position window" : "alone");
+    if (positionWindowFirst) {
+      Close();
+      position_window.setGeometry(screen.right() + 1 - 234, bars.bottom() + 9, 234, 353);
+      position_window.show();
+      Open();
+    }
+    const QRect opened = windows_.info_form()->frameGeometry();
+    EXPECT_TRUE(screen.contains(opened)) << opened.x() << "," << opened.y();
+    EXPECT_FALSE(opened.intersects(bars)) << opened.x() << "," << opened.y();
+    if (positionWindowFirst) {
+      EXPECT_FALSE(opened.intersects(position_window.frameGeometry()));
+    }
+  }
   Close();
 }
 

@@ -1,7 +1,8 @@
 // Where a floating window of the Qt programs opens: at its stored place (or
 // its first corner), unless that covers the host program's main window, whose
-// menu starts at the same corner; then beside the main window, and (for the
-// program's own windows) clear of the other windows it shows.
+// menu starts at the same corner; then beside the main window, clear of the
+// other windows it shows, and where the screen has no room for that, over the
+// main window's working area, never its menu and tool bars.
 #pragma once
 
 #include <QPoint>
@@ -54,5 +55,17 @@ QPoint PlaceFloatingWindow(QPoint wanted, QSize own, const WindowNeighbours& aro
 // window (mainBars: its menu and tool bars, in screen coordinates), the
 // other windows shown (not dialogs or menus) and the screen it is on.
 void MoveFloatingWindow(QWidget& window, QPoint wanted, QRect mainBars);
+
+// The menu and tool bars of a main window (a QMainWindow) in screen
+// coordinates: its frame from the top down to its central widget; the whole
+// frame when it shows none; empty without a main window.
+QRect MainWindowBars(const QWidget* main);
+// MoveFloatingWindow against the bars of the host's main window: for a
+// window of a library, which knows no more of the host than that.
+void MoveFloatingWindow(QWidget& window, QPoint wanted);
+// Places window so (the overload above) and shows it; while the host's main
+// window is not shown yet (a library's window opened as the host starts),
+// only once it is: before that it has neither its place nor its bars.
+void ShowFloatingWindow(QWidget& window, QPoint wanted);
 
 }  // namespace platform
