@@ -102,7 +102,10 @@ ErrorCode SimCallbacks::remove(KernelHandle handle) {
   do {
     if ((state & (kRemoved | kGone)) != 0) return kInvalidHandle;
     next = (state & kRunning) != 0 ? state | kRemoved : kGone;
-  } while (!callback->state.compare_exchange_weak(state, next, std::memory_order_acq_rel));
+    // Sequentially consistent, as the kernel-mode routine's count and look
+    // at the state are: a closer that waits for the routines after this
+    // finds one that did not see the removal.
+  } while (!callback->state.compare_exchange_weak(state, next, std::memory_order_seq_cst));
   callback->mailbox.clear();
   if (next == kGone) callbacks_.remove(callback);
   callback->changed.Notify();

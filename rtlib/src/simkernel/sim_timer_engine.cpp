@@ -199,8 +199,11 @@ void SimTimerEngine::advance(std::uint64_t units) {
 // and spins the rest on the clock.
 void SimTimerEngine::run() {
   const RealTimePathScope real_time;
-  while (!stopping_.load(std::memory_order_acquire)) {
+  for (;;) {
+    // The count before the end is looked at, as before everything else it
+    // waits for: an end that comes in between has moved it.
     const std::uint32_t seen = changes_.Seen();
+    if (stopping_.load(std::memory_order_acquire)) return;
     if (held_.load(std::memory_order_acquire)) {
       changes_.WaitPast(seen);
       continue;
