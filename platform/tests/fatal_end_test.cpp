@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "fault_triggers.h"
 #include "platform/processor_exceptions.h"
 
 namespace platform {
@@ -46,7 +47,7 @@ Ending InChild(const std::function<void()>& body) {
   return ending;
 }
 
-[[gnu::noipa]] void AccessViolation() { *static_cast<volatile int*>(nullptr) = 1; }
+void AccessViolation() { fault_triggers::WriteTo(0); }
 
 TEST(FatalEndTest, AProcessThatDiesOfASignalMakesItsLastWritesFirst) {
   const struct {
