@@ -15,6 +15,7 @@
 
 #include <link.h>
 #include <pthread.h>
+#include <sys/auxv.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -127,8 +128,9 @@ struct ReleaseState {
 
 // The executable code of the system's libraries, whose locks the rest of the
 // process shares: the C library (the memory allocator), the loader, the C++
-// and unwinder runtimes, a sanitizer's runtime (its allocator). Found once,
-// before the first termination signal; read by its handler.
+// and unwinder runtimes, a sanitizer's runtime (its allocator), and the
+// kernel's page of time calls they call into. Found once, before the first
+// termination signal; read by its handler.
 struct CodeRange {
   uintptr_t begin;
   uintptr_t end;
@@ -136,6 +138,16 @@ struct CodeRange {
 constexpr int kMaxSystemCodeRanges = 32;
 CodeRange g_system_code[kMaxSystemCodeRanges];
 std::atomic<int> g_system_code_count{0};
+
+// The kernel's page of time calls (clock_gettime and its kin): only the
+// system's libraries call into it, the memory allocator among them with its
+// lock taken, so a thread stopped there stops inside them.
+bool IsKernelTimePage(const dl_phdr_info& info) {
+  const auto header = static_cast<uintptr_t>(getauxval(AT_SYSINFO_EHDR));
+  if (header == 0) return false;
+  const auto* elf = reinterpret_cast<const ElfW(Ehdr)*>(header);
+  return reinterpret_cast<uintptr_t>(info.dlpi_phdr) == header + elf->e_phoff;
+}
 
 bool IsSystemLibrary(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -152,7 +164,8 @@ void FindSystemCode() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
         int& found = *static_cast<int*>(data);
-        if (info->dlpi_name == nullptr || !IsSystemLibrary(info->dlpi_name)) return 0;
+        const bool system = IsKernelTimePage(*info) || (info->dlpi_name != nullptr && IsSystemLibrary(info->dlpi_name));
+        if (!system) return 0;
         for (int i = 0; i < info->dlpi_phnum && found < kMaxSystemCodeRanges; ++i) {
           const ElfW(Phdr)& segment = info->dlpi_phdr[i];
           if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
