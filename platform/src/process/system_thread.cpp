@@ -306,9 +306,9 @@ void* RunThread(void* argument) {
 
 // The address sanitizer frees the frames an exception abandons when it is
 // thrown; a cancellation starts its unwind inside the C library, so the
-// frames below the handler that catches it keep their marks, and the
-// sanitizer's own bookkeeping of the rethrow trips over them. Freed here
-// for it; nothing without the sanitizer.
+// frames it abandons keep their marks, and the sanitizer's own bookkeeping
+// at the first clean-up or handler the unwind reaches trips over them.
+// Freed here for it; nothing without the sanitizer.
 void ForgetFramesBelow([[maybe_unused]] const void* frame) {
 #if defined(__SANITIZE_ADDRESS__)
   pthread_attr_t attributes;
@@ -452,6 +452,9 @@ ThreadParkZone::ThreadParkZone(bool parkable) : outer_(t_parkable) {
 }
 
 ThreadParkZone::~ThreadParkZone() {
+  // The zone's edge is the first clean-up of the library's that a
+  // terminated routine's unwind reaches.
+  if (CurrentThreadIsTerminated()) ForgetFramesBelow(__builtin_frame_address(0));
   t_parkable = outer_;
   ParkIfRequested();
 }
