@@ -6,6 +6,9 @@
 # first poll of the offline link ("@M"), without any operator action.
 #   xyz  the homing of X, Y and Z ("$HZXY")
 #   u    the 4th axis's homing ("$HU"), which comes first
+#   reconnect  as xyz, but the link connects again while the homing's
+#        movement window is still open: the connect sequence must end (the
+#        link comes back), and the window's Stop then ends the homing
 # torvik runs headless (offscreen) with its UI script against
 # controller_sim_pty. Usage: ui-homing-unanswered.sh <build folder> <case>; run by CTest.
 set -euo pipefail
@@ -17,8 +20,13 @@ UI_SESSION_OFFSCREEN=1
 source "$root/scripts/ui-session.sh"
 
 controller=(--referenced --reference-switches)
+stop_after=offline
 case "$case_name" in
   xyz) fault='$HZXY' ;;
+  reconnect)
+    fault='$HZXY'
+    stop_after=connected
+    ;;
   u)
     fault='$HU'
     controller+=(--fourth-axis --fourth-axis-reference)
@@ -28,12 +36,13 @@ esac
 # The default reply time-out: no parameter file of the program's own. Once
 # the link is offline (what is checked is settled by then), the movement
 # window's Stop ends the homing at once, before the link connects again
-# (a second after the first answered poll), and the program is left once it
-# is back online.
-cat > "$work/script.txt" <<'EOF'
+# (a second after the first answered poll), or once it is back, and the
+# program is left once it is back online with nothing running.
+cat > "$work/script.txt" <<EOF
 wait online
 click RefBtn
 wait offline
+wait $stop_after
 click BitBtn1
 wait online
 quit
@@ -53,3 +62,12 @@ if ! printf '%s\n' "$received" | grep -qxF '@B'; then
   printf '%s\n' "$received"; cat "$work/program.out"; exit 1
 fi
 echo "stopped: $(printf '%s\n' "$received" | tr '\n' ' ')"
+if [ "$case_name" = reconnect ]; then
+  # The connect sequence ran past its window's wait again (after "@M1" its
+  # queries, then the overrides' "@C"), and the Stop came after it.
+  after_loss=$(received_lines | awk -v fault="$fault" 'seen {print} !seen && $0 == fault {seen = 1}')
+  if ! printf '%s\n' "$after_loss" | awk '$0 == "@M1" {connect = 1} connect && $0 == "@C" {done = 1} done && $0 == "@B" {stop = 1} END {exit !stop}'; then
+    echo "the link did not come back under the homing's window, or no stop followed; after '$fault':"
+    printf '%s\n' "$after_loss" | tr '\n' ' '; echo; cat "$work/program.out"; exit 1
+  fi
+fi

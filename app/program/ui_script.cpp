@@ -119,6 +119,7 @@ class TScriptRunner final : public TUiScript {
     if (argument == "jobend") return jobSeen_ && !JobRuns();
     if (argument == "manual") return gProgramState == psManual && (gManualSubStep == 6 || gManualSubStep == 74);
     if (argument == "offline") return gOffline != 0;
+    if (argument == "connected") return !gOffline && gProgramState != psCommand;
     return true;
   }
 

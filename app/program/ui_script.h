@@ -4,6 +4,8 @@
 //   wait online | wait loaded | wait job | wait jobend   the condition
 //   wait manual                                           manual jogging at rest
 //   wait offline                                          the link counts as offline
+//   wait connected                                        online, no command chain on top (a
+//                                                         reconnect ended), whatever state runs below
 //   click <component>                                     a menu item or button
 //   press <button> | release <button>                     the mouse on a button
 //   keydown <key> | keyup <key>                           a key held, let go: a character, or KP and a

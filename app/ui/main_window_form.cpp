@@ -177,17 +177,26 @@ void TTorvik::BuildTimers() {
     const char* name;
     int interval_ms;
     void (*handler)();
+    Qt::ConnectionType connection;
   };
+  // A companion of ShowTimerW2 shows its window modally and returns only
+  // when it closes, and Qt never runs a timer's handler again while it is
+  // still running: called directly, one window (a homing's progress) would
+  // keep every other companion from running (the progress window of a
+  // reconnect's command chain above it, which waits for its window to be up,
+  // so that neither ever ends). Queued, each call returns at once and the
+  // next comes inside the open window's loop; each companion shows its
+  // window only once asked.
   const TWindowTimer timers[] = {
-      {&showTimerW1_, "ShowTimerW1", kShowTimer_ms, ShowTimerW1Timer},
-      {&showTimerW2_, "ShowTimerW2", kShowTimer_ms, ShowTimerW2Timer},
-      {&keyTimerW_, "KeyTimerW", kKeyTimer_ms, KeyTimerTimer},
+      {&showTimerW1_, "ShowTimerW1", kShowTimer_ms, ShowTimerW1Timer, Qt::AutoConnection},
+      {&showTimerW2_, "ShowTimerW2", kShowTimer_ms, ShowTimerW2Timer, Qt::QueuedConnection},
+      {&keyTimerW_, "KeyTimerW", kKeyTimer_ms, KeyTimerTimer, Qt::AutoConnection},
   };
   for (const TWindowTimer& entry : timers) {
     auto* timer = new QTimer(this);
     timer->setObjectName(entry.name);
     timer->setInterval(entry.interval_ms);
-    connect(timer, &QTimer::timeout, this, entry.handler);
+    connect(timer, &QTimer::timeout, this, entry.handler, entry.connection);
     timer->start();
     *entry.timer = timer;
     Register(entry.name, timer);

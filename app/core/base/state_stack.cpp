@@ -43,6 +43,19 @@ int32_t StateStackOp(int32_t op, int32_t state) {
   }
 }
 
+bool OwnsNoMotion(int32_t state) { return state == psCommand || state == psQuestion; }
+
+int32_t MotionOwnerDepth() {
+  int32_t depth = gStateDepth;
+  while (depth >= 0 && OwnsNoMotion(StateAtDepth(depth))) --depth;
+  return depth;
+}
+
+int32_t StateAtDepth(int32_t depth) {
+  if (depth == gStateDepth) return gProgramState;
+  return depth >= 0 && depth < gStateDepth ? gStateStack[depth] : -1;
+}
+
 bool StateStarted(int32_t depth) { return depth >= 0 && depth <= gStateDepth && gStarted[depth]; }
 
 void MarkCurrentStateStarted() { gStarted[gStateDepth] = true; }

@@ -36,6 +36,18 @@ extern int32_t gStateDepth;                   // 0..256
 // A full push (error 3) or an empty pop (error 2) changes nothing.
 int32_t StateStackOp(int32_t op, int32_t state = 0);
 
+// A command chain or a question window owns no motion: the motion that runs
+// while one is on top belongs to the state it was pushed above (a job's
+// moves go on while a chain switches its spindle).
+bool OwnsNoMotion(int32_t state);
+// The depth of the state that owns the motion (gStateDepth: the current
+// one; 0: the oldest): the current state, or below command chains and
+// questions the state they were pushed above; -1 when the stack holds only
+// those. The one walk the stop on a lost link and the hood's stop share.
+int32_t MotionOwnerDepth();
+// The state at `depth` (gStateDepth: the current one); -1 outside the stack.
+int32_t StateAtDepth(int32_t depth);
+
 // Whether the dispatcher has run a step of the state at `depth` (0 the
 // oldest, gStateDepth the current one) since it was pushed or set: a state
 // pushed to run after the one above it (a job under its homing) has not.

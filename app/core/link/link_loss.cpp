@@ -14,33 +14,14 @@ uint32_t gHeldTickStops = 0;
 
 constexpr int32_t kStandingProgramStates[] = {psIdle, psFileLoaded, psJoystickCalibrate, psTeachIn, psMachineType};
 
-// A command chain or a question window owns no motion.
-bool OwnsNoMotion(int32_t state) { return state == psCommand || state == psQuestion; }
-
-// The program state `level` places below the current one (0: the current
-// one); -1 below the bottom of the stack.
-int32_t StateBelow(int32_t level) {
-  if (level == 0) return gProgramState;
-  const int32_t index = gStateDepth - level;
-  return index >= 0 && index < kStateStackSize ? gStateStack[index] : -1;
-}
-
-// The level of the state whose motion a lost link must stop: the current
-// one, or below command chains and questions the state they were pushed
-// above; -1 when there is none (nothing moves then).
-int32_t OwnerLevel() {
-  int32_t level = 0;
-  while (OwnsNoMotion(StateBelow(level))) ++level;
-  return StateBelow(level) < 0 ? -1 : level;
-}
-
-bool MotionMayRunAt(int32_t level) {
-  const int32_t state = StateBelow(level);
+// Whether the state at `depth` (core/base/state_stack.h) may be moving.
+bool MotionMayRunAt(int32_t depth) {
+  const int32_t state = StateAtDepth(depth);
   if (state < 0 || StandingProgramState(state)) return false;
   if (state == psJob) return JobControl().MayMove(psJob);
   // A macro's own steps, and the motion of the state it serves (a tool
   // change's or a homing's move goes on while their macro runs).
-  if (state == psMacro) return JobControl().MayMove(psMacro) || MotionMayRunAt(level + 1);
+  if (state == psMacro) return JobControl().MayMove(psMacro) || MotionMayRunAt(depth - 1);
   return ModeControl().MayMove(state);
 }
 
@@ -54,17 +35,17 @@ bool StandingProgramState(int32_t state) {
 }
 
 bool MotionMayRun() {
-  const int32_t owner = OwnerLevel();
+  const int32_t owner = MotionOwnerDepth();
   return owner >= 0 && MotionMayRunAt(owner);
 }
 
 bool StopOnLinkLoss() {
-  const int32_t owner = OwnerLevel();
+  const int32_t owner = MotionOwnerDepth();
   if (owner < 0 || !MotionMayRunAt(owner)) return false;
-  const int32_t state = StateBelow(owner);
-  const int32_t served = StateBelow(owner + 1);
+  const int32_t state = StateAtDepth(owner);
+  const int32_t served = StateAtDepth(owner - 1);
   // A running job stops as a whole, also below its macro (which it cancels).
-  if (state == psJob || (state == psMacro && served == psJob && MotionMayRunAt(owner + 1))) {
+  if (state == psJob || (state == psMacro && served == psJob && MotionMayRunAt(owner - 1))) {
     JobControl().StopJobOnLinkLoss();
     return true;
   }
@@ -76,7 +57,7 @@ bool StopOnLinkLoss() {
 
 void StopUnderHeldTick() {
   if (!MotionMayRun()) return;
-  const int32_t state = StateBelow(OwnerLevel());
+  const int32_t state = StateAtDepth(MotionOwnerDepth());
   StopWhateverMoves(state == psJoystickMove ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
   ++gHeldTickStops;
 }

@@ -32,26 +32,16 @@ bool HasStepFunction(int32_t state) {
   }
 }
 
-// The state whose motion the hood stops, at its depth: the current one, or
-// below a command chain or a question the state it was pushed above (the
-// chain owns no motion, a job's moves go on while it runs).
-int32_t HoodOwnerDepth() {
-  int32_t depth = gStateDepth;
-  int32_t state = gProgramState;
-  while ((state == psCommand || state == psQuestion) && depth > 0) state = gStateStack[--depth];
-  return depth;
-}
-
-int32_t StateAt(int32_t depth) { return depth == gStateDepth ? gProgramState : gStateStack[depth]; }
-
 // What an opened protective hood stops, by the program state that owns the
-// motion: a macro stops what it serves. The motor test is stopped also
-// between its moves (the controller reports no motion in the pause, yet the
-// next move follows). A state that moves from its first step and has not
+// motion (MotionOwnerDepth: below a command chain or a question, the state
+// it was pushed above): a macro stops what it serves. The motor test is
+// stopped also between its moves (the controller reports no motion in the
+// pause, yet the next move follows). A state that moves from its first step and has not
 // begun yet moves nothing: the hood holds it there.
 void AbortOnHoodOpen() {
-  const int32_t depth = HoodOwnerDepth();
-  const int32_t state = StateAt(depth);
+  const int32_t depth = MotionOwnerDepth();
+  if (depth < 0) return;
+  const int32_t state = StateAtDepth(depth);
   if (!StateStarted(depth) && StateStartsMotion(state)) return;
   switch (state) {
     case psJob: JobControl().CancelJob(); break;
@@ -60,7 +50,7 @@ void AbortOnHoodOpen() {
     case psSpecial: ModeControl().StopMotorTest(); break;
     case psJoystickMove: ModeControl().StopJoystickOnHood(); break;
     case psMacro: {
-      const int32_t served = depth > 0 ? gStateStack[depth - 1] : psIdle;
+      const int32_t served = StateAtDepth(depth - 1);
       if (served == psJob) JobControl().CancelJob();
       if (served == psToolChange) ModeControl().AbortToolChange();
       if (served == psHoming) ModeControl().AbortHoming();

@@ -22,7 +22,8 @@ bool HoodAllows(TMotion motion) {
       return true;
     // Everything else: every program state that moves, the fast jog, the
     // point moves and probing, the macros' commands, the joystick's speeds,
-    // and the lift to the safe height that a stopped job makes on its own.
+    // the lift to the safe height that a stopped job makes on its own, and
+    // an output switched on.
     default:
       return false;
   }

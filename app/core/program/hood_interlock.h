@@ -15,6 +15,8 @@ enum class TMotion : int32_t {
   FastJog,    // the manual jog at its fast speeds (it falls back to the slow ones)
   SlowJog,    // the manual jog at its slow speeds
   PanelLift,  // the manual panel's lift of Z (none after a probing: its result waits)
+  OutputOn,   // an output switched on (the spindle, the coolant, the signal test's
+              // outputs): at the open machine as bad as a motion
 };
 
 // Whether the motion may start now: any with the hood closed; with it open

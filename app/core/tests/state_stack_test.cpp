@@ -60,6 +60,36 @@ TEST_F(StateStackTest, PeekGetAndSet) {
   EXPECT_EQ(gStateDepth, 2);  // soSet leaves the stack alone
 }
 
+// The state that owns the motion, for the link's loss and the hood alike:
+// below command chains and questions the state they were pushed above.
+TEST_F(StateStackTest, TheMotionBelongsToTheStateBelowChainsAndQuestions) {
+  struct Case {
+    std::vector<int32_t> stack;  // the oldest first, the current one last
+    int32_t ownerDepth;
+  };
+  const Case cases[] = {
+      {{psIdle}, 0},
+      {{psIdle, psJob}, 1},
+      {{psIdle, psJob, psCommand}, 1},
+      {{psIdle, psJob, psQuestion, psCommand}, 1},
+      {{psIdle, psToolChange, psMacro, psCommand}, 2},
+      {{psCommand}, -1},
+      {{psQuestion, psCommand}, -1},
+      {{psIdle, psCommand, psHoming}, 2},
+      {{psIdle, psCommand, psHoming, psQuestion}, 2},
+  };
+  for (const Case& c : cases) {
+    ResetStateStack();
+    StateStackOp(soSet, c.stack.front());
+    for (std::size_t i = 1; i < c.stack.size(); ++i) StateStackOp(soPush, c.stack[i]);
+    SCOPED_TRACE(::testing::Message() << "depth " << gStateDepth << " current " << gProgramState);
+    EXPECT_EQ(MotionOwnerDepth(), c.ownerDepth);
+    if (c.ownerDepth >= 0) EXPECT_FALSE(OwnsNoMotion(StateAtDepth(c.ownerDepth)));
+  }
+  EXPECT_EQ(StateAtDepth(-1), -1);
+  EXPECT_EQ(StateAtDepth(gStateDepth + 1), -1);
+}
+
 TEST_F(StateStackTest, RegisteredStepRunsOncePerTick) {
   static int steps = 0;
   steps = 0;

@@ -33,9 +33,6 @@ void HomingWatchdog(int32_t timeout_ms);
 // Stop, Esc and the hood: a simulated homing ends at once; a homing on the
 // machine stops it with "@B" and waits for standstill.
 void AbortHoming();
-// A homing or its set-up may move the machine: any sub-step but those its
-// table names as standing (the start, the simulation offline).
-bool HomingMayMove();
 // Display-timer companion: shows the progress window when the step asked.
 void ShowHomingProgress();
 // Key timer: the keypad's stop and esc keys abort the homing.

@@ -62,8 +62,6 @@ void AbortHoming() {
   CancelMacro();
 }
 
-bool HomingMayMove() { return gSteps.MayMove(); }
-
 void ShowHomingProgress() { gProgress.Show(); }
 
 void HomingKeys() {

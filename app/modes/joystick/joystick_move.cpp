@@ -240,26 +240,26 @@ void RunOnlineStep(int32_t subStep) {
       gSteps.GoTo(17);
       return;
     case 13:
-      if (!gSteps.AwaitPosition()) return;
+      if (!gSteps.AwaitShownPosition()) return;
       ShowJoystickPosition(0);
       ClearAndSendPositionQuery("@PY\r");
       gSteps.GoTo(14);
       return;
     case 14:
     case 17:
-      if (!gSteps.AwaitPosition()) return;
+      if (!gSteps.AwaitShownPosition()) return;
       ShowJoystickPosition(subStep == 14 ? 1 : 2);
       gSteps.GoTo(5);
       return;
     case 25:
     case 26:
-      if (!gSteps.AwaitPosition()) return;
+      if (!gSteps.AwaitShownPosition()) return;
       ShowJoystickPosition(subStep - 25);
       ClearAndSendPositionQuery(subStep == 25 ? "@PY\r" : "@PZ\r");
       gSteps.GoTo(subStep + 1);
       return;
     case 27:
-      if (!gSteps.AwaitPosition()) return;
+      if (!gSteps.AwaitShownPosition()) return;
       ShowJoystickPosition(2);
       // The reply flag stays: the pass that follows waits on it, and no
       // further reply would come to clear that wait.

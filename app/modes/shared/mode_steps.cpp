@@ -5,6 +5,7 @@
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/link/link_loss.h"
+#include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 
 bool TModeSteps::Watchdog(int32_t limit_ms) {
@@ -30,6 +31,11 @@ bool TModeSteps::AwaitPosition() {
   if (gPositionArrived) return true;
   Watchdog(Param(param::TOP));
   return false;
+}
+
+bool TModeSteps::AwaitShownPosition() {
+  if (gReplyArrived && LastReply()[0] == '*') return true;
+  return AwaitPosition();
 }
 
 bool TModeSteps::AwaitStandstill(int32_t pause, int32_t reply) {

@@ -47,6 +47,16 @@ class TModeSteps {
   bool AwaitReply();
   // The same for an "@P" position report.
   bool AwaitPosition();
+  // The same for a position that is only shown while a motion runs, by a
+  // mode that starts nothing after it on its own (the joystick's speed jog
+  // needs the stick moved again): a controller error in its place (the
+  // query refused) ends the wait too, and the position shown stays. The
+  // controller answered, so the reply time-out must not take a standing
+  // link offline; the mode shows the error after the step (a box that holds
+  // the tick stops the motion first). A mode whose next step after the wait
+  // is a further move or a result (the manual jog's long move, a probe's
+  // surface, a point move's next line) waits with AwaitPosition.
+  bool AwaitShownPosition();
 
   // The mode's time mark (gMsClock) and the waits counted from it.
   void MarkTime();

@@ -13,6 +13,7 @@
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_fields.h"
+#include "core/program/hood_interlock.h"
 #include "job/runner/job_terms.h"
 #include "job/runner/send_and_wait.h"
 #include "modes/special/signal_test_leds.h"
@@ -162,6 +163,15 @@ void RunSignalTestStep(int32_t subStep) {
       return;
     }
     case 35:
+      // The hood opened while the spindle or the coolant ran: they go off
+      // (command 5), as the manual mode's do, and the test goes on.
+      if ((gSpindleOn || gCoolantOn) && !HoodAllows(TMotion::OutputOn)) {
+        gSpindleOn = gCoolantOn = 0;
+        Led(10).ChangeValue(false);
+        Led(11).ChangeValue(false);
+        PushOutputsCommand(35);
+        return;
+      }
       steps.ClearAndSend("@Y\r");
       steps.GoTo(36);
       return;
@@ -239,12 +249,13 @@ void EndSignalTest() {
   SwitchSignalTestOutput(0);
 }
 
-void SwitchSignalTestOutput(int32_t action) {
+bool SwitchSignalTestOutput(int32_t action) {
+  if (action != 0 && HoodRefuses(TMotion::OutputOn)) return false;
   switch (action) {
     case 0:
       gSpindleOn = gCoolantOn = 0;
       SpecialSteps().GoTo(39);
-      return;
+      return true;
     case 1:
     case 2:
       if (action == 1) gSpindleOn = gSpindleOn ? 0 : 1;
@@ -252,20 +263,20 @@ void SwitchSignalTestOutput(int32_t action) {
       Led(10).ChangeValue(gSpindleOn != 0);
       Led(11).ChangeValue(gCoolantOn != 0);
       SpecialSteps().GoTo(38);
-      return;
+      return true;
     case 13:
       SwitchCollet();
-      return;
+      return true;
     default:
       for (const TSwitchedOutput& output : kSwitchedOutputs) {
         if (output.action == action) SwitchOutput(output);
       }
-      return;
+      return true;
   }
 }
 
 void SetSignalTestVoltage(int32_t percent) {
-  if (!gSpindleOn) SwitchSignalTestOutput(1);
+  if (!gSpindleOn && !SwitchSignalTestOutput(1)) return;
   SpecialWindows().SetSpindleVoltageText(Format("%d.%dV", percent / 10, percent % 10));
   gTest.analogPercent = percent;
 }
@@ -273,10 +284,8 @@ void SetSignalTestVoltage(int32_t percent) {
 int32_t GetSpindleVoltagePercent() { return gAnalogSpindleAvailable ? gTest.analogPercent : -1; }
 
 void SignalTestLedClick(int32_t led) {
-  if (gHoodOpen) {
-    ShowError(kHoodOpenError, 0, nullptr);
-    return;
-  }
+  // Every LED, an input's too, answers the open hood with its error.
+  if (HoodRefuses(TMotion::OutputOn)) return;
   for (const TLedAction& click : kLedActions) {
     if (click.led == led) SwitchSignalTestOutput(click.action);
   }

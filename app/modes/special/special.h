@@ -25,9 +25,13 @@ void ShowSpecialForms();
 void EndSignalTest();
 // Output action n: 0 spindle and coolant off and end, 1 spindle, 2 coolant,
 // 10 dosing, 11 blow-out, 12 job running, 13 collet, 30..37 outputs M70..M77.
-void SwitchSignalTestOutput(int32_t action);
+// Every way the test switches an output passes here: while the protective
+// hood is open only action 0 is taken, any other is refused with error 12
+// (false then).
+bool SwitchSignalTestOutput(int32_t action);
 // ScrollBar1: the analog spindle voltage in percent (0..100 = 0.0..10.0 V);
-// the spindle is switched on first when it is off.
+// the spindle is switched on first when it is off (with the hood open it is
+// not, and the voltage stays as it was).
 void SetSignalTestVoltage(int32_t percent);
 // The signal test's voltage for "$D" of command 5; -1 without an analog
 // spindle output.

@@ -68,8 +68,8 @@ TEST_F(BoxHoldTest, TheJoystickSpeedJogIsStoppedUnderAnErrorBox) {
   int32_t speedUnderTheBox = -1;
   int32_t stopsUnderTheBox = -1;
   int32_t zeroSpeedsUnderTheBox = -1;
-  // The first box only: the refused query's position never comes, so its
-  // reply time-out follows with a box of its own.
+  // The first box only: what follows it is pinned by
+  // ARefusedJoystickPositionQueryLeavesTheLinkOnline.
   HoldNextBox(500, [&] {
     if (stopsUnderTheBox >= 0) return;
     speedUnderTheBox = sim_->JogSpeed(0);
@@ -98,6 +98,68 @@ TEST_F(BoxHoldTest, TheJoystickSpeedJogIsStoppedUnderAnErrorBox) {
   EXPECT_EQ(speedUnderTheBox, 0);
   EXPECT_GE(stopsUnderTheBox, 1);
   EXPECT_EQ(zeroSpeedsUnderTheBox, 3);  // no speed stays set after the stop
+}
+
+// The controller answers one of the joystick's position queries with an
+// error it only reports: that is an answer, not a lost link. The error is
+// shown once (the speed jog stopped under its box), the link stays online,
+// and the jog goes on: the stick moved again sets its speed again. Each
+// query the jog sends: X and Y in the XY pass, Z in the Z pass (button 1),
+// and X, Y and Z after the panel's Stop.
+TEST_F(BoxHoldTest, ARefusedJoystickPositionQueryLeavesTheLinkOnline) {
+  ConnectTo(true);
+  SetParam(param::JSMIN, 5);
+  SetParam(param::JSNR, 20);
+  SetParam(param::GM1X, 15000);
+  SetParam(param::GM1Z, 6000);
+  struct Case {
+    const char* query;
+    bool zPass;
+    bool afterStop;
+  };
+  for (const Case c : {Case{"@PX", false, false}, Case{"@PY", false, false}, Case{"@PZ", true, false},
+                       Case{"@PX", false, true}, Case{"@PY", false, true}, Case{"@PZ", false, true}}) {
+    SCOPED_TRACE(std::string(c.query) + (c.zPass ? " in the Z pass" : "") + (c.afterStop ? " after Stop" : ""));
+    boxes_.Clear();
+    int32_t speedUnderTheBox = -1;
+    HoldNextBox(500, [&] {
+      if (speedUnderTheBox < 0) speedUnderTheBox = sim_->JogSpeed(c.zPass ? 2 : 0);
+    });
+    // Button 1 held with the stick centred chooses the Z pass.
+    const auto deflect = [&c, this](int32_t deflection) {
+      gJoyButton1 = c.zPass ? 1 : 0;
+      RunModes(50);
+      (c.zPass ? gJoyY : gJoyX) = deflection;
+    };
+    const int32_t speedsBefore = sim_->CountLines(c.zPass ? "!Z6000" : "!X15000");
+    RecordingJoystickWindows().whileOpen = [&] {
+      RunModes(100);
+      deflect(20);
+      RunModes(100);
+      if (c.afterStop) StopJoystickMove();
+      sim_->errorReplies[c.query] = 5;  // "only shown"
+      for (int32_t elapsed = 0; elapsed < 1000 && boxes_.Shown().empty(); elapsed += 5) ModeStep();
+      sim_->errorReplies.clear();
+      RunModes(2000);
+      EXPECT_EQ(gOffline, 0);
+      deflect(0);
+      RunModes(100);
+      deflect(20);
+      RunModes(100);
+      EXPECT_NE(sim_->JogSpeed(c.zPass ? 2 : 0), 0);
+      deflect(0);
+      gJoyButton1 = 0;
+      RunModes(100);
+    };
+    StateStackOp(soPush, psJoystickMove);
+    ASSERT_TRUE(RunUntilGone(psJoystickMove));
+    RecordingJoystickWindows().whileOpen = nullptr;
+    if (!c.afterStop) EXPECT_EQ(speedUnderTheBox, 0);
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+    EXPECT_NE(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+    EXPECT_EQ(sim_->CountLines(c.zPass ? "!Z6000" : "!X15000") - speedsBefore, 2);
+    ASSERT_EQ(gOffline, 0);
+  }
 }
 
 // A homing on the machine whose status poll is refused ("only shown"): the

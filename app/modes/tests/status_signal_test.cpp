@@ -238,4 +238,81 @@ TEST_F(SignalTest, AStaleReplyNeverLightsTheWrongLeds) {
   EXPECT_TRUE(Led(20).Value());
 }
 
+// A line that switches an output on: an "@Q" output to 1, the analog
+// spindle voltage above 0.
+bool SwitchesOn(const std::string& line) {
+  if (line.starts_with("@Q") && line.ends_with(",1")) return true;
+  return line.starts_with("$D") && line != "$D0";
+}
+
+// With the hood open no output of the signal test goes on: every LED of the
+// window and the voltage's scroll bar are refused with error 12, once each.
+TEST_F(SignalTest, WithTheHoodOpenNoOutputGoesOn) {
+  Answer("@Y", "@Y0000");
+  Answer("@I", "@I000000000000");
+  sim_->AssignHood(false);
+  RunToThePollLoop();
+  sim_->OpenHood();
+  RunModes(100);
+  ASSERT_EQ(gHoodOpen, 1);
+  const std::size_t before = sim_->Lines().size();
+  int32_t entries = 0;
+  for (int32_t led = 1; led <= kSignalTestLeds; ++led, ++entries) {
+    SignalTestLedClick(led);
+    RunModes(100);
+  }
+  SetSignalTestVoltage(50);
+  ++entries;
+  RunModes(300);
+  for (std::size_t i = before; i < sim_->Lines().size(); ++i) EXPECT_FALSE(SwitchesOn(sim_->Lines()[i])) << sim_->Lines()[i];
+  EXPECT_EQ(gSpindleOn, 0);
+  EXPECT_EQ(static_cast<int32_t>(boxes_.Shown().size()), entries);
+  for (const auto& box : boxes_.Shown()) EXPECT_EQ(box.text, "Schutzhaube nicht geschlossen");
+  EXPECT_EQ(gProgramState, psSpecial);
+  // "Ende" switches everything off and ends, the hood open or not.
+  EndSignalTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial, 3000));
+  EXPECT_EQ(static_cast<int32_t>(boxes_.Shown().size()), entries);
+  EXPECT_EQ(sim_->CountLines("@Q242,0"), 1);
+}
+
+// The hood opens while the spindle and the coolant run in the signal test:
+// both go off (command 5) at once, the test goes on polling.
+TEST_F(SignalTest, TheHoodOpeningSwitchesTheSpindleAndTheCoolantOff) {
+  Answer("@Y", "@Y0000");
+  Answer("@I", "@I000000000000");
+  sim_->AssignHood(false);
+  RunToThePollLoop();
+  SignalTestLedClick(10);
+  RunModes(200);
+  SignalTestLedClick(11);
+  RunModes(200);
+  ASSERT_TRUE(sim_->outputStates[242] && sim_->outputStates[243]);
+  const int32_t spindleOns = sim_->CountLines("@Q242,1");
+  sim_->OpenHood();
+  RunModes(100);
+  EXPECT_FALSE(sim_->outputStates[242]);
+  EXPECT_FALSE(sim_->outputStates[243]);
+  EXPECT_EQ(gSpindleOn, 0);
+  EXPECT_EQ(gCoolantOn, 0);
+  EXPECT_FALSE(Led(10).Value());
+  EXPECT_FALSE(Led(11).Value());
+  EXPECT_TRUE(boxes_.Shown().empty());
+  const int32_t polls = sim_->CountLines("@Y");
+  RunModes(200);
+  EXPECT_GT(sim_->CountLines("@Y"), polls);
+  EXPECT_EQ(sim_->CountLines("@Q242,1"), spindleOns);
+
+  // The coolant alone goes off too.
+  sim_->CloseHood();
+  RunModes(100);
+  SignalTestLedClick(11);
+  RunModes(200);
+  ASSERT_TRUE(sim_->outputStates[243]);
+  sim_->OpenHood();
+  RunModes(100);
+  EXPECT_FALSE(sim_->outputStates[243]);
+  EXPECT_EQ(gCoolantOn, 0);
+}
+
 }  // namespace

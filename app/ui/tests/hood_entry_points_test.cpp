@@ -1,6 +1,6 @@
 // With the protective hood open no motion starts, whatever the operator
 // uses: every menu item and tool button of the main window (its command
-// table), every key of the main window, every controller keypad and signal
+// table), a click into the preview in each mouse mode, every key of the main window, every controller keypad and signal
 // code in idle and with a job loaded, every key slot in the manual mode,
 // every jog button and key of the manual panel, every control of the
 // tool-change window and every opcode of a session macro. The controller
@@ -31,6 +31,10 @@
 #include "ui/commands/main_commands.h"
 #include "ui/dialogs/question_window.h"
 #include "ui/modes/manual_panel_input.h"
+#include "ui/preview/koordinaten.h"
+#include "ui/preview/preview_controls.h"
+#include "ui/preview/recording_canvas.h"
+#include "ui/preview/toolpath_preview.h"
 #include "ui/tests/ui_fixture.h"
 
 namespace {
@@ -59,6 +63,24 @@ bool IsSlowJog(const std::string& line) {
   }
   return false;
 }
+
+// The preview of the main window, on a recording canvas: its mouse modes
+// act on a click as in the window.
+class TNoPreviewControls final : public TPreviewControls {
+ public:
+  void SetToolPanel(int32_t /*tool*/, const TToolPanelLook& /*look*/) override {}
+  void SetPreviewCursor(TPreviewCursor /*value*/) override {}
+};
+struct TPreviewOnCanvas {
+  TPreviewOnCanvas() {
+    koordinaten.Paint();
+    koordinaten.SetBounds(0, 0, 400, 300);
+  }
+  TRecordingCanvas canvas{8};
+  TKoordinaten koordinaten{canvas};
+  TNoPreviewControls controls;
+  TToolpathPreview preview{koordinaten, controls};
+};
 
 // The two motions the hood lets through: a continuous jog at the slow speeds
 // (the tests jog continuously), and the panel's lift of Z at its slow speed.
@@ -154,6 +176,16 @@ class HoodEntryPointsTest : public UiTest {
 TEST_F(HoodEntryPointsTest, NoMenuItemToolButtonOrKeyOfTheMainWindowStartsAMotion) {
   std::vector<TEntry> entries;
   for (const TMainCommand& command : MainCommandTable()) entries.push_back({command.component, command.command});
+  // A click into the preview in each of its mouse modes (the move to the
+  // clicked point among them).
+  TPreviewOnCanvas shown;
+  for (const int32_t mode : {pmZoomRectangle, pmDragView, pmSetZeroPoint, pmMoveToPoint}) {
+    entries.push_back({"preview mouse mode " + std::to_string(mode), [&shown, mode] {
+                         shown.preview.SetPreviewMouseMode(mode);
+                         shown.preview.PreviewMouseDown(120, 200);
+                         shown.preview.PreviewMouseUp(120, 200);
+                       }});
+  }
   for (int32_t key = 0; key < 256; ++key) {
     entries.push_back({"key " + std::to_string(key), [key] { FormKeyPress(static_cast<char>(key)); }});
   }

@@ -17,10 +17,12 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
+#include "core/commands/command_progress.h"
 #include "core/params/registry_settings.h"
 #include "core/program/dispatcher.h"
 #include "core/program/program_flags.h"
 #include "core/program/program_options.h"
+#include "core/seams/mode_control.h"
 #include "job/load/job_host.h"
 #include "job/model/job_extents.h"
 #include "main_window_fixture.h"
@@ -326,4 +328,42 @@ TEST_F(MainWindowTest, ThePositionWindowLeavesTheMainWindowsBarsFree) {
   EXPECT_GE(window->frameGeometry().top(), preview->mapToGlobal(QPoint(0, 0)).y());
   EXPECT_TRUE(screen.contains(window->frameGeometry())) << "with its frame";
   ClosePositionWindow();
+}
+
+namespace {
+
+// A mode whose progress window the display timer shows once asked, as the
+// homing's is: modally, the companion returning only when it closes.
+class TModeWithWindow final : public TModeControl {
+ public:
+  void ShowHomingProgress() override {
+    if (!asked) return;
+    asked = false;
+    QDialog window;
+    window.setObjectName("HomingWindow");
+    Dialogs().Exec(window);
+  }
+  bool asked = false;
+};
+
+}  // namespace
+
+// A reconnect's command chain above a homing waits for its own progress
+// window to be up; the homing's window is open below it. Were the display
+// timer held by the open window, neither would ever end.
+TEST_F(MainWindowTest, AWindowOfOneDisplayCompanionLeavesTheOthersRunning) {
+  TModeWithWindow mode;
+  SetModeControl(&mode);
+  bool commandWindowShown = false;
+  dialogs_.whileOpen = [&commandWindowShown](QDialog& window) {
+    if (window.objectName() != "HomingWindow") return;
+    MakeMoveWindow("connect");
+    gCommandWindowRequest = 1;
+    commandWindowShown = ServeUntil([] { return gCommandWindowRequest == 0; }, 3000);
+  };
+  Window();
+  mode.asked = true;
+  EXPECT_TRUE(ServeUntil([&mode] { return !mode.asked; }));
+  EXPECT_TRUE(commandWindowShown);
+  SetModeControl(nullptr);
 }
