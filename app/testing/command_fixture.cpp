@@ -8,6 +8,7 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
+#include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"

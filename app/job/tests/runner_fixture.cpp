@@ -7,7 +7,6 @@
 #include "core/base/param_table.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
-#include "core/base/ms_clock.h"
 #include "core/program/dispatcher.h"
 #include "core/params/param_files.h"
 #include "job/job_install.h"
