@@ -30,11 +30,8 @@ EOF
 start_controller --referenced --reference-switches --error-reply '$HZXY=30' --moving-after '$HZXY'
 start_torvik
 await_torvik_end
-received=$(received_lines)
-if [ -z "$(printf '%s\n' "$received" | grep -Fx '$HZXY')" ]; then
-  echo "the homing never started"; cat "$work/program.out"; printf '%s\n' "$received"; exit 1
-fi
-stops=$(printf '%s\n' "$received" | sed -n '/^\$HZXY$/,$p' | grep -cx '@B' || true)
+require_received '$HZXY' "the homing never started"
+stops=$(stops_after '$HZXY')
 if [ "$stops" -lt 2 ]; then
   echo "expected the stop twice after the homing line, saw $stops"; cat "$work/program.out"; exit 1
 fi
