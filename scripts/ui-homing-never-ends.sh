@@ -31,9 +31,6 @@ start_controller --referenced --reference-switches --error-reply '$HZXY=30' --mo
 start_torvik
 await_torvik_end
 require_received '$HZXY' "the homing never started"
-stops=$(stops_after '$HZXY')
-if [ "$stops" -lt 2 ]; then
-  echo "expected the stop twice after the homing line, saw $stops"; cat "$work/program.out"; exit 1
-fi
+require_two_stops_after '$HZXY' "the homing line"
 cat "$work/program.out"
 echo "the homing ended through the stop ($stops stops) and the program was left"

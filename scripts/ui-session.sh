@@ -15,6 +15,9 @@
 #   received_after <line>       the lines it received after the first <line>, up
 #                               to the next "@M" (the offline link's first poll)
 #   stops_after <line>          how many stops ("@B") it received after the first <line>
+#   require_two_stops_after <line> <name>
+#                               their count in $stops; fails with torvik's output
+#                               unless it is 2 or more (<name>: the line, as told)
 #   window_of <title part>      the id of torvik's window whose title holds it
 #   demo_job_lines              script lines: open $work/prog/DEMO.PLT, start the job
 # Needs $build (the build folder) set before; Xvfb (package xvfb) and
@@ -97,4 +100,11 @@ received_after() {
 
 stops_after() {
   received_lines | awk -v line="$1" 'seen && $0 == "@B" {stops++} !seen && $0 == line {seen = 1} END {print stops + 0}'
+}
+
+require_two_stops_after() {
+  stops=$(stops_after "$1")
+  if [ "$stops" -lt 2 ]; then
+    echo "expected the stop twice after $2, saw $stops"; cat "$work/program.out"; exit 1
+  fi
 }

@@ -35,10 +35,7 @@ start_controller --referenced --length-sensor --moves 5 --moving-after "$probe"
 start_torvik
 await_torvik_end
 require_received "$probe" "the probe never started"
-stops=$(stops_after "$probe")
-if [ "$stops" -lt 2 ]; then
-  echo "expected the stop twice after the probe line, saw $stops"; cat "$work/program.out"; exit 1
-fi
+require_two_stops_after "$probe" "the probe line"
 if grep -q 'Verbindung abgebrochen' "$work/program.out"; then
   echo "the change ended only when its wait for standstill ran out"; cat "$work/program.out"; exit 1
 fi
