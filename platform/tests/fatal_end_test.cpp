@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "platform/processor_exceptions.h"
 
@@ -104,6 +107,108 @@ TEST(FatalEndTest, NoWriteWithoutAFatalEnd) {
   EXPECT_FALSE(ending.signalled);
   EXPECT_EQ(ending.signal_or_code, 7);
   EXPECT_EQ(ending.mark, 0);
+}
+
+// A child of fork that dies of a signal makes none of its parent's writes:
+// the device is the parent's, which runs on.
+TEST(FatalEndTest, AChildOfForkMakesNoneOfItsParentsWrites) {
+  for (void (*die)() : {+[] { kill(getpid(), SIGTERM); }, &AccessViolation}) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (die == &AccessViolation) continue;
+#endif
+    const Ending ending = InChild([die] {
+      AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+      const pid_t child = fork();
+      if (child == 0) {
+        die();
+        pause();
+        _exit(1);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      _exit(WIFSIGNALED(status) ? 0 : 1);
+    });
+    EXPECT_FALSE(ending.signalled);
+    EXPECT_EQ(ending.signal_or_code, 0);
+    EXPECT_EQ(ending.mark, 0);
+  }
+}
+
+// Every signal whose default ends the process, as the system itself says
+// (a child left with the default dies of it), makes the writes first; a
+// stack that ran over too. SIGKILL alone can be caught by nobody.
+TEST(FatalEndTest, EverySignalThatEndsAProcessMakesTheWritesFirst) {
+  for (int signal_number = 1; signal_number < SIGRTMIN; ++signal_number) {
+    if (signal_number == SIGKILL || signal_number == SIGSTOP || signal_number == SIGTSTP ||
+        signal_number == SIGTTIN || signal_number == SIGTTOU) {
+      continue;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reports the faults' signals itself and ends the process.
+    if (signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE || signal_number == SIGILL) {
+      continue;
+    }
+#endif
+    const Ending by_default = InChild([signal_number] {
+      signal(signal_number, SIG_DFL);
+      raise(signal_number);
+      _exit(0);
+    });
+    if (!by_default.signalled) continue;
+    const Ending ending = InChild([signal_number] {
+      AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+      raise(signal_number);
+      _exit(0);
+    });
+    EXPECT_TRUE(ending.signalled) << strsignal(signal_number);
+    EXPECT_EQ(ending.signal_or_code, signal_number) << strsignal(signal_number);
+    EXPECT_EQ(ending.mark, 0x5A) << strsignal(signal_number);
+  }
+}
+
+[[gnu::noipa]] int Recurse(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  return Recurse(depth + 1) + frame[0];
+}
+
+TEST(FatalEndTest, AStackThatRanOverMakesTheWritesFirst) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reports a stack overflow itself";
+#endif
+  const Ending ending = InChild([] {
+    AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+    Recurse(0);
+  });
+  EXPECT_TRUE(ending.signalled);
+  EXPECT_EQ(ending.signal_or_code, SIGSEGV);
+  EXPECT_EQ(ending.mark, 0x5A);
+}
+
+// Two threads that die at once, one of a crash and one of a request to
+// end: the process ends only once the writes the first began are made.
+std::atomic<bool> g_writing{false};
+void SlowWrite(void* mark) {
+  g_writing = true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+  WriteMark(mark);
+}
+
+TEST(FatalEndTest, ASecondFatalSignalWaitsForTheWritesUnderWay) {
+  const Ending ending = InChild([] {
+    AddFatalEndWrite(&SlowWrite, reinterpret_cast<void*>(0x5A));
+    std::thread second([] {
+      while (!g_writing) {
+      }
+      pthread_kill(pthread_self(), SIGTERM);
+      pause();
+    });
+    std::abort();
+  });
+  EXPECT_TRUE(ending.signalled);
+  EXPECT_EQ(ending.mark, 0x5A);
 }
 
 }  // namespace

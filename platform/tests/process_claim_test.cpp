@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +83,57 @@ TEST_F(ProcessClaimTest, TheClaimOfAProcessThatEndedIsFree) {
   EXPECT_NE(ProcessClaim::Take("machine", holder), nullptr) << holder;
   close(ready[0]);
   close(ready[1]);
+}
+
+// A child of fork holds none of its parent's claim: its copy, given back at
+// its own end, leaves the parent holding it; a child that outlives the
+// parent keeps nobody off.
+TEST_F(ProcessClaimTest, AChildOfForkHoldsNoneOfItsParentsClaim) {
+  std::string holder;
+  auto claim = ProcessClaim::Take("machine", holder);
+  ASSERT_NE(claim, nullptr) << holder;
+  EXPECT_EQ(RunInChild([&claim] {
+              claim.reset();
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(RunInChild([] {
+              std::string told;
+              return ProcessClaim::Take("machine", told) == nullptr ? 0 : 1;
+            }),
+            0);
+  claim.reset();
+
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t parent_pid = fork();
+  if (parent_pid == 0) {
+    auto held = ProcessClaim::Take("machine", holder);
+    int started[2];
+    if (pipe(started) != 0) _exit(1);
+    if (fork() == 0) {  // lives on until the test lets it go
+      close(release[1]);
+      char nothing = 0;
+      (void)!write(started[1], &nothing, 1);
+      (void)!read(release[0], &nothing, 1);
+      _exit(0);
+    }
+    char nothing = 0;
+    (void)!read(started[0], &nothing, 1);  // the child began
+    const char said = held != nullptr ? 'y' : 'n';
+    (void)!write(ready[1], &said, 1);
+    pause();  // killed with the claim held
+    _exit(0);
+  }
+  char said = 0;
+  ASSERT_EQ(read(ready[0], &said, 1), 1);
+  ASSERT_EQ(said, 'y');
+  kill(parent_pid, SIGKILL);
+  waitpid(parent_pid, nullptr, 0);
+  EXPECT_NE(ProcessClaim::Take("machine", holder), nullptr) << holder;
+  for (const int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
 // Two Windows systems, two machines.

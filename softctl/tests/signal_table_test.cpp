@@ -83,6 +83,39 @@ TEST_F(TvlinkSignalTableTest, TheOutputsOffStateIsDeclaredPerPort) {
   EXPECT_EQ(module_.declared_off_state()[2].value, tvlink::step_memory()->output_values[2]);
 }
 
+// An output moved to another pin, or taken off its port, while it is on:
+// its old pin goes to its off level (an inverted one high) and stays there,
+// in what the port gets and in the declared off state; a pin another output
+// still uses keeps that output's level, and so does one whose move was
+// refused.
+TEST_F(TvlinkSignalTableTest, AnOutputMovedOrRemovedWhileOnLeavesItsOldPinOff) {
+  Open();
+  ASSERT_EQ(tvlink::define_output(7, 0x378, 2, false), 0);
+  ASSERT_EQ(tvlink::define_output(8, 0x378, 3, true), 0);
+  ASSERT_EQ(tvlink::define_output(9, 0x378, 5, false), 0);
+  ASSERT_EQ(tvlink::define_output(10, 0x378, 5, false), 0);  // shares 9's pin
+  for (const int32_t n : {7, 8, 9, 10}) tvlink::output_set(n);
+  Cycle();
+  ASSERT_EQ(tvlink::step_memory()->output_values[0], 0x24);
+  ASSERT_EQ(tvlink::define_output(7, 0x278, 1, false), 0);  // moved, still on
+  ASSERT_EQ(tvlink::define_output(8, 0, 0, false), 0);      // no output any more
+  ASSERT_EQ(tvlink::define_output(10, 0x278, 4, false), 0);  // 9 still drives 378h bit 5
+  Cycle();
+  EXPECT_EQ(tvlink::step_memory()->output_values[0], 0x28);
+  EXPECT_EQ(tvlink::step_memory()->output_values[1], 0x12);
+  using Off = std::vector<tvlink::OutputOffByte>;
+  EXPECT_EQ(module_.declared_off_state(), (Off{{0x378, 0x08}, {0x278, 0x00}}));
+  // A move refused (every port slot holds another port) leaves the pin on.
+  for (int32_t n = 20; n < 34; ++n) ASSERT_EQ(tvlink::define_output(n, 0x100 + n, 0, false), 0);
+  ASSERT_EQ(tvlink::define_output(9, 0x300, 0, false), 1);
+  Cycle();
+  EXPECT_EQ(tvlink::step_memory()->output_values[0], 0x28);
+  tvlink::all_outputs_off();
+  tvlink::write_outputs();
+  EXPECT_EQ(tvlink::step_memory()->output_values[0], 0x08);
+  EXPECT_EQ(tvlink::step_memory()->output_values[1], 0x00);
+}
+
 TEST_F(TvlinkSignalTableTest, SignalOutputsFollowTheBitsOfTheValue) {
   Open();
   tvlink::set_signal_outputs(0x7E);

@@ -2,7 +2,9 @@
 // programs of one Windows system (the object namespace, named_objects.h),
 // as a device that is opened exclusively: the claim holds while its object
 // lives and ends with the process, however the process ends, so that a
-// claim of a program that died never stands in another's way.
+// claim of a program that died never stands in another's way. A child of
+// fork holds none of its parent's claims: neither while it lives on after
+// the parent ended, nor to give back at its own end.
 #pragma once
 
 #include <memory>
@@ -22,10 +24,11 @@ class ProcessClaim {
   ProcessClaim& operator=(const ProcessClaim&) = delete;
 
  private:
-  ProcessClaim(int fd, std::string system_name) : fd_(fd), system_name_(std::move(system_name)) {}
+  ProcessClaim(int fd, std::string system_name);
 
   int fd_;
   std::string system_name_;
+  int owner_;  // the process that took it
 };
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // Parallel ports on Linux ppdev: the port is claimed exclusively and each
 // register access is one ioctl; the bytes for a fatal end are written by
-// the fatal end's handler.
+// the fatal end's handler. A child of fork holds none of the port.
 #include "platform/parallel_port.h"
 
 #include <fcntl.h>
@@ -15,15 +15,20 @@
 #include <utility>
 
 #include "platform/fatal_end.h"
+#include "process/fork_children.h"
 
 namespace platform {
 namespace {
 
 class PpdevPort final : public ParallelPort {
  public:
-  explicit PpdevPort(int fd) : fd_(fd) {}
+  explicit PpdevPort(int fd) : fd_(fd), owner_(getpid()) {}
+  // A child of fork's copy is its parent's port, which may still run the
+  // machine, and its descriptor was closed as the child began.
   ~PpdevPort() override {
+    if (getpid() != owner_) return;
     RemoveFatalEndWrite(fatal_end_slot_);
+    process::ForgetInForkChildren(fd_);
     (void)ioctl(fd_, PPRELEASE);
     close(fd_);
   }
@@ -66,6 +71,7 @@ class PpdevPort final : public ParallelPort {
   }
 
   int fd_;
+  const pid_t owner_;
   std::atomic<int> fatal_data_{kNoByte};
   std::atomic<int> fatal_control_{kNoByte};
   int fatal_end_slot_ = -1;
@@ -81,9 +87,11 @@ std::unique_ptr<ParallelPort> OpenPpdev(const std::string& devicePath, std::stri
     error = Reason(devicePath, "cannot open", errno);
     return nullptr;
   }
+  process::CloseInForkChildren(fd);
   // Exclusive before the claim: no other driver of the host shares the port.
   if (ioctl(fd, PPEXCL) != 0 || ioctl(fd, PPCLAIM) != 0) {
     const int reason = errno;
+    process::ForgetInForkChildren(fd);
     close(fd);
     error = Reason(devicePath, reason == ENOTTY ? "not a parallel port device" : "cannot claim", reason);
     return nullptr;

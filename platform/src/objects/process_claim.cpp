@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "objects/object_segment.h"
+#include "process/fork_children.h"
 
 namespace platform {
 namespace {
@@ -49,11 +50,14 @@ std::unique_ptr<ProcessClaim> ProcessClaim::Take(std::string_view name, std::str
       holder = std::string("no claim possible: ") + std::strerror(errno);
       return nullptr;
     }
+    // Before the lock: a thread's fork meanwhile passes on no lock.
+    process::CloseInForkChildren(fd);
     int locked = flock(fd, LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR) locked = flock(fd, LOCK_EX | LOCK_NB);
     if (locked != 0) {
       const int error = errno;
       holder = error == EWOULDBLOCK ? HolderOf(fd) : std::string("no claim possible: ") + std::strerror(error);
+      process::ForgetInForkChildren(fd);
       close(fd);
       return nullptr;
     }
@@ -61,6 +65,7 @@ std::unique_ptr<ProcessClaim> ProcessClaim::Take(std::string_view name, std::str
     struct stat named {};
     const std::string path = "/dev/shm" + system_name;
     if (fstat(fd, &opened) != 0 || stat(path.c_str(), &named) != 0 || opened.st_ino != named.st_ino) {
+      process::ForgetInForkChildren(fd);
       close(fd);
       continue;
     }
@@ -74,9 +79,15 @@ std::unique_ptr<ProcessClaim> ProcessClaim::Take(std::string_view name, std::str
   return nullptr;
 }
 
+ProcessClaim::ProcessClaim(int fd, std::string system_name)
+    : fd_(fd), system_name_(std::move(system_name)), owner_(getpid()) {}
+
 // Removed while still held, so that the name never leads to a file another
-// process already holds.
+// process already holds. A child of fork's copy names its parent's claim,
+// and its descriptor was closed as it began.
 ProcessClaim::~ProcessClaim() {
+  if (getpid() != owner_) return;
+  process::ForgetInForkChildren(fd_);
   shm_unlink(system_name_.c_str());
   close(fd_);
 }

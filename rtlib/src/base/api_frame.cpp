@@ -55,6 +55,7 @@ PostedTrace postedTrace() {
 }
 
 ErrorCode guardedCall(const char* function, const char* source, int line, const std::function<ErrorCode()>& body) {
+  if (!inAttachedProcess()) return kAttachFailed;
   const platform::ThreadParkZone library(false);
   attachCallingThread();
   ErrorCode result = 0;
@@ -80,6 +81,7 @@ ErrorCode guardedCall(const char* function, const char* source, int line, const 
 
 ErrorCode errorCheckedCall(const char* source, int line, const std::function<ErrorCode()>& body,
                            std::function<ErrorCode(ErrorCode, const char*)> on_error) {
+  if (!inAttachedProcess()) return kAttachFailed;
   const platform::ThreadParkZone library(false);
   attachCallingThread();
   try {

@@ -53,6 +53,8 @@ struct ThreadExitRequest {};
 // lock and no heap object where it touches the caller's memory. A
 // termination of the calling thread never stops it inside the call (it
 // holds the library's locks), only as it leaves (platform::ThreadParkZone).
+// Both frames refuse a call in a child of fork with 0x10260000 and run no
+// body (base/thread_attach.h).
 ErrorCode guardedCall(const char* function, const char* source, int line, const std::function<ErrorCode()>& body);
 // Only the XError handler: the kernel start, stop and reset functions.
 ErrorCode errorCheckedCall(const char* source, int line, const std::function<ErrorCode()>& body,

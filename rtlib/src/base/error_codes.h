@@ -65,6 +65,7 @@ inline constexpr ErrorCode kDeviceNotFound = libraryError(0x1f);
 inline constexpr ErrorCode kFunctionFailed = libraryError(0x21);
 inline constexpr ErrorCode kOperationAborted = libraryError(0x22);
 inline constexpr ErrorCode kTimeout = libraryError(0x23);
+inline constexpr ErrorCode kAttachFailed = libraryError(0x26);
 
 // BAD_PARAM for the argument at position 1 to 5.
 constexpr ErrorCode badParam(std::uint32_t position) { return kBadParam | position << 12; }

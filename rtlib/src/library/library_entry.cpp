@@ -41,8 +41,10 @@ void entryStep(const char* reason, const std::function<void()>& step) {
 
 std::atomic<bool> g_detached{false};
 
+// A child of fork closes nothing of its parent's (base/thread_attach.h): the
+// copy goes with its memory.
 void processDetach() {
-  if (g_detached.exchange(true)) return;
+  if (g_detached.exchange(true) || !inAttachedProcess()) return;
   entryStep("PROCESS DETACH", [] {
     BvcustDriver::destroyInstance();
     BVC::AllocationBlock::freeAll();
@@ -51,6 +53,7 @@ void processDetach() {
 }
 
 __attribute__((constructor)) void processAttach() {
+  markProcessAttached();
   entryStep("PROCESS ATTACH", [] {
     BVC::setThreadRegistrationByLibrary(true);
     BVC::processAttach();

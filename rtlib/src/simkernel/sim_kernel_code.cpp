@@ -99,12 +99,16 @@ ErrorCode SimKernelCode::copy(const KernelRequest& request) {
   if (!userRangeReadable(source, 1)) return badParam(2);
   if (!userRangeWritable(target, 1)) return badParam(1);
   if (!userRangeReadable(source, length) || !userRangeWritable(target, length)) return badParam(3);
-  // Page by page through a buffer of the kernel's own, each side probed.
+  // Page by page through a buffer of the kernel's own, each side probed. A
+  // target that overlaps the source from behind is filled from its end, so
+  // that no page of the source is overwritten before it was read.
+  const bool from_end = target > source && target - source < length;
   unsigned char chunk[kPageBytes];
   for (std::uintptr_t done = 0; done < length;) {
     const std::size_t count = std::min<std::uintptr_t>(kPageBytes, length - done);
-    if (!copyFromUser(chunk, source + done, count)) return badParam(2);
-    if (!copyToUser(target + done, chunk, count)) return badParam(1);
+    const std::uintptr_t offset = from_end ? length - done - count : done;
+    if (!copyFromUser(chunk, source + offset, count)) return badParam(2);
+    if (!copyToUser(target + offset, chunk, count)) return badParam(1);
     done += count;
   }
   return 0;

@@ -194,6 +194,22 @@ TEST_F(KernelExecTest, AMemoryCopyPastItsBuffersWritesNothing) {
   EXPECT_TRUE(platform::FreePages(pages, 3 * kPage));
 }
 
+// Overlapping ranges, either way round and longer than the kernel's page
+// buffer: the target ends with the source's bytes as they were before the
+// copy, as a copy within one page always did.
+TEST_F(KernelExecTest, AMemoryCopyBetweenOverlappingRangesCopiesTheSourceAsItWas) {
+  constexpr std::size_t kLength = 3 * platform::kPageBytes + 100;
+  for (const std::ptrdiff_t shift : {1, -1, 4000, -4000, 4096, -4096, 5000}) {
+    std::vector<unsigned char> buffer(kLength + 20000);
+    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    std::vector<unsigned char> expected = buffer;
+    std::memmove(expected.data() + 10000 + shift, expected.data() + 10000, kLength);
+    unsigned char* source = buffer.data() + 10000;
+    EXPECT_EQ(BV_memCpy(source + shift, source, kLength), 0u) << shift;
+    EXPECT_TRUE(buffer == expected) << shift;
+  }
+}
+
 TEST_F(KernelExecTest, AKernelAddressTableHoldsOneEntryPerName) {
   int user_first = 0;
   int user_second = 0;

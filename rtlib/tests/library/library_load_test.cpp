@@ -180,6 +180,15 @@ TEST_F(LibraryLoadTest, ClosingTheDriverUnderARoutineThatNeverReturnsComesBack) 
   }
 }
 
+// A program that forks while its driver is open: the child holds none of
+// the driver, refused every call, and closes nothing of the parent's at its
+// end, however it ends (fork_caller.cpp).
+TEST_F(LibraryLoadTest, AChildOfForkHoldsNoneOfItsParentsDriver) {
+  const Outcome outcome = run(FORK_CALLER_PROGRAM);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("0 failures"), std::string::npos) << outcome.output;
+}
+
 // Two programs of one Windows system, one machine: the first one's claim
 // keeps the second off the machine, which learns who holds it; a claim of a
 // program that died holds nobody off. Programs of another Windows system

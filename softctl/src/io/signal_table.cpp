@@ -101,6 +101,20 @@ void declare_outputs_off() {
   if (!rt_module().declare_outputs_off(bytes.data(), count)) log_line("Error - RTModul off state not declared");
 }
 
+// After an output's definition changed: its old pin goes to its off level,
+// unless an output (itself, its move refused or to the same pin, or
+// another) still drives it. Left as it was, a pin that was on would stay on
+// for good (no entry switches it off any more) and be part of the declared
+// off state.
+void release_output_pin(const SignalEntry& entry) {
+  if (entry.slot == 0) return;
+  for (const SignalEntry& other : g_signals.outputs) {
+    if (other.slot == entry.slot && (other.mask & entry.mask) != 0) return;
+  }
+  uint8_t& value = g_signals.ports.output_values[entry.slot - 1];
+  value = static_cast<uint8_t>((value & ~entry.mask) | entry.inversion_mask);
+}
+
 void hand_over_output_values() {
   const PortTables& ports = g_signals.ports;
   for (int32_t slot = 0; slot < kPortSlots && ports.output_ports[slot] != 0; ++slot) {
@@ -120,8 +134,10 @@ int32_t define_input(int32_t n, uint32_t port, int32_t bit, bool inverted) {
 
 int32_t define_output(int32_t n, uint32_t port, int32_t bit, bool inverted) {
   if (!valid_signal(n)) return 1;
+  const SignalEntry before = g_signals.outputs[n];
   const int32_t result =
       define_signal(g_signals.outputs[n], g_signals.ports.output_ports, port, bit, inverted);
+  release_output_pin(before);
   if (result == 0 && g_signals.ports.active) {
     if (g_signals.outputs[n].state != 0) {
       output_set(n);
