@@ -77,7 +77,10 @@ bool StopWhatRuns(TStopCause cause) {
         JobControl().StopJobOnLeaving();
       }
     } else {
-      StopWhateverMoves(state == psJoystickMove ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
+      // Leaving, a joystick jog below the state that moves (the homing it
+      // pushed) gets its zero speeds too: nothing will be there to send them.
+      const bool speedJog = state == psJoystickMove || (cause == TStopCause::Leaving && JoystickJogOnStack());
+      StopWhateverMoves(speedJog ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
       // The mode under a macro ends its own wait; a macro of its own ends.
       if (state == psMacro && served != psToolChange && served != psHoming) JobControl().CancelMacro();
     }

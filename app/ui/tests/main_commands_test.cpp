@@ -463,6 +463,8 @@ TEST_F(MainCommandsTest, ExitFromARunningStateStopsTheMachineFirst) {
       {"manual jogging", {psManual}, {"@B"}},
       {"a homing that never ends, for a job", {psJob, psHoming}, {"@B"}},
       {"a command on top of a joystick jog", {psJoystickMove, psCommand}, {"@B", "!X0", "!Y0", "!Z0"}},
+      {"a joystick jog not begun", {psJoystickMove}, {"@B", "!X0", "!Y0", "!Z0"}},
+      {"a homing not begun above a joystick jog", {psJoystickMove, psHoming}, {"@B", "!X0", "!Y0", "!Z0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -136,6 +136,10 @@ TEST_F(RunningStateEntryPointsTest, NothingTheOperatorUsesStartsAboveARunningMac
   for (const TMainCommand& command : MainCommandTable([&toolWindowOpened] { toolWindowOpened = true; })) {
     entries.push_back({command.component, command.command});
   }
+  // The tool-change window's two entries are among those walked.
+  int32_t toolWindowEntries = 0;
+  for (const TEntry& entry : entries) toolWindowEntries += entry.name == "werkwaehlenbtn" || entry.name == "Werkzeugwaehlen1";
+  EXPECT_EQ(toolWindowEntries, 2);
   TPreviewOnCanvas shown;
   for (const int32_t mode : {pmZoomRectangle, pmDragView, pmSetZeroPoint, pmMoveToPoint}) {
     entries.push_back({"preview mouse mode " + std::to_string(mode), [&shown, mode] { shown.Click(mode, 120, 200); }});
