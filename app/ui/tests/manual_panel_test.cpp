@@ -330,10 +330,58 @@ TEST_F(ManualPanelTest, TheSpindleBoxIsRefusedWhileTheHoodIsOpen) {
   EXPECT_EQ(boxes_.Shown().front().text.substr(0, 6), "Schutz");
   gHoodOpen = 0;
   Key(panel, QEvent::KeyPress, Qt::Key_S, Qt::NoModifier);  // "S" clicks the box
-  EXPECT_TRUE(panel.SpindelSignal->isChecked());
-  // Offline the spindle never runs: the key's release (a stop) clears the box.
+  // Offline the spindle never runs, and the box never shows it on: neither
+  // after the key's press nor after its release (a stop).
+  EXPECT_FALSE(panel.SpindelSignal->isChecked());
+  EXPECT_EQ(gSpindleOn, 0);
   Key(panel, QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier);
   EXPECT_FALSE(panel.SpindelSignal->isChecked());
+}
+
+// A click the mode cannot carry out (offline, a move under way, the hood
+// open) leaves the output as it was, and the box shows that: a box showing
+// on over an output that is off would make the next click, meant to switch
+// it off, switch it on. After every click the box shows the output's state.
+TEST_F(ManualPanelTest, AnOutputBoxAlwaysShowsWhetherItsOutputIsOn) {
+  enum class TRefusal { Offline, Moving, HoodOpen };
+  struct TCase {
+    const char* name;
+    TRefusal refusal;
+    int32_t kind;
+  };
+  constexpr TCase kCases[] = {
+      {"spindle offline", TRefusal::Offline, 1},     {"coolant offline", TRefusal::Offline, 2},
+      {"spindle while moving", TRefusal::Moving, 1}, {"coolant while moving", TRefusal::Moving, 2},
+      {"spindle, hood open", TRefusal::HoodOpen, 1}, {"coolant, hood open", TRefusal::HoodOpen, 2},
+  };
+  TManuellPanel& panel = Start();
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QCheckBox& box = c.kind == 1 ? *panel.SpindelSignal : *panel.KuehlerSignal;
+    const uint8_t& output = c.kind == 1 ? gSpindleOn : gCoolantOn;
+    gSpindleOn = gCoolantOn = 0;
+    box.setChecked(false);
+    Rest();
+    gOffline = c.refusal == TRefusal::Offline ? 1 : 0;
+    if (!gOffline) gManualSubStep = c.refusal == TRefusal::Moving ? 70 : msIdle;
+    gHoodOpen = c.refusal == TRefusal::HoodOpen ? 1 : 0;
+    box.click();
+    EXPECT_EQ(output, 0);
+    EXPECT_FALSE(box.isChecked());
+    // The cause gone (the link back, the move ended, the hood closed), the
+    // next click switches the output on and the one after it off.
+    gOffline = 0;
+    gHoodOpen = 0;
+    Rest();
+    gManualSubStep = msIdle;
+    box.click();
+    EXPECT_EQ(output, 1);
+    EXPECT_TRUE(box.isChecked());
+    box.click();
+    EXPECT_EQ(output, 0);
+    EXPECT_FALSE(box.isChecked());
+  }
+  gOffline = 1;
 }
 
 TEST_F(ManualPanelTest, OemFiveHidesWhatItDoesWithout) {
