@@ -30,13 +30,7 @@ EOF
 start_controller --referenced --reference-switches --error-reply '$HZXY=30' --moving-after '$HZXY'
 start_torvik
 await_torvik_end
-received=$(received_lines)
-if [ -z "$(printf '%s\n' "$received" | grep -Fx '$HZXY')" ]; then
-  echo "the homing never started"; cat "$work/program.out"; printf '%s\n' "$received"; exit 1
-fi
-stops=$(printf '%s\n' "$received" | sed -n '/^\$HZXY$/,$p' | grep -cx '@B' || true)
-if [ "$stops" -lt 2 ]; then
-  echo "expected the stop twice after the homing line, saw $stops"; cat "$work/program.out"; exit 1
-fi
+require_received '$HZXY' "the homing never started"
+require_two_stops_after '$HZXY' "the homing line"
 cat "$work/program.out"
 echo "the homing ended through the stop ($stops stops) and the program was left"

@@ -50,13 +50,10 @@ EOF
 start_controller "${controller[@]}" --unanswered "$fault"
 start_torvik
 await_torvik_end
-if ! grep -qxF "> $fault" "$work/sim.out"; then
-  echo "the line '$fault' never went out"; cat "$work/program.out"; tail -40 "$work/sim.out"; exit 1
-fi
+require_received "$fault" "the line '$fault' never went out"
 # The lines the controller received after the homing line, up to the first
 # poll of the offline link.
-received=$(received_lines |
-  awk -v fault="$fault" 'seen && $0 == "@M" {exit} seen {print} !seen && $0 == fault {seen = 1}')
+received=$(received_after "$fault")
 if ! printf '%s\n' "$received" | grep -qxF '@B'; then
   echo "no stop after '$fault' before the link went offline; the controller received:"
   printf '%s\n' "$received"; cat "$work/program.out"; exit 1

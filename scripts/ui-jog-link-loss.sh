@@ -33,11 +33,8 @@ EOF
 start_controller --referenced --moves 5 --silent-after "$long_move"
 start_torvik
 await_torvik_end
-received=$(received_lines)
-after=$(printf '%s\n' "$received" | sed -n "/^\\\$L84,x9999999\$/,\$p" | tail -n +2)
-if [ -z "$(printf '%s\n' "$received" | grep -Fx "$long_move")" ]; then
-  echo "the long move never went out"; cat "$work/program.out"; printf '%s\n' "$received"; exit 1
-fi
+require_received "$long_move" "the long move never went out"
+after=$(received_lines | sed -n "/^\\\$L84,x9999999\$/,\$p" | tail -n +2)
 if ! printf '%s\n' "$after" | grep -qx '@B'; then
   echo "no stop after the long move; the controller received after it:"; printf '%s\n' "$after"
   cat "$work/program.out"; exit 1

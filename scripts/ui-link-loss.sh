@@ -61,11 +61,8 @@ start_torvik
 await_torvik_end
 # The lines the controller received after the fault line, up to the first
 # poll of the offline link.
-received=$(received_lines |
-  awk -v fault="$fault" 'seen && $0 == "@M" {exit} seen {print} !seen && $0 == fault {seen = 1}')
-if ! grep -qxF "> $fault" "$work/sim.out"; then
-  echo "the line '$fault' never went out"; cat "$work/program.out"; tail -40 "$work/sim.out"; exit 1
-fi
+received=$(received_after "$fault")
+require_received "$fault" "the line '$fault' never went out"
 while IFS= read -r line; do
   if ! printf '%s\n' "$received" | grep -qxF "$line"; then
     echo "no '$line' after '$fault' before the link went offline; the controller received:"

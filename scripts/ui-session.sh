@@ -9,6 +9,15 @@
 #                               and fails with its output), then ends the
 #                               controller, which writes its transcript
 #   received_lines              the lines the controller received, one a line
+#   require_received <line> <message>
+#                               fails with the message, torvik's output and the
+#                               controller's last lines unless it received <line>
+#   received_after <line>       the lines it received after the first <line>, up
+#                               to the next "@M" (the offline link's first poll)
+#   stops_after <line>          how many stops ("@B") it received after the first <line>
+#   require_two_stops_after <line> <name>
+#                               their count in $stops; fails with torvik's output
+#                               unless it is 2 or more (<name>: the line, as told)
 #   window_of <title part>      the id of torvik's window whose title holds it
 #   demo_job_lines              script lines: open $work/prog/DEMO.PLT, start the job
 # Needs $build (the build folder) set before; Xvfb (package xvfb) and
@@ -78,3 +87,24 @@ await_torvik_end() {
 }
 
 received_lines() { grep "^> " "$work/sim.out" | cut -c3- || true; }
+
+require_received() {
+  if ! grep -qxF "> $1" "$work/sim.out"; then
+    echo "$2"; cat "$work/program.out"; tail -40 "$work/sim.out"; exit 1
+  fi
+}
+
+received_after() {
+  received_lines | awk -v line="$1" 'seen && $0 == "@M" {exit} seen {print} !seen && $0 == line {seen = 1}'
+}
+
+stops_after() {
+  received_lines | awk -v line="$1" 'seen && $0 == "@B" {stops++} !seen && $0 == line {seen = 1} END {print stops + 0}'
+}
+
+require_two_stops_after() {
+  stops=$(stops_after "$1")
+  if [ "$stops" -lt 2 ]; then
+    echo "expected the stop twice after $2, saw $stops"; cat "$work/program.out"; exit 1
+  fi
+}

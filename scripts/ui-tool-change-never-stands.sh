@@ -34,14 +34,8 @@ SCRIPT
 start_controller --referenced --length-sensor --moves 5 --moving-after "$probe"
 start_torvik
 await_torvik_end
-received=$(received_lines)
-if ! printf '%s\n' "$received" | grep -qxF "$probe"; then
-  echo "the probe never started"; cat "$work/program.out"; printf '%s\n' "$received" | tail -40; exit 1
-fi
-stops=$(printf '%s\n' "$received" | sed -n "/^$(printf '%s' "$probe" | sed 's/\$/\\$/')\$/,\$p" | grep -cx '@B' || true)
-if [ "$stops" -lt 2 ]; then
-  echo "expected the stop twice after the probe line, saw $stops"; cat "$work/program.out"; exit 1
-fi
+require_received "$probe" "the probe never started"
+require_two_stops_after "$probe" "the probe line"
 if grep -q 'Verbindung abgebrochen' "$work/program.out"; then
   echo "the change ended only when its wait for standstill ran out"; cat "$work/program.out"; exit 1
 fi

@@ -34,6 +34,8 @@ class TJobCode final : public TJobControl {
     return state == psMacro && MacroMayMove();
   }
   void StopJobOnLinkLoss() override { ::StopJobOnLinkLoss(); }
+  void StopJobOnLeaving() override { ::StopJobOnLeaving(); }
+  uint32_t TakeStopOutputsOff() override { return ::TakeStopOutputsOff(); }
   void SetOutputBits(int32_t code) override { ::SetOutputBits(code, 0, false); }
   void SetActiveTool(int32_t tool) override { ::SetActiveTool(tool); }
   void ShowPendingMoveMessage() override { ::ShowPendingMoveMessage(); }

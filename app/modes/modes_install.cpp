@@ -40,6 +40,10 @@ class TMachineModes final : public TModeControl {
   void AbortPositionMove() override { ::AbortPositionMove(); }
   void AbortToolChange() override { ::AbortToolChange(); }
   void AbortDigitize() override { ::AbortDigitize(); }
+  void ShowOutputsOff() override {
+    ShowManualOutputsOff();
+    ShowSignalTestOutputsOff();
+  }
   void ShowToolChangeProgress() override { ::ShowToolChangeProgress(); }
   void ShowHomingProgress() override { ::ShowHomingProgress(); }
   void ShowPositionMoveProgress() override { ::ShowPositionMoveProgress(); }

@@ -8,6 +8,7 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
+#include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
@@ -16,6 +17,7 @@
 #include "core/link/signal_assignments.h"
 #include "core/params/macro_file.h"
 #include "core/params/registry_settings.h"
+#include "core/program/system_tick.h"
 #include "platform/program_files.h"
 
 void CommandTest::SetUp() {
@@ -25,6 +27,7 @@ void CommandTest::SetUp() {
   // A macro that the connect sequence clears when the controller runs none.
   AppendMacroNode(5, 1, 0, 0, 0);
   sinceDisplay_ms_ = 0;
+  throughSystemTick = false;
   sim_ = std::make_unique<ControllerSim>();
   sim_->AttachToFakeLibrary();
 }
@@ -42,6 +45,16 @@ void CommandTest::Step(int32_t ms) {
     sinceDisplay_ms_ -= 100;
     ShowCommandProgress();
   }
+}
+
+void CommandTest::TimerStep() {
+  if (!throughSystemTick) {
+    Step(5);
+    return;
+  }
+  gMsPerTick = 5;
+  sim_->Tick();
+  SystemTick();
 }
 
 void CommandTest::Run(int32_t ms) {

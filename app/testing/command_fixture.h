@@ -23,6 +23,11 @@ class CommandTest : public CoreTest {
   // One system tick: the simulator first, then poll and step, and every
   // 100 ms the display timer's ShowCommandProgress.
   void Step(int32_t ms = 5);
+  // One 5 ms tick: Step, or with throughSystemTick the tick of the
+  // program's timer, which SystemTick holds while a modal box holds another
+  // (it only advances the clock then).
+  void TimerStep();
+  bool throughSystemTick = false;
   void Run(int32_t ms);
   // Ticks until no psCommand is current; false when limit_ms passed first.
   bool RunUntilCommandEnds(int32_t limit_ms = 30000);

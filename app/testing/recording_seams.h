@@ -28,6 +28,7 @@ class TRecordingJobControl final : public TJobControl {
   void CancelJob() override { log_.push_back("CancelJob"); }
   void CancelMacro() override { log_.push_back("CancelMacro"); }
   void SetOutputBits(int32_t code) override { log_.push_back("SetOutputBits " + std::to_string(code)); }
+  void StopJobOnLeaving() override { log_.push_back("StopJobOnLeaving"); }
   void SetActiveTool(int32_t tool) override { log_.push_back("SetActiveTool " + std::to_string(tool)); }
   void ShowPendingMoveMessage() override { log_.push_back("ShowPendingMoveMessage"); }
   void ShowPendingJobDialog() override { log_.push_back("ShowPendingJobDialog"); }
@@ -46,6 +47,7 @@ class TRecordingModeControl final : public TModeControl {
   void AbortPositionMove() override { log_.push_back("AbortPositionMove"); }
   void AbortToolChange() override { log_.push_back("AbortToolChange"); }
   void AbortDigitize() override { log_.push_back("AbortDigitize"); }
+  void ShowOutputsOff() override { log_.push_back("ShowOutputsOff"); }
   int32_t SpindleVoltagePercent() override { return spindlePercent; }
   void ConfigureJoystick(const TJoystickSetup& setup) override {
     log_.push_back("ConfigureJoystick");

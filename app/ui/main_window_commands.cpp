@@ -9,14 +9,10 @@
 namespace {
 
 std::vector<TMainCommand> Bindings(TTorvik& window) {
-  std::vector<TMainCommand> bindings = MainCommandTable();
-  for (const char* item : {"werkwaehlenbtn", "Werkzeugwaehlen1"}) {
-    bindings.push_back({item, [&window] {
-                          const auto* collet = qobject_cast<QToolButton*>(window.Component("Spannzangebtn"));
-                          ShowToolChangeWindow(&window, collet != nullptr && collet->isEnabled());
-                        }});
-  }
-  return bindings;
+  return MainCommandTable([&window] {
+    const auto* collet = qobject_cast<QToolButton*>(window.Component("Spannzangebtn"));
+    ShowToolChangeWindow(&window, collet != nullptr && collet->isEnabled());
+  });
 }
 
 }  // namespace

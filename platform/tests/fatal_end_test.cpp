@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "fault_triggers.h"
 #include "platform/processor_exceptions.h"
 
 namespace platform {
@@ -49,7 +50,7 @@ Ending InChild(const std::function<void()>& body) {
   return ending;
 }
 
-[[gnu::noipa]] void AccessViolation() { *static_cast<volatile int*>(nullptr) = 1; }
+void AccessViolation() { fault_triggers::WriteTo(0); }
 
 TEST(FatalEndTest, AProcessThatDiesOfASignalMakesItsLastWritesFirst) {
   const struct {

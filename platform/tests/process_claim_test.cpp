@@ -32,6 +32,21 @@ std::string ThisProgram() {
   return text.substr(text.rfind('/') + 1);
 }
 
+// In a child of fork: tells the test through the pipe whether it holds the
+// claim, then waits to be killed with it held.
+[[noreturn]] void TellAndHoldUntilKilled(int ready, bool held) {
+  const char said = held ? 'y' : 'n';
+  (void)!write(ready, &said, 1);
+  pause();
+  _exit(0);
+}
+
+// Whether the child told the test that it holds the claim.
+bool ChildHoldsTheClaim(int ready) {
+  char said = 0;
+  return read(ready, &said, 1) == 1 && said == 'y';
+}
+
 TEST_F(ProcessClaimTest, AnotherProcessIsRefusedAndToldTheHolderUntilTheRelease) {
   std::string holder;
   auto claim = ProcessClaim::Take("machine", holder);
@@ -67,14 +82,9 @@ TEST_F(ProcessClaimTest, TheClaimOfAProcessThatEndedIsFree) {
   if (holder_pid == 0) {
     std::string holder;
     auto claim = ProcessClaim::Take("machine", holder);
-    const char said = claim != nullptr ? 'y' : 'n';
-    (void)!write(ready[1], &said, 1);
-    pause();  // killed with the claim held
-    _exit(0);
+    TellAndHoldUntilKilled(ready[1], claim != nullptr);
   }
-  char said = 0;
-  ASSERT_EQ(read(ready[0], &said, 1), 1);
-  ASSERT_EQ(said, 'y');
+  ASSERT_TRUE(ChildHoldsTheClaim(ready[0]));
   std::string holder;
   EXPECT_EQ(ProcessClaim::Take("machine", holder), nullptr);
   EXPECT_EQ(holder.rfind("pid " + std::to_string(holder_pid) + " (", 0), 0u) << holder;
@@ -122,14 +132,9 @@ TEST_F(ProcessClaimTest, AChildOfForkHoldsNoneOfItsParentsClaim) {
     }
     char nothing = 0;
     (void)!read(started[0], &nothing, 1);  // the child began
-    const char said = held != nullptr ? 'y' : 'n';
-    (void)!write(ready[1], &said, 1);
-    pause();  // killed with the claim held
-    _exit(0);
+    TellAndHoldUntilKilled(ready[1], held != nullptr);
   }
-  char said = 0;
-  ASSERT_EQ(read(ready[0], &said, 1), 1);
-  ASSERT_EQ(said, 'y');
+  ASSERT_TRUE(ChildHoldsTheClaim(ready[0]));
   kill(parent_pid, SIGKILL);
   waitpid(parent_pid, nullptr, 0);
   EXPECT_NE(ProcessClaim::Take("machine", holder), nullptr) << holder;

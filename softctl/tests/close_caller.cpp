@@ -12,18 +12,13 @@
 #include <string>
 #include <thread>
 
+#include "rtlib/tests/library/probe_checks.h"
 #include "tvlink/tv_comm.h"
 #include "vemrel/vemrel.h"
 
 namespace {
 
-int g_failures = 0;
-
-void expect(bool holds, const std::string& what) {
-  if (holds) return;
-  std::fprintf(stderr, "%s\n", what.c_str());
-  ++g_failures;
-}
+using probe::expect;
 
 // Polls as the main program does until the text came or 30 s passed (the
 // cycle runs in real time on a machine that may be busy).
@@ -48,8 +43,7 @@ int second(const std::string& holder_pid) {
   expect(replies.find(note) != std::string::npos, "no note naming the holder: " + replies);
   expect(replies.find("*018\r") != std::string::npos, "no error 18: " + replies);
   expect(tv_comm_close() == 1, "tv_comm_close");
-  std::printf("%d failures\n", g_failures);
-  return g_failures == 0 ? 0 : 1;
+  return probe::failures();
 }
 
 int main(int argc, char** argv) {
@@ -69,6 +63,5 @@ int main(int argc, char** argv) {
   replies = repliesUntil("*018\r");
   expect(replies.find("*018\r") != std::string::npos, "no error 18 after the close: " + replies);
   expect(tv_comm_close() == 1, "tv_comm_close");
-  std::printf("%d failures\n", g_failures);
-  return g_failures == 0 ? 0 : 1;
+  return probe::failures();
 }

@@ -37,6 +37,30 @@
 namespace tvlink_test {
 namespace {
 
+// What the controller has for the host now.
+std::string TakeReplies() {
+  std::string replies;
+  while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  return replies;
+}
+
+// The controller on a real parallel port (a scripted one in place of the
+// host's device) for as long as the object lives.
+class ScriptedRealPort {
+ public:
+  ScriptedRealPort() {
+    platform::ScriptedParallelPort::Reset();
+    platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
+    setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  }
+  ~ScriptedRealPort() {
+    unsetenv("TORVIK_PARPORT");
+    platform::SetParallelPortOpener(nullptr);
+  }
+  ScriptedRealPort(const ScriptedRealPort&) = delete;
+  ScriptedRealPort& operator=(const ScriptedRealPort&) = delete;
+};
+
 class DriverControllerTest : public DriverTest {
  protected:
   DriverControllerTest() {
@@ -60,9 +84,24 @@ class DriverControllerTest : public DriverTest {
     std::string replies;
     for (int turn = 0; turn < turns && replies.empty(); ++turn) {
       Advance(10000, module_.cycle_callback_handle());
-      while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+      replies += TakeReplies();
     }
     return replies;
+  }
+  // How often the controller's log holds the line.
+  std::ptrdiff_t Logged(const std::string& line) const {
+    const auto lines = display_.log_lines();
+    return std::count(lines.begin(), lines.end(), line);
+  }
+  // After the start-up's wait, the step port set as the configuration would
+  // set it, no start wait, the machine referenced, and job mode (2) on.
+  void EnterJobModeOnTheStepPort() {
+    Advance(1'000'000, module_.cycle_callback_handle());  // the start-up's wait entry goes out
+    tvlink::set_param(tvlink::Param::SPORT, kStepPort);
+    tvlink::rt_apply_step_settings();
+    tvlink::controller_state().machine_referenced = true;
+    tvlink::set_param(tvlink::Param::M2TZ, 0);
+    ASSERT_EQ(Command("@M2\r"), "\r");
   }
 
   torvik_test::TempFolder folder_{"tvlink-driver"};
@@ -72,18 +111,11 @@ class DriverControllerTest : public DriverTest {
 
 TEST_F(DriverControllerTest, AMoveReachesThePortStepByStep) {
   ASSERT_EQ(tv_comm_open(), 1);
-  std::string replies;
-  while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  const std::string replies = TakeReplies();
   EXPECT_EQ(replies.find("*018"), std::string::npos) << replies;
   EXPECT_EQ(Command("@@\r"), "\r");
 
-  Advance(1'000'000, module_.cycle_callback_handle());  // the start-up's wait entry goes out
-  // What the configuration would set: the step port, no start wait.
-  tvlink::set_param(tvlink::Param::SPORT, kStepPort);
-  tvlink::rt_apply_step_settings();
-  tvlink::controller_state().machine_referenced = true;
-  tvlink::set_param(tvlink::Param::M2TZ, 0);
-  ASSERT_EQ(Command("@M2\r"), "\r");
+  ASSERT_NO_FATAL_FAILURE(EnterJobModeOnTheStepPort());
   const int32_t start = tvlink::get_axis_position(0);
   const std::size_t writes_before = PortWrites().size();
   tv_comm_puts("V1,X100\r");
@@ -108,25 +140,13 @@ TEST_F(DriverControllerTest, AMoveReachesThePortStepByStep) {
 // move stops at once, every output goes off, the log says why and the host
 // gets error 18; a move started while the fault stays is stopped the same way.
 TEST_F(DriverControllerTest, AFailingPortWriteStopsTheMoveLikeALimit) {
-  platform::ScriptedParallelPort::Reset();
-  platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
-  setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  const ScriptedRealPort port;
   ASSERT_EQ(tv_comm_open(), 1);
-  std::string replies;
-  while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  std::string replies = TakeReplies();
   EXPECT_EQ(replies.find("*018"), std::string::npos) << replies;
-  const auto logged = [this](const std::string& line) {
-    const auto lines = display_.log_lines();
-    return std::count(lines.begin(), lines.end(), line);
-  };
-  EXPECT_EQ(logged("Warning - RTModul step timing without real-time priority"), 1);
+  EXPECT_EQ(Logged("Warning - RTModul step timing without real-time priority"), 1);
 
-  Advance(1'000'000, module_.cycle_callback_handle());
-  tvlink::set_param(tvlink::Param::SPORT, kStepPort);
-  tvlink::rt_apply_step_settings();
-  tvlink::controller_state().machine_referenced = true;
-  tvlink::set_param(tvlink::Param::M2TZ, 0);
-  ASSERT_EQ(Command("@M2\r"), "\r");
+  ASSERT_NO_FATAL_FAILURE(EnterJobModeOnTheStepPort());
   ASSERT_TRUE(tvlink::output_is_on(255)) << "running";
   tv_comm_puts("V1,X100000\r");
   for (int turn = 0; turn < 100 && platform::ScriptedParallelPort::state().writes < 20; ++turn) {
@@ -137,14 +157,14 @@ TEST_F(DriverControllerTest, AFailingPortWriteStopsTheMoveLikeALimit) {
   replies.clear();
   for (int turn = 0; turn < 100 && replies.find("*018") == std::string::npos; ++turn) {
     Advance(10'000, module_.cycle_callback_handle());
-    while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+    replies += TakeReplies();
   }
   EXPECT_NE(replies.find("*018\r"), std::string::npos) << replies;
   EXPECT_FALSE(tvlink::steps_queued());
   EXPECT_FALSE(tvlink::controller_state().machine_referenced);
   EXPECT_FALSE(tvlink::output_is_on(255));
-  EXPECT_EQ(logged("Error - RTModul port write failed"), 1);
-  EXPECT_EQ(logged("RT-Modul Fehler, 1117"), 1);
+  EXPECT_EQ(Logged("Error - RTModul port write failed"), 1);
+  EXPECT_EQ(Logged("RT-Modul Fehler, 1117"), 1);
   const int32_t stopped_at = tvlink::get_axis_position(0);
   Advance(100'000, module_.cycle_callback_handle());
   EXPECT_EQ(tvlink::get_axis_position(0), stopped_at);
@@ -157,15 +177,13 @@ TEST_F(DriverControllerTest, AFailingPortWriteStopsTheMoveLikeALimit) {
   replies = Command("V1,X100000\r", 100);
   for (int turn = 0; turn < 100 && replies.find("*018") == std::string::npos; ++turn) {
     Advance(10'000, module_.cycle_callback_handle());
-    while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+    replies += TakeReplies();
   }
   EXPECT_NE(replies.find("*018\r"), std::string::npos) << replies;
   EXPECT_FALSE(tvlink::steps_queued());
-  EXPECT_EQ(logged("Error - RTModul port write failed"), 2);
+  EXPECT_EQ(Logged("Error - RTModul port write failed"), 2);
 
   tv_comm_close();
-  unsetenv("TORVIK_PARPORT");
-  platform::SetParallelPortOpener(nullptr);
 }
 
 // The driver's last close under the running controller, as the developer
@@ -181,19 +199,16 @@ TEST_F(DriverControllerTest, ADriverClosedUnderTheControllerIsAnErrorNotACrash) 
   ASSERT_EQ(Command("@M2\r"), "\r");
 
   EXPECT_EQ(BV_closeDriver(), 0u);
-  std::string replies;
-  while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  std::string replies = TakeReplies();
   EXPECT_NE(replies.find("*018\r"), std::string::npos) << replies;
   EXPECT_FALSE(tvlink::controller_state().machine_referenced);
-  const auto lines = display_.log_lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error - RTModul driver closed"), 1);
+  EXPECT_EQ(Logged("Error - RTModul driver closed"), 1);
   // The zero-filled blocks' port tables are nothing to declare to a closed driver.
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error - RTModul off state not declared"), 0);
+  EXPECT_EQ(Logged("Error - RTModul off state not declared"), 0);
   EXPECT_EQ(tv_comm_close(), 1);
 
   ASSERT_EQ(tv_comm_open(), 1);
-  replies.clear();
-  while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+  replies = TakeReplies();
   EXPECT_EQ(replies.find("*018"), std::string::npos) << replies;
   EXPECT_EQ(Command("@@\r"), "\r");
   EXPECT_EQ(tv_comm_close(), 1);
@@ -223,7 +238,7 @@ std::string StallAMoveAtSpeed(tvlink::DriverRtModule& module) {
   std::string replies;
   for (int turn = 0; turn < 100; ++turn) {
     VirtualTimeDriver::Advance(10'000, module.cycle_callback_handle());
-    while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+    replies += TakeReplies();
   }
   return replies;
 }
@@ -232,21 +247,16 @@ std::string StallAMoveAtSpeed(tvlink::DriverRtModule& module) {
 // at once, the machine must be referenced again and the host gets error 18
 // with the timing's code 1460.
 TEST_F(DriverControllerTest, AStallAtSpeedOnARealPortStopsTheMoveAndTheReference) {
-  platform::ScriptedParallelPort::Reset();
-  platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
-  setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  const ScriptedRealPort port;
   const std::string replies = StallAMoveAtSpeed(module_);
   EXPECT_NE(replies.find("*018\r"), std::string::npos) << replies;
   EXPECT_FALSE(tvlink::steps_queued());
   EXPECT_FALSE(tvlink::controller_state().machine_referenced);
-  const auto lines = display_.log_lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "RT-Modul Fehler, 1460"), 1);
+  EXPECT_EQ(Logged("RT-Modul Fehler, 1460"), 1);
   const int32_t stopped_at = tvlink::get_axis_position(0);
   Advance(100'000, module_.cycle_callback_handle());
   EXPECT_EQ(tvlink::get_axis_position(0), stopped_at);
   tv_comm_close();
-  unsetenv("TORVIK_PARPORT");
-  platform::SetParallelPortOpener(nullptr);
 }
 
 // The same stall on the simulated machine: no motor to lose steps, the
@@ -300,8 +310,7 @@ TEST_F(DriverControllerTest, ACycleStuckInsideWhenTheDriverClosesDoesNotHoldTheL
   EXPECT_TRUE(closed) << "the link's close waits for the stuck cycle";
   if (!closed) tvlink::cycle_gate_close_abandoned();  // lets the test end
   link_close.join();
-  const auto lines = display_.log_lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error - RTModul driver closed"), 1);
+  EXPECT_EQ(Logged("Error - RTModul driver closed"), 1);
   const uint64_t spins = g_stuck_spins;
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(g_stuck_spins.load(), spins);  // stopped where it stood
@@ -315,10 +324,8 @@ TEST_F(DriverControllerTest, ACycleStuckInsideWhenTheDriverClosesDoesNotHoldTheL
 // claim found there, which a crashed run before had left on.
 TEST_F(DriverControllerTest, AClosedUnderTheControllerLeavesItsOutputsOff) {
   for (const bool process_end : {false, true}) {
-    platform::ScriptedParallelPort::Reset();
+    const ScriptedRealPort port;
     platform::ScriptedParallelPort::state().control = 0x01;  // both outputs on from a crashed run
-    platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
-    setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
     ASSERT_EQ(tv_comm_open(), 1);
     while (tv_comm_avail() != 0) tv_comm_getc();  // the note on the real-time priority
     Advance(1'000'000, module_.cycle_callback_handle());
@@ -335,8 +342,6 @@ TEST_F(DriverControllerTest, AClosedUnderTheControllerLeavesItsOutputsOff) {
     }
     EXPECT_EQ(platform::ScriptedParallelPort::state().control.load() & 0x09, 0x08) << process_end;
     tv_comm_close();
-    unsetenv("TORVIK_PARPORT");
-    platform::SetParallelPortOpener(nullptr);
   }
 }
 
@@ -357,7 +362,7 @@ TEST_F(DriverControllerTest, ASessionClosedWithLinesInFlightLeavesTheNextOneClea
   std::string replies;
   for (int turn = 0; turn < 100; ++turn) {
     Advance(10'000, module_.cycle_callback_handle());
-    while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+    replies += TakeReplies();
   }
   EXPECT_EQ(replies, "");
   EXPECT_EQ(Command("@@\r"), "\r");
@@ -368,26 +373,18 @@ TEST_F(DriverControllerTest, ASessionClosedWithLinesInFlightLeavesTheNextOneClea
 // after the callbacks stopped: on a real port whose device failed, the log
 // says that the outputs may have stayed on.
 TEST_F(DriverControllerTest, AFailingPortWriteAtTheCloseIsLogged) {
-  platform::ScriptedParallelPort::Reset();
-  platform::SetParallelPortOpener(&platform::ScriptedParallelPort::Open);
-  setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  const ScriptedRealPort port;
   ASSERT_EQ(tv_comm_open(), 1);
   while (tv_comm_avail() != 0) tv_comm_getc();  // the note on the real-time priority
   Advance(1'000'000, module_.cycle_callback_handle());
   ASSERT_EQ(tvlink::define_output(5, kStepPort + 2, 0, false), 0);
   ASSERT_EQ(Command("@Q5,1\r"), "\r");
-  const auto logged = [this](const std::string& line) {
-    const auto lines = display_.log_lines();
-    return std::count(lines.begin(), lines.end(), line);
-  };
-  ASSERT_EQ(logged("Error - RTModul port write failed"), 0);
+  ASSERT_EQ(Logged("Error - RTModul port write failed"), 0);
   const int failed_before_close = platform::ScriptedParallelPort::state().failed_writes;
   platform::ScriptedParallelPort::state().write_error = EIO;
   tv_comm_close();
   EXPECT_GT(platform::ScriptedParallelPort::state().failed_writes, failed_before_close);
-  EXPECT_EQ(logged("Error - RTModul port write failed"), 1);
-  unsetenv("TORVIK_PARPORT");
-  platform::SetParallelPortOpener(nullptr);
+  EXPECT_EQ(Logged("Error - RTModul port write failed"), 1);
 }
 
 // One reference run of X on the simulated machine, on a driver of its own
@@ -416,7 +413,7 @@ HomingRun HomeXOnAFreshDriver() {
     std::string replies;
     for (int turn = 0; turn < 1000 && replies.empty(); ++turn) {
       VirtualTimeDriver::Advance(10000, module.cycle_callback_handle());
-      while (tv_comm_avail() != 0) replies.push_back(static_cast<char>(tv_comm_getc()));
+      replies += TakeReplies();
     }
     return replies;
   };

@@ -11,18 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "rtlib/tests/library/probe_checks.h"
 #include "tvlink/tv_comm.h"
 #include "vemrel/vemrel.h"
 
 namespace {
 
-int g_failures = 0;
-
-void expect(bool holds, const std::string& what) {
-  if (holds) return;
-  std::fprintf(stderr, "%s\n", what.c_str());
-  ++g_failures;
-}
+using probe::expect;
 
 // Polls as the main program does until the text came or the time passed
 // (the cycle runs in real time on a machine that may be busy).
@@ -70,6 +65,5 @@ int main() {
   replies += repliesUntil("", std::chrono::milliseconds(300));
   expect(replies == "\r", "the new session said \"" + visible(replies) + "\", not \"\\r\" alone");
   expect(tv_comm_close() == 1, "tv_comm_close at the end");
-  std::printf("%d failures\n", g_failures);
-  return g_failures == 0 ? 0 : 1;
+  return probe::failures();
 }

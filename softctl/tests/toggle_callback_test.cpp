@@ -88,8 +88,13 @@ class ToggleCallbackTest : public ::testing::Test {
       while (running_.load()) tvlink::toggle_callback(&toggle_, context);
     });
   }
-  // Until a tick that began after now has written the port.
+  // Until a tick that began after now has written the port. The fence keeps
+  // the count from being read before the value just handed over is visible
+  // to the tick's thread (a store may wait in the processor's buffer while a
+  // later load goes ahead): without it three ticks could still see the old
+  // value, about once in a few thousand rounds on a loaded host.
   void WaitForFreshTick() const {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     const uint64_t seen = ports_.writes();
     while (ports_.writes() < seen + 3) std::this_thread::yield();
   }

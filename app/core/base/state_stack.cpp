@@ -56,6 +56,8 @@ int32_t StateAtDepth(int32_t depth) {
   return depth >= 0 && depth < gStateDepth ? gStateStack[depth] : -1;
 }
 
+bool ProgramAtRest() { return gProgramState == psIdle || gProgramState == psFileLoaded; }
+
 bool StateStarted(int32_t depth) { return depth >= 0 && depth <= gStateDepth && gStarted[depth]; }
 
 void MarkCurrentStateStarted() { gStarted[gStateDepth] = true; }

@@ -48,6 +48,11 @@ int32_t MotionOwnerDepth();
 // The state at `depth` (gStateDepth: the current one); -1 outside the stack.
 int32_t StateAtDepth(int32_t depth);
 
+// Nothing runs: the program is idle or has a job loaded (psIdle,
+// psFileLoaded). Only then do the main window's commands, its keys and the
+// controller's keys start an activity.
+bool ProgramAtRest();
+
 // Whether the dispatcher has run a step of the state at `depth` (0 the
 // oldest, gStateDepth the current one) since it was pushed or set: a state
 // pushed to run after the one above it (a job under its homing) has not.

@@ -117,10 +117,15 @@ void RunPositionReadStep(int32_t subStep) {
     GoTo(subStep + 5);
     return;
   }
-  // 45..48: the report of axis subStep - 45 is there.
-  if (!AwaitPosition()) return;
+  // 45..48: the report of axis subStep - 45 is there. A query the
+  // controller refused is answered as every refused line of a chain is (its
+  // error left to the state below): the axis keeps the position known, the
+  // reading goes on, and the link stays online.
   const int32_t axis = subStep - 45;
-  KeepPosition(axis);
+  if (gPositionArrived || !ReplyRefused()) {
+    if (!AwaitPosition()) return;
+    KeepPosition(axis);
+  }
   if (axis < kAxisCount - 1 && gReadAllPositions) {
     GoTo(41 + axis);
     return;

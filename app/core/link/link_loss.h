@@ -26,9 +26,19 @@ bool MotionMayRun();
 // the port is open): for the joystick's speed jog with the zero speeds; a
 // running job also switches the spindle and its outputs off and keeps its
 // resume point (StopJobOnLinkLoss), also below a macro; a macro of its own
-// is stopped and cancelled (CancelMacro). True when a running job was
-// stopped: it reports the loss itself as it ends.
+// is stopped and cancelled (CancelMacro). Then, whatever the state, the
+// spindle, the coolant and the dosing go off wherever they are on (by hand,
+// gSpindleOn and gCoolantOn, or in the job's output byte): "@Q242,0" and
+// the like, at once, and the program's own state shows them off; the collet
+// keeps the tool. True when a running job was stopped: it reports the loss
+// itself as it ends.
 bool StopOnLinkLoss();
+// The same stop as the program ends (the exit, the window's closing, the
+// session's end): a running job stops as on the link's loss, but ends
+// (StopJobOnLeaving); outside idle and a loaded file "@B" goes out even
+// where the machine stands by the tables, with the zero speeds when a
+// joystick jog is among the states; the outputs as above.
+void StopOnLeaving();
 
 // A modal box opened inside the tick holds it (SystemTick): nothing polls the
 // link or watches the hood until it closes. At the first tick a box holds,

@@ -6,6 +6,8 @@
 // matter: only whether the port is open.
 #pragma once
 
+#include <cstdint>
+
 // Which lines stop the motion.
 enum class TMotionStopLines {
   Halt,        // "@B"
@@ -16,3 +18,7 @@ enum class TMotionStopLines {
 // Sends the stop lines while the link's port is open; false when it is not
 // (nothing is sent, nothing traced).
 bool StopWhateverMoves(TMotionStopLines lines = TMotionStopLines::Halt);
+// Switches the controller's output `output` (242 the spindle) off the same
+// way: "@Q<output>,0" at once while the port is open, a line of every
+// controller mode; false when the port is closed.
+bool SwitchOutputOffAtOnce(int32_t output);

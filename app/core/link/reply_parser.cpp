@@ -276,6 +276,8 @@ void PollController() {
 
 const char* LastReply() { return gReceive.replyBuffer; }
 
+bool ReplyRefused() { return gReplyArrived && LastReply()[0] == '*'; }
+
 void StartConnect() {
   gCommandNumber = 2;
   StateStackOp(soPush, psCommand);

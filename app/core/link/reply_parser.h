@@ -15,6 +15,10 @@ extern int32_t gLastOfflinePoll;
 void PollController();
 // The last reply line: up to 100 characters, CR, NUL.
 const char* LastReply();
+// The reply that arrived is a controller error ("*" and its number): the
+// controller refused the line it answers. An answer all the same: a wait
+// for that line's result ends on it, and the link is not lost.
+bool ReplyRefused();
 // gCommandNumber := 2 and push psCommand: the connect sequence.
 void StartConnect();
 

@@ -39,6 +39,12 @@ class TJobControl {
   // job outputs off, the running macro cancelled; the job then ends as
   // interrupted and keeps its resume point.
   virtual void StopJobOnLinkLoss() {}
+  // The program ends while the job runs: the same stop, the job ended.
+  virtual void StopJobOnLeaving() {}
+  // The outputs a stop switches off (kOutputsOffOnStop, core/base/job_outputs.h)
+  // cleared in the job's output byte, nothing sent: the bits that were set
+  // (bit n-1 for output n).
+  virtual uint32_t TakeStopOutputsOff() { return 0; }
   // Stops the running job (the protective hood opened).
   virtual void CancelJob() {}
   // Stops a running macro's motion and ends it (the protective hood opened

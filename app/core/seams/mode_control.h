@@ -40,6 +40,11 @@ class TModeControl {
   virtual void AbortPositionMove() {}
   virtual void AbortToolChange() {}
   virtual void AbortDigitize() {}
+  // A stop that waits for no reply (the link's loss, the program's end) has
+  // switched the spindle and the coolant off, gSpindleOn and gCoolantOn
+  // cleared: the manual panel's boxes and the signal test's lamps show them
+  // off.
+  virtual void ShowOutputsOff() {}
   // Signal test: the spindle voltage in percent; -1 when none is set there.
   virtual int32_t SpindleVoltagePercent() { return -1; }
   // The joystick mode takes a set-up: it activates the device and leaves it

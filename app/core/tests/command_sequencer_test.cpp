@@ -431,6 +431,35 @@ TEST_F(CommandSequencerTest, EveryWaitEndsWithError100WhenTheControllerFallsSile
   }
 }
 
+// The controller refuses one of the position queries of a position read
+// (a controller error in the reply's place): that is an answer, not a lost
+// link. The axis keeps the position known, the others are read, the chain
+// ends, the link stays online and no box "Verbindung abgebrochen" comes; the
+// error is left to the state below, as for every refused line of a chain.
+TEST_F(CommandSequencerTest, ARefusedPositionQueryIsAnAnswer) {
+  for (const char* query : {"@PX", "@PY", "@PZ", "@PU"}) {
+    SCOPED_TRACE(query);
+    TearDown();
+    SetUp();
+    Connect();
+    sim_->positions[0] = 1000;
+    sim_->positions[1] = 2000;
+    sim_->positions[2] = 3000;
+    sim_->positions[3] = 4000;
+    const int32_t refused = query[2] == 'U' ? 3 : query[2] - 'X';
+    gMachinePos[refused] = -7;
+    sim_->errorReplies[query] = 5;
+    gCommandNumber = cmdReadAllPositions;
+    StateStackOp(soPush, psCommand);
+    ASSERT_TRUE(RunUntilCommandEnds(3000));
+    EXPECT_FALSE(gOffline);
+    EXPECT_TRUE(boxes_.Shown().empty());
+    EXPECT_EQ(gControllerError, 5);
+    for (int32_t axis = 0; axis < 4; ++axis) EXPECT_EQ(gMachinePos[axis], axis == refused ? -7 : 1000 * (axis + 1)) << axis;
+    gControllerError = 0;
+  }
+}
+
 // Requests pushed while a chain runs wait for it and then run in the order
 // they came; nothing of the running chain is lost.
 TEST_F(CommandSequencerTest, RequestsPushedOnARunningChainWaitTheirTurn) {

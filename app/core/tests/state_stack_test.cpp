@@ -255,18 +255,24 @@ TEST_F(StateStackTest, ARefusedStateTakesTheActivityThatWaitedForIt) {
   gHoodOpen = 0;
 }
 
+// A command chain pushed on top of the state, which has not begun, and the
+// hood opening under the chain: one step with the opening latched.
+void OpenTheHoodUnderACommandChainAbove(int32_t state, TRecordingSeams& seams) {
+  RunStateStep();
+  StateStackOp(soPush, state);
+  gCommandNumber = 0;
+  StateStackOp(soPush, psCommand);
+  seams.calls.clear();
+  gHoodOpen = 1;
+  LatchHoodOpened();
+  RunStateStep();
+}
+
 // A command chain on top of a state that has not begun (the positions taken
 // over before a tool change): the hood opening stops nothing, so that the
 // change is not left in its stop for the next one; its first step refuses it.
 TEST_F(StateStackTest, TheHoodOpeningLeavesAStateThatHasNotBegunToItsFirstStep) {
-  RunStateStep();
-  StateStackOp(soPush, psToolChange);
-  gCommandNumber = 0;
-  StateStackOp(soPush, psCommand);
-  seams_.calls.clear();
-  gHoodOpen = 1;
-  LatchHoodOpened();
-  RunStateStep();
+  OpenTheHoodUnderACommandChainAbove(psToolChange, seams_);
   EXPECT_TRUE(seams_.CallsStartingWith("AbortToolChange").empty());
   if (gProgramState == psCommand) StateStackOp(soPop);  // the chain ends
   ASSERT_EQ(gProgramState, psToolChange);
@@ -280,14 +286,7 @@ TEST_F(StateStackTest, TheHoodOpeningLeavesAStateThatHasNotBegunToItsFirstStep) 
   // first step is stopped by the hood as it would be running (its outputs
   // off), also before it has begun.
   ResetStateStack();
-  RunStateStep();
-  StateStackOp(soPush, psManual);
-  gCommandNumber = 0;
-  StateStackOp(soPush, psCommand);
-  seams_.calls.clear();
-  gHoodOpen = 1;
-  LatchHoodOpened();
-  RunStateStep();
+  OpenTheHoodUnderACommandChainAbove(psManual, seams_);
   EXPECT_EQ(seams_.CallsStartingWith("StopManualOnHood").size(), 1u);
   gHoodOpen = 0;
 }

@@ -229,9 +229,14 @@ bool JobMayMove() {
   return true;
 }
 
-void StopJobOnLinkLoss() {
+namespace {
+
+// The stop that waits for no reply, for a job whose controller may not
+// answer again or whose program ends: "@B" (while the port is open), the
+// running macro cancelled, "D0" and the stop's outputs and job-running off;
+// the resume point is the element the controller reported last.
+void StopJobAtOnce(const char* note) {
   TJobRunner& r = gRunner;
-  if (!JobMayMove()) return;
   StopWhateverMoves();
   CancelMacro();
   // What a stop on the machine would save (EndOnMachine); the position the
@@ -246,15 +251,40 @@ void StopJobOnLinkLoss() {
   saved.spindle = r.spindleValue;
   saved.fromWalk = true;
   gJobResumeElement = gReportedElement;
-  r.resumeOutlivesLink = true;
-  JobNote("Job stopped: link lost");
+  JobNote(note);
   ProtocolNote(Format("Saved command = %d", gJobResumeElement).c_str());
   SendLine("D0\r");
   r.spindleValue = 0;
-  for (int32_t code : {-kCoolant, -kDosing, -kSpindle}) SetOutputBits(code, 0, false);
-  SetOutputBits(-kJobRunning, 0, true);
+  // One byte for all of them, sent whichever of them was on.
+  const int32_t before = r.outputByte;
+  for (int32_t code : kOutputsOffOnStop) SetOutputBits(-code, 0, false);
+  const int32_t after = SetOutputBits(-kJobRunning, 0, false);
+  if (after != before) SendLine("A%02X\r", after);
   gJobStopFlag = true;
+}
+
+}  // namespace
+
+void StopJobOnLinkLoss() {
+  if (!JobMayMove()) return;
+  StopJobAtOnce("Job stopped: link lost");
+  gRunner.resumeOutlivesLink = true;
   gJobState = jsLinkLost;
+}
+
+void StopJobOnLeaving() {
+  if (!JobMayMove()) return;
+  StopJobAtOnce("Cancel job");
+  CloseDialog();
+  gJobState = 0;
+}
+
+uint32_t TakeStopOutputsOff() {
+  uint8_t& byte = gRunner.outputByte;
+  uint32_t wereOn = 0;
+  for (int32_t code : kOutputsOffOnStop) wereOn |= byte & (1u << (code - 1));
+  byte = static_cast<uint8_t>(byte & ~wereOn);
+  return wereOn;
 }
 
 bool RunEndState(int32_t state) {

@@ -72,6 +72,14 @@ bool JobMayMove();
 // reported last, and it outlives the link's going off- and online. The job
 // ends as stopped on its next step, with error 100 ("Verbindung abgebrochen").
 void StopJobOnLinkLoss();
+// The program ends (the exit, the window's closing) while the job runs: the
+// same stop as StopJobOnLinkLoss, noted as the Stop key notes it ("Cancel
+// job"); the progress dialog closes and the job's state goes back to 0 (the
+// caller leaves the program state).
+void StopJobOnLeaving();
+// The outputs of kOutputsOffOnStop (core/base/job_outputs.h) cleared in the
+// output byte, nothing sent: their bits that were set (bit n-1 for output n).
+uint32_t TakeStopOutputsOff();
 // GoOnline and GoOffline: ClearJobResumePoint, except for the resume point
 // that StopJobOnLinkLoss left.
 void ClearResumePointOnLinkChange();

@@ -40,17 +40,25 @@ std::string LongJob() {
   return text + "PU0,0;";
 }
 
-using JobLinkLossTest = JobRunnerTest;
+class JobLinkLossTest : public JobRunnerTest {
+ protected:
+  // Starts the long job, one line a tick, and runs it until the controller
+  // reported its tenth element: the job is mid-stream. False when it never
+  // got there.
+  bool RunLongJobToItsTenthElement() {
+    sim_->jobLinesPerTick = 1;
+    LoadHpgl(LongJob());
+    StartJob();
+    for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
+    return gReportedElement >= 10;
+  }
+};
 
 TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
   ConnectReferenced();
   SetParameter(param::TOP, 5000);  // longer than the keep-alive's: its silence is found first
   SetParameter(param::RESUME, 1);
-  sim_->jobLinesPerTick = 1;
-  LoadHpgl(LongJob());
-  StartJob();
-  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
-  ASSERT_GE(gReportedElement, 10);
+  ASSERT_TRUE(RunLongJobToItsTenthElement());
   sim_->silent = true;
   JobStep();  // what the controller said before it fell silent is taken in
   // The element the controller reported last: the resume starts there.
@@ -119,11 +127,7 @@ TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
 TEST_F(JobLinkLossTest, TheJobsReplyWatchdogStopsTheJobFirst) {
   ConnectReferenced();
   SetParameter(param::TOP, 300);
-  sim_->jobLinesPerTick = 1;
-  LoadHpgl(LongJob());
-  StartJob();
-  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
-  ASSERT_GE(gReportedElement, 10);
+  ASSERT_TRUE(RunLongJobToItsTenthElement());
   sim_->silentLines.insert("@N");
   sim_->ClearLog();
   ASSERT_TRUE(RunUntilJobEnds(10000));
@@ -192,11 +196,7 @@ TEST_F(JobLinkLossTest, ARefusedFileLeavesTheLinkOnline) {
 // then stops the job as it would with the job on top.
 TEST_F(JobLinkLossTest, ACommandChainAboveTheRunningJobLeavesTheJobToBeStopped) {
   ConnectReferenced();
-  sim_->jobLinesPerTick = 1;
-  LoadHpgl(LongJob());
-  StartJob();
-  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
-  ASSERT_GE(gReportedElement, 10);
+  ASSERT_TRUE(RunLongJobToItsTenthElement());
   sim_->ClearLog();
   StateStackOp(soPush, psCommand);
   EXPECT_TRUE(MotionMayRun());
@@ -219,11 +219,7 @@ TEST_F(JobLinkLossTest, ALinkLossResumeLiftsWhateverLVZSays) {
   SetParameter(param::TOP, 5000);
   SetParameter(param::RESUME, 1);
   SetParameter(param::LVZ, 1);
-  sim_->jobLinesPerTick = 1;
-  LoadHpgl(LongJob());
-  StartJob();
-  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
-  ASSERT_GE(gReportedElement, 10);
+  ASSERT_TRUE(RunLongJobToItsTenthElement());
   sim_->silent = true;
   for (int32_t elapsed = 0; elapsed < 5000 && !gOffline; elapsed += 5) JobStep();
   ASSERT_TRUE(gOffline);
@@ -259,11 +255,7 @@ TEST_F(JobLinkLossTest, ALinkLossResumeLiftsWhateverLVZSays) {
 TEST_F(JobLinkLossTest, ACommandChainsWatchdogAboveTheRunningJobStopsTheJobFirst) {
   ConnectReferenced();
   SetParameter(param::TOP, 300);
-  sim_->jobLinesPerTick = 1;
-  LoadHpgl(LongJob());
-  StartJob();
-  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
-  ASSERT_GE(gReportedElement, 10);
+  ASSERT_TRUE(RunLongJobToItsTenthElement());
   sim_->silentLines.insert("@PX");
   sim_->ClearLog();
   PushCommand(cmdReadAllPositions);
@@ -283,11 +275,7 @@ TEST_F(JobLinkLossTest, ACommandChainsWatchdogAboveTheRunningJobStopsTheJobFirst
 // whole (spindle off, resume point kept), not only the macro.
 TEST_F(JobLinkLossTest, AMacroAboveTheRunningJobLeavesTheJobToBeStopped) {
   ConnectReferenced();
-  sim_->jobLinesPerTick = 1;
-  LoadHpgl(LongJob());
-  StartJob();
-  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
-  ASSERT_GE(gReportedElement, 10);
+  ASSERT_TRUE(RunLongJobToItsTenthElement());
   const int32_t stoppedIn = gJobState;
   StateStackOp(soPush, psMacro);
   sim_->ClearLog();
@@ -307,12 +295,8 @@ TEST_F(JobLinkLossTest, AMacroAboveTheRunningJobLeavesTheJobToBeStopped) {
 TEST_F(JobLinkLossTest, AJobStoppedUnderABoxDoesNotStreamOn) {
   ConnectReferenced();
   SetParameter(param::RESUME, 1);
-  sim_->jobLinesPerTick = 1;
-  LoadHpgl(LongJob());
   throughSystemTick = true;
-  StartJob();
-  for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) JobStep();
-  ASSERT_GE(gReportedElement, 10);
+  ASSERT_TRUE(RunLongJobToItsTenthElement());
   // Between two ticks of the stream, which would send the next element.
   for (int32_t elapsed = 0; elapsed < 2000 && !(gJobState >= 100 && gJobState <= 111); elapsed += 5) JobStep();
   ASSERT_TRUE(gJobState >= 100 && gJobState <= 111) << gJobState;

@@ -7,9 +7,7 @@
 #include "core/base/param_table.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
-#include "core/base/ms_clock.h"
 #include "core/program/dispatcher.h"
-#include "core/program/system_tick.h"
 #include "core/params/param_files.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
@@ -33,7 +31,6 @@ void JobRunnerTest::SetUp() {
   InitProgramFileNames();
   InstallJob();
   sinceCompanions_ms_ = 0;
-  throughSystemTick = false;
 }
 
 void JobRunnerTest::TearDown() {
@@ -42,15 +39,7 @@ void JobRunnerTest::TearDown() {
 }
 
 void JobRunnerTest::JobStep() {
-  if (throughSystemTick) {
-    // As the program's timer: a tick that comes while a box holds one only
-    // advances the clock.
-    gMsPerTick = 5;
-    sim_->Tick();
-    SystemTick();
-  } else {
-    Step(5);
-  }
+  TimerStep();
   sinceCompanions_ms_ += 5;
   if (sinceCompanions_ms_ >= 100) {
     sinceCompanions_ms_ -= 100;

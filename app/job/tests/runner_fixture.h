@@ -23,11 +23,8 @@ class JobRunnerTest : public CommandTest {
   void TearDown() override;
 
  public:
-  // One tick of 5 ms, and every 100 ms the job's display companions.
+  // One TimerStep, and every 100 ms the job's display companions.
   void JobStep();
-  // The ticks go through SystemTick, as the program's timer drives them: one
-  // that comes while a modal box holds another is held.
-  bool throughSystemTick = false;
   void RunJob(int32_t ms);
   // Connects to a referenced controller and clears the simulator's log.
   void ConnectReferenced();

@@ -2,7 +2,6 @@
 // tangential knife against the simulated controller.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <vector>
 #include <string>
 
@@ -11,10 +10,10 @@
 #include "core/link/controller_caps.h"
 #include "core/seams/main_view.h"
 #include "job/model/data_format.h"
-#include "job/load/format_detection.h"
 #include "job/load/job_loader.h"
 #include "job/model/element_builder.h"
 #include "job/runner/job_runner.h"
+#include "job/tests/job_file.h"
 #include "job/tests/macro_fixture.h"
 #include "job/tests/sent_lines.h"
 #include "support/golden_file.h"
@@ -99,16 +98,7 @@ TEST_F(StreamGoldenTest, DinJobWithTheFourthAxis) {
 // A program read as the loader reads a file (its format detected from the text).
 class ProgramFileTest : public StreamGoldenTest {
  protected:
-  void LoadProgram(const std::string& name, const std::string& text) {
-    const std::string path = programDir_ + name;
-    std::ofstream(path, std::ios::binary) << text;
-    gJobFile = path;
-    DetectFileFormat();
-    StateStackOp(soSet, psFileLoaded);
-    gLoadSubState = 0;
-    LoadConvertStep();
-    LoadConvertStep();
-  }
+  void LoadProgram(const std::string& name, const std::string& text) { LoadJobFile(programDir_ + name, text); }
 };
 
 // A CAM program in millimetres with feeds in mm/min.

@@ -204,7 +204,24 @@ INSTANTIATE_TEST_SUITE_P(
 // Tool 1 is in the spindle; the job changes to tool 2.
 constexpr char kToolOneThenTwo[] = "IN;SP1;PU0,0;PD400,0;PU0,0;SP2;PU800,0;PD800,400;PU0,0;";
 
-using ChangerTest = JobRunnerTest;
+class ChangerTest : public JobRunnerTest {
+ protected:
+  // Connected, the job of tool 1 then tool 2 loaded, the changer changing (WW 4).
+  void LoadToolOneThenTwoForTheChanger() {
+    ConnectReferenced();
+    LoadHpgl(kToolOneThenTwo);
+    SetParameter(param::WW, 4);
+    gToolChangerPresent = 1;
+    SetUpChangerSlots();
+  }
+  // Tool 1 is in the spindle, and the sensor of slot 1, where it goes back,
+  // finds the slot full.
+  void FindSlotOneFull() {
+    gSlotHasSensor[1] = 1;
+    sim_->inputStates[201] = true;
+    SetDisplayedTool(1);
+  }
+};
 class ChangerTest3D : public MacroTest {
  protected:
   // Tool 1 is in the spindle; the changer changes without moving back (NOMB).
@@ -242,11 +259,7 @@ TEST_F(ChangerTest, SlotSensorsGuardThePutAwayAndTheTakeUp) {
       {true, true, true, "Werkzeugmagazin belegt", "golden/changer_slot_full.txt"},  // error 101
       {true, false, false, "Werkzeugmagazin leer", "golden/changer_slot_empty.txt"},  // error 102
   };
-  ConnectReferenced();
-  LoadHpgl(kToolOneThenTwo);
-  SetParameter(param::WW, 4);
-  gToolChangerPresent = 1;
-  SetUpChangerSlots();
+  LoadToolOneThenTwoForTheChanger();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error ? c.error : (c.sensors ? "sensors" : "no sensors"));
     gSlotHasSensor[1] = gSlotHasSensor[2] = c.sensors ? 1 : 0;
@@ -282,14 +295,8 @@ TEST_F(ChangerTest, SlotSensorsGuardThePutAwayAndTheTakeUp) {
 ChangerTest* gHeldChanger = nullptr;
 
 TEST_F(ChangerTest, TheSlotFaultsBoxStopsNothingAndTheLiftFollows) {
-  ConnectReferenced();
-  LoadHpgl(kToolOneThenTwo);
-  SetParameter(param::WW, 4);
-  gToolChangerPresent = 1;
-  SetUpChangerSlots();
-  gSlotHasSensor[1] = 1;
-  sim_->inputStates[201] = true;
-  SetDisplayedTool(1);
+  LoadToolOneThenTwoForTheChanger();
+  FindSlotOneFull();
   throughSystemTick = true;
   gHeldChanger = this;
   static std::vector<std::string> linesUnderTheBox;
@@ -311,14 +318,8 @@ TEST_F(ChangerTest, TheSlotFaultsBoxStopsNothingAndTheLiftFollows) {
 // With the link down when the slot turns out to be full, the job ends
 // without sending the lift.
 TEST_F(ChangerTest, ASlotFaultWithTheLinkDownSendsNoLift) {
-  ConnectReferenced();
-  LoadHpgl(kToolOneThenTwo);
-  SetParameter(param::WW, 4);
-  gToolChangerPresent = 1;
-  SetUpChangerSlots();
-  gSlotHasSensor[1] = 1;
-  sim_->inputStates[201] = true;
-  SetDisplayedTool(1);
+  LoadToolOneThenTwoForTheChanger();
+  FindSlotOneFull();
   StartJob();
   ASSERT_TRUE(RunUntilState(655));
   while (gProgramState != psJob) JobStep();  // the sensor's query ends

@@ -50,6 +50,10 @@ void SwitchOutputs(int32_t kind);
 // (StopManualMove); outputs that a running move kept on go off once the mode
 // is at rest.
 void StopManualOnHood();
+// The spindle and the coolant were switched off behind the panel's back (a
+// stop on the link's loss): its boxes show them off, nothing is left to
+// switch off at rest.
+void ShowManualOutputsOff();
 
 int32_t AxisPosition(int32_t axis);
 // Writes the machine and workpiece texts of axis 0..3 into the panel.

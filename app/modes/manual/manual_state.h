@@ -15,6 +15,10 @@ enum TManualSubStep : int32_t {
   msPositionRequest = 13,
   msSimulatedMove = 70,
   msOfflineIdle = 74,
+  // A jog whose position query the controller refused, stopped: the pause
+  // and the reply of the wait for standstill.
+  msRefusedStopPause = 95,
+  msRefusedStopReply = 96,
 };
 
 struct TManualMode {

@@ -73,11 +73,35 @@ void AwaitHeld(int32_t longMove) {
   }
 }
 
-// Waits for a position reply, shows the axis and goes on; false while it waits.
+// The controller refused a position query of the jog (a controller error in
+// the reply's place): the jog ends there, the link stays online and the tick's
+// end shows the error (FinishManualTick). No move follows, the long move
+// after the first unit neither, whatever key the error's box kept from the
+// panel; a move whose end was not seen yet is stopped, and the mode comes
+// to rest once the machine stands.
+void EndJogOnRefusal() {
+  TManualMode& mode = ManualMode();
+  mode.stopRequested = true;
+  if (gEvMoveDone) {
+    MoveEnded();
+    mode.stopSent = false;
+    gManualSubStep = msIdle;
+    return;
+  }
+  ManualSteps().ClearAndSend("@B\r");
+  mode.stopSent = true;
+  ManualSteps().MarkTime();
+  gManualSubStep = msRefusedStopPause;
+}
+
+// Waits for a position reply, shows the axis and goes on; false while it
+// waits, and when the controller refused the query (the jog has ended).
 bool TakePosition(int32_t axis) {
-  if (!ManualSteps().AwaitPosition()) return false;
-  ShowManualPosition(axis);
-  return true;
+  switch (ManualSteps().AwaitPositionOrRefusal()) {
+    case TModeSteps::TPositionReply::Arrived: ShowManualPosition(axis); return true;
+    case TModeSteps::TPositionReply::Refused: EndJogOnRefusal(); return false;
+    default: return false;
+  }
 }
 
 void Idle() {
@@ -221,6 +245,14 @@ void RunJogSubStep(int32_t subStep) {
     case 25:
       StartMove(mode.line2, 26);
       ManualWindow().SetBusyCursor(true);
+      return;
+    case msRefusedStopPause:
+    case msRefusedStopReply:
+      if (gEvMoveDone || steps.AwaitStandstill(msRefusedStopPause, msRefusedStopReply)) {
+        MoveEnded();
+        mode.stopSent = false;
+        gManualSubStep = msIdle;
+      }
       return;
     default:
       if (subStep >= 21 && subStep <= 24) RunFirstUnitSimulation(subStep);

@@ -131,6 +131,11 @@ void StopManualOnHood() {
   UncheckOutputBoxes();
 }
 
+void ShowManualOutputsOff() {
+  ManualMode().outputsOffAtRest = false;
+  UncheckOutputBoxes();
+}
+
 void SwitchOutputsOffAtRest() {
   TManualMode& mode = ManualMode();
   if (!mode.outputsOffAtRest || gManualSubStep != msIdle) return;

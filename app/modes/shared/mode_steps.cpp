@@ -33,10 +33,14 @@ bool TModeSteps::AwaitPosition() {
   return false;
 }
 
-bool TModeSteps::AwaitShownPosition() {
-  if (gReplyArrived && LastReply()[0] == '*') return true;
-  return AwaitPosition();
+TModeSteps::TPositionReply TModeSteps::AwaitPositionOrRefusal() {
+  if (gPositionArrived) return TPositionReply::Arrived;
+  if (ReplyRefused()) return TPositionReply::Refused;
+  Watchdog(Param(param::TOP));
+  return TPositionReply::Waiting;
 }
+
+bool TModeSteps::AwaitShownPosition() { return AwaitPositionOrRefusal() != TPositionReply::Waiting; }
 
 bool TModeSteps::AwaitStandstill(int32_t pause, int32_t reply) {
   constexpr int32_t kStandstillPoll_ms = 150;

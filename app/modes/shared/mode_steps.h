@@ -47,6 +47,11 @@ class TModeSteps {
   bool AwaitReply();
   // The same for an "@P" position report.
   bool AwaitPosition();
+  // The same, with the controller's refusal of the query (ReplyRefused,
+  // core/link/reply_parser.h) as an answer of its own: the watchdog does
+  // not take a link offline that answers.
+  enum class TPositionReply { Waiting, Arrived, Refused };
+  TPositionReply AwaitPositionOrRefusal();
   // The same for a position that is only shown while a motion runs, by a
   // mode that starts nothing after it on its own (the joystick's speed jog
   // needs the stick moved again): a controller error in its place (the
@@ -54,8 +59,10 @@ class TModeSteps {
   // controller answered, so the reply time-out must not take a standing
   // link offline; the mode shows the error after the step (a box that holds
   // the tick stops the motion first). A mode whose next step after the wait
-  // is a further move or a result (the manual jog's long move, a probe's
-  // surface, a point move's next line) waits with AwaitPosition.
+  // is a further move (the manual jog's long move) tells the refusal apart
+  // (AwaitPositionOrRefusal) and starts nothing after it; one whose next
+  // step is a result (a probe's surface, a point move's next line) waits
+  // with AwaitPosition.
   bool AwaitShownPosition();
 
   // The mode's time mark (gMsClock) and the waits counted from it.

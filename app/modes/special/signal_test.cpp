@@ -291,4 +291,9 @@ void SignalTestLedClick(int32_t led) {
   }
 }
 
+void ShowSignalTestOutputsOff() {
+  Led(10).ChangeValue(false);
+  Led(11).ChangeValue(false);
+}
+
 void ResetSignalTest() { gTest = TSignalTest{}; }

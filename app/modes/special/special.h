@@ -38,6 +38,9 @@ void SetSignalTestVoltage(int32_t percent);
 int32_t GetSpindleVoltagePercent();
 // A click on AutoLed<n> of the signal-test window.
 void SignalTestLedClick(int32_t led);
+// The spindle and the coolant were switched off behind the test's back (a
+// stop on the link's loss): their lamps show them off.
+void ShowSignalTestOutputsOff();
 
 // Motor test: Stop (and the opened hood) ends the moves after the one that
 // runs; Ende ends the test; Fahren starts the moves.

@@ -16,6 +16,8 @@
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
 #include "modes/joystick/joystick_windows.h"
+#include "modes/manual/manual.h"
+#include "modes/manual/manual_state.h"
 #include "modes/tests/mode_fixture.h"
 
 namespace {
@@ -210,6 +212,87 @@ TEST_F(BoxHoldTest, ADigitizingRunStoppedUnderAnErrorBoxEndsAsAborted) {
   EXPECT_EQ(gDigitizeSubStep, 10);
   EXPECT_EQ(boxes_.Shown().size(), 1u);  // no probe error after the stop
   EXPECT_EQ(sim_->CountLines("$E86,Z999999"), 0);  // no further point probed
+}
+
+// The controller refuses a position query of the manual jog (an error it
+// only reports): that is an answer, not a lost link. The jog ends there: the
+// error is shown once, a move still running is stopped, and no move follows
+// (the long move after the first unit neither, though the jog key is still
+// held: its release went to the box); the link stays online and the mode
+// comes to rest. Refused after the first unit of a continuous jog, and
+// during its long move, of one axis and of X and Y; and refused with the
+// error the program does not show (21), without a box to stop the move.
+TEST_F(BoxHoldTest, ARefusedManualJogPositionQueryEndsTheJogAndLeavesTheLinkOnline) {
+  struct Case {
+    const char* what;
+    bool diagonal;
+    const char* query;
+    int32_t refusedFrom;  // the sub-step from which the query is refused; 0 from the start
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"X after its first unit", false, "@Px", 0, 5},
+      {"X during its long move", false, "@Px", 14, 5},
+      {"X and Y after their first unit", true, "@PX", 0, 5},
+      {"X and Y during their long move", true, "@PX", 87, 5},
+      {"X during its long move, an error not shown", false, "@Px", 14, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    ConnectTo(true);
+    SetParam(param::MBC, 0);
+    SetParam(param::EZ, 100);
+    gHomingCompleted = 1;
+    const auto tick = [this] {
+      ModeStep();
+      ShowManualPanel();
+    };
+    StateStackOp(soPush, psManual);
+    for (int32_t elapsed = 0; elapsed < 3000 && gManualSubStep != msIdle; elapsed += 5) tick();
+    ASSERT_EQ(gManualSubStep, msIdle);
+    sim_->moveUnitsPerTick = 10;
+    int32_t stopsUnderTheBox = -1;
+    HoldNextBox(500, [&] { stopsUnderTheBox = sim_->CountLines("@B"); });
+    if (c.refusedFrom == 0) sim_->errorReplies[c.query] = c.error;
+    if (c.diagonal) {
+      JogDiagonal(0, false);
+    } else {
+      JogSlow(0, true);
+    }
+    const bool shown = c.error != 21;
+    bool refused = c.refusedFrom == 0;
+    for (int32_t elapsed = 0; elapsed < 5000; elapsed += 5) {
+      if (!refused && gManualSubStep == c.refusedFrom) {
+        sim_->errorReplies[c.query] = c.error;
+        refused = true;
+      }
+      tick();
+      const bool jogEnded =
+          gManualSubStep == msIdle || gManualSubStep == msRefusedStopPause || gManualSubStep == msRefusedStopReply;
+      if (refused && (!boxes_.Shown().empty() || jogEnded)) break;
+    }
+    sim_->errorReplies.clear();
+    ASSERT_EQ(boxes_.Shown().size(), shown ? 1u : 0u);
+    if (shown) EXPECT_NE(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+    const std::size_t moves = sim_->MotionLines().size();
+    // The jog key is never released: the box took its release.
+    for (int32_t elapsed = 0; elapsed < 3000; elapsed += 5) tick();
+    EXPECT_EQ(gOffline, 0);
+    EXPECT_EQ(boxes_.Shown().size(), shown ? 1u : 0u);
+    EXPECT_EQ(gManualSubStep, msIdle);
+    EXPECT_FALSE(sim_->Moving());
+    EXPECT_EQ(sim_->MotionLines().size(), moves);  // no move after the error
+    if (c.refusedFrom == 0) {
+      EXPECT_EQ(moves, 1u);  // the first unit only
+    } else {
+      EXPECT_GE(sim_->CountLines("@B"), 1);  // the long move stopped
+      if (shown) EXPECT_GE(stopsUnderTheBox, 1);
+    }
+    EndManual();
+    for (int32_t elapsed = 0; elapsed < 1000 && OnStack(psManual); elapsed += 5) tick();
+  }
 }
 
 // A box raised where nothing moves stops nothing: the homing refused because

@@ -1,7 +1,10 @@
 // Every program state, and every sub-step of the machine modes' tables, the
 // job's states and a macro's steps: a link lost there sends "@B" before the
 // link counts as offline, or the state is on the short list of those known to
-// stand. The same holds below a command chain and a question window (they own
+// stand. Whatever the state, an output left on (the spindle or the coolant
+// switched by hand, an output of the job's byte) is switched off before the
+// link counts as offline, and the program counts it off; the collet keeps
+// the tool. The same holds below a command chain and a question window (they own
 // no motion) and below a macro that has not begun (it answers for the state it
 // serves). The states with tables come from the code's own tables (the modes'
 // ModeTables, the job's JobStateRanges); the sub-steps checked run past the
@@ -14,7 +17,9 @@
 #include <vector>
 
 #include "core/base/controller_status.h"
+#include "core/base/job_outputs.h"
 #include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
 #include "core/link/link_loss.h"
 #include "core/seams/main_view.h"
 #include "job/runner/job_runner.h"
@@ -71,11 +76,15 @@ class TOfflineWitness final : public TMainView {
  public:
   explicit TOfflineWitness(const ControllerSim& sim) : sim_(sim) {}
   void SetStatusPanelText(int32_t panel, const char* /*text*/) override {
-    if (panel == 0 && gOffline) stopsWhenOffline = sim_.CountLines("@B");
+    if (panel == 0 && gOffline) {
+      stopsWhenOffline = sim_.CountLines("@B");
+      linesWhenOffline = sim_.Lines().size();
+    }
   }
   void SetComponentEnabled(TViewForm /*form*/, const char* /*name*/, bool /*enabled*/) override {}
 
   int32_t stopsWhenOffline = -1;
+  std::size_t linesWhenOffline = 0;
 
  private:
   const ControllerSim& sim_;
@@ -85,16 +94,46 @@ class TOfflineWitness final : public TMainView {
 // that owns no motion of its own.
 enum class TAbove { Nothing, CommandChain, Question, MacroNotBegun };
 
+// The output left on as the link is lost: switched by hand (the manual
+// panel, the signal test) or in the job's output byte.
+enum class TOutputOn { SpindleByHand, CoolantByHand, JobSpindle, JobCoolant, JobDosing };
+constexpr int32_t kOutputKinds = 5;
+
 struct TCase {
   int32_t state;
   int32_t subStep;
   TAbove above;
+  TOutputOn output;
 };
+
+int32_t OutputCode(TOutputOn output) {
+  switch (output) {
+    case TOutputOn::SpindleByHand:
+    case TOutputOn::JobSpindle: return kSpindle;
+    case TOutputOn::CoolantByHand:
+    case TOutputOn::JobCoolant: return kCoolant;
+    default: return kDosing;
+  }
+}
+
+// Whether the controller took a line that switches the job's output `code`
+// off: "@Q<named output>,0", or an output byte ("A%02X") without its bit.
+bool SwitchedOff(const std::vector<std::string>& lines, std::size_t count, int32_t code) {
+  const std::string named = "@Q" + std::to_string(NamedOutput(code)) + ",0";
+  for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line == named) return true;
+    if (line.size() == 3 && line[0] == 'A' && (std::stoi(line.substr(1), nullptr, 16) & (1 << (code - 1))) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string Describe(const TCase& c) {
   static const char* const kAbove[] = {"", " below a command chain", " below a question", " below a macro"};
   return "state " + std::to_string(c.state) + " sub-step " + std::to_string(c.subStep) +
-         kAbove[static_cast<int32_t>(c.above)];
+         kAbove[static_cast<int32_t>(c.above)] + ", output kind " + std::to_string(static_cast<int32_t>(c.output));
 }
 
 class LinkLossTableTest : public ModeTest {
@@ -122,13 +161,26 @@ class LinkLossTableTest : public ModeTest {
     if (c.above == TAbove::Question) StateStackOp(soPush, psQuestion);
     if (c.above == TAbove::MacroNotBegun) StateStackOp(soPush, psMacro);
     gOffline = 0;
+    gSpindleOn = c.output == TOutputOn::SpindleByHand ? 1 : 0;
+    gCoolantOn = c.output == TOutputOn::CoolantByHand ? 1 : 0;
+    SetOutputBits(0, 0, false);
+    SetOutputBits(kCollet, 0, false);
+    if (c.output >= TOutputOn::JobSpindle) SetOutputBits(OutputCode(c.output), 0, false);
     sim_->ClearLog();
     witness.stopsWhenOffline = -1;
+    witness.linesWhenOffline = 0;
     TakeLinkOffline();
     if (!gOffline) return "the link did not go offline";
     const bool standing = Standing(c.state, c.subStep);
     if (standing && sim_->CountLines("@B") != 0) return "a standing state was stopped";
     if (!standing && witness.stopsWhenOffline < 1) return "no stop before the link went offline";
+    const int32_t code = OutputCode(c.output);
+    if (!SwitchedOff(sim_->Lines(), witness.linesWhenOffline, code)) {
+      return "output " + std::to_string(code) + " not switched off before the link went offline";
+    }
+    const int32_t byte = SetOutputBits(-kKeepOnlyCollet, 0, false);  // a code that only reads the byte
+    if (gSpindleOn || gCoolantOn || (byte & (1 << (code - 1))) != 0) return "the program still counts an output on";
+    if (gToolClamped != 1 || sim_->CountLines("@Q248") != 0) return "the collet let go of the tool";
     return "";
   }
 };
@@ -149,7 +201,9 @@ TEST_F(LinkLossTableTest, EveryStateAndSubStepIsStoppedOrNamedStanding) {
       for (TAbove above : {TAbove::Nothing, TAbove::CommandChain, TAbove::Question, TAbove::MacroNotBegun}) {
         // A macro serves no macro.
         if (state == psMacro && above == TAbove::MacroNotBegun) continue;
-        cases.push_back({state, subStep, above});
+        // Each state's sub-steps and placings take the outputs in turn.
+        const auto output = static_cast<TOutputOn>((subStep + static_cast<int32_t>(above)) % kOutputKinds);
+        cases.push_back({state, subStep, above, output});
       }
     }
   }
@@ -168,6 +222,7 @@ TEST_F(LinkLossTableTest, EveryStateAndSubStepIsStoppedOrNamedStanding) {
   SetMainView(&view);
   ClearSubSteps();
   ResetStateStack();
+  SetOutputBits(0, 0, false);
   // Every mode table was walked in the four placings.
   EXPECT_GT(cases.size(), 4u * ModeTables().size() * kSubStepsChecked);
   RecordProperty("cases", static_cast<int>(cases.size()));

@@ -14,7 +14,6 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/params/units.h"
-#include "core/program/system_tick.h"
 #include "core/program/window_timers.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
@@ -36,7 +35,6 @@ void ModeTest::SetUp() {
   stopEndsMove_ = false;
   linesSeen_ = 0;
   sinceDisplay_ms_ = 0;
-  throughSystemTick = false;
 }
 
 void ModeTest::DigitizeTick() {
@@ -73,15 +71,7 @@ void ModeTest::ModeStep() {
     stopEndsMove_ = true;
     event = pending_.erase(event);
   }
-  if (throughSystemTick) {
-    // As the program's timer: a tick that comes while a box holds one only
-    // advances the clock.
-    gMsPerTick = 5;
-    sim_->Tick();
-    SystemTick();
-  } else {
-    Step(5);
-  }
+  TimerStep();
   TakeNewLines();
   sinceDisplay_ms_ += 5;
   if (sinceDisplay_ms_ >= kShowTimer_ms) {

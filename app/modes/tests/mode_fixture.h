@@ -18,11 +18,8 @@ class ModeTest : public CommandTest {
   void TearDown() override;
 
  public:
-  // One 5 ms tick; every 100 ms the display timers ShowTimerW1 and ShowTimerW2.
+  // One TimerStep; every 100 ms the display timers ShowTimerW1 and ShowTimerW2.
   void ModeStep();
-  // The ticks go through SystemTick, as the program's timer drives them: one
-  // that comes while a modal box holds another is held.
-  bool throughSystemTick = false;
   void RunModes(int32_t ms);
   // Ticks until the state is neither current nor waiting on the stack; false
   // when limit_ms passed first.

@@ -145,6 +145,26 @@ TEST_F(JoystickJogTest, WithTheHoodOpenTheStickSendsNoSpeed) {
 // ---------------------------------------------------------------------------
 // A way out of every wait
 
+// A changer of ten slots at Z 8 mm; the change grabs tool 5 and is run until,
+// lifted from the slot, it waits for the machine to stand. The lift never
+// ends by itself: it runs until "@B" stops it. False when the change did not
+// get there.
+bool GrabToolFiveUntilLiftedFromItsSlot(ModeTest& test) {
+  gToolChangerPresent = 1;
+  for (int32_t slot = 1; slot <= 10; ++slot) {
+    ModeTest::SetParam(param::WWX1 + slot - 1, 1000 * slot);
+    ModeTest::SetParam(param::WWY1 + slot - 1, 500);
+    ModeTest::SetParam(param::WWZ1 + slot - 1, 8000);
+  }
+  test.ScriptMoveUntilStop("V3,Z8000");
+  gToolChangeRequest = tcGrabBase + 5;
+  StateStackOp(soPush, psToolChange);
+  for (int32_t elapsed = 0; elapsed < 3000 && gToolChangeStep != 34 && gToolChangeStep != 35; elapsed += 5) {
+    test.ModeStep();
+  }
+  return gToolChangeStep == 34 || gToolChangeStep == 35;
+}
+
 // A homing the controller never ends: the homing line is refused as already
 // running (error 30, only shown) and the status keeps reporting motion, also
 // after the stop. The stop's wait for standstill ends after TOB, or at once
@@ -185,21 +205,8 @@ TEST_F(ModeTest, AHomingThatNeverEndsEndsThroughTheStop) {
 // comes stops the machine once more and ends the change.
 TEST_F(ModeTest, AToolChangeStopWithoutAnswerEnds) {
   ConnectTo(true);
-  gToolChangerPresent = 1;
-  for (int32_t slot = 1; slot <= 10; ++slot) {
-    SetParam(param::WWX1 + slot - 1, 1000 * slot);
-    SetParam(param::WWY1 + slot - 1, 500);
-    SetParam(param::WWZ1 + slot - 1, 8000);
-  }
   gActiveTool = gDisplayedTool = 0;
-  ScriptMoveUntilStop("V3,Z8000");
-  gToolChangeRequest = tcGrabBase + 5;
-  StateStackOp(soPush, psToolChange);
-  // Lifted from the slot, the change waits for the machine to stand.
-  for (int32_t elapsed = 0; elapsed < 3000 && gToolChangeStep != 34 && gToolChangeStep != 35; elapsed += 5) {
-    ModeStep();
-  }
-  ASSERT_TRUE(gToolChangeStep == 34 || gToolChangeStep == 35) << gToolChangeStep;
+  ASSERT_TRUE(GrabToolFiveUntilLiftedFromItsSlot(*this)) << gToolChangeStep;
   sim_->silentLines.insert("@X");
   StartTranscript();
   AbortToolChange();
@@ -226,21 +233,9 @@ TEST_F(ModeTest, AToolChangeWhoseMachineKeepsMovingEndsThroughTheStop) {
     TearDown();
     SetUp();
     ConnectTo(true);
-    gToolChangerPresent = 1;
-    for (int32_t slot = 1; slot <= 10; ++slot) {
-      SetParam(param::WWX1 + slot - 1, 1000 * slot);
-      SetParam(param::WWY1 + slot - 1, 500);
-      SetParam(param::WWZ1 + slot - 1, 8000);
-    }
     gActiveTool = 2;
     gDisplayedTool = 0;
-    ScriptMoveUntilStop("V3,Z8000");
-    gToolChangeRequest = tcGrabBase + 5;
-    StateStackOp(soPush, psToolChange);
-    for (int32_t elapsed = 0; elapsed < 3000 && gToolChangeStep != 34 && gToolChangeStep != 35; elapsed += 5) {
-      ModeStep();
-    }
-    ASSERT_TRUE(gToolChangeStep == 34 || gToolChangeStep == 35) << gToolChangeStep;
+    ASSERT_TRUE(GrabToolFiveUntilLiftedFromItsSlot(*this)) << gToolChangeStep;
     ASSERT_EQ(gDisplayedTool, 5);  // taken up
     sim_->movingReplies = 1000000;
     StartTranscript();

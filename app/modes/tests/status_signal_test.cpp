@@ -63,15 +63,18 @@ TEST_F(SpecialTest, StatusInformationAsksWhatTheFirmwareOffers) {
 
 // The status information switches nothing: an error or a time-out frees its
 // window and ends, without the signal test's end path ("$D0", outputs off).
+// A time-out is a lost link, whose stop switches a spindle that is on off
+// ("@Q242,0"), whatever runs.
 TEST_F(SpecialTest, AnErrorDuringTheStatusInformationFreesTheWindowAndEnds) {
   struct Case {
     const char* what;
     void (*breakLink)(SpecialTest&);
     const char* message;
+    bool spindleOnAfter;
   };
   const Case cases[] = {
-      {"controller error", [](SpecialTest& t) { t.sim_->errorReplies["&C16"] = 33; }, nullptr},
-      {"time-out", [](SpecialTest& t) { t.sim_->silentLines.insert("&C16"); }, "Verbindung abgebrochen"},
+      {"controller error", [](SpecialTest& t) { t.sim_->errorReplies["&C16"] = 33; }, nullptr, true},
+      {"time-out", [](SpecialTest& t) { t.sim_->silentLines.insert("&C16"); }, "Verbindung abgebrochen", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,8 +89,8 @@ TEST_F(SpecialTest, AnErrorDuringTheStatusInformationFreesTheWindowAndEnds) {
     ASSERT_TRUE(RunUntilGone(psSpecial));
     EXPECT_EQ(Windows().Events(), (std::vector<std::string>{"create status 0", "free status"}));
     EXPECT_EQ(sim_->CountLines("$D"), 0);
-    EXPECT_EQ(sim_->CountLines("@Q242"), 0);
-    EXPECT_EQ(gSpindleOn, 1);
+    EXPECT_EQ(sim_->CountLines("@Q242"), c.spindleOnAfter ? 0 : 1);
+    EXPECT_EQ(gSpindleOn, c.spindleOnAfter ? 1 : 0);
     if (c.message != nullptr) {
       ASSERT_FALSE(boxes_.Shown().empty());
       EXPECT_EQ(boxes_.Shown().front().text, c.message);

@@ -47,10 +47,10 @@
 #include "io/status_window.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
-#include "job/load/format_detection.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_limits.h"
 #include "job/runner/job_runner.h"
+#include "job/tests/job_file.h"
 #include "modes/modes_install.h"
 #include "modes/modes_reset.h"
 #include "modes/special/special.h"
@@ -75,6 +75,10 @@ constexpr int32_t kTick_ms = 5;
 // The controller's time units (100 ns) in one tick of the program.
 constexpr uint64_t kTickUnits = kTick_ms * 10000;
 constexpr int kAxes = 3;
+
+// What one step of the axis covers, rounded up to whole micrometres: the
+// most a position read back may differ by.
+int32_t OneStep_um(int axis) { return (std::abs(tvlink::steps_to_units(1000, axis)) + 999) / 1000; }
 
 SimMachineState Machine() { return vemrel::SimKernel::instance().portSpace().machineState(); }
 SimMachineConfig MachineConfig() { return vemrel::SimKernel::instance().portSpace().machineConfig(); }
@@ -201,16 +205,20 @@ class StackEndToEndTest : public ::testing::Test {
       double shown_mm = 0;
       ASSERT_EQ(std::from_chars(shown.data() + first, shown.data() + shown.size(), shown_mm).ec, std::errc{}) << shown;
       const int32_t shown_um = static_cast<int32_t>(std::lround(shown_mm * 1000));
-      const int32_t step_um = (std::abs(tvlink::steps_to_units(1000, axis)) + 999) / 1000;
-      EXPECT_LE(std::abs(shown_um - gMachinePos[axis]), step_um)
+      EXPECT_LE(std::abs(shown_um - gMachinePos[axis]), OneStep_um(axis))
           << "axis " << axis << " shows " << shown << ", reported " << LastReply();
     }
   }
-  // Connects and homes on the simulated machine's reference switches.
-  void ConnectAndHome() {
+  // Opens the link and runs the connect sequence; the controller answers.
+  void Connect() {
     InitCOMPort();
     ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
     ASSERT_EQ(gOffline, 0);
+  }
+  // Connects and homes on the simulated machine's reference switches.
+  void ConnectAndHome() {
+    Connect();
+    if (HasFatalFailure()) return;
     // The approach speed of the machine's short travel behind its switches:
     // the controller empties its ring when the switch answers, and what the
     // axis covers until then stays well within the 500 steps it backs off.
@@ -220,6 +228,25 @@ class StackEndToEndTest : public ::testing::Test {
     ASSERT_TRUE(RunUntilGone(psCommand));
     ASSERT_EQ(gMachineReferenced, 1);
   }
+  // The special functions' motor test, opened: its window waits for the move.
+  void OpenMotorTest() {
+    gSpecialRequest = 3;
+    StateStackOp(soPush, psSpecial);
+    for (int32_t elapsed = 0; elapsed < 5000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
+    ASSERT_EQ(gSpecialStep, 61);
+  }
+  // Starts the motor test's move of its window's fields, stops it after
+  // run_ms, and ends the motor test once the machine stands.
+  void RunMotorTestMove(int32_t run_ms) {
+    StartMotorTestMove();
+    for (int32_t elapsed = 0; elapsed < 2000 && gSpecialStep == 62; elapsed += kTick_ms) Step();
+    for (int32_t elapsed = 0; elapsed < run_ms; elapsed += kTick_ms) Step();
+    StopMotorTest();
+    for (int32_t elapsed = 0; elapsed < 20000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
+    ASSERT_EQ(gSpecialStep, 61);
+    EndMotorTest();
+    ASSERT_TRUE(RunUntilGone(psSpecial));
+  }
   // The program's parameter file of the default run, read as the program
   // reads it at its start.
   void UseShippedProgramParameters() {
@@ -227,18 +254,21 @@ class StackEndToEndTest : public ::testing::Test {
     GetParameters();
     ASSERT_EQ(gParamFile, programDir_ + "TORVIK.TPI");
   }
-  void LoadHpgl(const std::string& text) { LoadJob("job.plt", text); }
-  void LoadJob(const std::string& name, const std::string& text) {
-    const std::string path = programDir_ + name;
-    std::ofstream(path, std::ios::binary) << text;
-    gJobFile = path;
-    DetectFileFormat();
-    StateStackOp(soSet, psFileLoaded);
-    gLoadSubState = 0;
-    LoadConvertStep();
-    LoadConvertStep();
+  // The shipped machine: its program parameters read, connected and homed.
+  void HomeTheShippedMachine() {
+    UseShippedProgramParameters();
+    if (!HasFatalFailure()) ConnectAndHome();
   }
+  void LoadHpgl(const std::string& text) { LoadJob("job.plt", text); }
+  void LoadJob(const std::string& name, const std::string& text) { LoadJobFile(programDir_ + name, text); }
 
+  // Runs the loaded job once, to its end; false when 600 s of program time
+  // passed first.
+  bool RunJobOnce() {
+    gJobCopies = 0;  // no further run
+    StateStackOp(soPush, psJob);
+    return RunUntilGone(psJob, 600000);
+  }
   // Runs the loaded job once; the fastest speed of Z going down and of X,
   // each below the workpiece surface, in um/s over 500 ms of virtual time.
   struct TCutSpeeds {
@@ -255,9 +285,7 @@ class StackEndToEndTest : public ::testing::Test {
     onStep_ = [&] {
       if (ticks++ % 100 == 0) samples.push_back(Machine());
     };
-    gJobCopies = 0;
-    StateStackOp(soPush, psJob);
-    const bool ended = RunUntilGone(psJob, 600000);
+    const bool ended = RunJobOnce();
     onStep_ = nullptr;
     EXPECT_TRUE(ended);
     TCutSpeeds speeds;
@@ -300,9 +328,7 @@ TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
 
   // A square of 10 mm (HPGL units of 25 um), ending at its corner (400, 400).
   LoadHpgl("IN;PU0,0;PD400,0;PD400,400;PD0,400;PD0,0;PU400,400;\n");
-  gJobCopies = 0;  // no further run
-  StateStackOp(soPush, psJob);
-  ASSERT_TRUE(RunUntilGone(psJob, 600000));
+  ASSERT_TRUE(RunJobOnce());
 
   const SimMachineState done = Machine();
   const int32_t last_point_um[2] = {10000, 10000};
@@ -325,14 +351,11 @@ TEST_F(StackEndToEndTest, ConnectsHomesOnTheSwitchesAndRunsAJobToItsLastPoint) {
 // runs as a CAM system writes it, Z+ away from the work and X0 Y0 on the
 // workpiece zero point.
 TEST_F(StackEndToEndTest, AGCodeProgramOnTheShippedMachineLiftsAtZPlusAndCutsAroundTheZeroPoint) {
-  UseShippedProgramParameters();
-  if (HasFatalFailure()) return;
-  ConnectAndHome();
+  HomeTheShippedMachine();
   if (HasFatalFailure()) return;
   const SimMachineState homed = Machine();
 
   LoadJob("job.ngc", "G90\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F100\nG1 X20\nG0 Z5\nM30\n");
-  gJobCopies = 0;
   // Machine positions in micrometres from the reference point; Z counts down
   // from the switch at the top.
   const auto um = [&](const SimMachineState& m, int axis) {
@@ -349,8 +372,7 @@ TEST_F(StackEndToEndTest, AGCodeProgramOnTheShippedMachineLiftsAtZPlusAndCutsAro
     deepest_um = std::max(deepest_um, z);
     if (z > surface_um) belowSurface.push_back({um(m, 0), um(m, 1)});
   };
-  StateStackOp(soPush, psJob);
-  ASSERT_TRUE(RunUntilGone(psJob, 600000));
+  ASSERT_TRUE(RunJobOnce());
   onStep_ = nullptr;
 
   // The rapid to the cut's start runs 5 mm above the surface; only the cut
@@ -376,10 +398,8 @@ TEST_F(StackEndToEndTest, AGCodeProgramOnTheShippedMachineLiftsAtZPlusAndCutsAro
 // and 10 mm/s before the moves that use them, the plunge's feed too although
 // no tool was known as it came; the machine moves at those speeds.
 TEST_F(StackEndToEndTest, ACamProgramsFeedsInMillimetresPerMinuteRunTheMovesThatFollowThem) {
-  UseShippedProgramParameters();
-  if (HasFatalFailure()) return;
   SetTvCommApi(&kRecordingTvComm);
-  ConnectAndHome();
+  HomeTheShippedMachine();
   if (HasFatalFailure()) return;
   const SimMachineState homed = Machine();
   gSentToController.clear();
@@ -394,9 +414,7 @@ TEST_F(StackEndToEndTest, ACamProgramsFeedsInMillimetresPerMinuteRunTheMovesThat
 // HPGL job cuts at its tool's feed (10 mm/s), an ISEL NCP program at its
 // VEL in um/s.
 TEST_F(StackEndToEndTest, OnTheShippedMachineOtherFormatsKeepTheirSpeeds) {
-  UseShippedProgramParameters();
-  if (HasFatalFailure()) return;
-  ConnectAndHome();
+  HomeTheShippedMachine();
   if (HasFatalFailure()) return;
   const SimMachineState homed = Machine();
   struct Case {
@@ -419,9 +437,7 @@ TEST_F(StackEndToEndTest, OnTheShippedMachineOtherFormatsKeepTheirSpeeds) {
 // axis's plus limit switch lies just past the working area, the end stop
 // past the switch, and homing finds the reference switches.
 TEST_F(StackEndToEndTest, TheSimulatedMachinesSwitchesLieJustPastTheShippedTable) {
-  UseShippedProgramParameters();
-  if (HasFatalFailure()) return;
-  ConnectAndHome();
+  HomeTheShippedMachine();
   if (HasFatalFailure()) return;
   const SimMachineState homed = Machine();
   const SimMachineConfig machine = MachineConfig();
@@ -439,20 +455,16 @@ TEST_F(StackEndToEndTest, TheSimulatedMachinesSwitchesLieJustPastTheShippedTable
 // machine stops at its limit switch with the limit error, as a real one
 // would, and not at the job's end 70 mm further.
 TEST_F(StackEndToEndTest, AJobPastTheTablesEndStopsAtTheLimitSwitchWithTheLimitError) {
-  UseShippedProgramParameters();
-  if (HasFatalFailure()) return;
-  ConnectAndHome();
+  HomeTheShippedMachine();
   if (HasFatalFailure()) return;
   const SimMachineState homed = Machine();
   const SimMachineConfig machine = MachineConfig();
   LoadJob("wide.ngc", "G21 G90\nG0 Z5\nG0 X0 Y10\nG1 Z-1 F600\nG1 X350 F3000\nG0 Z5\nM30\n");
   ASSERT_EQ(CheckJobLimits(), 2) << "the start asks \"Trotzdem starten ?\"";
-  gJobCopies = 0;
   // The program's boxes: the driver's environment took the service over.
   platform::SetMessageBoxService(&boxes_);
   boxes_.Clear();
-  StateStackOp(soPush, psJob);
-  ASSERT_TRUE(RunUntilGone(psJob, 600000));
+  ASSERT_TRUE(RunJobOnce());
 
   const SimMachineState stopped = Machine();
   const int32_t x = stopped.position[0];
@@ -467,8 +479,8 @@ TEST_F(StackEndToEndTest, AJobPastTheTablesEndStopsAtTheLimitSwitchWithTheLimitE
   // The program read where the machine stopped: its position window and
   // the next move start from there.
   for (int axis = 0; axis < kAxes; ++axis) {
-    const int32_t step_um = (std::abs(tvlink::steps_to_units(1000, axis)) + 999) / 1000;
-    EXPECT_LE(std::abs(gMachinePos[axis] - tvlink::steps_to_units(tvlink::get_axis_position(axis), axis)), step_um)
+    EXPECT_LE(std::abs(gMachinePos[axis] - tvlink::steps_to_units(tvlink::get_axis_position(axis), axis)),
+              OneStep_um(axis))
         << "axis " << axis;
   }
 }
@@ -488,34 +500,21 @@ TEST_F(StackEndToEndTest, ThePositionWindowShowsWhereTheMachineStandsAfterAJobAn
       ASSERT_FALSE(updates.empty()) << "axis " << axis;
       const int32_t shown_um = std::stoi(updates.back().substr(prefix.size()));
       const int32_t machine_um = tvlink::steps_to_units(tvlink::get_axis_position(axis), axis);
-      const int32_t step_um = (std::abs(tvlink::steps_to_units(1000, axis)) + 999) / 1000;
-      EXPECT_LE(std::abs(shown_um - machine_um), step_um) << "axis " << axis << " shows " << shown_um;
+      EXPECT_LE(std::abs(shown_um - machine_um), OneStep_um(axis)) << "axis " << axis << " shows " << shown_um;
     }
   };
 
   seams_.calls.clear();
   LoadHpgl("IN;PU0,0;PD480,0;PD480,800;PU480,800;\n");  // ends at 12 mm, 20 mm
-  gJobCopies = 0;
-  StateStackOp(soPush, psJob);
-  ASSERT_TRUE(RunUntilGone(psJob, 600000));
+  ASSERT_TRUE(RunJobOnce());
   ASSERT_NE(tvlink::get_axis_position(0), 0);
   expectWindowShowsMachine("after the job");
 
   seams_.calls.clear();
-  gSpecialRequest = 3;
-  StateStackOp(soPush, psSpecial);
-  for (int32_t elapsed = 0; elapsed < 5000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
-  ASSERT_EQ(gSpecialStep, 61);
+  ASSERT_NO_FATAL_FAILURE(OpenMotorTest());
   RecordingSpecialWindows().motorFields = {20.0, 100, 7.5, 50, 0};
-  StartMotorTestMove();
-  for (int32_t elapsed = 0; elapsed < 2000 && gSpecialStep == 62; elapsed += kTick_ms) Step();
   // Forward and back, then forward again: it stops 7.5 mm from where it began.
-  for (int32_t elapsed = 0; elapsed < 1500; elapsed += kTick_ms) Step();
-  StopMotorTest();
-  for (int32_t elapsed = 0; elapsed < 20000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
-  ASSERT_EQ(gSpecialStep, 61);
-  EndMotorTest();
-  ASSERT_TRUE(RunUntilGone(psSpecial));
+  ASSERT_NO_FATAL_FAILURE(RunMotorTestMove(1500));
   expectWindowShowsMachine("after the motor test");
 }
 
@@ -523,9 +522,7 @@ TEST_F(StackEndToEndTest, ThePositionWindowShowsWhereTheMachineStandsAfterAJobAn
 // switch or its limit switch lights that switch's LED, and the LED goes out
 // again when the axis leaves the switch.
 TEST_F(StackEndToEndTest, TheSignalTestShowsTheSimulatedMachinesSwitches) {
-  InitCOMPort();
-  ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
-  ASSERT_EQ(gOffline, 0);
+  ASSERT_NO_FATAL_FAILURE(Connect());
   gSpecialRequest = 2;
   StateStackOp(soPush, psSpecial);
   // Past the pin queries, the LEDs follow the polls.
@@ -628,9 +625,7 @@ TEST_F(StackEndToEndTest, ARealPortWithoutRealTimePriorityIsWrittenToTheSessionL
 // every axis: after a position set in length units and after a motor test
 // on X, which moves X alone.
 TEST_F(StackEndToEndTest, TheStatusWindowShowsTheReportedPositionsAfterAPositionSetAndAMotorTest) {
-  InitCOMPort();
-  ASSERT_TRUE(RunUntilGone(psCommand)) << "the connect sequence did not end";
-  ASSERT_EQ(gOffline, 0);
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Ask("@M0\r");
   Ask("#PY,3067\r");
   Ask("#PZ,-1234\r");
@@ -638,21 +633,11 @@ TEST_F(StackEndToEndTest, TheStatusWindowShowsTheReportedPositionsAfterAPosition
 
   // The whole state, kept: its array alone would decay to a pointer into the temporary.
   const SimMachineState before = Machine();
-  gSpecialRequest = 3;
-  StateStackOp(soPush, psSpecial);
-  for (int32_t elapsed = 0; elapsed < 5000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
-  ASSERT_EQ(gSpecialStep, 61);
+  ASSERT_NO_FATAL_FAILURE(OpenMotorTest());
   RecordingSpecialWindows().motorFields = {20.0, 100, 2.5, 50, 0};
   for (int32_t ms = 0; ms < 200; ms += kTick_ms) Step();
-  StartMotorTestMove();
-  for (int32_t elapsed = 0; elapsed < 2000 && gSpecialStep == 62; elapsed += kTick_ms) Step();
   // Forward, back and forward again.
-  for (int32_t elapsed = 0; elapsed < 3000; elapsed += kTick_ms) Step();
-  StopMotorTest();
-  for (int32_t elapsed = 0; elapsed < 20000 && gSpecialStep != 61; elapsed += kTick_ms) Step();
-  ASSERT_EQ(gSpecialStep, 61);
-  EndMotorTest();
-  ASSERT_TRUE(RunUntilGone(psSpecial));
+  ASSERT_NO_FATAL_FAILURE(RunMotorTestMove(3000));
   EXPECT_GT(Machine().steps[0], before.steps[0]) << "X moved";
   for (int axis = 1; axis < kAxes; ++axis) EXPECT_EQ(Machine().steps[axis], before.steps[axis]) << axis;
   ExpectStatusWindowShowsTheReportedPositions();

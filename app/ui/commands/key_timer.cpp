@@ -128,7 +128,7 @@ bool JobRuns(int32_t state) { return state == psJob || (state == psMacro && Stat
 
 void KeyTimerTimer() {
   const int32_t state = gProgramState;
-  const bool idle = state == psIdle || state == psFileLoaded;
+  const bool idle = ProgramAtRest();
   if (!gKeypadActive) {
     if (JobRuns(state)) {
       HandleJobKeys();

@@ -2,11 +2,30 @@
 #include "ui/commands/main_command_table.h"
 
 #include <cstdint>
+#include <cstring>
 
+#include "core/base/state_stack.h"
 #include "ui/commands/main_commands.h"
 #include "ui/dialogs/about_box.h"
 
-std::vector<TMainCommand> MainCommandTable() {
+namespace {
+
+// The commands that start nothing and change no set-up, and the exit.
+constexpr const char* kAnyStateCommands[] = {
+    "Beenden1", "ExitBtn",  "DateiInfo", "UeberTorvik1", "InfoBtn", "HelpBtn",    "Index1", "Haftung1",
+    "zoombtn",  "vollbtn",  "hochbtn",   "abortbtn",     "posbtn",  "movebtn",    "ansichtbtn",
+};
+
+bool WorksWhateverRuns(const char* component) {
+  for (const char* name : kAnyStateCommands) {
+    if (std::strcmp(name, component) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<TMainCommand> MainCommandTable(const std::function<void()>& toolChangeWindow) {
   std::vector<TMainCommand> commands = {
       {"Oeffnen1", Oeffnen1Click},
       {"FileOpenBtn", Oeffnen1Click},
@@ -61,6 +80,15 @@ std::vector<TMainCommand> MainCommandTable() {
                                             "werk6", "werk7", "werk8", "werk9", "werk10"};
   for (int32_t tool = 1; tool <= 10; ++tool) {
     commands.push_back({kToolPanels[tool - 1], [tool] { werk1Click(tool); }});
+  }
+  if (toolChangeWindow) {
+    for (const char* item : {"werkwaehlenbtn", "Werkzeugwaehlen1"}) commands.push_back({item, toolChangeWindow});
+  }
+  for (TMainCommand& entry : commands) {
+    if (WorksWhateverRuns(entry.component)) continue;
+    entry.command = [command = std::move(entry.command)] {
+      if (ProgramAtRest()) command();
+    };
   }
   return commands;
 }

@@ -17,7 +17,7 @@
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
-#include "core/link/motion_stop.h"
+#include "core/link/link_loss.h"
 #include "core/params/macro_file.h"
 #include "core/params/param_change_log.h"
 #include "core/params/param_files.h"
@@ -79,8 +79,6 @@ void PushCommand(int32_t command) {
   gCommandNumber = command;
   Push(psCommand);
 }
-
-bool IdleOrLoaded() { return gProgramState == psIdle || gProgramState == psFileLoaded; }
 
 void SetParam(int32_t number, int32_t value) {
   TParamEntry& entry = gParamTable[number];
@@ -315,16 +313,14 @@ void Editor1Click() {
 }
 
 void StopBeforeLeaving() {
-  if (gProgramState == psIdle || gProgramState == psFileLoaded) return;
-  bool speedJog = gProgramState == psJoystickMove;
-  for (int32_t depth = 0; depth < gStateDepth; ++depth) speedJog = speedJog || gStateStack[depth] == psJoystickMove;
-  StopWhateverMoves(speedJog ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
+  StopOnLeaving();
+  // What the states left is stopped: none of them runs on.
+  StateStackOp(soSet, psIdle);
 }
 
 void Beenden1Click() {
   if (!AskSaveChangedParameters()) return;
   StopBeforeLeaving();
-  StateStackOp(soSet, psIdle);
   if (gMacroLists[kSessionEndMacro] != nullptr) {
     gMacroNumber = kSessionEndMacro;
     Push(psMacro);
@@ -452,7 +448,7 @@ void flaecheClick() { PushAfterHomingQuestion(psDigitize); }
 void teachinClick() { PushAfterHomingQuestion(psTeachIn); }
 
 void SpannzangebtnClick() {
-  if (gOffline || !IdleOrLoaded()) return;
+  if (gOffline || !ProgramAtRest()) return;
   ProtocolNote("Set molette output");
   const bool closedAtStart = Param(param::SZDZ) != 0;
   if ((gToolClamped == 1 && closedAtStart) || (gToolClamped == 0 && !closedAtStart)) {
@@ -528,7 +524,7 @@ void ansichtbtnClick(const char* button) {
 }
 
 void FormKeyPress(char key) {
-  if (!IdleOrLoaded()) return;
+  if (!ProgramAtRest()) return;
   if (key == 14) {  // Ctrl+N: the zero point where the machine stands
     SetParam(param::UX, gMachinePos[0]);
     SetParam(param::UY, gMachinePos[1]);

@@ -29,10 +29,13 @@ void Editor1Click();
 // gets the stop first (StopBeforeLeaving), then the session-end macro runs
 // or the window closes.
 void Beenden1Click();
-// Leaving the program (the exit, the window's closing) while a state other
-// than psIdle or psFileLoaded runs: the best-effort stop ("@B", and the zero
-// speeds when a joystick jog is among the states), as far as the port lets
-// a line out.
+// Leaving the program (the exit, the window's closing): the stop of the
+// link's loss as far as the port lets a line out (StopOnLeaving,
+// core/link/link_loss.h: a running job stops with "D0" and its outputs off,
+// any other state but idle and a loaded file gets "@B", with the zero speeds
+// when a joystick jog is among the states; the spindle and the coolant go
+// off wherever they are on); then psIdle is set, so that none of the states
+// runs on.
 void StopBeforeLeaving();
 // Parameter: false when the files could not be written (error 41 shown).
 bool ParamSichernClick();

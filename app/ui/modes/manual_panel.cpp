@@ -283,7 +283,7 @@ void TManuellPanel::CloseByMode() {
 }
 
 void TManuellPanel::OutputBoxClick(QCheckBox& box, int32_t kind) {
-  if (!OutputBoxClicked(kind, box.isChecked())) box.setChecked(false);
+  box.setChecked(OutputBoxClicked(kind, box.isChecked()));
 }
 
 void TManuellPanel::RasterBoxExit() {

@@ -7,6 +7,7 @@
 #include "core/base/error_messages.h"
 #include "core/base/number_text.h"
 #include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
 #include "modes/manual/manual.h"
 #include "modes/points/points.h"
 #include "ui/modes/virtual_keys.h"
@@ -224,12 +225,14 @@ bool TakeTypedStep(std::string_view text) {
 }
 
 bool OutputBoxClicked(int32_t kind, bool checked) {
-  if (gHoodOpen) {
-    if (checked) ShowError(kHoodOpenError, 0, nullptr);
-    return false;
+  const uint8_t& output = kind == 1 ? gSpindleOn : gCoolantOn;
+  if (checked && gHoodOpen) {
+    ShowError(kHoodOpenError, 0, nullptr);
+  } else if (checked != (output != 0)) {
+    // The mode toggles; it refuses offline and while a move runs.
+    SwitchOutputs(kind);
   }
-  SwitchOutputs(kind);
-  return checked;
+  return output != 0;
 }
 
 bool PopupClick(std::string_view item) {

@@ -69,8 +69,10 @@ int32_t ParseTypedStep(std::string_view text);
 bool TakeTypedStep(std::string_view text);
 
 // SpindelSignalClick (kind 1), KuehlerSignalClick (kind 2) with the box's new
-// state; whether the box stays checked. While the hood is open the output is
-// refused (error 12 when the box was checked).
+// state: the output switched to it where the mode can; whether the output is
+// on, which the box shows. A box that showed on over an output the mode left
+// off (offline, a move under way) would have the next click switch it on.
+// While the hood is open the output is refused on (error 12); off it may go.
 bool OutputBoxClicked(int32_t kind, bool checked);
 
 // PopupClick on a menu item by its name: the Speichern menu sets a point,

@@ -124,10 +124,14 @@ void TToolpathPreview::PreviewMouseUp(int32_t x, int32_t y) {
       gRedrawRequest = 1;
       break;
     }
+    // The two clicks that act on the machine's set-up or move it work only
+    // while the program is at rest, as the main window's commands do; the
+    // mode stays chosen for a click once it is.
     case pmSetZeroPoint:
-      SetZeroPointFromClick(x, y);
+      if (ProgramAtRest()) SetZeroPointFromClick(x, y);
       break;
     case pmMoveToPoint:
+      if (!ProgramAtRest()) break;
       if (gMachineReferenced) {
         gPreviewTargetX = MicrometresFromDisplay(k.LogX(x), 0.5);
         gPreviewTargetY = MicrometresFromDisplay(k.LogY(y), 0.5);

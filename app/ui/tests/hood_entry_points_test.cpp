@@ -31,10 +31,7 @@
 #include "ui/commands/main_commands.h"
 #include "ui/dialogs/question_window.h"
 #include "ui/modes/manual_panel_input.h"
-#include "ui/preview/koordinaten.h"
-#include "ui/preview/preview_controls.h"
-#include "ui/preview/recording_canvas.h"
-#include "ui/preview/toolpath_preview.h"
+#include "ui/tests/preview_on_canvas.h"
 #include "ui/tests/ui_fixture.h"
 
 namespace {
@@ -63,24 +60,6 @@ bool IsSlowJog(const std::string& line) {
   }
   return false;
 }
-
-// The preview of the main window, on a recording canvas: its mouse modes
-// act on a click as in the window.
-class TNoPreviewControls final : public TPreviewControls {
- public:
-  void SetToolPanel(int32_t /*tool*/, const TToolPanelLook& /*look*/) override {}
-  void SetPreviewCursor(TPreviewCursor /*value*/) override {}
-};
-struct TPreviewOnCanvas {
-  TPreviewOnCanvas() {
-    koordinaten.Paint();
-    koordinaten.SetBounds(0, 0, 400, 300);
-  }
-  TRecordingCanvas canvas{8};
-  TKoordinaten koordinaten{canvas};
-  TNoPreviewControls controls;
-  TToolpathPreview preview{koordinaten, controls};
-};
 
 // The two motions the hood lets through: a continuous jog at the slow speeds
 // (the tests jog continuously), and the panel's lift of Z at its slow speed.
@@ -180,11 +159,7 @@ TEST_F(HoodEntryPointsTest, NoMenuItemToolButtonOrKeyOfTheMainWindowStartsAMotio
   // clicked point among them).
   TPreviewOnCanvas shown;
   for (const int32_t mode : {pmZoomRectangle, pmDragView, pmSetZeroPoint, pmMoveToPoint}) {
-    entries.push_back({"preview mouse mode " + std::to_string(mode), [&shown, mode] {
-                         shown.preview.SetPreviewMouseMode(mode);
-                         shown.preview.PreviewMouseDown(120, 200);
-                         shown.preview.PreviewMouseUp(120, 200);
-                       }});
+    entries.push_back({"preview mouse mode " + std::to_string(mode), [&shown, mode] { shown.Click(mode, 120, 200); }});
   }
   for (int32_t key = 0; key < 256; ++key) {
     entries.push_back({"key " + std::to_string(key), [key] { FormKeyPress(static_cast<char>(key)); }});

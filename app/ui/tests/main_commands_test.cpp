@@ -463,6 +463,8 @@ TEST_F(MainCommandsTest, ExitFromARunningStateStopsTheMachineFirst) {
       {"manual jogging", {psManual}, {"@B"}},
       {"a homing that never ends, for a job", {psJob, psHoming}, {"@B"}},
       {"a command on top of a joystick jog", {psJoystickMove, psCommand}, {"@B", "!X0", "!Y0", "!Z0"}},
+      {"a joystick jog not begun", {psJoystickMove}, {"@B", "!X0", "!Y0", "!Z0"}},
+      {"a homing not begun above a joystick jog", {psJoystickMove, psHoming}, {"@B", "!X0", "!Y0", "!Z0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -473,6 +475,52 @@ TEST_F(MainCommandsTest, ExitFromARunningStateStopsTheMachineFirst) {
     Beenden1Click();
     EXPECT_EQ(sim_->Lines(), c.lines);
     EXPECT_EQ(RecordingView().CloseRequests(), closes + 1);
+    EXPECT_EQ(gProgramState, psIdle);
+  }
+}
+
+// Exit while a job runs: the job stops as its Stop would, at once (the
+// program will not wait for the controller's word): "@B", the spindle's
+// "D0" and the job's outputs off in one byte, the collet still holding the
+// tool; no job line follows and nothing of the job runs on. With a
+// session-end macro the macro runs after the stop. The spindle or the
+// coolant switched on by hand goes off with the exit as well.
+TEST_F(MainCommandsTest, ExitFromARunningJobStopsItAsItsStopDoes) {
+  std::string longJob = "IN;SP1;PU0,0;";
+  for (int32_t i = 1; i <= 400; ++i) longJob += "PD" + std::to_string(i % 2 * 4000) + "," + std::to_string(i * 100) + ";";
+  for (const bool sessionEndMacro : {false, true}) {
+    SCOPED_TRACE(sessionEndMacro ? "with a session-end macro" : "without a session-end macro");
+    Prepare(true, true);
+    gExitPending = 0;
+    ClearMacroLists();
+    if (sessionEndMacro) AppendMacroNode(kSessionEndMacro, 1, 0, 0, 0);
+    LoadHpgl(longJob);
+    sim_->referenced = true;
+    sim_->jobLinesPerTick = 1;
+    gReportedElement = 0;
+    Start1Click();
+    for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 10; elapsed += 5) UiStep();
+    ASSERT_GE(gReportedElement, 10);
+    ASSERT_TRUE(JobRunning());
+    gCoolantOn = 1;
+    sim_->ClearLog();
+    const int32_t closes = RecordingView().CloseRequests();
+    Beenden1Click();
+    const std::vector<std::string> stop = sim_->Lines();
+    EXPECT_EQ(stop, (std::vector<std::string>{"@B", "D0", "A40", "@Q243,0"}));
+    EXPECT_EQ(gCoolantOn, 0);
+    EXPECT_EQ(SetOutputBits(-1000, 0, false), 0x40);  // only the collet: the tool stays clamped
+    for (int32_t elapsed = 0; elapsed < 1000; elapsed += 5) UiStep();
+    EXPECT_FALSE(JobRunning());
+    EXPECT_FALSE(sim_->Moving());
+    const std::vector<std::string>& after = sim_->Lines();
+    for (std::size_t i = stop.size(); i < after.size(); ++i) {
+      EXPECT_FALSE(after[i].starts_with("V") || after[i].starts_with("X") || after[i].starts_with("D")) << after[i];
+    }
+    // The window closes (the stand-in view only counts the requests), after
+    // the macro with one.
+    EXPECT_GT(RecordingView().CloseRequests(), closes);
+    EXPECT_EQ(gExitPending, sessionEndMacro ? 1 : 0);
     EXPECT_EQ(gProgramState, psIdle);
   }
 }

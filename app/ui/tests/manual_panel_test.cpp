@@ -330,10 +330,69 @@ TEST_F(ManualPanelTest, TheSpindleBoxIsRefusedWhileTheHoodIsOpen) {
   EXPECT_EQ(boxes_.Shown().front().text.substr(0, 6), "Schutz");
   gHoodOpen = 0;
   Key(panel, QEvent::KeyPress, Qt::Key_S, Qt::NoModifier);  // "S" clicks the box
-  EXPECT_TRUE(panel.SpindelSignal->isChecked());
-  // Offline the spindle never runs: the key's release (a stop) clears the box.
+  // Offline the spindle never runs, and the box never shows it on: neither
+  // after the key's press nor after its release (a stop).
+  EXPECT_FALSE(panel.SpindelSignal->isChecked());
+  EXPECT_EQ(gSpindleOn, 0);
   Key(panel, QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier);
   EXPECT_FALSE(panel.SpindelSignal->isChecked());
+}
+
+// A click the mode cannot carry out (offline, a move under way; with the
+// hood open, on) leaves the output as it was, and the box shows that: a box
+// showing on over an output that is off would make the next click, meant to
+// switch it off, switch it on, and one showing off over an output that is
+// on hides it. After every click the box shows the output's state.
+TEST_F(ManualPanelTest, AnOutputBoxAlwaysShowsWhetherItsOutputIsOn) {
+  enum class TRefusal { Offline, Moving, HoodOpen };
+  struct TCase {
+    const char* name;
+    TRefusal refusal;
+    bool startsOn;
+    bool staysOn;  // after the click under the refusal
+  };
+  constexpr TCase kCases[] = {
+      {"on, offline", TRefusal::Offline, false, false},      {"off, offline", TRefusal::Offline, true, true},
+      {"on while moving", TRefusal::Moving, false, false},   {"off while moving", TRefusal::Moving, true, true},
+      {"on, hood open", TRefusal::HoodOpen, false, false},   {"off, hood open", TRefusal::HoodOpen, true, false},
+  };
+  TManuellPanel& panel = Start();
+  for (int32_t kind : {1, 2}) {
+    for (const TCase& c : kCases) {
+      SCOPED_TRACE(std::string(kind == 1 ? "spindle " : "coolant ") + c.name);
+      QCheckBox& box = kind == 1 ? *panel.SpindelSignal : *panel.KuehlerSignal;
+      uint8_t& output = kind == 1 ? gSpindleOn : gCoolantOn;
+      gSpindleOn = gCoolantOn = 0;
+      output = c.startsOn ? 1 : 0;
+      box.setChecked(c.startsOn);
+      Rest();
+      gOffline = c.refusal == TRefusal::Offline ? 1 : 0;
+      if (!gOffline) gManualSubStep = c.refusal == TRefusal::Moving ? 70 : msIdle;
+      gHoodOpen = c.refusal == TRefusal::HoodOpen ? 1 : 0;
+      box.click();
+      EXPECT_EQ(output, c.staysOn ? 1 : 0);
+      EXPECT_EQ(box.isChecked(), c.staysOn);
+      // The cause gone (the link back, the move ended, the hood closed),
+      // each click switches the output over and the box shows it.
+      gOffline = 0;
+      gHoodOpen = 0;
+      Rest();
+      gManualSubStep = msIdle;
+      for (bool on : {!c.staysOn, c.staysOn}) {
+        box.click();
+        EXPECT_EQ(output, on ? 1 : 0);
+        EXPECT_EQ(box.isChecked(), on);
+      }
+    }
+  }
+  // A box left showing on over an output that is off: the click that clears
+  // it switches nothing on.
+  gSpindleOn = 0;
+  panel.SpindelSignal->setChecked(true);
+  panel.SpindelSignal->click();
+  EXPECT_EQ(gSpindleOn, 0);
+  EXPECT_FALSE(panel.SpindelSignal->isChecked());
+  gOffline = 1;
 }
 
 TEST_F(ManualPanelTest, OemFiveHidesWhatItDoesWithout) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/retried_call.h"
 #include "platform/windows_root.h"
 
 namespace platform::files {
@@ -24,15 +25,6 @@ namespace {
 constexpr int kMaxLinks = 40;
 
 std::atomic<bool> g_beneath_refused{false};  // openat2 is missing or filtered: walk at once
-
-template <typename Call>
-int Retried(Call call) {
-  int result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
 
 // The names of a path, "" and "." left out, ".." kept.
 std::deque<std::string> Components(std::string_view path) {

@@ -20,19 +20,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/retried_call.h"
 #include "platform/windows_errors.h"
 
 namespace platform::files {
 namespace {
-
-template <typename Call>
-int Retried(Call call) {
-  int result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
 
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -15,6 +15,7 @@
 
 #include <link.h>
 #include <pthread.h>
+#include <sys/auxv.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -127,8 +128,9 @@ struct ReleaseState {
 
 // The executable code of the system's libraries, whose locks the rest of the
 // process shares: the C library (the memory allocator), the loader, the C++
-// and unwinder runtimes, a sanitizer's runtime (its allocator). Found once,
-// before the first termination signal; read by its handler.
+// and unwinder runtimes, a sanitizer's runtime (its allocator), and the
+// kernel's page of time calls they call into. Found once, before the first
+// termination signal; read by its handler.
 struct CodeRange {
   uintptr_t begin;
   uintptr_t end;
@@ -136,6 +138,16 @@ struct CodeRange {
 constexpr int kMaxSystemCodeRanges = 32;
 CodeRange g_system_code[kMaxSystemCodeRanges];
 std::atomic<int> g_system_code_count{0};
+
+// The kernel's page of time calls (clock_gettime and its kin): only the
+// system's libraries call into it, the memory allocator among them with its
+// lock taken, so a thread stopped there stops inside them.
+bool IsKernelTimePage(const dl_phdr_info& info) {
+  const auto header = static_cast<uintptr_t>(getauxval(AT_SYSINFO_EHDR));
+  if (header == 0) return false;
+  const auto* elf = reinterpret_cast<const ElfW(Ehdr)*>(header);
+  return reinterpret_cast<uintptr_t>(info.dlpi_phdr) == header + elf->e_phoff;
+}
 
 bool IsSystemLibrary(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -152,7 +164,8 @@ void FindSystemCode() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
         int& found = *static_cast<int*>(data);
-        if (info->dlpi_name == nullptr || !IsSystemLibrary(info->dlpi_name)) return 0;
+        const bool system = IsKernelTimePage(*info) || (info->dlpi_name != nullptr && IsSystemLibrary(info->dlpi_name));
+        if (!system) return 0;
         for (int i = 0; i < info->dlpi_phnum && found < kMaxSystemCodeRanges; ++i) {
           const ElfW(Phdr)& segment = info->dlpi_phdr[i];
           if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
@@ -293,9 +306,9 @@ void* RunThread(void* argument) {
 
 // The address sanitizer frees the frames an exception abandons when it is
 // thrown; a cancellation starts its unwind inside the C library, so the
-// frames below the handler that catches it keep their marks, and the
-// sanitizer's own bookkeeping of the rethrow trips over them. Freed here
-// for it; nothing without the sanitizer.
+// frames it abandons keep their marks, and the sanitizer's own bookkeeping
+// at the first clean-up or handler the unwind reaches trips over them.
+// Freed here for it; nothing without the sanitizer.
 void ForgetFramesBelow([[maybe_unused]] const void* frame) {
 #if defined(__SANITIZE_ADDRESS__)
   pthread_attr_t attributes;
@@ -439,6 +452,9 @@ ThreadParkZone::ThreadParkZone(bool parkable) : outer_(t_parkable) {
 }
 
 ThreadParkZone::~ThreadParkZone() {
+  // The zone's edge is the first clean-up of the library's that a
+  // terminated routine's unwind reaches.
+  if (CurrentThreadIsTerminated()) ForgetFramesBelow(__builtin_frame_address(0));
   t_parkable = outer_;
   ParkIfRequested();
 }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "driver/driver.h"
 #include "driver/link_lists.h"
@@ -22,6 +24,15 @@ std::atomic<std::uint32_t> g_block_names{0};
 
 std::uintptr_t viewBase(const BVC::SharedMem& memory) {
   return reinterpret_cast<std::uintptr_t>(memory.data()) - 8;
+}
+
+// The blocks of closes that abandoned a routine: kept for good, and held
+// here so that what the process keeps on purpose is never lost track of.
+void keepForGood(const BVC::_List<BVC::_Link<KrnlSharedMem>>& blocks) {
+  static std::mutex lock;
+  static auto& kept = *new std::vector<KrnlSharedMem*>;  // never destroyed: an abandoned routine runs on
+  const std::lock_guard held(lock);
+  for (const BVC::_Link<KrnlSharedMem>& block : blocks) kept.push_back(block.get());
 }
 
 }  // namespace
@@ -89,6 +100,8 @@ void SharedMemMgr::activate(bool on) {
     const ThreadMgr* threads = ThreadMgr::instanceOrNull();
     if (threads == nullptr || !threads->routinesAbandoned()) {
       for (const BVC::_Link<KrnlSharedMem>& block : left) delete block.get();
+    } else {
+      keepForGood(left);
     }
   } else {
     registerKernelCallables(*getDriver(), {{"BV_getSharedMem", reinterpret_cast<void*>(&BV_getSharedMem), 24}});

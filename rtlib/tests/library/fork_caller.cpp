@@ -19,18 +19,13 @@
 #include <cstring>
 #include <string>
 
+#include "rtlib/tests/library/probe_checks.h"
 #include "vemrel/bv_ordinals.h"
 #include "vemrel/vemrel.h"
 
 namespace {
 
-int g_failures = 0;
-
-void expect(bool holds, const std::string& what) {
-  if (holds) return;
-  std::fprintf(stderr, "%s\n", what.c_str());
-  ++g_failures;
-}
+using probe::expect;
 
 std::string hex(std::uint32_t value) {
   char text[16];
@@ -107,7 +102,7 @@ int second(const std::string& holder_pid) {
   expect(BV_createSharedMem(&block, nullptr, kBlockName, 64, 0) == 0, "second: BV_createSharedMem");
   expect(block != nullptr && *static_cast<std::uint32_t*>(block) == kBlockMark, "second: not the parent's block");
   expect(BV_closeDriver() == 0, "second: BV_closeDriver");
-  return g_failures == 0 ? 0 : 1;
+  return probe::g_failures == 0 ? 0 : 1;
 }
 
 // Runs the second program and says whether it found the parent's machine
@@ -171,6 +166,5 @@ int main(int argc, char** argv) {
     expect(BV_outpb(0x378, 0x80) == 0, std::string("the program's port write after ") + child.end);
   }
   expect(BV_closeDriver() == 0, "BV_closeDriver");
-  std::printf("%d failures\n", g_failures);
-  return g_failures == 0 ? 0 : 1;
+  return probe::failures();
 }

@@ -19,10 +19,6 @@
 
 namespace {
 
-// The named outputs 242..249 are the job's outputs 1..8; 7 is the collet.
-constexpr int32_t kFirstNamedOutput = 242;
-constexpr int32_t kLastNamedOutput = 249;
-constexpr int32_t kNamedOutputBase = 241;
 // A code of SetOutputBits that changes nothing: it only reads the byte.
 constexpr int32_t kReadOutputs = 999;
 
@@ -199,7 +195,7 @@ void RunJobCommand() {
   std::string line;
   if (opcode == moOutputOn || opcode == moOutputOff) {
     if (node->a >= kFirstNamedOutput && node->a <= kLastNamedOutput) {
-      SwitchNamedOutput(opcode, node->a - kNamedOutputBase);
+      SwitchNamedOutput(opcode, node->a - NamedOutput(0));
     } else {
       line = JobModeLine(*node);
     }

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# What the operator switched on must not outlive the link or the program.
+#   spindle    the spindle switched on at the manual panel, nothing moving; the
+#              controller falls silent: before the first poll of the offline
+#              link ("@M") it must receive "@Q242,0", and no stop (nothing moves)
+#   coolant    the same with the coolant ("@Q243,0")
+#   exit-job   Exit while a job runs: the job stops as its Stop does, at once:
+#              "@B", "D0" and its output byte, and no job line after them
+#   close-job  the same when the window is closed (as Alt+F4 or a session's
+#              end close it)
+#   exit-spindle  Exit with the manual panel open and its spindle on: "@B", then
+#              "@Q242,0"
+# torvik runs headless (offscreen) with its UI script against
+# controller_sim_pty. Usage: ui-outputs-off.sh <build folder> <case>; run by CTest.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+case_name=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+UI_SESSION_OFFSCREEN=1
+# shellcheck source=scripts/ui-session.sh
+source "$root/scripts/ui-session.sh"
+
+# A reply time-out longer than the keep-alive's 1500 ms: the keep-alive finds
+# a silence first. No soft limits.
+printf 'TOP=5000\r\nMBC=0\r\n' > "$work/prog/TORVIK.TPI"
+controller=(--referenced --moves 5)
+silent_after=''
+marker=''    # the lines checked follow the first line equal to it
+until='@M'   # and end before this one (the offline link's poll), else at the end
+case "$case_name" in
+  spindle|coolant)
+    if [ "$case_name" = spindle ]; then
+      box=SpindelSignal; marker='@Q242,1'; expected='@Q242,0'
+    else
+      box=KuehlerSignal; marker='@Q243,1'; expected='@Q243,0'
+    fi
+    silent_after=$marker
+    steps=$(printf 'click Manuell1\nwait manual\nclick %s\nwait offline\nsleep 500\nclick BitBtn1' "$box")
+    ;;
+  exit-job|close-job)
+    {
+      printf 'IN;SP1;PU0,0;'
+      for i in $(seq 4000); do printf 'PD%d,%d;' $(((i % 2) * 4000)) $((i * 10)); done
+      printf 'PU0,0;\n'
+    } > "$work/prog/LONG.PLT"
+    leave='click Beenden1'
+    [ "$case_name" = close-job ] && leave='quit'
+    steps=$(printf 'file %s\nclick Oeffnen1\nwait loaded\nanswer TFrage 1\nclick StartBtn\nwait job\nsleep 500\n%s' \
+      "$work/prog/LONG.PLT" "$leave")
+    marker='@B'
+    expected=$'D0\nA40'
+    until=''
+    ;;
+  exit-spindle)
+    steps=$'click Manuell1\nwait manual\nclick SpindelSignal\nsleep 1000\nclick Beenden1'
+    marker='@Q242,1'  # the spindle switched on
+    expected=$'@B\n@Q242,0'
+    until=''
+    ;;
+  *) echo "unknown case $case_name"; exit 2 ;;
+esac
+printf 'wait online\n%s\nsleep 500\nquit\n' "$steps" > "$work/script.txt"
+if [ -n "$silent_after" ]; then
+  start_controller "${controller[@]}" --silent-after "$silent_after"
+else
+  start_controller "${controller[@]}"
+fi
+start_torvik
+await_torvik_end
+if ! grep -qxF "> $marker" "$work/sim.out"; then
+  echo "the line '$marker' never went out"; cat "$work/program.out"; tail -40 "$work/sim.out"; exit 1
+fi
+# The lines the controller received after the marker, up to the poll of the
+# offline link (or to the end).
+received=$(received_lines |
+  awk -v marker="$marker" -v until="$until" 'seen && until != "" && $0 == until {exit} seen {print} !seen && $0 == marker {seen = 1}')
+# The expected lines in their order, others (the keep-alive's "@X", the
+# rest of a command chain) between them.
+missing=$(printf '%s\n' "$received" | awk -v expected="$expected" '
+  BEGIN { n = split(expected, want, "\n"); k = 1 }
+  k <= n && $0 == want[k] { k++ }
+  END { for (; k <= n; k++) print want[k] }')
+if [ -n "$missing" ]; then
+  echo "after '$marker' the controller received:"; printf '%s\n' "$received"
+  echo "missing, in this order:"; printf '%s\n' "$missing"; cat "$work/program.out"; exit 1
+fi
+case "$case_name" in
+  spindle|coolant)
+    if printf '%s\n' "$received" | grep -qxF '@B'; then
+      echo "a stop though nothing moved:"; printf '%s\n' "$received"; exit 1
+    fi
+    ;;
+  exit-job|close-job)
+    # Nothing of the job after its stop: no move, no spindle speed.
+    if printf '%s\n' "$received" | grep -qE '^(V|L|K|X|Y|Z|D[1-9])'; then
+      echo "the job went on after the exit's stop:"; printf '%s\n' "$received"; exit 1
+    fi
+    ;;
+esac
+echo "$case_name: $(printf '%s\n' "$received" | tr '\n' ' ')"
