@@ -43,12 +43,12 @@ SimPortSpace::SimPortSpace() : log_(std::make_unique<LoggedWrite[]>(kLogLimit)) 
 
 // The reader's side of the versions: pinned, then checked to be current
 // still (a version pinned after it stopped being current may be refilled).
-std::size_t SimPortSpace::pinCurrent() const {
+std::uint64_t SimPortSpace::pinCurrent() const {
   for (;;) {
-    const std::size_t version = current_.load(std::memory_order_seq_cst);
-    versions_[version].readers.fetch_add(1, std::memory_order_seq_cst);
-    if (current_.load(std::memory_order_seq_cst) == version) return version;
-    unpin(version);
+    const std::uint64_t stamp = current_.load(std::memory_order_seq_cst);
+    versions_[versionOf(stamp)].readers.fetch_add(1, std::memory_order_seq_cst);
+    if (current_.load(std::memory_order_seq_cst) == stamp) return stamp;
+    unpin(versionOf(stamp));
   }
 }
 
@@ -73,11 +73,13 @@ void SimPortSpace::change(Change&& change) {
       }
       if (mine == kVersions) std::this_thread::yield();
     }
-    std::size_t current = pinCurrent();
+    std::uint64_t copied = pinCurrent();
+    const std::size_t current = versionOf(copied);
     versions_[mine].lines = versions_[current].lines;
     unpin(current);
     change(versions_[mine].lines);
-    if (current_.compare_exchange_strong(current, mine, std::memory_order_seq_cst)) {
+    const std::uint64_t next = (copied / kVersions + 1) * kVersions + mine;
+    if (current_.compare_exchange_strong(copied, next, std::memory_order_seq_cst)) {
       versions_[current].owned.store(false, std::memory_order_release);
       return;
     }
@@ -86,7 +88,7 @@ void SimPortSpace::change(Change&& change) {
 }
 
 std::uint32_t SimPortSpace::read(std::uint16_t port, unsigned size) {
-  const std::size_t version = pinCurrent();
+  const std::size_t version = versionOf(pinCurrent());
   const Lines& lines = versions_[version].lines;
   std::uint32_t value = 0;
   for (unsigned i = 0; i < size; ++i) {
@@ -208,14 +210,14 @@ void SimPortSpace::configureMachine(const SimMachineConfig& config) {
 }
 
 SimMachineConfig SimPortSpace::machineConfig() const {
-  const std::size_t version = pinCurrent();
+  const std::size_t version = versionOf(pinCurrent());
   const SimMachineConfig config = versions_[version].lines.machine.config();
   unpin(version);
   return config;
 }
 
 SimMachineState SimPortSpace::machineState() const {
-  const std::size_t version = pinCurrent();
+  const std::size_t version = versionOf(pinCurrent());
   const SimMachineState state = versions_[version].lines.machine.state();
   unpin(version);
   return state;

@@ -101,8 +101,9 @@ class SimPortSpace final : public PortBackend {
   // made its copy current first.
   template <class Change>
   void change(Change&& change);
-  // The current version, pinned for reading until unpin.
-  std::size_t pinCurrent() const;
+  // The current version's stamp, the version pinned for reading until unpin.
+  std::uint64_t pinCurrent() const;
+  static std::size_t versionOf(std::uint64_t stamp) { return static_cast<std::size_t>(stamp % kVersions); }
   void unpin(std::size_t version) const { versions_[version].readers.fetch_sub(1, std::memory_order_release); }
   // Write n of the log, when it is still there: false when a newer write
   // took its entry.
@@ -111,7 +112,12 @@ class SimPortSpace final : public PortBackend {
   // The injected input of every port, as a read gives it.
   std::array<std::atomic<std::uint8_t>, 0x10000> input_{};
   mutable std::array<Version, kVersions> versions_;
-  std::atomic<std::size_t> current_{0};
+  // The current version's stamp: its number, and above it a count of the
+  // versions made current. A write's compare-and-swap against the stamp it
+  // copied from fails after any other write, also one that made the same
+  // version current again meanwhile (else its copy, older than that
+  // version's lines, would undo the other writes: lost steps).
+  std::atomic<std::uint64_t> current_{0};
   // The write log, a ring of kLogLimit entries allocated once: a write, also
   // one of a step on the timer thread, takes the next number and fills one
   // entry, and never allocates or moves the log. Write n (counted for the

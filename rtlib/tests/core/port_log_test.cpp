@@ -90,5 +90,37 @@ TEST(PortLogTest, AReadDuringWritesIsAnUnbrokenRun) {
   EXPECT_EQ(space.writes().size(), kWrites);
 }
 
+// Two threads write at once, the step thread the machine's X steps on the
+// data register and another the control register, as the host does while a
+// job runs: every step reaches the machine. A write that made its copy of
+// the lines current over a newer one (the same version made current again
+// meanwhile) undid the other thread's writes: a lost step.
+TEST(PortLinesTest, NoStepIsLostWhileAnotherThreadWrites) {
+  constexpr std::uint16_t kData = 0x378;
+  constexpr std::uint16_t kControl = 0x37A;
+  constexpr int kRounds = 20;
+  constexpr int kStepsEachWay = 20000;  // within X's travel from its start
+  SimPortSpace space;
+  const SimMachineState before = space.machineState();
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    for (std::uint32_t n = 0; !done.load(); ++n) space.write(kControl, n & 0x0F, 1);
+  });
+  for (int round = 0; round < kRounds; ++round) {
+    for (const std::uint8_t direction : {std::uint8_t{0x01}, std::uint8_t{0x00}}) {
+      for (int step = 0; step < kStepsEachWay; ++step) {
+        space.write(kData, direction, 1);
+        space.write(kData, direction | 0x02, 1);
+      }
+    }
+  }
+  done = true;
+  host.join();
+  const SimMachineState after = space.machineState();
+  EXPECT_EQ(after.steps[0] - before.steps[0], 2u * kRounds * kStepsEachWay);
+  EXPECT_EQ(after.position[0], before.position[0]);
+  EXPECT_EQ(after.lost_steps[0], before.lost_steps[0]);
+}
+
 }  // namespace
 }  // namespace vemrel
