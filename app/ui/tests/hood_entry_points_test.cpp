@@ -31,6 +31,7 @@
 #include "ui/commands/main_commands.h"
 #include "ui/dialogs/question_window.h"
 #include "ui/modes/manual_panel_input.h"
+#include "ui/tests/entry_points_fixture.h"
 #include "ui/tests/preview_on_canvas.h"
 #include "ui/tests/ui_fixture.h"
 
@@ -41,10 +42,6 @@ namespace {
 // starts from where it did.
 constexpr int32_t kRun_ms = 1500;
 constexpr int32_t kTakenWithin_ms = 100;
-// The codes a key line of the controller carries (the reply parser queues
-// 2..819): keypad keys, their releases and the controller's signals.
-constexpr int32_t kFirstCode = 2;
-constexpr int32_t kLastCode = 819;
 // The macro opcodes the macro file knows (1..45), and one beyond each end.
 constexpr int32_t kFirstOpcode = 0;
 constexpr int32_t kLastOpcode = 46;
@@ -65,23 +62,7 @@ bool IsSlowJog(const std::string& line) {
 // (the tests jog continuously), and the panel's lift of Z at its slow speed.
 bool LetThrough(const std::string& line) { return IsSlowJog(line) || line.starts_with("$E85,z"); }
 
-struct TEntry {
-  std::string name;
-  std::function<void()> run;
-};
-
-class HoodEntryPointsTest : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ResetModesState();
-    InstallModes();
-  }
-  void TearDown() override {
-    ResetModesState();
-    UiTest::TearDown();
-  }
-
+class HoodEntryPointsTest : public EntryPointsTest {
  public:
   // Online with a job loaded, a changer, a tool sensor and a probe, every key
   // slot bound, the machine referenced or not (it has reference switches),
@@ -155,15 +136,9 @@ class HoodEntryPointsTest : public UiTest {
 TEST_F(HoodEntryPointsTest, NoMenuItemToolButtonOrKeyOfTheMainWindowStartsAMotion) {
   std::vector<TEntry> entries;
   for (const TMainCommand& command : MainCommandTable()) entries.push_back({command.component, command.command});
-  // A click into the preview in each of its mouse modes (the move to the
-  // clicked point among them).
   TPreviewOnCanvas shown;
-  for (const int32_t mode : {pmZoomRectangle, pmDragView, pmSetZeroPoint, pmMoveToPoint}) {
-    entries.push_back({"preview mouse mode " + std::to_string(mode), [&shown, mode] { shown.Click(mode, 120, 200); }});
-  }
-  for (int32_t key = 0; key < 256; ++key) {
-    entries.push_back({"key " + std::to_string(key), [key] { FormKeyPress(static_cast<char>(key)); }});
-  }
+  AppendPreviewClicks(entries, shown);
+  AppendMainWindowKeys(entries);
   int32_t covered = 0;
   for (const bool referenced : {true, false}) ExpectNoneFrom(entries, referenced, covered);
   std::printf("main window entries covered: %d\n", covered);
@@ -171,14 +146,7 @@ TEST_F(HoodEntryPointsTest, NoMenuItemToolButtonOrKeyOfTheMainWindowStartsAMotio
 
 TEST_F(HoodEntryPointsTest, NoKeypadOrSignalCodeStartsAMotionBeyondTheSlowJog) {
   std::vector<TEntry> entries;
-  for (int32_t code = kFirstCode; code <= kLastCode; ++code) {
-    for (const bool keypad : {true, false}) {
-      entries.push_back({"code " + std::to_string(code) + (keypad ? "" : " without the keypad"), [code, keypad] {
-                           gKeypadActive = keypad ? 1 : 0;
-                           QueueKey(code);
-                         }});
-    }
-  }
+  AppendControllerCodes(entries);
   int32_t covered = 0;
   for (const bool referenced : {true, false}) ExpectNoneFrom(entries, referenced, covered);
   std::printf("keypad and signal codes covered: %d\n", covered);

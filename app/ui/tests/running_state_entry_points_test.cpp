@@ -31,36 +31,17 @@
 #include "ui/commands/main_command_table.h"
 #include "ui/commands/main_commands.h"
 #include "ui/dialogs/question_window.h"
+#include "ui/tests/entry_points_fixture.h"
 #include "ui/tests/preview_on_canvas.h"
 #include "ui/tests/ui_fixture.h"
 
 namespace {
 
-// The codes a key line of the controller carries: keypad keys, their
-// releases and the controller's signals.
-constexpr int32_t kFirstCode = 2;
-constexpr int32_t kLastCode = 819;
-
-struct TEntry {
-  std::string name;
-  std::function<void()> run;
-};
 
 // How the macro came to run.
 enum class TRunning { SessionEndMacro, SessionStartMacro };
 
-class RunningStateEntryPointsTest : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ResetModesState();
-    InstallModes();
-  }
-  void TearDown() override {
-    ResetModesState();
-    UiTest::TearDown();
-  }
-
+class RunningStateEntryPointsTest : public EntryPointsTest {
  public:
   // Online with a job loaded, the machine referenced, a changer, a tool
   // sensor and a probe, every key slot bound; the macro moves X a long way
@@ -141,20 +122,9 @@ TEST_F(RunningStateEntryPointsTest, NothingTheOperatorUsesStartsAboveARunningMac
   for (const TEntry& entry : entries) toolWindowEntries += entry.name == "werkwaehlenbtn" || entry.name == "Werkzeugwaehlen1";
   EXPECT_EQ(toolWindowEntries, 2);
   TPreviewOnCanvas shown;
-  for (const int32_t mode : {pmZoomRectangle, pmDragView, pmSetZeroPoint, pmMoveToPoint}) {
-    entries.push_back({"preview mouse mode " + std::to_string(mode), [&shown, mode] { shown.Click(mode, 120, 200); }});
-  }
-  for (int32_t key = 0; key < 256; ++key) {
-    entries.push_back({"key " + std::to_string(key), [key] { FormKeyPress(static_cast<char>(key)); }});
-  }
-  for (int32_t code = kFirstCode; code <= kLastCode; ++code) {
-    for (const bool keypad : {true, false}) {
-      entries.push_back({"code " + std::to_string(code) + (keypad ? "" : " without the keypad"), [code, keypad] {
-                           gKeypadActive = keypad ? 1 : 0;
-                           QueueKey(code);
-                         }});
-    }
-  }
+  AppendPreviewClicks(entries, shown);
+  AppendMainWindowKeys(entries);
+  AppendControllerCodes(entries);
   int32_t covered = 0;
   for (const TRunning running : {TRunning::SessionEndMacro, TRunning::SessionStartMacro}) {
     bool fresh = false;
