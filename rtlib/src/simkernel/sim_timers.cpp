@@ -2,6 +2,8 @@
 #include "simkernel/sim_timers.h"
 
 #include <chrono>
+#include <optional>
+#include <thread>
 
 #include "simkernel/user_memory.h"
 
@@ -14,6 +16,17 @@ constexpr ErrorCode kTimerAlreadyRunning = kTimerCategory | 0x70000;
 constexpr ErrorCode kTimerAlreadyStopped = kTimerCategory | 0x80000;
 
 }  // namespace
+
+class SimTimers::Arming {
+ public:
+  explicit Arming(Timer& timer) : timer_(timer) { timer_.arming.fetch_add(1, std::memory_order_seq_cst); }
+  ~Arming() { timer_.arming.fetch_sub(1, std::memory_order_seq_cst); }
+  Arming(const Arming&) = delete;
+  Arming& operator=(const Arming&) = delete;
+
+ private:
+  Timer& timer_;
+};
 
 ErrorCode SimTimers::serve(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
   const auto timer = static_cast<KernelHandle>(request.words[1]);
@@ -145,7 +158,8 @@ void SimTimers::deviceClosed(DeviceHandle device) {
 ErrorCode SimTimers::start(KernelHandle handle, std::uint32_t, std::uint32_t delay) {
   const Timers::Pin timer = timers_.find(handle);
   if (!timer) return kInvalidHandle;
-  if (timer->disabled.load(std::memory_order_acquire)) return kTimerDisabled;
+  const Arming arming(*timer);
+  if (timer->disabled.load(std::memory_order_seq_cst)) return kTimerDisabled;
   SimTimerEngine& engine = engineOfTimers();
   if (engine.armed(timer->id)) return kTimerAlreadyRunning;
   if (delay != 0) timer->delay.store(delay, std::memory_order_release);
@@ -173,15 +187,21 @@ ErrorCode SimTimers::cancel(KernelHandle handle) {
 ErrorCode SimTimers::enable(KernelHandle handle, bool on) {
   const Timers::Pin timer = timers_.find(handle);
   if (!timer) return kInvalidHandle;
+  std::optional<Arming> arming;
+  if (on) arming.emplace(*timer);
   bool disabled = on;  // what the switch finds: disabled to enable, enabled to disable
-  if (!timer->disabled.compare_exchange_strong(disabled, !on, std::memory_order_acq_rel)) {
+  if (!timer->disabled.compare_exchange_strong(disabled, !on, std::memory_order_seq_cst)) {
     return on ? kTimerNotDisabled : kTimerDisabled;
   }
   if (on) {
     arm(*timer, timer->delay.load(std::memory_order_acquire));
-  } else {
-    engineOfTimers().stop(timer->id);
+    return 0;
   }
+  // A start that found the timer enabled arms it in a moment; the stop
+  // comes after it. Never the timer thread here (a user request): it waits
+  // only for a few atomic operations of another thread.
+  while (timer->arming.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+  engineOfTimers().stop(timer->id);
   return 0;
 }
 

@@ -72,6 +72,10 @@ class SimTimers {
     std::uint32_t flags = 0;
     // Changed by the kernel side and the requests alike.
     std::atomic<bool> disabled{false};
+    // Starts and enables between their look at the switch and their
+    // arming: a disable stops the timer only once none is, so that none
+    // arms it after the stop (a disabled timer that fires).
+    std::atomic<std::uint32_t> arming{0};
     std::atomic<std::uint32_t> requested{0};
     std::atomic<std::uint32_t> performed{0};
     std::atomic<std::uint32_t> delay{0};
@@ -90,6 +94,8 @@ class SimTimers {
   // The engine of existing timers; null before the first.
   SimTimerEngine& engineOfTimers() { return *engine_in_use_.load(std::memory_order_acquire); }
   void arm(const Timer& timer, std::uint32_t delay);
+  // Counts a start or an enable as arming while it lives.
+  class Arming;
 
   // Creation and removal, the engine's making and the quiet mode; never
   // taken on the real-time path.

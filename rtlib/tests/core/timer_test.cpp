@@ -263,3 +263,45 @@ TEST_F(TimerTest, UserRoutineGetsTheTimersContext) {
 
 }  // namespace
 }  // namespace vemrel::test
+
+namespace vemrel::test {
+namespace {
+
+// A start that checked the switch before a disable came must not arm the
+// timer after the disable stopped it: a disabled timer that still fires.
+// The two race each round; after both, a disabled timer is never armed.
+TEST_F(TimerTest, AStartRacingADisableNeverLeavesTheDisabledTimerArmed) {
+  open();
+  uint32_t event = 0;
+  ASSERT_EQ(BV_createEvent(&event, nullptr, 0), 0u);
+  uint32_t timer = 0;
+  ASSERT_EQ(BV_createTimer(&timer, 1000, event, 2), 0u);
+  constexpr int kRounds = 20000;
+  std::atomic<int> round{-1};
+  std::atomic<int> started{-1};
+  std::thread starter([&] {
+    for (int n = 0; n < kRounds; ++n) {
+      while (round.load() != n) {
+      }
+      BV_startTimer(timer, 0, 1000);
+      started.store(n);
+    }
+  });
+  int armed_while_disabled = 0;
+  for (int n = 0; n < kRounds; ++n) {
+    BV_enableTimer(timer);
+    BV_stopTimer(timer);
+    round.store(n);
+    ASSERT_EQ(BV_disableTimer(timer), 0u);
+    while (started.load() != n) {
+    }
+    BvCallState state{};
+    ASSERT_EQ(BV_getTimerState(timer, &state), 0u);
+    if (state.state != 0) ++armed_while_disabled;
+  }
+  starter.join();
+  EXPECT_EQ(armed_while_disabled, 0);
+}
+
+}  // namespace
+}  // namespace vemrel::test
