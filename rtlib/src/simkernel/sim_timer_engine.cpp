@@ -2,6 +2,7 @@
 #include "simkernel/sim_timer_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 
 #include "platform/clock.h"
@@ -15,16 +16,26 @@ using Units = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
 
 // The expiry word (sim_timer_engine.h).
 constexpr std::uint64_t kArmed = 1;
-constexpr std::uint64_t kGenerationMask = 0x7FFF;
+constexpr int kPeriodShift = 1;
+constexpr std::uint64_t kPeriodMask = 0x7;
+constexpr int kGenerationShift = 4;
+constexpr std::uint64_t kGenerationMask = 0xFFF;
 constexpr int kAtShift = 16;
 constexpr std::uint64_t kAtMask = (std::uint64_t{1} << 48) - 1;
 
 std::uint64_t atOf(std::uint64_t word) { return word >> kAtShift; }
 bool isArmed(std::uint64_t word) { return (word & kArmed) != 0; }
-// The word after this one: a new generation with the expiry and state given.
+std::uint32_t periodSlotOf(std::uint64_t word) { return static_cast<std::uint32_t>((word >> kPeriodShift) & kPeriodMask); }
+// The word after this one: a new generation with the expiry, period slot
+// and state given.
+std::uint64_t nextWord(std::uint64_t word, std::uint64_t at, bool armed, std::uint32_t period_slot) {
+  const std::uint64_t generation = ((word >> kGenerationShift) + 1) & kGenerationMask;
+  return (at & kAtMask) << kAtShift | generation << kGenerationShift | std::uint64_t{period_slot} << kPeriodShift |
+         (armed ? kArmed : 0);
+}
+// As above, the period slot kept.
 std::uint64_t nextWord(std::uint64_t word, std::uint64_t at, bool armed) {
-  const std::uint64_t generation = ((word >> 1) + 1) & kGenerationMask;
-  return (at & kAtMask) << kAtShift | generation << 1 | (armed ? kArmed : 0);
+  return nextWord(word, at, armed, periodSlotOf(word));
 }
 // Wrap-safe: how far the 48-bit time at lies ahead of the 48-bit time now.
 std::int64_t aheadOf(std::uint64_t at, std::uint64_t now) {
@@ -55,7 +66,8 @@ SimTimerEngine::TimerId SimTimerEngine::add(Action action) {
     timer.action = std::move(action);
     const std::uint64_t word = timer.expiry.load(std::memory_order_relaxed);
     timer.expiry.store(nextWord(word, 0, false), std::memory_order_relaxed);
-    timer.period.store(0, std::memory_order_relaxed);
+    timer.periods[periodSlotOf(word)].store(0, std::memory_order_relaxed);
+    timer.free_periods.store(((1u << kPeriods) - 1) & ~(1u << periodSlotOf(word)), std::memory_order_relaxed);
     timer.overruns.store(0, std::memory_order_relaxed);
   });
 }
@@ -75,12 +87,11 @@ bool SimTimerEngine::start(TimerId id, std::uint64_t delay, std::uint64_t period
   Timers::Pin timer = timers_.find(id);
   if (!timer) return false;
   const std::uint64_t at = now48() + delay;
-  // Before the word: the expiry it arms goes with this period (a start at
-  // the same moment may give its own; either start's).
-  timer->period.store(period, std::memory_order_release);
+  const std::uint32_t slot = takePeriod(*timer, period);
   std::uint64_t word = timer->expiry.load(std::memory_order_acquire);
-  while (!timer->expiry.compare_exchange_weak(word, nextWord(word, at, true), std::memory_order_acq_rel)) {
+  while (!timer->expiry.compare_exchange_weak(word, nextWord(word, at, true, slot), std::memory_order_acq_rel)) {
   }
+  givePeriod(*timer, periodSlotOf(word));
   changes_.Notify();
   return true;
 }
@@ -92,12 +103,40 @@ SimTimerEngine::Arming SimTimerEngine::startStopped(TimerId id, std::uint64_t de
   const std::uint64_t at = now48() + delay;
   std::uint64_t word = timer->expiry.load(std::memory_order_acquire);
   if (isArmed(word)) return Arming::kAlreadyArmed;
-  timer->period.store(period, std::memory_order_release);
-  while (!timer->expiry.compare_exchange_weak(word, nextWord(word, at, true), std::memory_order_acq_rel)) {
-    if (isArmed(word)) return Arming::kAlreadyArmed;
+  const std::uint32_t slot = takePeriod(*timer, period);
+  while (!timer->expiry.compare_exchange_weak(word, nextWord(word, at, true, slot), std::memory_order_acq_rel)) {
+    if (isArmed(word)) {
+      givePeriod(*timer, slot);
+      return Arming::kAlreadyArmed;
+    }
   }
+  givePeriod(*timer, periodSlotOf(word));
   changes_.Notify();
   return Arming::kArmed;
+}
+
+// Seven starts of one timer at the same moment could find no slot free;
+// this one then waits for one of them to give its slot back.
+std::uint32_t SimTimerEngine::takePeriod(Timer& timer, std::uint64_t period) {
+  std::uint32_t free = timer.free_periods.load(std::memory_order_acquire);
+  for (;;) {
+    if (free == 0) {
+      free = timer.free_periods.load(std::memory_order_acquire);
+      continue;
+    }
+    const auto slot = static_cast<std::uint32_t>(std::countr_zero(free));
+    if (timer.free_periods.compare_exchange_weak(free, free & ~(1u << slot), std::memory_order_acq_rel)) {
+      timer.periods[slot].store(period, std::memory_order_relaxed);
+      return slot;
+    }
+  }
+}
+
+// A reader of the slot given back (the timer thread, about to fire the
+// word that named it) reads it only to find the word changed and fire
+// nothing.
+void SimTimerEngine::givePeriod(Timer& timer, std::uint32_t slot) {
+  timer.free_periods.fetch_or(1u << slot, std::memory_order_release);
 }
 
 bool SimTimerEngine::stop(TimerId id) {
@@ -162,7 +201,7 @@ void SimTimerEngine::fire(const Due& due, std::uint64_t now) {
   Timers::Pin timer = timers_.find(due.id);
   if (!timer) return;
   const std::uint64_t at = atOf(due.word);
-  const std::uint64_t period = timer->period.load(std::memory_order_acquire);
+  const std::uint64_t period = timer->periods[periodSlotOf(due.word)].load(std::memory_order_acquire);
   std::uint64_t next = nextWord(due.word, at, false);
   if (period != 0) {
     // The next expiry keeps the phase of the first: late runs skip whole

@@ -10,20 +10,25 @@
 //
 //   bits 63..16  the expiry, modulo 2^48 (325 days of 100 ns; compared
 //                wrap-safe against the time now)
-//   bits 15..1   a generation, moved on by every start, stop and expiry
+//   bits 15..4   a generation, moved on by every start, stop and expiry
+//   bits 3..1    which of the timer's period slots holds its period
 //   bit 0        armed
 //
 // changed only by compare-and-swap: a start, a stop and the timer thread's
 // own firing never wait for each other, and whichever changes the word
 // first wins (the thread fires an expiry only by moving the word on from
 // the one it found, so a timer stopped or started again meanwhile is not
-// fired for it). The timer thread finds the earliest expiry by a scan of
+// fired for it). A start writes its period into a slot nobody else
+// uses and names the slot in the word it swaps in, so the period goes
+// with the expiry it armed: a start that lost the swap leaves no period
+// of its own behind. The timer thread finds the earliest expiry by a scan of
 // the timers' words; a start wakes it through a change signal, so a thread
 // of normal priority never holds anything the timer thread waits for.
 // Actions run with their timer pinned, so an action may stop, start or
 // remove any timer, its own included.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -90,10 +95,15 @@ class SimTimerEngine {
   void setSpin(std::uint64_t units);
 
  private:
+  // Period slots of a timer: the one its word names, and one for each start
+  // under way at the same moment.
+  static constexpr std::uint32_t kPeriods = 8;
   struct Timer {
     Action action;  // written while the slot is free, read by pinned users
     std::atomic<std::uint64_t> expiry{0};  // the word above
-    std::atomic<std::uint64_t> period{0};
+    std::array<std::atomic<std::uint64_t>, kPeriods> periods{};
+    // A bit per period slot that neither the word names nor a start fills.
+    std::atomic<std::uint32_t> free_periods{0};
     std::atomic<std::uint64_t> overruns{0};
   };
   using Timers = HandleSlots<Timer, kCapacity>;
@@ -114,6 +124,10 @@ class SimTimerEngine {
   // Fires the expiry found, at now: moves the word on (re-armed one period
   // later, or disarmed) and runs the action, unless the word changed since.
   void fire(const Due& due, std::uint64_t now);
+  // A start's own period slot, filled with its period; given back when its
+  // start lost, or when a later start's word replaced its word.
+  static std::uint32_t takePeriod(Timer& timer, std::uint64_t period);
+  static void givePeriod(Timer& timer, std::uint32_t slot);
   void run();
 
   const Time time_;

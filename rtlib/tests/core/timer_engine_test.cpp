@@ -175,3 +175,44 @@ TEST(TimerEngineTest, TheRealTimeThreadGoesOnWhenAHoldEnds) {
 
 }  // namespace
 }  // namespace vemrel::test
+
+namespace vemrel::test {
+namespace {
+
+// Two starts of a stopped timer at once: one arms it, the other finds it
+// armed and must leave it as the first armed it, period and all (a
+// refused start that left its period behind made the running timer fire
+// at a rate nobody asked for). Each round the fires in 700 units tell the
+// period: 7 for 100, 2 for 300; any other count mixes the two starts.
+TEST(TimerEngineTest, ARefusedStartLeavesTheWinnersPeriod) {
+  SimTimerEngine engine(Time::kVirtual);
+  int fired = 0;
+  const auto id = engine.add([&] { ++fired; });
+  constexpr int kRounds = 20000;
+  std::atomic<int> round{-1};
+  std::atomic<int> done{-1};
+  std::thread other([&] {
+    for (int n = 0; n < kRounds; ++n) {
+      while (round.load() != n) {
+      }
+      engine.startStopped(id, 300, 300);
+      done.store(n);
+    }
+  });
+  int mixed = 0;
+  for (int n = 0; n < kRounds; ++n) {
+    engine.stop(id);
+    fired = 0;
+    round.store(n);
+    engine.startStopped(id, 100, 100);
+    while (done.load() != n) {
+    }
+    engine.advance(700);
+    if (fired != 7 && fired != 2) ++mixed;
+  }
+  other.join();
+  EXPECT_EQ(mixed, 0);
+}
+
+}  // namespace
+}  // namespace vemrel::test
