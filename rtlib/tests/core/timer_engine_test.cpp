@@ -179,12 +179,12 @@ TEST(TimerEngineTest, TheRealTimeThreadGoesOnWhenAHoldEnds) {
 namespace vemrel::test {
 namespace {
 
-// Two starts of a stopped timer at once: one arms it, the other finds it
-// armed and must leave it as the first armed it, period and all (a
-// refused start that left its period behind made the running timer fire
-// at a rate nobody asked for). Each round the fires in 700 units tell the
-// period: 7 for 100, 2 for 300; any other count mixes the two starts.
-TEST(TimerEngineTest, ARefusedStartLeavesTheWinnersPeriod) {
+// Two starts of one timer at once, each with its own delay and period:
+// the timer runs as one of them armed it, period and all (a start's period
+// left behind under the other's expiry made the timer fire at a rate
+// nobody asked for). Each round the fires in 700 units tell the period: 7
+// for 100, 2 for 300; any other count mixes the two starts.
+TEST(TimerEngineTest, TwoStartsAtOnceLeaveOneStartsPeriod) {
   SimTimerEngine engine(Time::kVirtual);
   int fired = 0;
   const auto id = engine.add([&] { ++fired; });
@@ -195,7 +195,7 @@ TEST(TimerEngineTest, ARefusedStartLeavesTheWinnersPeriod) {
     for (int n = 0; n < kRounds; ++n) {
       while (round.load() != n) {
       }
-      engine.startStopped(id, 300, 300);
+      engine.start(id, 300, 300);
       done.store(n);
     }
   });
@@ -204,7 +204,7 @@ TEST(TimerEngineTest, ARefusedStartLeavesTheWinnersPeriod) {
     engine.stop(id);
     fired = 0;
     round.store(n);
-    engine.startStopped(id, 100, 100);
+    engine.start(id, 100, 100);
     while (done.load() != n) {
     }
     engine.advance(700);
