@@ -1,6 +1,5 @@
 // The clock exports and BV_microDelay. The clock readers and the delay are
-// kernel-callable: in kernel mode they reach the kernel's own side directly
-// (the machine time and the delay without a lock, for the timer thread).
+// kernel-callable: in kernel mode they reach the kernel's own side directly.
 #include "base/api_frame.h"
 #include "base/kernel_mode.h"
 #include "driver/clock_mgr.h"

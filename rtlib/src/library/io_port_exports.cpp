@@ -1,6 +1,6 @@
 // The I/O-port, bus-data and resource exports. The port readers and writers
 // are kernel-callable: in kernel mode they reach the ports at once, without
-// a trace line or a lock (a step's write on the timer thread). In user mode a port inside the range the kernel granted is
+// a trace line. In user mode a port inside the range the kernel granted is
 // reached directly, any other port through the kernel's requests.
 #include "base/api_frame.h"
 #include "base/kernel_mode.h"

@@ -1,8 +1,7 @@
 // The timer exports: one driver request each. Creating a timer raises the
 // system's timer resolution first; creating and starting apply the delay
 // rule. Starting, stopping and cancelling are kernel-callable: in kernel
-// mode they reach the kernel's timers directly, with the delay as given,
-// and take no lock (a routine on the timer thread re-arms its timer so).
+// mode they reach the kernel's timers directly, with the delay as given.
 #include "base/api_frame.h"
 #include "base/kernel_mode.h"
 #include "driver/timer_mgr.h"

@@ -1,9 +1,6 @@
 // The real parallel port in front of the simulated port space.
 #include "simkernel/parallel_port_backend.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -29,6 +26,7 @@ void ParallelPortBackend::setOffStateAtFatalEnd(const std::vector<PortByte>& off
     if (registerOf(byte.port) == kData) data = byte.value;
     if (registerOf(byte.port) == kControl) control = byte.value;
   }
+  const std::lock_guard lock(mutex_);
   port_->SetBytesAtFatalEnd(data, control);
 }
 
@@ -47,6 +45,7 @@ bool ParallelPortBackend::touchesPort(std::uint16_t port, unsigned size) const {
 // A wide access that reaches the port is taken a byte at a time.
 std::uint32_t ParallelPortBackend::read(std::uint16_t port, unsigned size) {
   if (!touchesPort(port, size)) return others_.read(port, size);
+  const std::lock_guard lock(mutex_);
   std::uint32_t value = 0;
   for (unsigned i = 0; i < size; ++i) {
     const auto address = static_cast<std::uint16_t>(port + i);
@@ -62,20 +61,13 @@ std::uint32_t ParallelPortBackend::read(std::uint16_t port, unsigned size) {
   return value;
 }
 
-// On the real-time path: the line is made on the stack and written with one
-// system call.
 void ParallelPortBackend::written(int error) {
   if (error == 0) {
-    failing_.store(false, std::memory_order_relaxed);
+    failing_ = false;
     return;
   }
-  if (!failing_.exchange(true, std::memory_order_relaxed)) {
-    const char* reason = strerrordesc_np(error);
-    char line[256];
-    const int length = std::snprintf(line, sizeof line, "vemrel: parallel port %s: write failed: %s\n", device_.c_str(),
-                                     reason != nullptr ? reason : "unknown error");
-    if (length > 0) (void)!::write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
-  }
+  if (!failing_) std::fprintf(stderr, "vemrel: parallel port %s: write failed: %s\n", device_.c_str(), std::strerror(error));
+  failing_ = true;
   if (failed_write_) failed_write_();
 }
 
@@ -85,6 +77,7 @@ void ParallelPortBackend::write(std::uint16_t port, std::uint32_t value, unsigne
     others_.write(port, value, size);
     return;
   }
+  const std::lock_guard lock(mutex_);
   for (unsigned i = 0; i < size; ++i) {
     const auto address = static_cast<std::uint16_t>(port + i);
     const auto byte = static_cast<std::uint8_t>(value >> (8 * i));

@@ -2,16 +2,13 @@
 // one base address, its data, status and control registers, in front of
 // the simulated port space, which keeps every other port. A write that
 // fails is reported (standard error, and to the kernel), never dropped
-// silently. The timer thread's step writes come here: a register access is
-// the port's own call (one ioctl of ppdev) and takes no lock of ours, nor
-// does the report of a failure (no stdio, whose lock a thread of normal
-// priority may hold).
+// silently.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,17 +37,18 @@ class ParallelPortBackend final : public PortBackend {
   // The register a port address is, or -1 for a port of the simulated space.
   int registerOf(std::uint16_t port) const;
   bool touchesPort(std::uint16_t port, unsigned size) const;
-  // After a register write with its result (0 done, else the system's
-  // error number): the first failure of a run goes to standard error; every
-  // failure is passed on.
+  // With the lock held, after a register write with its result (0 done, else
+  // the system's error number): the first failure of a run goes to standard
+  // error; every failure is passed on.
   void written(int error);
 
+  std::mutex mutex_;  // one register access at a time, as on the bus
   std::unique_ptr<platform::ParallelPort> port_;
   const std::uint16_t base_;
   PortBackend& others_;
   const std::string device_;
   const FailedWrite failed_write_;
-  std::atomic<bool> failing_{false};
+  bool failing_ = false;
 };
 
 }  // namespace vemrel

@@ -92,9 +92,8 @@ TEST(PortLogTest, AReadDuringWritesIsAnUnbrokenRun) {
 
 // Two threads write at once, the step thread the machine's X steps on the
 // data register and another the control register, as the host does while a
-// job runs: every step reaches the machine. A write that made its copy of
-// the lines current over a newer one (the same version made current again
-// meanwhile) undid the other thread's writes: a lost step.
+// job runs: every step reaches the machine (a port space that changed its
+// lines on a copy lost about one step in forty here).
 TEST(PortLinesTest, NoStepIsLostWhileAnotherThreadWrites) {
   constexpr std::uint16_t kData = 0x378;
   constexpr std::uint16_t kControl = 0x37A;

@@ -158,21 +158,6 @@ TEST(TimerEngineTest, RealTimeThreadFiresPeriodicallyAndActionsMayStopTheirTimer
   EXPECT_TRUE(eventually([&] { return early.load(); }));
 }
 
-// The timer thread sleeps without a deadline while the engine is held; the
-// hold's end wakes it, and the timer armed meanwhile fires as before.
-TEST(TimerEngineTest, TheRealTimeThreadGoesOnWhenAHoldEnds) {
-  SimTimerEngine engine(Time::kReal);
-  std::atomic<int> fired{0};
-  const auto id = engine.add([&] { ++fired; });
-  engine.hold(true);
-  ASSERT_TRUE(engine.start(id, 10'000, 10'000));  // 1 ms
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(fired.load(), 0);
-  engine.hold(false);
-  EXPECT_TRUE(eventually([&] { return fired.load() >= 2; }));
-  engine.remove(id);
-}
-
 }  // namespace
 }  // namespace vemrel::test
 

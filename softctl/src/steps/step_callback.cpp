@@ -151,8 +151,6 @@ void count_lag(StepMemory& memory, uint32_t slot, uint32_t delay, uint32_t behin
   }
 }
 
-// One tick of either callback (step_callback.h says where it runs and what
-// it costs).
 uint32_t run_tick(void* block, void* context, OutputMode mode) {
   StepMemory& memory = *static_cast<StepMemory*>(block);
   const uint32_t timer = timer_of_callback(context);

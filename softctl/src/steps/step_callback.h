@@ -36,14 +36,6 @@ inline constexpr uint32_t kStallLimitSteps = 8;
 
 // The callbacks as the driver library calls them: block is the kernel
 // address of StepMemory, context the timer's record (word 1 its handle).
-// Only on vemrel's timer thread, in kernel mode, once per tick of the step
-// timer. A tick costs a stop and a start of its timer, a read of each input
-// port, one or two writes of the step port (a phase pattern's step: three
-// per axis, with 1 us strobe waits), the pulse delay, and a busy wait of at
-// most kStepBusyWaitLimit_100ns when the timer came a little early; it
-// takes no lock and allocates nothing, and what it calls of the driver
-// library takes none either (a lock a thread of normal priority can hold
-// would hold the steps up with that thread).
 uint32_t step_direction_callback(void* block, void* context);
 uint32_t phase_pattern_callback(void* block, void* context);
 

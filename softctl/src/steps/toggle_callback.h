@@ -12,10 +12,6 @@ inline constexpr uint32_t kToggleQuietTicks = 10000;
 inline constexpr uint32_t kPwmSlots = 50;
 
 // block is the kernel address of ToggleMemory, context the timer's record.
-// Only on vemrel's timer thread, in kernel mode, once per tick of its timer
-// (1 ms): a stop and a start of its timer and a write of each output port
-// (a few more when the controller changes one meanwhile); no lock, no
-// allocation.
 uint32_t toggle_callback(void* block, void* context);
 
 }  // namespace tvlink
