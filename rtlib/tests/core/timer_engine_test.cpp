@@ -160,3 +160,44 @@ TEST(TimerEngineTest, RealTimeThreadFiresPeriodicallyAndActionsMayStopTheirTimer
 
 }  // namespace
 }  // namespace vemrel::test
+
+namespace vemrel::test {
+namespace {
+
+// Two starts of one timer at once, each with its own delay and period:
+// the timer runs as one of them armed it, period and all (a start's period
+// left behind under the other's expiry made the timer fire at a rate
+// nobody asked for). Each round the fires in 700 units tell the period: 7
+// for 100, 2 for 300; any other count mixes the two starts.
+TEST(TimerEngineTest, TwoStartsAtOnceLeaveOneStartsPeriod) {
+  SimTimerEngine engine(Time::kVirtual);
+  int fired = 0;
+  const auto id = engine.add([&] { ++fired; });
+  constexpr int kRounds = 20000;
+  std::atomic<int> round{-1};
+  std::atomic<int> done{-1};
+  std::thread other([&] {
+    for (int n = 0; n < kRounds; ++n) {
+      while (round.load() != n) {
+      }
+      engine.start(id, 300, 300);
+      done.store(n);
+    }
+  });
+  int mixed = 0;
+  for (int n = 0; n < kRounds; ++n) {
+    engine.stop(id);
+    fired = 0;
+    round.store(n);
+    engine.start(id, 100, 100);
+    while (done.load() != n) {
+    }
+    engine.advance(700);
+    if (fired != 7 && fired != 2) ++mixed;
+  }
+  other.join();
+  EXPECT_EQ(mixed, 0);
+}
+
+}  // namespace
+}  // namespace vemrel::test

@@ -262,3 +262,61 @@ TEST_F(TimerTest, UserRoutineGetsTheTimersContext) {
 
 }  // namespace
 }  // namespace vemrel::test
+
+namespace vemrel::test {
+namespace {
+
+// A start or an enable that looked at the switch before a disable came
+// must not arm the timer after the disable stopped it: a disabled timer
+// that still fires. Each round one of them races a disable; whenever the
+// disable took effect, the timer is not armed after both.
+TEST_F(TimerTest, ARacingStartOrEnableNeverLeavesADisabledTimerArmed) {
+  open();
+  uint32_t event = 0;
+  ASSERT_EQ(BV_createEvent(&event, nullptr, 0), 0u);
+  uint32_t timer = 0;
+  ASSERT_EQ(BV_createTimer(&timer, 1000, event, 2), 0u);
+  struct Racer {
+    const char* name;
+    bool disabled_before;  // the disable finds the timer disabled until the racer enables it
+    BvErrorCode (*act)(uint32_t timer);
+  };
+  const Racer racers[] = {
+      {"start", false, [](uint32_t timer) { return BV_startTimer(timer, 0, 1000); }},
+      {"enable", true, [](uint32_t timer) { return BV_enableTimer(timer); }},
+  };
+  for (const Racer& racer : racers) {
+    constexpr int kRounds = 20000;
+    std::atomic<int> round{-1};
+    std::atomic<int> acted{-1};
+    std::thread other([&] {
+      for (int n = 0; n < kRounds; ++n) {
+        while (round.load() != n) {
+        }
+        racer.act(timer);
+        acted.store(n);
+      }
+    });
+    int armed_while_disabled = 0;
+    for (int n = 0; n < kRounds; ++n) {
+      BV_enableTimer(timer);
+      BV_stopTimer(timer);
+      if (racer.disabled_before) BV_disableTimer(timer);
+      round.store(n);
+      // A little later each round, so the disable sweeps the racer's call.
+      for (volatile int spin = 0; spin < n % 400; spin = spin + 1) {
+      }
+      const bool disabled = BV_disableTimer(timer) == 0;
+      while (acted.load() != n) {
+      }
+      BvCallState state{};
+      ASSERT_EQ(BV_getTimerState(timer, &state), 0u);
+      if (disabled && state.state != 0) ++armed_while_disabled;
+    }
+    other.join();
+    EXPECT_EQ(armed_while_disabled, 0) << racer.name;
+  }
+}
+
+}  // namespace
+}  // namespace vemrel::test
