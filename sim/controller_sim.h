@@ -66,17 +66,14 @@ class ControllerSim {
   std::map<int32_t, Signal> outputs;
   std::map<int32_t, bool> inputStates;   // "@I n"
   std::map<int32_t, bool> outputStates;  // "@Q n", switched by "@Q n,c"
-  // A tool-length sensor: reported by configuration 490, on input 221, which
+  // A tool-length sensor: reported by configuration 490.
+  void AddLengthSensor() { AddProbeInput(490); }
+  // The digitizing option (configuration 486) with its probe.
+  void AddDigitizingProbe() { AddProbeInput(486); }
+  // The option `configuration` reports, its switch on input 221, which
   // configuration 35 watches.
-  void AddLengthSensor() {
-    config[490] = 1;
-    config[35] = 1;
-    inputs[221] = {0x379, 6, 0};
-  }
-  // The digitizing option (configuration 486) with its probe on input 221,
-  // which configuration 35 watches.
-  void AddDigitizingProbe() {
-    config[486] = 1;
+  void AddProbeInput(int32_t configuration) {
+    config[configuration] = 1;
     config[35] = 1;
     inputs[221] = {0x379, 6, 0};
   }

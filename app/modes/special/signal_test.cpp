@@ -129,6 +129,24 @@ void SwitchCollet() {
   PushCommand(cmdCollet);
 }
 
+// Whether an action switches an output on: with the hood open only a
+// switch-off may go (the collet, which may let a tool drop, counts as on).
+bool SwitchesOn(int32_t action) {
+  switch (action) {
+    case 0:
+      return false;
+    case 1:
+      return gSpindleOn == 0;
+    case 2:
+      return gCoolantOn == 0;
+    default:
+      for (const TSwitchedOutput& output : kSwitchedOutputs) {
+        if (output.action == action) return !Available(output.query) || (gTest.outputBits & (1 << output.bit)) == 0;
+      }
+      return true;
+  }
+}
+
 void PushOutputsCommand(int32_t next) {
   SpecialSteps().GoTo(next);
   PushCommand(cmdSendOutputs);
@@ -167,8 +185,7 @@ void RunSignalTestStep(int32_t subStep) {
       // (command 5), as the manual mode's do, and the test goes on.
       if ((gSpindleOn || gCoolantOn) && !HoodAllows(TMotion::OutputOn)) {
         gSpindleOn = gCoolantOn = 0;
-        Led(10).ChangeValue(false);
-        Led(11).ChangeValue(false);
+        ShowSignalTestOutputsOff();
         PushOutputsCommand(35);
         return;
       }
@@ -250,7 +267,7 @@ void EndSignalTest() {
 }
 
 bool SwitchSignalTestOutput(int32_t action) {
-  if (action != 0 && HoodRefuses(TMotion::OutputOn)) return false;
+  if (SwitchesOn(action) && HoodRefuses(TMotion::OutputOn)) return false;
   switch (action) {
     case 0:
       gSpindleOn = gCoolantOn = 0;
@@ -284,11 +301,17 @@ void SetSignalTestVoltage(int32_t percent) {
 int32_t GetSpindleVoltagePercent() { return gAnalogSpindleAvailable ? gTest.analogPercent : -1; }
 
 void SignalTestLedClick(int32_t led) {
-  // Every LED, an input's too, answers the open hood with its error.
-  if (HoodRefuses(TMotion::OutputOn)) return;
+  // With the hood open an output that is on may go off; every other LED,
+  // an input's too, answers the open hood with its error.
+  const TLedAction* clicked = nullptr;
   for (const TLedAction& click : kLedActions) {
-    if (click.led == led) SwitchSignalTestOutput(click.action);
+    if (click.led == led) clicked = &click;
   }
+  if (clicked == nullptr) {
+    HoodRefuses(TMotion::OutputOn);
+    return;
+  }
+  SwitchSignalTestOutput(clicked->action);
 }
 
 void ShowSignalTestOutputsOff() {

@@ -249,7 +249,8 @@ bool SwitchesOn(const std::string& line) {
 }
 
 // With the hood open no output of the signal test goes on: every LED of the
-// window and the voltage's scroll bar are refused with error 12, once each.
+// window but that of an output already on, and the voltage's scroll bar, are
+// refused with error 12, once each.
 TEST_F(SignalTest, WithTheHoodOpenNoOutputGoesOn) {
   Answer("@Y", "@Y0000");
   Answer("@I", "@I000000000000");
@@ -269,6 +270,9 @@ TEST_F(SignalTest, WithTheHoodOpenNoOutputGoesOn) {
   RunModes(300);
   for (std::size_t i = before; i < sim_->Lines().size(); ++i) EXPECT_FALSE(SwitchesOn(sim_->Lines()[i])) << sim_->Lines()[i];
   EXPECT_EQ(gSpindleOn, 0);
+  // M70, on as the controller reports it, may go off; every other entry is refused.
+  EXPECT_EQ(sim_->CountLines("@Q100,0"), 1);
+  entries -= 1;
   EXPECT_EQ(static_cast<int32_t>(boxes_.Shown().size()), entries);
   for (const auto& box : boxes_.Shown()) EXPECT_EQ(box.text, "Schutzhaube nicht geschlossen");
   EXPECT_EQ(gProgramState, psSpecial);
@@ -277,6 +281,41 @@ TEST_F(SignalTest, WithTheHoodOpenNoOutputGoesOn) {
   ASSERT_TRUE(RunUntilGone(psSpecial, 3000));
   EXPECT_EQ(static_cast<int32_t>(boxes_.Shown().size()), entries);
   EXPECT_EQ(sim_->CountLines("@Q242,0"), 1);
+}
+
+// With the hood open an output that is on may still go off, one LED at a
+// time (the dosing switched on here, M70 on as the controller reports it);
+// switching it on again is refused with the hood's error.
+TEST_F(SignalTest, WithTheHoodOpenAnOutputThatIsOnGoesOff) {
+  Answer("@Y", "@Y0000");
+  Answer("@I", "@I000000000000");
+  sim_->AssignHood(false);
+  RunToThePollLoop();
+  SignalTestLedClick(20);
+  RunModes(200);
+  ASSERT_EQ(sim_->CountLines("@Q244,1"), 1);
+  ASSERT_TRUE(Led(12).Value());
+  sim_->OpenHood();
+  RunModes(100);
+  struct Case {
+    int32_t led;
+    const char* on;
+    const char* off;
+  };
+  for (const Case& test : {Case{20, "@Q244,1", "@Q244,0"}, Case{12, "@Q100,1", "@Q100,0"}}) {
+    SCOPED_TRACE(test.led);
+    const int32_t ons = sim_->CountLines(test.on);
+    SignalTestLedClick(test.led);
+    RunModes(200);
+    EXPECT_EQ(sim_->CountLines(test.off), 1);
+    EXPECT_FALSE(Led(test.led).Value());
+    EXPECT_TRUE(boxes_.Shown().empty());
+    SignalTestLedClick(test.led);
+    RunModes(200);
+    EXPECT_EQ(sim_->CountLines(test.on), ons);
+    EXPECT_EQ(boxes_.Shown().size(), 1u);
+    boxes_.Clear();
+  }
 }
 
 // The hood opens while the spindle and the coolant run in the signal test:
