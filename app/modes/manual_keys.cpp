@@ -138,7 +138,7 @@ void RunAction(const TActionKey& key) {
     case TKeyAction::StepIndex: ShowStep(key.value); return;
     case TKeyAction::NextStep: ShowStep(GetJogStep() >= 9 ? kContinuousJog : GetJogStep() + 1); return;
     case TKeyAction::ToggleBox:
-      if (!gHoodOpen) ManualWindow().Click(key.box);
+      ManualWindow().Click(key.box);
       return;
   }
 }

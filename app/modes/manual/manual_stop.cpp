@@ -10,6 +10,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
+#include "core/program/hood_interlock.h"
 #include "job/runner/job_terms.h"
 #include "modes/manual/keyboard_state.h"
 #include "modes/manual/manual.h"
@@ -111,6 +112,9 @@ void EndManual() {
 }
 
 void SwitchOutputs(int32_t kind) {
+  // With the hood open an output may go off, not on.
+  const bool switchesOn = (kind == 1 && !gSpindleOn) || (kind == 2 && !gCoolantOn);
+  if (switchesOn && HoodRefuses(TMotion::OutputOn)) return;
   if ((gManualSubStep != msStart && gManualSubStep != msIdle) || gOffline) return;
   switch (kind) {
     case 0: gSpindleOn = gCoolantOn = 0; break;

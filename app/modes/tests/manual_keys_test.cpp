@@ -133,10 +133,12 @@ TEST_F(ManualKeysTest, ActionKeysChooseTheStepAndSetPoints) {
   EXPECT_EQ(Param(param::UY), 800);
   Press(kSpindle);
   EXPECT_EQ(Panel().Events().back(), "click SpindelSignal");
+  // With the hood open the key still clicks the box: the mode lets a
+  // running spindle go off and refuses a switch-on with the hood's error.
   gHoodOpen = 1;
   Press(kSpindle);
   EXPECT_EQ(Panel().Events().back(), "click SpindelSignal");
-  EXPECT_EQ(std::count(Panel().Events().begin(), Panel().Events().end(), "click SpindelSignal"), 1);
+  EXPECT_EQ(std::count(Panel().Events().begin(), Panel().Events().end(), "click SpindelSignal"), 2);
   gHoodOpen = 0;
 }
 

@@ -226,10 +226,9 @@ bool TakeTypedStep(std::string_view text) {
 
 bool OutputBoxClicked(int32_t kind, bool checked) {
   const uint8_t& output = kind == 1 ? gSpindleOn : gCoolantOn;
-  if (checked && gHoodOpen) {
-    ShowError(kHoodOpenError, 0, nullptr);
-  } else if (checked != (output != 0)) {
-    // The mode toggles; it refuses offline and while a move runs.
+  if (checked != (output != 0)) {
+    // The mode toggles; it refuses offline, while a move runs, and a
+    // switch-on with the hood open.
     SwitchOutputs(kind);
   }
   return output != 0;
