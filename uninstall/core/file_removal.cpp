@@ -16,10 +16,12 @@ using ServerEntry = int32_t (*)();
 bool removeNow(platform::WindowsFileEntry& entry, const std::string& path) {
   const uint32_t attributes = entry.Attributes();
   if (attributes == platform::kInvalidFileAttributes) return true;  // gone already
-  // Only the archive attribute stays; a link's target is never touched.
+  // A read-only file goes as it is (its name is the folder's, not its own);
+  // clearing its mode would copy a file that shares its data with another
+  // name only to delete the copy. A link's target is never touched.
+  if ((attributes & platform::kFileAttributeDirectory) == 0) return entry.Delete();
   if ((attributes & platform::kFileAttributeReadOnly) != 0) platform::SetWindowsFileReadOnly(path, false);
-  if ((attributes & platform::kFileAttributeDirectory) != 0) return entry.RemoveFolder();
-  return entry.Delete();
+  return entry.RemoveFolder();
 }
 
 }  // namespace

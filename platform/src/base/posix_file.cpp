@@ -9,13 +9,6 @@
 
 namespace platform::posix_file {
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 int OpenToRead(const std::string& path, int& fd, struct stat& info, bool follow_link) {
   return OpenToReadAt(AT_FDCWD, path, fd, info, follow_link);
 }

@@ -29,7 +29,4 @@ int OpenToRead(const std::string& path, int& fd, struct stat& info, bool follow_
 // working folder).
 int OpenToReadAt(int folder, const std::string& name, int& fd, struct stat& info, bool follow_link);
 
-// The folder part of path ("." when it has none).
-std::string DirectoryOf(const std::string& path);
-
 }  // namespace platform::posix_file

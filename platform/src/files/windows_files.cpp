@@ -337,7 +337,7 @@ bool WindowsFileEntry::Delete() {
   if (FailWhenInUse(*place_)) return false;
   // A folder is refused by the removal itself (EISDIR: access denied).
   const int error = files::RemoveEntry(*place_);
-  return error == 0 || Fail(error == ENOENT ? ENOENT : error == EISDIR ? EACCES : error);
+  return error == 0 || Fail(error == EISDIR ? EACCES : error);
 }
 
 bool WindowsFileEntry::RemoveFolderIfEmpty() {
