@@ -96,9 +96,13 @@ ErrorCode SimKernelCode::copy(const KernelRequest& request) {
   const std::uintptr_t target = request.words[1];
   const std::uintptr_t source = request.words[2];
   const std::uintptr_t length = request.words[3];
-  if (!userRangeReadable(source, 1)) return badParam(2);
-  if (!userRangeWritable(target, 1)) return badParam(1);
-  if (!userRangeReadable(source, length) || !userRangeWritable(target, length)) return badParam(3);
+  // Each check reads the process's map: the single bytes are asked only to
+  // name the parameter of a copy the whole ranges refuse.
+  if (length == 0 || !userRangeReadable(source, length) || !userRangeWritable(target, length)) {
+    if (!userRangeReadable(source, 1)) return badParam(2);
+    if (!userRangeWritable(target, 1)) return badParam(1);
+    if (length != 0) return badParam(3);
+  }
   // Page by page through a buffer of the kernel's own, each side probed. A
   // target that overlaps the source from behind is filled from its end, so
   // that no page of the source is overwritten before it was read.
