@@ -2,6 +2,8 @@
 // that a signal handler in the process never turns into a failed file call.
 #pragma once
 
+#include <sys/file.h>
+
 #include <cerrno>
 
 namespace platform {
@@ -15,6 +17,12 @@ int Retried(Call call) {
     result = call();
   } while (result < 0 && errno == EINTR);
   return result;
+}
+
+// An flock that does not wait, made again after a signal: 0, or the errno
+// of its refusal (EWOULDBLOCK: another holds the lock).
+inline int LockWithoutWaiting(int fd, int kind) {
+  return Retried([&] { return flock(fd, kind | LOCK_NB); }) == 0 ? 0 : errno;
 }
 
 }  // namespace platform

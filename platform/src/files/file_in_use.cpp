@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "base/retried_call.h"
 #include "files/host_file_in_use.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_path.h"
@@ -21,10 +22,7 @@ constexpr int kReadOnlyOpen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_
 // (at: a folder's descriptor the name is relative to, or AT_FDCWD).
 int OpenRegularFile(int at, const std::string& name) {
   if (name.empty()) return -1;
-  int descriptor;
-  do {
-    descriptor = openat(at, name.c_str(), kReadOnlyOpen);
-  } while (descriptor < 0 && errno == EINTR);
+  const int descriptor = Retried([&] { return openat(at, name.c_str(), kReadOnlyOpen); });
   if (descriptor < 0) return -1;
   struct stat info{};
   if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -37,14 +35,6 @@ int OpenRegularFile(int at, const std::string& name) {
 // A holder takes the exclusive lock; a check takes the shared one, so that
 // two checks of one file at once (two installs copying the same name) never
 // take each other for a holder.
-bool LockWithoutWaiting(int descriptor, int kind) {
-  int result;
-  do {
-    result = flock(descriptor, kind | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-}
-
 }  // namespace
 
 namespace files {
@@ -53,7 +43,7 @@ namespace {
 
 bool InUse(int descriptor) {
   if (descriptor < 0) return false;
-  const bool in_use = !LockWithoutWaiting(descriptor, LOCK_SH) && errno == EWOULDBLOCK;
+  const bool in_use = LockWithoutWaiting(descriptor, LOCK_SH) == EWOULDBLOCK;
   close(descriptor);  // releases the lock when it was taken
   return in_use;
 }
@@ -74,7 +64,7 @@ WindowsFileHold::WindowsFileHold(std::string_view path) {
     SetLastError(kErrorFileNotFound);
     return;
   }
-  if (!LockWithoutWaiting(descriptor, LOCK_EX)) {
+  if (LockWithoutWaiting(descriptor, LOCK_EX) != 0) {
     SetLastError(kErrorSharingViolation);
     close(descriptor);
     return;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "base/retried_call.h"
 #include "files/root_walk.h"
 #include "files/write_gateway.h"
 #include "platform/windows_files.h"
@@ -20,14 +21,6 @@ namespace {
 
 constexpr std::string_view kClaimSuffix = ".lock";
 constexpr std::string_view kRunFolderPrefix = "BV_";
-
-bool LockWithoutWaiting(int descriptor) {
-  int result;
-  do {
-    result = flock(descriptor, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-}
 
 // A claim file opened to read and write without following a link (made
 // when create says so); -1 when it is none.
@@ -65,7 +58,7 @@ bool RunFolderClaim::Take(const std::string& windows_folder) {
   if (path.empty() || WindowsPathCrossesLink(windows_folder)) return false;
   const int descriptor = OpenClaim(path, true);
   if (descriptor < 0) return false;
-  if (!LockWithoutWaiting(descriptor) || !StillLinked(descriptor)) {
+  if (LockWithoutWaiting(descriptor, LOCK_EX) != 0 || !StillLinked(descriptor)) {
     close(descriptor);
     return false;
   }
@@ -96,7 +89,7 @@ int RemoveFoldersOfDeadRuns() {
     if (descriptor < 0) continue;
     struct stat info{};
     // Locked: its run lives. Empty: a run is taking it right now.
-    const bool dead = LockWithoutWaiting(descriptor) && StillLinked(descriptor) && fstat(descriptor, &info) == 0 &&
+    const bool dead = LockWithoutWaiting(descriptor, LOCK_EX) == 0 && StillLinked(descriptor) && fstat(descriptor, &info) == 0 &&
                       info.st_size > 0;
     if (dead) {
       // Held locked while it goes, so that no second cleaner takes it for its own.

@@ -94,14 +94,6 @@ bool IsWritersName(std::string_view name) {
 // LOCK_SH), as a check whether a file is in use takes it, so that the
 // moment the file is in place and still held shows it in use to none; a
 // cleaner takes the exclusive one (LOCK_EX), which no held file grants.
-int LockWithoutWaiting(int fd, int kind) {
-  int result;
-  do {
-    result = flock(fd, kind | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : errno;
-}
-
 // Removes the new files that killed writers left in the place's folder:
 // files under a writer's name that no writer holds. Once per folder and
 // process, before its first new file there.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/retried_call.h"
 #include "objects/object_segment.h"
 #include "process/fork_children.h"
 
@@ -52,10 +53,7 @@ std::unique_ptr<ProcessClaim> ProcessClaim::Take(std::string_view name, std::str
     }
     // Before the lock: a thread's fork meanwhile passes on no lock.
     process::CloseInForkChildren(fd);
-    int locked = flock(fd, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR) locked = flock(fd, LOCK_EX | LOCK_NB);
-    if (locked != 0) {
-      const int error = errno;
+    if (const int error = LockWithoutWaiting(fd, LOCK_EX); error != 0) {
       holder = error == EWOULDBLOCK ? HolderOf(fd) : std::string("no claim possible: ") + std::strerror(error);
       process::ForgetInForkChildren(fd);
       close(fd);
