@@ -169,12 +169,4 @@ void ShowFloatingWindow(QWidget& window, QPoint wanted) {
   window.show();
 }
 
-void MoveClearOfMainWindow(QWidget& window, QPoint wanted) {
-  const QWidget* main = HostMainWindow(&window);
-  const QScreen* screen = main != nullptr ? main->screen() : QGuiApplication::primaryScreen();
-  window.move(PlaceClearOfMainWindow(wanted, window.frameGeometry().size(),
-                                     main != nullptr ? main->frameGeometry() : QRect(),
-                                     screen != nullptr ? screen->availableGeometry() : QRect()));
-}
-
 }  // namespace platform

@@ -25,10 +25,6 @@ QWidget* HostMainWindow(const QWidget* except);
 // that at least the main window's menu stays free.
 QPoint PlaceClearOfMainWindow(QPoint wanted, QSize own, QRect main, QRect screen);
 
-// Moves window to PlaceClearOfMainWindow for wanted, against the host's main
-// window and the screen it is on.
-void MoveClearOfMainWindow(QWidget& window, QPoint wanted);
-
 // What a floating window keeps free: the host's main window (its frame), the
 // part of it with its menu and tool bars, and the program's other windows
 // shown (the controller's status window among them). Screen coordinates.
