@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "support/temp_folder.h"
+#include "windows_root_for_test.h"
 
 namespace platform {
 namespace {
@@ -154,6 +155,182 @@ TEST_F(ProgramFilesTest, OpenFileUsesTheFoundFileAndKeepsBytes) {
 
   EXPECT_EQ(OpenFile(dir_ + "missing.txt", "rt"), nullptr);
   EXPECT_EQ(OpenFile(dir_ + "Torvik.Mac", nullptr), nullptr);
+}
+
+// What a hostile user lays in a program's folder at the name of a save's
+// temporary: a symbolic link to a file elsewhere, or a second name of it.
+enum class Laid { kSymbolicLink, kHardLink };
+
+// A file outside the folders written, and what a write through a link
+// would change of it.
+struct Canary {
+  explicit Canary(const fs::path& at, mode_t mode) : path(at) {
+    fs::create_directories(at.parent_path());
+    std::ofstream(at, std::ios::binary) << "outside, not to be written\n";
+    chmod(at.c_str(), mode);
+  }
+  std::string State() const {
+    struct stat info{};
+    lstat(path.c_str(), &info);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str() + " mode " + std::to_string(info.st_mode & 07777) + " links " + std::to_string(info.st_nlink);
+  }
+  fs::path path;
+};
+
+void Lay(Laid laid, const fs::path& target, const fs::path& at) {
+  if (laid == Laid::kSymbolicLink) {
+    fs::create_symlink(target, at);
+  } else {
+    fs::create_hard_link(target, at);
+  }
+}
+
+nlink_t LinksOf(const fs::path& path) {
+  struct stat info{};
+  return lstat(path.c_str(), &info) == 0 ? info.st_nlink : 0;
+}
+
+// A save goes to its temporary and is renamed over the file, wherever the
+// program's folder lies (a drive of the Windows root, or a folder the
+// operator chose outside it): a link at the temporary's name is removed as
+// a link, a file another name shares stays with its link count, and neither
+// outside file changes; the file saved is a file of its own.
+TEST(ProgramFileSavesTest, ASaveNeverWritesThroughWhatLiesAtItsTemporary) {
+  for (const bool in_root : {true, false}) {
+    for (const Laid laid : {Laid::kSymbolicLink, Laid::kHardLink}) {
+      SCOPED_TRACE(std::string(in_root ? "in the root, " : "outside it, ") +
+                   (laid == Laid::kSymbolicLink ? "a symbolic link" : "a hard link"));
+      WindowsRootForTest root;
+      torvik_test::TempFolder elsewhere("platform_save_elsewhere");
+      const fs::path folder = in_root ? root.host("TORVIK") : elsewhere.path() / "operator";
+      fs::create_directories(folder);
+      std::ofstream(folder / "TORVIK.TPI", std::ios::binary) << "old\r\n";
+      const Canary canary(elsewhere.path() / "outside" / "target.txt", laid == Laid::kHardLink ? 0444 : 0644);
+      Lay(laid, canary.path, folder / "TORVIK.$$$");
+      const std::string before = canary.State();
+
+      EXPECT_TRUE(ReplaceFileBytes((folder / "torvik.tpi").string(), (folder / "TORVIK.$$$").string(), "new\r\n"));
+
+      EXPECT_EQ(canary.State(), before);
+      EXPECT_FALSE(fs::is_symlink(folder / "TORVIK.TPI"));
+      EXPECT_EQ(LinksOf(folder / "TORVIK.TPI"), 1u);
+      std::ifstream saved(folder / "TORVIK.TPI", std::ios::binary);
+      std::ostringstream bytes;
+      bytes << saved.rdbuf();
+      EXPECT_EQ(bytes.str(), "new\r\n");
+      if (laid == Laid::kSymbolicLink) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "TORVIK.$$$")));
+      } else {
+        EXPECT_TRUE(fs::equivalent(folder / "TORVIK.$$$", canary.path));
+      }
+    }
+  }
+}
+
+// The same at the saved file's own name: the save replaces the link itself
+// (where it leads stays as it was) and the name that shares another file's
+// data takes a file of its own.
+TEST(ProgramFileSavesTest, ASaveReplacesWhatLiesAtItsFilesName) {
+  for (const bool in_root : {true, false}) {
+    for (const Laid laid : {Laid::kSymbolicLink, Laid::kHardLink}) {
+      SCOPED_TRACE(std::string(in_root ? "in the root, " : "outside it, ") +
+                   (laid == Laid::kSymbolicLink ? "a symbolic link" : "a hard link"));
+      WindowsRootForTest root;
+      torvik_test::TempFolder elsewhere("platform_save_elsewhere");
+      const fs::path folder = in_root ? root.host("TORVIK") : elsewhere.path() / "operator";
+      fs::create_directories(folder);
+      const Canary canary(elsewhere.path() / "outside" / "target.txt", 0644);
+      Lay(laid, canary.path, folder / "TORVIK.TPI");
+      // The saved name leaves the file it shared: only its link count drops.
+      std::string expected = canary.State();
+      if (laid == Laid::kHardLink) expected.replace(expected.rfind("links 2"), 7, "links 1");
+
+      EXPECT_TRUE(ReplaceFileBytes((folder / "TORVIK.TPI").string(), (folder / "TORVIK.$$$").string(), "new\r\n"));
+
+      EXPECT_EQ(canary.State(), expected);
+      EXPECT_FALSE(fs::is_symlink(folder / "TORVIK.TPI"));
+      EXPECT_EQ(LinksOf(folder / "TORVIK.TPI"), 1u);
+    }
+  }
+}
+
+// A stale temporary of a save killed on its way is replaced; a folder in its
+// place stops the save, and the old file stays.
+TEST(ProgramFileSavesTest, AStaleTemporaryIsReplacedAndAFolderStopsTheSave) {
+  torvik_test::TempFolder temp("platform_save_stale");
+  const fs::path folder = temp.path();
+  std::ofstream(folder / "DATA.TXT", std::ios::binary) << "old";
+  std::ofstream(folder / "DATA.$$$", std::ios::binary) << "half a file";
+  EXPECT_TRUE(ReplaceFileBytes((folder / "DATA.TXT").string(), (folder / "DATA.$$$").string(), "new"));
+  EXPECT_FALSE(fs::exists(folder / "DATA.$$$"));
+  fs::create_directory(folder / "DATA.$$$");
+  errno = 0;
+  EXPECT_FALSE(ReplaceFileBytes((folder / "DATA.TXT").string(), (folder / "DATA.$$$").string(), "newer"));
+  EXPECT_NE(errno, 0);
+  std::ifstream kept(folder / "DATA.TXT", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << kept.rdbuf();
+  EXPECT_EQ(bytes.str(), "new");
+  // A temporary in another folder would not be the file renamed.
+  fs::create_directory(folder / "sub");
+  EXPECT_FALSE(ReplaceFileBytes((folder / "DATA.TXT").string(), (folder / "sub/DATA.$$$").string(), "x"));
+  EXPECT_EQ(errno, EXDEV);
+}
+
+// Below the Windows root a folder on the way that is a link out of it
+// takes no write, rename or delete; each is refused and nothing outside
+// changes.
+TEST(ProgramFileSavesTest, NothingLeavesTheRootThroughAFolderOnTheWay) {
+  WindowsRootForTest root;
+  torvik_test::TempFolder elsewhere("platform_save_elsewhere");
+  const Canary canary(elsewhere.path() / "target.txt", 0644);
+  const std::string before = canary.State();
+  fs::create_directory_symlink(elsewhere.path(), root.host("LINKED"));
+  const std::string through = root.host("LINKED").string() + "/";
+  EXPECT_FALSE(ReplaceFileBytes(through + "NEW.TXT", through + "NEW.$$$", "x"));
+  EXPECT_FALSE(DeleteFileEntry(through + "target.txt"));
+  EXPECT_FALSE(RenameFileEntry(through + "target.txt", through + "moved.txt"));
+  root.put("inside.txt", "inside");
+  EXPECT_FALSE(RenameFileEntry(root.host("inside.txt").string(), through + "moved.txt"));
+  EXPECT_EQ(canary.State(), before);
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "NEW.TXT"));
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "moved.txt"));
+  EXPECT_EQ(root.contents("inside.txt"), "inside");
+}
+
+// A delete and a rename work on the entry itself: a link goes or moves as
+// the link, what it points to stays; a folder is neither deleted nor
+// replaced.
+TEST(ProgramFileSavesTest, DeletesAndRenamesWorkOnTheEntryItself) {
+  for (const bool in_root : {true, false}) {
+    SCOPED_TRACE(in_root ? "in the root" : "outside it");
+    WindowsRootForTest root;
+    torvik_test::TempFolder elsewhere("platform_entry_elsewhere");
+    const fs::path folder = in_root ? root.host("TORVIK") : elsewhere.path() / "operator";
+    fs::create_directories(folder);
+    const Canary canary(elsewhere.path() / "outside" / "target.txt", 0644);
+    const std::string before = canary.State();
+    fs::create_symlink(canary.path, folder / "LINK.TXT");
+    EXPECT_TRUE(RenameFileEntry((folder / "LINK.TXT").string(), (folder / "MOVED.TXT").string()));
+    EXPECT_TRUE(fs::is_symlink(folder / "MOVED.TXT"));
+    EXPECT_TRUE(DeleteFileEntry((folder / "MOVED.TXT").string()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "MOVED.TXT")));
+    EXPECT_EQ(canary.State(), before);
+
+    fs::create_directory(folder / "SUB");
+    fs::create_directory(folder / "EMPTY");
+    std::ofstream(folder / "FILE.TXT") << "file";
+    EXPECT_FALSE(DeleteFileEntry((folder / "SUB").string()));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(RenameFileEntry((folder / "FILE.TXT").string(), (folder / "SUB").string()));
+    EXPECT_FALSE(RenameFileEntry((folder / "EMPTY").string(), (folder / "SUB").string()));
+    EXPECT_TRUE(fs::is_directory(folder / "SUB"));
+    EXPECT_TRUE(fs::is_directory(folder / "EMPTY"));
+    EXPECT_TRUE(fs::exists(folder / "FILE.TXT"));
+  }
 }
 
 }  // namespace

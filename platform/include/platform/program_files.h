@@ -1,10 +1,13 @@
 // Files beside the program: the program's own path, case-insensitive lookup of
-// the upper-case names the program uses, and opening them with Windows modes.
+// the upper-case names the program uses, opening them with Windows modes, and
+// saving, deleting and renaming them (and any file a program names by its
+// host path) through the write gateway.
 #pragma once
 
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -33,5 +36,28 @@ bool FileExistsNoCase(const std::string& path);
 // fopen of ResolveFileName(path); modes as fopen's ("t" is accepted and
 // ignored: bytes are written as they are, line ends are the caller's).
 std::FILE* OpenFile(const std::string& path, const char* mode);
+// The same for path as it is named, its case not resolved.
+std::FILE* OpenFileAsNamed(const std::string& path, const char* mode);
+
+// The calls below write by host path through the platform's write gateway,
+// as OpenFile's writing modes do: below the Windows root never out of it
+// through a link, and never into a file another name shares; anywhere, the
+// entry named is worked on itself, never what a link in its place points
+// to. False with errno set.
+
+// Saves bytes as the file at path (its name resolved as ResolveFileName
+// does): they are written and flushed to a new file under the name of
+// temporary_path (resolved too; it must lie in path's folder), which is
+// then renamed over the old file. A stale entry under that name goes first
+// (a link as the link); a file there that shares its data with another name
+// stays, and a new file of the writer's own takes its part. On any failure
+// the old file stays as it was and no temporary is left.
+bool ReplaceFileBytes(const std::string& path, const std::string& temporary_path, std::string_view bytes);
+// Removes the entry at path itself: a file, or a link as the link; never a
+// folder (EISDIR).
+bool DeleteFileEntry(const std::string& path);
+// Renames the entry at from (a link as the link) to to, replacing what is
+// there but a folder.
+bool RenameFileEntry(const std::string& from, const std::string& to);
 
 }  // namespace platform

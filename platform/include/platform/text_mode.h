@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
-// Writes text with each LF written as CR LF (a CR already before an LF is kept
-// as the only CR). True when every byte was written.
+// The bytes of text with each LF as CR LF (a CR already before an LF is kept
+// as the only CR).
+std::string TextModeBytes(std::string_view text);
+
+// Writes TextModeBytes(text). True when every byte was written.
 bool WriteText(std::FILE* file, std::string_view text);
 
 }  // namespace platform

@@ -3,17 +3,19 @@
 
 namespace platform {
 
-bool WriteText(std::FILE* file, std::string_view text) {
-  bool ok = true;
-  std::size_t start = 0;
+std::string TextModeBytes(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r')) continue;
-    ok &= std::fwrite(text.data() + start, 1, i - start, file) == i - start;
-    ok &= std::fputs("\r\n", file) >= 0;
-    start = i + 1;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) bytes += '\r';
+    bytes += text[i];
   }
-  ok &= std::fwrite(text.data() + start, 1, text.size() - start, file) == text.size() - start;
-  return ok;
+  return bytes;
+}
+
+bool WriteText(std::FILE* file, std::string_view text) {
+  const std::string bytes = TextModeBytes(text);
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 }  // namespace platform

@@ -139,7 +139,9 @@ bool FileExistsNoCase(const std::string& path) {
   return stat(found->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::FILE* OpenFile(const std::string& path, const char* mode) {
+std::FILE* OpenFile(const std::string& path, const char* mode) { return OpenFileAsNamed(ResolveFileName(path), mode); }
+
+std::FILE* OpenFileAsNamed(const std::string& path, const char* mode) {
   if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) return nullptr;
   std::string binary_mode;
   bool update = false;
@@ -150,11 +152,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     update = update || *c == '+';
     exclusive = exclusive || *c == 'x';
   }
-  const std::string resolved = ResolveFileName(path);
   int fd = -1;
   if (mode[0] == 'r' && !update) {
     do {
-      fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
   } else {
     // Writes go through the gateway: under the Windows root never out of it
@@ -163,7 +164,7 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
     if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
     if (exclusive) flags |= O_EXCL;
-    const int error = files::OpenToWrite(files::Locate(resolved, files::LastLink::kFollow), flags, 0666, fd);
+    const int error = files::OpenToWrite(files::Locate(path, files::LastLink::kFollow), flags, 0666, fd);
     if (error != 0) errno = error;
   }
   if (fd < 0) return nullptr;
@@ -171,6 +172,44 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
   std::FILE* file = fdopen(fd, binary_mode.c_str());
   if (file == nullptr) close(fd);
   return file;
+}
+
+namespace {
+
+// False with errno set to error, true for 0.
+bool Succeeded(int error) {
+  if (error == 0) return true;
+  errno = error;
+  return false;
+}
+
+}  // namespace
+
+bool ReplaceFileBytes(const std::string& path, const std::string& temporary_path, std::string_view bytes) {
+  const std::string target = ResolveFileName(path);
+  const std::string temporary = ResolveFileName(temporary_path);
+  const std::size_t folder_end = LastComponentStart(target);
+  // The temporary is renamed over the file: a name in another folder would
+  // not be the one written.
+  if (LastComponentStart(temporary) != folder_end || temporary.compare(0, folder_end, target, 0, folder_end) != 0) {
+    return Succeeded(EXDEV);
+  }
+  files::ReplaceOptions options;
+  options.temporary_name = temporary.substr(folder_end);
+  options.keep_shared_temporary = true;
+  return Succeeded(files::ReplaceWithBytes(files::Locate(target, files::LastLink::kEntry), bytes, options));
+}
+
+bool DeleteFileEntry(const std::string& path) {
+  // A folder is refused by the removal itself (EISDIR).
+  return Succeeded(files::RemoveEntry(files::Locate(path, files::LastLink::kEntry)));
+}
+
+bool RenameFileEntry(const std::string& from, const std::string& to) {
+  const files::Place target = files::Locate(to, files::LastLink::kEntry);
+  struct stat info{};
+  if (files::StatusOf(target, info) == 0 && S_ISDIR(info.st_mode)) return Succeeded(EISDIR);
+  return Succeeded(files::MoveEntry(files::Locate(from, files::LastLink::kEntry), target, true));
 }
 
 }  // namespace platform

@@ -367,10 +367,25 @@ int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct
   return close(made.fd.Release()) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// A regular file in the folder under name that another name shares.
+bool SharedFile(const Place& place, const std::string& name) {
+  struct stat info{};
+  return fstatat(place.folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+         info.st_nlink > 1;
+}
+
+}  // namespace
+
 int ReplaceWithBytes(const Place& place, std::string_view bytes, const ReplaceOptions& options) {
   if (!place.ok()) return place.error;
+  const bool pass_by = options.keep_shared_temporary && !options.temporary_name.empty() &&
+                       SharedFile(place, options.temporary_name);
   NewFile made;
-  if (const int error = MakeNewFile(place, 0666, options.temporary_name, made); error != 0) return error;
+  if (const int error = MakeNewFile(place, 0666, pass_by ? std::string() : options.temporary_name, made); error != 0) {
+    return error;
+  }
   // A file replaced keeps its owner and mode (a private file stays private).
   struct stat old{};
   if (fstatat(place.folder.get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {

@@ -66,6 +66,12 @@ int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct
 struct ReplaceOptions {
   bool flush = true;
   std::string temporary_name;
+  // With a fixed name: a file under it that shares its data with another
+  // name (a hard link) is no stale temporary of the writer's; it stays as
+  // it is, its other names keep their bytes, mode and link count, and the
+  // writer takes a name of its own instead. A link under the name still
+  // goes as a link, and anything else that will not go stops the write.
+  bool keep_shared_temporary = false;
 };
 
 // Replaces the entry (or makes it) with a new file holding bytes, renamed
