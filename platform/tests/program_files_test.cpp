@@ -301,6 +301,44 @@ TEST(ProgramFileSavesTest, NothingLeavesTheRootThroughAFolderOnTheWay) {
   EXPECT_EQ(root.contents("inside.txt"), "inside");
 }
 
+// Writes a line through OpenFile; false when the file would not open.
+bool WroteThrough(const std::string& path, const char* mode) {
+  std::FILE* file = OpenFile(path, mode);
+  if (file == nullptr) return false;
+  std::fputs("written\n", file);
+  std::fclose(file);
+  return true;
+}
+
+// A path in the root takes the root's rule however it is spelled: by the
+// root's real path where the root is configured through a link (the
+// program's own path is spelled so), with doubled "/" and ".", and relative
+// to a working folder in the root (the controller's recording and step
+// dumps are named so). A link out of the root at its name is not followed.
+TEST(ProgramFileSavesTest, TheRootsRuleHoldsForEverySpellingOfAPathInIt) {
+  torvik_test::TempFolder temp("platform_root_spellings");
+  const fs::path real = temp.path() / "real";
+  const fs::path folder = real / "c" / "TORVIK";
+  fs::create_directories(folder);
+  fs::create_directory_symlink(real, temp.path() / "configured");
+  SetWindowsRootDir((temp.path() / "configured").string());
+  const Canary canary(temp.path() / "outside" / "target.txt", 0644);
+  const std::string before = canary.State();
+  for (const char* name : {"A.LOG", "B.LOG", "C.LOG"}) fs::create_symlink(canary.path, folder / name);
+
+  EXPECT_FALSE(WroteThrough((folder / "A.LOG").string(), "ab"));
+  EXPECT_FALSE(WroteThrough(real.string() + "//c/./TORVIK/B.LOG", "wb"));
+  const fs::path was = fs::current_path();
+  fs::current_path(folder);
+  EXPECT_FALSE(WroteThrough("C.LOG", "wt"));
+  // A file of its own there is written as ever.
+  EXPECT_TRUE(WroteThrough("D.LOG", "wt"));
+  fs::current_path(was);
+  SetWindowsRootDir("");
+  EXPECT_EQ(canary.State(), before);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "D.LOG")));
+}
+
 // A delete and a rename work on the entry itself: a link goes or moves as
 // the link, what it points to stays; a folder is neither deleted nor
 // replaced.

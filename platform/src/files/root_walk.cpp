@@ -235,6 +235,37 @@ int RootHandle(const std::string& root, std::optional<mode_t> make) {
   return held.fd.get();
 }
 
+// The path as the root's rule must see it: a relative one from the working
+// folder, repeated "/" and "." names left out, and one below another
+// spelling of the root (its real path, which the program's own path and the
+// working folder give when the root is configured through a link; its
+// absolute path, when it is configured relative) spelled from the root as
+// configured. Otherwise the path is left as it is.
+std::string AsTheRootSeesIt(const std::string& root, const std::string& host) {
+  if (host.empty()) return host;
+  std::string working;
+  if (host.front() != '/' || root.front() != '/') {
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) != nullptr) working = buffer;
+  }
+  const auto absolute = [&](const std::string& path) {
+    return path.front() == '/' || working.empty() ? path : working + "/" + path;
+  };
+  const std::string whole = absolute(host);
+  std::string clean = whole.front() == '/' ? "" : ".";
+  for (const std::string& part : Components(whole)) clean += "/" + part;
+  if (clean.empty()) clean = "/";
+  if (clean.starts_with(root + "/")) return clean;
+  std::vector<std::string> spellings = {absolute(root)};
+  if (char buffer[PATH_MAX]; realpath(root.c_str(), buffer) != nullptr) spellings.emplace_back(buffer);
+  for (const std::string& spelling : spellings) {
+    if (spelling != root && spelling != "/" && clean.starts_with(spelling + "/")) {
+      return root + clean.substr(spelling.size());
+    }
+  }
+  return clean;
+}
+
 Place LocateOutside(const std::string& host_path, LastLink last, std::optional<mode_t> make) {
   Place place;
   const std::size_t slash = host_path.rfind('/');
@@ -280,8 +311,9 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
 
 Place Locate(const std::string& host_path, LastLink last, std::optional<mode_t> make) {
   const std::string root = WindowsRootDir();
-  const std::string host = WithoutTrailingSlashes(host_path);
-  if (root.empty() || root == "/" || !host.starts_with(root + "/")) return LocateOutside(host, last, make);
+  if (root.empty() || root == "/") return LocateOutside(WithoutTrailingSlashes(host_path), last, make);
+  const std::string host = AsTheRootSeesIt(root, WithoutTrailingSlashes(host_path));
+  if (!host.starts_with(root + "/")) return LocateOutside(host, last, make);
   std::deque<std::string> parts = Components(std::string_view(host).substr(root.size() + 1));
   if (parts.empty()) return LocateOutside(root, last, make);
 

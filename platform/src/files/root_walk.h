@@ -62,9 +62,12 @@ struct Place {
 // leads back into the root's own folder, among the stores' files, is
 // kLeavesRoot too. The kernel's "beneath" resolution answers first when no
 // link is on the way. With make_folders the missing folders on the way are made
-// with that mode (less the umask) as the walk goes. A path outside the root
-// (the root itself included, which is trusted as configured) is found as it
-// stands, links and all.
+// with that mode (less the umask) as the walk goes. A relative path is one
+// from the working folder, and a path below another spelling of the root
+// (its real path; its absolute path when it is configured relative) is one
+// below the root: both take its rule. A path outside the root (the root
+// itself included, which is trusted as configured) is found as it stands,
+// links and all.
 Place Locate(const std::string& host_path, LastLink last, std::optional<mode_t> make_folders = std::nullopt);
 
 }  // namespace platform::files
