@@ -20,6 +20,7 @@
 #include "core/params/param_files.h"
 #include "core/seams/progress_window.h"
 #include "core/seams/ui_texts.h"
+#include "platform/program_files.h"
 #include "setupdlg/logic/machine_list.h"
 #include "ui/texts/language_texts.h"
 
@@ -154,7 +155,7 @@ void ApplyLanguage() {
     ApplyLanguageTexts(TUiForm::LoadLanguage);
     WriteParamFiles();
   }
-  std::remove(MachineListFile().c_str());
+  platform::DeleteFileEntry(MachineListFile());
   gMachineTypeStep = 8;
   CloseProgress();
 }
@@ -191,7 +192,7 @@ void SelectMachineTypeStep() {
     case 5: return LoadMachineParameters();
     case 6: return ApplyLanguage();
     case 8:
-      std::remove(MachineListFile().c_str());
+      platform::DeleteFileEntry(MachineListFile());
       gMachineTypeStep = 9;
       return;
     case 9: return End(true);

@@ -2,7 +2,9 @@
 // clamps, writing with CR LF through a temporary file, the check that
 // restores a damaged file from its backup, and RAMPE.DAT.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -183,16 +185,51 @@ TEST_F(TvlinkParameterFileTest, SavedFileOfShortValuesIsReadBack) {
   EXPECT_EQ(FileBytes("TVLINK2.SYS"), FileBytes("TVLINK.SYS"));
 }
 
+// A disk that takes no more bytes: the process may write no file longer
+// than a few bytes while the write runs.
 TEST_F(TvlinkParameterFileTest, FullDiskIsAnErrorAndKeepsTheOldFile) {
   Open();
   ASSERT_EQ(Command("#W\r"), "\r");
   const std::string saved = FileBytes("TVLINK.SYS");
   ASSERT_EQ(Command("#G5,2500\r"), "\r");
-  std::filesystem::create_symlink("/dev/full", folder_ + "TVLINK.SY");
-  EXPECT_EQ(Command("#W\r"), "*026\r");
+  struct rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit full = {16, limit.rlim_max};
+  const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  const std::string reply = Command("#W\r");
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, signal_before);
+  EXPECT_EQ(reply, "*026\r");
   EXPECT_TRUE(Logged("Parameterdatei nicht geschrieben"));
   EXPECT_EQ(FileBytes("TVLINK.SYS"), saved);
-  EXPECT_FALSE(std::filesystem::is_symlink(folder_ + "TVLINK.SY"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "TVLINK.SY"));
+}
+
+// Whatever lies at the temporary's name, a symbolic link to another file or
+// a second name of it, that file keeps its bytes, mode and link count; the
+// parameter file written is a file of its own.
+TEST_F(TvlinkParameterFileTest, NothingIsWrittenThroughTheTemporarysPlace) {
+  Open();
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a hard link" : "a symbolic link");
+    const std::string outside = folder_ + (hard ? "hard.txt" : "soft.txt");
+    std::ofstream(outside, std::ios::binary) << "keep\r\n";
+    std::filesystem::permissions(outside, std::filesystem::perms::owner_read);
+    if (hard) {
+      std::filesystem::create_hard_link(outside, folder_ + "TVLINK.SY");
+    } else {
+      std::filesystem::create_symlink(outside, folder_ + "TVLINK.SY");
+    }
+    ASSERT_EQ(Command("#W\r"), "\r");
+    EXPECT_EQ(FileBytes(hard ? "hard.txt" : "soft.txt"), "keep\r\n");
+    EXPECT_EQ(std::filesystem::status(outside).permissions(), std::filesystem::perms::owner_read);
+    EXPECT_EQ(std::filesystem::hard_link_count(outside), hard ? 2u : 1u);
+    EXPECT_FALSE(std::filesystem::is_symlink(folder_ + "TVLINK.SYS"));
+    EXPECT_EQ(std::filesystem::hard_link_count(folder_ + "TVLINK.SYS"), 1u);
+    EXPECT_TRUE(tvlink::parameter_file_bytes_valid(FileBytes("TVLINK.SYS")));
+    std::filesystem::remove(folder_ + "TVLINK.SY");
+  }
 }
 
 TEST_F(TvlinkParameterFileTest, RampFileWithTwoLinesFillsShapeFour) {

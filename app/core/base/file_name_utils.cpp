@@ -7,6 +7,7 @@
 
 #include "core/base/file_names.h"
 #include "core/base/line_tokens.h"
+#include "core/base/text_file_io.h"
 #include "platform/program_files.h"
 
 namespace {
@@ -60,15 +61,10 @@ bool FileBesideProgram(const std::string& name) {
 }
 
 void DeleteTransferFile() {
-  if (gTmpFile.empty()) return;
-  const auto found = platform::FindFileNoCase(gTmpFile);
-  if (!found) return;
   // Only an ordinary file is ours to delete, never what a link points to. A
   // read-only file needs no attribute change first: deleting it depends on
   // the directory's permissions alone.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(*found, error))) return;
-  std::filesystem::remove(*found, error);
+  if (!gTmpFile.empty()) DeleteRegularFile(gTmpFile);
 }
 
 bool NamesTransferFile(const std::string& path) { return UpperAscii(path).find(".TMP") != std::string::npos; }

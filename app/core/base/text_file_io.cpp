@@ -33,20 +33,7 @@ std::FILE* OpenForReading(const std::string& path) {
 }
 
 bool SaveTextFile(const std::string& path, const std::string& tempPath, std::string_view text) {
-  const std::string target = platform::ResolveFileName(path);
-  const std::string temp = platform::ResolveFileName(tempPath);
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = platform::WriteText(file, text);
-  written &= std::fflush(file) == 0 && std::ferror(file) == 0;
-  written &= std::fclose(file) == 0;
-  std::error_code error;
-  if (written) {
-    std::filesystem::rename(temp, target, error);
-    if (!error) return true;
-  }
-  std::filesystem::remove(temp, error);
-  return false;
+  return platform::ReplaceFileBytes(path, tempPath, platform::TextModeBytes(text));
 }
 
 void DeleteRegularFile(const std::string& path) {
@@ -54,5 +41,5 @@ void DeleteRegularFile(const std::string& path) {
   if (!found) return;
   std::error_code error;
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(*found, error))) return;
-  std::filesystem::remove(*found, error);
+  platform::DeleteFileEntry(*found);
 }

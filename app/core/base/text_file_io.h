@@ -29,10 +29,12 @@ std::string ProgramFileName(const char* ext);
 std::FILE* OpenForReading(const std::string& path);
 
 // Saves text as the file at path (its name's case resolved as for every
-// program file), each LF written as CR LF. The text goes to tempPath first and
-// is renamed over the old file only when it was written and closed cleanly,
-// so the old file stays whole on any failure. False when the file could not
-// be written; nothing is reported.
+// program file), each LF written as CR LF. The text goes to tempPath (beside
+// it) first and is renamed over the old file only when it was written and
+// flushed cleanly, so the old file stays whole on any failure. The platform
+// writes it (platform::ReplaceFileBytes): a link or a file that shares its
+// data with another name in either place is never written through. False
+// when the file could not be written; nothing is reported.
 bool SaveTextFile(const std::string& path, const std::string& tempPath, std::string_view text);
 
 // Deletes path when it is an ordinary file (never what a link points to).

@@ -92,4 +92,31 @@ TEST_F(SaveTextFileTest, FailureLeavesTheOldFileWhole) {
   EXPECT_FALSE(SaveTextFile(programDir_ + "missing/DATA.TXT", programDir_ + "missing/DATA.$$$", "x"));
 }
 
+// Whatever a hostile user laid at the temporary's name, a symbolic link to
+// another file or a second name of it, that file keeps its bytes, mode and
+// link count, and the file saved is a file of its own.
+TEST_F(SaveTextFileTest, NothingIsWrittenThroughTheTemporarysPlace) {
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a hard link" : "a symbolic link");
+    const std::string outside = programDir_ + (hard ? "other/hard.txt" : "other/soft.txt");
+    std::filesystem::create_directories(programDir_ + "other");
+    WriteProgramFile(hard ? "other/hard.txt" : "other/soft.txt", "keep\r\n");
+    std::filesystem::permissions(outside, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    std::filesystem::remove(programDir_ + "DATA.$$$");
+    if (hard) {
+      std::filesystem::create_hard_link(outside, programDir_ + "DATA.$$$");
+    } else {
+      std::filesystem::create_symlink(outside, programDir_ + "DATA.$$$");
+    }
+    ASSERT_TRUE(SaveTextFile(programDir_ + "DATA.TXT", programDir_ + "DATA.$$$", "a\nb\n"));
+    EXPECT_EQ(ReadProgramFile(hard ? "other/hard.txt" : "other/soft.txt"), "keep\r\n");
+    EXPECT_EQ(std::filesystem::status(outside).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    EXPECT_EQ(std::filesystem::hard_link_count(outside), hard ? 2u : 1u);
+    EXPECT_FALSE(std::filesystem::is_symlink(programDir_ + "DATA.TXT"));
+    EXPECT_EQ(std::filesystem::hard_link_count(programDir_ + "DATA.TXT"), 1u);
+    EXPECT_EQ(ReadProgramFile("DATA.TXT"), "a\r\nb\r\n");
+  }
+}
+
 }  // namespace

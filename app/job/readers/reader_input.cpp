@@ -10,6 +10,7 @@
 #include "core/base/file_name_utils.h"
 #include "core/base/file_names.h"
 #include "job/readers/din_line_ahead.h"
+#include "platform/program_files.h"
 
 std::string gLineEndCopy;
 TReaderLine gReaderLine;
@@ -74,15 +75,17 @@ bool PathExists(const std::string& path) {
 }
 
 // Copies source to copyPath with an LF after every CR. A stale copy is
-// replaced only when it is a regular file; the new one is created
-// exclusively, so no link is ever followed.
+// replaced only when it is a regular file of one name (one that shares its
+// data with another name is that name's too); the new one is created
+// exclusively, so no link is ever followed, and by the platform, which never
+// writes out of the Windows root through a link on the way.
 bool WriteLineEndCopy(std::FILE* source, const std::string& copyPath) {
   if (PathExists(copyPath)) {
-    if (!IsRegularFile(copyPath)) return false;
     std::error_code ec;
-    if (!std::filesystem::remove(copyPath, ec)) return false;
+    if (!IsRegularFile(copyPath) || std::filesystem::hard_link_count(copyPath, ec) != 1) return false;
+    if (!platform::DeleteFileEntry(copyPath)) return false;
   }
-  std::FILE* copy = std::fopen(copyPath.c_str(), "wbx");
+  std::FILE* copy = platform::OpenFileAsNamed(copyPath, "wbx");
   if (copy == nullptr) return false;
   std::rewind(source);
   static char in[kBlockSize];
@@ -102,10 +105,7 @@ bool WriteLineEndCopy(std::FILE* source, const std::string& copyPath) {
   }
   ok = ok && !std::ferror(source);
   if (std::fclose(copy) != 0) ok = false;
-  if (!ok) {
-    std::error_code ec;
-    std::filesystem::remove(copyPath, ec);
-  }
+  if (!ok) platform::DeleteFileEntry(copyPath);
   return ok;
 }
 
@@ -137,8 +137,7 @@ bool DecideLineEnds(const char* block, std::size_t length, long offset) {
     gInput.file = copy;
     gLineEndCopy = copyPath;
   } else {
-    std::error_code ec;
-    if (copied) std::filesystem::remove(copyPath, ec);
+    if (copied) platform::DeleteFileEntry(copyPath);
     gInput.loneCrIsLineEnd = true;
   }
   // Up to the first CR the copy holds the same bytes at the same places.
@@ -178,10 +177,7 @@ void CloseConversionInput() {
 }
 
 void DeleteLineEndCopy() {
-  if (!gLineEndCopy.empty() && IsRegularFile(gLineEndCopy)) {
-    std::error_code ec;
-    std::filesystem::remove(gLineEndCopy, ec);
-  }
+  if (!gLineEndCopy.empty() && IsRegularFile(gLineEndCopy)) platform::DeleteFileEntry(gLineEndCopy);
   gLineEndCopy.clear();
 }
 

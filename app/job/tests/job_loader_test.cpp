@@ -328,6 +328,29 @@ TEST_F(JobLoaderTest, ALinkInPlaceOfTheCopyIsNotFollowed) {
   EXPECT_EQ(gLoadSubState, 1);
 }
 
+// A CR-only file makes its copy where a hostile user laid a symbolic link
+// to another file, or a second name of it: that file keeps its bytes and
+// link count, and the job reads as it does without a copy.
+TEST_F(JobLoaderTest, TheCopyIsNeverWrittenThroughWhatLiesInItsPlace) {
+  LoadText("IN;SP1;PU10,10;\nPD100,100;\nPU;\n", "lf.plt");
+  const std::string expected = DumpJobElements();
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a hard link" : "a symbolic link");
+    const std::string target = WriteFile(hard ? "hard.txt" : "soft.txt", "keep me");
+    std::filesystem::remove(programDir_ + "cr.$$$");
+    if (hard) {
+      std::filesystem::create_hard_link(target, programDir_ + "cr.$$$");
+    } else {
+      std::filesystem::create_symlink(target, programDir_ + "cr.$$$");
+    }
+    LoadText("IN;SP1;PU10,10;\rPD100,100;\rPU;\r", "cr.plt");
+    EXPECT_EQ(DumpJobElements(), expected);
+    EXPECT_EQ(gLoadSubState, 1);
+    EXPECT_EQ(ReadFile(target), "keep me");
+    EXPECT_EQ(std::filesystem::hard_link_count(target), hard ? 2u : 1u);
+  }
+}
+
 // 12000 short moves of a plotter file, with CR-only line ends: the
 // conversion reads its "$$$" copy, which lasts as long as the file is open.
 std::string LargeDrawing() {

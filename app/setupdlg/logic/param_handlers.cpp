@@ -16,6 +16,7 @@
 #include "core/commands/param_sync.h"
 #include "core/params/editor_program.h"
 #include "core/seams/windows.h"
+#include "platform/program_files.h"
 #include "setupdlg/logic/change_flags.h"
 #include "setupdlg/logic/param_dialog_logic.h"
 
@@ -102,7 +103,7 @@ void TParamDialogLogic::DeleteLogFile() {
   if (file == nullptr) return;
   ProtocolNote("Delete log file");
   std::fclose(file);
-  std::remove(gSessionLogFile.c_str());
+  platform::DeleteFileEntry(gSessionLogFile);
 }
 
 // A program of the host keeps its path as it is: its case is part of the

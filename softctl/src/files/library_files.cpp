@@ -73,14 +73,7 @@ std::optional<std::string> read_library_file(const std::string& path) {
 bool library_file_exists(const std::string& path) { return platform::FileExistsNoCase(path); }
 
 bool replace_library_file(const std::string& path, const std::string& temporary_path, std::string_view bytes) {
-  std::FILE* file = platform::OpenFile(temporary_path, "wb");
-  if (file == nullptr) return false;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  written = std::fflush(file) == 0 && written;
-  written = std::fclose(file) == 0 && written;
-  if (written && std::rename(platform::ResolveFileName(temporary_path).c_str(), path.c_str()) == 0) return true;
-  delete_library_file(temporary_path);
-  return false;
+  return platform::ReplaceFileBytes(path, temporary_path, bytes);
 }
 
 void delete_library_file(const std::string& path) {
@@ -90,13 +83,13 @@ void delete_library_file(const std::string& path) {
   const std::filesystem::file_status status = std::filesystem::symlink_status(*found, error);
   if (error) return;
   if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) {
-    std::filesystem::remove(*found, error);
+    platform::DeleteFileEntry(*found);
   }
 }
 
 bool rename_library_file(const std::string& from, const std::string& to) {
   const std::optional<std::string> found = platform::FindFileNoCase(from);
-  return found && std::rename(found->c_str(), to.c_str()) == 0;
+  return found && platform::RenameFileEntry(*found, to);
 }
 
 }  // namespace tvlink

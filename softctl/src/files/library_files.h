@@ -3,7 +3,8 @@
 // the platform layer's case-insensitive lookup; new files get upper-case
 // names. Whole files are read and replaced here, a replacement always going
 // through a temporary file that is renamed over the old one only once it was
-// written and closed without error.
+// written and flushed without error; every write, rename and delete goes
+// through the platform's write gateway (platform/program_files.h).
 #pragma once
 
 #include <optional>
@@ -24,9 +25,9 @@ std::string library_file_path(const std::string& folder, std::string_view name);
 // Every byte of a regular file; nullopt when it cannot be read.
 std::optional<std::string> read_library_file(const std::string& path);
 bool library_file_exists(const std::string& path);
-// Writes bytes to temporary_path, checking every write and the close, then
-// renames it to path. On failure the temporary file is removed and path is
-// left as it was.
+// Writes bytes to temporary_path (beside path), checking every write and the
+// flush, then renames it to path (platform::ReplaceFileBytes). On failure the
+// temporary file is removed and path is left as it was.
 bool replace_library_file(const std::string& path, const std::string& temporary_path, std::string_view bytes);
 // Deletes an ordinary file (or a link itself, never what it points to).
 void delete_library_file(const std::string& path);
