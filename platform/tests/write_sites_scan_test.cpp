@@ -1,16 +1,18 @@
-// Every write to a file of the platform, the setup program and the
-// uninstaller goes through the write gateway (files/write_gateway.h): a scan
-// of their real sources for the raw calls that write, rename, delete, make
-// or remove a folder or change a mode finds none outside the gateway and a
-// short list of sources with their reasons. So the next write site cannot
-// be forgotten: it fails here until it goes through the gateway.
+// Every write to a file of every program and library of the suite goes
+// through the write gateway (files/write_gateway.h): a scan of all their
+// sources (write_sites_scanner.h) for the raw calls that write, rename,
+// delete, make or remove a folder or change a mode finds none outside the
+// gateway but the single calls a short list names, each with its reason. So
+// the next write site cannot be forgotten: it fails here until it goes
+// through the gateway.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -18,348 +20,88 @@
 #include <string_view>
 #include <vector>
 
+#include "write_sites_scanner.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using write_sites::Finding;
+using write_sites::Knowledge;
+using write_sites::RawWrites;
+using write_sites::Source;
 
-// The sources that may make raw calls, each with its reason.
+// The raw calls a source may make: the source, the call as the scan names
+// it, how many of them it makes, and why. Any other raw call there, or one
+// more of these, fails as anywhere else.
 struct Allowed {
   const char* path;  // below the project's folder
+  const char* call;
+  int count;
   const char* reason;
 };
 constexpr Allowed kAllowed[] = {
-    {"platform/src/files/write_gateway.cpp", "the gateway itself"},
-    {"platform/src/files/root_walk.cpp", "the gateway's walk, which makes the folders on its way"},
-    {"platform/src/serial/serial_port.cpp", "opens a serial device node to read and write, no file"},
-    {"platform/src/devices/parallel_port.cpp", "opens a parallel port's device node, no file"},
-    {"platform/src/objects/object_segment.cpp", "sizes and opens up shared memory objects, no files"},
-    {"platform/src/ipc/pipe_server.cpp", "binds sockets to abstract names, which make no file"},
-    {"platform/src/objects/process_claim.cpp", "writes its holder's name into a shared memory object, no file"},
-};
-// Test programs and fixtures make the files they test with.
-constexpr std::string_view kTestFolder = "/tests/";
-
-// Calls that always change the file system (a socket bound to a path is an
-// entry made; a shell or a tool started by name may write anything).
-const std::set<std::string> kAlwaysWrite = {
-    "rename",   "renameat", "renameat2", "unlink",   "unlinkat", "rmdir",    "mkdir",    "mkdirat",
-    "mkfifo",   "mkfifoat", "mknod",     "mknodat",  "chmod",    "fchmod",   "fchmodat", "lchmod",
-    "chown",    "fchown",   "fchownat",  "lchown",   "truncate", "ftruncate", "link",    "linkat",
-    "symlink",  "symlinkat", "utime",    "utimes",   "futimes",  "lutimes",  "utimensat", "futimens",
-    "mkstemp",  "mkostemp", "mkdtemp",   "tmpfile",  "creat",
-    "mkstemps", "mkostemps", "mkstemp64", "creat64", "truncate64", "ftruncate64", "fallocate", "posix_fallocate",
-    "setxattr", "lsetxattr", "fsetxattr", "removexattr", "lremovexattr", "fremovexattr", "bind", "system", "popen",
-};
-// Those of them whose names are never anything else: taken as a value (a
-// function pointer, a macro's argument) they still count.
-const std::set<std::string> kDistinctWrites = {
-    "renameat",  "renameat2", "unlink",    "unlinkat",  "rmdir",     "mkdirat",   "mkfifo",    "mkfifoat",
-    "mknodat",   "fchmod",    "fchmodat",  "lchmod",    "fchown",    "fchownat",  "lchown",    "ftruncate",
-    "linkat",    "symlinkat", "utimensat", "futimens",  "lutimes",   "mkstemp",   "mkostemp",  "mkdtemp",
-    "mkstemps",  "mkostemps", "setxattr",  "lsetxattr", "fsetxattr", "removexattr", "posix_fallocate",
-};
-// Calls that open a file with flags: whether they write is in the flags.
-const std::set<std::string> kOpenCalls = {"open", "openat", "open64", "openat64", "open_by_handle_at",
-                                          "posix_spawn_file_actions_addopen"};
-// Calls that start another program: a file tool named there writes.
-const std::set<std::string> kStartCalls = {"execl", "execlp", "execle", "execv", "execvp", "execve", "execvpe",
-                                           "posix_spawn", "posix_spawnp"};
-// The file system library's calls that write, by name.
-const std::set<std::string> kFilesystemWrites = {
-    "create_directory", "create_directories", "create_symlink", "create_directory_symlink", "create_hard_link",
-    "copy",             "copy_file",          "copy_symlink",   "remove",                   "remove_all",
-    "rename",           "resize_file",        "permissions",    "last_write_time",
-};
-const std::regex kOpenWriteFlags(R"(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND|O_TMPFILE)");
-const std::regex kAnyOpenFlag(R"(\bO_[A-Z]+)");
-
-struct Finding {
-  int line = 0;
-  std::string call;
+    {"platform/src/files/write_gateway.cpp", "openat", 5, "the gateway: opens and makes files on the held folder"},
+    {"platform/src/files/write_gateway.cpp", "renameat", 3, "the gateway: puts a new file in its place"},
+    {"platform/src/files/write_gateway.cpp", "renameat2", 2, "the gateway: a rename that replaces nothing"},
+    {"platform/src/files/write_gateway.cpp", "unlinkat", 8, "the gateway: removes entries of the held folder"},
+    {"platform/src/files/write_gateway.cpp", "linkat", 1, "the gateway: names a new file made without a name"},
+    {"platform/src/files/write_gateway.cpp", "mkdirat", 2, "the gateway: makes folders in the held folder"},
+    {"platform/src/files/write_gateway.cpp", "fchown", 1, "the gateway: a replaced file keeps its owner"},
+    {"platform/src/files/write_gateway.cpp", "fchmod", 1, "the gateway: a replaced file keeps its mode"},
+    {"platform/src/files/write_gateway.cpp", "futimens", 3, "the gateway: times of a copy and SetFileTime"},
+    {"platform/src/files/write_gateway.cpp", "ftruncate", 1, "the gateway: rewrites a file it opened"},
+    {"platform/src/files/write_gateway.cpp", "chmod", 1, "the gateway: the mode of the entry it holds open"},
+    {"platform/src/files/write_gateway.cpp", "bind", 1, "the gateway: a socket made in the held folder"},
+    {"platform/src/files/root_walk.cpp", "mkdirat", 1, "the gateway's walk makes the folders on its way"},
+    {"platform/src/files/root_walk.cpp", "mkdir", 1, "the gateway's walk makes the folders of a path outside the root"},
+    {"platform/src/serial/serial_port.cpp", "open", 1, "opens a serial device node to read and write, no file"},
+    {"platform/src/devices/parallel_port.cpp", "open", 1, "opens a parallel port's device node, no file"},
+    {"platform/src/objects/object_segment.cpp", "ftruncate", 1, "sizes a shared memory object, no file"},
+    {"platform/src/objects/object_segment.cpp", "fchmod", 1, "opens a shared memory object to every user, no file"},
+    {"platform/src/ipc/pipe_server.cpp", "bind", 1, "binds a socket to an abstract name, which makes no file"},
+    {"platform/src/objects/process_claim.cpp", "ftruncate", 1, "sizes a shared memory object, no file"},
 };
 
-// The text with comments blanked, and a copy with string and character
-// literals blanked too (quotes kept): names are matched in the second, the
-// arguments read from the first. Line breaks stay where they were.
-struct Code {
-  std::string with_literals;
-  std::string bare;
+// Folders of test code, by their names wherever they lie, and what they
+// hold: no program or library of the suite is built from them. A source in
+// one that a deliverable is built from, or that such a source includes, is
+// read all the same.
+struct Excluded {
+  const char* folder;
+  const char* reason;
+};
+constexpr Excluded kExcludedFolders[] = {
+    {"tests", "test programs, their fixtures and the shared test support"},
+    {"testing", "the main program's test fixtures (app_testing)"},
+    {"fuzz", "the libFuzzer targets (scripts/fuzz.sh)"},
+    {"bench", "the benchmark programs"},
+};
+// Top-level folders that hold no source of the suite: the build's
+// generators (Python scripts run while building), the documentation, the
+// build's own modules.
+constexpr Excluded kExcludedTopFolders[] = {
+    {"tools", "the build's generators of tables and language files, Python"},
+    {"docs", "documentation and its pictures"},
+    {"cmake", "the build's modules"},
+    {"scripts", "the build, test and screenshot scripts, run by hand and by CTest, never installed"},
 };
 
-Code CodeOf(std::string_view source) {
-  Code code{std::string(source), std::string(source)};
-  const auto blank = [&](std::size_t from, std::size_t to, bool literal_only) {
-    for (std::size_t i = from; i < to && i < source.size(); ++i) {
-      if (source[i] == '\n') continue;
-      code.bare[i] = ' ';
-      if (!literal_only) code.with_literals[i] = ' ';
-    }
-  };
-  for (std::size_t i = 0; i < source.size();) {
-    if (source.compare(i, 8, "#include") == 0 && (i == 0 || source[i - 1] == '\n')) {
-      const std::size_t end = source.find('\n', i);
-      blank(i, end, false);  // "#include <fstream>" names a header, it opens nothing
-      i = end == std::string_view::npos ? source.size() : end;
-    } else if (source.compare(i, 2, "//") == 0) {
-      const std::size_t end = source.find('\n', i);
-      blank(i, end, false);
-      i = end == std::string_view::npos ? source.size() : end;
-    } else if (source.compare(i, 2, "/*") == 0) {
-      const std::size_t end = source.find("*/", i + 2);
-      const std::size_t stop = end == std::string_view::npos ? source.size() : end + 2;
-      blank(i, stop, false);
-      i = stop;
-    } else if (source.compare(i, 2, "R\"") == 0 && (i == 0 || !std::isalnum(static_cast<unsigned char>(source[i - 1])))) {
-      const std::size_t open = source.find('(', i);
-      const std::string close = ")" + std::string(source.substr(i + 2, open - i - 2)) + "\"";
-      const std::size_t end = source.find(close, open);
-      const std::size_t stop = end == std::string_view::npos ? source.size() : end + close.size();
-      blank(i + 1, stop, true);
-      i = stop;
-    } else if (source[i] == '"' || (source[i] == '\'' && (i == 0 || !std::isxdigit(static_cast<unsigned char>(source[i - 1]))))) {
-      const char quote = source[i];
-      std::size_t end = i + 1;
-      while (end < source.size() && source[end] != quote && source[end] != '\n') end += source[end] == '\\' ? 2 : 1;
-      blank(i + 1, end, true);
-      i = end + 1;
-    } else {
-      ++i;
-    }
-  }
-  return code;
+// The endings of the sources the scan reads, and those of code it cannot
+// read (a script or another language's source in a folder of the suite
+// would write unseen).
+const std::set<std::string> kSourceEndings = {".cpp", ".cc",  ".cxx", ".c",  ".c++", ".h",    ".hh",  ".hpp",
+                                              ".hxx", ".h++", ".inl", ".inc", ".ipp", ".tpp", ".txx", ".cppm",
+                                              ".ixx", ".mpp", ".ccm", ".cxxm"};
+const std::set<std::string> kUnreadCodeEndings = {".java", ".kt", ".py", ".sh", ".bash", ".pl",  ".rb", ".js",
+                                                  ".lua",  ".tcl", ".cs", ".go", ".rs",   ".s",   ".asm", ".m",
+                                                  ".mm",   ".swift", ".f90", ".d"};
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
 }
 
-bool IsNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-// The identifier that ends just before at (after blanks), and where it starts.
-std::string_view WordBefore(std::string_view text, std::size_t at, std::size_t& start) {
-  while (at > 0 && std::isspace(static_cast<unsigned char>(text[at - 1]))) --at;
-  start = at;
-  while (start > 0 && IsNameCharacter(text[start - 1])) --start;
-  return text.substr(start, at - start);
-}
-
-// The arguments of the call whose "(" is at open, split at the commas of
-// its own level; nullopt when the parentheses do not close.
-std::optional<std::vector<std::string>> Arguments(const Code& code, std::size_t open, std::size_t& close) {
-  std::vector<std::string> arguments(1);
-  int depth = 0;
-  for (std::size_t i = open; i < code.bare.size(); ++i) {
-    const char c = code.bare[i];
-    if (c == '(' || c == '[' || c == '{') ++depth;
-    if (c == ')' || c == ']' || c == '}') --depth;
-    if (depth == 0) {
-      close = i;
-      if (arguments.size() == 1 && arguments[0].find_first_not_of(" \t\n") == std::string::npos) arguments.clear();
-      return arguments;
-    }
-    if (i == open) continue;
-    if (c == ',' && depth == 1) {
-      arguments.emplace_back();
-    } else {
-      arguments.back() += code.with_literals[i];
-    }
-  }
-  return std::nullopt;
-}
-
-// How a name before "(" is reached: a member or another class's (never a
-// raw call), the standard library's or the global one (unqualified or not),
-// the file system library's (by any name it is given), or a declaration of
-// a function of that name.
-enum class Reach { kMember, kPlain, kUnqualified, kFilesystem, kDeclaration };
-
-Reach ReachOf(std::string_view bare, std::size_t name_start, const std::set<std::string>& filesystem_names) {
-  std::size_t at = name_start;
-  while (at > 0 && std::isspace(static_cast<unsigned char>(bare[at - 1]))) --at;
-  if (at >= 1 && bare[at - 1] == '.') return Reach::kMember;
-  if (at >= 2 && bare.substr(at - 2, 2) == "->") return Reach::kMember;
-  if (at >= 2 && bare.substr(at - 2, 2) == "::") {
-    std::size_t qualifier_start = 0;
-    const std::string_view qualifier = WordBefore(bare, at - 2, qualifier_start);
-    if (qualifier.empty() || qualifier == "std") return Reach::kPlain;
-    if (filesystem_names.contains(std::string(qualifier))) return Reach::kFilesystem;
-    return Reach::kMember;
-  }
-  std::size_t word_start = 0;
-  const std::string_view word = WordBefore(bare, at, word_start);
-  static const std::set<std::string_view> kBeforeCalls = {"return", "else", "do", "throw", "case", "co_return"};
-  if (!word.empty() && word_start + word.size() == at && !kBeforeCalls.contains(word)) return Reach::kDeclaration;
-  if (at >= 1 && (bare[at - 1] == '*' || bare[at - 1] == '&' || bare[at - 1] == '>')) {
-    // "FILE* fopen(", "int& open(", "std::optional<int> open(": a declaration;
-    // "a && open(", "x > open(" are calls.
-    if (at >= 2 && (bare[at - 2] == '&' || bare[at - 2] == '-' || bare[at - 2] == ' ')) return Reach::kUnqualified;
-    return Reach::kDeclaration;
-  }
-  return Reach::kUnqualified;
-}
-
-// The names the source gives the file system library ("namespace stdfs =
-// std::filesystem;"), besides the usual ones.
-std::set<std::string> FilesystemNames(const std::string& bare) {
-  std::set<std::string> names = {"fs", "filesystem"};
-  static const std::regex kAlias(
-      R"(\bnamespace\s+(\w+)\s*=\s*(::\s*)?std\s*::\s*(experimental\s*::\s*)?filesystem\s*;)");
-  for (auto match = std::sregex_iterator(bare.begin(), bare.end(), kAlias); match != std::sregex_iterator(); ++match) {
-    names.insert((*match)[1]);
-  }
-  return names;
-}
-
-// The functions the source defines as members of its classes
-// ("bool File::rename(...) {"): unqualified, a call of one of those names
-// inside them is the member's, not the C library's.
-std::set<std::string> MemberNames(const std::string& bare) {
-  std::set<std::string> names;
-  static const std::regex kDefinition(
-      R"(\b(\w+)\s*::\s*(\w+)\s*\([^;{}]*\)\s*(const\s*)?(noexcept\s*)?(override\s*)?[{:])");
-  for (auto match = std::sregex_iterator(bare.begin(), bare.end(), kDefinition); match != std::sregex_iterator();
-       ++match) {
-    const std::string qualifier = (*match)[1];
-    if (qualifier != "std" && !FilesystemNames(bare).contains(qualifier)) names.insert((*match)[2]);
-  }
-  return names;
-}
-
-// The text of the named constants of the source ("constexpr int kFlags =
-// O_RDONLY | O_NOFOLLOW;"), put in place of their names in a call's flags.
-std::string WithConstants(std::string text, const std::string& source) {
-  static const std::regex kName(R"(\b[A-Za-z_]\w*\b)");
-  std::string resolved;
-  std::size_t last = 0;
-  for (auto match = std::sregex_iterator(text.begin(), text.end(), kName); match != std::sregex_iterator(); ++match) {
-    const std::regex definition("\\b(constexpr|const)\\s+[\\w:]+\\s+" + match->str() + "\\s*=\\s*([^;]*);");
-    std::smatch defined;
-    resolved += text.substr(last, static_cast<std::size_t>(match->position()) - last);
-    resolved += std::regex_search(source, defined, definition) ? defined[2].str() : match->str();
-    last = static_cast<std::size_t>(match->position() + match->length());
-  }
-  return resolved + text.substr(last);
-}
-
-// Whether the flags of an open call (the text of its arguments) may write:
-// written out, or through the source's named constants; flags the scan
-// cannot read count as a write.
-bool OpenMayWrite(const std::string& arguments_text, const std::string& source) {
-  const std::string flags = WithConstants(arguments_text, source);
-  return std::regex_search(flags, kOpenWriteFlags) || !std::regex_search(flags, kAnyOpenFlag);
-}
-
-// The raw calls in a source that write to the file system.
-std::vector<Finding> RawWrites(std::string_view source) {
-  const Code code = CodeOf(source);
-  std::vector<Finding> found;
-  const auto line_of = [&](std::size_t at) {
-    return 1 + static_cast<int>(std::count(code.bare.begin(), code.bare.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-  };
-  const std::set<std::string> filesystem_names = FilesystemNames(code.bare);
-  const std::set<std::string> member_names = MemberNames(code.bare);
-  static const std::regex kCall(R"(\b([A-Za-z_][A-Za-z_0-9]*)\s*\()");
-  for (auto match = std::sregex_iterator(code.bare.begin(), code.bare.end(), kCall); match != std::sregex_iterator();
-       ++match) {
-    const std::string name = (*match)[1];
-    const std::size_t start = static_cast<std::size_t>(match->position(1));
-    const std::size_t open = static_cast<std::size_t>(match->position(0) + match->length(0) - 1);
-    const bool candidate = kAlwaysWrite.contains(name) || kFilesystemWrites.contains(name) ||
-                           kOpenCalls.contains(name) || kStartCalls.contains(name) || name == "fopen" || name == "freopen" || name == "fopen64" ||
-                           name == "freopen64" || name == "syscall" || name == "ioctl";
-    if (!candidate) continue;
-    const Reach reach = ReachOf(code.bare, start, filesystem_names);
-    if (reach == Reach::kMember || reach == Reach::kDeclaration) continue;
-    if (reach == Reach::kUnqualified && member_names.contains(name)) continue;
-    std::size_t close = open;
-    const std::optional<std::vector<std::string>> arguments = Arguments(code, open, close);
-    if (!arguments) continue;
-    const std::string arguments_text = code.with_literals.substr(open, close - open + 1);
-    const bool from_std = reach == Reach::kPlain && code.bare.compare(start >= 5 ? start - 5 : 0, 5, "std::") == 0;
-    bool writes = false;
-    if (reach == Reach::kFilesystem) {
-      writes = kFilesystemWrites.contains(name) && (name != "last_write_time" || arguments->size() >= 2);
-    } else if (kOpenCalls.contains(name)) {
-      // open needs a path and flags, openat a folder besides: fewer
-      // arguments are another function of that name.
-      const std::size_t least = name == "open" || name == "open64" ? 2 : 3;
-      writes = arguments->size() >= least && OpenMayWrite(arguments_text, code.with_literals);
-    } else if (name == "syscall") {
-      static const std::regex kSystemCall(R"(\bSYS_(\w+))");
-      std::smatch called;
-      if (std::regex_search(arguments_text, called, kSystemCall)) {
-        const std::string call = called[1];
-        writes = kAlwaysWrite.contains(call) ||
-                 (call.starts_with("open") && std::regex_search(arguments_text, kOpenWriteFlags));
-      }
-    } else if (name == "ioctl") {
-      static const std::regex kSettingRequest(
-          R"(\b(FS_IOC_SETFLAGS|FS_IOC_FSSETXATTR|FICLONE|FICLONERANGE|FIDEDUPERANGE)\b)");
-      writes = std::regex_search(arguments_text, kSettingRequest);
-    } else if (kStartCalls.contains(name)) {
-      static const std::regex kFileTool(
-          R"re("(/usr)?(/s?bin/)?(rm|cp|mv|ln|chmod|chown|mkdir|rmdir|touch|install|tee|dd|truncate|sh|bash)")re");
-      writes = std::regex_search(arguments_text, kFileTool);
-    } else if (name == "fopen" || name == "freopen" || name == "fopen64" || name == "freopen64") {
-      // Only a mode written out that reads and nothing else is no write.
-      const std::string mode = arguments->size() >= 2 ? (*arguments)[1] : std::string();
-      static const std::regex kReadOnlyMode(R"(^\s*"r[bt]*"\s*$)");
-      writes = !std::regex_match(mode, kReadOnlyMode);
-    } else if (name == "remove") {
-      writes = arguments->size() == 1;  // the C library's; the algorithm takes three
-    } else if (name == "rename") {
-      writes = arguments->size() == 2;
-    } else if (name == "bind") {
-      writes = !from_std;  // std::bind makes a function object
-    } else if (kAlwaysWrite.contains(name)) {
-      writes = true;
-    } else if (kFilesystemWrites.contains(name) && name != "copy") {
-      writes = true;  // unqualified, as under "using namespace std::filesystem"
-    }
-    if (writes) found.push_back({line_of(start), name + arguments_text});
-  }
-  // A writing call's name taken as a value: through a function pointer or a
-  // macro's argument the call is made where no "(" follows the name.
-  static const std::regex kName(R"(\b[A-Za-z_][A-Za-z_0-9]*\b)");
-  for (auto match = std::sregex_iterator(code.bare.begin(), code.bare.end(), kName); match != std::sregex_iterator();
-       ++match) {
-    if (!kDistinctWrites.contains(match->str())) continue;
-    const std::size_t start = static_cast<std::size_t>(match->position());
-    std::size_t after = start + static_cast<std::size_t>(match->length());
-    while (after < code.bare.size() && std::isspace(static_cast<unsigned char>(code.bare[after]))) ++after;
-    if (after < code.bare.size() && code.bare[after] == '(') continue;
-    if (ReachOf(code.bare, start, filesystem_names) == Reach::kMember) continue;
-    found.push_back({line_of(start), match->str() + " (taken as a value)"});
-  }
-  // A name the preprocessor builds is one the scan cannot read.
-  for (std::size_t at = code.bare.find("##"); at != std::string::npos; at = code.bare.find("##", at + 2)) {
-    found.push_back({line_of(at), "## (a name built by the preprocessor)"});
-  }
-  static const std::regex kStreamTypes(
-      R"(\b(ofstream|fstream|filebuf|basic_ofstream|basic_fstream|wofstream|wfstream|basic_filebuf|wfilebuf)\b)"
-      R"(|\bstdio_filebuf\b)");
-  for (auto match = std::sregex_iterator(code.bare.begin(), code.bare.end(), kStreamTypes);
-       match != std::sregex_iterator(); ++match) {
-    found.push_back({line_of(static_cast<std::size_t>(match->position(0))), match->str()});
-  }
-  // Qt's file classes: those that write by being made, the static calls that
-  // write, an open mode that writes; in a source that uses Qt, the folder
-  // calls that write by their member names.
-  static const std::regex kQtWrites(
-      R"(\b(QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings)\b)"
-      R"(|\bQ(File|Dir)\s*::\s*(remove|rename|copy|link|setPermissions|resize|moveToTrash|mkdir|mkpath|rmdir|rmpath)\s*\()"
-      R"(|\bQDir\s*::\s*removeRecursively\s*\()"
-      R"(|\b(QIODevice|QIODeviceBase|QFile|QFileDevice)\s*::\s*(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b)");
-  for (auto match = std::sregex_iterator(code.bare.begin(), code.bare.end(), kQtWrites);
-       match != std::sregex_iterator(); ++match) {
-    found.push_back({line_of(static_cast<std::size_t>(match->position(0))), match->str()});
-  }
-  if (source.find("#include <Q") != std::string_view::npos) {
-    static const std::regex kQtFolderCalls(
-        R"((\.|->)\s*(mkdir|mkpath|rmdir|rmpath|removeRecursively|setPermissions)\s*\()");
-    for (auto match = std::sregex_iterator(code.bare.begin(), code.bare.end(), kQtFolderCalls);
-         match != std::sregex_iterator(); ++match) {
-      found.push_back({line_of(static_cast<std::size_t>(match->position(0))), match->str()});
-    }
-  }
-  return found;
-}
+std::string EndingOf(const std::string& path) { return Lower(fs::path(path).extension().string()); }
 
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -368,36 +110,142 @@ std::string Read(const fs::path& path) {
   return bytes.str();
 }
 
-// The folders whose code writes under the Windows root: the platform, the
-// setup program, the uninstaller, and the class library the setup program
-// is built on.
-constexpr const char* kScannedFolders[] = {"platform", "setup", "uninstall", "classlib"};
-// The endings of the sources the scan reads, and those of code it cannot
-// read (a script or another language's source would write unseen).
-const std::set<std::string> kSourceEndings = {".cpp", ".h", ".cc", ".c", ".cxx", ".hpp", ".hh", ".inc", ".ipp"};
-const std::set<std::string> kUnreadCodeEndings = {".java", ".kt", ".py", ".sh", ".bash", ".pl", ".rb",
-                                                  ".js", ".lua", ".tcl", ".cs", ".go", ".rs"};
-
-// The files of the scanned folders whose ending is one of endings, by their
-// paths below the project's.
-std::vector<std::string> FilesEndingIn(const std::set<std::string>& endings) {
-  std::vector<std::string> sources;
-  const fs::path project = TORVIK_PROJECT_SOURCE_DIR;
-  for (const char* folder : kScannedFolders) {
-    for (const auto& entry : fs::recursive_directory_iterator(project / folder)) {
-      if (!entry.is_regular_file() || !endings.contains(entry.path().extension().string())) continue;
-      sources.push_back(fs::relative(entry.path(), project).generic_string());
+// True when a folder on the path (below the project's) is one of test code.
+bool InExcludedFolder(const std::string& path) {
+  const std::vector<std::string> parts = [&] {
+    std::vector<std::string> names;
+    for (const auto& part : fs::path(path).parent_path()) names.push_back(part.string());
+    return names;
+  }();
+  if (!parts.empty()) {
+    for (const Excluded& top : kExcludedTopFolders) {
+      if (parts.front() == top.folder) return true;
     }
   }
-  std::sort(sources.begin(), sources.end());
+  for (const std::string& part : parts) {
+    for (const Excluded& excluded : kExcludedFolders) {
+      if (part == excluded.folder) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the scan reads a source: every source a deliverable is built from,
+// and every other one outside the folders of test code.
+bool Scanned(const std::string& path, const std::set<std::string>& deliverables) {
+  return kSourceEndings.contains(EndingOf(path)) && (deliverables.contains(path) || !InExcludedFolder(path));
+}
+
+// Every file of the project by its path below the project's folder, the
+// build folders (those with a CMake cache) and hidden folders left out.
+const std::vector<std::string>& ProjectFiles() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> found;
+    const fs::path project = TORVIK_PROJECT_SOURCE_DIR;
+    for (auto entry = fs::recursive_directory_iterator(project); entry != fs::recursive_directory_iterator(); ++entry) {
+      const std::string name = entry->path().filename().string();
+      if (entry->is_directory() && (name.starts_with(".") || fs::exists(entry->path() / "CMakeCache.txt"))) {
+        entry.disable_recursion_pending();
+        continue;
+      }
+      if (entry->is_regular_file()) found.push_back(fs::relative(entry->path(), project).generic_string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }();
+  return files;
+}
+
+// The sources the deliverables are built from, as the build lists them.
+const std::set<std::string>& DeliverableSources() {
+  static const std::set<std::string> sources = [] {
+    std::set<std::string> listed;
+    std::istringstream lines(Read(TORVIK_DELIVERABLE_SOURCES));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) listed.insert(line);
+    }
+    return listed;
+  }();
   return sources;
 }
 
-std::vector<std::string> Sources() { return FilesEndingIn(kSourceEndings); }
+// The sources the scan reads: those Scanned takes, and any source of test
+// code that one of them includes (it is part of a deliverable then).
+struct Production {
+  std::vector<Source> sources;
+  Knowledge knowledge;
+};
 
-bool IsAllowed(const std::string& path) {
-  return std::any_of(std::begin(kAllowed), std::end(kAllowed), [&](const Allowed& allowed) { return path == allowed.path; });
+const Production& ProductionSources() {
+  static const Production production = [] {
+    Production built;
+    const fs::path project = TORVIK_PROJECT_SOURCE_DIR;
+    std::set<std::string> taken;
+    for (const std::string& path : ProjectFiles()) {
+      if (Scanned(path, DeliverableSources())) taken.insert(path);
+    }
+    // Included test code joins, until nothing more does.
+    std::map<std::string, std::vector<std::string>> by_file_name;
+    for (const std::string& path : ProjectFiles()) {
+      if (kSourceEndings.contains(EndingOf(path))) by_file_name[fs::path(path).filename().string()].push_back(path);
+    }
+    static const std::regex kInclude(R"re((^|\n)[ \t]*#[ \t]*include[ \t]*"([^"]+)")re");
+    std::vector<std::string> todo(taken.begin(), taken.end());
+    while (!todo.empty()) {
+      const std::string path = todo.back();
+      todo.pop_back();
+      const std::string text = Read(project / path);
+      for (auto match = std::sregex_iterator(text.begin(), text.end(), kInclude); match != std::sregex_iterator();
+           ++match) {
+        const std::string included = (*match)[2];
+        const auto named = by_file_name.find(fs::path(included).filename().string());
+        if (named == by_file_name.end()) continue;
+        // The header beside the source first, as the compiler finds it.
+        const std::string beside = fs::path(path).parent_path().generic_string() + "/" + included;
+        const bool is_beside = std::find(named->second.begin(), named->second.end(), beside) != named->second.end();
+        for (const std::string& candidate : named->second) {
+          const bool names_it = is_beside ? candidate == beside : candidate == included || candidate.ends_with("/" + included);
+          if (names_it && taken.insert(candidate).second) todo.push_back(candidate);
+        }
+      }
+    }
+    for (const std::string& path : taken) built.sources.push_back({path, Read(project / path)});
+    for (const Source& source : built.sources) built.knowledge.Learn(source);
+    return built;
+  }();
+  return production;
 }
+
+// What fails in a source: a raw write no allowance covers, or an allowance
+// whose calls are more or fewer than it names.
+std::vector<std::string> Violations(const Source& source, const Knowledge& knowledge) {
+  std::vector<std::string> violations;
+  std::map<std::string, std::vector<Finding>> by_call;
+  for (const Finding& finding : RawWrites(source, knowledge)) by_call[finding.call].push_back(finding);
+  for (const Allowed& allowed : kAllowed) {
+    if (source.path != allowed.path) continue;
+    const auto found = by_call.find(allowed.call);
+    const int count = found == by_call.end() ? 0 : static_cast<int>(found->second.size());
+    if (count != allowed.count) {
+      std::string lines;
+      if (found != by_call.end()) {
+        for (const Finding& finding : found->second) lines += " " + std::to_string(finding.line);
+      }
+      violations.push_back(source.path + ": " + std::to_string(count) + " raw " + allowed.call + " (lines" + lines +
+                           "), the list allows " + std::to_string(allowed.count) + " (" + allowed.reason + ")");
+    }
+    if (found != by_call.end()) by_call.erase(found);
+  }
+  for (const auto& [call, findings] : by_call) {
+    for (const Finding& finding : findings) {
+      violations.push_back(source.path + ":" + std::to_string(finding.line) + ": " + finding.text +
+                           "\n  writes without the gateway (platform/src/files/write_gateway.h)");
+    }
+  }
+  return violations;
+}
+
+bool Flagged(std::string_view code) { return !RawWrites(code).empty(); }
 
 // The scan itself, on the cases that must and must not count.
 TEST(WriteSitesScanTest, TheScanFindsRawWritesAndNothingElse) {
@@ -423,6 +271,7 @@ TEST(WriteSitesScanTest, TheScanFindsRawWritesAndNothingElse) {
       {"fs::remove_all(folder);", true},
       {"std::filesystem::create_directories(folder, error);", true},
       {"std::filesystem::last_write_time(path);", false},
+      {"std::error_code ec;\nauto t = std::filesystem::last_write_time(path, ec);", false},
       {"fs::last_write_time(path, when);", true},
       {"std::copy(a.begin(), a.end(), out);", false},
       {"std::ofstream(path) << text;", true},
@@ -436,7 +285,6 @@ TEST(WriteSitesScanTest, TheScanFindsRawWritesAndNothingElse) {
       {"registry.rename(a, b);", false},
       {"Directory::rename(a, b);", false},
       {"platform::DeleteWindowsFile(path);", false},
-      {"syscall(SYS_openat2, fd, p, &how, sizeof how);", false},
       {"#include <fstream>\nstd::ifstream in(path);", false},
       {"futimens(fd, times);", true},
       // Flags read through the source's named constants, or not at all.
@@ -447,12 +295,22 @@ TEST(WriteSitesScanTest, TheScanFindsRawWritesAndNothingElse) {
       {"posix_spawn_file_actions_addopen(&actions, 1, path, O_WRONLY | O_CREAT, 0600);", true},
       {"posix_spawn_file_actions_addopen(&actions, 0, path, O_RDONLY, 0);", false},
       {"std::FILE* f = fopen64(p, \"w\");", true},
-      // Other writing calls, and writing system calls by number.
+      {"std::FILE* f = fdopen(fd, \"wb\");", false},
+      // Other writing calls, and system calls by name and by number.
       {"mkstemps(name, 4);", true},
       {"fsetxattr(fd, \"user.x\", v, n, 0);", true},
       {"posix_fallocate(fd, 0, size);", true},
       {"syscall(SYS_renameat2, a, b, c, d, 0);", true},
       {"syscall(SYS_unlinkat, dir, name, 0);", true},
+      {"syscall(__NR_unlinkat, dir, name, 0);", true},
+      {"syscall(SYS_gettid);", false},
+      {"syscall(__NR_openat, dir, name, O_RDONLY);", false},
+      {"syscall(__NR_openat, dir, name, O_WRONLY | O_CREAT, 0600);", true},
+      {"constexpr long kCall = SYS_unlink;\nsyscall(kCall, path);", true},
+      {"syscall(call, path);", true},
+      {"open_how how{};\nhow.flags = O_PATH | O_DIRECTORY;\nsyscall(SYS_openat2, fd, p, &how, sizeof how);", false},
+      {"open_how how{};\nhow.flags = O_WRONLY | O_CREAT;\nsyscall(SYS_openat2, fd, p, &how, sizeof how);", true},
+      {"syscall(SYS_openat2, fd, p, &how, sizeof how);", true},
       {"ioctl(fd, FS_IOC_SETFLAGS, &flags);", true},
       {"ioctl(fd, JSIOCGAXES, &axes);", false},
       {"bind(fd, address, length);", true},
@@ -462,73 +320,245 @@ TEST(WriteSitesScanTest, TheScanFindsRawWritesAndNothingElse) {
       {"execlp(\"rm\", \"rm\", path, nullptr);", true},
       {"posix_spawnp(&child, \"/bin/mv\", nullptr, nullptr, argv, environ);", true},
       {"posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);", false},
+      // Another function that shares a writing call's name takes other arguments.
+      {"HostLink& link() {\n  return instance;\n}\nvoid f() { link().open = true; }", false},
+      {"link(from, to);", true},
       // The file system library by another name, and wider streams.
       {"namespace stdfs = std::filesystem;\nstdfs::remove_all(folder);", true},
+      {"using namespace std::filesystem;\nvoid f() { remove_all(folder); }", true},
       {"std::wofstream out(path);", true},
       {"std::basic_filebuf<char> buffer;", true},
-      // A writing call's name taken as a value, or built by the preprocessor.
+      // A writing call taken as a value, fetched by its name, or built by the
+      // preprocessor.
       {"int (*drop)(const char*) = ::unlink;", true},
       {"CALL(unlink, path);", true},
+      {"int (*move)(const char*, const char*) = &rename;", true},
+      {"auto drop = ::remove;", true},
+      {"std::function<int(const char*)> drop(remove);", true},
+      {"void* f = dlsym(RTLD_DEFAULT, \"rename\");", true},
+      {"void* f = dlsym(library, \"PlatformQtTrayHost\");", false},
       {"#define JOIN(a, b) a##b", true},
       {"file.unlink = true;", false},
-      // Unqualified, a member's name is the member's inside its own class.
+      {"bool remove = false;", false},
+      {"Options o{.remove = true};", false},
+      // Aliases: a macro, a using-declaration, a pointer kept under a name.
+      {"#define MOVE_FILE rename", true},
+      {"#define MOVE_FILE(a, b) ::rename(a, b)", true},
+      {"#define CLEAR(x) x.remove()", false},
+      {"namespace moves {\nusing ::rename;\n}", true},
+      {"struct Derived : Base {\n  using Base::remove;\n};", false},
+      {"inline constexpr auto kMove = &::rename;\nint f() { return kMove(a, b); }", true},
+      // Unqualified, a member's name is the member's inside its own class's
+      // members (and its bases'), never elsewhere in the source.
       {"bool File::rename(const Name& n, bool r) {\n  return rename(n.full(), r);\n}", false},
       {"bool Key::remove(bool all) {\n  return remove(false);\n}", false},
       {"bool Log::flush() {\n  return rename(a, b) == 0;\n}", true},
+      {"bool Log::rename(const char* a) { return true; }\nint Move(const char* a, const char* b) { return rename(a, b); }",
+       true},
+      {"class Store : public Base {\n  bool open(const char* n, int s);\n};\nbool Store::grow() {\n  return open(name, size);\n}",
+       false},
+      {"class Base {\n public:\n  bool open(const char* n, int s);\n};\nclass Store : public Base {};\n"
+       "bool Store::grow() {\n  return open(name, size);\n}",
+       false},
+      {"class Key {\n  Key();\n  bool remove(bool all);\n  int a_, b_;\n};\nKey::Key() : a_(1), b_{2} {\n  remove(false);\n}", false},
       // Qt's writers.
       {"QSaveFile file(path);", true},
       {"QFile::remove(path);", true},
+      {"auto drop = &QFile::remove;", true},
       {"file.open(QIODevice::WriteOnly);", true},
       {"file.open(QIODevice::ReadOnly);", false},
+      {"QFile file(path);\nfile.open(QIODevice::ReadOnly | QIODevice::Text);", false},
+      {"QFile file(path);\nfile.open(mode);", true},
+      {"QFile file(path);\nfile.remove();", true},
+      {"QFile* file = new QFile(path);\nfile->rename(other);", true},
+      {"QDir folder(path);\nfolder.remove(name);", true},
+      {"QDir(folder).mkpath(name);", true},
+      {"auto dir = QDir::current();\ndir.rmdir(name);", true},
+      {"QImage image(10, 10, QImage::Format_RGB32);\nimage.save(path);", true},
+      {"using LogFile = QFile;\nvoid f() { LogFile file(path);\nfile.remove(); }", true},
       {"#include <QDir>\nQDir().mkpath(folder);", true},
+      {"const QString name = QFile::decodeName(path.c_str());", false},
+      {"painter_.save();\ntext.remove('&');", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(!RawWrites(c.code).empty(), c.writes) << c.code;
+    EXPECT_EQ(Flagged(c.code), c.writes) << c.code;
   }
 }
 
-// No source of the platform, the setup program or the uninstaller writes to
-// the file system but through the gateway (or is named above with its reason).
-TEST(WriteSitesScanTest, EveryWriteGoesThroughTheGateway) {
-  const std::vector<std::string> sources = Sources();
-  for (const char* known : {"platform/src/files/windows_files.cpp", "platform/src/files/write_gateway.cpp",
-                            "setup/src/installer/installer_imp.cpp", "uninstall/core/file_removal.cpp",
-                            "classlib/src/files/file.cpp"}) {
-    EXPECT_TRUE(std::binary_search(sources.begin(), sources.end(), known)) << known << " was not scanned";
+// The spellings of a raw write that the scan must find wherever a source of
+// the suite holds one: each a source, and a header beside it where the
+// spelling is an alias the header declares. "@" stands for the header's
+// path, "#" for the ending of both.
+struct Spelling {
+  const char* what;
+  std::string source;
+  std::string header;
+};
+std::vector<Spelling> Spellings() {
+  return {
+      {"a rename", "int Move(const char* a, const char* b) { return rename(a, b); }", ""},
+      {"an open that writes", "int fd = open(path, O_WRONLY | O_CREAT, 0644);", ""},
+      {"a stream opened to write", "std::FILE* f = std::fopen(path, \"wb\");", ""},
+      {"a stream class", "std::ofstream out(path);", ""},
+      {"the file system library", "std::filesystem::remove_all(folder);", ""},
+      {"the file system library by another name", "namespace files = std::filesystem;\nvoid f() { files::rename(a, b); }", ""},
+      {"a mode changed", "chmod(path, 0600);", ""},
+      {"openat2 with write flags", "open_how how{};\nhow.flags = O_WRONLY | O_CREAT;\nlong fd = syscall(SYS_openat2, dir, name, &how, sizeof how);", ""},
+      {"a system call by its __NR_ name", "syscall(__NR_renameat2, from_dir, from, to_dir, to, 0);", ""},
+      {"a system call by its number", "syscall(" + std::to_string(SYS_unlinkat) + ", dir, name, 0);", ""},
+      {"a system call through a constant", "constexpr long kCall = SYS_unlink;\nvoid f() { syscall(kCall, path); }", ""},
+      {"rename through a function pointer", "int (*move)(const char*, const char*) = &rename;\nint f() { return move(a, b); }", ""},
+      {"remove through a function pointer", "auto drop = ::remove;\nint f() { return drop(path); }", ""},
+      {"remove passed on", "int Each(int (*drop)(const char*));\nint f() { return Each(std::remove); }", ""},
+      {"a call fetched by its name", "auto drop = reinterpret_cast<int (*)(const char*)>(dlsym(RTLD_DEFAULT, \"unlink\"));", ""},
+      {"a macro in a header", "#include \"@\"\nint f() { return MOVE_FILE(a, b); }", "#define MOVE_FILE rename\n"},
+      {"a using-declaration in a header", "#include \"@\"\nint f() { return moves::rename(a, b); }",
+       "namespace moves {\nusing ::rename;\n}\n"},
+      {"a pointer kept in a header", "#include \"@\"\nint f() { return kMoveFile(a, b); }",
+       "inline constexpr auto kMoveFile = &::rename;\n"},
+      {"a member's name used outside its class", "bool Log::rename(const char* a) { return true; }\nint Move(const char* a, const char* b) { return rename(a, b); }", ""},
+      {"a tool started", "execlp(\"rm\", \"rm\", path, nullptr);", ""},
+      {"QFile opened to write", "QFile file(path);\nbool ok = file.open(QIODevice::WriteOnly);", ""},
+      {"QFile removed", "QFile file(path);\nbool ok = file.remove();", ""},
+      {"QFile renamed through its class", "bool ok = QFile::rename(a, b);", ""},
+      {"QDir removing", "QDir folder(path);\nbool ok = folder.remove(name);", ""},
+      {"QDir making a path", "bool ok = QDir(folder).mkpath(name);", ""},
+      {"QSaveFile", "QSaveFile file(path);", ""},
+      {"a Qt file class by another name in a header", "#include \"@\"\nvoid f() { LogFile file(path);\nfile.remove(); }",
+       "using LogFile = QFile;\n"},
+  };
+}
+
+// The folders of the suite's sources, from those the scan reads.
+std::vector<std::string> ProductionFolders() {
+  std::set<std::string> folders;
+  for (const Source& source : ProductionSources().sources) folders.insert(source.path.substr(0, source.path.find('/')));
+  return {folders.begin(), folders.end()};
+}
+
+// The findings in the spelling's files, put into folder with ending, over
+// what the scan knows of the real sources.
+std::vector<std::string> ViolationsOfSpelling(const Spelling& spelling, const std::string& folder,
+                                              const std::string& ending) {
+  const std::string header = folder + "/write_sites_injected/alias" + ending;
+  std::string text = spelling.source;
+  if (const std::size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, header);
+  std::vector<Source> sources = {{folder + "/write_sites_injected/piece" + ending, text}};
+  if (!spelling.header.empty()) sources.push_back({header, spelling.header});
+  Knowledge knowledge(&ProductionSources().knowledge);
+  for (const Source& source : sources) knowledge.Learn(source);
+  std::vector<std::string> violations;
+  for (const Source& source : sources) {
+    EXPECT_TRUE(Scanned(source.path, DeliverableSources())) << source.path << " would not be scanned";
+    for (std::string& violation : Violations(source, knowledge)) violations.push_back(std::move(violation));
   }
-  std::size_t scanned = 0;
-  std::size_t gateway_calls = 0;
-  static const std::regex kGatewayCall(
-      R"(files::(OpenToWrite|OpenLockFile|ReplaceWithCopy|ReplaceWithBytes|AppendToOwnFile|RemoveEntry|RemoveFolder|MakeFolder|MoveEntry|ChangeMode|MakeFolders|WriteFileAtomically|RemoveFile|BindSocket)\s*\()");
-  for (const std::string& path : sources) {
-    if (IsAllowed(path) || path.find(kTestFolder) != std::string::npos) continue;
-    ++scanned;
-    const std::string source = Read(fs::path(TORVIK_PROJECT_SOURCE_DIR) / path);
-    gateway_calls += static_cast<std::size_t>(
-        std::distance(std::sregex_iterator(source.begin(), source.end(), kGatewayCall), std::sregex_iterator()));
-    for (const Finding& finding : RawWrites(source)) {
-      ADD_FAILURE() << path << ":" << finding.line << ": " << finding.call
-                    << "\n  writes without the gateway (platform/src/files/write_gateway.h)";
+  return violations;
+}
+
+// Each spelling fails the scan in each folder of the suite, with each
+// ending of a source.
+TEST(WriteSitesScanTest, EverySpellingFailsInEveryFolderOfTheSuite) {
+  const std::vector<std::string> folders = ProductionFolders();
+  for (const char* folder : {"app", "softctl", "rtlib", "platform", "setup", "uninstall", "classlib"}) {
+    EXPECT_TRUE(std::find(folders.begin(), folders.end(), folder) != folders.end()) << folder << " is not scanned";
+  }
+  std::size_t runs = 0;
+  for (const Spelling& spelling : Spellings()) {
+    for (const std::string& folder : folders) {
+      for (const std::string& ending : kSourceEndings) {
+        EXPECT_FALSE(ViolationsOfSpelling(spelling, folder, ending).empty())
+            << spelling.what << " in " << folder << " as " << ending << " passed the scan";
+        ++runs;
+      }
     }
   }
-  EXPECT_GT(gateway_calls, 0u);
-  std::printf("%zu sources scanned, %zu calls of the gateway outside it\n", scanned, gateway_calls);
+  EXPECT_EQ(runs, Spellings().size() * folders.size() * kSourceEndings.size());
 }
 
-// Code the scan cannot read has no place in the scanned folders: a script
-// or a source of another language there would write unseen.
-TEST(WriteSitesScanTest, NoCodeLiesThereThatTheScanCannotRead) {
-  for (const std::string& path : FilesEndingIn(kUnreadCodeEndings)) {
-    ADD_FAILURE() << path << ": code the scan of writes cannot read";
+// A source on the list of allowed calls is no place for another raw call:
+// each spelling added to it fails as anywhere else.
+TEST(WriteSitesScanTest, AnAllowedSourceTakesNoOtherRawCall) {
+  std::set<std::string> allowed_paths;
+  for (const Allowed& allowed : kAllowed) allowed_paths.insert(allowed.path);
+  for (const std::string& path : allowed_paths) {
+    const Source real{path, Read(fs::path(TORVIK_PROJECT_SOURCE_DIR) / path)};
+    ASSERT_TRUE(Violations(real, ProductionSources().knowledge).empty()) << path;
+    // Fewer calls than the list names fail too: a stale allowance would let
+    // the next one through unseen.
+    Knowledge emptied(&ProductionSources().knowledge);
+    const Source empty{path, ""};
+    emptied.Learn(empty);
+    EXPECT_FALSE(Violations(empty, emptied).empty()) << path << " without its calls passed the scan";
+    for (const Spelling& spelling : Spellings()) {
+      if (!spelling.header.empty()) continue;
+      Knowledge knowledge(&ProductionSources().knowledge);
+      const Source added{path, real.text + "\n" + spelling.source + "\n"};
+      knowledge.Learn(added);
+      EXPECT_FALSE(Violations(added, knowledge).empty()) << spelling.what << " added to " << path << " passed the scan";
+    }
   }
 }
 
-// Every source on the list still needs its place there: a stale entry would
-// let its next write through unseen.
-TEST(WriteSitesScanTest, EverySourceOnTheListStillMakesRawCalls) {
-  for (const Allowed& allowed : kAllowed) {
-    EXPECT_FALSE(RawWrites(Read(fs::path(TORVIK_PROJECT_SOURCE_DIR) / allowed.path)).empty())
-        << allowed.path << " (" << allowed.reason << ") makes no raw call any more: take it off the list";
+// No source of the suite writes to the file system but through the gateway
+// (or by a call named above with its reason).
+TEST(WriteSitesScanTest, EveryWriteGoesThroughTheGateway) {
+  const Production& production = ProductionSources();
+  for (const char* known : {"platform/src/files/windows_files.cpp", "platform/src/files/write_gateway.cpp",
+                            "setup/src/installer/installer_imp.cpp", "uninstall/core/file_removal.cpp",
+                            "classlib/src/files/file.cpp", "app/core/base/text_file_io.cpp",
+                            "softctl/src/files/library_files.cpp", "app/ui/editor/edit_form.cpp",
+                            "rtlib/src/driver/setup_inf.cpp", "platform/tools/winroot.cpp", "sim/controller_sim.cpp"}) {
+    EXPECT_TRUE(std::any_of(production.sources.begin(), production.sources.end(),
+                            [&](const Source& source) { return source.path == known; }))
+        << known << " was not scanned";
+  }
+  std::size_t gateway_calls = 0;
+  static const std::regex kGatewayCall(
+      R"(\b(files::(OpenToWrite|OpenLockFile|ReplaceWithCopy|ReplaceWithBytes|AppendToOwnFile|RemoveEntry|RemoveFolder|MakeFolder|MoveEntry|ChangeMode|MakeFolders|WriteFileAtomically|RemoveFile|BindSocket)|platform::(ReplaceFileBytes|DeleteFileEntry|RenameFileEntry|OpenFile|OpenFileAsNamed)|DeleteWindowsFile|MoveWindowsFile|CopyWindowsFile|CreateWindowsDirectory|RemoveWindowsDirectory|OpenWindowsFile)\s*\()");
+  for (const Source& source : production.sources) {
+    gateway_calls += static_cast<std::size_t>(
+        std::distance(std::sregex_iterator(source.text.begin(), source.text.end(), kGatewayCall), std::sregex_iterator()));
+    for (const std::string& violation : Violations(source, production.knowledge)) ADD_FAILURE() << violation;
+  }
+  EXPECT_GT(gateway_calls, 0u);
+  std::printf("%zu sources scanned, %zu calls of the gateway outside it\n", production.sources.size(), gateway_calls);
+}
+
+// The scan reads every source the deliverables are built from, whatever
+// folder it lies in; a source in a folder of test code is read when a
+// deliverable is built from it.
+TEST(WriteSitesScanTest, TheScanReadsEverySourceOfTheDeliverables) {
+  const std::set<std::string>& deliverables = DeliverableSources();
+  // Sources of object libraries (softctl_exports) count as well as those of
+  // the targets themselves.
+  for (const char* known : {"app/program/main.cpp", "softctl/src/files/library_files.cpp", "rtlib/src/library/library_entry.cpp",
+                            "softctl/src/controller/tv_comm_exports.cpp", "rtlib/src/library/driver_exports.cpp",
+                            "setup/main.cpp", "uninstall/main.cpp", "platform/tools/winroot.cpp",
+                            "platform/src/files/write_gateway.cpp", "classlib/src/files/file.cpp"}) {
+    EXPECT_TRUE(deliverables.contains(known)) << known << " is missing from " << TORVIK_DELIVERABLE_SOURCES;
+  }
+  const Production& production = ProductionSources();
+  std::set<std::string> scanned;
+  for (const Source& source : production.sources) scanned.insert(source.path);
+  for (const std::string& source : deliverables) {
+    if (kSourceEndings.contains(EndingOf(source))) {
+      EXPECT_TRUE(scanned.contains(source)) << source << " is not scanned";
+    }
+  }
+  EXPECT_TRUE(Scanned("platform/src/tests/writer.cpp", {"platform/src/tests/writer.cpp"}));
+  EXPECT_FALSE(Scanned("platform/tests/writer_test.cpp", {}));
+  EXPECT_TRUE(Scanned("platform/tools/writer.cpp", {}));
+  EXPECT_FALSE(Scanned("tools/writer.cpp", {}));
+}
+
+// Code the scan cannot read has no place in the folders it reads: a script
+// or a source of another language there would write unseen.
+TEST(WriteSitesScanTest, NoCodeLiesThereThatTheScanCannotRead) {
+  for (const std::string& path : ProjectFiles()) {
+    if (kUnreadCodeEndings.contains(EndingOf(path)) &&
+        (DeliverableSources().contains(path) || !InExcludedFolder(path))) {
+      ADD_FAILURE() << path << ": code the scan of writes cannot read";
+    }
   }
 }
 
