@@ -263,8 +263,10 @@ TEST(ProgramFileSavesTest, AStaleTemporaryIsReplacedAndAFolderStopsTheSave) {
   torvik_test::TempFolder temp("platform_save_stale");
   const fs::path folder = temp.path();
   std::ofstream(folder / "DATA.TXT", std::ios::binary) << "old";
-  std::ofstream(folder / "DATA.$$$", std::ios::binary) << "half a file";
+  // Found whatever the case of its name, as every program file is.
+  std::ofstream(folder / "data.$$$", std::ios::binary) << "half a file";
   EXPECT_TRUE(ReplaceFileBytes((folder / "DATA.TXT").string(), (folder / "DATA.$$$").string(), "new"));
+  EXPECT_FALSE(fs::exists(folder / "data.$$$"));
   EXPECT_FALSE(fs::exists(folder / "DATA.$$$"));
   fs::create_directory(folder / "DATA.$$$");
   errno = 0;
@@ -327,7 +329,7 @@ TEST(ProgramFileSavesTest, TheRootsRuleHoldsForEverySpellingOfAPathInIt) {
   for (const char* name : {"A.LOG", "B.LOG", "C.LOG"}) fs::create_symlink(canary.path, folder / name);
 
   EXPECT_FALSE(WroteThrough((folder / "A.LOG").string(), "ab"));
-  EXPECT_FALSE(WroteThrough(real.string() + "//c/./TORVIK/B.LOG", "wb"));
+  EXPECT_FALSE(WroteThrough(temp.path().string() + "//configured/./c/TORVIK/B.LOG", "wb"));
   const fs::path was = fs::current_path();
   fs::current_path(folder);
   EXPECT_FALSE(WroteThrough("C.LOG", "wt"));
@@ -357,6 +359,13 @@ TEST(ProgramFileSavesTest, DeletesAndRenamesWorkOnTheEntryItself) {
     EXPECT_TRUE(DeleteFileEntry((folder / "MOVED.TXT").string()));
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "MOVED.TXT")));
     EXPECT_EQ(canary.State(), before);
+
+    // A file in the new name's place is replaced.
+    std::ofstream(folder / "OLD.TXT") << "old";
+    std::ofstream(folder / "NEW.TXT") << "new";
+    EXPECT_TRUE(RenameFileEntry((folder / "NEW.TXT").string(), (folder / "OLD.TXT").string()));
+    EXPECT_FALSE(fs::exists(folder / "NEW.TXT"));
+    EXPECT_EQ(fs::file_size(folder / "OLD.TXT"), 3u);
 
     fs::create_directory(folder / "SUB");
     fs::create_directory(folder / "EMPTY");

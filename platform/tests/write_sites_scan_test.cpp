@@ -385,6 +385,21 @@ TEST(WriteSitesScanTest, TheScanFindsRawWritesAndNothingElse) {
   }
 }
 
+// An include finds the header beside the source first, as the compiler
+// does: a header of the same name elsewhere, whose macro stands for a
+// writing call, says nothing of the source's own function of that name.
+TEST(WriteSitesScanTest, AnIncludeFindsTheHeaderBesideTheSourceFirst) {
+  Knowledge knowledge;
+  const Source own{"app/core/move/moves.h", "int MOVE_FILE(const char* from, const char* to);\n"};
+  const Source other{"app/core/tests/moves.h", "#define MOVE_FILE rename\n"};
+  const Source user{"app/core/move/user.cpp", "#include \"moves.h\"\nint f() { return MOVE_FILE(a, b); }\n"};
+  for (const Source& source : {own, other, user}) knowledge.Learn(source);
+  EXPECT_TRUE(RawWrites(user, knowledge).empty());
+  const Source elsewhere{"app/core/other/user.cpp", "#include \"tests/moves.h\"\nint f() { return MOVE_FILE(a, b); }\n"};
+  knowledge.Learn(elsewhere);
+  EXPECT_FALSE(RawWrites(elsewhere, knowledge).empty());
+}
+
 // The spellings of a raw write that the scan must find wherever a source of
 // the suite holds one: each a source, and a header beside it where the
 // spelling is an alias the header declares. "@" stands for the header's

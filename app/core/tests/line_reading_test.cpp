@@ -83,6 +83,11 @@ TEST_F(SaveTextFileTest, WritesCrLfAndReplacesTheOldFile) {
   EXPECT_FALSE(ProgramFileExists("data.txt"));
 }
 
+TEST_F(SaveTextFileTest, ACrAlreadyBeforeAnLfStaysTheOnlyOne) {
+  ASSERT_TRUE(SaveTextFile(programDir_ + "DATA.TXT", programDir_ + "DATA.$$$", "a\r\nb\nc\r\r\n\n"));
+  EXPECT_EQ(ReadProgramFile("DATA.TXT"), "a\r\nb\r\nc\r\r\n\r\n");
+}
+
 TEST_F(SaveTextFileTest, FailureLeavesTheOldFileWhole) {
   WriteProgramFile("DATA.TXT", "old\r\n");
   // A directory in the temporary file's place cannot be written.
