@@ -289,6 +289,19 @@ TEST_F(KitRunsTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierOk) {
     EXPECT_NE(run.output.find("Cannot write return file 'C:\\ret.txt' (error 32), nor remove it"), std::string::npos)
         << run.output;
   }
+  EXPECT_EQ(system_.contents("ret.txt"), kOk);  // what the holder kept
+  // A run that succeeds, over an earlier failure's held return file: its
+  // "Ok." cannot be written at its end, and it says so rather than end with 0.
+  const std::string failed = "[ReturnValues]\r\nError=0x101e0000\r\nMessage=\"File 'nothere.txt' not found.\"\r\n\r\n";
+  system_.put("ret.txt", failed);
+  system_.put("good/kit.inf", "[Version]\nBvVersion=8\n\n[Install]\nAddReg=Values\n\n[Values]\nHKLM,SOFTWARE\\Kit,Value,0,1\n");
+  {
+    const platform::WindowsFileHold hold("C:\\ret.txt");
+    ASSERT_TRUE(hold.held());
+    const ChildResult run = velinst({"/D:C:\\good", "kit.inf", "/Q", "/F:C:\\ret.txt"});
+    EXPECT_EQ(run.status, velinst::exitStatusOf(0x10180020)) << run.output;
+  }
+  EXPECT_EQ(system_.contents("ret.txt"), failed);
   const struct {
     const char* what;
     std::function<void()> plant;
@@ -296,6 +309,13 @@ TEST_F(KitRunsTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierOk) {
       {"folder", [this] { fs::create_directories(system_.host("ret.txt.new")); }},
       {"link out of the root", [this] { fs::create_symlink("/nonexistent/ret.txt", system_.host("ret.txt.new")); }},
       {"link to a file of the root", [this] { fs::create_symlink(system_.host("other.txt"), system_.host("ret.txt.new")); }},
+      // In the return file's own place, a link is replaced as an entry,
+      // never written through.
+      {"link at the return file",
+       [this] {
+         fs::remove(system_.host("ret.txt"));
+         fs::create_symlink(system_.host("other.txt"), system_.host("ret.txt"));
+       }},
   };
   for (const auto& plant : plants) {
     SCOPED_TRACE(plant.what);
@@ -306,6 +326,7 @@ TEST_F(KitRunsTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierOk) {
     const ChildResult run = velinst(words);
     EXPECT_EQ(run.status, 30) << run.output;
     EXPECT_EQ(returnedCode(), 0x101e0000u) << system_.contents("ret.txt");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(system_.host("ret.txt"))));
     EXPECT_EQ(system_.contents("other.txt"), "other");
   }
   fs::remove_all(system_.host("ret.txt.new"));

@@ -46,7 +46,7 @@ std::string number(int n) { return std::to_string(1000 + n).substr(1); }
 // gateway's switch, set by CTest for the second round of these tests).
 bool namedNewFiles() {
   const char* value = std::getenv("TORVIK_NAMED_NEW_FILES");
-  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+  return value != nullptr && std::string_view(value) == "1";
 }
 
 class RacingAndKilledRunsTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -131,14 +132,14 @@ void RemoveKilledWritersFiles(const Place& place) {
   }
 }
 
-// Set (not empty, not "0"): new files are made as on a file system without
-// unnamed files, under names of their own, so that the path every such file
-// system takes is tried on any other.
+// Set to 1: new files are made as on a file system without unnamed files,
+// under names of their own, so that the path every such file system takes
+// is tried on any other.
 constexpr const char* kNamedNewFilesSwitch = "TORVIK_NAMED_NEW_FILES";
 
 bool NamedNewFilesForced() {
   const char* value = std::getenv(kNamedNewFilesSwitch);
-  return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+  return value != nullptr && std::string_view(value) == "1";
 }
 
 // A new file of the writer's own, held locked.
@@ -378,7 +379,6 @@ int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable, bool 
 int RewriteLockFile(int fd, std::string_view bytes) {
   struct stat info{};
   if (fstat(fd, &info) != 0) return errno;
-  if (!S_ISREG(info.st_mode)) return EACCES;
   // Another name shares it: those bytes are that name's too.
   if (info.st_nlink > 1) return EMLINK;
   if (ftruncate(fd, 0) != 0) return errno;
