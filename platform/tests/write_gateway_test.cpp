@@ -345,6 +345,35 @@ TEST_F(WriteGatewayTest, ALockFileWithASecondNameStillLocksTheOneFile) {
   close(program);
 }
 
+// A process without the right to write a lock file still locks it (to
+// read), and one that may not make a missing lock file finds none: the
+// stores then answer as a reader without rights is answered.
+TEST_F(WriteGatewayTest, ALockFileWithoutTheRightToWriteIsOpenedToRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "the test takes another user's rights from the privileged one";
+  std::ofstream(Host("read.lock")) << "held";
+  ASSERT_EQ(chmod(Host("read.lock").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(root_.folder().c_str(), 0755), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    if (access(root_.folder().c_str(), X_OK) != 0) _exit(3);  // a temporary folder others cannot enter
+    int fd = -1;
+    bool writable = true;
+    const bool read_only = files::OpenLockFile(Locate(Host("read.lock"), LastLink::kEntry), 0666, fd, writable) == 0 &&
+                           !writable && flock(fd, LOCK_SH | LOCK_NB) == 0;
+    int missing = -1;
+    const bool none = files::OpenLockFile(Locate(Host("none.lock"), LastLink::kEntry), 0666, missing, writable) ==
+                      ENOENT;
+    _exit(read_only && none ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "another user cannot reach the temporary folder";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(torvik_test::FileBytes(Host("read.lock")), "held");
+  EXPECT_FALSE(fs::exists(Host("none.lock")));
+}
+
 // While a hive's lock file has a second name no count tells its versions
 // apart, so the hive is read again each time: a change that leaves the
 // file's identity as it was (its inode, size and time) is seen all the same.
