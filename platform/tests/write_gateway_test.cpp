@@ -483,11 +483,48 @@ TEST_F(WriteGatewayTest, AFileAnotherProgramHoldsIsNeverReplacedByAnOpen) {
     EXPECT_EQ(named.st_ino, held.st_ino);
     EXPECT_EQ(root_.contents("App/held.log"), "holder's first line\n");
   }
-  // Let go, it is replaced as ever.
+  // A check in progress (another program asking whether the file is in
+  // use, as the check's shared lock shows) holds nothing; let go, the file
+  // is replaced as ever.
+  const int checking = open(Host("c/App/held.log").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(checking, 0);
+  ASSERT_EQ(flock(checking, LOCK_SH), 0);
   const FileHandle file = OpenWindowsFile("C:\\App\\held.log", true, FileCreation::kCreateAlways);
+  close(checking);
   ASSERT_NE(file, kNoFile);
   CloseWindowsFile(file);
   EXPECT_EQ(root_.contents("App/held.log"), "");
+}
+
+// Processes that make the same missing lock file at once all open the one
+// file that one of them made.
+TEST_F(WriteGatewayTest, ALockFileMadeByManyAtOnceIsOneFileForAll) {
+  constexpr int kOpeners = 8;
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(Host("race.lock"));
+    std::atomic<int> ready{0};
+    std::atomic<int> opened{0};
+    std::vector<std::thread> openers;
+    std::vector<ino_t> inodes(kOpeners);
+    for (int i = 0; i < kOpeners; ++i) {
+      openers.emplace_back([&, i] {
+        const Place place = Locate(Host("race.lock"), LastLink::kEntry);
+        ++ready;
+        while (ready < kOpeners) std::this_thread::yield();
+        int fd = -1;
+        bool writable = false;
+        if (files::OpenLockFile(place, 0600, fd, writable) != 0) return;
+        struct stat info{};
+        if (fstat(fd, &info) == 0) inodes[static_cast<std::size_t>(i)] = info.st_ino;
+        close(fd);
+        ++opened;
+      });
+    }
+    for (std::thread& opener : openers) opener.join();
+    ASSERT_EQ(opened, kOpeners);
+    EXPECT_EQ(std::count(inodes.begin(), inodes.end(), inodes[0]), kOpeners);
+  }
 }
 
 // A lock file's place holding something else than a file: a FIFO, a folder,

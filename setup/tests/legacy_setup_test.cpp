@@ -195,6 +195,19 @@ TEST_F(LegacySetupTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierCodeFor
   EXPECT_EQ(legacy({"nomsg", "/F:C:\\ret.txt"}), 0x10160000u);
 }
 
+// The INF copy the legacy path writes for the system's INF engine, with a
+// link in its place to another file of the root: the copy is written whole
+// as a file of its own in the link's place, never through the link.
+TEST_F(LegacySetupTest, TheInfCopyNeverWritesThroughALinkInItsPlace) {
+  system_.put("other.txt", "other");
+  std::filesystem::create_symlink(system_.host("other.txt"), platform::HostPathOf(std::string(kSystem) + "bvold.inf"));
+  ASSERT_EQ(legacy({"bvold.inf", "Install", "nomsg"}), 0u);
+  EXPECT_EQ(system_.contents("other.txt"), "other");
+  const std::string copy = platform::HostPathOf(std::string(kSystem) + "bvold.inf");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(copy)));
+  EXPECT_NE(bytes(std::string(kSystem) + "bvold.inf").find("[Install.nt.services]\r\n\r\n"), std::string::npos);
+}
+
 TEST_F(LegacySetupTest, AnInfNameWithInstallIsTheStartSectionAndTheKitIsFoundByItsName) {
   EXPECT_EQ(legacy({"nomsg", "setup-install.inf"}), 0u);
   EXPECT_EQ(bytes("C:\\WINDOWS\\System32\\rundll32.log"),
