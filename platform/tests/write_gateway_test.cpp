@@ -555,11 +555,22 @@ TEST_F(WriteGatewayTest, ALockFilesPlaceHoldingNoFileIsNeverOpened) {
     EXPECT_EQ((after.st_mode & S_IFMT), (before.st_mode & S_IFMT));
   }
   EXPECT_EQ(root_.contents("App/file.txt"), "file");
-  // A FIFO in a store's lock place: the store answers at once.
+  // A FIFO in a store's lock place: the store answers at once, and never
+  // changes what the lock guards without it.
   ASSERT_EQ(mkfifo(Host("HKEY_CURRENT_USER.lock").c_str(), 0644), 0);
   RegistryStore store(root_.folder().string());
+  SetRegistry(&store);
   EXPECT_NE(store.SetValue(RegHive::CurrentUser, "Software\\Kit", "Value", RegValueData::Dword(1)), RegResult::Ok);
   EXPECT_TRUE(fs::is_fifo(Host("HKEY_CURRENT_USER.lock")));
+  ASSERT_TRUE(MoveWindowsFileAtRestart("C:\\App\\file.txt", "", false));
+  fs::remove(Host("PendingFileRenameOperations.lock"));
+  ASSERT_EQ(mkfifo(Host("PendingFileRenameOperations.lock").c_str(), 0644), 0);
+  EXPECT_FALSE(MoveWindowsFileAtRestart("C:\\App\\other.txt", "", false));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_TRUE(ApplyPendingFileOperations().empty());
+  EXPECT_EQ(PendingFileOperations().size(), 1u);  // the list stays as it was
+  EXPECT_EQ(root_.contents("App/file.txt"), "file");
+  SetRegistry(nullptr);
 }
 
 // A file rewritten in every way the gateway has (a copy onto it, an INI

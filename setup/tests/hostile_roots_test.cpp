@@ -201,6 +201,43 @@ TEST_F(HostileRootsTest, ALinkAtTheHivesTemporaryFileIsNeverFollowed) {
   EXPECT_EQ(value.AsString(), "value");
 }
 
+// Whatever lies at the names a store's file was once written under before
+// it was renamed into place ("<file>.tmp": a folder, a FIFO, a second name
+// of an outside file, a link out): the stores write their files anew under
+// names of their own, so nothing there stops a write or is written to.
+TEST_F(HostileRootsTest, NothingAtAStoresOldTemporaryNameStopsItsWrites) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+  } plants[] = {
+      {"folder", [](const fs::path& place) { fs::create_directories(place); }},
+      {"FIFO", [](const fs::path& place) { mkfifo(place.c_str(), 0644); }},
+      {"hard link", [&](const fs::path& place) { fs::create_hard_link(canary_.path() / "a.txt", place); }},
+      {"link", [&](const fs::path& place) { fs::create_symlink(canary_.path() / "a.txt", place); }},
+  };
+  fs::create_directories(system_.host("WINDOWS/SYSTEM32/drivers"));
+  system_.put("WINDOWS/SYSTEM32/drivers/kit.sys", "driver");
+  int run = 0;
+  for (const auto& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    ++run;
+    for (const char* store : {"HKEY_LOCAL_MACHINE.txt.tmp", "services-state.txt.tmp"}) {
+      std::error_code ignored;
+      fs::remove_all(system_.folder() / store, ignored);
+      plant.plant(system_.folder() / store);
+    }
+    const std::string name = "Kit" + std::to_string(run);
+    const ChildResult result = install("[Version]\nBvVersion=8\n\n[Install]\nAddReg=Values\n\n[Values]\n"
+                                       "HKLM,SOFTWARE\\Kit," + name + ",0,1\n\n[Install.services]\n"
+                                       "AddService=" + name + ",0,kit.install\n\n[kit.install]\nServiceType=1\n"
+                                       "StartType=2\nErrorControl=1\nServiceBinary=%12%\\kit.sys\n");
+    EXPECT_EQ(result.status, 0) << result.output << log();
+    platform::RegValueData value;
+    EXPECT_EQ(system_.registry().QueryValue(RegHive::LocalMachine, "SOFTWARE\\Kit", name, value), platform::RegResult::Ok);
+    EXPECT_EQ(canary(), before_);
+  }
+}
+
 // Two installs at once, one adding many HKLM values and then an HKCU value,
 // the other the mirror image: both end, with all their values.
 TEST_F(HostileRootsTest, TwoInstallsChangingHivesInOppositeOrdersBothEnd) {

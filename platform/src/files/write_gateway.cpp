@@ -170,17 +170,6 @@ int MakeOwnNewFile(const Place& place, mode_t mode, NewFile& made) {
   return EEXIST;
 }
 
-int MakeNewFile(const Place& place, mode_t mode, const std::string& fixed_name, NewFile& made) {
-  if (fixed_name.empty()) return MakeOwnNewFile(place, mode, made);
-  made.name = fixed_name;
-  const int error = MakeNamedFile(place, mode, made);
-  if (error != EEXIST) return error;
-  // A stale entry under the fixed name goes first (a link is removed as a
-  // link, never followed); one that will not go stops the write.
-  if (unlinkat(place.folder.get(), made.name.c_str(), 0) != 0) return errno;
-  return MakeNamedFile(place, mode, made);
-}
-
 // Gives the file without a name the name given, by its descriptor.
 int LinkNewFile(const Place& place, const NewFile& made, const std::string& name) {
   const std::string held = "/proc/self/fd/" + std::to_string(made.fd.get());
@@ -261,7 +250,7 @@ int OwnCopy(const Place& place, const struct stat& old, Descriptor& fd) {
   // Another file took the name meanwhile: the caller's check no longer holds.
   if (opened.st_ino != old.st_ino || opened.st_dev != old.st_dev) return EAGAIN;
   NewFile made;
-  if (const int error = MakeNewFile(place, 0600, "", made); error != 0) return error;
+  if (const int error = MakeOwnNewFile(place, 0600, made); error != 0) return error;
   int error = CopyFrom(source.get(), made.fd.get());
   if (error == 0) {
     TakeOwnerAndMode(made.fd.get(), old, old.st_mode);
@@ -317,7 +306,7 @@ int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd) {
       if (LockWithoutWaiting(opened.get(), LOCK_SH) == EWOULDBLOCK) return ETXTBSY;
       // A new empty file in its place, never the old one cut short.
       NewFile made;
-      if (const int error = MakeNewFile(place, 0600, "", made); error != 0) return error;
+      if (const int error = MakeOwnNewFile(place, 0600, made); error != 0) return error;
       TakeOwnerAndMode(made.fd.get(), info, info.st_mode);
       if (const int error = PutInPlace(place, made, false); error != 0) return error;
       opened = std::move(made.fd);
@@ -396,7 +385,7 @@ int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct
   if (replacing && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return EACCES;
   const bool replacing_file = replacing && S_ISREG(old.st_mode);
   NewFile made;
-  if (const int error = MakeNewFile(place, replacing_file ? 0600 : mode & 0777, "", made); error != 0) return error;
+  if (const int error = MakeOwnNewFile(place, replacing_file ? 0600 : mode & 0777, made); error != 0) return error;
   int error = CopyFrom(source_fd, made.fd.get());
   // The old file says who may read it; the copy's source, whether it may be written.
   if (error == 0 && replacing_file) {
@@ -414,7 +403,7 @@ int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct
 int ReplaceWithBytes(const Place& place, std::string_view bytes, const ReplaceOptions& options) {
   if (!place.ok()) return place.error;
   NewFile made;
-  if (const int error = MakeNewFile(place, 0666, options.temporary_name, made); error != 0) return error;
+  if (const int error = MakeOwnNewFile(place, 0666, made); error != 0) return error;
   // A file replaced keeps its owner and mode (a private file stays private).
   struct stat old{};
   if (fstatat(place.folder.get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
@@ -582,10 +571,7 @@ int MakeFolders(const std::string& host_path, mode_t mode) {
 }
 
 int WriteFileAtomically(const std::string& host_path, std::string_view bytes) {
-  const Place place = Locate(host_path, LastLink::kEntry);
-  ReplaceOptions options;
-  options.temporary_name = place.name + ".tmp";
-  return ReplaceWithBytes(place, bytes, options);
+  return ReplaceWithBytes(Locate(host_path, LastLink::kEntry), bytes, {});
 }
 
 int RemoveFile(const std::string& host_path) { return RemoveEntry(Locate(host_path, LastLink::kEntry)); }

@@ -68,12 +68,11 @@ int RewriteLockFile(int fd, std::string_view bytes);
 int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct timespec* times, bool must_be_new);
 
 // How a file of bytes is written: flushed to the disk (with its folder) or
-// left to the system, and under which temporary name beside it (empty: a
-// name of the writer's own; a fixed name belongs to callers that serialise
-// their writers, and a stale entry under it is removed first).
+// left to the system. The new file is always one of the writer's own: no
+// temporary name of a fixed spelling, where a folder or anything else that
+// will not go would stop every later write.
 struct ReplaceOptions {
   bool flush = true;
-  std::string temporary_name;
 };
 
 // Replaces the entry (or makes it) with a new file holding bytes, renamed
