@@ -374,6 +374,29 @@ TEST_F(WriteGatewayTest, ALockFileWithoutTheRightToWriteIsOpenedToRead) {
   EXPECT_FALSE(fs::exists(Host("none.lock")));
 }
 
+// A hive's lock file removed (or replaced) while a store keeps it open from
+// an earlier call: the store's next change locks the file the name holds
+// now, so it waits for another writer that locked that one.
+TEST_F(WriteGatewayTest, AHiveLockFileRemovedMeanwhileIsTakenAgain) {
+  RegistryStore store(root_.folder().string());
+  ASSERT_EQ(store.SetValue(RegHive::LocalMachine, "Software\\Kit", "Value", RegValueData::Dword(1)), RegResult::Ok);
+  fs::remove(Host("HKEY_LOCAL_MACHINE.lock"));
+  int holder = -1;
+  bool writable = false;
+  ASSERT_EQ(files::OpenLockFile(Locate(Host("HKEY_LOCAL_MACHINE.lock"), LastLink::kEntry), 0666, holder, writable), 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  std::atomic<bool> changed{false};
+  std::thread writer([&] {
+    EXPECT_EQ(store.SetValue(RegHive::LocalMachine, "Software\\Kit", "Value", RegValueData::Dword(2)), RegResult::Ok);
+    changed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(changed) << "the change did not wait for the lock";
+  close(holder);
+  writer.join();
+  EXPECT_TRUE(changed);
+}
+
 // While a hive's lock file has a second name no count tells its versions
 // apart, so the hive is read again each time: a change that leaves the
 // file's identity as it was (its inode, size and time) is seen all the same.

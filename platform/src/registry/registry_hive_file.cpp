@@ -53,25 +53,38 @@ RegResult RegistryStore::HiveFile::Lock(bool exclusive) {
     close(lock_fd_);
     lock_fd_ = -1;
   }
-  if (lock_fd_ < 0) {
-    // The generation count is written into the lock file: never through a
-    // link planted in its place.
-    const files::Place place =
-        files::Locate(lock_path_, files::LastLink::kEntry, exclusive ? std::optional<mode_t>(0700) : std::nullopt);
-    if (const int error = files::OpenLockFile(place, 0666, lock_fd_, lock_writable_); error != 0) {
-      // No folder yet: nothing to read, and nobody writes without creating it
-      // first, which then shows as a new file on the next call.
-      if (!exclusive && error == ENOENT) return RegResult::Ok;
-      return ResultOfErrno(error, exclusive ? RegResult::WriteFailed : RegResult::ReadFailed);
+  const RegResult failed = exclusive ? RegResult::WriteFailed : RegResult::ReadFailed;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (lock_fd_ < 0) {
+      // The generation count is written into the lock file: never through a
+      // link planted in its place.
+      const files::Place place =
+          files::Locate(lock_path_, files::LastLink::kEntry, exclusive ? std::optional<mode_t>(0700) : std::nullopt);
+      if (const int error = files::OpenLockFile(place, 0666, lock_fd_, lock_writable_); error != 0) {
+        // No folder yet: nothing to read, and nobody writes without creating it
+        // first, which then shows as a new file on the next call.
+        if (!exclusive && error == ENOENT) return RegResult::Ok;
+        return ResultOfErrno(error, failed);
+      }
+      lock_owner_pid_ = getpid();
     }
-    lock_owner_pid_ = getpid();
+    if (exclusive && !lock_writable_) return RegResult::AccessDenied;
+    while (flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+      if (errno != EINTR) return failed;
+    }
+    // The file kept open from an earlier call may have been removed or
+    // replaced meanwhile: a lock on it would meet nobody's any more.
+    struct stat held{};
+    struct stat named{};
+    if (fstat(lock_fd_, &held) == 0 && lstat(lock_path_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev) {
+      locked_ = true;
+      return RegResult::Ok;
+    }
+    close(lock_fd_);
+    lock_fd_ = -1;
   }
-  if (exclusive && !lock_writable_) return RegResult::AccessDenied;
-  while (flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-    if (errno != EINTR) return exclusive ? RegResult::WriteFailed : RegResult::ReadFailed;
-  }
-  locked_ = true;
-  return RegResult::Ok;
+  return failed;
 }
 
 void RegistryStore::HiveFile::Unlock() {
