@@ -40,9 +40,9 @@ int StatusOf(const Place& place, struct stat& info);
 // an open that only creates) and any of O_CREAT, O_EXCL, O_TRUNC, O_APPEND.
 // With O_TRUNC an existing file is replaced by a new empty one with its mode
 // and owner, unless another program holds it (a lock on it, file_in_use.h):
-// ETXTBSY, Windows' sharing violation. A folder is EISDIR, any other entry that is no regular file
-// (a link in the place included) EACCES. Outside the root the file opens as
-// asked (a device behind a link included).
+// ETXTBSY, Windows' sharing violation. A folder is EISDIR, any other entry
+// that is no regular file (a link in the place included) EACCES. Outside
+// the root the file opens as asked (a device behind a link included).
 int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd);
 
 // A lock file: opened to read and write (with create, made with mode when
