@@ -108,8 +108,9 @@ ErrorCode BrenvoRuntimeSetup::main() {
   } catch (const BVC::XError& error) {
     result = runner.reportError(error.code(), "Software exception occurred: '%s'", error.message());
   } catch (...) {
+    // In the log and the return file too: the run must not end there as "Ok.".
+    result = runner.reportError(BVERROR_UNKNOWN_ERROR_CODE, "Unknown exception occurred");
     runner.showResult("Unknown exception occurred");
-    result = BVERROR_UNKNOWN_ERROR_CODE;
   }
   // The return file's last write: where it failed and left an earlier run's
   // file, the status says so rather than follow a code the file does not hold.
