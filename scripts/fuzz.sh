@@ -10,20 +10,15 @@ seconds=${1:-60}
 filter=${2:-.}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 
-if ! command -v clang++ >/dev/null 2>&1; then
-  sudo_cmd=""
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
-  $sudo_cmd apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends clang
-fi
-
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DTORVIK_FUZZ=ON -DTORVIK_SANITIZE=address,undefined \
-  -DTORVIK_BUILD_GUI=OFF -DTORVIK_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+# clang and its libFuzzer runtime (nothing is fetched when both are there).
+scripts/install-deps.sh --fuzz
+# shellcheck source=scripts/configure.sh
+source scripts/configure.sh
+configure_fuzz_build "$build" >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}"
 
 status=0
+ran=0
 for target in "$build"/fuzz/*; do
   [ -x "$target" ] && [ -f "$target" ] || continue
   name=$(basename "$target")
@@ -45,5 +40,11 @@ for target in "$build"/fuzz/*; do
   fi
   runs=$(grep -Eo '#[0-9]+' "$log" | tail -n 1 | tr -d '#')
   printf '%-32s %-8s %12s executions\n' "$name" "$result" "${runs:-0}"
+  ran=$((ran + 1))
 done
+# A build that made no target at all is a failure too, not a quiet pass.
+if [ "$ran" -eq 0 ]; then
+  echo "no fuzz target matched '$filter' in $build/fuzz" >&2
+  exit 1
+fi
 exit $status

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the suite needs to build, test and run;
+# Installs the Debian 12 packages the suite needs to build, test and run
+# (clang among them: the tests configure the fuzz build, scripts/check-configure.sh);
 # with --screenshots also the tools of the screenshot scripts (Xvfb, xdotool,
-# xwininfo, ImageMagick). Packages already installed are left alone, and
+# xwininfo, ImageMagick); with --fuzz also clang's libFuzzer runtime, which
+# scripts/fuzz.sh links. Packages already installed are left alone, and
 # nothing is fetched when none is missing.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config binutils
+  cmake ninja-build g++ clang pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libjpeg-dev libbz2-dev libmspack-dev locales
@@ -14,7 +16,8 @@ packages=(
 for arg in "$@"; do
   case $arg in
     --screenshots) packages+=(xvfb xdotool x11-utils imagemagick) ;;
-    *) echo "usage: $0 [--screenshots]" >&2; exit 2 ;;
+    --fuzz) packages+=(libclang-rt-14-dev) ;;
+    *) echo "usage: $0 [--screenshots] [--fuzz]" >&2; exit 2 ;;
   esac
 done
 sudo_cmd=""

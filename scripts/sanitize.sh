@@ -26,10 +26,9 @@ case "$sanitizers" in
     targets=(--target "${whole_programs[@]}" softctl_link_tests softctl_mode_tests softctl_driver_tests) ;;
   *) echo "usage: $0 [address,undefined | thread] [test regex]" >&2; exit 2 ;;
 esac
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVIK_SANITIZE="$sanitizers" \
-  -DTORVIK_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" "${launcher[@]}"
+# shellcheck source=scripts/configure.sh
+source scripts/configure.sh
+configure_sanitize_build "$build" "$sanitizers"
 jobs=${JOBS:-$(nproc)}
 cmake --build "$build" -j "$jobs" "${targets[@]}"
 tests=${2:-.}

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/windows_root.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
 namespace platform {
@@ -267,9 +268,10 @@ TEST_F(RegistryTest, FailedWriteKeepsTheOldFileAndMemory) {
   RegistryStore store = MakeStore();
   ASSERT_EQ(store.SetValue(kHkcu, kKey, "LastTool", RegValueData::Dword(1)), RegResult::Ok);
   const std::string before = HiveText();
-  // A folder where the temporary file goes makes the write fail, even for root.
-  fs::create_directory(store.HiveFilePath(kHkcu) + ".tmp");
-  EXPECT_EQ(store.SetValue(kHkcu, kKey, "LastTool", RegValueData::Dword(2)), RegResult::WriteFailed);
+  {
+    const torvik_test::FailingWrites failing;
+    EXPECT_EQ(store.SetValue(kHkcu, kKey, "LastTool", RegValueData::Dword(2)), RegResult::WriteFailed);
+  }
   EXPECT_EQ(HiveText(), before);
   RegValueData got;
   ASSERT_EQ(store.QueryValue(kHkcu, kKey, "LastTool", got), RegResult::Ok);
@@ -458,8 +460,10 @@ TEST_F(RegistryTest, LinksPlantedBesideAHiveAreNeverWrittenThrough) {
   EXPECT_EQ(FileText(victim.string()), "keep");
   EXPECT_FALSE(fs::is_symlink(store.HiveFilePath(kHkcu)));
   EXPECT_NE(HiveText().find("Value"), std::string::npos) << HiveText();
-  EXPECT_FALSE(fs::exists(store.HiveFilePath(kHkcu) + ".tmp"));
-  // A temporary file left by a writer that died is replaced.
+  // The hive's new file is one of the writer's own: whatever lies at the old
+  // temporary name is no file of the store's, and stays.
+  EXPECT_TRUE(fs::is_symlink(store.HiveFilePath(kHkcu) + ".tmp"));
+  fs::remove(store.HiveFilePath(kHkcu) + ".tmp");
   std::ofstream(store.HiveFilePath(kHkcu) + ".tmp") << "stale";
   ASSERT_EQ(store.SetValue(kHkcu, kKey, "Value", RegValueData::Dword(2)), RegResult::Ok);
   EXPECT_NE(HiveText().find("Value"), std::string::npos);
@@ -476,10 +480,12 @@ TEST_F(RegistryTest, ABatchWhoseWriteFailsReportsItAtItsEnd) {
   RegistryStore store = MakeStore();
   ASSERT_EQ(store.SetValue(kHkcu, kKey, "LastTool", RegValueData::Dword(1)), RegResult::Ok);
   const std::string before = HiveText();
-  fs::create_directory(store.HiveFilePath(kHkcu) + ".tmp");
   RegBatch batch(store);
   ASSERT_EQ(store.SetValue(kHkcu, kKey, "LastTool", RegValueData::Dword(2)), RegResult::Ok);
-  EXPECT_EQ(batch.End(), RegResult::WriteFailed);
+  {
+    const torvik_test::FailingWrites failing;
+    EXPECT_EQ(batch.End(), RegResult::WriteFailed);
+  }
   EXPECT_EQ(HiveText(), before);
   RegValueData got;
   ASSERT_EQ(store.QueryValue(kHkcu, kKey, "LastTool", got), RegResult::Ok);

@@ -11,6 +11,7 @@
 
 #include "platform/run_folders.h"
 #include "platform/windows_path.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "windows_root_for_test.h"
 
@@ -88,6 +89,31 @@ TEST_F(RunFoldersTest, AClaimGoesWithItsOwner) {
   RunFolderClaim again;
   EXPECT_TRUE(again.Take(windowsFolder("BV_0002")));
   EXPECT_EQ(RemoveFoldersOfDeadRuns(), 0);
+}
+
+// Claims with a second name outside TEMP (a hard link, as a root copied
+// with its links has one): a live run's claim still holds, whatever names
+// it has, so its folder stays; a dead run's goes as ever; and a name whose
+// file is an outside file's second name is never taken, nor written.
+TEST_F(RunFoldersTest, AClaimWithASecondNameHoldsAndIsNeverWritten) {
+  const torvik_test::TempFolder outside("run-folders-outside");
+  RunFolderClaim live;
+  ASSERT_TRUE(live.Take(windowsFolder("BV_LIVE")));
+  makeFolder("BV_LIVE");
+  fs::create_hard_link(temp() / "BV_LIVE.lock", outside.path() / "live.lock");
+  killedRun("BV_DEAD");
+  fs::create_hard_link(temp() / "BV_DEAD.lock", outside.path() / "dead.lock");
+  const std::string dead = torvik_test::FileBytes((outside.path() / "dead.lock").string());
+  EXPECT_EQ(RemoveFoldersOfDeadRuns(), 1);
+  EXPECT_TRUE(fs::exists(temp() / "BV_LIVE" / "sub" / "file.txt"));
+  EXPECT_FALSE(fs::exists(temp() / "BV_DEAD"));
+  EXPECT_EQ(torvik_test::FileBytes((outside.path() / "dead.lock").string()), dead);
+
+  std::ofstream(outside.path() / "keep.txt") << "keep";
+  fs::create_hard_link(outside.path() / "keep.txt", temp() / "BV_PLANT.lock");
+  RunFolderClaim planted;
+  EXPECT_FALSE(planted.Take(windowsFolder("BV_PLANT")));
+  EXPECT_EQ(torvik_test::FileBytes((outside.path() / "keep.txt").string()), "keep");
 }
 
 // A dead run's folder that is a link, or a TEMP that is one: the links are

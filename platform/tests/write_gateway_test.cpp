@@ -8,6 +8,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include "files/root_walk.h"
 #include "files/write_gateway.h"
 #include "platform/file_in_use.h"
+#include "platform/pending_file_operations.h"
 #include "platform/profile_strings.h"
 #include "platform/service_manager.h"
 #include "platform/program_files.h"
@@ -261,9 +264,161 @@ TEST_F(WriteGatewayTest, NoWriteGoesThroughASecondNameOfAnOutsideFile) {
   RegistryStore store(root_.folder().string());
   EXPECT_EQ(store.SetValue(RegHive::CurrentUser, "Software\\Kit", "Value", RegValueData::Dword(1)), RegResult::Ok);
   EXPECT_TRUE(RequestWindowsExit(WindowsExit::kReboot, false));
-  EXPECT_EQ(Outside(), before);
-  EXPECT_EQ(fs::hard_link_count(Host("HKEY_CURRENT_USER.lock")), 1u);
   EXPECT_EQ(SystemRestartRequests().size(), 1u);
+  // The lock file is never replaced: it keeps both names, and is only
+  // locked; the outside file keeps its bytes, mode and time.
+  EXPECT_EQ(fs::hard_link_count(Host("HKEY_CURRENT_USER.lock")), 2u);
+  fs::remove(Host("HKEY_CURRENT_USER.lock"));
+  EXPECT_EQ(Outside(), before);
+}
+
+// The lock files the stores and programs make in the root, each given a
+// second name outside (as a hard link gives it, or a root copied with its
+// links): a lock held through that name still meets every lock taken
+// through the root's name, so a second writer waits; the file keeps both
+// names and its bytes (a hive's count is not written while it has two).
+TEST_F(WriteGatewayTest, ALockFileWithASecondNameStillLocksTheOneFile) {
+  // Every lock file the code makes, found by making them.
+  RegistryStore store(root_.folder().string());
+  for (const RegHive hive : kAllRegHives) {
+    ASSERT_EQ(store.SetValue(hive, "Software\\Kit", "Value", RegValueData::Dword(1)), RegResult::Ok);
+  }
+  {
+    services::RunStateFile states(true);
+    states.Set("Kit", kServiceRunning);
+    ASSERT_EQ(states.Save(), 0);
+  }
+  root_.put("App/late.txt", "late");
+  ASSERT_TRUE(MoveWindowsFileAtRestart("C:\\App\\late.txt", "", false));
+  { const SingleInstanceGuard guard("Torvik", {}, root_.folder().string()); }
+  std::vector<std::string> locks;
+  for (const auto& entry : fs::directory_iterator(root_.folder())) {
+    if (entry.path().extension() == ".lock") locks.push_back(entry.path().filename().string());
+  }
+  // The hives', the services', the pending list's and the program's.
+  EXPECT_EQ(locks.size(), std::size(kAllRegHives) + 3);
+
+  for (const std::string& name : locks) {
+    SCOPED_TRACE(name);
+    const fs::path second = outside_.path() / name;
+    fs::create_hard_link(Host(name), second);
+    const std::string bytes = torvik_test::FileBytes(second.string());
+    const int holder = open(second.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    int fd = -1;
+    bool writable = false;
+    ASSERT_EQ(files::OpenLockFile(Locate(Host(name), LastLink::kEntry), 0600, fd, writable), 0);
+    EXPECT_TRUE(writable);
+    EXPECT_EQ(flock(fd, LOCK_SH | LOCK_NB), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    close(fd);
+    close(holder);
+    EXPECT_EQ(fs::hard_link_count(Host(name)), 2u);
+    EXPECT_EQ(torvik_test::FileBytes(second.string()), bytes);
+  }
+
+  // A change of a hive waits for the holder of its lock's second name, and
+  // writes no count into the file the two names share.
+  const fs::path second = outside_.path() / "HKEY_LOCAL_MACHINE.lock";
+  const std::string bytes = torvik_test::FileBytes(second.string());
+  const int holder = open(second.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  std::atomic<bool> changed{false};
+  std::thread writer([&] {
+    RegistryStore other(root_.folder().string());
+    EXPECT_EQ(other.SetValue(RegHive::LocalMachine, "Software\\Kit", "Value", RegValueData::Dword(2)), RegResult::Ok);
+    changed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(changed) << "the change did not wait for the lock";
+  close(holder);
+  writer.join();
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(torvik_test::FileBytes(second.string()), bytes);
+  // A program's first instance, held through its lock's second name, is the first still.
+  const int program = open((outside_.path() / "torvik.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(program, 0);
+  ASSERT_EQ(flock(program, LOCK_EX), 0);
+  EXPECT_FALSE(SingleInstanceGuard("Torvik", {}, root_.folder().string()).IsFirstInstance());
+  close(program);
+}
+
+// A process without the right to write a lock file still locks it (to
+// read), and one that may not make a missing lock file finds none: the
+// stores then answer as a reader without rights is answered.
+TEST_F(WriteGatewayTest, ALockFileWithoutTheRightToWriteIsOpenedToRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "the test takes another user's rights from the privileged one";
+  std::ofstream(Host("read.lock")) << "held";
+  ASSERT_EQ(chmod(Host("read.lock").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(root_.folder().c_str(), 0755), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    if (access(root_.folder().c_str(), X_OK) != 0) _exit(3);  // a temporary folder others cannot enter
+    int fd = -1;
+    bool writable = true;
+    const bool read_only = files::OpenLockFile(Locate(Host("read.lock"), LastLink::kEntry), 0666, fd, writable) == 0 &&
+                           !writable && flock(fd, LOCK_SH | LOCK_NB) == 0;
+    int missing = -1;
+    const bool none = files::OpenLockFile(Locate(Host("none.lock"), LastLink::kEntry), 0666, missing, writable) ==
+                      ENOENT;
+    _exit(read_only && none ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "another user cannot reach the temporary folder";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(torvik_test::FileBytes(Host("read.lock")), "held");
+  EXPECT_FALSE(fs::exists(Host("none.lock")));
+}
+
+// A hive's lock file removed (or replaced) while a store keeps it open from
+// an earlier call: the store's next change locks the file the name holds
+// now, so it waits for another writer that locked that one.
+TEST_F(WriteGatewayTest, AHiveLockFileRemovedMeanwhileIsTakenAgain) {
+  RegistryStore store(root_.folder().string());
+  ASSERT_EQ(store.SetValue(RegHive::LocalMachine, "Software\\Kit", "Value", RegValueData::Dword(1)), RegResult::Ok);
+  fs::remove(Host("HKEY_LOCAL_MACHINE.lock"));
+  int holder = -1;
+  bool writable = false;
+  ASSERT_EQ(files::OpenLockFile(Locate(Host("HKEY_LOCAL_MACHINE.lock"), LastLink::kEntry), 0666, holder, writable), 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  std::atomic<bool> changed{false};
+  std::thread writer([&] {
+    EXPECT_EQ(store.SetValue(RegHive::LocalMachine, "Software\\Kit", "Value", RegValueData::Dword(2)), RegResult::Ok);
+    changed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(changed) << "the change did not wait for the lock";
+  close(holder);
+  writer.join();
+  EXPECT_TRUE(changed);
+}
+
+// While a hive's lock file has a second name no count tells its versions
+// apart, so the hive is read again each time: a change that leaves the
+// file's identity as it was (its inode, size and time) is seen all the same.
+TEST_F(WriteGatewayTest, AHiveWhoseLockHasASecondNameIsReadAgainEachTime) {
+  RegistryStore store(root_.folder().string());
+  ASSERT_EQ(store.SetValue(RegHive::CurrentUser, "Software\\Kit", "Value", RegValueData::String("aaaa")), RegResult::Ok);
+  fs::create_hard_link(Host("HKEY_CURRENT_USER.lock"), outside_.path() / "HKEY_CURRENT_USER.lock");
+  RegValueData value;
+  ASSERT_EQ(store.QueryValue(RegHive::CurrentUser, "Software\\Kit", "Value", value), RegResult::Ok);
+  // Another writer's bytes in place, with the old time put back.
+  const std::string hive = Host("HKEY_CURRENT_USER.txt");
+  struct stat before{};
+  ASSERT_EQ(stat(hive.c_str(), &before), 0);
+  std::string text = torvik_test::FileBytes(hive);
+  const std::size_t at = text.find("aaaa");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 4, "bbbb");
+  std::ofstream(hive, std::ios::binary | std::ios::in | std::ios::out) << text;
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, hive.c_str(), times, 0), 0);
+  ASSERT_EQ(store.QueryValue(RegHive::CurrentUser, "Software\\Kit", "Value", value), RegResult::Ok);
+  EXPECT_EQ(value.AsString(), "bbbb");
 }
 
 // What a walk found is where the write lands, whatever the names on the way
@@ -319,6 +474,215 @@ TEST_F(WriteGatewayTest, ARootMovedAwayIsNeverWrittenToAgain) {
   EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\second.txt", false));
   EXPECT_EQ(root_.contents("second.txt"), "again");
   EXPECT_FALSE(fs::exists(moved / "c" / "second.txt"));
+}
+
+// A file another program holds is never replaced by a new one: a holder
+// (a program writing its log) would go on writing to a file nobody sees
+// any more. Create-always is refused as Windows refuses it (a sharing
+// violation); every other way to open it opens the file that is held.
+TEST_F(WriteGatewayTest, AFileAnotherProgramHoldsIsNeverReplacedByAnOpen) {
+  const struct {
+    FileCreation creation;
+    bool opens;
+  } opens[] = {{FileCreation::kOpenExisting, true},
+               {FileCreation::kOpenAlways, true},
+               {FileCreation::kCreateAlways, false},
+               {FileCreation::kCreateNew, false}};
+  for (const auto& open_as : opens) {
+    SCOPED_TRACE(static_cast<int>(open_as.creation));
+    root_.put("App/held.log", "holder's first line\n");
+    const WindowsFileHold hold("C:\\App\\held.log");
+    ASSERT_TRUE(hold.held());
+    struct stat held{};
+    ASSERT_EQ(stat(Host("c/App/held.log").c_str(), &held), 0);
+    const FileHandle file = OpenWindowsFile("C:\\App\\held.log", true, open_as.creation);
+    EXPECT_EQ(file != kNoFile, open_as.opens);
+    if (open_as.creation == FileCreation::kCreateAlways) {
+      EXPECT_EQ(LastError(), kErrorSharingViolation);
+    }
+    CloseWindowsFile(file);
+    struct stat named{};
+    ASSERT_EQ(stat(Host("c/App/held.log").c_str(), &named), 0);
+    EXPECT_EQ(named.st_ino, held.st_ino);
+    EXPECT_EQ(root_.contents("App/held.log"), "holder's first line\n");
+  }
+  // A check in progress (another program asking whether the file is in
+  // use, as the check's shared lock shows) holds nothing; let go, the file
+  // is replaced as ever.
+  const int checking = open(Host("c/App/held.log").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(checking, 0);
+  ASSERT_EQ(flock(checking, LOCK_SH), 0);
+  const FileHandle file = OpenWindowsFile("C:\\App\\held.log", true, FileCreation::kCreateAlways);
+  close(checking);
+  ASSERT_NE(file, kNoFile);
+  CloseWindowsFile(file);
+  EXPECT_EQ(root_.contents("App/held.log"), "");
+}
+
+// Processes that make the same missing lock file at once all open the one
+// file that one of them made.
+TEST_F(WriteGatewayTest, ALockFileMadeByManyAtOnceIsOneFileForAll) {
+  constexpr int kOpeners = 8;
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(Host("race.lock"));
+    std::atomic<int> ready{0};
+    std::atomic<int> opened{0};
+    std::vector<std::thread> openers;
+    std::vector<ino_t> inodes(kOpeners);
+    for (int i = 0; i < kOpeners; ++i) {
+      openers.emplace_back([&, i] {
+        const Place place = Locate(Host("race.lock"), LastLink::kEntry);
+        ++ready;
+        while (ready < kOpeners) std::this_thread::yield();
+        int fd = -1;
+        bool writable = false;
+        if (files::OpenLockFile(place, 0600, fd, writable) != 0) return;
+        struct stat info{};
+        if (fstat(fd, &info) == 0) inodes[static_cast<std::size_t>(i)] = info.st_ino;
+        close(fd);
+        ++opened;
+      });
+    }
+    for (std::thread& opener : openers) opener.join();
+    ASSERT_EQ(opened, kOpeners);
+    EXPECT_EQ(std::count(inodes.begin(), inodes.end(), inodes[0]), kOpeners);
+  }
+}
+
+// A lock file's place holding something else than a file: a FIFO, a folder,
+// a link (to a file of the root, or to a device). Nothing there is opened,
+// followed or waited on; the lock is refused at once and the entry stays.
+TEST_F(WriteGatewayTest, ALockFilesPlaceHoldingNoFileIsNeverOpened) {
+  root_.put("App/file.txt", "file");
+  ASSERT_EQ(mkfifo(Host("fifo.lock").c_str(), 0644), 0);
+  fs::create_directories(Host("folder.lock"));
+  fs::create_symlink(Host("c/App/file.txt"), Host("file.lock"));
+  fs::create_symlink("/dev/zero", Host("device.lock"));
+  const struct {
+    const char* name;
+    int error;
+  } places[] = {{"fifo.lock", EACCES}, {"folder.lock", EISDIR}, {"file.lock", ELOOP}, {"device.lock", ELOOP}};
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.name);
+    struct stat before{};
+    ASSERT_EQ(lstat(Host(place.name).c_str(), &before), 0);
+    int fd = -1;
+    bool writable = true;
+    EXPECT_EQ(files::OpenLockFile(Locate(Host(place.name), LastLink::kEntry), 0600, fd, writable), place.error);
+    EXPECT_EQ(fd, -1);
+    EXPECT_FALSE(writable);
+    struct stat after{};
+    ASSERT_EQ(lstat(Host(place.name).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ((after.st_mode & S_IFMT), (before.st_mode & S_IFMT));
+  }
+  EXPECT_EQ(root_.contents("App/file.txt"), "file");
+  // A FIFO in a store's lock place: the store answers at once, and never
+  // changes what the lock guards without it.
+  ASSERT_EQ(mkfifo(Host("HKEY_CURRENT_USER.lock").c_str(), 0644), 0);
+  RegistryStore store(root_.folder().string());
+  SetRegistry(&store);
+  EXPECT_NE(store.SetValue(RegHive::CurrentUser, "Software\\Kit", "Value", RegValueData::Dword(1)), RegResult::Ok);
+  EXPECT_TRUE(fs::is_fifo(Host("HKEY_CURRENT_USER.lock")));
+  ASSERT_TRUE(MoveWindowsFileAtRestart("C:\\App\\file.txt", "", false));
+  fs::remove(Host("PendingFileRenameOperations.lock"));
+  ASSERT_EQ(mkfifo(Host("PendingFileRenameOperations.lock").c_str(), 0644), 0);
+  EXPECT_FALSE(MoveWindowsFileAtRestart("C:\\App\\other.txt", "", false));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_TRUE(ApplyPendingFileOperations().empty());
+  EXPECT_EQ(PendingFileOperations().size(), 1u);  // the list stays as it was
+  EXPECT_EQ(root_.contents("App/file.txt"), "file");
+  SetRegistry(nullptr);
+}
+
+// A file rewritten in every way the gateway has (a copy onto it, an INI
+// entry, create-always, made a file of its own to be written or to get
+// another mode) keeps its owner and group, as Windows keeps a file's owner
+// when it is overwritten: a file of another user's stays that user's.
+TEST_F(WriteGatewayTest, AFileRewrittenKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only a privileged writer can give a new file another owner";
+  constexpr uid_t kOwner = 4242;
+  constexpr gid_t kGroup = 4343;
+  root_.put("kit/new.txt", "new");
+  const struct {
+    const char* what;
+    std::function<bool()> write;
+  } writes[] = {
+      {"copy onto it", [] { return CopyWindowsFile("C:\\kit\\new.txt", "C:\\App\\owned.ini", false); }},
+      {"INI entry", [] { return WriteProfileString("C:\\App\\owned.ini", "Main", "Key", "v"); }},
+      {"create always",
+       [] {
+         const FileHandle file = OpenWindowsFile("C:\\App\\owned.ini", true, FileCreation::kCreateAlways);
+         CloseWindowsFile(file);
+         return file != kNoFile;
+       }},
+      {"written whole", [] { return WriteWindowsFileWhole("C:\\App\\owned.ini", "whole"); }},
+      {"a second name's file written", [] {
+         const FileHandle file = OpenWindowsFile("C:\\App\\owned.ini", true, FileCreation::kOpenExisting);
+         const bool written = file != kNoFile && WriteWindowsFile(file, "x", 1) == 1;
+         CloseWindowsFile(file);
+         return written;
+       }},
+      {"a second name's file made read-only", [] { return SetWindowsFileReadOnly("C:\\App\\owned.ini", true); }},
+  };
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.what);
+    const std::string path = Host("c/App/owned.ini");
+    fs::remove(outside_.path() / "second.ini");
+    root_.put("App/owned.ini", "[Main]\r\nKey=old\r\n");
+    ASSERT_EQ(chown(path.c_str(), kOwner, kGroup), 0);
+    fs::create_hard_link(path, outside_.path() / "second.ini");
+    EXPECT_TRUE(write.write());
+    struct stat info{};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOwner);
+    EXPECT_EQ(info.st_gid, kGroup);
+    EXPECT_EQ(fs::hard_link_count(path), 1u);  // each way wrote a new file
+  }
+}
+
+// With new files forced under names of their own (the path of a file
+// system without unnamed files), a writer killed while it copies leaves
+// its new file under such a name, and the next writer in that folder takes
+// it away: no stray name stays after the next run. Holds the switch itself:
+// it really takes that path.
+TEST_F(WriteGatewayTest, AKilledWritersNamedFileGoesWithTheNextWriter) {
+  root_.put("App/app.txt", "old");
+  // A large source (without blocks of its own), so that the copy is still
+  // on its way when it is killed.
+  const fs::path source = outside_.path() / "large.bin";
+  std::ofstream(source, std::ios::binary).close();
+  fs::resize_file(source, std::uintmax_t{1} << 30);
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("TORVIK_NAMED_NEW_FILES", "1", 1);
+    const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    files::ReplaceWithCopy(Locate(Host("c/App/app.txt"), LastLink::kEntry), from, 0644, nullptr, false);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  const auto stray = [this] {
+    for (const auto& entry : fs::directory_iterator(Host("c/App"))) {
+      if (entry.path().filename().string().starts_with(".new~")) return entry.path().filename().string();
+    }
+    return std::string();
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (stray().empty() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended before its kill";
+  const std::string left = stray();
+  ASSERT_FALSE(left.empty()) << "the switch did not name the new file";
+  EXPECT_EQ(root_.contents("App/app.txt"), "old");
+
+  root_.put("kit/new.txt", "new");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\App\\other.txt", false));
+  EXPECT_EQ(stray(), "");
+  EXPECT_EQ(root_.contents("App/app.txt"), "old");
+  EXPECT_EQ(root_.contents("App/other.txt"), "new");
 }
 
 // A writer killed while it put a new file in place leaves it under a name

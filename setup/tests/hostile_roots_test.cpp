@@ -4,7 +4,10 @@
 // at the same time. Nothing outside the root may change; what is refused is
 // an error that names the path; two installs both end.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <velinst/cabinet.h>
 
@@ -16,12 +19,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_in_use.h"
 #include "platform/pending_file_operations.h"
 #include "platform/system_restart.h"
 #include "platform/windows_files.h"
+#include "platform/windows_path.h"
 #include "support/child_program.h"
 #include "support/file_bytes.h"
 #include "support/install_log_writer.h"
@@ -194,6 +199,43 @@ TEST_F(HostileRootsTest, ALinkAtTheHivesTemporaryFileIsNeverFollowed) {
   ASSERT_EQ(system_.registry().QueryValue(RegHive::LocalMachine, "SOFTWARE\\Kit", "Planted", value),
             platform::RegResult::Ok);
   EXPECT_EQ(value.AsString(), "value");
+}
+
+// Whatever lies at the names a store's file was once written under before
+// it was renamed into place ("<file>.tmp": a folder, a FIFO, a second name
+// of an outside file, a link out): the stores write their files anew under
+// names of their own, so nothing there stops a write or is written to.
+TEST_F(HostileRootsTest, NothingAtAStoresOldTemporaryNameStopsItsWrites) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+  } plants[] = {
+      {"folder", [](const fs::path& place) { fs::create_directories(place); }},
+      {"FIFO", [](const fs::path& place) { mkfifo(place.c_str(), 0644); }},
+      {"hard link", [&](const fs::path& place) { fs::create_hard_link(canary_.path() / "a.txt", place); }},
+      {"link", [&](const fs::path& place) { fs::create_symlink(canary_.path() / "a.txt", place); }},
+  };
+  fs::create_directories(system_.host("WINDOWS/SYSTEM32/drivers"));
+  system_.put("WINDOWS/SYSTEM32/drivers/kit.sys", "driver");
+  int run = 0;
+  for (const auto& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    ++run;
+    for (const char* store : {"HKEY_LOCAL_MACHINE.txt.tmp", "services-state.txt.tmp"}) {
+      std::error_code ignored;
+      fs::remove_all(system_.folder() / store, ignored);
+      plant.plant(system_.folder() / store);
+    }
+    const std::string name = "Kit" + std::to_string(run);
+    const ChildResult result = install("[Version]\nBvVersion=8\n\n[Install]\nAddReg=Values\n\n[Values]\n"
+                                       "HKLM,SOFTWARE\\Kit," + name + ",0,1\n\n[Install.services]\n"
+                                       "AddService=" + name + ",0,kit.install\n\n[kit.install]\nServiceType=1\n"
+                                       "StartType=2\nErrorControl=1\nServiceBinary=%12%\\kit.sys\n");
+    EXPECT_EQ(result.status, 0) << result.output << log();
+    platform::RegValueData value;
+    EXPECT_EQ(system_.registry().QueryValue(RegHive::LocalMachine, "SOFTWARE\\Kit", name, value), platform::RegResult::Ok);
+    EXPECT_EQ(canary(), before_);
+  }
 }
 
 // Two installs at once, one adding many HKLM values and then an HKCU value,
@@ -437,6 +479,167 @@ TEST_F(HostileRootsTest, TheLogAndTheReturnFileNeverWriteThroughTheirPlaces) {
       EXPECT_EQ(fs::hard_link_count(system_.host("ret.txt")), 1u);
     }
   }
+}
+
+// Whether a process waits for an flock on the file (the kernel lists such
+// a waiter with "->" in /proc/locks, by device and inode).
+bool someoneWaitsFor(const fs::path& file) {
+  struct stat info{};
+  if (stat(file.c_str(), &info) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
+        line.find(inode) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool within(std::chrono::seconds limit, const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A store's lock file with a second name outside the root (a hard link, as
+// a root copied with "cp -al" has one), held through that name by another
+// program: velinst waits for it as for a holder of the root's name, and
+// goes on once it is let go; the lock file keeps both names and its bytes.
+TEST_F(HostileRootsTest, ALockHeldThroughASecondNameStillMakesVelinstWait) {
+  const torvik_test::TempFolder elsewhere("velinst-second-names");
+  const std::string head = "[Version]\nBvVersion=8\n\n[Install]\n";
+  const struct {
+    const char* lock;
+    std::string kit;  // the install that takes the lock, with %d for a name of each run's own
+  } locks[] = {
+      {"HKEY_LOCAL_MACHINE.lock", head + "AddReg=Values\n\n[Values]\nHKLM,SOFTWARE\\Kit,Value%d,0,1\n"},
+      {"services.lock", head + "CopyFiles=None\n\n[Install.services]\nAddService=Kit%d,0,kit.install\n\n"
+                               "[kit.install]\nServiceType=1\nStartType=3\nErrorControl=1\nServiceBinary=%12%\\kit.sys\n"},
+  };
+  fs::create_directories(system_.host("WINDOWS/SYSTEM32/drivers"));
+  system_.put("WINDOWS/SYSTEM32/drivers/kit.sys", "driver");
+  for (const auto& c : locks) {
+    SCOPED_TRACE(c.lock);
+    const auto kit = [&c](int run) {
+      std::string text = c.kit;
+      text.replace(text.find("%d"), 2, std::to_string(run));
+      return text;
+    };
+    ASSERT_EQ(install(kit(1)).status, 0) << log();  // the lock file is there
+    const fs::path second = elsewhere.path() / c.lock;
+    fs::create_hard_link(system_.folder() / c.lock, second);
+    const std::string bytes = torvik_test::FileBytes(second.string());
+    const int holder = open(second.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    system_.put("kit/kit.inf", kit(2));
+    torvik_test::StartedChild waiting(system_.folder(), VELINST_PROGRAM, {"/D:C:\\kit", "kit.inf", "/Q"}, "waiting.out");
+    EXPECT_TRUE(within(std::chrono::seconds(60), [&] { return someoneWaitsFor(second); }))
+        << "velinst did not wait for the lock";
+    close(holder);
+    const std::optional<ChildResult> done = waiting.waitFor(std::chrono::seconds(60));
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->status, 0) << done->output;
+    EXPECT_EQ(fs::hard_link_count(system_.folder() / c.lock), 2u);
+    EXPECT_EQ(torvik_test::FileBytes(second.string()), bytes);
+  }
+  EXPECT_EQ(canary(), before_);
+}
+
+// The claim of a running install on its folder in TEMP, given a second name
+// outside: the claim holds under whatever names it has, so the next run
+// leaves the running one's folder alone; the running install ends whole.
+TEST_F(HostileRootsTest, ASecondNameOnARunningInstallsClaimLeavesItsFolder) {
+  const torvik_test::TempFolder elsewhere("velinst-second-names");
+  const fs::path started = elsewhere.path() / "started";
+  const fs::path go = elsewhere.path() / "go";
+  // The kit's own program, run after the copies, waits to be let go.
+  system_.put("kit/waiter.exe", "#!/bin/sh\ntouch '" + started.string() + "'\nwhile [ ! -e '" + go.string() +
+                                    "' ]; do sleep 0.05; done\n");
+  fs::permissions(system_.host("kit/waiter.exe"), fs::perms::owner_all);
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n\n[Install]\nUserExec=150,C:\\kit\\waiter.exe\n");
+  torvik_test::StartedChild running(system_.folder(), VELINST_PROGRAM, {"/D:C:\\kit", "kit.inf", "/Q"}, "running.out");
+  ASSERT_TRUE(within(std::chrono::seconds(60), [&] { return fs::exists(started); }));
+  const fs::path temp = platform::HostPathOf(platform::TempPath());
+  std::vector<fs::path> claims;
+  for (const auto& entry : fs::directory_iterator(temp)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("BV_") && name.ends_with(".lock")) claims.push_back(entry.path());
+  }
+  ASSERT_EQ(claims.size(), 1u);
+  fs::path folder = claims[0];
+  folder.replace_extension();
+  ASSERT_TRUE(fs::is_directory(folder));
+  fs::create_hard_link(claims[0], elsewhere.path() / "claim.lock");
+
+  system_.put("other/kit.inf", "[Version]\nBvVersion=8\n\n[Install]\nAddReg=Values\n\n[Values]\nHKLM,SOFTWARE\\Kit,Other,0,1\n");
+  const ChildResult next = velinst({"/D:C:\\other", "kit.inf", "/Q"});
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_TRUE(fs::is_directory(folder)) << "the next run removed the running install's folder";
+
+  std::ofstream(go).close();
+  const std::optional<ChildResult> done = running.waitFor(std::chrono::seconds(60));
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(done->status, 0) << done->output;
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(canary(), before_);
+}
+
+// The log (/L) held by another program (one that writes it too): it is
+// never replaced, so the holder's later lines land in the file of that
+// name, after the run's; nothing written before is lost.
+TEST_F(HostileRootsTest, AHeldLogIsNeverReplaced) {
+  system_.put("setup.log", "holder's first line\r\n");
+  const int holder = open(system_.host("setup.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const ChildResult run = install("[Version]\nBvVersion=8\n\n[Install]\nAddReg=Values\n\n[Values]\nHKLM,SOFTWARE\\Kit,Value,0,1\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  ASSERT_EQ(write(holder, "holder's last line\r\n", 20), 20);
+  close(holder);
+  const std::string text = log();
+  EXPECT_TRUE(text.starts_with("holder's first line\r\n")) << text;
+  EXPECT_NE(text.find("Brenvo Setup"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("holder's last line\r\n")) << text;
+}
+
+// A file of a kit's copy whose target is no file it can write (here a
+// FIFO), and which no program holds: the copy's error, never a wait for
+// the restart (under /Q a restart would be done).
+TEST_F(HostileRootsTest, ATargetThatCannotBeWrittenIsAnErrorNeverARestart) {
+  fs::create_directories(system_.host("App"));
+  ASSERT_EQ(mkfifo(system_.host("App/app.txt").c_str(), 0644), 0);
+  system_.put("kit/app.txt", "new");
+  const ChildResult run = install("[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                                  "[Install]\nCopyFiles=Files\n\n[Files]\napp.txt\n");
+  SCOPED_TRACE(log());
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.status, 36) << run.output;
+  EXPECT_NE(log().find("Cannot install file 'C:\\App\\app.txt'."), std::string::npos);
+  EXPECT_TRUE(platform::SystemRestartRequests().empty());
+  EXPECT_TRUE(platform::PendingFileOperations().empty());
+  EXPECT_TRUE(fs::is_fifo(system_.host("App/app.txt")));
+}
+
+// A CopyFiles target name that climbs with more ".." than its folder is
+// deep: as in any Windows path, ".." stops at the drive's root, so the file
+// lands there, never in the root's own folder (beside the hives) nor above
+// the root.
+TEST_F(HostileRootsTest, DotDotInACopyTargetNameStopsAtTheDrivesRoot) {
+  system_.put("kit/app.txt", "kit");
+  const ChildResult run = install("[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\\Sub\n\n"
+                                  "[Install]\nCopyFiles=Files\n\n[Files]\n..\\..\\..\\..\\..\\..\\climbed.txt,app.txt\n");
+  SCOPED_TRACE(log());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(system_.contents("climbed.txt"), "kit");
+  EXPECT_FALSE(fs::exists(system_.folder() / "climbed.txt"));
+  EXPECT_FALSE(fs::exists(system_.folder().parent_path() / "climbed.txt"));
+  EXPECT_EQ(canary(), before_);
 }
 
 // "winroot init" in a root whose Windows folder a hostile user made a link

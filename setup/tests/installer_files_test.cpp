@@ -16,6 +16,7 @@
 #include "platform/pending_file_operations.h"
 #include "platform/registry.h"
 #include "platform/windows_path.h"
+#include "support/failing_writes.h"
 #include "support/test_data.h"
 
 namespace {
@@ -216,12 +217,13 @@ TEST_F(FilesTest, ClearingRegistryKeys) {
 
 TEST_F(FilesTest, ARegistryThatCannotBeWrittenGivesAFailureCode) {
   ASSERT_EQ(imp().addRegValue(kMachine, kKey, "Value", "1"), 0u);
-  // A folder where the store's temporary file goes makes every write fail.
-  fs::create_directory(system_.registry().HiveFilePath(platform::RegHive::LocalMachine) + ".tmp");
-  const velinst::ErrorCode added = imp().addRegValue(kMachine, kKey, "Value", "2");
-  EXPECT_EQ(added & 0xFFFF0000, velinst::BVERROR_REGISTRY_FAILURE) << std::hex << added;
-  const velinst::ErrorCode deleted = imp().deleteRegEntry(kMachine, kKey, "Value");
-  EXPECT_EQ(deleted & 0xFFFF0000, velinst::BVERROR_REGISTRY_FAILURE) << std::hex << deleted;
+  {
+    const torvik_test::FailingWrites failing;
+    const velinst::ErrorCode added = imp().addRegValue(kMachine, kKey, "Value", "2");
+    EXPECT_EQ(added & 0xFFFF0000, velinst::BVERROR_REGISTRY_FAILURE) << std::hex << added;
+    const velinst::ErrorCode deleted = imp().deleteRegEntry(kMachine, kKey, "Value");
+    EXPECT_EQ(deleted & 0xFFFF0000, velinst::BVERROR_REGISTRY_FAILURE) << std::hex << deleted;
+  }
   EXPECT_EQ(registryValue("Value"), platform::RegValueData::Dword(1));
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,80 @@ TEST_F(KitRunsTest, TheExitStatusFollowsTheCodeOfTheReturnFile) {
   system_.put("kit/here.txt", "here");
   EXPECT_EQ(velinst({"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}).status, 0);
   EXPECT_EQ(system_.contents("ret.txt"), kOk);
+}
+
+// A failing kit (a missing file: 30) whose return file cannot be written
+// anew never leaves an earlier run's "Ok." for the caller to take as this
+// run's. Held by another program, the file can be neither replaced nor
+// removed: the run ends with a status that says so (the return file could
+// not be written: 0x1018xxxx with the sharing violation, 24), never with one
+// the file does not hold, and says so on its output. A folder in the
+// return file's place holds no code: the run ends with its own status, and
+// says so. A folder or a link where the write's temporary file once went
+// stops nothing: the file holds the run's code.
+TEST_F(KitRunsTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierOk) {
+  initRoot();
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                             "[Install]\nCopyFiles=Files\n\n[Files]\nnothere.txt\n");
+  const std::vector<std::string> words = {"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"};
+  system_.put("ret.txt", kOk);
+  {
+    const platform::WindowsFileHold hold("C:\\ret.txt");
+    ASSERT_TRUE(hold.held());
+    const ChildResult run = velinst(words);
+    EXPECT_EQ(run.status, velinst::exitStatusOf(0x10180020)) << run.output;
+    EXPECT_NE(run.output.find("Cannot write return file 'C:\\ret.txt' (error 32), nor remove it"), std::string::npos)
+        << run.output;
+  }
+  EXPECT_EQ(system_.contents("ret.txt"), kOk);  // what the holder kept
+  // A run that succeeds, over an earlier failure's held return file: its
+  // "Ok." cannot be written at its end, and it says so rather than end with 0.
+  const std::string failed = "[ReturnValues]\r\nError=0x101e0000\r\nMessage=\"File 'nothere.txt' not found.\"\r\n\r\n";
+  system_.put("ret.txt", failed);
+  system_.put("good/kit.inf", "[Version]\nBvVersion=8\n\n[Install]\nAddReg=Values\n\n[Values]\nHKLM,SOFTWARE\\Kit,Value,0,1\n");
+  {
+    const platform::WindowsFileHold hold("C:\\ret.txt");
+    ASSERT_TRUE(hold.held());
+    const ChildResult run = velinst({"/D:C:\\good", "kit.inf", "/Q", "/F:C:\\ret.txt"});
+    EXPECT_EQ(run.status, velinst::exitStatusOf(0x10180020)) << run.output;
+  }
+  EXPECT_EQ(system_.contents("ret.txt"), failed);
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } plants[] = {
+      {"folder", [this] { fs::create_directories(system_.host("ret.txt.new")); }},
+      {"link out of the root", [this] { fs::create_symlink("/nonexistent/ret.txt", system_.host("ret.txt.new")); }},
+      {"link to a file of the root", [this] { fs::create_symlink(system_.host("other.txt"), system_.host("ret.txt.new")); }},
+      // In the return file's own place, a link is replaced as an entry,
+      // never written through.
+      {"link at the return file",
+       [this] {
+         fs::remove(system_.host("ret.txt"));
+         fs::create_symlink(system_.host("other.txt"), system_.host("ret.txt"));
+       }},
+  };
+  for (const auto& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    system_.put("ret.txt", kOk);
+    system_.put("other.txt", "other");
+    fs::remove_all(system_.host("ret.txt.new"));
+    plant.plant();
+    const ChildResult run = velinst(words);
+    EXPECT_EQ(run.status, 30) << run.output;
+    EXPECT_EQ(returnedCode(), 0x101e0000u) << system_.contents("ret.txt");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(system_.host("ret.txt"))));
+    EXPECT_EQ(system_.contents("other.txt"), "other");
+  }
+  fs::remove_all(system_.host("ret.txt.new"));
+  fs::remove(system_.host("ret.txt"));
+  fs::create_directories(system_.host("ret.txt"));
+  const ChildResult run = velinst(words);
+  EXPECT_EQ(run.status, 30) << run.output;
+  EXPECT_NE(run.output.find("Cannot write return file 'C:\\ret.txt' (error 5): it holds no earlier code."),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(fs::is_directory(system_.host("ret.txt")));
 }
 
 // A run that needs a restart it may not do (/N, or nomsg): the exit status

@@ -172,6 +172,42 @@ TEST_F(LegacySetupTest, CommandLinesThatEndTheRun) {
             "Message=\"You need local administrative privileges. Program aborted.\"\r\n\r\n");
 }
 
+// The legacy path's return file, when it cannot be written anew: held by
+// another program it stays with its earlier code, so the run ends with the
+// code that says the return file could not be written, a failed run and
+// a successful one alike; a folder in its place holds no code, and the
+// run ends with its own.
+TEST_F(LegacySetupTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierCodeForTheRun) {
+  const std::string earlier = "[ReturnValues]\r\nError=0x0\r\nMessage=\"Ok.\"\r\n\r\n";
+  system_.put("ret.txt", earlier);
+  {
+    const platform::WindowsFileHold hold("C:\\ret.txt");
+    ASSERT_TRUE(hold.held());
+    platform::SetServiceAdministrator(false);
+    EXPECT_EQ(legacy({"nomsg", "/F:C:\\ret.txt"}), 0x10180020u);
+    platform::SetServiceAdministrator(std::nullopt);
+    EXPECT_EQ(legacy({"bvold.inf", "Install", "nomsg", "/F:C:\\ret.txt"}), 0x10180020u);
+  }
+  EXPECT_EQ(system_.contents("ret.txt"), earlier);
+  std::filesystem::remove(system_.host("ret.txt"));
+  std::filesystem::create_directories(system_.host("ret.txt"));
+  platform::SetServiceAdministrator(false);
+  EXPECT_EQ(legacy({"nomsg", "/F:C:\\ret.txt"}), 0x10160000u);
+}
+
+// The INF copy the legacy path writes for the system's INF engine, with a
+// link in its place to another file of the root: the copy is written whole
+// as a file of its own in the link's place, never through the link.
+TEST_F(LegacySetupTest, TheInfCopyNeverWritesThroughALinkInItsPlace) {
+  system_.put("other.txt", "other");
+  std::filesystem::create_symlink(system_.host("other.txt"), platform::HostPathOf(std::string(kSystem) + "bvold.inf"));
+  ASSERT_EQ(legacy({"bvold.inf", "Install", "nomsg"}), 0u);
+  EXPECT_EQ(system_.contents("other.txt"), "other");
+  const std::string copy = platform::HostPathOf(std::string(kSystem) + "bvold.inf");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(copy)));
+  EXPECT_NE(bytes(std::string(kSystem) + "bvold.inf").find("[Install.nt.services]\r\n\r\n"), std::string::npos);
+}
+
 TEST_F(LegacySetupTest, AnInfNameWithInstallIsTheStartSectionAndTheKitIsFoundByItsName) {
   EXPECT_EQ(legacy({"nomsg", "setup-install.inf"}), 0u);
   EXPECT_EQ(bytes("C:\\WINDOWS\\System32\\rundll32.log"),

@@ -3,20 +3,25 @@
 // round, each writing the hives in its own order and the same files of a
 // shared folder; and installs killed (SIGKILL) at points spread over their
 // run, then run again. Every run ends; the hives read back without a
-// problem and with every value; no file is ever half-written or left under
-// a name of its own; the run after a kill leaves the root as a whole run
-// does; nothing outside the root changes.
+// problem and with every value; no file is ever half-written, nor left
+// under a name of its own after the run again; the run after a kill leaves
+// the root as a whole run does; nothing outside the root changes. CTest
+// runs them again with new files made under names of their own
+// (TORVIK_NAMED_NEW_FILES), as on a file system without unnamed files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,6 +41,13 @@ constexpr int kSharedFiles = 40;
 constexpr int kRacingValues = 200;
 
 std::string number(int n) { return std::to_string(1000 + n).substr(1); }
+
+// The runs make their new files under names of their own (the write
+// gateway's switch, set by CTest for the second round of these tests).
+bool namedNewFiles() {
+  const char* value = std::getenv("TORVIK_NAMED_NEW_FILES");
+  return value != nullptr && std::string_view(value) == "1";
+}
 
 class RacingAndKilledRunsTest : public ::testing::Test {
  protected:
@@ -196,6 +208,9 @@ TEST_F(RacingAndKilledRunsTest, InstallsKilledOnTheirWayEndWholeWhenRunAgain) {
 
     EXPECT_TRUE(hiveProblems().empty());
     for (const auto& [name, bytes] : folder("App")) {
+      // Without unnamed files a new file the kill left stays under its
+      // writer's name until the run again takes it away.
+      if (namedNewFiles() && std::regex_match(name, std::regex(R"(\.new~[0-9]+-[0-9]+)"))) continue;
       ASSERT_TRUE(kitFiles.contains(name)) << name << " left by the killed run";
       EXPECT_TRUE(bytes == kitFiles[name]) << name << " is not whole: " << bytes.size() << " bytes";
     }

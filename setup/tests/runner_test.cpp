@@ -8,6 +8,15 @@
 #include <bvc/reg_value.h>
 
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +27,7 @@
 #include <vector>
 
 #include "host_file_bytes.h"
+#include "platform/file_in_use.h"
 #include "platform/message_box.h"
 #include "platform/special_folders.h"
 #include "platform/windows_path.h"
@@ -313,6 +323,86 @@ TEST_F(RunnerTest, TheReturnFileKeepsTheLastErrorOrSaysOk) {
     }
     EXPECT_EQ(system_.contents("ret.txt"), c.file);
   }
+}
+
+// Runs check in a forked child in which no file can be renamed nor given a
+// name (rename and link calls fail with EIO), as on a file system that
+// fails them; true when the check held there.
+bool HoldsWithoutRenames(const std::function<bool()>& check) {
+  const pid_t child = fork();
+  if (child == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rename, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    const bool filtered = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    _exit(filtered ? (check() ? 0 : 1) : 2);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A return file that cannot be written anew never keeps an earlier code
+// for the caller: where it can be removed it goes; where another program
+// holds it, it stays and the runner names the code the run must end with
+// (the return file could not be written); a folder in its place holds no
+// code. Each time the log says so.
+TEST_F(RunnerTest, AReturnFileThatCannotBeWrittenIsRemovedOrNamedStale) {
+  const std::string earlier = "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n";
+  system_.put("ret.txt", earlier);
+  EXPECT_TRUE(HoldsWithoutRenames([&] {
+    auto runner = scriptedRunner();
+    runner->reportError(0x101e0000, "File '%s' not found.", "a.txt");
+    return runner->returnFileStaleCode() == 0 && !std::filesystem::exists(system_.host("ret.txt")) &&
+           logLines().find("Cannot write return file 'C:\\ret.txt' (error ") != std::string::npos;
+  }));
+
+  system_.put("ret.txt", earlier);
+  {
+    const platform::WindowsFileHold hold("C:\\ret.txt");
+    ASSERT_TRUE(hold.held());
+    auto runner = scriptedRunner();
+    runner->reportError(0x101e0000, "File '%s' not found.", "a.txt");
+    EXPECT_EQ(runner->returnFileStaleCode(), 0x10180020u);
+    runner->writeFinalReturnFile();
+    EXPECT_EQ(runner->returnFileStaleCode(), 0x10180020u);
+    EXPECT_NE(logLines().find("Cannot write return file 'C:\\ret.txt' (error 32), nor remove it"), std::string::npos);
+  }
+  EXPECT_EQ(system_.contents("ret.txt"), earlier);
+
+  std::filesystem::remove(system_.host("ret.txt"));
+  std::filesystem::create_directories(system_.host("ret.txt"));
+  {
+    auto runner = scriptedRunner();
+    runner->writeFinalReturnFile();
+    EXPECT_EQ(runner->returnFileStaleCode(), 0u);
+    EXPECT_NE(logLines().find("Cannot write return file 'C:\\ret.txt' (error 5): it holds no earlier code."),
+              std::string::npos);
+  }
+  // Written again, the runner no longer names a stale file.
+  std::filesystem::remove(system_.host("ret.txt"));
+  system_.put("ret.txt", earlier);
+  {
+    auto runner = scriptedRunner();
+    {
+      const platform::WindowsFileHold hold("C:\\ret.txt");
+      runner->reportError(0x101e0000, "first");
+      EXPECT_NE(runner->returnFileStaleCode(), 0u);
+    }
+    runner->reportError(0x101e0000, "second");
+    EXPECT_EQ(runner->returnFileStaleCode(), 0u);
+  }
+  EXPECT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x101e0000\r\nMessage=\"second\"\r\n\r\n");
 }
 
 TEST_F(RunnerTest, QuietHidesTheResultButNotAnAlert) {

@@ -2,6 +2,7 @@
 // installed from a cabinet into a Windows system of the test's own and
 // removed again.
 #include <velinst/cabinet.h>
+#include <velinst/installer_imp.h>
 #include <velinst/setup_application.h>
 
 #include <bvc/application.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,41 @@ TEST_F(SetupProgramTest, InstallsAKitFromItsCabinetAndRemovesItAgain) {
 }  // namespace
 
 namespace {
+
+// A platform layer that fails as no platform layer should: with an
+// exception that is none of the class library's.
+class ThrowingImp final : public velinst::InstallerImp {
+ public:
+  bool isAdministrator() override { throw std::runtime_error("broken"); }
+  velinst::ErrorCode startService(const BVC::String&) override { return 0; }
+  velinst::ErrorCode stopService(const BVC::String&) override { return 0; }
+  velinst::ErrorCode createService(const BVC::String&, const BVC::String&, const BVC::String&, std::uint32_t, bool,
+                                   const BVC::_Vector<BVC::String>&) override {
+    return 0;
+  }
+  velinst::ErrorCode deleteService(const BVC::String&, bool) override { return 0; }
+  velinst::ErrorCode createCab(const BVC::String&, BVC::_Vector<BVC::String>&) override { return 0; }
+  velinst::ErrorCode extractCab(const BVC::String&, const BVC::String&) override { return 0; }
+  velinst::ErrorCode createLink(const BVC::String&, const BVC::String&, const BVC::String&,
+                                const BVC::String&) override {
+    return 0;
+  }
+  velinst::ErrorCode moveAfterReboot(const BVC::String&, const BVC::String&) override { return 0; }
+  velinst::ErrorCode deleteAfterReboot(const BVC::String&) override { return 0; }
+};
+
+// A run ended by an unexpected exception ends with 0x10010000 and says so
+// in a box, and its return file holds that code, never an "Ok." for the
+// caller that reads only the file.
+TEST_F(SetupProgramTest, AnUnexpectedExceptionIsInTheReturnFileAsInTheStatus) {
+  BVC::_Vector<BVC::String> arguments;
+  for (const char* word : {"/Q", "/F:C:\\ret.txt"}) arguments.pushBack(word);
+  const int status = BVC::runApplication(
+      new BrenvoRuntimeSetup([] { return std::unique_ptr<velinst::InstallerImp>(new ThrowingImp); }), arguments);
+  EXPECT_EQ(status, 0x10010000);
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x10010000\r\nMessage=\"Unknown exception occurred\"\r\n\r\n");
+}
 
 TEST_F(SetupProgramTest, OptionsThatEndTheRun) {
   EXPECT_EQ(velinst({"/L:C:\\options.log", "/x", "/?"}), 0x10060000);

@@ -26,7 +26,9 @@ struct PendingFileOperation {
 
 // Appends the operation after those already pending; to empty deletes from
 // (a file, or a folder that is empty by then). False (last error set) when a
-// path has no full form or the registry cannot be written.
+// path has no full form, the list's lock cannot be taken (anything but a
+// file in its place: access denied; the list is never changed unlocked, or
+// another process's change could be lost) or the registry cannot be written.
 bool MoveWindowsFileAtRestart(std::string_view from, std::string_view to, bool replace);
 
 // The pending operations in the order they will run.
@@ -39,7 +41,8 @@ struct AppliedFileOperation {
 
 // What Windows does with the list at its start: each operation in order
 // (never through a symbolic link), then the list is cleared. An operation
-// that fails is dropped, as Windows drops it.
+// that fails is dropped, as Windows drops it. Without the list's lock
+// nothing is applied and the list stays.
 std::vector<AppliedFileOperation> ApplyPendingFileOperations();
 
 }  // namespace platform

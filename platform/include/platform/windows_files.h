@@ -63,6 +63,13 @@ bool MoveWindowsFile(std::string_view from, std::string_view to, bool replace);
 // CopyFile: bytes, permissions and the write time; with fail_if_exists an
 // existing target fails; a target in use is not replaced.
 bool CopyWindowsFile(std::string_view from, std::string_view to, bool fail_if_exists);
+// Writes a whole file anew: the bytes go to a new file of the writer's own
+// beside it, renamed over it, so that the file holds its old bytes or all
+// the new ones, never a part, whenever the writer is killed. A symbolic link
+// in its place is replaced, never followed; a file in use stays
+// (kErrorSharingViolation), as a folder does (kErrorAccessDenied). The
+// folder must exist.
+bool WriteWindowsFileWhole(std::string_view path, std::string_view bytes);
 // CreateDirectory: the parent must exist; an existing object fails.
 bool CreateWindowsDirectory(std::string_view path);
 // RemoveDirectory: an empty folder only, never a symbolic link's target nor a

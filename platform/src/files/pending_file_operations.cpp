@@ -30,7 +30,11 @@ class PendingListLock {
                                              files::LastLink::kEntry, mode_t{0700});
     bool writable = false;
     if (files::OpenLockFile(place, 0600, descriptor_, writable) != 0) return;
-    while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+    while (flock(descriptor_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      close(descriptor_);
+      descriptor_ = -1;
+      return;
     }
   }
   ~PendingListLock() {
@@ -38,6 +42,11 @@ class PendingListLock {
   }
   PendingListLock(const PendingListLock&) = delete;
   PendingListLock& operator=(const PendingListLock&) = delete;
+
+  // False when no lock could be taken (something else than a file in the
+  // lock's place): the list is then left alone, never changed without it,
+  // where another process's change would be lost.
+  bool held() const { return descriptor_ >= 0; }
 
  private:
   int descriptor_ = -1;
@@ -114,6 +123,10 @@ bool MoveWindowsFileAtRestart(std::string_view from, std::string_view to, bool r
   PendingFileOperation operation{FullWindowsPath(from), to.empty() ? std::string() : FullWindowsPath(to), replace};
   if (operation.from.empty() || (!to.empty() && operation.to.empty())) return false;
   PendingListLock lock;
+  if (!lock.held()) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
   std::vector<PendingFileOperation> operations = ParseOperations(ValueTexts());
   operations.push_back(std::move(operation));
   const RegResult result =
@@ -130,6 +143,7 @@ std::vector<PendingFileOperation> PendingFileOperations() { return ParseOperatio
 std::vector<AppliedFileOperation> ApplyPendingFileOperations() {
   PendingListLock lock;
   std::vector<AppliedFileOperation> applied;
+  if (!lock.held()) return applied;
   for (PendingFileOperation& operation : ParseOperations(ValueTexts())) {
     const uint32_t error = Apply(operation);
     applied.push_back({std::move(operation), error});

@@ -62,9 +62,11 @@ bool RunFolderClaim::Take(const std::string& windows_folder) {
     close(descriptor);
     return false;
   }
-  // Written only once locked: an empty claim is one still being taken.
+  // Written only once locked: an empty claim is one still being taken. A
+  // file that another name shares (an outside file linked in its place) is
+  // never written, and the name is drawn again.
   const std::string owner = std::to_string(getpid()) + "\n";
-  if (files::ReplaceContents(descriptor, owner) != 0) {
+  if (files::RewriteLockFile(descriptor, owner) != 0) {
     files::RemoveFile(path);
     close(descriptor);
     return false;

@@ -273,6 +273,13 @@ bool CopyWindowsFile(std::string_view from, std::string_view to, bool fail_if_ex
   return error == 0 || Fail(error);
 }
 
+bool WriteWindowsFileWhole(std::string_view path, std::string_view bytes) {
+  const std::optional<Place> place = PlaceOf(path, LastLink::kEntry);
+  if (!place || FailWhenInUse(*place)) return false;
+  const int error = files::ReplaceWithBytes(*place, bytes, {});
+  return error == 0 || Fail(error);
+}
+
 bool CreateWindowsDirectory(std::string_view path) {
   const std::optional<Place> place = PlaceOf(path, LastLink::kEntry);
   if (!place) return false;

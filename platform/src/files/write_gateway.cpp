@@ -12,10 +12,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -130,16 +132,28 @@ void RemoveKilledWritersFiles(const Place& place) {
   }
 }
 
+// Set to 1: new files are made as on a file system without unnamed files,
+// under names of their own, so that the path every such file system takes
+// is tried on any other.
+constexpr const char* kNamedNewFilesSwitch = "TORVIK_NAMED_NEW_FILES";
+
+bool NamedNewFilesForced() {
+  const char* value = std::getenv(kNamedNewFilesSwitch);
+  return value != nullptr && std::string_view(value) == "1";
+}
+
 // A new file of the writer's own, held locked.
 int MakeOwnNewFile(const Place& place, mode_t mode, NewFile& made) {
   RemoveKilledWritersFiles(place);
   made.name.clear();
-  made.fd = Descriptor(Retried([&] { return openat(place.folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
-  if (made.fd.valid()) {
-    LockWithoutWaiting(made.fd.get(), LOCK_SH);
-    return 0;
+  if (!NamedNewFilesForced()) {
+    made.fd = Descriptor(Retried([&] { return openat(place.folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
+    if (made.fd.valid()) {
+      LockWithoutWaiting(made.fd.get(), LOCK_SH);
+      return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   for (int attempt = 0; attempt < 100; ++attempt) {
     made.name = WritersName();
     const int error = MakeNamedFile(place, mode, made);
@@ -156,18 +170,21 @@ int MakeOwnNewFile(const Place& place, mode_t mode, NewFile& made) {
   return EEXIST;
 }
 
+// Gives the file without a name the name given, by its descriptor.
+// A new file under the caller's fixed name, or (empty) one of the writer's
+// own. Only the program's saves name theirs: they show their temporary under
+// the name the program has always used. A stale entry under the fixed name
+// goes first (a link is removed as a link, never followed); one that will
+// not go stops the write.
 int MakeNewFile(const Place& place, mode_t mode, const std::string& fixed_name, NewFile& made) {
   if (fixed_name.empty()) return MakeOwnNewFile(place, mode, made);
   made.name = fixed_name;
   const int error = MakeNamedFile(place, mode, made);
   if (error != EEXIST) return error;
-  // A stale entry under the fixed name goes first (a link is removed as a
-  // link, never followed); one that will not go stops the write.
   if (unlinkat(place.folder.get(), made.name.c_str(), 0) != 0) return errno;
   return MakeNamedFile(place, mode, made);
 }
 
-// Gives the file without a name the name given, by its descriptor.
 int LinkNewFile(const Place& place, const NewFile& made, const std::string& name) {
   const std::string held = "/proc/self/fd/" + std::to_string(made.fd.get());
   if (linkat(AT_FDCWD, held.c_str(), place.folder.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
@@ -247,7 +264,7 @@ int OwnCopy(const Place& place, const struct stat& old, Descriptor& fd) {
   // Another file took the name meanwhile: the caller's check no longer holds.
   if (opened.st_ino != old.st_ino || opened.st_dev != old.st_dev) return EAGAIN;
   NewFile made;
-  if (const int error = MakeNewFile(place, 0600, "", made); error != 0) return error;
+  if (const int error = MakeOwnNewFile(place, 0600, made); error != 0) return error;
   int error = CopyFrom(source.get(), made.fd.get());
   if (error == 0) {
     TakeOwnerAndMode(made.fd.get(), old, old.st_mode);
@@ -296,9 +313,14 @@ int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd) {
     if (!opened.valid()) return errno == ELOOP ? EACCES : errno;
     if (const int error = CheckWritable(opened.get(), info); error != 0) return error;
     if ((flags & O_TRUNC) != 0) {
+      // Windows refuses to replace a file another program holds (a sharing
+      // violation): its holder would go on writing to a file nobody sees.
+      // The check takes the lock a check takes (file_in_use.h), on the very
+      // file that would be replaced.
+      if (LockWithoutWaiting(opened.get(), LOCK_SH) == EWOULDBLOCK) return ETXTBSY;
       // A new empty file in its place, never the old one cut short.
       NewFile made;
-      if (const int error = MakeNewFile(place, 0600, "", made); error != 0) return error;
+      if (const int error = MakeOwnNewFile(place, 0600, made); error != 0) return error;
       TakeOwnerAndMode(made.fd.get(), info, info.st_mode);
       if (const int error = PutInPlace(place, made, false); error != 0) return error;
       opened = std::move(made.fd);
@@ -316,27 +338,52 @@ int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable, bool 
   fd = -1;
   writable = false;
   if (!place.ok()) return place.error;
-  constexpr int kBase = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  const int creation = create ? O_CREAT : 0;
-  Descriptor opened(Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_RDWR | creation | kBase, mode); }));
-  writable = opened.valid();
-  if (!opened.valid() && (errno == EACCES || errno == EROFS)) {
-    opened = Descriptor(Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_RDONLY | kBase); }));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // The entry itself, opened for nothing yet: a FIFO or a device in its
+    // place is never opened, a link never followed.
+    const Descriptor entry(
+        Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!entry.valid() && errno == ENOENT && create) {
+      Descriptor made(Retried([&] {
+        return openat(place.folder.get(), place.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      }));
+      if (made.valid()) {
+        writable = true;
+        fd = made.Release();
+        return 0;
+      }
+      if (errno == EEXIST) continue;  // another process made it meanwhile
+      // Nobody may make it here: it is missing, as for a reader.
+      return errno == EACCES || errno == EROFS ? ENOENT : errno;
+    }
+    if (!entry.valid()) return errno;
+    struct stat info{};
+    if (fstat(entry.get(), &info) != 0) return errno;
+    if (S_ISLNK(info.st_mode)) return ELOOP;
+    if (const int error = CheckWritable(entry.get(), info); error != 0) return error;
+    // The file found, by its descriptor: the one checked, whatever its name
+    // has become. It is never replaced, so a lock taken on it meets every
+    // other lock of that name, whatever other names the file has (a hard
+    // link, a root copied with its links); its bytes are written only while
+    // it has none (RewriteLockFile).
+    const std::string held = "/proc/self/fd/" + std::to_string(entry.get());
+    Descriptor opened(Retried([&] { return open(held.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }));
+    writable = opened.valid();
+    if (!opened.valid() && (errno == EACCES || errno == EROFS)) {
+      opened = Descriptor(Retried([&] { return open(held.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); }));
+    }
+    if (!opened.valid()) return errno;
+    fd = opened.Release();
+    return 0;
   }
-  if (!opened.valid()) return errno;
-  struct stat info{};
-  if (const int error = CheckWritable(opened.get(), info); error != 0) return error;
-  // The lock's bytes are written too (a generation count): never into a
-  // file another name shares.
-  if (writable && info.st_nlink > 1) {
-    if (const int error = OwnCopy(place, info, opened); error != 0) return error;
-  }
-  fcntl(opened.get(), F_SETFL, 0);
-  fd = opened.Release();
-  return 0;
+  return EAGAIN;
 }
 
-int ReplaceContents(int fd, std::string_view bytes) {
+int RewriteLockFile(int fd, std::string_view bytes) {
+  struct stat info{};
+  if (fstat(fd, &info) != 0) return errno;
+  // Another name shares it: those bytes are that name's too.
+  if (info.st_nlink > 1) return EMLINK;
   if (ftruncate(fd, 0) != 0) return errno;
   if (lseek(fd, 0, SEEK_SET) != 0) return errno;
   return WriteAll(fd, bytes);
@@ -352,7 +399,7 @@ int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct
   if (replacing && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return EACCES;
   const bool replacing_file = replacing && S_ISREG(old.st_mode);
   NewFile made;
-  if (const int error = MakeNewFile(place, replacing_file ? 0600 : mode & 0777, "", made); error != 0) return error;
+  if (const int error = MakeOwnNewFile(place, replacing_file ? 0600 : mode & 0777, made); error != 0) return error;
   int error = CopyFrom(source_fd, made.fd.get());
   // The old file says who may read it; the copy's source, whether it may be written.
   if (error == 0 && replacing_file) {
@@ -553,10 +600,7 @@ int MakeFolders(const std::string& host_path, mode_t mode) {
 }
 
 int WriteFileAtomically(const std::string& host_path, std::string_view bytes) {
-  const Place place = Locate(host_path, LastLink::kEntry);
-  ReplaceOptions options;
-  options.temporary_name = place.name + ".tmp";
-  return ReplaceWithBytes(place, bytes, options);
+  return ReplaceWithBytes(Locate(host_path, LastLink::kEntry), bytes, {});
 }
 
 int RemoveFile(const std::string& host_path) { return RemoveEntry(Locate(host_path, LastLink::kEntry)); }

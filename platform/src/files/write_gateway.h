@@ -10,7 +10,9 @@
 //   renamed over it, so the other names keep their bytes and mode, and a
 //   writer killed on the way leaves no half-written file; a file opened to
 //   be changed in place, or to have its mode changed, first becomes a file
-//   of its own by the same copy and rename.
+//   of its own by the same copy and rename. A lock file alone is never
+//   replaced (a lock on a new file would meet none of the locks on the old
+//   one): with another name it is locked, never written.
 // - Only regular files are written: a FIFO, a device or a socket in a
 //   file's place is refused, never opened to write (an open could hang or
 //   reach the device).
@@ -37,19 +39,25 @@ int StatusOf(const Place& place, struct stat& info);
 // Opens the entry to write: flags hold O_WRONLY or O_RDWR (or O_RDONLY for
 // an open that only creates) and any of O_CREAT, O_EXCL, O_TRUNC, O_APPEND.
 // With O_TRUNC an existing file is replaced by a new empty one with its mode
-// and owner. A folder is EISDIR, any other entry that is no regular file
-// (a link in the place included) EACCES. Outside the root the file opens as
-// asked (a device behind a link included).
+// and owner, unless another program holds it (a lock on it, file_in_use.h):
+// ETXTBSY, Windows' sharing violation. A folder is EISDIR, any other entry
+// that is no regular file (a link in the place included) EACCES. Outside
+// the root the file opens as asked (a device behind a link included).
 int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd);
 
 // A lock file: opened to read and write (with create, made with mode when
-// missing), or only to read when that is all it allows (writable false). A
-// link in its place is ELOOP: it is never followed nor removed.
+// missing), or only to read when that is all it allows (writable false).
+// It is opened as it is and never replaced, so that every process locks
+// the one file of that name, whatever other names it has (a hard link, a
+// root copied with its links). A link in its place is ELOOP: it is never
+// followed nor removed; a FIFO, a device or a socket there is EACCES,
+// never opened; a folder EISDIR.
 int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable, bool create = true);
 
-// Rewrites a file the gateway opened to write (fd): cut to nothing, then
-// the bytes from its start.
-int ReplaceContents(int fd, std::string_view bytes);
+// Rewrites a lock file opened to write (fd): cut to nothing, then the bytes
+// from its start. Never while another name shares it (EMLINK): those bytes
+// would be that name's too (an outside file's), so the file is only locked.
+int RewriteLockFile(int fd, std::string_view bytes);
 
 // Replaces the entry (or makes it, when it is missing) with the bytes that
 // source_fd reads from its start, as a new file renamed over it. The new
@@ -60,9 +68,11 @@ int ReplaceContents(int fd, std::string_view bytes);
 int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct timespec* times, bool must_be_new);
 
 // How a file of bytes is written: flushed to the disk (with its folder) or
-// left to the system, and under which temporary name beside it (empty: a
-// name of the writer's own; a fixed name belongs to callers that serialise
-// their writers, and a stale entry under it is removed first).
+// left to the system, and under which temporary name. Empty (every writer
+// but the program's saves): a name of the writer's own, never one of a fixed
+// spelling where a folder or anything else that will not go would stop every
+// later write. The program's saves keep the temporary name they have always
+// shown ("<name>.$$$"); a stale entry under it is removed first.
 struct ReplaceOptions {
   bool flush = true;
   std::string temporary_name;

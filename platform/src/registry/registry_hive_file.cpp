@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "base/posix_file.h"
 #include "files/root_walk.h"
@@ -52,25 +53,38 @@ RegResult RegistryStore::HiveFile::Lock(bool exclusive) {
     close(lock_fd_);
     lock_fd_ = -1;
   }
-  if (lock_fd_ < 0) {
-    // The generation count is written into the lock file: never through a
-    // link planted in its place.
-    const files::Place place =
-        files::Locate(lock_path_, files::LastLink::kEntry, exclusive ? std::optional<mode_t>(0700) : std::nullopt);
-    if (const int error = files::OpenLockFile(place, 0666, lock_fd_, lock_writable_); error != 0) {
-      // No folder yet: nothing to read, and nobody writes without creating it
-      // first, which then shows as a new file on the next call.
-      if (!exclusive && error == ENOENT) return RegResult::Ok;
-      return ResultOfErrno(error, exclusive ? RegResult::WriteFailed : RegResult::ReadFailed);
+  const RegResult failed = exclusive ? RegResult::WriteFailed : RegResult::ReadFailed;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (lock_fd_ < 0) {
+      // The generation count is written into the lock file: never through a
+      // link planted in its place.
+      const files::Place place =
+          files::Locate(lock_path_, files::LastLink::kEntry, exclusive ? std::optional<mode_t>(0700) : std::nullopt);
+      if (const int error = files::OpenLockFile(place, 0666, lock_fd_, lock_writable_); error != 0) {
+        // No folder yet: nothing to read, and nobody writes without creating it
+        // first, which then shows as a new file on the next call.
+        if (!exclusive && error == ENOENT) return RegResult::Ok;
+        return ResultOfErrno(error, failed);
+      }
+      lock_owner_pid_ = getpid();
     }
-    lock_owner_pid_ = getpid();
+    if (exclusive && !lock_writable_) return RegResult::AccessDenied;
+    while (flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+      if (errno != EINTR) return failed;
+    }
+    // The file kept open from an earlier call may have been removed or
+    // replaced meanwhile: a lock on it would meet nobody's any more.
+    struct stat held{};
+    struct stat named{};
+    if (fstat(lock_fd_, &held) == 0 && lstat(lock_path_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev) {
+      locked_ = true;
+      return RegResult::Ok;
+    }
+    close(lock_fd_);
+    lock_fd_ = -1;
   }
-  if (exclusive && !lock_writable_) return RegResult::AccessDenied;
-  while (flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-    if (errno != EINTR) return exclusive ? RegResult::WriteFailed : RegResult::ReadFailed;
-  }
-  locked_ = true;
-  return RegResult::Ok;
+  return failed;
 }
 
 void RegistryStore::HiveFile::Unlock() {
@@ -79,9 +93,13 @@ void RegistryStore::HiveFile::Unlock() {
   locked_ = false;
 }
 
-uint64_t RegistryStore::HiveFile::ReadGeneration() const {
+std::optional<uint64_t> RegistryStore::HiveFile::ReadGeneration() const {
+  if (lock_fd_ < 0) return 0;
+  // Another name shares the lock file: nobody writes the count into it then.
+  struct stat info{};
+  if (fstat(lock_fd_, &info) != 0 || info.st_nlink != 1) return std::nullopt;
   uint64_t generation = 0;
-  if (lock_fd_ < 0 || pread(lock_fd_, &generation, sizeof generation, 0) != sizeof generation) return 0;
+  if (pread(lock_fd_, &generation, sizeof generation, 0) != sizeof generation) return 0;
   return generation;
 }
 
@@ -98,8 +116,10 @@ void RegistryStore::HiveFile::Report(RegFileProblem problem) const {
 }
 
 RegResult RegistryStore::HiveFile::Refresh() {
-  const uint64_t generation = ReadGeneration();
-  if (loaded_ && generation == loaded_generation_ && CurrentIdentity() == loaded_identity_) {
+  // Without a count the file's identity alone cannot tell (a freed inode
+  // number comes back): the hive is read again.
+  const std::optional<uint64_t> generation = ReadGeneration();
+  if (loaded_ && generation && *generation == loaded_generation_ && CurrentIdentity() == loaded_identity_) {
     return RegResult::Ok;
   }
   loaded_ = false;
@@ -124,7 +144,7 @@ RegResult RegistryStore::HiveFile::Refresh() {
   damaged_copy_ = keep_damaged_copy_ ? std::move(text) : std::string();
 
   root_ = std::move(root);
-  loaded_generation_ = generation;
+  loaded_generation_ = generation.value_or(0);
   loaded_identity_ = identity;
   loaded_ = true;
   return RegResult::Ok;
@@ -143,10 +163,11 @@ RegResult RegistryStore::HiveFile::Save() {
       error != 0) {
     return ResultOfErrno(error, RegResult::WriteFailed);
   }
-  const uint64_t generation = ReadGeneration() + 1;
+  const uint64_t generation = ReadGeneration().value_or(0) + 1;
   // Without the count other processes still see the new inode; the write
-  // itself has succeeded either way.
-  (void)!pwrite(lock_fd_, &generation, sizeof generation, 0);
+  // itself has succeeded either way. A lock file that another name shares
+  // is never written (its bytes are that name's too).
+  files::RewriteLockFile(lock_fd_, std::string_view(reinterpret_cast<const char*>(&generation), sizeof generation));
   loaded_generation_ = generation;
   loaded_identity_ = CurrentIdentity();
   return RegResult::Ok;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/registry.h"
@@ -53,7 +54,9 @@ class RegistryStore::HiveFile {
 
   RegResult Lock(bool exclusive);
   void Unlock();
-  uint64_t ReadGeneration() const;
+  // The count, or nullopt while another name shares the lock file (a hard
+  // link, a root copied with its links), which is then never written.
+  std::optional<uint64_t> ReadGeneration() const;
   FileIdentity CurrentIdentity() const;
   RegResult Refresh();
   RegResult Save();

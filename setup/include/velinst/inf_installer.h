@@ -69,7 +69,7 @@ inline constexpr std::size_t kMaxReportText = 1024;
 class InfInstaller : public Installer {
  public:
   explicit InfInstaller(std::unique_ptr<InstallerImp> imp = InstallerImp::create());
-  // Writes "Ok." into the return file unless an error was reported.
+  // Ends the run (writeFinalReturnFile) unless that was done.
   ~InfInstaller() override;
 
   // Queues an owned action; rank 0 takes the action's own rank.
@@ -111,7 +111,18 @@ class InfInstaller : public Installer {
   ErrorCode reportAlert(ErrorCode code, const char* format, ...);
   // An information box unless quiet.
   void showResult(const char* format, ...);
-  void writeReturnFile(ErrorCode code, const BVC::String& message) const;
+  // Writes the return file (when set). One that cannot be written is
+  // removed where it can be, and said so on the output and in the log;
+  // where it stays with an earlier code, returnFileStaleCode says so.
+  void writeReturnFile(ErrorCode code, const BVC::String& message);
+  // The end of the run: the queue's actions go (they remove their folders
+  // before the claims on them go), then "Ok." is written into the return
+  // file unless an error was reported. Once; later calls do nothing.
+  void writeFinalReturnFile();
+  // 0, or, when the last write of the return file failed and an earlier
+  // run's file stayed in its place, the code the run must end with
+  // (return_file.h).
+  ErrorCode returnFileStaleCode() const { return returnFileStaleCode_; }
 
   BVC::SearchPath& searchPath() { return searchPath_; }
   // A fresh folder name in TEMP ("BV_%04X") for the run's own use, claimed
@@ -186,6 +197,8 @@ class InfInstaller : public Installer {
   BVC::_Style<std::uint32_t> takenWeight_;
   BVC::_Style<BVC::String> message_;
   BVC::String returnFile_;
+  ErrorCode returnFileStaleCode_ = kErrorSuccess;
+  bool ended_ = false;
   BVC::String logFile_;
   BVC::String productName_;
   std::uint32_t sequence_ = 0;

@@ -30,6 +30,9 @@ struct LegacyState {
   std::optional<std::uint64_t> driverVerTime;
   bool showMessages = true;
   bool rebootNeeded = false;
+  // 0, or the code the run ends with when its last write of the return
+  // file failed and left an earlier run's file (return_file.h).
+  ErrorCode returnFileStaleCode = kErrorSuccess;
   LegacyCounters counters;
 };
 
@@ -50,7 +53,9 @@ const char* legacyText(std::uint32_t id);
 // A question (Yes/No, true for Yes) or a note (OK, true); false without a
 // box when show is false.
 bool legacyAsk(const LegacyState& state, bool isQuestion, bool show, std::uint32_t id, ...);
-void writeLegacyReturnFile(const LegacyState& state, ErrorCode code, const std::string& message);
+// Writes the return file (when set); one that cannot be written is removed
+// where it can be, else state.returnFileStaleCode says so.
+void writeLegacyReturnFile(LegacyState& state, ErrorCode code, const std::string& message);
 
 // Runs the legacy path: 0, or the code that ended it.
 ErrorCode legacySetupMain(const BVC::String& modulePath, const BVC::_Vector<BVC::String>& arguments);

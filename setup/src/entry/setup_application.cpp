@@ -102,14 +102,20 @@ int BrenvoRuntimeSetup::run() {
 ErrorCode BrenvoRuntimeSetup::main() {
   if ((BVC::readOsVersionInfo().platform_flags & BVC::kOsNtFamily) == 0) return BVERROR_BAD_VERSION;
   InfInstaller runner(makePlatformLayer_());
+  ErrorCode result = kErrorSuccess;
   try {
-    return runInstaller(runner);
+    result = runInstaller(runner);
   } catch (const BVC::XError& error) {
-    return runner.reportError(error.code(), "Software exception occurred: '%s'", error.message());
+    result = runner.reportError(error.code(), "Software exception occurred: '%s'", error.message());
   } catch (...) {
+    // In the log and the return file too: the run must not end there as "Ok.".
+    result = runner.reportError(BVERROR_UNKNOWN_ERROR_CODE, "Unknown exception occurred");
     runner.showResult("Unknown exception occurred");
-    return BVERROR_UNKNOWN_ERROR_CODE;
   }
+  // The return file's last write: where it failed and left an earlier run's
+  // file, the status says so rather than follow a code the file does not hold.
+  runner.writeFinalReturnFile();
+  return runner.returnFileStaleCode() != kErrorSuccess ? runner.returnFileStaleCode() : result;
 }
 
 ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {

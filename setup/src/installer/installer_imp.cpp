@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/file_in_use.h"
+#include "platform/windows_errors.h"
 #include "platform/windows_file_entry.h"
 #include "platform/windows_files.h"
 
@@ -85,7 +86,13 @@ ErrorCode InstallerImp::copyFile(const String& target, const String& source, boo
   if (!targetExists) return sourceFile.copy(target, true) ? kErrorSuccess : BVERROR_FUNCTION_FAILED | 0x1000;
 
   targetFile.attributes(BVC::FileBase::kWritable);
-  if (canOpenForWriting(target) && sourceFile.copy(target, true)) return kErrorSuccess;
+  // A copy onto a file another program holds fails with a sharing violation.
+  if (targetFile.canOpen(BVC::FileBase::kWritable) && sourceFile.copy(target, true)) return kErrorSuccess;
+  // Only a file another program holds waits for the restart. One that
+  // cannot be written for any other reason (a link on its way that leads
+  // out of the root by now, something else than a file in its place) is
+  // this file's error: a restart would not write it either.
+  if (platform::LastError() != platform::kErrorSharingViolation) return BVERROR_FUNCTION_FAILED | 0x1000;
   const BVC::FileName waiting = waitingPlace(tempDir_, BVC::FileName(target).fileNamePart());
   if (writeLeavesRoot(waiting) || !sourceFile.copy(waiting, true)) return BVERROR_FUNCTION_FAILED | 0x2000;
   return delayed(moveAfterReboot(target, waiting));

@@ -1,12 +1,14 @@
 // The legacy path's texts, its questions and notes, its failure and its
 // return file.
 #include <velinst/legacy_setup.h>
+#include <velinst/return_file.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <map>
 
 #include "platform/message_box.h"
+#include "platform/windows_errors.h"
 #include "platform/windows_files.h"
 
 namespace velinst {
@@ -54,14 +56,15 @@ const char* legacyText(std::uint32_t id) {
   return found != kTexts.end() ? found->second : "";
 }
 
-void writeLegacyReturnFile(const LegacyState& state, ErrorCode code, const std::string& message) {
+void writeLegacyReturnFile(LegacyState& state, ErrorCode code, const std::string& message) {
   if (state.returnFile.empty()) return;
   char number[16];
   std::snprintf(number, sizeof number, "0x%x", code);
   ObsProf returnFile(state.returnFile);
   returnFile.addString("ReturnValues", "Error", number);
   returnFile.addString("ReturnValues", "Message", "\"" + message + "\"");
-  returnFile.write();
+  state.returnFileStaleCode =
+      returnFile.write() ? kErrorSuccess : settleUnwrittenReturnFile(state.returnFile, platform::LastError()).code;
 }
 
 void legacyFail(LegacyState& state, ErrorCode code, bool show, std::uint32_t id, ...) {

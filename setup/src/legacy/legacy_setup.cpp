@@ -227,9 +227,9 @@ ErrorCode legacySetupMain(const BVC::String& modulePath, const BVC::_Vector<BVC:
       legacyFail(state, BVERROR_UNKNOWN_ERROR_CODE, state.showMessages, 4872);
     }
   } catch (const LegacyFailure& failure) {
-    return failure.code;
+    return state.returnFileStaleCode != kErrorSuccess ? state.returnFileStaleCode : failure.code;
   }
-  return kErrorSuccess;
+  return state.returnFileStaleCode;
 }
 
 }  // namespace velinst

@@ -121,12 +121,9 @@ bool ObsProf::write(const std::string& path) const {
     bytes += c;
   }
   platform::SetWindowsFileReadOnly(target, false);
-  const platform::FileHandle file = platform::OpenWindowsFile(target, true, platform::FileCreation::kCreateAlways);
-  if (file == platform::kNoFile) return false;
-  const bool written = platform::WriteWindowsFile(file, bytes.data(), static_cast<std::uint32_t>(bytes.size())) ==
-                       static_cast<std::int64_t>(bytes.size());
-  platform::CloseWindowsFile(file);
-  return written;
+  // Written whole: a reader (the system's INF engine, a caller reading the
+  // return file) never meets half a file, whenever the run ends.
+  return platform::WriteWindowsFileWhole(target, bytes);
 }
 
 ObsProfSection* ObsProf::section(std::string_view name) const {

@@ -3,12 +3,15 @@
 #include <velinst/number_text.h>
 #include <velinst/profile.h>
 
+#include <bvc/buffer.h>
 #include <bvc/char_class.h>
 #include <bvc/file.h>
 #include <bvc/string_vector.h>
 
 #include <cstring>
 #include <string>
+
+#include "platform/windows_files.h"
 
 namespace velinst {
 
@@ -186,19 +189,23 @@ bool readProfileFile(Profile& profile, const BVC::FileName& path) {
 bool writeProfileFile(const Profile& profile, const BVC::FileName& path) {
   BVC::FileName full(path);
   if (!full.makeAbsolute(nullptr)) return false;
-  // Beside the file, not below it: a FileName's "+" would add a component.
-  BVC::File fresh(BVC::FileName(String(full.text()) + ".new"));
-  bool written = false;
-  if (fresh.open(BVC::File::kCreate)) {
-    BVC::OTxtStream stream(&fresh);
-    profile.write(stream);
-    written = stream.flush() && !stream.failed();
-    stream.attach(nullptr, false);
+  BVC::FileName folder(full);
+  if (!folder.popLastComponent().isEmpty() && !BVC::Directory(folder).create(true)) return false;
+  BVC::Buffer text;
+  BVC::OTxtStream stream(&text);
+  profile.write(stream);
+  if (!stream.flush() || stream.failed()) return false;
+  stream.attach(nullptr, false);
+  // The file's lines end in CR LF, as a text-mode file's do.
+  std::string bytes;
+  for (std::uint32_t at = 0; at < text.fillLevel(); ++at) {
+    if (text.data()[at] == '\n') bytes += '\r';
+    bytes += text.data()[at];
   }
-  fresh.close();
-  if (written && fresh.rename(full, true)) return true;
-  fresh.remove();
-  return false;
+  // Written whole, as a new file renamed over the old one: a caller never
+  // reads half a file, and no temporary name of a fixed spelling is needed
+  // (a link or a folder there would stop the write).
+  return platform::WriteWindowsFileWhole(full.text(), bytes);
 }
 
 }  // namespace velinst

@@ -3,6 +3,7 @@
 
 #include <velinst/parse_inf_action.h>
 #include <velinst/profile.h>
+#include <velinst/return_file.h>
 
 #include <bvc/file_obj.h>
 
@@ -13,6 +14,7 @@
 #include "platform/folder_listings.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/windows_errors.h"
 #include "platform/run_folders.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
@@ -62,7 +64,11 @@ BVC::String formatCut(const char* format, va_list args) {
 
 InfInstaller::InfInstaller(std::unique_ptr<InstallerImp> imp) : Installer(std::move(imp)) {}
 
-InfInstaller::~InfInstaller() {
+InfInstaller::~InfInstaller() { writeFinalReturnFile(); }
+
+void InfInstaller::writeFinalReturnFile() {
+  if (ended_) return;
+  ended_ = true;
   // The actions remove their folders before the claims on them go.
   queue_.clear();
   if (!errorFlag_) writeReturnFile(kErrorSuccess, "Ok.");
@@ -258,12 +264,21 @@ void InfInstaller::showResult(const char* format, ...) {
   }
 }
 
-void InfInstaller::writeReturnFile(ErrorCode code, const BVC::String& message) const {
+void InfInstaller::writeReturnFile(ErrorCode code, const BVC::String& message) {
   if (returnFile_.isEmpty()) return;
   Profile values;
   values.addString("ReturnValues", "Error", BVC::formatString("0x%08x", code));
   values.addString("ReturnValues", "Message", BVC::formatString("\"%s\"", message.text()));
-  writeProfileFile(values, BVC::FileName(returnFile_));  // a return file that cannot be written is skipped
+  BVC::FileName path(returnFile_);
+  if (writeProfileFile(values, path)) {
+    returnFileStaleCode_ = kErrorSuccess;
+    return;
+  }
+  const std::uint32_t why = platform::LastError();
+  path.makeAbsolute(nullptr);
+  const UnwrittenReturnFile left = settleUnwrittenReturnFile(path.text(), why);
+  returnFileStaleCode_ = left.code;
+  log("    %s\n", left.text.c_str());
 }
 
 }  // namespace velinst
