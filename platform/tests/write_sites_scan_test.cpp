@@ -40,6 +40,7 @@ struct Allowed {
   const char* reason;
 };
 constexpr Allowed kAllowed[] = {
+    {"platform/src/files/write_gateway.cpp", "open", 1, "the gateway: opens again the lock file it found, by its descriptor"},
     {"platform/src/files/write_gateway.cpp", "openat", 5, "the gateway: opens and makes files on the held folder"},
     {"platform/src/files/write_gateway.cpp", "renameat", 3, "the gateway: puts a new file in its place"},
     {"platform/src/files/write_gateway.cpp", "renameat2", 2, "the gateway: a rename that replaces nothing"},
@@ -529,7 +530,7 @@ TEST(WriteSitesScanTest, EveryWriteGoesThroughTheGateway) {
   }
   std::size_t gateway_calls = 0;
   static const std::regex kGatewayCall(
-      R"(\b(files::(OpenToWrite|OpenLockFile|ReplaceWithCopy|ReplaceWithBytes|AppendToOwnFile|RemoveEntry|RemoveFolder|MakeFolder|MoveEntry|ChangeMode|MakeFolders|WriteFileAtomically|RemoveFile|BindSocket)|platform::(ReplaceFileBytes|DeleteFileEntry|RenameFileEntry|OpenFile|OpenFileAsNamed)|DeleteWindowsFile|MoveWindowsFile|CopyWindowsFile|CreateWindowsDirectory|RemoveWindowsDirectory|OpenWindowsFile)\s*\()");
+      R"(\b(files::(OpenToWrite|OpenLockFile|RewriteLockFile|ReplaceWithCopy|ReplaceWithBytes|AppendToOwnFile|RemoveEntry|RemoveFolder|MakeFolder|MoveEntry|ChangeMode|MakeFolders|WriteFileAtomically|RemoveFile|BindSocket)|platform::(ReplaceFileBytes|DeleteFileEntry|RenameFileEntry|OpenFile|OpenFileAsNamed)|DeleteWindowsFile|MoveWindowsFile|CopyWindowsFile|CreateWindowsDirectory|RemoveWindowsDirectory|OpenWindowsFile)\s*\()");
   for (const Source& source : production.sources) {
     gateway_calls += static_cast<std::size_t>(
         std::distance(std::sregex_iterator(source.text.begin(), source.text.end(), kGatewayCall), std::sregex_iterator()));
