@@ -326,10 +326,18 @@ TEST(ProgramFileSavesTest, TheRootsRuleHoldsForEverySpellingOfAPathInIt) {
   SetWindowsRootDir((temp.path() / "configured").string());
   const Canary canary(temp.path() / "outside" / "target.txt", 0644);
   const std::string before = canary.State();
-  for (const char* name : {"A.LOG", "B.LOG", "C.LOG"}) fs::create_symlink(canary.path, folder / name);
+  for (const char* name : {"A.LOG", "B.LOG", "C.LOG", "E.LOG", "F.LOG"}) fs::create_symlink(canary.path, folder / name);
+  // Ways in from outside: a link that points at a drive folder, a ".." past
+  // a folder outside, and a folder link in the root met on such a way.
+  fs::create_directory_symlink(real / "c", temp.path() / "alias");
+  fs::create_directory(temp.path() / "beside");
+  fs::create_directory_symlink(canary.path.parent_path(), folder / "OUT");
 
   EXPECT_FALSE(WroteThrough((folder / "A.LOG").string(), "ab"));
   EXPECT_FALSE(WroteThrough(temp.path().string() + "//configured/./c/TORVIK/B.LOG", "wb"));
+  EXPECT_FALSE(WroteThrough((temp.path() / "alias" / "TORVIK" / "E.LOG").string(), "wb"));
+  EXPECT_FALSE(WroteThrough((temp.path() / "beside" / ".." / "configured" / "c" / "TORVIK" / "F.LOG").string(), "ab"));
+  EXPECT_FALSE(WroteThrough((temp.path() / "alias" / "TORVIK" / "OUT" / "target.txt").string(), "wb"));
   const fs::path was = fs::current_path();
   fs::current_path(folder);
   EXPECT_FALSE(WroteThrough("C.LOG", "wt"));

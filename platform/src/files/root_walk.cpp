@@ -7,11 +7,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -235,6 +237,56 @@ int RootHandle(const std::string& root, std::optional<mode_t> make) {
   return held.fd.get();
 }
 
+// Where a path of another spelling still leads into the root (a link
+// outside it that points in, a ".." past a folder outside): its folders are
+// followed one at a time, links outside the root included, up to the first
+// folder that lies in the root by its real path; from there the root's own
+// walk takes the rest, so a link in the root on the way is met as such.
+// Nothing when the path never reaches the root, or a folder on the way is
+// missing.
+std::optional<std::string> EnteringTheRoot(const std::string& root, const std::string& clean) {
+  char buffer[PATH_MAX];
+  if (realpath(root.c_str(), buffer) == nullptr) return std::nullopt;
+  const std::string real_root = buffer;
+  std::deque<std::string> ahead = Components(clean);
+  if (ahead.empty()) return std::nullopt;
+  const std::string name = std::move(ahead.back());
+  ahead.pop_back();
+  std::string reached;  // a real folder, "" for "/"
+  if (clean.front() != '/') {
+    if (getcwd(buffer, sizeof buffer) == nullptr) return std::nullopt;
+    reached = buffer;
+  }
+  const auto in_root = [&] { return reached == real_root || reached.starts_with(real_root + "/"); };
+  int links_followed = 0;
+  while (!in_root()) {
+    if (ahead.empty()) return std::nullopt;
+    const std::string part = std::move(ahead.front());
+    ahead.pop_front();
+    if (part == "..") {
+      reached.erase(std::min(reached.size(), reached.rfind('/')));
+      continue;
+    }
+    const std::string next = reached + "/" + part;
+    struct stat info{};
+    if (lstat(next.c_str(), &info) != 0) return std::nullopt;
+    if (S_ISLNK(info.st_mode)) {
+      const ssize_t length = readlink(next.c_str(), buffer, sizeof buffer - 1);
+      if (length < 0 || ++links_followed > 40) return std::nullopt;
+      const std::string target(buffer, static_cast<std::size_t>(length));
+      if (target.front() == '/') reached.clear();
+      const std::deque<std::string> target_parts = Components(target);
+      ahead.insert(ahead.begin(), target_parts.begin(), target_parts.end());
+      continue;
+    }
+    if (!S_ISDIR(info.st_mode)) return std::nullopt;
+    reached = next;
+  }
+  std::string inside = root + reached.substr(real_root.size());
+  for (const std::string& part : ahead) inside += "/" + part;
+  return inside + "/" + name;
+}
+
 // The path as the root's rule must see it: a relative one from the working
 // folder, repeated "/" and "." names left out, and one below another
 // spelling of the root (its real path, which the program's own path and the
@@ -263,7 +315,7 @@ std::string AsTheRootSeesIt(const std::string& root, const std::string& host) {
       return root + clean.substr(spelling.size());
     }
   }
-  return clean;
+  return EnteringTheRoot(root, clean).value_or(clean);
 }
 
 Place LocateOutside(const std::string& host_path, LastLink last, std::optional<mode_t> make) {
