@@ -130,7 +130,7 @@ bool DecideLineEnds(const char* block, std::size_t length, long offset) {
   if (after == '\n') return true;
 
   const std::string& copyPath = gInput.copyPath;
-  const bool copied = WriteLineEndCopy(gInput.file, copyPath);
+  const bool copied = !copyPath.empty() && WriteLineEndCopy(gInput.file, copyPath);
   std::FILE* const copy = copied ? std::fopen(copyPath.c_str(), "rb") : nullptr;
   if (copy != nullptr) {
     std::fclose(gInput.file);
@@ -154,6 +154,10 @@ bool OpenConversionInput() {
   gLineEndCopy.clear();
   gInput.file = std::fopen(gJobFile.c_str(), "rb");
   gInput.copyPath = ChangeExt(gJobFile, kCopyExtension);
+  // A job that already bears the copy's extension is read as it is: its copy
+  // would be the job file itself, deleted before it was written.
+  std::error_code ec;
+  if (std::filesystem::equivalent(gInput.copyPath, gJobFile, ec)) gInput.copyPath.clear();
   gInput.lineEndsKnown = false;
   gInput.loneCrIsLineEnd = false;
   gInput.crCarried = false;

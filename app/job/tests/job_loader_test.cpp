@@ -320,6 +320,19 @@ TEST_F(JobLoaderTest, WithoutItsCopyACrOnlyFileIsReadAllTheSame) {
   EXPECT_TRUE(std::filesystem::is_directory(programDir_ + "cr.$$$"));
 }
 
+// A job that bears the copy's own extension is read as it is and kept: its
+// copy would be the job file itself.
+TEST_F(JobLoaderTest, AJobNamedAsItsCopyIsReadAndKept) {
+  LoadText("IN;SP1;PU10,10;\nPD100,100;\nPU;\n", "lf.plt");
+  const std::string expected = DumpJobElements();
+  const std::string bytes = "IN;SP1;PU10,10;\rPD100,100;\rPU;\r";
+  LoadText(bytes, "cr.$$$");
+  EXPECT_EQ(DumpJobElements(), expected);
+  EXPECT_EQ(gLoadSubState, 1);
+  DeleteLineEndCopy();
+  EXPECT_EQ(ReadFile(programDir_ + "cr.$$$"), bytes);
+}
+
 TEST_F(JobLoaderTest, ALinkInPlaceOfTheCopyIsNotFollowed) {
   const std::string target = WriteFile("precious.txt", "keep me");
   std::filesystem::create_symlink(target, programDir_ + "job.$$$");
