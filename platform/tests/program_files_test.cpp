@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 #include "windows_root_for_test.h"
 
@@ -280,6 +281,27 @@ TEST(ProgramFileSavesTest, AStaleTemporaryIsReplacedAndAFolderStopsTheSave) {
   fs::create_directory(folder / "sub");
   EXPECT_FALSE(ReplaceFileBytes((folder / "DATA.TXT").string(), (folder / "sub/DATA.$$$").string(), "x"));
   EXPECT_EQ(errno, EXDEV);
+}
+
+// A file saved under the temporary's own name keeps its bytes when the save
+// fails and its mode when it succeeds, whatever the case of its name.
+TEST(ProgramFileSavesTest, AFileNamedAsItsTemporaryIsSavedLikeAnyOther) {
+  torvik_test::TempFolder temp("platform_save_as_temporary");
+  const fs::path file = temp.path() / "prog.$$$";
+  std::ofstream(file, std::ios::binary) << "old";
+  chmod(file.c_str(), 0640);
+  const std::string path = (temp.path() / "PROG.$$$").string();
+  {
+    const torvik_test::FailingWrites failing;
+    EXPECT_FALSE(ReplaceFileBytes(path, path, std::string(64, 'x')));
+  }
+  std::ifstream kept(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << kept.rdbuf();
+  EXPECT_EQ(bytes.str(), "old");
+  EXPECT_TRUE(ReplaceFileBytes(path, path, "new"));
+  EXPECT_EQ(fs::file_size(file), 3u);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
 }
 
 // Below the Windows root a folder on the way that is a link out of it

@@ -195,7 +195,10 @@ bool ReplaceFileBytes(const std::string& path, const std::string& temporary_path
     return Succeeded(EXDEV);
   }
   files::ReplaceOptions options;
-  options.temporary_name = temporary.substr(folder_end);
+  // A file that itself bears the temporary's name (an editor's "X.$$$") is
+  // no stale temporary: it is replaced only once its new bytes are whole,
+  // under a name of the writer's own.
+  if (temporary != target) options.temporary_name = temporary.substr(folder_end);
   options.keep_shared_temporary = true;
   return Succeeded(files::ReplaceWithBytes(files::Locate(target, files::LastLink::kEntry), bytes, options));
 }
