@@ -5,6 +5,7 @@
 
 #include "base/api_frame.h"
 #include "driver/thread_mgr.h"
+#include "platform/port_write_gate.h"
 #include "platform/system_thread.h"
 #include "platform/thread_local_values.h"
 
@@ -61,8 +62,11 @@ std::uint32_t CallBackThread::exec(void* context, std::uint32_t flags) {
   return result_;
 }
 
+// The thread's port writes are its session's: once the session's last close
+// has ended it, none reaches a port, should the thread run on abandoned.
 std::uint32_t CallBackThread::run() {
   const platform::ThreadParkZone library(false);
+  const platform::PortSessionBinding session;
   started_.set();
   if ((flags_ & kTakeOverThreadLocals) != 0) takeOverThreadLocals();
   try {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/kernel_mode.h"
+#include "platform/port_write_gate.h"
 #include "simkernel/user_memory.h"
 #include "vemrel/vemrel.h"
 
@@ -221,8 +222,11 @@ bool SimCallbacks::waitForKernelRoutines(std::chrono::milliseconds limit) {
   return ended;
 }
 
+// A routine's port writes are those of the session it began in: one stuck
+// past its session's last close writes nothing after the off state.
 std::uint32_t SimCallbacks::runInKernel(const CallBack& callback, std::uintptr_t context, std::uint32_t flags) {
   const KernelModeScope kernel;
+  const platform::PortSessionBinding session;
   auto* argument = reinterpret_cast<void*>(callback.argument);
   if (((callback.flags | flags) & kArgumentOnlyFlag) != 0) {
     return reinterpret_cast<std::uint32_t (*)(void*)>(callback.routine)(argument);
