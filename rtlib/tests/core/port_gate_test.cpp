@@ -161,10 +161,10 @@ TEST_F(PortGateTest, ARoutineOfAClosedSessionWritesNothingOnAnyPath) {
   EXPECT_EQ(cases, 24);
 }
 
-// A routine that closes the driver itself runs on, on its own thread, once
-// the close is done: its writes are its session's, so the port keeps the
-// off state the close wrote, while the program's own write after the close
-// goes through.
+// A routine that closes the driver itself writes the off state as any
+// closer does, and runs on, on its own thread, once the close is done: its
+// writes are its session's, so the port keeps the off state, while the
+// program's own write after the close goes through.
 std::atomic<int> g_closed_by_routine{0};
 std::atomic<bool> g_routine_wrote{false};
 uint32_t closeThenSwitchOn(void*) {
@@ -178,6 +178,7 @@ TEST_F(PortGateTest, ARoutineThatClosedTheDriverItselfWritesNothingAfterTheClose
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
   declareOff(kDataPort, 0x00);
   setDirectPortRange(true, kDataPort, 8);
+  EXPECT_EQ(BV_outpb(kDataPort, 0x10), 0x10u);
   g_closed_by_routine = 0;
   g_routine_wrote = false;
   uint32_t thread = 0;
