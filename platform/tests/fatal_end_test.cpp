@@ -294,5 +294,28 @@ TEST(FatalEndTest, ASecondFatalSignalWaitsForTheWritesUnderWay) {
   EXPECT_EQ(ending.mark, 0x5A);
 }
 
+// A request to end that comes to the thread of a crash while it makes the
+// writes (the fault handler blocks no other signal) finds them under way on
+// its own thread, which will never come back to finish them: it makes them
+// once more before the process ends.
+TEST(FatalEndTest, ARequestToEndOnTheThreadMakingACrashsWritesMakesThemOnceMore) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reports a fault itself";
+#endif
+  const Ending ending = InChild([] {
+    AddFatalEndWrite(&SlowWrite, reinterpret_cast<void*>(0x5A));
+    static pthread_t crashing;
+    crashing = pthread_self();
+    std::thread([] {
+      while (!g_writing) {
+      }
+      pthread_kill(crashing, SIGTERM);
+    }).detach();
+    AccessViolation();
+  });
+  EXPECT_TRUE(ending.signalled);
+  EXPECT_EQ(ending.mark, 0x5A);
+}
+
 }  // namespace
 }  // namespace platform

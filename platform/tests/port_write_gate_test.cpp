@@ -114,32 +114,33 @@ TEST(PortWriteGateTest, ASessionsRoutinesWriteOnlyWhileItIsOpen) {
 // that passed before it lands before whatever the closer writes next.
 TEST(PortWriteGateTest, ASessionsEndWaitsForTheAccessesUnderWay) {
   const uint32_t session = OpenPortSession();
-  std::atomic<bool> holding{false};
-  std::atomic<bool> release{false};
-  std::atomic<bool> left{false};
+  // Round n: the holder takes its pass once begun == n and holds it until
+  // released == n.
+  std::atomic<int> begun{0};
+  std::atomic<int> holding{0};
+  std::atomic<int> released{0};
+  std::atomic<int> left{0};
   std::thread holder([&] {
+    int round = 0;
     for (const Kind kind : {Kind::kWrite, Kind::kRead}) {
-      {
-        const PortAccessPass pass(kind);
-        holding = true;
-        while (!release) std::this_thread::sleep_for(1ms);
-        left = true;
-      }
-      while (release) std::this_thread::sleep_for(1ms);
+      ++round;
+      while (begun < round) std::this_thread::sleep_for(1ms);
+      const PortAccessPass pass(kind);
+      holding = round;
+      while (released < round) std::this_thread::sleep_for(1ms);
+      left = round;
     }
   });
-  for (int round = 0; round < 2; ++round) {
-    while (!holding) std::this_thread::sleep_for(1ms);
-    std::thread releaser([&] {
+  for (int round = 1; round <= 2; ++round) {
+    begun = round;
+    while (holding < round) std::this_thread::sleep_for(1ms);
+    std::thread releaser([&released, round] {
       std::this_thread::sleep_for(100ms);
-      release = true;
+      released = round;
     });
     EXPECT_TRUE(EndPortSession(session));
-    EXPECT_TRUE(left) << round;
+    EXPECT_EQ(left, round);
     releaser.join();
-    holding = false;
-    left = false;
-    release = false;
   }
   holder.join();
 }

@@ -11,8 +11,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/kernel_mode.h"
 #include "driver/io_port_mgr.h"
@@ -189,6 +193,65 @@ TEST_F(PortGateTest, ARoutineThatClosedTheDriverItselfWritesNothingAfterTheClose
   EXPECT_EQ(BV_outpb(kDataPort, 0x10), 0x10u);
   EXPECT_EQ(dataOnThePort(false), 0x10);
   platform::CloseThreadHandle(thread);
+}
+
+// A real port whose status register answers only after a while, and what
+// befell it, in order.
+std::mutex g_slow_mutex;
+std::vector<std::string> g_slow_events;
+std::atomic<bool> g_slow_reading{false};
+void noteSlow(const std::string& event) {
+  const std::lock_guard lock(g_slow_mutex);
+  g_slow_events.push_back(event);
+}
+
+class SlowStatusPort final : public platform::ParallelPort {
+ public:
+  ~SlowStatusPort() override { noteSlow("given back"); }
+  uint8_t ReadData() override { return 0; }
+  uint8_t ReadStatus() override {
+    noteSlow("status read begins");
+    g_slow_reading = true;
+    std::this_thread::sleep_for(200ms);
+    noteSlow("status read ends");
+    return 0x7F;
+  }
+  uint8_t ReadControl() override { return 0; }
+  int WriteData(uint8_t value) override {
+    noteSlow("data " + std::to_string(value));
+    return 0;
+  }
+  int WriteControl(uint8_t) override { return 0; }
+  void SetBytesAtFatalEnd(std::optional<uint8_t>, std::optional<uint8_t>) override {}
+};
+
+std::unique_ptr<platform::ParallelPort> openSlowStatusPort(const std::string&, std::string&) {
+  return std::make_unique<SlowStatusPort>();
+}
+
+// The close gives the real port back only once no access that may have
+// found it is under way: a routine's read that began before the close ends
+// on the port, then the off state is written (when one was declared), then
+// the port goes.
+TEST_F(PortGateTest, TheCloseGivesTheRealPortBackOnlyOnceNoAccessIsUnderWay) {
+  platform::SetParallelPortOpener(&openSlowStatusPort);
+  setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  setDirectPortRange(true, kDataPort, 8);
+  for (const bool declared : {true, false}) {
+    SCOPED_TRACE(declared ? "an off state declared" : "none declared");
+    g_slow_events.clear();
+    g_slow_reading = false;
+    ASSERT_EQ(BV_openDriver(nullptr), 0u);
+    if (declared) declareOff(kDataPort, 0x00);
+    Routine routine;
+    std::thread reader([&routine] { routine.run([] { BV_inpb(kDataPort + 1); }); });
+    while (!g_slow_reading) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(BV_closeDriver(), 0u);
+    reader.join();
+    std::vector<std::string> expected = {"status read begins", "status read ends", "given back"};
+    if (declared) expected.insert(expected.begin() + 2, "data 0");
+    EXPECT_EQ(g_slow_events, expected);
+  }
 }
 
 // A kernel-mode routine that does not end within the close's wait keeps its
