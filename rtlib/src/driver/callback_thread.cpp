@@ -3,6 +3,8 @@
 
 #include <bvc/exceptions.h>
 
+#include <thread>
+
 #include "base/api_frame.h"
 #include "driver/thread_mgr.h"
 #include "platform/port_write_gate.h"
@@ -42,6 +44,7 @@ CallBackThread::CallBackThread(void* routine, void* argument, std::uint32_t flag
   if (!started_.wait(kStartTimeout)) {
     // No object of a thread that may still start stays listed.
     manager.remove(this);
+    handOver();  // stop() waits for the thread's end
     stop();
     throw BVC::XError("CallBackThread::ctor; thread is not running", kTimeout);
   }
@@ -123,6 +126,7 @@ std::uint32_t CallBackThread::serveCallBack() {
 }
 
 void CallBackThread::exit() {
+  while (!handed_over_.load(std::memory_order_acquire)) std::this_thread::yield();
   try {
     ThreadMgr::_getInstance().retire(this);
   } catch (const BVC::XError&) {

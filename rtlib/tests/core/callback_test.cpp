@@ -422,6 +422,20 @@ TEST_F(CallBackTest, ARoutineInsideACallOfTheLibraryIsStoppedAsItLeavesIt) {
   }
 }
 
+// A plain thread may end before its creator has left BV_createThread: the
+// cleaner deletes its object only once the creator is done with it (the
+// sanitizers see a creator that reads a deleted object).
+uint32_t endAtOnce(void*) { return 0; }
+
+TEST_F(CallBackTest, APlainThreadThatEndsAtOnceOutlivesNoneOfItsCreatorsWork) {
+  for (int i = 0; i < 200; ++i) {
+    uint32_t handle = 0;
+    ASSERT_EQ(BV_createThread(reinterpret_cast<void*>(&endAtOnce), nullptr, i % 2 == 0 ? &handle : nullptr), 0u);
+    if (handle != 0) EXPECT_TRUE(platform::CloseThreadHandle(handle));
+  }
+  EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+}
+
 TEST_F(CallBackTest, TheCleanerDeletesEndedPlainThreads) {
   Calls calls;
   uint32_t handle = 0;
