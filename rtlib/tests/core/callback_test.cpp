@@ -475,3 +475,115 @@ TEST_F(CallBackTest, OnlyThreadsOfCreateThreadExTakeOverTheCreatorsThreadLocals)
 
 }  // namespace
 }  // namespace vemrel::test
+
+namespace vemrel::test {
+namespace {
+
+// Kernel-mode routines and the close of their device, on the kernel's
+// callbacks alone: the routine runs on the triggering thread, and the close
+// removes the device's callbacks and then waits for the routines under way.
+constexpr DeviceHandle kClosingDevice = 0x104;
+
+struct CloseRace {
+  std::atomic<bool> closed{false};
+  std::atomic<int> runs{0};
+  std::atomic<int> after_close{0};
+  std::atomic<bool> hold{false};  // the routine waits while set
+  std::atomic<bool> entered{false};
+};
+
+uint32_t closeRaceCall(void* argument, void*) {
+  auto& race = *static_cast<CloseRace*>(argument);
+  race.entered = true;
+  if (race.closed) ++race.after_close;
+  while (race.hold) std::this_thread::yield();
+  ++race.runs;
+  return 0;
+}
+
+KernelHandle createKernelCallBack(SimCallbacks& callbacks, CloseRace& race) {
+  KernelRequest request;
+  request.words[1] = reinterpret_cast<std::uintptr_t>(&closeRaceCall);
+  request.words[2] = reinterpret_cast<std::uintptr_t>(&race);
+  request.words[3] = 4;  // kernel mode
+  EXPECT_EQ(callbacks.serve(kClosingDevice, 416, request), 0u);
+  return static_cast<KernelHandle>(request.words[1]);
+}
+
+ErrorCode triggerCallBack(SimCallbacks& callbacks, KernelHandle handle) {
+  KernelRequest request;
+  request.words[1] = handle;
+  return callbacks.serve(kClosingDevice, 421, request);
+}
+
+// A trigger racing the close: its routine either counts as under way when
+// the close's wait looks (which then waits for its end) or never runs, so
+// nothing of the closed device runs once the close's wait has returned
+// (the close then unmaps the memory and gives back the ports the routine
+// uses). The close comes a little later each round, so that it sweeps the
+// trigger; both outcomes must have come up.
+TEST(KernelRoutineCloseTest, ARoutineRacingTheCloseEndsBeforeTheWaitReturnsOrNeverRuns) {
+  constexpr int kRounds = 20000;
+  SimCallbacks callbacks;
+  CloseRace race;
+  std::atomic<KernelHandle> handle{0};
+  std::atomic<int> round{-1};
+  std::atomic<int> triggered{-1};
+  std::thread trigger([&] {
+    for (int n = 0; n < kRounds; ++n) {
+      while (round.load() != n) {
+      }
+      triggerCallBack(callbacks, handle);
+      triggered.store(n);
+    }
+  });
+  for (int n = 0; n < kRounds; ++n) {
+    race.closed = false;
+    handle = createKernelCallBack(callbacks, race);
+    round.store(n);
+    for (std::atomic<int> spin{0}; spin.fetch_add(1, std::memory_order_relaxed) < n % 400;) {
+    }
+    callbacks.deviceClosed(kClosingDevice);
+    EXPECT_TRUE(callbacks.waitForKernelRoutines(std::chrono::seconds(10)));
+    race.closed = true;
+    while (triggered.load() != n) {
+    }
+  }
+  trigger.join();
+  const int refused = kRounds - race.runs;
+  EXPECT_EQ(race.after_close, 0);
+  EXPECT_GT(race.runs, 0);
+  EXPECT_GT(refused, 0);
+}
+
+// The close's wait ends as the last routine under way ends, not at its
+// limit (a minute here, twice the test's own patience).
+TEST(KernelRoutineCloseTest, TheClosesWaitEndsAsTheLastRoutineEnds) {
+  SimCallbacks callbacks;
+  CloseRace race;
+  race.hold = true;
+  const KernelHandle handle = createKernelCallBack(callbacks, race);
+  std::thread trigger([&] { EXPECT_EQ(triggerCallBack(callbacks, handle), 0u); });
+  ASSERT_TRUE(waitFor([&] { return race.entered.load(); }));
+  std::atomic<bool> closing{false};
+  std::atomic<bool> waited{false};
+  std::thread closer([&] {
+    callbacks.deviceClosed(kClosingDevice);
+    closing = true;
+    EXPECT_TRUE(callbacks.waitForKernelRoutines(std::chrono::seconds(60)));
+    waited = true;
+  });
+  // The closer is in its wait before the routine ends.
+  ASSERT_TRUE(waitFor([&] { return closing.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  race.hold = false;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!waited && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(waited.load());
+  closer.join();
+  trigger.join();
+  EXPECT_EQ(race.runs, 1);
+}
+
+}  // namespace
+}  // namespace vemrel::test
