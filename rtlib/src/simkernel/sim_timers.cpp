@@ -87,6 +87,18 @@ bool SimTimers::useVirtualTime(bool on) {
   return true;
 }
 
+void SimTimers::endThreadsWhenUnused() {
+  std::unique_ptr<SimTimerEngine> ended;
+  std::unique_ptr<SimTimerEngine> ended_wake;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!timers_.empty() || virtual_time_) return;
+    ended = std::move(engine_);
+    ended_wake = std::move(wake_engine_);
+  }
+  // Each waits for its thread's end, outside the lock.
+}
+
 bool SimTimers::arm(const Timer& timer) {
   const std::uint32_t delay = timer.delay;
   return timer.engine->start(timer.id, delay, (timer.flags & kTimerOneShot) != 0 ? 0 : delay);

@@ -62,6 +62,12 @@ class SimTimers {
   SimTimerEngine& engine();
   // False while timers exist.
   bool useVirtualTime(bool on);
+  // As the last device closes, no timer left: the real-time engines end, so
+  // that the next session's timers run on threads of the scheduling its
+  // open asked for (a thread takes its policy as it starts). Never from an
+  // engine's own thread (a kernel-mode routine's close does not get here:
+  // it is itself under way).
+  void endThreadsWhenUnused();
   // The kernel's quiet mode: no timer fires while it lasts.
   void holdDispatch(bool on);
   // A kernel-mode busy wait in virtual time: the time passes on the engine's

@@ -6,8 +6,12 @@
 // of ended threads.
 #include <bvc/error_report.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -154,6 +158,45 @@ TEST_F(CallBackTest, RealTimeSchedulingOnRequestNeverStopsACallBack) {
   EXPECT_EQ(calls.windows_priority, platform::kThreadPriorityTimeCritical);
   EXPECT_EQ(BV_closeDriver(), 0u);
   platform::SetRealTimeScheduling(false);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+}
+
+// A kernel-mode routine that notes the scheduling policy of the thread it
+// runs on (the timer thread of kernel-mode routines).
+uint32_t notePolicy(void* argument, void*) {
+  static_cast<std::atomic<int>*>(argument)->store(sched_getscheduler(0));
+  return 0;
+}
+
+// Each session's timers run on a thread of the scheduling its own open asked
+// for, not of the first session's in the process (a thread takes its policy
+// as it starts: a session asking for real-time scheduling after one that did
+// not stepped on a thread without it, and one that did not ask after one
+// that did stayed under the FIFO policy).
+TEST_F(CallBackTest, EachSessionsTimerThreadHasTheSchedulingItsOpenAskedFor) {
+  if (!platform::RealTimeSchedulingRefusal().empty()) GTEST_SKIP() << platform::RealTimeSchedulingRefusal();
+  const char* environment = std::getenv("TORVIK_REALTIME");
+  const std::string saved = environment != nullptr ? environment : "";
+  unsetenv("TORVIK_REALTIME");
+  for (const bool real_time : {false, true, false}) {
+    SCOPED_TRACE(real_time ? "asked for" : "not asked for");
+    EXPECT_EQ(BV_closeDriver(), 0u);
+    setDriverValue("RealTimeScheduling", platform::RegValueData::Dword(real_time ? 1 : 0));
+    ASSERT_EQ(BV_openDriver(nullptr), 0u);
+    std::atomic<int> policy{-1};
+    uint32_t callback = 0;
+    ASSERT_EQ(BV_createCallBack(&callback, reinterpret_cast<void*>(&notePolicy), &policy, 12, 0), 0u);
+    uint32_t timer = 0;
+    ASSERT_EQ(BV_createTimer(&timer, 1000, callback, 2), 0u);
+    ASSERT_TRUE(waitFor([&] { return policy.load() != -1; }));
+    EXPECT_EQ(policy.load(), real_time ? SCHED_FIFO : SCHED_OTHER);
+    EXPECT_EQ(BV_removeTimer(timer), 0u);
+    EXPECT_EQ(BV_removeCallBack(callback), 0u);
+  }
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  setDriverValue("RealTimeScheduling", platform::RegValueData::Dword(0));
+  platform::SetRealTimeScheduling(false);
+  if (!saved.empty()) setenv("TORVIK_REALTIME", saved.c_str(), 1);
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
 }
 
