@@ -599,6 +599,29 @@ TEST(KernelRoutineCloseTest, ARoutineRacingTheCloseEndsBeforeTheWaitReturnsOrNev
   EXPECT_GT(refused, 0);
 }
 
+uint32_t throwingKernelCall(void*, void*) { throw std::runtime_error("routine failed"); }
+
+// A kernel-mode routine that throws is requested but not performed, and no
+// longer counts as under way: the close does not wait for it.
+TEST(KernelRoutineCloseTest, ARoutineThatThrowsIsRequestedButNotPerformed) {
+  SimCallbacks callbacks;
+  KernelRequest create;
+  create.words[1] = reinterpret_cast<std::uintptr_t>(&throwingKernelCall);
+  create.words[3] = 4;  // kernel mode
+  ASSERT_EQ(callbacks.serve(kClosingDevice, 416, create), 0u);
+  const auto handle = static_cast<KernelHandle>(create.words[1]);
+  EXPECT_THROW(triggerCallBack(callbacks, handle), std::runtime_error);
+  SimCallState state{};
+  KernelRequest ask;
+  ask.words[1] = handle;
+  ask.words[2] = reinterpret_cast<std::uintptr_t>(&state);
+  ASSERT_EQ(callbacks.serve(kClosingDevice, 420, ask), 0u);
+  EXPECT_EQ(state.requested, 1u);
+  EXPECT_EQ(state.performed, 0u);
+  callbacks.deviceClosed(kClosingDevice);
+  EXPECT_TRUE(callbacks.waitForKernelRoutines(std::chrono::milliseconds(0)));
+}
+
 // The close's wait ends as the last routine under way ends, not at its
 // limit (a minute here, twice the test's own patience).
 TEST(KernelRoutineCloseTest, TheClosesWaitEndsAsTheLastRoutineEnds) {
