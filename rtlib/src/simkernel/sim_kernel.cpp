@@ -138,6 +138,7 @@ void SimKernel::startCleanWhenUnused() {
   }
   modules_.forgetRegistrations();
   kernel_code_.releaseAll();
+  timers_.endThreadsWhenUnused();
 }
 
 bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request) {

@@ -153,8 +153,9 @@ class SimKernel {
   // The write of a port through the gate, to the given backend.
   static void writeThrough(PortBackend& backend, std::uint16_t port, std::uint32_t value, unsigned size);
   // After a close: when no device is open any more, the registrations of
-  // kernel-callable functions and the blocks of kernel code go, so that the
-  // next open starts clean.
+  // kernel-callable functions, the blocks of kernel code and the timers'
+  // real-time threads go, so that the next open starts clean (its timer
+  // threads under the scheduling it asks for).
   void startCleanWhenUnused();
   PortBackend& defaultPorts() { return real_port_ != nullptr ? static_cast<PortBackend&>(*real_port_) : port_space_; }
 
