@@ -61,24 +61,27 @@ constexpr uint32_t kIntervalUnit_100ns = 16;
 // How long before an expiry the timer thread stops sleeping and spins.
 constexpr int64_t kTimerSpin_100ns = 500;
 std::atomic<uint32_t> g_interval{26};
-std::atomic<bool> g_fill{true};
+std::atomic<bool> g_fill{false};
 std::atomic<int64_t> g_commanded_steps{0};
 std::vector<int64_t> g_cycle_stamps;
 int g_underruns = 0;
+bool g_filled = false;  // the cycle's: it has filled the ring once
 
-// The cycle: keeps the ring well filled while g_fill is set, counts the
-// steps it commands and the times the step callback found the ring empty
-// after the first fill, and notes when it ran.
+// The cycle: keeps the ring well filled while g_fill is set (from after the
+// blocks are attached: the cycle runs from the module's start on), counts
+// the steps it commands and the times the step callback found the ring
+// empty after the first fill, and notes when it ran.
 bool KeepRingFilled() {
   g_cycle_stamps.push_back(platform::GetClock().PerformanceCounter());
   if (!g_fill) return true;
-  if (g_cycle_stamps.size() > 1 && tvlink::get_drained()) ++g_underruns;
+  if (g_filled && tvlink::get_drained()) ++g_underruns;
   tvlink::set_drained(false);
   while (tvlink::step_queue_fill() < 8000) {
     tvlink::step_queue_count_queued_step();
-    tvlink::step_queue_put(0x03, g_interval, 0);
+    if (!tvlink::step_queue_put(0x03, g_interval, 0)) break;
     ++g_commanded_steps;
   }
+  g_filled = true;
   return true;
 }
 
@@ -308,7 +311,8 @@ void BM_StepTiming(benchmark::State& state) {
     tvlink::DriverRtModule module(KeepRingFilled);
     g_cycle_stamps.clear();
     g_underruns = 0;
-    g_fill = true;
+    g_filled = false;
+    g_fill = false;
     g_commanded_steps = 0;
     g_cycle_stamps.reserve(static_cast<std::size_t>(duration_100ns / 9765) + 10'000);
     const tvlink::RtStartResult result = module.start({});
@@ -322,6 +326,9 @@ void BM_StepTiming(benchmark::State& state) {
     // stalls a motor at this rate could not ride through are counted apart.
     tvlink::set_class_start_delay(
         0, static_cast<uint32_t>(tvlink::kPlanningUnitsPerSecond / tvlink::param(tvlink::Param::SG1)));
+    // Only now may the cycle fill the ring (it counted puts into no block,
+    // commanded steps that never were, when it ran before the attach).
+    g_fill = true;
     const int32_t x_start = tvlink::get_axis_position(0);
     // The stepping window: from the first step on for the duration.
     while (probe.Steps() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));

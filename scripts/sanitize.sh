@@ -4,11 +4,11 @@
 #   address,undefined (the default): every test, memory errors, undefined
 #     behaviour and leaks.
 #   thread: the thread code: every test of the class library, of the
-#     platform's threads and timers and of the driver library, and the
-#     controller's host link, job stream thread and real-time callbacks,
-#     its real-time module on the driver library, and the whole controller
-#     on the driver's callback thread (its link closed and opened under it);
-#     only their programs are built.
+#     platform's threads, timers and port-write gate and of the driver
+#     library, and the controller's host link, job stream thread and
+#     real-time callbacks, its real-time module on the driver library, and
+#     the whole controller on the driver's callback thread (its link closed
+#     and opened under it); only their programs are built.
 # JOBS sets the build's and the run's parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ sanitizers=${1:-address,undefined}
 # Thread mode: programs whose every test runs, and programs of which only
 # the suites of their threads run.
 whole_programs=(classlib_tests platform_system_thread_test platform_threaded_timer_test
-  platform_thread_local_values_test rtlib_core_tests)
+  platform_thread_local_values_test platform_port_write_gate_test rtlib_core_tests)
 thread_suites='TvlinkHostLinkTest|TvlinkJobStreamThreadTest|RtCallbacksTest|DriverRtModuleTest|DriverControllerTest'
 targets=()
 case "$sanitizers" in

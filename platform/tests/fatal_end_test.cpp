@@ -17,7 +17,11 @@
 #include <thread>
 
 #include "fault_triggers.h"
+#include "platform/named_objects.h"
+#include "platform/port_write_gate.h"
 #include "platform/processor_exceptions.h"
+#include "platform/system_thread.h"
+#include "platform/threaded_timer.h"
 
 namespace platform {
 namespace {
@@ -30,6 +34,7 @@ struct Ending {
   bool signalled = false;
   int signal_or_code = 0;
   unsigned char mark = 0;
+  unsigned char port = 0;  // the page's second byte: a port's output
 };
 
 // Runs body in a child with the shared page set up; how the child ended.
@@ -37,6 +42,7 @@ Ending InChild(const std::function<void()>& body) {
   void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   g_page = static_cast<volatile unsigned char*>(page);
   g_page[0] = 0;
+  g_page[1] = 0;
   const pid_t child = fork();
   if (child == 0) {
     alarm(20);
@@ -45,7 +51,8 @@ Ending InChild(const std::function<void()>& body) {
   }
   int status = 0;
   waitpid(child, &status, 0);
-  Ending ending{WIFSIGNALED(status), WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), g_page[0]};
+  Ending ending{WIFSIGNALED(status), WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), g_page[0],
+                g_page[1]};
   munmap(page, 4096);
   return ending;
 }
@@ -136,10 +143,12 @@ TEST(FatalEndTest, AChildOfForkMakesNoneOfItsParentsWrites) {
 }
 
 // Every signal whose default ends the process, as the system itself says
-// (a child left with the default dies of it), makes the writes first; a
-// stack that ran over too. SIGKILL alone can be caught by nobody.
+// (a child left with the default dies of it), makes the writes first, the
+// real-time ones up to SIGRTMAX among them; a stack that ran over too.
+// SIGKILL alone can be caught by nobody.
 TEST(FatalEndTest, EverySignalThatEndsAProcessMakesTheWritesFirst) {
-  for (int signal_number = 1; signal_number < SIGRTMIN; ++signal_number) {
+  int walked = 0;
+  for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
     if (signal_number == SIGKILL || signal_number == SIGSTOP || signal_number == SIGTSTP ||
         signal_number == SIGTTIN || signal_number == SIGTTOU) {
       continue;
@@ -156,6 +165,7 @@ TEST(FatalEndTest, EverySignalThatEndsAProcessMakesTheWritesFirst) {
       _exit(0);
     });
     if (!by_default.signalled) continue;
+    ++walked;
     const Ending ending = InChild([signal_number] {
       AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
       raise(signal_number);
@@ -165,6 +175,8 @@ TEST(FatalEndTest, EverySignalThatEndsAProcessMakesTheWritesFirst) {
     EXPECT_EQ(ending.signal_or_code, signal_number) << strsignal(signal_number);
     EXPECT_EQ(ending.mark, 0x5A) << strsignal(signal_number);
   }
+  // The classic ones and every real-time one were walked, not skipped.
+  EXPECT_GE(walked, SIGRTMAX - SIGRTMIN + 1 + 15);
 }
 
 [[gnu::noipa]] int Recurse(int depth) {
@@ -184,6 +196,76 @@ TEST(FatalEndTest, AStackThatRanOverMakesTheWritesFirst) {
   EXPECT_TRUE(ending.signalled);
   EXPECT_EQ(ending.signal_or_code, SIGSEGV);
   EXPECT_EQ(ending.mark, 0x5A);
+}
+
+// Every thread the platform starts has a signal stack of its own: a stack
+// that runs over on one of them, not the thread that registered the write,
+// makes the writes too. (A thread nobody gave a signal stack dies of it
+// without a handler.)
+TEST(FatalEndTest, AStackThatRanOverOnAThreadOfThePlatformMakesTheWritesFirst) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reports a stack overflow itself";
+#endif
+  const struct {
+    const char* thread;
+    void (*overflow)();
+  } cases[] = {
+      {"a system thread",
+       [] {
+         auto thread = SystemThread::Create([] { return static_cast<uint32_t>(Recurse(0)); }, false,
+                                            kThreadPriorityNormal);
+         thread->Wait(kInfiniteWait);
+       }},
+      {"a threaded timer's thread",
+       [] {
+         TThreadedTimer timer(nullptr);
+         timer.SetInterval(1);
+         timer.SetOnTimer([](TThreadedTimer&) { Recurse(0); });
+         timer.SetEnabled(true);
+         pause();
+       }},
+  };
+  for (const auto& c : cases) {
+    const Ending ending = InChild([&c] {
+      AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+      c.overflow();
+    });
+    EXPECT_TRUE(ending.signalled) << c.thread;
+    EXPECT_EQ(ending.signal_or_code, SIGSEGV) << c.thread;
+    EXPECT_EQ(ending.mark, 0x5A) << c.thread;
+  }
+}
+
+// The fatal end shuts the ports' gate before its writes: a writer on
+// another thread that writes through the gate without a pause never lands
+// after the write that puts the output off.
+void WriteOff(void*) { g_page[1] = 0x00; }
+
+TEST(FatalEndTest, NoWriteThroughThePortGateLandsAfterTheWrites) {
+  for (int run = 0; run < 8; ++run) {
+    const Ending ending = InChild([] {
+      AddFatalEndWrite(&WriteOff, nullptr);
+      static std::atomic<bool> writing{false};
+      std::thread writer([] {
+        // The request to end is this thread's to watch, not to handle.
+        sigset_t end;
+        sigemptyset(&end);
+        sigaddset(&end, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &end, nullptr);
+        for (;;) {
+          const PortAccessPass pass(PortAccessPass::Kind::kWrite);
+          if (pass) g_page[1] = 0x10;
+          writing = true;
+        }
+      });
+      while (!writing) {
+      }
+      kill(getpid(), SIGTERM);
+      pause();
+    });
+    EXPECT_EQ(ending.signal_or_code, SIGTERM) << run;
+    EXPECT_EQ(ending.port, 0x00) << run;
+  }
 }
 
 // Two threads that die at once, one of a crash and one of a request to
@@ -207,6 +289,29 @@ TEST(FatalEndTest, ASecondFatalSignalWaitsForTheWritesUnderWay) {
       pause();
     });
     std::abort();
+  });
+  EXPECT_TRUE(ending.signalled);
+  EXPECT_EQ(ending.mark, 0x5A);
+}
+
+// A request to end that comes to the thread of a crash while it makes the
+// writes (the fault handler blocks no other signal) finds them under way on
+// its own thread, which will never come back to finish them: it makes them
+// once more before the process ends.
+TEST(FatalEndTest, ARequestToEndOnTheThreadMakingACrashsWritesMakesThemOnceMore) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reports a fault itself";
+#endif
+  const Ending ending = InChild([] {
+    AddFatalEndWrite(&SlowWrite, reinterpret_cast<void*>(0x5A));
+    static pthread_t crashing;
+    crashing = pthread_self();
+    std::thread([] {
+      while (!g_writing) {
+      }
+      pthread_kill(crashing, SIGTERM);
+    }).detach();
+    AccessViolation();
   });
   EXPECT_TRUE(ending.signalled);
   EXPECT_EQ(ending.mark, 0x5A);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/auxv.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,7 +24,9 @@
 
 #include "platform/named_objects.h"
 #include "child_process.h"
+#include "platform/port_write_gate.h"
 #include "platform/windows_errors.h"
+#include "process/system_code.h"
 
 namespace platform {
 namespace {
@@ -255,6 +259,104 @@ TEST(SystemThreadTest, TerminateStopsAThreadAtTheEdgeOfTheProcesssOwnCode) {
   EXPECT_EQ(thread->Terminate(1), TerminateOutcome::kParked);
   ASSERT_TRUE(lock.try_lock());
   lock.unlock();
+}
+
+// A zone of the process's own code inside another (a lock taken inside an
+// export) is no edge to stop at: the thread goes on through it and stops
+// only as it leaves the outer one, with the outer one's lock given back.
+TEST(SystemThreadTest, AZoneOfTheProcesssOwnCodeInsideAnotherIsNoPlaceToStop) {
+  auto& outer_lock = *new std::mutex;  // kept: a parked thread's frames may point at it
+  static std::atomic<bool> inside{false};
+  static std::atomic<bool> cross{false};
+  static std::atomic<bool> crossed{false};
+  auto thread = SystemThread::Create(
+      [&outer_lock] {
+        {
+          const ThreadParkZone library(false);
+          const std::lock_guard held(outer_lock);
+          inside = true;
+          while (!cross) {
+          }
+          { const ThreadParkZone nested(false); }
+          { const ParkFreeLock<std::mutex> nested_lock(*new std::mutex); }
+          crossed = true;
+        }
+        for (;;) {
+        }
+        return 0u;
+      },
+      false, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  while (!inside) std::this_thread::sleep_for(1ms);
+  std::thread crosser([] {
+    std::this_thread::sleep_for(200ms);  // the stop is asked for meanwhile
+    cross = true;
+  });
+  EXPECT_EQ(thread->Terminate(1), TerminateOutcome::kParked);
+  crosser.join();
+  EXPECT_TRUE(crossed);
+  ASSERT_TRUE(outer_lock.try_lock());
+  outer_lock.unlock();
+}
+
+// A lock the process's own code takes park-free, and an access counted by
+// the ports' gate, are never left taken by a termination: the thread that
+// holds one is stopped only once it gave it back.
+TEST(SystemThreadTest, AParkFreeLockOrAPortAccessIsNeverLeftTakenByATermination) {
+  static std::mutex lock;
+  static std::atomic<bool> port_access{false};
+  static std::atomic<bool> holding{false};
+  static std::atomic<bool> release{false};
+  for (const bool access : {false, true}) {
+    SCOPED_TRACE(access ? "a port access" : "a park-free lock");
+    port_access = access;
+    holding = false;
+    release = false;
+    auto thread = SystemThread::Create(
+        [] {
+          for (;;) {
+            if (port_access) {
+              const PortAccessPass pass(PortAccessPass::Kind::kWrite);
+              holding = true;
+              while (!release) {
+              }
+            } else {
+              const ParkFreeLock held(lock);
+              holding = true;
+              while (!release) {
+              }
+            }
+          }
+          return 0u;
+        },
+        false, kThreadPriorityNormal);
+    ASSERT_TRUE(thread);
+    while (!holding) std::this_thread::sleep_for(1ms);
+    std::thread releaser([] {
+      std::this_thread::sleep_for(200ms);  // the stop is asked for meanwhile
+      release = true;
+    });
+    EXPECT_EQ(thread->Terminate(1), TerminateOutcome::kParked);
+    releaser.join();
+    if (access) {
+      EXPECT_TRUE(EndPortSession(0));  // no access is left under way
+    } else {
+      ASSERT_TRUE(lock.try_lock());
+      lock.unlock();
+    }
+  }
+}
+
+// The kernel's page of time calls counts as the system's code, where no
+// thread is stopped: the system's libraries call into it with their locks
+// taken. The program's own code does not count.
+TEST(SystemThreadTest, TheKernelsTimePageCountsAsTheSystemsCode) {
+  process::FindSystemCode();
+  const auto time_page = static_cast<uintptr_t>(getauxval(AT_SYSINFO_EHDR));
+  ASSERT_NE(time_page, 0u) << "no page of time calls on this host";
+  EXPECT_TRUE(process::InSystemCode(time_page));
+  EXPECT_TRUE(process::InSystemCode(reinterpret_cast<uintptr_t>(dlsym(RTLD_DEFAULT, "getpid"))));
+  EXPECT_FALSE(process::InSystemCode(reinterpret_cast<uintptr_t>(&process::FindSystemCode)));
 }
 
 // A thread that blocks the termination's signal and never blocks itself

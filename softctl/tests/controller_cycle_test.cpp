@@ -24,7 +24,7 @@ TEST_F(TvlinkControllerCycleTest, SpindleOverrideScalesAndCapsTheSpindleValue) {
   ASSERT_TRUE(tvlink::controller_state().spindle_output_active);
   tvlink::set_spindle_value(200);
   EXPECT_EQ(Command("@OS200\r"), "\r");
-  EXPECT_EQ(tvlink::controller_state().spindle_override, 256);
+  EXPECT_EQ(tvlink::spindle_override(), 256);
   Cycle();
   EXPECT_EQ(tvlink::controller_state().last_spindle_output, 255);
   EXPECT_EQ(tvlink::toggle_memory()->pwm_duty_slots, 50u);

@@ -22,6 +22,7 @@ void ControllerTest::SetUp() {
   tvlink::restore_builtin_parameters();
   tvlink::set_param(tvlink::Param::PZEIT, 0);
   tvlink::controller_state() = tvlink::ControllerState{};
+  tvlink::spindle_override() = 0;
   tvlink::set_rt_module(&module_);
   tvlink::set_controller_display(&display_);
 }

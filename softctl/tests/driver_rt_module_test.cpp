@@ -213,6 +213,24 @@ TEST_F(DriverRtModuleTest, ARealPortWithoutRealTimeIsSaidAtTheStart) {
   platform::SetParallelPortOpener(nullptr);
 }
 
+// An output a parameter file put on a port without an output register (the
+// driver refuses such a declaration): the outputs of the machine's own
+// ports are declared all the same and go off at the driver's close, and the
+// log names the port left out.
+TEST_F(DriverRtModuleTest, AnOffStateByteOnAPortWithoutAnOutputIsLeftOutAndNamed) {
+  ASSERT_EQ(module_.start({}).driver_error, 0);
+  const tvlink::OutputOffByte off[] = {{0x378, 0x00}, {0xFFFF, 0x00}, {0x37A, 0x0B}};
+  EXPECT_FALSE(module_.declare_outputs_off(off, 3));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"Error - RTModul no output at port FFFFh, its off state not declared"});
+  BV_outpb(0x378, 0x10);
+  BV_outpb(0x37A, 0x04);
+  module_.stop();
+  vemrel::SimPortSpace& ports = vemrel::SimKernel::instance().portSpace();
+  EXPECT_EQ(ports.read(0x378, 1), 0x00u);
+  EXPECT_EQ(ports.read(0x37A, 1), 0x0Bu);
+  for (const vemrel::PortWrite& write : PortWrites()) EXPECT_NE(write.port, 0xFFFF);
+}
+
 struct FailingStep {
   const char* name;
   uint32_t request;

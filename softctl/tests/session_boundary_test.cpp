@@ -3,9 +3,11 @@
 // answered in the next (the host sees a new session as a new controller).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "base/axis_setup.h"
 #include "base/controller_state.h"
@@ -83,6 +85,27 @@ TEST_F(TvlinkSessionBoundaryTest, ARequestOfTheLastSessionLeavesTheFirstMoveWhol
     EXPECT_EQ(tvlink::get_axis_position(0), tvlink::units_to_steps(3000, 0)) << c.name;
     Close();
   }
+}
+
+// The controller's state starts each session as it starts the first, whatever
+// the session before left in any field of it (a field added later among
+// them, which no reset lists); only the spindle override is kept for the
+// library's life.
+TEST_F(TvlinkSessionBoundaryTest, NoFieldOfTheLastSessionsStateReachesTheNext) {
+  Open();
+  const tvlink::ControllerState first_start = tvlink::controller_state();
+  Close();
+  static_assert(std::is_trivially_copyable_v<tvlink::ControllerState>);
+  // Every byte of every field set, as a session may leave it (a true flag,
+  // counts and positions of 0x01010101).
+  std::memset(static_cast<void*>(&tvlink::controller_state()), 0x01, sizeof(tvlink::ControllerState));
+  ASSERT_NE(tvlink::controller_state(), first_start);
+  tvlink::spindle_override() = 200;
+  Open();
+  EXPECT_EQ(tvlink::controller_state(), first_start);
+  EXPECT_EQ(tvlink::spindle_override(), 200);
+  EXPECT_EQ(Command("@OS\r"), "@OS156\r");
+  Close();
 }
 
 // Every mode of the table forgets a line begun when the link closes: a

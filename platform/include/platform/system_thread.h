@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -97,7 +98,9 @@ bool CloseThreadHandle(uint32_t handle);
 // routine); not parkable, code of the process's own (a library's exports,
 // the bookkeeping of its threads). A SystemThread's routine runs in a
 // parkable zone; any other code is not parkable. A thread whose stop is
-// pending stops as it crosses the zone's edge, in or out.
+// pending stops as it crosses the zone's edge, in or out, unless both sides
+// are the process's own code: a zone of its own inside another (a lock taken
+// inside an export) is no edge to stop at, the outer code holds its locks.
 class ThreadParkZone {
  public:
   explicit ThreadParkZone(bool parkable);
@@ -107,6 +110,24 @@ class ThreadParkZone {
 
  private:
   bool outer_;
+  bool parkable_;
+};
+
+// std::lock_guard for a lock of the process's own code that a caller's
+// routine may take without an export's frame around it (a port's, on the
+// direct path): the holder is not parkable while it holds it, so that a
+// termination never leaves it taken for the rest of the process (a device's
+// close) to wait on for ever. Taken and given back in a zone of its own.
+template <class Mutex>
+class ParkFreeLock {
+ public:
+  explicit ParkFreeLock(Mutex& mutex) : zone_(false), lock_(mutex) {}
+  ParkFreeLock(const ParkFreeLock&) = delete;
+  ParkFreeLock& operator=(const ParkFreeLock&) = delete;
+
+ private:
+  ThreadParkZone zone_;  // first in, last out: the lock lies inside the zone
+  std::lock_guard<Mutex> lock_;
 };
 
 // For the first statement of a catch (...) that ends what it catches: a

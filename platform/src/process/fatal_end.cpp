@@ -5,32 +5,38 @@
 // the process (processor_exceptions.cpp).
 #include "platform/fatal_end.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
 
+#include "platform/port_write_gate.h"
 #include "process/fault_handler.h"
+#include "process/platform_threads.h"
 
 namespace platform {
 namespace {
 
 constexpr int kSlots = 8;
-// Every signal the system ends a process with by default, but the faults
-// (the guard's) and SIGKILL (nobody's): a program ends by a timer's alarm,
-// a pipe whose reader left, a limit of CPU time or file size as surely as
-// by a request to end.
-constexpr int kEndSignals[] = {SIGABRT, SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGTRAP, SIGUSR1,
-                               SIGUSR2, SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                               SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
-// A stack that ran over faults where no handler can run on it: the thread
-// that registers a write gets a stack of the handlers' own.
-constexpr std::size_t kSignalStackBytes = 64 * 1024;
+
+// The signals whose default does not end the process (it ignores them, stops
+// or continues it), SIGKILL, which nobody can catch, and the processor
+// faults, which the guard's handler takes. Every other signal the system
+// has ends a process by default: a timer's alarm, a pipe whose reader left, a
+// limit of CPU time or file size, any real-time signal, as surely as a
+// request to end.
+constexpr int kNotEnding[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH, SIGSTOP, SIGTSTP, SIGTTIN,
+                              SIGTTOU, SIGKILL, SIGSEGV, SIGBUS,   SIGILL,  SIGFPE};
+
+bool EndsTheProcess(int signal_number) {
+  for (const int other : kNotEnding) {
+    if (signal_number == other) return false;
+  }
+  return true;
+}
 
 struct Slot {
   std::atomic<bool> taken{false};
@@ -45,6 +51,8 @@ std::atomic<Writes> g_writes{Writes::kNone};
 // How long a second fatal signal waits for the writes under way (a write
 // that faulted on its own thread never ends).
 constexpr std::int64_t kWritesWait_ns = 500'000'000;
+// The rounds of writes the calling thread has begun and not finished.
+thread_local int t_write_rounds = 0;
 
 std::int64_t MonotonicNanoseconds() {
   timespec now{};
@@ -52,39 +60,40 @@ std::int64_t MonotonicNanoseconds() {
   return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-// The signal is blocked while its handler runs: raised again with the
-// system's default, it ends the process once the handler returns.
+void MakeWrites() {
+  const pid_t process = getpid();
+  for (Slot& slot : g_slots) {
+    const FatalEndWrite write = slot.write.load();
+    if (write != nullptr && slot.owner.load() == process) write(slot.context.load());
+  }
+}
+
+// The signal is blocked while its handler runs, and so is every other that
+// ends the process: raised again with the system's default, it ends the
+// process once the handler returns.
 void OnEndSignal(int signal_number) {
   RunFatalEndWrites();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
 
-// The calling thread's alternate signal stack, unless it has one (the
-// program's own stays); kept for the thread's life.
-void EnsureSignalStack() {
-  thread_local bool given = false;
-  if (given) return;
-  given = true;
-  stack_t current{};
-  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
-  const std::size_t bytes = std::max<std::size_t>(kSignalStackBytes, SIGSTKSZ);
-  void* stack = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) return;
-  stack_t own{};
-  own.ss_sp = stack;
-  own.ss_size = bytes;
-  if (sigaltstack(&own, nullptr) != 0) munmap(stack, bytes);
-}
-
 void InstallHandlers() {
-  for (const int signal_number : kEndSignals) {
+  struct sigaction action{};
+  action.sa_handler = OnEndSignal;
+  // On a thread's signal stack where it has one: a request to end that
+  // comes while a thread's stack is nearly full still finds room.
+  action.sa_flags = SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+    if (EndsTheProcess(signal_number)) sigaddset(&action.sa_mask, signal_number);
+  }
+  for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+    if (!EndsTheProcess(signal_number)) continue;
+    // The C library's own signals (between the classic ones and SIGRTMIN)
+    // answer an error here.
     struct sigaction current{};
     if (sigaction(signal_number, nullptr, &current) != 0) continue;
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-    struct sigaction action{};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
   }
   process::EnsureFaultHandler();
@@ -95,7 +104,10 @@ void InstallHandlers() {
 int AddFatalEndWrite(FatalEndWrite write, void* context) {
   static std::once_flag installed;
   std::call_once(installed, InstallHandlers);
-  EnsureSignalStack();
+  // A stack that ran over faults where no handler can run on it: the thread
+  // that registers a write gets a stack of the handlers' own (the threads
+  // the platform starts have theirs).
+  process::KeepSignalStack();
   for (int slot = 0; slot < kSlots; ++slot) {
     if (g_slots[slot].taken.exchange(true)) continue;
     g_slots[slot].context.store(context);
@@ -112,24 +124,32 @@ void RemoveFatalEndWrite(int slot) {
   g_slots[slot].taken.store(false);
 }
 
+// The ports are shut against every other writer first, so that no write of
+// a routine still running on another thread lands after the off bytes.
 // A child of fork that dies makes none of its parent's writes: the device
 // is the parent's, which may be running it still.
 // A thread that dies while another one makes the writes ends the process
-// only once they are made.
+// only once they are made; one that dies of a second signal while it makes
+// them itself (a fault on the handler's way) makes them once more: they
+// put the same bytes, and it would not come back to finish the first round.
 void RunFatalEndWrites() {
   Writes none = Writes::kNone;
   if (!g_writes.compare_exchange_strong(none, Writes::kUnderWay)) {
+    if (t_write_rounds == 1) {
+      t_write_rounds = 2;
+      MakeWrites();
+    }
+    if (t_write_rounds > 0) return;
     const std::int64_t until = MonotonicNanoseconds() + kWritesWait_ns;
     while (g_writes.load() != Writes::kMade && MonotonicNanoseconds() < until) {
     }
     return;
   }
-  const pid_t process = getpid();
-  for (Slot& slot : g_slots) {
-    const FatalEndWrite write = slot.write.load();
-    if (write != nullptr && slot.owner.load() == process) write(slot.context.load());
-  }
+  t_write_rounds = 1;
+  ShutPortsForGood();
+  MakeWrites();
   g_writes.store(Writes::kMade);
+  t_write_rounds = 0;
 }
 
 }  // namespace platform

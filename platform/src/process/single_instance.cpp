@@ -18,6 +18,7 @@
 
 #include "files/root_walk.h"
 #include "files/write_gateway.h"
+#include "process/platform_threads.h"
 
 namespace platform {
 namespace {
@@ -162,7 +163,7 @@ void SingleInstanceGuard::Listen() {
   }
   listen_fd_ = fd;
   if (listen(fd, 8) != 0) return;
-  listener_ = std::thread([this] { Serve(); });
+  listener_ = process::StartThread([this] { Serve(); });
 }
 
 void SingleInstanceGuard::Serve() {

@@ -13,9 +13,7 @@
 // once: its end is seen through State.
 #include "platform/system_thread.h"
 
-#include <link.h>
 #include <pthread.h>
-#include <sys/auxv.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -24,10 +22,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstring>
 #include <exception>
 #include <mutex>
-#include <string_view>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -39,6 +35,8 @@
 
 #include "platform/named_objects.h"
 #include "platform/windows_errors.h"
+#include "process/platform_threads.h"
+#include "process/system_code.h"
 #include "process/thread_nice.h"
 
 namespace platform {
@@ -126,66 +124,6 @@ struct ReleaseState {
   }
 };
 
-// The executable code of the system's libraries, whose locks the rest of the
-// process shares: the C library (the memory allocator), the loader, the C++
-// and unwinder runtimes, a sanitizer's runtime (its allocator), and the
-// kernel's page of time calls they call into. Found once, before the first
-// termination signal; read by its handler.
-struct CodeRange {
-  uintptr_t begin;
-  uintptr_t end;
-};
-constexpr int kMaxSystemCodeRanges = 32;
-CodeRange g_system_code[kMaxSystemCodeRanges];
-std::atomic<int> g_system_code_count{0};
-
-// The kernel's page of time calls (clock_gettime and its kin): only the
-// system's libraries call into it, the memory allocator among them with its
-// lock taken, so a thread stopped there stops inside them.
-bool IsKernelTimePage(const dl_phdr_info& info) {
-  const auto header = static_cast<uintptr_t>(getauxval(AT_SYSINFO_EHDR));
-  if (header == 0) return false;
-  const auto* elf = reinterpret_cast<const ElfW(Ehdr)*>(header);
-  return reinterpret_cast<uintptr_t>(info.dlpi_phdr) == header + elf->e_phoff;
-}
-
-bool IsSystemLibrary(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  const std::string_view name(slash != nullptr ? slash + 1 : path);
-  for (const std::string_view prefix : {"libc.so", "ld-linux", "ld64.so", "libstdc++.so", "libgcc_s.so", "libtsan.so",
-                                        "libasan.so", "libubsan.so", "liblsan.so", "libpthread.so"}) {
-    if (name.starts_with(prefix)) return true;
-  }
-  return false;
-}
-
-void FindSystemCode() {
-  int count = 0;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        int& found = *static_cast<int*>(data);
-        const bool system = IsKernelTimePage(*info) || (info->dlpi_name != nullptr && IsSystemLibrary(info->dlpi_name));
-        if (!system) return 0;
-        for (int i = 0; i < info->dlpi_phnum && found < kMaxSystemCodeRanges; ++i) {
-          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-          if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
-          const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
-          g_system_code[found++] = {begin, begin + segment.p_memsz};
-        }
-        return 0;
-      },
-      &count);
-  g_system_code_count.store(count, std::memory_order_release);
-}
-
-bool InSystemCode(uintptr_t address) {
-  const int count = g_system_code_count.load(std::memory_order_acquire);
-  for (int i = 0; i < count; ++i) {
-    if (address >= g_system_code[i].begin && address < g_system_code[i].end) return true;
-  }
-  return false;
-}
-
 // Where the signal interrupted the thread; 0 where the machine is not known.
 uintptr_t InterruptedAt([[maybe_unused]] const void* context) {
 #if defined(__x86_64__)
@@ -240,7 +178,7 @@ void OnSuspendSignal(int) {
 void OnTerminateSignal(int, siginfo_t*, void* context) {
   SystemThread::State* state = t_state;
   if (state == nullptr || !state->park_requested.load()) return;
-  if (!t_parkable || InSystemCode(InterruptedAt(context))) {
+  if (!t_parkable || process::InSystemCode(InterruptedAt(context))) {
     state->park_deferrals.fetch_add(1);
     return;
   }
@@ -336,7 +274,7 @@ std::unique_ptr<SystemThread> SystemThread::Create(Routine routine, bool suspend
   state->base_nice = process::ProcessNice();
   state->priority = priority;
   state->suspend_count = suspended ? 1 : 0;
-  const int result = pthread_create(&state->thread, nullptr, RunThread, state.get());
+  const int result = process::CreateThread(&state->thread, RunThread, state.get());
   if (result != 0) {
     state->ended = true;  // no thread: the State goes with this handle
     SetLastErrorFromErrno(result);
@@ -399,7 +337,7 @@ uint32_t SystemThread::ExitCode() const { return state_->exit_code; }
 
 TerminateOutcome SystemThread::Terminate(uint32_t exit_code) {
   static std::once_flag system_code_found;
-  std::call_once(system_code_found, FindSystemCode);
+  std::call_once(system_code_found, process::FindSystemCode);
   std::unique_lock lock(state_->mutex);
   if (state_->ended || state_->terminating) {
     SetLastError(kErrorInvalidHandle);
@@ -446,8 +384,8 @@ void SystemThread::SetPriority(int priority) {
   if (!state_->ended) ApplyNice(*state_, state_->thread_id);
 }
 
-ThreadParkZone::ThreadParkZone(bool parkable) : outer_(t_parkable) {
-  ParkIfRequested();
+ThreadParkZone::ThreadParkZone(bool parkable) : outer_(t_parkable), parkable_(parkable) {
+  if (outer_ || parkable_) ParkIfRequested();
   t_parkable = parkable;
 }
 
@@ -456,7 +394,7 @@ ThreadParkZone::~ThreadParkZone() {
   // terminated routine's unwind reaches.
   if (CurrentThreadIsTerminated()) ForgetFramesBelow(__builtin_frame_address(0));
   t_parkable = outer_;
-  ParkIfRequested();
+  if (outer_ || parkable_) ParkIfRequested();
 }
 
 void RethrowThreadTermination() {

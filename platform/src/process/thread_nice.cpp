@@ -5,6 +5,7 @@
 
 #include "platform/system_thread.h"
 #include "process/memory_lock.h"
+#include "process/platform_threads.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -75,7 +76,7 @@ std::string RealTimeSchedulingRefusal() {
   // A thread of its own, which ends at once: no thread of the caller
   // changes its policy for the question.
   int refusal = 0;
-  std::thread([&refusal] {
+  process::StartThread([&refusal] {
     const sched_param parameter{sched_get_priority_min(SCHED_FIFO)};
     if (sched_setscheduler(0, SCHED_FIFO, &parameter) != 0) refusal = errno;
   }).join();

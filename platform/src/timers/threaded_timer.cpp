@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "process/platform_threads.h"
 #include "process/thread_nice.h"
 
 namespace platform {
@@ -71,7 +72,7 @@ TThreadedTimer::TThreadedTimer(Dispatch dispatch)
     : shared_(std::make_shared<Shared>(std::move(dispatch))) {
   shared_->owner = this;
   shared_->base_nice = process::ProcessNice();
-  thread_ = std::thread(RunThread, shared_);
+  thread_ = process::StartThread([shared = shared_] { RunThread(shared); });
 }
 
 TThreadedTimer::~TThreadedTimer() {

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+#include "process/platform_threads.h"
+
 extern char** environ;
 
 namespace platform {
@@ -20,7 +22,7 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
   argv.push_back(nullptr);
   pid_t child = 0;
   if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-  std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+  process::StartThread([child] { waitpid(child, nullptr, 0); }).detach();
   return true;
 }
 

@@ -3,8 +3,11 @@
 
 #include <bvc/exceptions.h>
 
+#include <thread>
+
 #include "base/api_frame.h"
 #include "driver/thread_mgr.h"
+#include "platform/port_write_gate.h"
 #include "platform/system_thread.h"
 #include "platform/thread_local_values.h"
 
@@ -41,6 +44,7 @@ CallBackThread::CallBackThread(void* routine, void* argument, std::uint32_t flag
   if (!started_.wait(kStartTimeout)) {
     // No object of a thread that may still start stays listed.
     manager.remove(this);
+    handOver();  // stop() waits for the thread's end
     stop();
     throw BVC::XError("CallBackThread::ctor; thread is not running", kTimeout);
   }
@@ -61,8 +65,11 @@ std::uint32_t CallBackThread::exec(void* context, std::uint32_t flags) {
   return result_;
 }
 
+// The thread's port writes are its session's: once the session's last close
+// has ended it, none reaches a port, should the thread run on abandoned.
 std::uint32_t CallBackThread::run() {
   const platform::ThreadParkZone library(false);
+  const platform::PortSessionBinding session;
   started_.set();
   if ((flags_ & kTakeOverThreadLocals) != 0) takeOverThreadLocals();
   try {
@@ -119,6 +126,7 @@ std::uint32_t CallBackThread::serveCallBack() {
 }
 
 void CallBackThread::exit() {
+  while (!handed_over_.load(std::memory_order_acquire)) std::this_thread::yield();
   try {
     ThreadMgr::_getInstance().retire(this);
   } catch (const BVC::XError&) {

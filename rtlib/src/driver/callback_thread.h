@@ -40,6 +40,12 @@ class CallBackThread final : public KrnlThread {
   CallBackThread(void* routine, void* argument, std::uint32_t flags, std::uint32_t priority, KernelHandle callback);
   ~CallBackThread() override;
 
+  // The creator's last touch of the object, after the constructor: from
+  // here on the thread's end may hand it to the cleaner, which deletes it.
+  // Until then an end waits (a plain thread may end before its creator has
+  // left the constructor's wait or taken the thread's handle).
+  void handOver() { handed_over_.store(true, std::memory_order_release); }
+
   // Calls the routine (with the context unless either flags has kArgumentOnly).
   std::uint32_t exec(void* context, std::uint32_t flags);
 
@@ -67,6 +73,7 @@ class CallBackThread final : public KrnlThread {
   std::uint32_t priority_;
   std::atomic<KernelHandle> callback_;
   std::atomic<bool> released_{false};
+  std::atomic<bool> handed_over_{false};
   std::uint32_t result_ = 0;  // the last call's; read by the kernel on this thread
   ThreadLocalValues own_locals_{};
   ThreadLocalValues creator_locals_{};

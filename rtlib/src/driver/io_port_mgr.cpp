@@ -66,7 +66,7 @@ ErrorCode IoPortMgr::setConfig(std::uint32_t type, void* data) {
               state.count * sizeof state.bytes[0]);
   std::vector<PortByte> bytes;
   for (std::uint32_t i = 0; i < state.count; ++i) bytes.push_back({state.bytes[i].port, state.bytes[i].value});
-  return SimKernel::instance().declareOffState(std::move(bytes)) ? 0 : kNoDeviceOpen;
+  return SimKernel::instance().declareOffState(std::move(bytes));
 }
 
 void setDirectPortRange(bool granted, std::uint32_t base, std::uint32_t count) {
@@ -83,21 +83,21 @@ bool directPortAccess(std::uint32_t port, unsigned width) {
 }
 
 std::uint32_t directPortRead(std::uint32_t port, unsigned width) {
-  return SimKernel::instance().ports().read(static_cast<std::uint16_t>(port), width);
+  return SimKernel::instance().readPort(static_cast<std::uint16_t>(port), width);
 }
 
 void directPortWrite(std::uint32_t port, std::uint32_t value, std::uint32_t flags) {
-  PortBackend& ports = SimKernel::instance().ports();
+  SimKernel& kernel = SimKernel::instance();
   const auto address = static_cast<std::uint16_t>(port);
   if ((flags & kPortDword) != 0) {
-    ports.write(address, value, 4);
+    kernel.writePort(address, value, 4);
   } else if ((flags & kPortWordAsBytes) == kPortWordAsBytes) {
-    ports.write(address, value & 0xFF, 1);
-    ports.write(address, (value >> 8) & 0xFF, 1);
+    kernel.writePort(address, value & 0xFF, 1);
+    kernel.writePort(address, (value >> 8) & 0xFF, 1);
   } else if ((flags & kPortWord) != 0) {
-    ports.write(address, value & 0xFFFF, 2);
+    kernel.writePort(address, value & 0xFFFF, 2);
   } else {
-    ports.write(address, value & 0xFF, 1);
+    kernel.writePort(address, value & 0xFF, 1);
   }
 }
 

@@ -85,7 +85,7 @@ BvErrorCode BV_createCallBack(uint32_t* phCallBack, void* pProc, void* pArgs, ui
     *phCallBack = static_cast<uint32_t>(request.words[1]);
     if (kernel_mode) return ErrorCode{0};
     try {
-      new vemrel::CallBackThread(pProc, pArgs, flags, prio, *phCallBack);
+      (new vemrel::CallBackThread(pProc, pArgs, flags, prio, *phCallBack))->handOver();
     } catch (const BVC::XError&) {
       // A callback without its thread would never be served: it goes again.
       BV_removeCallBack(*phCallBack);

@@ -28,11 +28,11 @@ bool useDirectPath(std::uint32_t port, std::uint32_t flags) {
 }
 
 std::uint32_t kernelRead(std::uint32_t port, unsigned width) {
-  return vemrel::SimKernel::instance().ports().read(static_cast<std::uint16_t>(port), width);
+  return vemrel::SimKernel::instance().readPort(static_cast<std::uint16_t>(port), width);
 }
 
 void kernelWrite(std::uint32_t port, std::uint32_t value, unsigned width) {
-  vemrel::SimKernel::instance().ports().write(static_cast<std::uint16_t>(port), value, width);
+  vemrel::SimKernel::instance().writePort(static_cast<std::uint16_t>(port), value, width);
 }
 
 // BV_inpb, BV_inpw, BV_inpd.

@@ -21,6 +21,7 @@ ErrorCode createThread(void* pProc, void* pArgs, uint32_t* phThread, std::uint32
   if (phThread != nullptr) flags |= vemrel::kKeepThreadHandle;
   auto* thread = new vemrel::CallBackThread(pProc, pArgs, flags, kPlainThreadPriority, 0);
   if (phThread != nullptr) *phThread = platform::OpenThreadHandle(thread->handle());
+  thread->handOver();
   return ErrorCode{0};
 }
 

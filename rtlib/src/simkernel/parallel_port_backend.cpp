@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/system_thread.h"
+
 namespace vemrel {
 namespace {
 
@@ -26,8 +28,13 @@ void ParallelPortBackend::setOffStateAtFatalEnd(const std::vector<PortByte>& off
     if (registerOf(byte.port) == kData) data = byte.value;
     if (registerOf(byte.port) == kControl) control = byte.value;
   }
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   port_->SetBytesAtFatalEnd(data, control);
+}
+
+bool ParallelPortBackend::isOutputRegister(std::uint16_t port) const {
+  const int reached = registerOf(port);
+  return reached == kData || reached == kControl;
 }
 
 int ParallelPortBackend::registerOf(std::uint16_t port) const {
@@ -45,7 +52,7 @@ bool ParallelPortBackend::touchesPort(std::uint16_t port, unsigned size) const {
 // A wide access that reaches the port is taken a byte at a time.
 std::uint32_t ParallelPortBackend::read(std::uint16_t port, unsigned size) {
   if (!touchesPort(port, size)) return others_.read(port, size);
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   std::uint32_t value = 0;
   for (unsigned i = 0; i < size; ++i) {
     const auto address = static_cast<std::uint16_t>(port + i);
@@ -77,7 +84,7 @@ void ParallelPortBackend::write(std::uint16_t port, std::uint32_t value, unsigne
     others_.write(port, value, size);
     return;
   }
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   for (unsigned i = 0; i < size; ++i) {
     const auto address = static_cast<std::uint16_t>(port + i);
     const auto byte = static_cast<std::uint8_t>(value >> (8 * i));

@@ -29,6 +29,8 @@ class ParallelPortBackend final : public PortBackend {
   // control registers, for the port to write should the process die of a
   // signal before the close writes them.
   void setOffStateAtFatalEnd(const std::vector<PortByte>& off_state);
+  // The port's data or control register: an output the program may declare.
+  bool isOutputRegister(std::uint16_t port) const;
 
   std::uint32_t read(std::uint16_t port, unsigned size) override;
   void write(std::uint16_t port, std::uint32_t value, unsigned size) override;
@@ -42,7 +44,7 @@ class ParallelPortBackend final : public PortBackend {
   // error; every failure is passed on.
   void written(int error);
 
-  std::mutex mutex_;  // one register access at a time, as on the bus
+  std::mutex mutex_;  // one register access at a time, as on the bus; taken park-free
   std::unique_ptr<platform::ParallelPort> port_;
   const std::uint16_t base_;
   PortBackend& others_;

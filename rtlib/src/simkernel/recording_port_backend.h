@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/system_thread.h"
 #include "simkernel/port_backend.h"
 
 namespace vemrel {
@@ -23,22 +24,22 @@ struct PortAccess {
 class RecordingPortBackend final : public PortBackend {
  public:
   std::uint32_t read(std::uint16_t port, unsigned size) override {
-    const std::lock_guard lock(mutex_);
+    const platform::ParkFreeLock lock(mutex_);
     const auto answer = answers_.find(port);
     const std::uint32_t value = answer != answers_.end() ? answer->second & portMask(size) : portMask(size);
     accesses_.push_back({false, port, size, value});
     return value;
   }
   void write(std::uint16_t port, std::uint32_t value, unsigned size) override {
-    const std::lock_guard lock(mutex_);
+    const platform::ParkFreeLock lock(mutex_);
     accesses_.push_back({true, port, size, value});
   }
   void answer(std::uint16_t port, std::uint32_t value) {
-    const std::lock_guard lock(mutex_);
+    const platform::ParkFreeLock lock(mutex_);
     answers_[port] = value;
   }
   std::vector<PortAccess> accesses() const {
-    const std::lock_guard lock(mutex_);
+    const platform::ParkFreeLock lock(mutex_);
     return accesses_;
   }
 

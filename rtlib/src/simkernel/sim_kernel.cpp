@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/port_write_gate.h"
 #include "platform/service_manager.h"
 #include "image/rtx_errors.h"
 #include "simkernel/sim_kernel_functions.h"
@@ -87,9 +88,12 @@ DeviceHandle SimKernel::openDevice(std::string_view path) {
     return 0;
   }
   const std::lock_guard lock(mutex_);
-  if (devices_.empty() && !setUpPorts(path.substr(kDevicePrefix.size()))) {
-    platform::SetLastError(platform::kErrorGenFailure);
-    return 0;
+  if (devices_.empty()) {
+    if (!setUpPorts(path.substr(kDevicePrefix.size()))) {
+      platform::SetLastError(platform::kErrorGenFailure);
+      return 0;
+    }
+    port_session_ = platform::OpenPortSession();
   }
   const DeviceHandle handle = next_handle_;
   next_handle_ += 4;
@@ -119,9 +123,9 @@ bool SimKernel::closeDevice(DeviceHandle device) {
   modules_.deviceClosed(device);
   threads_.deviceClosed(device);
   events_.deviceClosed(device);
+  closePorts(routines_ended);
   if (routines_ended) {
     shared_memory_.deviceClosed(device);
-    releasePorts();
     startCleanWhenUnused();
   }
   return true;
@@ -134,6 +138,7 @@ void SimKernel::startCleanWhenUnused() {
   }
   modules_.forgetRegistrations();
   kernel_code_.releaseAll();
+  timers_.endThreadsWhenUnused();
 }
 
 bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request) {

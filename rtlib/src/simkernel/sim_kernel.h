@@ -52,11 +52,16 @@ class SimKernel {
   std::uint32_t openDeviceCount() const;
   bool active() const;
 
-  // The ports that the I/O requests and kernel-mode routines reach: the
-  // simulated port space, with the real parallel port in front of it while
-  // one is in use (below), unless a test installed another backend (not
-  // owned; null restores the default).
-  PortBackend& ports() { return *port_backend_.load(std::memory_order_acquire); }
+  // Every access of the kernel's ports passes here, from every path (the
+  // I/O requests, the direct path, kernel-mode routines): counted through
+  // the port-write gate (platform/port_write_gate.h), which drops a write of
+  // a routine whose session ended and every write once the process dies of
+  // a signal. The ports are the simulated port space, with the real
+  // parallel port in front of it while one is in use (below), unless a test
+  // installed another backend (setPortBackend: not owned; null restores the
+  // default).
+  std::uint32_t readPort(std::uint16_t port, unsigned size);
+  void writePort(std::uint16_t port, std::uint32_t value, unsigned size);
   void setPortBackend(PortBackend* backend);
   SimPortSpace& portSpace() { return port_space_; }
   // Why the real parallel port that the configuration asked for could not
@@ -67,8 +72,11 @@ class SimKernel {
   // The bytes that put the program's outputs off, written as the last device
   // closes, however it closes (vemrel.h, BV_CONFIG_OFF_STATE), and on a real
   // port also should the process die of a signal first; replaces the
-  // declaration before. False while no device is open.
-  bool declareOffState(std::vector<PortByte> bytes);
+  // declaration before. kNoDeviceOpen while no device is open; the data
+  // argument's error (badParam(2)) for a byte whose port is no output
+  // register of a parallel port this kernel has, which holds no output of
+  // the program's: the declaration before stays.
+  ErrorCode declareOffState(std::vector<PortByte> bytes);
   // The machine behind the ports for this process alone, until the last
   // device closes (vemrel.h, BV_CONFIG_CLAIM_MACHINE): 0 when claimed (or
   // already), kDeviceAlreadyUsed with the holder named while another
@@ -136,12 +144,18 @@ class SimKernel {
   // with the reason in port_error_, when real-time scheduling was asked for
   // and the host refuses it.
   bool realTimeForPort(const std::string& driver, const std::string& device);
-  // As the last device closes: the declared off state goes to the ports the
-  // program used, and the real port is given back.
-  void releasePorts();
+  // As the last device closes: the ports' session ends, so that no routine
+  // of it writes any more (one that runs on past the close among them), and
+  // the declared off state goes to the ports the program used; the real
+  // port and the machine's claim are given back when no kernel-mode routine
+  // may still use them (routines_ended).
+  void closePorts(bool routines_ended);
+  // The write of a port through the gate, to the given backend.
+  static void writeThrough(PortBackend& backend, std::uint16_t port, std::uint32_t value, unsigned size);
   // After a close: when no device is open any more, the registrations of
-  // kernel-callable functions and the blocks of kernel code go, so that the
-  // next open starts clean.
+  // kernel-callable functions, the blocks of kernel code and the timers'
+  // real-time threads go, so that the next open starts clean (its timer
+  // threads under the scheduling it asks for).
   void startCleanWhenUnused();
   PortBackend& defaultPorts() { return real_port_ != nullptr ? static_cast<PortBackend&>(*real_port_) : port_space_; }
 
@@ -160,7 +174,11 @@ class SimKernel {
   std::unique_ptr<platform::ProcessClaim> machine_claim_;
   std::string port_error_;
   PortBackend* test_ports_ = nullptr;
+  // Loaded inside an access's pass and swapped before a session's end waits
+  // for the accesses under way (both sequentially consistent): no access
+  // reaches a backend the close gave back.
   std::atomic<PortBackend*> port_backend_{&port_space_};
+  std::uint32_t port_session_ = 0;  // the ports' session of the open devices
   SimEvents events_;
   SimCallbacks callbacks_;
   SimKernelCode kernel_code_;

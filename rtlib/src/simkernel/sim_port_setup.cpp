@@ -12,6 +12,7 @@
 
 #include "base/registry_config.h"
 #include "platform/parallel_port.h"
+#include "platform/port_write_gate.h"
 #include "platform/process_claim.h"
 #include "platform/realtime_guard.h"
 #include "platform/system_thread.h"
@@ -74,7 +75,7 @@ bool SimKernel::setUpPorts(std::string_view service_name) {
   const auto base = static_cast<std::uint16_t>(readDriverConfig(driver.c_str(), "ParallelPortBase", kDefaultParallelPortBase));
   real_port_ = std::make_unique<ParallelPortBackend>(std::move(port), base, port_space_, device,
                                                      [this] { callbacks_.noteFailedPortWrite(); });
-  if (test_ports_ == nullptr) port_backend_.store(real_port_.get(), std::memory_order_release);
+  if (test_ports_ == nullptr) port_backend_.store(real_port_.get());
   return true;
 }
 
@@ -106,24 +107,39 @@ bool SimKernel::realTimeForPort(const std::string& driver, const std::string& de
 // The outputs end in the off state the program declared, on the ports its
 // routines wrote (the real port, or the simulated machine's): never in the
 // state found at the claim, which a crashed run before may have left on.
-// Undeclared, the ports stay as the program left them.
-void SimKernel::releasePorts() {
+// Undeclared, the ports stay as the program left them. The session's end
+// comes first: a routine that still runs (abandoned by the close, or a
+// kernel-mode one stuck past the wait) writes nothing after the off bytes,
+// and the real port goes only once no access that may have found it is
+// under way.
+void SimKernel::closePorts(bool routines_ended) {
   std::unique_ptr<ParallelPortBackend> released;
   std::unique_ptr<platform::ProcessClaim> claim;
   std::vector<PortByte> off_state;
   PortBackend* used = nullptr;
+  std::uint32_t session = 0;
   {
     const std::lock_guard lock(mutex_);
     if (!devices_.empty()) return;
-    released = std::move(real_port_);
-    claim = std::move(machine_claim_);
     off_state = std::exchange(off_state_, {});
-    used = port_backend_.load(std::memory_order_acquire);
-    callbacks_.setKernelNote(0);
-    if (test_ports_ == nullptr) port_backend_.store(&port_space_, std::memory_order_release);
+    session = std::exchange(port_session_, 0);
+    used = port_backend_.load();
+    if (routines_ended) {
+      released = std::move(real_port_);
+      claim = std::move(machine_claim_);
+      callbacks_.setKernelNote(0);
+      if (test_ports_ == nullptr) port_backend_.store(&port_space_);
+    }
   }
-  // No routine writes any more (the close waited for them).
-  for (const PortByte& byte : off_state) used->write(byte.port, byte.value, 1);
+  if (!platform::EndPortSession(session)) {
+    // An access that never ends may be inside the port: neither written
+    // nor pulled away under it.
+    std::fputs("vemrel: a port access still under way at close; the off state is not written\n", stderr);
+    static_cast<void>(released.release());
+    return;
+  }
+  const platform::PortSessionCloser closer;
+  for (const PortByte& byte : off_state) writeThrough(*used, byte.port, byte.value, 1);
 }
 
 // One claim per Windows system (its object namespace): the step blocks of
@@ -138,18 +154,22 @@ ErrorCode SimKernel::claimMachine(std::string& holder) {
 
 // A real port also gets them for a process that dies of a signal, which
 // never comes to the close.
-bool SimKernel::declareOffState(std::vector<PortByte> bytes) {
+ErrorCode SimKernel::declareOffState(std::vector<PortByte> bytes) {
   const std::lock_guard lock(mutex_);
-  if (devices_.empty()) return false;
+  if (devices_.empty()) return kNoDeviceOpen;
+  for (const PortByte& byte : bytes) {
+    const bool real_register = real_port_ != nullptr && real_port_->isOutputRegister(byte.port);
+    if (!real_register && !SimPortSpace::isOutputRegister(byte.port)) return badParam(2);
+  }
   off_state_ = std::move(bytes);
   if (real_port_ != nullptr) real_port_->setOffStateAtFatalEnd(off_state_);
-  return true;
+  return 0;
 }
 
 void SimKernel::setPortBackend(PortBackend* backend) {
   const std::lock_guard lock(mutex_);
   test_ports_ = backend;
-  port_backend_.store(backend != nullptr ? backend : &defaultPorts(), std::memory_order_release);
+  port_backend_.store(backend != nullptr ? backend : &defaultPorts());
 }
 
 bool SimKernel::realPortInUse() const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/system_thread.h"
 
 namespace vemrel {
 namespace {
@@ -22,6 +23,14 @@ std::uint64_t oldestLogged(std::uint64_t count) {
 // Every page of the ring is touched here, not by the first writes.
 SimPortSpace::SimPortSpace() : log_(std::make_unique<PortWrite[]>(kLogLimit)) { reset(); }
 
+bool SimPortSpace::isOutputRegister(std::uint16_t port) {
+  for (const std::uint16_t base : kParallelPortBases) {
+    const auto offset = static_cast<std::uint16_t>(port - base);
+    if (offset == kDataOffset || offset == kControlOffset) return true;
+  }
+  return false;
+}
+
 std::uint8_t* SimPortSpace::latchOf(std::uint16_t port) {
   for (std::size_t i = 0; i < std::size(kParallelPortBases); ++i) {
     const auto offset = static_cast<std::uint16_t>(port - kParallelPortBases[i]);
@@ -32,7 +41,7 @@ std::uint8_t* SimPortSpace::latchOf(std::uint16_t port) {
 }
 
 std::uint32_t SimPortSpace::read(std::uint16_t port, unsigned size) {
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   std::uint32_t value = 0;
   for (unsigned i = 0; i < size; ++i) {
     const auto address = static_cast<std::uint16_t>(port + i);
@@ -50,7 +59,7 @@ std::uint32_t SimPortSpace::read(std::uint16_t port, unsigned size) {
 
 void SimPortSpace::write(std::uint16_t port, std::uint32_t value, unsigned size) {
   const std::int64_t now = platform::GetClock().PerformanceCounter();
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   for (unsigned i = 0; i < size; ++i) {
     const auto address = static_cast<std::uint16_t>(port + i);
     const auto byte = static_cast<std::uint8_t>(value >> (8 * i));
@@ -62,7 +71,7 @@ void SimPortSpace::write(std::uint16_t port, std::uint32_t value, unsigned size)
 }
 
 void SimPortSpace::inject(std::uint16_t port, std::uint32_t value, unsigned size) {
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   for (unsigned i = 0; i < size; ++i) {
     const auto address = static_cast<std::uint16_t>(port + i);
     const auto byte = static_cast<std::uint8_t>(value >> (8 * i));
@@ -72,6 +81,7 @@ void SimPortSpace::inject(std::uint16_t port, std::uint32_t value, unsigned size
 }
 
 std::vector<PortWrite> SimPortSpace::writes() const {
+  const platform::ThreadParkZone own_code(false);
   std::unique_lock lock(mutex_);
   const std::uint64_t end = write_count_;
   std::uint64_t next = oldestLogged(end);
@@ -92,7 +102,7 @@ std::vector<PortWrite> SimPortSpace::writes() const {
 }
 
 SimPortWriteLog SimPortSpace::recentWrites() const {
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   SimPortWriteLog recent{};
   recent.count = static_cast<std::uint32_t>(write_count_);
   const std::uint64_t first = std::max(oldestLogged(write_count_), write_count_ > kSimLogEntries ? write_count_ - kSimLogEntries : 0);
@@ -104,12 +114,12 @@ SimPortWriteLog SimPortSpace::recentWrites() const {
 }
 
 void SimPortSpace::clearWrites() {
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   write_count_ = 0;
 }
 
 void SimPortSpace::reset() {
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   input_.fill(0xFF);
   for (auto& latch : latches_) latch[0] = latch[1] = 0;
   write_count_ = 0;
@@ -117,7 +127,7 @@ void SimPortSpace::reset() {
 }
 
 void SimPortSpace::configureMachine(const SimMachineConfig& config) {
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   configureMachineLocked(config);
 }
 
@@ -130,17 +140,17 @@ void SimPortSpace::configureMachineLocked(const SimMachineConfig& config) {
 }
 
 SimMachineConfig SimPortSpace::machineConfig() const {
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   return machine_.config();
 }
 
 SimMachineState SimPortSpace::machineState() const {
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   return machine_.state();
 }
 
 void SimPortSpace::placeMachine(const std::int32_t (&positions)[kSimMachineAxes]) {
-  const std::lock_guard lock(mutex_);
+  const platform::ParkFreeLock lock(mutex_);
   machine_.place(positions);
 }
 

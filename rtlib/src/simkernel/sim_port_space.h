@@ -34,6 +34,10 @@ class SimPortSpace final : public PortBackend {
 
   SimPortSpace();
 
+  // A data or control register of one of the parallel-port models: an
+  // output the program may declare.
+  static bool isOutputRegister(std::uint16_t port);
+
   std::uint32_t read(std::uint16_t port, unsigned size) override;
   void write(std::uint16_t port, std::uint32_t value, unsigned size) override;
 
@@ -62,6 +66,8 @@ class SimPortSpace final : public PortBackend {
   // With the lock held: the machine configured and told the latches.
   void configureMachineLocked(const SimMachineConfig& config);
 
+  // Taken park-free (platform::ParkFreeLock): a routine's direct access takes
+  // it without an export's frame, and a device's close takes it too.
   mutable std::mutex mutex_;
   std::array<std::uint8_t, 0x10000> input_{};
   std::uint8_t latches_[std::size(kParallelPortBases)][2] = {};  // data, control

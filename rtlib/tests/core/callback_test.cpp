@@ -6,8 +6,12 @@
 // of ended threads.
 #include <bvc/error_report.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -154,6 +158,45 @@ TEST_F(CallBackTest, RealTimeSchedulingOnRequestNeverStopsACallBack) {
   EXPECT_EQ(calls.windows_priority, platform::kThreadPriorityTimeCritical);
   EXPECT_EQ(BV_closeDriver(), 0u);
   platform::SetRealTimeScheduling(false);
+  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+}
+
+// A kernel-mode routine that notes the scheduling policy of the thread it
+// runs on (the timer thread of kernel-mode routines).
+uint32_t notePolicy(void* argument, void*) {
+  static_cast<std::atomic<int>*>(argument)->store(sched_getscheduler(0));
+  return 0;
+}
+
+// Each session's timers run on a thread of the scheduling its own open asked
+// for, not of the first session's in the process (a thread takes its policy
+// as it starts: a session asking for real-time scheduling after one that did
+// not stepped on a thread without it, and one that did not ask after one
+// that did stayed under the FIFO policy).
+TEST_F(CallBackTest, EachSessionsTimerThreadHasTheSchedulingItsOpenAskedFor) {
+  if (!platform::RealTimeSchedulingRefusal().empty()) GTEST_SKIP() << platform::RealTimeSchedulingRefusal();
+  const char* environment = std::getenv("TORVIK_REALTIME");
+  const std::string saved = environment != nullptr ? environment : "";
+  unsetenv("TORVIK_REALTIME");
+  for (const bool real_time : {false, true, false}) {
+    SCOPED_TRACE(real_time ? "asked for" : "not asked for");
+    EXPECT_EQ(BV_closeDriver(), 0u);
+    setDriverValue("RealTimeScheduling", platform::RegValueData::Dword(real_time ? 1 : 0));
+    ASSERT_EQ(BV_openDriver(nullptr), 0u);
+    std::atomic<int> policy{-1};
+    uint32_t callback = 0;
+    ASSERT_EQ(BV_createCallBack(&callback, reinterpret_cast<void*>(&notePolicy), &policy, 12, 0), 0u);
+    uint32_t timer = 0;
+    ASSERT_EQ(BV_createTimer(&timer, 1000, callback, 2), 0u);
+    ASSERT_TRUE(waitFor([&] { return policy.load() != -1; }));
+    EXPECT_EQ(policy.load(), real_time ? SCHED_FIFO : SCHED_OTHER);
+    EXPECT_EQ(BV_removeTimer(timer), 0u);
+    EXPECT_EQ(BV_removeCallBack(callback), 0u);
+  }
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  setDriverValue("RealTimeScheduling", platform::RegValueData::Dword(0));
+  platform::SetRealTimeScheduling(false);
+  if (!saved.empty()) setenv("TORVIK_REALTIME", saved.c_str(), 1);
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
 }
 
@@ -422,6 +465,20 @@ TEST_F(CallBackTest, ARoutineInsideACallOfTheLibraryIsStoppedAsItLeavesIt) {
   }
 }
 
+// A plain thread may end before its creator has left BV_createThread: the
+// cleaner deletes its object only once the creator is done with it (the
+// sanitizers see a creator that reads a deleted object).
+uint32_t endAtOnce(void*) { return 0; }
+
+TEST_F(CallBackTest, APlainThreadThatEndsAtOnceOutlivesNoneOfItsCreatorsWork) {
+  for (int i = 0; i < 200; ++i) {
+    uint32_t handle = 0;
+    ASSERT_EQ(BV_createThread(reinterpret_cast<void*>(&endAtOnce), nullptr, i % 2 == 0 ? &handle : nullptr), 0u);
+    if (handle != 0) EXPECT_TRUE(platform::CloseThreadHandle(handle));
+  }
+  EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
+}
+
 TEST_F(CallBackTest, TheCleanerDeletesEndedPlainThreads) {
   Calls calls;
   uint32_t handle = 0;
@@ -471,6 +528,141 @@ TEST_F(CallBackTest, OnlyThreadsOfCreateThreadExTakeOverTheCreatorsThreadLocals)
     EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
     platform::TlsFree(seen.index);
   }
+}
+
+}  // namespace
+}  // namespace vemrel::test
+
+namespace vemrel::test {
+namespace {
+
+// Kernel-mode routines and the close of their device, on the kernel's
+// callbacks alone: the routine runs on the triggering thread, and the close
+// removes the device's callbacks and then waits for the routines under way.
+constexpr DeviceHandle kClosingDevice = 0x104;
+
+struct CloseRace {
+  std::atomic<bool> closed{false};
+  std::atomic<int> runs{0};
+  std::atomic<int> after_close{0};
+  std::atomic<bool> hold{false};  // the routine waits while set
+  std::atomic<bool> entered{false};
+};
+
+uint32_t closeRaceCall(void* argument, void*) {
+  auto& race = *static_cast<CloseRace*>(argument);
+  race.entered = true;
+  if (race.closed) ++race.after_close;
+  while (race.hold) std::this_thread::yield();
+  ++race.runs;
+  return 0;
+}
+
+KernelHandle createKernelCallBack(SimCallbacks& callbacks, CloseRace& race) {
+  KernelRequest request;
+  request.words[1] = reinterpret_cast<std::uintptr_t>(&closeRaceCall);
+  request.words[2] = reinterpret_cast<std::uintptr_t>(&race);
+  request.words[3] = 4;  // kernel mode
+  EXPECT_EQ(callbacks.serve(kClosingDevice, 416, request), 0u);
+  return static_cast<KernelHandle>(request.words[1]);
+}
+
+ErrorCode triggerCallBack(SimCallbacks& callbacks, KernelHandle handle) {
+  KernelRequest request;
+  request.words[1] = handle;
+  return callbacks.serve(kClosingDevice, 421, request);
+}
+
+// A trigger racing the close: its routine either counts as under way when
+// the close's wait looks (which then waits for its end) or never runs, so
+// nothing of the closed device runs once the close's wait has returned
+// (the close then unmaps the memory and gives back the ports the routine
+// uses). The close comes a little later each round, so that it sweeps the
+// trigger; both outcomes must have come up.
+TEST(KernelRoutineCloseTest, ARoutineRacingTheCloseEndsBeforeTheWaitReturnsOrNeverRuns) {
+  constexpr int kRounds = 20000;
+  SimCallbacks callbacks;
+  CloseRace race;
+  std::atomic<KernelHandle> handle{0};
+  std::atomic<int> round{-1};
+  std::atomic<int> triggered{-1};
+  std::thread trigger([&] {
+    for (int n = 0; n < kRounds; ++n) {
+      while (round.load() != n) {
+      }
+      triggerCallBack(callbacks, handle);
+      triggered.store(n);
+    }
+  });
+  for (int n = 0; n < kRounds; ++n) {
+    race.closed = false;
+    handle = createKernelCallBack(callbacks, race);
+    round.store(n);
+    for (std::atomic<int> spin{0}; spin.fetch_add(1, std::memory_order_relaxed) < n % 400;) {
+    }
+    callbacks.deviceClosed(kClosingDevice);
+    EXPECT_TRUE(callbacks.waitForKernelRoutines(std::chrono::seconds(10)));
+    race.closed = true;
+    while (triggered.load() != n) {
+    }
+  }
+  trigger.join();
+  const int refused = kRounds - race.runs;
+  EXPECT_EQ(race.after_close, 0);
+  EXPECT_GT(race.runs, 0);
+  EXPECT_GT(refused, 0);
+}
+
+uint32_t throwingKernelCall(void*, void*) { throw std::runtime_error("routine failed"); }
+
+// A kernel-mode routine that throws is requested but not performed, and no
+// longer counts as under way: the close does not wait for it.
+TEST(KernelRoutineCloseTest, ARoutineThatThrowsIsRequestedButNotPerformed) {
+  SimCallbacks callbacks;
+  KernelRequest create;
+  create.words[1] = reinterpret_cast<std::uintptr_t>(&throwingKernelCall);
+  create.words[3] = 4;  // kernel mode
+  ASSERT_EQ(callbacks.serve(kClosingDevice, 416, create), 0u);
+  const auto handle = static_cast<KernelHandle>(create.words[1]);
+  EXPECT_THROW(triggerCallBack(callbacks, handle), std::runtime_error);
+  SimCallState state{};
+  KernelRequest ask;
+  ask.words[1] = handle;
+  ask.words[2] = reinterpret_cast<std::uintptr_t>(&state);
+  ASSERT_EQ(callbacks.serve(kClosingDevice, 420, ask), 0u);
+  EXPECT_EQ(state.requested, 1u);
+  EXPECT_EQ(state.performed, 0u);
+  callbacks.deviceClosed(kClosingDevice);
+  EXPECT_TRUE(callbacks.waitForKernelRoutines(std::chrono::milliseconds(0)));
+}
+
+// The close's wait ends as the last routine under way ends, not at its
+// limit (a minute here, twice the test's own patience).
+TEST(KernelRoutineCloseTest, TheClosesWaitEndsAsTheLastRoutineEnds) {
+  SimCallbacks callbacks;
+  CloseRace race;
+  race.hold = true;
+  const KernelHandle handle = createKernelCallBack(callbacks, race);
+  std::thread trigger([&] { EXPECT_EQ(triggerCallBack(callbacks, handle), 0u); });
+  ASSERT_TRUE(waitFor([&] { return race.entered.load(); }));
+  std::atomic<bool> closing{false};
+  std::atomic<bool> waited{false};
+  std::thread closer([&] {
+    callbacks.deviceClosed(kClosingDevice);
+    closing = true;
+    EXPECT_TRUE(callbacks.waitForKernelRoutines(std::chrono::seconds(60)));
+    waited = true;
+  });
+  // The closer is in its wait before the routine ends.
+  ASSERT_TRUE(waitFor([&] { return closing.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  race.hold = false;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!waited && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(waited.load());
+  closer.join();
+  trigger.join();
+  EXPECT_EQ(race.runs, 1);
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 // line and its no-trace flag, and processor exceptions caught as codes.
 #include <bvc/error_report.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "driver/error_mgr.h"
 #include "driver_fixture.h"
 #include "library/bv_error.h"
 #include "library/service_managers.h"
+#include "platform/system_thread.h"
 
 namespace vemrel::test {
 namespace {
@@ -113,6 +118,38 @@ TEST_F(ExportFrameTest, AProcessorExceptionInsideAnExportIsReturnedAsItsCode) {
   char text[256];
   EXPECT_EQ(BV_getErrorStringEx(0x10060000, text, 0), 0u);
   EXPECT_STREQ(text, "BVERROR_BAD_PARAM");
+}
+
+// A routine terminated while it is inside an export (which holds the
+// library's locks) is stopped only once it has left the export's frame: the
+// body runs to its end, however long the stop was asked for before.
+TEST_F(ExportFrameTest, ATerminatedRoutineIsNeverStoppedInsideAnExport) {
+  static std::atomic<bool> inside{false};
+  static std::atomic<bool> release{false};
+  static std::atomic<bool> body_ended{false};
+  auto thread = platform::SystemThread::Create(
+      [] {
+        for (;;) {
+          guardedCall("BV_test", "test", __LINE__, [] {
+            inside = true;
+            while (!release) {
+            }
+            body_ended = true;
+            return ErrorCode{0};
+          });
+        }
+        return 0u;
+      },
+      false, platform::kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread releaser([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the stop is asked for meanwhile
+    release = true;
+  });
+  EXPECT_EQ(thread->Terminate(1), platform::TerminateOutcome::kParked);
+  releaser.join();
+  EXPECT_TRUE(body_ended);
 }
 
 TEST_F(ExportFrameTest, ThrowExceptionReportsAndThrowsTheLibrarysError) {

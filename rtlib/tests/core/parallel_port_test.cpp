@@ -340,6 +340,7 @@ TEST_F(ParallelPortTest, TheDeclaredOffStateReachesTheSimulatedPortsAndIsChecked
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
   EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state), 0u);
   BvOffState too_many = offState({});
+  for (BvPortByte& byte : too_many.bytes) byte = {0x278, 0x00, 0};
   too_many.count = BV_OFF_STATE_PORTS;
   EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &too_many), 0u);
   too_many.count = BV_OFF_STATE_PORTS + 1;

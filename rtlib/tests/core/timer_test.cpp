@@ -209,6 +209,57 @@ TEST_F(TimerTest, KernelRoutineRestartsItsOwnTimerEveryPeriod) {
   EXPECT_NE(BV_startTimer(step.timer, 0, 1000), 0u);
 }
 
+// Removes its own timer from kernel mode, then calls on it as a step routine
+// calls on its timer: the handle names nothing any more.
+struct SelfRemoval {
+  uint32_t timer = 0;
+  int calls = 0;
+  uint32_t removed = 1;
+  uint32_t started = 0;
+  uint32_t stopped = 0;
+};
+
+uint32_t removeOwnTimer(void* argument, void*) {
+  auto& self = *static_cast<SelfRemoval*>(argument);
+  ++self.calls;
+  self.removed = BV_removeTimer(self.timer);
+  self.started = BV_startTimer(self.timer, 0, 1000);
+  self.stopped = BV_stopTimer(self.timer);
+  return 0;
+}
+
+// A routine's calls on the timer that runs it take no look-up by handle;
+// once the routine removed that timer, they answer as for any removed one.
+TEST_F(TimerTest, ARoutineThatRemovedItsOwnTimerFindsItGone) {
+  open();
+  SelfRemoval self;
+  const uint32_t callback = kernelCallBack(reinterpret_cast<void*>(&removeOwnTimer), &self);
+  ASSERT_EQ(BV_createTimer(&self.timer, 1000, callback, 0x100), 0u);
+  timers().engine().advance(10'000);
+  EXPECT_EQ(self.calls, 1);
+  EXPECT_EQ(self.removed, 0u);
+  EXPECT_EQ(self.started, kInvalidHandle);
+  EXPECT_EQ(self.stopped, kInvalidHandle);
+}
+
+// An expiry whose object is gone is requested but not performed (the call
+// state by which a caller waits for the calls under way).
+TEST_F(TimerTest, AnExpiryWhoseObjectIsGoneIsRequestedButNotPerformed) {
+  open();
+  uint32_t event = 0;
+  ASSERT_EQ(BV_createEvent(&event, nullptr, 0), 0u);
+  uint32_t timer = 0;
+  ASSERT_EQ(BV_createTimer(&timer, 1000, event, 0x100), 0u);
+  timers().engine().advance(1000);
+  ASSERT_EQ(BV_closeEvent(event), 0u);
+  timers().engine().advance(2000);
+  BvCallState state{};
+  ASSERT_EQ(BV_getTimerState(timer, &state), 0u);
+  EXPECT_EQ(state.requested, 3u);
+  EXPECT_EQ(state.performed, 1u);
+  EXPECT_EQ(BV_removeTimer(timer), 0u);
+}
+
 TEST_F(TimerTest, OneShotTimerSetsItsEventOncePerStartAndDisableHoldsIt) {
   open();
   uint32_t event = 0;

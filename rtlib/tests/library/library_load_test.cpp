@@ -162,6 +162,25 @@ TEST_F(LibraryLoadTest, ACProgramReachesTheInterruptAndPortFunctionsByName) {
   EXPECT_NE(outcome.output.find("0 failures"), std::string::npos) << outcome.output;
 }
 
+// A routine that loops on the port's direct path takes the port's lock
+// without an export's frame: stopped, it is stopped only outside it, so the
+// close's write of the off state never waits on it; one that blocks every
+// signal is stopped at the port's gate, and one the close abandoned writes
+// nothing to the port after the close either, also not over the next
+// session's writes (close_caller.cpp). Where a stop lands is chance: twenty
+// runs of the first.
+TEST_F(LibraryLoadTest, ARoutineOnThePortsDirectPathNeitherHangsTheCloseNorWritesAfterIt) {
+  for (int run = 0; run < 22; ++run) {
+    const char* routine = run < 20 ? "direct" : run == 20 ? "blocked-writer" : "abandoned-writer";
+    const Outcome outcome = inChild(nullptr, [routine] {
+      execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, routine, static_cast<char*>(nullptr));
+      return 127;
+    });
+    EXPECT_EQ(outcome.exit_code, 0) << routine << " " << run << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find("0 failures"), std::string::npos) << routine << "\n" << outcome.output;
+  }
+}
+
 // A user-mode routine that never returns: the close comes back whatever the
 // routine does, says what became of it, and the caller's process lives on
 // (close_caller.cpp). With one allocator arena a routine stopped inside the

@@ -8,4 +8,11 @@ ControllerState& controller_state() {
   return state;
 }
 
+void reset_controller_state() { controller_state() = ControllerState{}; }
+
+int32_t& spindle_override() {
+  static int32_t override = 0;
+  return override;
+}
+
 }  // namespace tvlink

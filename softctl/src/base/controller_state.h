@@ -28,12 +28,20 @@ struct ControllerState {
   bool drive_fault_watch = false;
   bool backlash_active = false;
   int32_t last_spindle_output = 0;
-  int32_t spindle_override = 0;  // 1/128; 0 = no override; kept for the library's life
   // Position every queued move leads to, shared by the mode interpreters.
   std::array<int32_t, kAxisCount> commanded_steps{};
   std::array<int32_t, kAxisCount> commanded_units{};
+
+  bool operator==(const ControllerState&) const = default;
 };
 
 ControllerState& controller_state();
+// A session's start: the whole state as a new value, so that no field of
+// the session before (a new one among them) reaches this one.
+void reset_controller_state();
+
+// The spindle override in 1/128 (0: none); no session's start resets it, it
+// is kept for the library's life.
+int32_t& spindle_override();
 
 }  // namespace tvlink

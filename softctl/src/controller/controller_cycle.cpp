@@ -27,8 +27,8 @@ constexpr int kSpindleOverrideShift = 7;  // override in 1/128
 void drive_spindle_output() {
   ControllerState& state = controller_state();
   int32_t value = static_cast<int32_t>(get_spindle_value());
-  if (state.spindle_override != 0) {
-    value = std::min((value * state.spindle_override) >> kSpindleOverrideShift, kMaxSpindleValue);
+  if (const int32_t override = spindle_override(); override != 0) {
+    value = std::min((value * override) >> kSpindleOverrideShift, kMaxSpindleValue);
   }
   if (value != state.last_spindle_output) {
     set_toggle_output(2, 0, static_cast<uint32_t>(value & 0xFF), false);

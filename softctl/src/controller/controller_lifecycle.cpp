@@ -45,6 +45,10 @@ void link_close() {
 }
 
 void controller_init() {
+  // Nothing of the state the last session left reaches this one: a stop or
+  // resynchronisation it asked for and no mode took, a limit or error of its
+  // moves, the limit switches it saw last.
+  reset_controller_state();
   ControllerDisplay& display = controller_display();
   log_window_open();
   display.open_status_window();
@@ -67,13 +71,9 @@ void controller_init() {
   log_line(" ");
   // Nothing the last session left unfinished reaches this one (its rings
   // start empty, host_link.h): a line begun is forgotten by every mode's
-  // leave and by the master commands, and a stop or resynchronisation it
-  // asked for and no mode took is dropped.
+  // leave and by the master commands.
   for (int32_t mode : kSelectableModes) run_mode_leave(mode);
   forget_master_line();
-  ControllerState& state = controller_state();
-  state.stop_request = false;
-  state.resync_request = false;
   set_step_ring_wait_duty(wait_for_step_ring_room);
 
   // From here on cycles may fire; they skip their work until the gate opens,

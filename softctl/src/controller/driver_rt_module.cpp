@@ -2,6 +2,7 @@
 #include "controller/driver_rt_module.h"
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,8 @@ constexpr uint32_t kCycleTimerDelay_100ns = 1000;  // the driver makes it 9765
 constexpr uint32_t kTimerResolution_100ns = 100;
 constexpr uint32_t kFineResolutionFlags = 0x20000;
 constexpr uint32_t kFirstTickDelay_100ns = 10000;
+// The driver's answer to a declared off byte whose port holds no output.
+constexpr BvErrorCode kRefusedOffStatePort = 0x10062000;
 
 // Waits until no call of the callback is due or running: its timer is gone,
 // but a tick that fired just before may still be under way. False when one
@@ -160,14 +163,30 @@ RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
 }
 
 // Nothing to declare to a driver that is not open (not started, or closed
-// under the module).
+// under the module). The driver refuses a declaration that names a port
+// without an output register of its parallel ports (a parameter file may
+// put an output anywhere): the outputs of the machine's ports are declared
+// without it, so that they still go off, and the port is named in the log.
 bool DriverRtModule::declare_outputs_off(const OutputOffByte* bytes, int count) {
   if (!driver_open_) return true;
   BvOffState state{};
   for (int i = 0; i < count && state.count < BV_OFF_STATE_PORTS; ++i) {
     state.bytes[state.count++] = {static_cast<uint16_t>(bytes[i].port), bytes[i].value, 0};
   }
-  return BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state) == 0;
+  const BvErrorCode status = BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state);
+  if (status != kRefusedOffStatePort) return status == 0;
+  // Grown a byte at a time: each declaration taken holds every byte taken before.
+  BvOffState accepted{};
+  for (uint32_t i = 0; i < state.count; ++i) {
+    accepted.bytes[accepted.count++] = state.bytes[i];
+    if (BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &accepted) == 0) continue;
+    --accepted.count;
+    char line[80];
+    std::snprintf(line, sizeof line, "Error - RTModul no output at port %Xh, its off state not declared",
+                  static_cast<unsigned>(state.bytes[i].port));
+    log_line(line);
+  }
+  return false;
 }
 
 // BV_outpb gives the status of a write through the kernel, the byte itself

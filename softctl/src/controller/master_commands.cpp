@@ -218,7 +218,6 @@ void override_command(std::string_view argument) {
   int32_t percent = 0;
   const char which = argument.empty() ? '\0' : argument[0];
   const std::string_view rest = argument.empty() ? argument : argument.substr(1);
-  ControllerState& state = controller_state();
   switch (which) {
     case '\0':
       reply_format("@O%ld\r", override_percent(static_cast<int32_t>(get_override_value())));
@@ -242,9 +241,9 @@ void override_command(std::string_view argument) {
       return;
     case 'S':
       if (rest.empty()) {
-        reply_format("@OS%ld\r", override_percent(state.spindle_override));
+        reply_format("@OS%ld\r", override_percent(spindle_override()));
       } else if (override_argument(rest, &percent)) {
-        apply_override_percent(percent, 1, &state.spindle_override);
+        apply_override_percent(percent, 1, &spindle_override());
         reply_cr();
       }
       return;
@@ -260,14 +259,13 @@ void override_command(std::string_view argument) {
 }
 
 void spindle_command(std::string_view argument) {
-  ControllerState& state = controller_state();
   if (argument.empty()) {
-    reply_format("@C%ld\r", override_percent(state.spindle_override));
+    reply_format("@C%ld\r", override_percent(spindle_override()));
     return;
   }
   int32_t percent = 0;
   if (!override_argument(argument, &percent)) return;
-  apply_override_percent(percent, kMinSpindlePercentOfC, &state.spindle_override);
+  apply_override_percent(percent, kMinSpindlePercentOfC, &spindle_override());
   reply_cr();
 }
 
