@@ -145,12 +145,13 @@ TEST(FatalEndTest, AChildOfForkMakesNoneOfItsParentsWrites) {
 // Every signal whose default ends the process, as the system itself says
 // (a child left with the default dies of it), makes the writes first, the
 // real-time ones up to SIGRTMAX among them; a stack that ran over too.
-// SIGKILL alone can be caught by nobody.
+// SIGKILL alone can be caught by nobody; the file-size limit's signal is
+// ignored by the programs (the write fails instead).
 TEST(FatalEndTest, EverySignalThatEndsAProcessMakesTheWritesFirst) {
   int walked = 0;
   for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
     if (signal_number == SIGKILL || signal_number == SIGSTOP || signal_number == SIGTSTP ||
-        signal_number == SIGTTIN || signal_number == SIGTTOU) {
+        signal_number == SIGTTIN || signal_number == SIGTTOU || signal_number == SIGXFSZ) {
       continue;
     }
 #if defined(__SANITIZE_ADDRESS__)
@@ -176,7 +177,7 @@ TEST(FatalEndTest, EverySignalThatEndsAProcessMakesTheWritesFirst) {
     EXPECT_EQ(ending.mark, 0x5A) << strsignal(signal_number);
   }
   // The classic ones and every real-time one were walked, not skipped.
-  EXPECT_GE(walked, SIGRTMAX - SIGRTMIN + 1 + 15);
+  EXPECT_GE(walked, SIGRTMAX - SIGRTMIN + 1 + 14);
 }
 
 [[gnu::noipa]] int Recurse(int depth) {

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -338,6 +341,38 @@ TEST_F(KitRunsTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierOk) {
             std::string::npos)
       << run.output;
   EXPECT_TRUE(fs::is_directory(system_.host("ret.txt")));
+}
+
+// A copy past the process's file-size limit fails as on a full disk: the run
+// ends with that file's error in the return file and the status, never
+// killed by the limit with an earlier run's "Ok." left behind.
+TEST_F(KitRunsTest, AFileSizeLimitFailsTheRunAndSaysSo) {
+  initRoot();
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                             "[Install]\nCopyFiles=Files\n\n[Files]\napp.txt\n");
+  system_.put("kit/app.txt", "app");
+  const std::vector<std::string> words = {"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"};
+  ASSERT_EQ(velinst(words).status, 0);
+  ASSERT_EQ(system_.contents("ret.txt"), kOk);
+  system_.put("kit/app.txt", std::string(400000, 'x'));
+  ChildResult run;
+  {
+    // The child starts with the system's default for the limit's signal and
+    // the limit; the test's own writes meanwhile stay small.
+    const auto was_handler = std::signal(SIGXFSZ, SIG_DFL);
+    rlimit was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    rlimit limit = was;
+    limit.rlim_cur = 100 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    run = velinst(words);
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, was_handler);
+  }
+  EXPECT_NE(run.status, -1) << run.output;
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(returnedCode(), 0u) << system_.contents("ret.txt");
+  EXPECT_EQ(run.status, velinst::exitStatusOf(returnedCode())) << run.output;
 }
 
 // A run that needs a restart it may not do (/N, or nomsg): the exit status

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -27,6 +28,17 @@
 
 namespace platform::files {
 namespace {
+
+// A write past the process's file-size limit fails with EFBIG and is that
+// write's error, as on a full disk: the old file stays and the caller says
+// so (a return file, a box). By default the system would end the program
+// there instead (SIGXFSZ), a step before the report of the failed write.
+// Every program that writes files links the gateway, so it is ignored from
+// the start of each.
+[[maybe_unused]] const bool kFileSizeLimitIsAWriteError = [] {
+  std::signal(SIGXFSZ, SIG_IGN);
+  return true;
+}();
 
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

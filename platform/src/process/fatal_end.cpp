@@ -24,12 +24,13 @@ constexpr int kSlots = 8;
 
 // The signals whose default does not end the process (it ignores them, stops
 // or continues it), SIGKILL, which nobody can catch, and the processor
-// faults, which the guard's handler takes. Every other signal the system
-// has ends a process by default: a timer's alarm, a pipe whose reader left, a
-// limit of CPU time or file size, any real-time signal, as surely as a
-// request to end.
-constexpr int kNotEnding[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH, SIGSTOP, SIGTSTP, SIGTTIN,
-                              SIGTTOU, SIGKILL, SIGSEGV, SIGBUS,   SIGILL,  SIGFPE};
+// faults, which the guard's handler takes; the file-size limit's, which the
+// programs ignore (such a write fails with EFBIG, see the write gateway).
+// Every other signal the system has ends a process by default: a timer's
+// alarm, a pipe whose reader left, a limit of CPU time, any real-time signal,
+// as surely as a request to end.
+constexpr int kNotEnding[] = {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGSTOP, SIGTSTP, SIGTTIN,
+                              SIGTTOU, SIGKILL, SIGSEGV, SIGBUS,  SIGILL,   SIGFPE,  SIGXFSZ};
 
 bool EndsTheProcess(int signal_number) {
   for (const int other : kNotEnding) {
