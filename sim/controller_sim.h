@@ -186,6 +186,11 @@ class ControllerSim {
   // positioning move or homing (mode 1), a jog speed other than 0 (mode 4), a
   // moving line of a job (mode 2) and a Z correction other than 0.
   const std::vector<std::string>& MotionLines() const { return motionLines_; }
+  // The host lines that switched an output on that was off, as this
+  // controller took them: "@Q n,1" (every mode), a signal byte whose bit k
+  // switches output 242 + k on ("$A", "!A", a job's "A"), a job's "Q n,1".
+  // A job's lines count as they are taken into the buffer.
+  const std::vector<std::string>& OutputOnLines() const { return outputOnLines_; }
   int32_t JobLinesWaiting() const { return static_cast<int32_t>(jobBuffer_.size()); }
   void ClearLog();
 
@@ -200,6 +205,10 @@ class ControllerSim {
   void RunJobLine(const std::string& line);
   void StopJob();
   void JogSpeedLine(const std::string& line);
+  // Output n switched by the line: on is logged when it was off.
+  void SwitchOutput(const std::string& line, int32_t output, bool on);
+  // The eight signal outputs 242..249 from two hexadecimal digits at text[at].
+  void SignalByte(const std::string& line, std::size_t at);
   void StartMove(const std::string& line);
   void RunMove();
   void Reply(const std::string& text);
@@ -211,6 +220,7 @@ class ControllerSim {
   std::string pending_;  // bytes of the host line being received
   std::vector<std::string> lines_;
   std::vector<std::string> motionLines_;
+  std::vector<std::string> outputOnLines_;
   std::vector<std::string> transcript_;
   int32_t stores_ = 0;
   int32_t jogSpeeds_[3] = {};
