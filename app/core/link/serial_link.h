@@ -8,6 +8,7 @@
 namespace platform {
 class SerialPort;
 }
+enum class TMotion : int32_t;
 
 // 1 when the transport is the software controller library, 0 for a COM port.
 extern int32_t gLinkViaLibrary;
@@ -60,11 +61,20 @@ TSerial* Link();
 void InitCOMPort();
 // Closes and deletes the link object (program end).
 void CloseLink();
-// No link object, no library bound, nothing sent yet.
+// No link object, no library bound, nothing sent yet, no output known on.
 void ResetSerialLink();
 // The baud rate that parameter CB selects.
 int32_t BaudRateFromIndex(int32_t index);
 
 // Traces the line, then sends it whole; stamps gLastSendTime. The only way any
-// part of the program sends a command line. False when it could not be sent.
+// part of the program sends a command line (a text may hold several, each
+// ended by its CR). With the protective hood open a line that moves or
+// switches an output on is held back (core/link/hood_gate.h: HoodHoldsLine,
+// RefuseHeldLine): nothing is sent and the trace names it; the result is
+// false then, as for a line that could not be sent, and HoodRefusals() tells
+// the two apart. What a line that went out switches on is recorded
+// (core/link/output_record.h). sentAs names the operator's slow moves the
+// hood lets through (TMotion::SlowJog, TMotion::PanelLift); without it, and
+// for any other value, the line is an ordinary one.
 bool SendCommand(TSerial* link, const char* line);
+bool SendCommand(TSerial* link, const char* line, TMotion sentAs);

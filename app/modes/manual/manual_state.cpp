@@ -52,8 +52,10 @@ void RequestManualPosition(const char* line) {
 
 void SendManualMove(const char* line) {
   gEvMoveDone = gPositionArrived = 0;
-  gModeSteps.ClearAndSend(line);
+  gModeSteps.ClearAndSend(line, gMode.sentAs);
 }
+
+void SendFirstJogUnit(const char* line) { gModeSteps.ClearAndSend(line, gMode.sentAs); }
 
 void SetJogStep(int32_t index) {
   if (index >= 0 && index < kJogStepCount) gStepIndex = index;

@@ -53,7 +53,7 @@ void StartMove(const char* line, int32_t next) {
 void SendFirstUnit(int32_t next) {
   ShowMotionStatus(1);
   gEvMoveDone = 0;
-  ManualSteps().ClearAndSend(ManualMode().line1);
+  SendFirstJogUnit(ManualMode().line1);
   gManualSubStep = next;
 }
 

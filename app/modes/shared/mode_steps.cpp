@@ -2,6 +2,7 @@
 #include "modes/shared/mode_steps.h"
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/link/link_loss.h"
@@ -15,10 +16,17 @@ bool TModeSteps::Watchdog(int32_t limit_ms) {
   return true;
 }
 
-void TModeSteps::ClearAndSend(const char* line) {
+bool TModeSteps::ClearAndSend(const char* line, TMotion sentAs) {
   Watchdog(0);
   gReplyArrived = 0;
-  SendCommand(Link(), line);
+  const uint32_t refusals = HoodRefusals();
+  SendCommand(Link(), line, sentAs);
+  if (HoodRefusals() == refusals) return true;
+  // The mode learns the hood is open as from its opening: its stop runs
+  // before its next step, and no wait for the reply stays behind.
+  ShowError(kHoodOpenError, 0, nullptr);
+  LatchHoodOpened();
+  return false;
 }
 
 bool TModeSteps::AwaitReply() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/base/step_watchdog.h"
+#include "core/link/hood_gate.h"
 #include "core/link/motion_stop.h"
 
 // The sub-steps in which a mode is known to stand, as ranges: it has sent no
@@ -41,8 +42,14 @@ class TModeSteps {
   // which stops first whatever may move, and goes to the time-out sub-step;
   // true then.
   bool Watchdog(int32_t limit_ms);
-  void ClearAndSend(const char* line);
-  void ClearAndSend(const std::string& line) { ClearAndSend(line.c_str()); }
+  // False when the protective hood held the line back (SendCommand): error 12
+  // shows and the mode stops as on the hood's opening before its next step
+  // (the dispatcher's hood stop, latched here); a step that would wait for
+  // the reply must not. A line the port failed to take counts as sent: its
+  // silence runs into the watchdog. sentAs names the operator's slow moves
+  // the hood lets through (SendCommand).
+  bool ClearAndSend(const char* line, TMotion sentAs = TMotion::Any);
+  bool ClearAndSend(const std::string& line, TMotion sentAs = TMotion::Any) { return ClearAndSend(line.c_str(), sentAs); }
   // True once a reply arrived; until then the watchdog runs with TOP.
   bool AwaitReply();
   // The same for an "@P" position report.

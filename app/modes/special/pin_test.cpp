@@ -72,18 +72,21 @@ void BuildResetList() {
   lines.Append("#W\r");
 }
 
-void Send(const std::string& line) {
-  SpecialSteps().ClearAndSend(line);
-  gTest.awaitingReply = true;
+// False when the protective hood held the line back: no reply comes.
+bool Send(const std::string& line) {
+  gTest.awaitingReply = SpecialSteps().ClearAndSend(line);
+  return gTest.awaitingReply;
 }
 
 // Sends the line of output n when it was clicked; false when it was not.
+// With the hood open a pin is not switched on (the line is held back where
+// it leaves, error 12): the pin stays off and the poll goes on.
 bool ToggleRequestedOutput(int32_t n) {
   if (!gTest.requests[n]) return false;
   gTest.requests[n] = 0;
   const bool on = gTest.outputs[n] != 0;
+  if (!Send(Format("@Q%d,%d\r", n, on ? 0 : 1))) return false;
   gTest.outputs[n] = on ? 0 : 1;
-  Send(Format("@Q%d,%d\r", n, on ? 0 : 1));
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "core/base/protocol_trace.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
+#include "core/link/output_record.h"
 #include "core/link/reply_fields.h"
 #include "core/program/hood_interlock.h"
 #include "job/runner/job_terms.h"
@@ -27,9 +28,14 @@ struct TSignalTest {
   TSignalAvailability signals;
   // Bit 0 dosing, 1 blow-out, 2 job running, 3 collet, 8..15 outputs M70..M77.
   int32_t outputBits = 0;
+  // The outputs of outputBits this test switched on itself.
+  int32_t switchedOn = 0;
   int32_t analogPercent = 0;
   int32_t analogSent = 0;
   std::string outputLine;  // sent by sub-step 40
+  // The bit and the LED of the output outputLine switches.
+  int32_t switchedBit = 0;
+  int32_t switchedLed = 0;
 };
 TSignalTest gTest;
 
@@ -117,9 +123,30 @@ void SwitchOutput(const TSwitchedOutput& output) {
   const int32_t bit = 1 << output.bit;
   const bool on = (gTest.outputBits & bit) != 0;
   gTest.outputLine = Format("@Q%d,%d\r", output.output, on ? 0 : 1);
+  gTest.switchedBit = bit;
+  gTest.switchedLed = output.led;
   gTest.outputBits ^= bit;
+  gTest.switchedOn = on ? gTest.switchedOn & ~bit : gTest.switchedOn | bit;
   Led(output.led).ChangeValue(!on);
   SpecialSteps().GoTo(40);
+}
+
+void UndoOutputSwitch() {
+  gTest.outputBits ^= gTest.switchedBit;
+  gTest.switchedOn &= gTest.outputBits;
+  Led(gTest.switchedLed).ChangeValue((gTest.outputBits & gTest.switchedBit) != 0);
+}
+
+// The hood's opening switched off every output the program switched on
+// (core/link/link_loss.h): the LEDs of those this test switched on go off.
+void ShowOutputsTheHoodSwitchedOff() {
+  for (const TSwitchedOutput& output : kSwitchedOutputs) {
+    const int32_t bit = 1 << output.bit;
+    if ((gTest.switchedOn & bit) == 0 || OutputKnownOn(output.output)) continue;
+    gTest.outputBits &= ~bit;
+    gTest.switchedOn &= ~bit;
+    Led(output.led).ChangeValue(false);
+  }
 }
 
 void SwitchCollet() {
@@ -181,6 +208,7 @@ void RunSignalTestStep(int32_t subStep) {
       return;
     }
     case 35:
+      if (gHoodOpen) ShowOutputsTheHoodSwitchedOff();
       // The hood opened while the spindle or the coolant ran: they go off
       // (command 5), as the manual mode's do, and the test goes on.
       if ((gSpindleOn || gCoolantOn) && !HoodAllows(TMotion::OutputOn)) {
@@ -225,7 +253,13 @@ void RunSignalTestStep(int32_t subStep) {
       PushOutputsCommand(kSignalTestEnd);
       return;
     case 40:
-      steps.ClearAndSend(gTest.outputLine);
+      // The hood opened since the click: the output is not switched on (the
+      // line is held back where it leaves, error 12), its LED goes back.
+      if (!steps.ClearAndSend(gTest.outputLine)) {
+        UndoOutputSwitch();
+        steps.GoTo(35);
+        return;
+      }
       steps.GoTo(41);
       return;
     case 41:

@@ -283,9 +283,10 @@ TEST_F(SignalTest, WithTheHoodOpenNoOutputGoesOn) {
   EXPECT_EQ(sim_->CountLines("@Q242,0"), 1);
 }
 
-// With the hood open an output that is on may still go off, one LED at a
-// time (the dosing switched on here, M70 on as the controller reports it);
-// switching it on again is refused with the hood's error.
+// With the hood open no output is on that the test switched: the hood's
+// opening switches the dosing off that the test had switched on, and its
+// LED follows; M70, on as the controller reports it, may still go off one
+// LED at a time. Switching either on again is refused with the hood's error.
 TEST_F(SignalTest, WithTheHoodOpenAnOutputThatIsOnGoesOff) {
   Answer("@Y", "@Y0000");
   Answer("@I", "@I000000000000");
@@ -294,25 +295,26 @@ TEST_F(SignalTest, WithTheHoodOpenAnOutputThatIsOnGoesOff) {
   SignalTestLedClick(20);
   RunModes(200);
   ASSERT_EQ(sim_->CountLines("@Q244,1"), 1);
+  ASSERT_TRUE(Led(20).Value());
   ASSERT_TRUE(Led(12).Value());
   sim_->OpenHood();
   RunModes(100);
-  struct Case {
-    int32_t led;
-    const char* on;
-    const char* off;
-  };
-  for (const Case& test : {Case{20, "@Q244,1", "@Q244,0"}, Case{12, "@Q100,1", "@Q100,0"}}) {
-    SCOPED_TRACE(test.led);
-    const int32_t ons = sim_->CountLines(test.on);
-    SignalTestLedClick(test.led);
+  EXPECT_EQ(sim_->CountLines("@Q244,0"), 1);
+  EXPECT_FALSE(Led(20).Value());
+  EXPECT_EQ(sim_->CountLines("@Q100,0"), 0);
+  EXPECT_TRUE(Led(12).Value());
+  SignalTestLedClick(12);
+  RunModes(200);
+  EXPECT_EQ(sim_->CountLines("@Q100,0"), 1);
+  EXPECT_FALSE(Led(12).Value());
+  EXPECT_TRUE(boxes_.Shown().empty());
+  for (const auto& [led, on] : {std::pair{20, "@Q244,1"}, std::pair{12, "@Q100,1"}}) {
+    SCOPED_TRACE(led);
+    const int32_t ons = sim_->CountLines(on);
+    SignalTestLedClick(led);
     RunModes(200);
-    EXPECT_EQ(sim_->CountLines(test.off), 1);
-    EXPECT_FALSE(Led(test.led).Value());
-    EXPECT_TRUE(boxes_.Shown().empty());
-    SignalTestLedClick(test.led);
-    RunModes(200);
-    EXPECT_EQ(sim_->CountLines(test.on), ons);
+    EXPECT_EQ(sim_->CountLines(on), ons);
+    EXPECT_FALSE(Led(led).Value());
     EXPECT_EQ(boxes_.Shown().size(), 1u);
     boxes_.Clear();
   }

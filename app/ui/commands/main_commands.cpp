@@ -449,6 +449,9 @@ void teachinClick() { PushAfterHomingQuestion(psTeachIn); }
 
 void SpannzangebtnClick() {
   if (gOffline || !ProgramAtRest()) return;
+  // With the hood open the collet neither opens nor closes (error 12), as
+  // at the tool window and in the signal test: the tool may drop.
+  if (HoodRefuses(TMotion::OutputOn)) return;
   ProtocolNote("Set molette output");
   const bool closedAtStart = Param(param::SZDZ) != 0;
   if ((gToolClamped == 1 && closedAtStart) || (gToolClamped == 0 && !closedAtStart)) {
