@@ -11,6 +11,7 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
+#include "core/link/hood_gate.h"
 #include "core/link/reply_parser.h"
 #include "modes/digitize/digitize.h"
 #include "modes/digitize/digitize_state.h"
@@ -246,7 +247,17 @@ void RunStop(int32_t subStep) {
         GoTo(75);
       }
       return;
-    case 75: SendZ(state.grid.startZ, 76); return;
+    case 75:
+      // The way back to the start height is a move the program makes on its
+      // own: with the hood open it stays undone (error 12) and the run ends
+      // where the stop left the probe; the operator lifts it with the slow
+      // jog at the manual panel, or closes the hood.
+      if (HoodRefuses()) {
+        GoTo(kDigitizeRunEnd);
+        return;
+      }
+      SendZ(state.grid.startZ, 76);
+      return;
     case 76: AwaitReply(77); return;
     case 77: PollZ(state.grid.startZ, kDigitizeRunEnd); return;
     case 79:
