@@ -3,11 +3,12 @@
 // prints the device to point TORVIK_COM1 at, then answers until it is
 // terminated, and then prints what it received and sent (its transcript).
 //   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe] [--length-sensor]
-//                      [--digitizing] [--referenced]
+//                      [--digitizing] [--macros] [--referenced]
 //                      [--reference-switches] [--fourth-axis-reference] [--moves <units per ms>]
 //                      [--silent-after <line>] [--hood-opens-after <line>] [--hood-open]
 //                      [--error-reply <line>=<error>] [--moving-after <line>] [--unanswered <line>]
-// --digitizing offers the digitizing option with its probe; --reference-switches
+// --digitizing offers the digitizing option with its probe, --macros the
+// macro option (so that the program runs its macros); --reference-switches
 // assigns the reference switches of X, Y and Z (inputs 235 to 237), so that
 // the program offers homing, --fourth-axis-reference the 4th axis's (input
 // 238), which is then homed first; --moves makes the positions
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--probe") == 0) sim.config[491] = 1;
     if (std::strcmp(argv[i], "--length-sensor") == 0) sim.AddLengthSensor();
     if (std::strcmp(argv[i], "--digitizing") == 0) sim.AddDigitizingProbe();
+    if (std::strcmp(argv[i], "--macros") == 0) sim.config[492] = 1;
     if (std::strcmp(argv[i], "--referenced") == 0) sim.referenced = true;
     if (std::strcmp(argv[i], "--reference-switches") == 0) sim.AssignReferenceSwitches();
     if (std::strcmp(argv[i], "--fourth-axis-reference") == 0) sim.AssignFourthAxisReference();

@@ -22,6 +22,8 @@
 #include "core/base/controller_status.h"
 #include "core/base/state_stack.h"
 #include "job/load/job_loader.h"
+#include "modes/digitize/digitize.h"
+#include "modes/digitize/digitize_state.h"
 #include "modes/manual/manual.h"
 #include "platform/message_box.h"
 #include "ui/dialogs/dialog_service.h"
@@ -60,10 +62,14 @@ class TScriptBoxes final : public platform::MessageBoxService {
   platform::MbResult Show(const platform::MessageBoxRequest& request) override {
     std::printf("box %s\n", request.text.c_str());
     std::fflush(stdout);
+    shown.push_back(request.text);
     return request.buttons == platform::MbButtons::YesNo || request.buttons == platform::MbButtons::YesNoCancel
                ? platform::MbResult::Yes
                : platform::MbResult::Ok;
   }
+
+  // The texts shown, in order; "wait box" takes them one by one.
+  std::deque<std::string> shown;
 };
 
 bool JobRuns() {
@@ -100,14 +106,18 @@ class TScriptRunner final : public TUiScript {
     std::string verb;
     std::string argument;
     line >> verb >> argument;
-    if (Ready(verb, argument)) {
+    // What a wait names after its condition: "wait box <word>".
+    std::string text;
+    std::string passed;
+    std::istringstream(steps_.front()) >> passed >> passed >> text;
+    if (Ready(verb, argument, text)) {
       steps_.pop_front();
       Run(verb, argument, line);
     }
     busy_ = false;
   }
 
-  bool Ready(const std::string& verb, const std::string& argument) {
+  bool Ready(const std::string& verb, const std::string& argument, const std::string& text) {
     if (pauseUntil_ > 0) {
       if (--pauseUntil_ > 0) return false;
     }
@@ -118,9 +128,22 @@ class TScriptRunner final : public TUiScript {
     if (argument == "job") return JobRuns();
     if (argument == "jobend") return jobSeen_ && !JobRuns();
     if (argument == "manual") return gProgramState == psManual && (gManualSubStep == 6 || gManualSubStep == 74);
+    if (argument == "digitize") return gProgramState == psDigitize && gDigitizeSubStep == kDigitizeIdle;
     if (argument == "offline") return gOffline != 0;
     if (argument == "connected") return !gOffline && gProgramState != psCommand;
+    if (argument == "box") return TakeBox(text);
     return true;
+  }
+
+  // The next box not taken yet whose text holds the word; the ones before it
+  // are passed over.
+  bool TakeBox(const std::string& word) {
+    while (!boxes_.shown.empty()) {
+      const bool found = boxes_.shown.front().find(word) != std::string::npos;
+      boxes_.shown.pop_front();
+      if (found) return true;
+    }
+    return false;
   }
 
   void Run(const std::string& verb, const std::string& argument, std::istringstream& rest) {

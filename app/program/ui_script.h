@@ -3,9 +3,12 @@
 // line, each run once its wait condition holds (checked every 50 ms):
 //   wait online | wait loaded | wait job | wait jobend   the condition
 //   wait manual                                           manual jogging at rest
+//   wait digitize                                         digitizing at rest, its window waiting
 //   wait offline                                          the link counts as offline
 //   wait connected                                        online, no command chain on top (a
 //                                                         reconnect ended), whatever state runs below
+//   wait box <word>                                       the next message box whose text holds the
+//                                                         word has been shown (earlier ones passed over)
 //   click <component>                                     a menu item or button
 //   press <button> | release <button>                     the mouse on a button
 //   keydown <key> | keyup <key>                           a key held, let go: a character, or KP and a
