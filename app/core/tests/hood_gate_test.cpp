@@ -239,6 +239,15 @@ TEST_F(HoodGateTest, TheStopsTheSwitchOffsAndTheQueriesAlwaysGo) {
   }
 }
 
+// A line the table does not know counts as a motion: held with the hood open.
+TEST_F(HoodGateTest, AnUnknownLineCountsAsAMotion) {
+  gHoodOpen = 1;
+  for (const char* line : {"$Q5\r", "!Q\r", "P5\r", "%\r", "!X\r", "@G\r"}) {
+    EXPECT_EQ(ClassifyLine(line).kind, TLineKind::Motion) << line;
+    EXPECT_TRUE(HoodHoldsLine(line, TMotion::Any)) << line;
+  }
+}
+
 // The slow jog and the panel's lift go only as what the caller names them,
 // and only in their own shape: a probing move at a slow row is no jog.
 TEST_F(HoodGateTest, TheOperatorsSlowMovesGoOnlyInTheirShape) {

@@ -19,6 +19,7 @@
 #include "core/link/link_loss.h"
 #include "core/link/output_record.h"
 #include "core/params/macro_file.h"
+#include "modes/manual/manual_state.h"
 #include "modes/tests/mode_fixture.h"
 
 namespace {
@@ -127,6 +128,23 @@ TEST_F(OutputsKnownTest, WithTheHoodOpenAMacroSwitchesNothingOnAndEnds) {
     EXPECT_FALSE(gOffline);
     gHoodOpen = 0;
   }
+}
+
+// A mode's line the hood holds back (here the manual mode's, sent past its
+// own check): the sender learns it (false), error 12 shows, and the mode
+// stops as on the hood's opening before its next step; nothing moved.
+TEST_F(OutputsKnownTest, AModesLineTheHoodHoldsStopsTheModeAsTheHoodsOpening) {
+  Fresh();
+  gHoodOpen = 1;
+  sim_->ClearLog();
+  EXPECT_FALSE(ManualSteps().ClearAndSend("$E80,x1000\r"));
+  EXPECT_TRUE(sim_->Lines().empty());
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Schutzhaube nicht geschlossen");
+  EXPECT_TRUE(TakeHoodOpened());
+  EXPECT_TRUE(ManualSteps().ClearAndSend("$L84,x1\r", TMotion::SlowJog));
+  EXPECT_EQ(boxes_.Shown().size(), 1u);
+  gHoodOpen = 0;
 }
 
 }  // namespace

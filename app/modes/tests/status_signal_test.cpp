@@ -283,6 +283,29 @@ TEST_F(SignalTest, WithTheHoodOpenNoOutputGoesOn) {
   EXPECT_EQ(sim_->CountLines("@Q242,0"), 1);
 }
 
+// The hood opens after the click and before its line goes out: the line is
+// held where it leaves, error 12 shows once, the LED goes back off and the
+// test goes on polling.
+TEST_F(SignalTest, TheHoodOpenedAfterAClickHoldsItsLineAndTheLedGoesBack) {
+  Answer("@Y", "@Y0000");
+  Answer("@I", "@I000000000000");
+  RunToThePollLoop();
+  boxes_.Clear();
+  SignalTestLedClick(20);
+  ASSERT_TRUE(Led(20).Value());
+  gHoodOpen = 1;
+  RunModes(300);
+  EXPECT_EQ(sim_->CountLines("@Q244,1"), 0);
+  EXPECT_FALSE(Led(20).Value());
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Schutzhaube nicht geschlossen");
+  const int32_t polls = sim_->CountLines("@I");
+  RunModes(300);
+  EXPECT_GT(sim_->CountLines("@I"), polls);
+  EXPECT_FALSE(gOffline);
+  gHoodOpen = 0;
+}
+
 // With the hood open no output is on that the test switched: the hood's
 // opening switches the dosing off that the test had switched on, and its
 // LED follows; M70, on as the controller reports it, may still go off one

@@ -203,12 +203,14 @@ TEST_F(HoodEntryPointsTest, InTheManualModeOnlyTheSlowJogAndTheLiftMove) {
     const char* mustSend = slot == ksMoveXPlus ? "$L84,x" : slot == ksSet0Z ? "$E85,z" : nullptr;
     entries.push_back({"slot " + std::to_string(slot), [slot] { QueueKey(SlotCode(slot)); }, mustSend});
   }
+  // Every jog button of X, Y and Z (the diagonals too) jogs slowly, a fast
+  // one falling back to the slow speed; the machine has no fourth axis.
   for (int32_t place = 0; place <= static_cast<int32_t>(TScreenJog::FourthMinus); ++place) {
     for (const bool fast : {false, true}) {
-      const bool right = place == static_cast<int32_t>(TScreenJog::Right);
+      const bool fourth = place >= static_cast<int32_t>(TScreenJog::FourthPlus);
       entries.push_back({"jog button " + std::to_string(place) + (fast ? " fast" : " slow"),
                          [place, fast] { JogAtScreen(static_cast<TScreenJog>(place), fast); },
-                         right ? "$L84,x" : nullptr});
+                         fourth ? nullptr : "$L8"});
     }
   }
   for (int32_t code = 0; code < 256; ++code) {
@@ -333,8 +335,29 @@ TEST_F(HoodEntryPointsTest, NoCommandChainStartsAMotionOrSwitchesAnOutputOn) {
     }
   }
   int32_t covered = 0;
-  for (const bool referenced : {true, false}) ExpectNoneFrom(entries, referenced, covered);
-  std::printf("command chains covered: %d\n", covered);
+  int32_t refused = 0;
+  for (const bool referenced : {true, false}) {
+    for (const TEntry& entry : entries) {
+      SCOPED_TRACE(entry.name + (referenced ? ", referenced" : ", not referenced"));
+      Fresh(referenced);
+      const uint32_t before = HoodRefusals();
+      std::vector<std::string> forbidden;
+      Run(entry, forbidden);
+      EXPECT_EQ(forbidden, std::vector<std::string>{});
+      // A chain whose line the hood held ends with error 12, waits for no
+      // reply (the link stays online), and the collet moves neither way.
+      EXPECT_FALSE(gOffline);
+      EXPECT_LE(HoodErrors(), 1);
+      if (HoodRefusals() != before) {
+        EXPECT_EQ(HoodErrors(), 1);
+        ++refused;
+      }
+      EXPECT_EQ(sim_->CountLines("@Q248,"), 0);
+      ++covered;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  std::printf("command chains covered: %d, held: %d\n", covered, refused);
 }
 
 // The mode windows: each opened at rest with the hood closed, then the hood
