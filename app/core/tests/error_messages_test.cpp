@@ -81,7 +81,12 @@ TEST_F(ErrorMessagesTest, LinkBrokenIsShownByTheBoxAndTakenOfflineByItsReport) {
   ShowError(passedOn, 0, nullptr);
   EXPECT_FALSE(gOffline);
   EXPECT_EQ(boxes_.Shown().back().text, "Verbindung abgebrochen");
+  // While the report's box is open the link is offline already.
+  static bool offlineWhileOpen = false;
+  boxes_.SetWhileOpen([](void*) { offlineWhileOpen = gOffline != 0; }, nullptr);
   ReportLinkBroken();
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  EXPECT_TRUE(offlineWhileOpen);
   EXPECT_TRUE(gOffline);
   EXPECT_EQ(boxes_.Shown().size(), 2u);
   EXPECT_EQ(boxes_.Shown().back().text, "Verbindung abgebrochen");

@@ -322,9 +322,10 @@ TEST_F(HoodGateTest, AHeldLineReachesNoPortAndIsCounted) {
   EXPECT_FALSE(SendCommand(Link(), "@Q242,1\r"));
   EXPECT_FALSE(SendCommand(Link(), "$E4,x1000\r"));
   EXPECT_FALSE(SendCommand(Link(), "G4,100\rV4,x100\r"));
+  EXPECT_FALSE(SendCommand(Link(), "V4,x100\rG4,100\r"));
   EXPECT_TRUE(SendCommand(Link(), "@B\r"));
   EXPECT_TRUE(SendCommand(Link(), "$L84,x1\r", TMotion::SlowJog));
-  EXPECT_EQ(HoodRefusals() - before, 3u);
+  EXPECT_EQ(HoodRefusals() - before, 4u);
   EXPECT_EQ(sim.Lines(), (std::vector<std::string>{"@B", "$L84,x1"}));
   EXPECT_FALSE(OutputKnownOn(242));
   EXPECT_TRUE(boxes_.Shown().empty());

@@ -33,9 +33,6 @@ struct TSignalTest {
   int32_t analogPercent = 0;
   int32_t analogSent = 0;
   std::string outputLine;  // sent by sub-step 40
-  // The bit and the LED of the output outputLine switches.
-  int32_t switchedBit = 0;
-  int32_t switchedLed = 0;
 };
 TSignalTest gTest;
 
@@ -123,22 +120,15 @@ void SwitchOutput(const TSwitchedOutput& output) {
   const int32_t bit = 1 << output.bit;
   const bool on = (gTest.outputBits & bit) != 0;
   gTest.outputLine = Format("@Q%d,%d\r", output.output, on ? 0 : 1);
-  gTest.switchedBit = bit;
-  gTest.switchedLed = output.led;
   gTest.outputBits ^= bit;
   gTest.switchedOn = on ? gTest.switchedOn & ~bit : gTest.switchedOn | bit;
   Led(output.led).ChangeValue(!on);
   SpecialSteps().GoTo(40);
 }
 
-void UndoOutputSwitch() {
-  gTest.outputBits ^= gTest.switchedBit;
-  gTest.switchedOn &= gTest.outputBits;
-  Led(gTest.switchedLed).ChangeValue((gTest.outputBits & gTest.switchedBit) != 0);
-}
-
-// The hood's opening switched off every output the program switched on
-// (core/link/link_loss.h): the LEDs of those this test switched on go off.
+// With the hood open no output this test switched on is on: the hood's
+// opening switched them off (core/link/link_loss.h), and a switch-on the
+// hood held back where it leaves never went out. Their LEDs go off.
 void ShowOutputsTheHoodSwitchedOff() {
   for (const TSwitchedOutput& output : kSwitchedOutputs) {
     const int32_t bit = 1 << output.bit;
@@ -254,9 +244,9 @@ void RunSignalTestStep(int32_t subStep) {
       return;
     case 40:
       // The hood opened since the click: the output is not switched on (the
-      // line is held back where it leaves, error 12), its LED goes back.
+      // line is held back where it leaves, error 12); sub-step 35 shows the
+      // LED off again.
       if (!steps.ClearAndSend(gTest.outputLine)) {
-        UndoOutputSwitch();
         steps.GoTo(35);
         return;
       }
