@@ -6,8 +6,8 @@
 #                       never goes out, error 12 shows, the macro ends
 #   macro-hood-coolant  the same with the coolant (35,243)
 #   macro-hood-opens    the macro switched the spindle on and waits; the hood
-#                       opens: "@Q242,0" goes out at once, before the Exit's
-#                       session-end macro (which switches output 100 off)
+#                       opens: "@Q242,0" goes out at once, before the status
+#                       window opened afterwards asks its first "@V"
 #   macro-link-lost     the macro switched the spindle on and waits; the
 #                       controller falls silent: "@Q242,0" goes out before the
 #                       first poll of the offline link ("@M")
@@ -31,8 +31,7 @@ source "$root/scripts/ui-session.sh"
 # A reply time-out longer than the keep-alive's 1500 ms: the keep-alive finds
 # a silence first. No soft limits.
 printf 'TOP=5000\r\nMBC=0\r\n' > "$work/prog/TORVIK.TPI"
-# The session-start macro (P1) and the session-end macro (P2, output 100
-# off: a mark in the lines that the Exit came).
+# The session-start macro (P1).
 macros() { printf '%s' "$1" | sed 's/$/\r/' > "$work/prog/TORVIK.MAC"; }
 controller=(--referenced --macros --moves 5)
 marker=''     # the lines checked follow the first line equal to it
@@ -49,11 +48,13 @@ case "$case_name" in
     forbidden="^@Q$output,1$"
     ;;
   macro-hood-opens)
-    macros $'P1\n35,242\n30,60000\n0\nP2\n36,100\n0'
+    macros $'P1\n35,242\n30,60000\n0'
     controller+=(--hood-opens-after '@Q242,1')
-    steps=$'wait online\nclick Beenden1'
+    # The status window's first query ("@V") marks that the hood's stop is
+    # over before the program ends (whose own stop switches off what is on).
+    steps=$'wait online\nanswer TSteuerung 1\nclick Steuerung1\nwait online\nquit'
     marker='@Q242,1'
-    expected=$'@Q242,0\n@Q100,0'
+    expected=$'@Q242,0\n@V'
     ;;
   macro-link-lost)
     macros $'P1\n35,242\n30,60000\n0'
