@@ -13,6 +13,10 @@
 #                       first poll of the offline link ("@M")
 #   macro-exit          the macro switched the spindle on and ended; Exit
 #                       switches it off ("@Q242,0")
+#   job-mcode           a DIN job switched the spindle (M03) and M70 on; the
+#                       hood opens: both go off at once after the job's stop
+#                       ("@Q242,0", "@Q100,0"), before its own end, which
+#                       sends no byte with the spindle on again; error 12 once
 #   digitize-hood       the hood opens during digitizing's probing move: no
 #                       motion goes out after it (the way back to the start
 #                       height stays undone), error 12 shows, the run ends
@@ -79,6 +83,22 @@ case "$case_name" in
     marker='$E86,Z999999'
     forbidden='^(\$[ELH]|V|L|K|!X[1-9]|!Y[1-9]|!Z[1-9])'
     ;;
+  job-mcode)
+    macros ''
+    {
+      printf 'G90\r\nM03 S1000\r\nM70\r\nG01 Z-1 F500\r\n'
+      for i in $(seq 400); do printf 'G01 X%d Y%d F1000\r\n' $(((i % 2) * 40)) $((i / 10)); done
+      printf 'M30\r\n'
+    } > "$work/prog/JOB.CNC"
+    controller+=(--hood-opens-after 'Q100,1')
+    steps=$(printf '%s\n' 'wait online' "file $work/prog/JOB.CNC" 'click Oeffnen1' 'wait loaded' 'answer TFrage 1' \
+      'click StartBtn' 'wait job' 'wait jobend' 'answer TSteuerung 1' 'click Steuerung1' 'wait online' 'quit')
+    marker='Q100,1'
+    # The spindle and M70 off at once, then the job's own stop; no byte that
+    # switches the spindle on again for a lift the open hood leaves out.
+    expected=$'@B\n@Q242,0\n@Q100,0\nD0\nA40\n@V'
+    forbidden='^A[0-9A-F][13579BDF]$'
+    ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
 printf '%s\n' "$steps" > "$work/script.txt"
@@ -109,7 +129,10 @@ if [ -n "$forbidden" ] && printf '%s\n' "$received" | grep -qE "$forbidden"; the
   cat "$work/program.out"; exit 1
 fi
 case "$case_name" in
-  macro-hood-spindle|macro-hood-coolant|digitize-hood)
+  macro-hood-spindle|macro-hood-coolant|digitize-hood|job-mcode)
+    if [ "$(grep -cxF 'box Schutzhaube nicht geschlossen' "$work/program.out")" -gt 1 ]; then
+      echo "error 12 shown more than once"; cat "$work/program.out"; exit 1
+    fi
     if ! grep -qxF 'box Schutzhaube nicht geschlossen' "$work/program.out"; then
       echo "error 12 was not shown"; cat "$work/program.out"; exit 1
     fi
