@@ -77,6 +77,8 @@ bool TSerial::IsOpen() const {
 }
 
 bool TSerial::PutChar(uint8_t byte) {
+  constexpr uint8_t kKeepAliveByte = 5;
+  if (byte != kKeepAliveByte) return false;
   gLastSendTime = gMsClock;
   if (gLinkViaLibrary) return gTvComm->putc(static_cast<char>(byte)) != 0;
   return port_ != nullptr && port_->Write(&byte, 1);

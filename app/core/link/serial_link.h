@@ -33,10 +33,10 @@ class TSerial {
   // True from an Open that succeeded until Close: lines can go out, whether
   // or not the controller answers.
   bool IsOpen() const;
-  // Sends one byte and stamps gLastSendTime.
+  // Sends the byte 5 back, the controller's keep-alive (REP5), and stamps
+  // gLastSendTime; any other byte is refused (false): lines leave only
+  // through SendCommand, where the hood looks at them.
   bool PutChar(uint8_t byte);
-  // Sends the bytes of a NUL-terminated line; used by SendCommand.
-  bool WriteLine(const char* line);
   // Takes one received byte; 0 when none waits or the read failed.
   uint8_t GetChar();
   // True while received bytes wait.
@@ -48,6 +48,10 @@ class TSerial {
   int32_t baudRate = 115200;
 
  private:
+  friend bool SendCommand(TSerial* link, const char* line, TMotion sentAs);
+  // Sends the bytes of a NUL-terminated line: SendCommand's, no one else's.
+  bool WriteLine(const char* line);
+
   std::unique_ptr<platform::SerialPort> port_;
   bool libraryOpen_ = false;
   bool lastReadFailed_ = false;
