@@ -24,6 +24,22 @@ bool SentAsOperatorsMove(std::string_view line, TMotion sentAs) {
   }
 }
 
+// Which outputs the hood keeps from being switched on: every one. The
+// spindle, the coolant and the collet by name; the others too, as the signal
+// test refuses every switch-on with the hood open: the dosing and the
+// blow-out spray, the job's signals and M70..M77 may start whatever is wired
+// to them, and the pin test's port pins may drive any of these.
+bool HoodKeepsOff(TOutputKind kind) {
+  switch (kind) {
+    case TOutputKind::Spindle:
+    case TOutputKind::Coolant:
+    case TOutputKind::Collet:
+    case TOutputKind::Other:
+      return true;
+  }
+  return true;
+}
+
 bool HoldsOne(std::string_view line, TMotion sentAs) {
   const TLineEffect effect = ClassifyLine(line);
   switch (effect.kind) {
@@ -32,7 +48,7 @@ bool HoldsOne(std::string_view line, TMotion sentAs) {
     case TLineKind::Outputs:
       for (int32_t i = 0; i < effect.switchCount; ++i) {
         const TOutputSwitch& change = effect.switches[i];
-        if (change.on && !OutputKnownOn(change.output)) return true;
+        if (change.on && !OutputKnownOn(change.output) && HoodKeepsOff(OutputKind(change.output))) return true;
       }
       return false;
     default: return false;
