@@ -279,6 +279,8 @@ const char* LastReply() { return gReceive.replyBuffer; }
 bool ReplyRefused() { return gReplyArrived && LastReply()[0] == '*'; }
 
 void StartConnect() {
+  // The link's own chain: it comes back above whatever the loss left.
+  const TPushScope link(LinkSupervisionPusher());
   gCommandNumber = 2;
   StateStackOp(soPush, psCommand);
 }
