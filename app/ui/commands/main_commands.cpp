@@ -330,11 +330,17 @@ void StopBeforeLeaving() {
 }
 
 void Beenden1Click() {
+  // Leaving already: the session-end macro started by the first exit is
+  // stopped, and the program is left without starting it again.
+  if (gExitPending) {
+    StopBeforeLeaving();
+    MainView().CloseMainWindow();
+    return;
+  }
   if (!AskSaveChangedParameters()) return;
   StopBeforeLeaving();
-  if (gMacroLists[kSessionEndMacro] != nullptr) {
+  if (gMacroLists[kSessionEndMacro] != nullptr && Push(psMacro)) {
     gMacroNumber = kSessionEndMacro;
-    Push(psMacro);
     gExitPending = 1;
     return;
   }
