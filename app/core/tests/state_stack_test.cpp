@@ -408,6 +408,14 @@ TEST_F(StateStackTest, OnlyWhatRanSinceTheLastStepStandsInTheOperatorsWay) {
   StateStackOp(soPop);
   StateStackOp(soPop);
   EXPECT_TRUE(PushState(psToolChange));  // at rest again
+  // A chain that ran and ended: what one command then pushes, a job and
+  // the homing on top of it, is that command's.
+  StateStackOp(soPop);
+  EXPECT_TRUE(PushState(psCommand));
+  RunStateStep();  // the chain ends itself
+  ASSERT_EQ(gProgramState, psFileLoaded);
+  EXPECT_TRUE(PushState(psJob));
+  EXPECT_TRUE(PushState(psHoming));
   StopProtocolTrace();
   const std::string trace = ReadProgramFile("TORVIK.PRO");
   std::size_t notes = 0;

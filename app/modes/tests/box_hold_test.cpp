@@ -332,8 +332,9 @@ TEST_F(BoxHoldTest, AHoodOpenedUnderABoxSwitchesEveryOutputOffAtOnce) {
   int32_t cases = 0;
   for (int32_t state = 0; state <= kHighestProgramState; ++state) {
     for (const TOutput& output : outputs) {
-      for (const bool hood : {true, false}) {
-        SCOPED_TRACE(::testing::Message() << "state " << state << ", " << output.name << (hood ? ", hood" : ""));
+      for (const int32_t hoodCase : {0, 1, 2}) {  // opens under the box, open already, shut
+        const bool hood = hoodCase != 2;
+        SCOPED_TRACE(::testing::Message() << "state " << state << ", " << output.name << ", hood case " << hoodCase);
         ResetStateStack();
         if (state != psIdle) StateStackOp(soPush, state);
         gHoodOpen = 0;
@@ -344,10 +345,11 @@ TEST_F(BoxHoldTest, AHoodOpenedUnderABoxSwitchesEveryOutputOffAtOnce) {
         if (!output.byHand) SetOutputBits(output.code, 0, false);
         const std::string off = "@Q" + std::to_string(NamedOutput(output.code)) + ",0";
         sim_->ClearLog();
+        if (hoodCase == 1) gHoodOpen = 1;  // an output on with the hood open: nothing may turn
         ++gTickBusy;  // a box holds the tick
         SystemTick();
         SystemTick();
-        if (hood) sim_->OpenHood();
+        if (hoodCase == 0) sim_->OpenHood();
         for (int32_t held = 0; held < 5; ++held) SystemTick();
         const int32_t offUnderTheBox = sim_->CountLines(off);
         const bool stillCountedOn = gSpindleOn != 0 || gCoolantOn != 0 ||
@@ -359,14 +361,15 @@ TEST_F(BoxHoldTest, AHoodOpenedUnderABoxSwitchesEveryOutputOffAtOnce) {
         ResetStateStack();  // no step runs after the box: only the parse
         SystemTick();
         EXPECT_EQ(gHoodOpen, hood ? 1 : 0);
-        sim_->CloseHood();
+        if (hoodCase == 0) sim_->CloseHood();
+        gHoodOpen = 0;
         SystemTick();
       }
     }
   }
   gSpindleOn = gCoolantOn = 0;
   SetOutputBits(kKeepOnlyCollet, 0, false);
-  EXPECT_EQ(cases, (kHighestProgramState + 1) * 5 * 2);
+  EXPECT_EQ(cases, (kHighestProgramState + 1) * 5 * 3);
 }
 
 }  // namespace
