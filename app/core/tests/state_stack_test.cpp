@@ -416,6 +416,28 @@ TEST_F(StateStackTest, OnlyWhatRanSinceTheLastStepStandsInTheOperatorsWay) {
   ASSERT_EQ(gProgramState, psFileLoaded);
   EXPECT_TRUE(PushState(psJob));
   EXPECT_TRUE(PushState(psHoming));
+  // A running state's window pushes above the state's own chain; the
+  // operator does not. The window's state is its topmost entry: a manual
+  // mode below a job does not push for the one above it.
+  ResetStateStack();
+  StateStackOp(soSet, psFileLoaded);
+  StateStackOp(soPush, psManual);
+  StateStackOp(soPush, psCommand);
+  SettleStateStack();
+  EXPECT_FALSE(PushState(psCommand));
+  {
+    const TPushScope panel(StatePusher(psManual));
+    EXPECT_TRUE(PushState(psCommand));
+  }
+  ResetStateStack();
+  StateStackOp(soSet, psManual);
+  StateStackOp(soPush, psJob);
+  StateStackOp(soPush, psManual);
+  SettleStateStack();
+  {
+    const TPushScope panel(StatePusher(psManual));
+    EXPECT_TRUE(PushState(psCommand));
+  }
   StopProtocolTrace();
   const std::string trace = ReadProgramFile("TORVIK.PRO");
   std::size_t notes = 0;

@@ -7,6 +7,8 @@
 // for it (the collet of its tool-change message).
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,10 +21,12 @@
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
 #include "core/program/program_flags.h"
+#include "job/runner/job_runner.h"
 #include "modes/tool_change/tool_window.h"
 #include "ui/commands/key_timer.h"
 #include "ui/commands/main_commands.h"
 #include "ui/dialogs/move_message.h"
+#include "ui/job/qt_job_windows.h"
 #include "ui/modes/pin_test_window.h"
 #include "ui/tests/entry_points_fixture.h"
 
@@ -155,11 +159,14 @@ TEST_F(PushAtRestTest, AQuestionAnsweredAfterTheJobStartedPushesNothing) {
     bool started = false;
     std::vector<int32_t> running;
     const std::size_t traceBefore = ReadProgramFile("TORVIK.PRO").size();
-    dialogs_.whileOpen = [this, &started, &running](QDialog&) {
+    int32_t copies = 0;
+    dialogs_.whileOpen = [this, &started, &running, &copies](QDialog&) {
       if (started) return;
       started = true;
       StartJobBySignal();
       running = Stack();
+      copies = gJobCopies;
+      SetParam(param::PRGW, copies + 5);  // what a refused start would count
       sim_->ClearLog();
     };
     dialogs_.QueueAnswer(1);
@@ -170,6 +177,8 @@ TEST_F(PushAtRestTest, AQuestionAnsweredAfterTheJobStartedPushesNothing) {
     EXPECT_TRUE(sim_->Lines().empty());
     EXPECT_NE(ReadProgramFile("TORVIK.PRO").substr(traceBefore).find("refused: 7 runs"), std::string::npos);
     EXPECT_EQ(gCommandNumber, 0);
+    EXPECT_EQ(gJobCopies, copies);
+    SetParam(param::PRGW, 0);
     ASSERT_TRUE(RunUntilJobEnds());
   }
   StopProtocolTrace();
@@ -180,9 +189,12 @@ TEST_F(PushAtRestTest, AQuestionAnsweredAfterTheJobStartedPushesNothing) {
 TEST_F(PushAtRestTest, TheJobsOwnToolChangeMessagePushesItsCollet) {
   ReadyAtRest();
   StartJobBySignal();
-  TFahrMeldung window;
-  window.SetColletPusher(StatePusher(psJob));
-  window.spannzangebtnClick();
+  TQtJobWindows windows;
+  windows.MakeToolChangeMessage("Werkzeug wechseln", "Fr\xE4ser 3", true, false);
+  dialogs_.whileOpen = [](QDialog& dialog) { dynamic_cast<TFahrMeldung&>(dialog).spannzangebtn->click(); };
+  windows.ShowToolChangeMessage();
+  dialogs_.whileOpen = nullptr;
+  windows.FreeToolChangeMessage();
   EXPECT_EQ(gProgramState, psCommand);
   EXPECT_EQ(gCommandNumber, 30);
 }
