@@ -34,19 +34,22 @@ namespace {
 constexpr int32_t kStopWaitLimit_ms = 3000;  // TOB, as the test sets it
 constexpr int32_t kAskEvery_ms = 150;
 
-// The Stop the operator presses in each mode that waits for standstill.
+// The Stop the operator presses in each mode that waits for standstill, and
+// a sub-step that moves from which that Stop leads into the stop's wait (-1:
+// only a controller's refusal leads there).
 struct TModeStop {
   int32_t state;
   std::function<void()> stop;
+  int32_t moving;
 };
 const TModeStop kModeStops[] = {
-    {psToolChange, [] { AbortToolChange(); }},
-    {psDigitize, [] { AbortDigitize(); }},
+    {psToolChange, [] { AbortToolChange(); }, 12},  // the move to a slot
+    {psDigitize, [] { AbortDigitize(); }, 62},      // the probing move
     // The motor test's first Stop lets the running move end; pressed again
     // it ends the wait.
-    {psSpecial, [] { StopMotorTest(); }},
-    {psJoystickMove, [] { StopJoystickMove(); }},
-    {psManual, [] { StopManualMove(); }},
+    {psSpecial, [] { StopMotorTest(); }, -1},
+    {psJoystickMove, [] { StopJoystickMove(); }, 5},  // the stick's pass
+    {psManual, [] { StopManualMove(); }, -1},
 };
 
 const TModeStop* StopOf(int32_t state) {
@@ -128,6 +131,27 @@ TEST_F(StandstillWaitTest, EveryWaitForStandstillHasAWayOut) {
         EXPECT_GE(sim_->CountLines("@B"), 1);
         EXPECT_EQ(gMachineReferenced, 0);
         EXPECT_TRUE(Messages().empty());
+        // From the mode's motion, its Stop leads into the wait and out of it
+        // within TOB.
+        if (modeStop->moving >= 0) {
+          ConnectTo(true);
+          SetParam(param::TOB, kStopWaitLimit_ms);
+          SetParam(param::TOP, 5000);
+          EnterWait(mode, wait);
+          mode.steps().Reset();
+          mode.steps().GoTo(modeStop->moving);
+          modeStop->stop();
+          bool waited = false;
+          int32_t elapsed = 0;
+          for (; elapsed < 2 * kStopWaitLimit_ms && gMachineReferenced != 0; elapsed += 5) {
+            ModeStep();
+            waited = waited || InWait(mode, wait);
+          }
+          EXPECT_TRUE(waited);
+          EXPECT_EQ(gMachineReferenced, 0);
+          EXPECT_FALSE(InWait(mode, wait));
+          EXPECT_LE(elapsed, kStopWaitLimit_ms + 1000);
+        }
       } else {
         // A move's end is waited for as long as it takes, asked at most once
         // per 150 ms; the operator's Stop leads out through the mode's stop.

@@ -434,6 +434,26 @@ TEST_F(MainCommandsTest, ExitRunsTheSessionEndMacroFirst) {
   EXPECT_EQ(gMacroNumber, kSessionEndMacro);
   EXPECT_EQ(gExitPending, 1);
   EXPECT_EQ(RecordingView().CloseRequests(), 0);
+  gExitPending = 0;
+}
+
+// The exit while a job runs a chain of its own: every state it stopped is
+// gone, none left below to come back, and the session-end macro runs.
+TEST_F(MainCommandsTest, TheExitLeavesNoStateBelowItsMacro) {
+  Prepare(true, true);
+  gExitPending = 0;
+  ClearMacroLists();
+  AppendMacroNode(kSessionEndMacro, 1, 0, 0, 0);
+  {
+    const TPushScope job(StepPusher(1));
+    StateStackOp(soPush, psJob);
+    StateStackOp(soPush, psCommand);  // the job's chain
+  }
+  SettleStateStack();  // both run
+  Beenden1Click();
+  EXPECT_EQ(Stack(), (States{psIdle, psMacro}));
+  EXPECT_EQ(gExitPending, 1);
+  gExitPending = 0;
 }
 
 // An exit while leaving: the session-end macro the first exit started
