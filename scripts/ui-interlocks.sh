@@ -61,8 +61,9 @@ case "$case_name" in
     ;;
   second-exit)
     printf 'P2\r\n1,2000000\r\n0\r\n' > "$work/prog/TORVIK.MAC"
-    printf 'wait online\nclick Beenden1\nwait state 12\nwait moving\nclick Beenden1\n' > "$work/script.txt"
-    start_controller --referenced --tool-changer --moves 1
+    # The parameters the connect read back may ask to be saved: not saved.
+    printf 'wait online\nanswer TFrage 7\nclick Beenden1\nwait state 12\nwait moving\nclick Beenden1\n' > "$work/script.txt"
+    start_controller --referenced --tool-changer --moves 1 --report-moves
     start_torvik
     await_torvik_end
     macro_move=$(received_lines | grep -m1 '^\$E' || true)

@@ -350,7 +350,7 @@ void ControllerSim::Master(const std::string& line) {
       return Ack();
     }
     case 'X': {
-      const bool moving = !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop;
+      const bool moving = !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop || (reportsMoves && moving_);
       if (movingReplies > 0) --movingReplies;
       return Reply(Format("@X%c%c", moving ? '1' : '0', referenced ? '4' : '0'));
     }

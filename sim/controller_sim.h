@@ -123,6 +123,8 @@ class ControllerSim {
   // The next this many "@X" replies report the machine moving (a direct-mode
   // move that is still running down).
   int32_t movingReplies = 0;
+  // "@X" also reports a positioning move that still runs (moveUnitsPerTick).
+  bool reportsMoves = false;
   // Once a line equal to this one (without its CR) has been answered, every
   // "@X" reply reports the machine moving, whatever "@B" says.
   std::string movingAfterLine;

@@ -7,7 +7,7 @@
 //                      [--reference-switches] [--fourth-axis-reference] [--moves <units per ms>]
 //                      [--silent-after <line>] [--hood-opens-after <line>] [--hood-open]
 //                      [--error-reply <line>=<error>] [--moving-after <line>] [--unanswered <line>]
-//                      [--key-on-file <path> <code>] [--hood-delay <ms>]
+//                      [--key-on-file <path> <code>] [--hood-delay <ms>] [--report-moves]
 // --digitizing offers the digitizing option with its probe; --reference-switches
 // assigns the reference switches of X, Y and Z (inputs 235 to 237), so that
 // the program offers homing, --fourth-axis-reference the 4th axis's (input
@@ -27,7 +27,7 @@
 // --hood-delay that many milliseconds (ticks) later;
 // --key-on-file sends the key line of that code once the file exists (a
 // UI script's "touch": the machine's start signal 552 while a window is
-// open).
+// open); --report-moves has "@X" report a positioning move that still runs.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--reference-switches") == 0) sim.AssignReferenceSwitches();
     if (std::strcmp(argv[i], "--fourth-axis-reference") == 0) sim.AssignFourthAxisReference();
     if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc) sim.moveUnitsPerTick = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--report-moves") == 0) sim.reportsMoves = true;
     if (std::strcmp(argv[i], "--silent-after") == 0 && i + 1 < argc) sim.silentAfterLine = argv[++i];
     if (std::strcmp(argv[i], "--hood-opens-after") == 0 && i + 1 < argc) {
       sim.hoodOpensAfterLine = argv[++i];

@@ -408,17 +408,27 @@ TEST_F(StateStackTest, OnlyWhatRanSinceTheLastStepStandsInTheOperatorsWay) {
   StateStackOp(soPop);
   StateStackOp(soPop);
   EXPECT_TRUE(PushState(psToolChange));  // at rest again
-  // A chain that ran and ended: what one command then pushes, a job and
-  // the homing on top of it, is that command's.
-  StateStackOp(soPop);
+  StopProtocolTrace();
+  const std::string trace = ReadProgramFile("TORVIK.PRO");
+  std::size_t notes = 0;
+  for (std::size_t at = trace.find("refused"); at != std::string::npos; at = trace.find("refused", at + 1)) ++notes;
+  // The two refusals above the homing leave the stack as it was: one note;
+  // the one above the job another.
+  EXPECT_EQ(notes, 2u);
+  ResetStateStack();
+}
+
+// What one command pushes after a chain ran and ended (a job and the homing
+// on top of it) is that command's. A running state's window pushes above
+// the state's own chain, the operator does not; the window's state is its
+// topmost entry (a manual mode below a job does not push for the one above).
+TEST_F(StateStackTest, AWindowPushesForItsStateAboveThatStatesOwnChain) {
+  StateStackOp(soSet, psFileLoaded);
   EXPECT_TRUE(PushState(psCommand));
   RunStateStep();  // the chain ends itself
   ASSERT_EQ(gProgramState, psFileLoaded);
   EXPECT_TRUE(PushState(psJob));
   EXPECT_TRUE(PushState(psHoming));
-  // A running state's window pushes above the state's own chain; the
-  // operator does not. The window's state is its topmost entry: a manual
-  // mode below a job does not push for the one above it.
   ResetStateStack();
   StateStackOp(soSet, psFileLoaded);
   StateStackOp(soPush, psManual);
@@ -438,12 +448,5 @@ TEST_F(StateStackTest, OnlyWhatRanSinceTheLastStepStandsInTheOperatorsWay) {
     const TPushScope panel(StatePusher(psManual));
     EXPECT_TRUE(PushState(psCommand));
   }
-  StopProtocolTrace();
-  const std::string trace = ReadProgramFile("TORVIK.PRO");
-  std::size_t notes = 0;
-  for (std::size_t at = trace.find("refused"); at != std::string::npos; at = trace.find("refused", at + 1)) ++notes;
-  // The two refusals above the homing leave the stack as it was: one note;
-  // the one above the job another.
-  EXPECT_EQ(notes, 2u);
   ResetStateStack();
 }
