@@ -198,6 +198,10 @@ void ControllerSim::AttachToPty(PtyController& pty) { pty_ = &pty; }
 void ControllerSim::Tick() {
   if (pty_ != nullptr) Receive(pty_->Received());
   ++tick_;
+  if (hoodDueTick_ >= 0 && tick_ >= hoodDueTick_) {
+    hoodDueTick_ = -1;
+    OpenHood();
+  }
   while (!delayed_.empty() && delayed_.front().dueTick <= tick_) {
     Deliver(delayed_.front().bytes);
     delayed_.pop_front();
@@ -223,8 +227,25 @@ void ControllerSim::Receive(std::string_view bytes) {
     }
     if (!silentAfterLine.empty() && line == silentAfterLine) silent = true;
     if (!movingAfterLine.empty() && line == movingAfterLine) movingReplies = INT32_MAX;
-    if (!hoodOpensAfterLine.empty() && line == hoodOpensAfterLine && !inputStates[kHoodInput]) OpenHood();
+    if (!hoodOpensAfterLine.empty() && !inputStates[kHoodInput] && hoodDueTick_ < 0) {
+      const std::size_t arrow = hoodOpensAfterLine.find('>');
+      bool cued = false;
+      if (arrow == std::string::npos) {
+        cued = line == hoodOpensAfterLine;
+      } else if (hoodCueSeen_) {
+        cued = line == hoodOpensAfterLine.substr(arrow + 1);
+      } else {
+        hoodCueSeen_ = line == hoodOpensAfterLine.substr(0, arrow);
+      }
+      if (cued && hoodOpensDelayTicks <= 0) OpenHood();
+      if (cued && hoodOpensDelayTicks > 0) hoodDueTick_ = tick_ + hoodOpensDelayTicks;
+    }
   }
+}
+
+void ControllerSim::SendKey(int32_t code) {
+  transcript_.push_back(Format("< key %03d", code));
+  Emit(Format("=%03d\r", code));
 }
 
 void ControllerSim::SendEvent(uint8_t byte) {
@@ -329,7 +350,7 @@ void ControllerSim::Master(const std::string& line) {
       return Ack();
     }
     case 'X': {
-      const bool moving = !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop;
+      const bool moving = !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop || (reportsMoves && moving_);
       if (movingReplies > 0) --movingReplies;
       return Reply(Format("@X%c%c", moving ? '1' : '0', referenced ? '4' : '0'));
     }

@@ -123,6 +123,8 @@ class ControllerSim {
   // The next this many "@X" replies report the machine moving (a direct-mode
   // move that is still running down).
   int32_t movingReplies = 0;
+  // "@X" also reports a positioning move that still runs (moveUnitsPerTick).
+  bool reportsMoves = false;
   // Once a line equal to this one (without its CR) has been answered, every
   // "@X" reply reports the machine moving, whatever "@B" says.
   std::string movingAfterLine;
@@ -154,9 +156,16 @@ class ControllerSim {
     inputStates[kHoodInput] = open;
   }
   // The hood opens once a line equal to this one (without its CR) has been
-  // answered; a hood that is open already sends no second opening.
+  // answered; a hood that is open already sends no second opening. "A>B":
+  // the first line B answered after a line A (the status query of a job's
+  // program pause after the line before it).
   std::string hoodOpensAfterLine;
+  // The cued opening comes this many ticks after its line (0: at once).
+  int32_t hoodOpensDelayTicks = 0;
   static constexpr int32_t kHoodInput = 222;
+  // A key line "=NNN" of the keypad or of a machine signal (552: the start
+  // signal).
+  void SendKey(int32_t code);
 
   // --- Speed jogging (mode 4) ---
   // "!X", "!Y", "!Z" with a speed set the jog speed of the axis; "@B" sets
@@ -234,6 +243,8 @@ class ControllerSim {
   std::deque<std::string> jobBuffer_;
   bool jobBufferStopped_ = false;  // event 3 sent, event 2 not yet
   bool moving_ = false;
+  bool hoodCueSeen_ = false;  // the first line of an "A>B" hood cue was received
+  int64_t hoodDueTick_ = -1;  // a cued opening waits for this tick
   int64_t moveTarget_[4] = {};
   bool onFakeLibrary_ = false;
   PtyController* pty_ = nullptr;

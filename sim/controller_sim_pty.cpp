@@ -7,6 +7,7 @@
 //                      [--reference-switches] [--fourth-axis-reference] [--moves <units per ms>]
 //                      [--silent-after <line>] [--hood-opens-after <line>] [--hood-open]
 //                      [--error-reply <line>=<error>] [--moving-after <line>] [--unanswered <line>]
+//                      [--key-on-file <path> <code>] [--hood-delay <ms>] [--report-moves]
 // --digitizing offers the digitizing option with its probe, --macros the
 // macro option (so that the program runs its macros); --reference-switches
 // assigns the reference switches of X, Y and Z (inputs 235 to 237), so that
@@ -22,13 +23,19 @@
 // --moving-after has "@X" report the machine moving for good once that line
 // has been answered, "@B" or not (a homing the controller never ends);
 // --unanswered carries that line out without a word back, neither its reply
-// nor its events (see ControllerSim::unansweredLines).
+// nor its events (see ControllerSim::unansweredLines); --hood-opens-after
+// "A>B" opens the hood after the first line B that follows a line A,
+// --hood-delay that many milliseconds (ticks) later;
+// --key-on-file sends the key line of that code once the file exists (a
+// UI script's "touch": the machine's start signal 552 while a window is
+// open); --report-moves has "@X" report a positioning move that still runs.
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -43,6 +50,10 @@ void Stop(int) { gStop = true; }
 
 int main(int argc, char** argv) {
   ControllerSim sim;
+  // A key line sent once the file exists: a test's cue (its UI script's
+  // "touch") for a machine signal at a moment the program is in.
+  std::string keyFile;
+  int32_t keyCode = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc) sim.version = argv[++i];
     if (std::strcmp(argv[i], "--fourth-axis") == 0) sim.config[489] = 1;
@@ -55,12 +66,14 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--reference-switches") == 0) sim.AssignReferenceSwitches();
     if (std::strcmp(argv[i], "--fourth-axis-reference") == 0) sim.AssignFourthAxisReference();
     if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc) sim.moveUnitsPerTick = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--report-moves") == 0) sim.reportsMoves = true;
     if (std::strcmp(argv[i], "--silent-after") == 0 && i + 1 < argc) sim.silentAfterLine = argv[++i];
     if (std::strcmp(argv[i], "--hood-opens-after") == 0 && i + 1 < argc) {
       sim.hoodOpensAfterLine = argv[++i];
       sim.AssignHood(false);
     }
     if (std::strcmp(argv[i], "--hood-open") == 0) sim.AssignHood(true);
+    if (std::strcmp(argv[i], "--hood-delay") == 0 && i + 1 < argc) sim.hoodOpensDelayTicks = std::atoi(argv[++i]);
     if (std::strcmp(argv[i], "--error-reply") == 0 && i + 1 < argc) {
       const std::string rule = argv[++i];
       const std::size_t equals = rule.rfind('=');
@@ -68,6 +81,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--moving-after") == 0 && i + 1 < argc) sim.movingAfterLine = argv[++i];
     if (std::strcmp(argv[i], "--unanswered") == 0 && i + 1 < argc) sim.unansweredLines.insert(argv[++i]);
+    if (std::strcmp(argv[i], "--key-on-file") == 0 && i + 2 < argc) {
+      keyFile = argv[++i];
+      keyCode = std::atoi(argv[++i]);
+    }
   }
   PtyController pty(1);
   sim.AttachToPty(pty);
@@ -77,6 +94,10 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, Stop);
   while (!gStop) {
     sim.Tick();
+    if (!keyFile.empty() && std::filesystem::exists(keyFile)) {
+      sim.SendKey(keyCode);
+      keyFile.clear();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::fputs(sim.Transcript().c_str(), stdout);

@@ -11,12 +11,15 @@
 #include "core/link/controller_caps.h"
 #include "core/link/motion_stop.h"
 #include "core/link/output_record.h"
+#include "core/link/reply_parser.h"
 #include "core/seams/job_control.h"
 #include "core/seams/mode_control.h"
 
 namespace {
 
 uint32_t gHeldTickStops = 0;
+// The hood's stop ran under the box that holds the tick now.
+bool gHoodStoppedUnderBox = false;
 
 constexpr int32_t kStandingProgramStates[] = {psIdle, psFileLoaded, psJoystickCalibrate, psTeachIn, psMachineType};
 
@@ -117,6 +120,12 @@ bool StopWhatRuns(TStopCause cause) {
   return jobReports;
 }
 
+// The stop of what may move, under a box.
+void StopMotionUnderBox() {
+  const int32_t state = StateAtDepth(MotionOwnerDepth());
+  StopWhateverMoves(state == psJoystickMove ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
+}
+
 }  // namespace
 
 bool StandingProgramState(int32_t state) {
@@ -136,10 +145,17 @@ bool StopOnLinkLoss() { return StopWhatRuns(TStopCause::LinkLost); }
 void StopOnLeaving() { StopWhatRuns(TStopCause::Leaving); }
 
 void StopUnderHeldTick() {
+  gHoodStoppedUnderBox = false;
   if (!MotionMayRun()) return;
-  const int32_t state = StateAtDepth(MotionOwnerDepth());
-  StopWhateverMoves(state == psJoystickMove ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
+  StopMotionUnderBox();
   ++gHeldTickStops;
+}
+
+void WatchUnderHeldTick() {
+  if (gHoodStoppedUnderBox || (!gHoodOpen && !HoodOpeningArrived())) return;
+  gHoodStoppedUnderBox = true;
+  if (MotionMayRun()) StopMotionUnderBox();
+  SwitchOutputsOff();
 }
 
 uint32_t HeldTickStops() { return gHeldTickStops; }

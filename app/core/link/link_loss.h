@@ -42,13 +42,22 @@ bool StopOnLinkLoss();
 void StopOnLeaving();
 
 // A modal box opened inside the tick holds it (SystemTick): nothing polls the
-// link or watches the hood until it closes. At the first tick a box holds,
-// a motion that may run (above) is stopped: StopWhateverMoves, with the zero
-// speeds for the joystick's speed jog. A box raised where the machine stands
-// stops nothing. HeldTickStops counts these stops, so that the state that
-// raised the box can take its motion as stopped once the box closes.
+// link until it closes. At the first tick a box holds, a motion that may run
+// (above) is stopped: StopWhateverMoves, with the zero speeds for the
+// joystick's speed jog. A box raised where the machine stands stops nothing.
+// HeldTickStops counts these stops, so that the state that raised the box
+// can take its motion as stopped once the box closes.
 void StopUnderHeldTick();
 uint32_t HeldTickStops();
+// Every tick a box holds watches the hood: open, or its opening among what
+// the controller sent (HoodOpeningArrived, read without taking a reply from
+// the state under the box), the hood's stop runs at once, once per box: a
+// motion that may run is stopped (above), and the spindle, the coolant and
+// the dosing go off wherever they are on, as on the link's loss. A spindle a
+// job keeps turning at its program pause (M00, its question open) turns on
+// while the hood stays shut. The state's own abort follows after the box,
+// when the parse finds the hood's byte.
+void WatchUnderHeldTick();
 
 // The outputs at the protective hood's opening (the dispatcher, after the
 // hood's stop of what runs): every output the record knows on goes off at

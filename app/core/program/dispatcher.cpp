@@ -126,6 +126,10 @@ void RunCurrentStep(bool refused) {
 }  // namespace
 
 void RunStateStep() {
+  // What this step pushes, it pushes for the state whose step it is: its
+  // homing, tool change, macros, chains and questions.
+  SettleStateStack();
+  const TPushScope pushes(StepPusher(gStateDepth));
   // A state's first step meets the hood first; a refused one leaves the
   // state it was pushed from (begun already) to the hood's stop, as does the
   // hood opened during this tick's poll (or a mode's line the hood held back

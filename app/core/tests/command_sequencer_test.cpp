@@ -509,6 +509,9 @@ TEST_F(CommandSequencerTest, RequestsPushedOnARunningChainWaitTheirTurn) {
   StateStackOp(soPush, psCommand);
   Step();
   Step();
+  // Pushed as the state that runs pushes for itself (a mode's window above
+  // its chain): the operator's push would be refused above a running chain.
+  const TPushScope own(StepPusher(gStateDepth));
   gCommandNumber = cmdSendOutputs;
   StateStackOp(soPush, psCommand);
   Step();
@@ -530,8 +533,12 @@ TEST_F(CommandSequencerTest, ARequestDuringTheConnectRunsAfterTheControllerIsEva
   InitCOMPort();
   for (int32_t ms = 0; ms < 5000 && !(gCommandSubStep == 15 && gCommandLineIndex == 40); ms += 5) Step();
   ASSERT_EQ(gCommandSubStep, 15);
-  gCommandNumber = cmdReadAllPositions;
-  StateStackOp(soPush, psCommand);
+  {
+    // A state's own request (the operator's is refused above the connect).
+    const TPushScope own(StepPusher(gStateDepth));
+    gCommandNumber = cmdReadAllPositions;
+    StateStackOp(soPush, psCommand);
+  }
   ASSERT_TRUE(RunUntilCommandEnds());
   EXPECT_EQ(gControllerVersion, 16040);
   EXPECT_TRUE(gHas4thAxis);

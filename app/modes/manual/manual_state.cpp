@@ -33,7 +33,9 @@ TManualMode gMode;
 // the moves simulated offline.
 constexpr TSubStepRange kStanding[] = {{msStart, msIdle}, {21, 24}, {msSimulatedMove, msOfflineIdle}};
 
-TModeSteps gModeSteps(gManualSubStep, msIdle, kStanding);
+// The wait for standstill after a stop the controller's refused query made.
+constexpr TStandstillWait kWaits[] = {{msRefusedStopPause, msRefusedStopReply, true}};
+TModeSteps gModeSteps(gManualSubStep, msIdle, kStanding, TMotionStopLines::Halt, kWaits);
 
 }  // namespace
 

@@ -89,6 +89,7 @@ void EndJogOnRefusal() {
     return;
   }
   ManualSteps().ClearAndSend("@B\r");
+  ManualSteps().StopSent({msRefusedStopPause, msRefusedStopReply, true});
   mode.stopSent = true;
   ManualSteps().MarkTime();
   gManualSubStep = msRefusedStopPause;
@@ -248,7 +249,8 @@ void RunJogSubStep(int32_t subStep) {
       return;
     case msRefusedStopPause:
     case msRefusedStopReply:
-      if (gEvMoveDone || steps.AwaitStandstill(msRefusedStopPause, msRefusedStopReply)) {
+      // Given up (TOB, or a Stop asked for again), the mode rests unreferenced.
+      if (gEvMoveDone || steps.AwaitStandstill(msRefusedStopPause, msRefusedStopReply) != TStandstill::Waiting) {
         MoveEnded();
         mode.stopSent = false;
         gManualSubStep = msIdle;

@@ -148,8 +148,9 @@ void RunPinTestStep(int32_t subStep) {
       return;
     case 181:
     case 192:
-      // No time-out: the lines are answered one by one.
-      if (!gReplyArrived) return;
+      // Each line's reply under the watchdog (TOP): one that never comes
+      // takes the link offline (error 100) and ends the test.
+      if (!steps.AwaitReply()) return;
       gTest.awaitingReply = false;
       lines.AdvanceOnReply(steps, subStep - 1, subStep == 181 ? 102 : kSpecialEnd);
       return;
@@ -160,7 +161,7 @@ void RunPinTestStep(int32_t subStep) {
       steps.GoTo(103);
       return;
     case 103:
-      if (!gReplyArrived) return;
+      if (!steps.AwaitReply()) return;
       gTest.awaitingReply = false;
       if (gTest.polled) ReadInputs(SpecialReply());
       gTest.clickTurn = gTest.polled;
@@ -169,7 +170,7 @@ void RunPinTestStep(int32_t subStep) {
       return;
     case kPinTestReset:
       // A line still on its way is answered first, so that each reset line gets its own reply.
-      if (gTest.awaitingReply && !gReplyArrived) return;
+      if (gTest.awaitingReply && !steps.AwaitReply()) return;
       gTest.awaitingReply = false;
       for (uint8_t& request : gTest.requests) request = 0;
       if (gOffline) {

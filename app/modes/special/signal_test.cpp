@@ -8,6 +8,7 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
+#include "core/base/state_stack.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/commands/command_sequencer.h"
@@ -143,6 +144,8 @@ void SwitchCollet() {
   if (!Available(kColletQuery)) return;
   gTest.outputBits ^= 1 << 3;
   if (gSpecialStep == 36 || gSpecialStep == 43) SpecialSteps().GoTo(37);
+  // The signal test's window switches its own collet.
+  const TPushScope pushes(StatePusher(psSpecial));
   PushCommand(cmdCollet);
 }
 

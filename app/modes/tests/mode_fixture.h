@@ -92,5 +92,6 @@ class ModeTest : public CommandTest {
   bool stopEndsMove_ = false;
   std::size_t linesSeen_ = 0;
   int32_t sinceDisplay_ms_ = 0;
+  uint32_t unnamedWaitsAtStart_ = 0;
   int32_t transcriptStart_ms_ = 0;
 };

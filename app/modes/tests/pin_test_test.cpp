@@ -137,4 +137,28 @@ TEST_F(PinTest, StartPinTestActsOnlyWhileThePinTestRuns) {
   EXPECT_EQ(sim_->CountLines("#I0,0,0,0"), 0);
 }
 
+// A reply that never comes, in the poll and in the reset at the end: each
+// wait runs under the watchdog (TOP) and ends the test with error 100, the
+// link offline, instead of waiting for ever.
+TEST_F(PinTest, AReplyThatNeverComesEndsTheTest) {
+  for (const bool atTheEnd : {false, true}) {
+    SCOPED_TRACE(atTheEnd ? "in the reset at the end" : "in the poll");
+    ConnectTo(true);
+    SetParam(param::TOP, 500);
+    boxes_.Clear();
+    StartAndPoll(false);
+    if (atTheEnd) {
+      sim_->silentLines.insert("@Q0,0");
+      StartPinTest();
+    } else {
+      sim_->silentLines.insert("@I");
+    }
+    ASSERT_TRUE(RunUntilGone(psSpecial, 3000));
+    EXPECT_TRUE(gOffline);
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+    EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+    sim_->silentLines.clear();
+  }
+}
+
 }  // namespace

@@ -382,4 +382,22 @@ TEST_F(SignalTest, TheHoodOpeningSwitchesTheSpindleAndTheCoolantOff) {
   EXPECT_EQ(gCoolantOn, 0);
 }
 
+// The window's collet switches the collet through its chain while the test
+// runs: the signal test pushes the chain for itself, above itself.
+TEST_F(SignalTest, TheColletSwitchesThroughItsChainWhileTheTestRuns) {
+  sim_->outputs[248] = {0x378, 3, 0};
+  Answer("@Y", "@Y0000");
+  Answer("@I", "@I000000000000");
+  RunToThePollLoop();
+  const std::size_t before = sim_->Lines().size();
+  ASSERT_TRUE(SwitchSignalTestOutput(13));
+  RunModes(300);
+  int32_t colletLines = 0;
+  for (std::size_t i = before; i < sim_->Lines().size(); ++i) colletLines += sim_->Lines()[i].starts_with("@Q248,");
+  EXPECT_EQ(colletLines, 1);
+  EXPECT_EQ(gProgramState, psSpecial);
+  EndSignalTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial, 3000));
+}
+
 }  // namespace
