@@ -116,6 +116,10 @@ bool ModeTest::RunUntilCurrent(int32_t state, int32_t limit_ms) {
 void ModeTest::ConnectTo(bool referenced) {
   sim_->referenced = referenced;
   Connect();
+  ClearSentLines();
+}
+
+void ModeTest::ClearSentLines() {
   sim_->ClearLog();
   linesSeen_ = 0;
 }

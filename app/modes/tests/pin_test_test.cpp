@@ -105,7 +105,7 @@ TEST_F(PinTest, WithTheHoodOpenAPinIsNotSwitchedOnAndTheTestGoesOn) {
   ASSERT_TRUE(RunUntilSent("@I", 2));
   gHoodOpen = 1;
   boxes_.Clear();
-  sim_->ClearLog();
+  ClearSentLines();
   RequestPinTestOutput(2);
   RunModes(200);
   EXPECT_EQ(sim_->CountLines("@Q2,"), 0);
