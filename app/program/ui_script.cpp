@@ -115,6 +115,13 @@ class TScriptBoxes final : public platform::MessageBoxService {
   }
 };
 
+// The spindle on: by hand, in the job's output byte, or as a line that went
+// out switched it (the record of the outputs switched on).
+bool SpindleOn() {
+  const int32_t byte = SetOutputBits(-kKeepOnlyCollet, 0, false);
+  return gSpindleOn != 0 || (byte & (1 << (kSpindle - 1))) != 0 || OutputKnownOn(NamedOutput(kSpindle));
+}
+
 bool JobRuns() {
   if (gProgramState == psJob) return true;
   for (int32_t i = 0; i < gStateDepth; ++i) {
@@ -179,6 +186,7 @@ class TScriptRunner final : public TUiScript {
     if (argument == "connected") return !gOffline && gProgramState != psCommand;
     if (argument == "state") return gProgramState == std::atoi(text.c_str());
     if (argument == "moving") return gMachineMoving != 0;
+    if (argument == "spindle") return SpindleOn();
     if (argument == "window") {
       QWidget* modal = QApplication::activeModalWidget();
       return modal != nullptr && modal->objectName() == QString::fromStdString(text);

@@ -12,6 +12,8 @@
 //                                                         word has been shown (earlier ones passed over)
 //   wait state <n>                                        program state n is the current one
 //   wait moving                                           the controller last reported motion
+//   wait spindle                                          the spindle is on (by hand, in a job's output
+//                                                         byte, or switched by a line that went out)
 //   wait window <name>                                    the modal window of that name is shown
 //   touch <path>                                          the file is made (a cue for the test's
 //                                                         controller: a key it sends then)
