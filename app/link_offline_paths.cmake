@@ -7,11 +7,12 @@
 
 get_filename_component(APP_DIR "${APP_DIR}" ABSOLUTE)
 
-# Where each raw way offline may stand: the status change itself and error
-# 100's box (which only ReportLinkBroken raises) in core/base, the one place
-# in core/link.
-set(allowed_GoOffline core/base/controller_status.h core/base/controller_status.cpp core/base/error_messages.cpp core/link/link_loss.cpp)
-set(allowed_kLinkBrokenError core/base/error_messages.h core/base/error_messages.cpp core/link/link_loss.cpp)
+# Where each raw way offline may stand: the status change itself in
+# core/base, the one place in core/link. Error 100 is named in its table
+# (core/base/error_messages.h) and raised in the one place; its box is only a
+# display and takes no link offline.
+set(allowed_GoOffline core/base/controller_status.h core/base/controller_status.cpp core/link/link_loss.cpp)
+set(allowed_kLinkBrokenError core/base/error_messages.h core/link/link_loss.cpp)
 set(allowed_gOffline core/base/controller_status.cpp)
 # The patterns, each outside comments: a call of GoOffline, error 100 by
 # name or by number, an assignment to gOffline.

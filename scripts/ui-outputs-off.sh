@@ -45,14 +45,15 @@ case "$case_name" in
     } > "$work/prog/LONG.PLT"
     leave='click Beenden1'
     [ "$case_name" = close-job ] && leave='quit'
-    steps=$(printf 'file %s\nclick Oeffnen1\nwait loaded\nanswer TFrage 1\nclick StartBtn\nwait job\nsleep 500\n%s' \
+    # Exit once the job streams: its spindle is on (its start chain is over).
+    steps=$(printf 'file %s\nclick Oeffnen1\nwait loaded\nanswer TFrage 1\nclick StartBtn\nwait job\nwait spindle\n%s' \
       "$work/prog/LONG.PLT" "$leave")
     marker='@B'
     expected=$'D0\nA40'
     until=''
     ;;
   exit-spindle)
-    steps=$'click Manuell1\nwait manual\nclick SpindelSignal\nsleep 1000\nclick Beenden1'
+    steps=$'click Manuell1\nwait manual\nclick SpindelSignal\nwait spindle\nclick Beenden1'
     marker='@Q242,1'  # the spindle switched on
     expected=$'@B\n@Q242,0'
     until=''

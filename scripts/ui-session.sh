@@ -3,8 +3,10 @@
 # started here), a virtual X server, and the test controller on a pty.
 #   start_display               DISPLAY for the programs in $display
 #   start_controller [args]     controller_sim_pty with args; its pty in $port
-#   start_torvik                torvik in $work/prog running $work/script.txt;
-#                               its pid in $program, its output in $work/program.out
+#   start_torvik [args]         torvik in $work/prog running $work/script.txt, with
+#                               its command line args (a job file, "pro" for the
+#                               protocol trace $work/prog/torvik.PRO); its pid in
+#                               $program, its output in $work/program.out
 #   await_torvik_end            waits up to 90 s for torvik to end (else kills it
 #                               and fails with its output), then ends the
 #                               controller, which writes its transcript
@@ -60,7 +62,7 @@ start_controller() {
 # its parameter file (TVLINK.SYS) from its own folder.
 start_torvik() {
   (cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
-    TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$work/prog:$build/bin" ./torvik) > "$work/program.out" 2>/dev/null &
+    TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$work/prog:$build/bin" ./torvik "$@") > "$work/program.out" 2>/dev/null &
   program=$!
   pids+=($program)
 }

@@ -198,6 +198,10 @@ void ControllerSim::AttachToPty(PtyController& pty) { pty_ = &pty; }
 void ControllerSim::Tick() {
   if (pty_ != nullptr) Receive(pty_->Received());
   ++tick_;
+  if (hoodDueTick_ >= 0 && tick_ >= hoodDueTick_) {
+    hoodDueTick_ = -1;
+    OpenHood();
+  }
   while (!delayed_.empty() && delayed_.front().dueTick <= tick_) {
     Deliver(delayed_.front().bytes);
     delayed_.pop_front();
@@ -223,8 +227,25 @@ void ControllerSim::Receive(std::string_view bytes) {
     }
     if (!silentAfterLine.empty() && line == silentAfterLine) silent = true;
     if (!movingAfterLine.empty() && line == movingAfterLine) movingReplies = INT32_MAX;
-    if (!hoodOpensAfterLine.empty() && line == hoodOpensAfterLine && !inputStates[kHoodInput]) OpenHood();
+    if (!hoodOpensAfterLine.empty() && !inputStates[kHoodInput] && hoodDueTick_ < 0) {
+      const std::size_t arrow = hoodOpensAfterLine.find('>');
+      bool cued = false;
+      if (arrow == std::string::npos) {
+        cued = line == hoodOpensAfterLine;
+      } else if (hoodCueSeen_) {
+        cued = line == hoodOpensAfterLine.substr(arrow + 1);
+      } else {
+        hoodCueSeen_ = line == hoodOpensAfterLine.substr(0, arrow);
+      }
+      if (cued && hoodOpensDelayTicks <= 0) OpenHood();
+      if (cued && hoodOpensDelayTicks > 0) hoodDueTick_ = tick_ + hoodOpensDelayTicks;
+    }
   }
+}
+
+void ControllerSim::SendKey(int32_t code) {
+  transcript_.push_back(Format("< key %03d", code));
+  Emit(Format("=%03d\r", code));
 }
 
 void ControllerSim::SendEvent(uint8_t byte) {
@@ -250,6 +271,7 @@ int32_t ControllerSim::CountLines(std::string_view prefix) const {
 void ControllerSim::ClearLog() {
   lines_.clear();
   motionLines_.clear();
+  outputOnLines_.clear();
   transcript_.clear();
 }
 
@@ -328,7 +350,7 @@ void ControllerSim::Master(const std::string& line) {
       return Ack();
     }
     case 'X': {
-      const bool moving = !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop;
+      const bool moving = !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop || (reportsMoves && moving_);
       if (movingReplies > 0) --movingReplies;
       return Reply(Format("@X%c%c", moving ? '1' : '0', referenced ? '4' : '0'));
     }
@@ -407,7 +429,7 @@ void ControllerSim::Master(const std::string& line) {
       if (fields.empty()) return Error(3);
       const int32_t output = Number(fields[0]);
       if (fields.size() == 1) return Reply(Format("@Q%d,%d", output, outputStates[output] ? 1 : 0));
-      if (fields[1] == "0" || fields[1] == "1") outputStates[output] = fields[1] == "1";
+      if (fields[1] == "0" || fields[1] == "1") SwitchOutput(line, output, fields[1] == "1");
       return Ack();
     }
     default:
@@ -557,10 +579,13 @@ void ControllerSim::Positioning(const std::string& line) {
       Ack();
       if (moveUnitsPerTick > 0) return StartMove(line);
       return SendEvent(1);
+    case 'A':
+      if (!TwoHexDigits(line.substr(1))) return Error(46);
+      SignalByte(line, 2);
+      return Ack();
     case 'D':
     case 'B':
     case 'S':
-    case 'A':
     case 'W':
       return Ack();
     default:
@@ -572,6 +597,11 @@ void ControllerSim::TakeJobLine(const std::string& line) {
   if (const int32_t error = JobLineError(line)) return Error(error);
   if (std::string_view("VLK").find(line[0]) != std::string_view::npos || AxisIndex(line[0]) >= 0) {
     motionLines_.push_back(line);
+  }
+  if (line[0] == 'A') SignalByte(line, 1);
+  if (line[0] == 'Q') {
+    const std::vector<std::string> tokens = Fields(line, 1);
+    SwitchOutput(line, Number(tokens[0]), tokens[1][0] == '1');
   }
   jobBuffer_.push_back(line);
   if (jobBufferFull > 0 && !jobBufferStopped_ && JobLinesWaiting() >= jobBufferFull) {
@@ -591,9 +621,30 @@ void ControllerSim::RunJobLines() {
   }
 }
 
-// "!X1000": the jog speed of X in mode 4.
+void ControllerSim::SwitchOutput(const std::string& line, int32_t output, bool on) {
+  if (on && !outputStates[output]) outputOnLines_.push_back(line);
+  outputStates[output] = on;
+}
+
+void ControllerSim::SignalByte(const std::string& line, std::size_t at) {
+  const int32_t byte = static_cast<int32_t>(std::strtol(line.substr(at, 2).c_str(), nullptr, 16));
+  bool logged = false;
+  for (int32_t bit = 0; bit < 8; ++bit) {
+    const bool on = ((byte >> bit) & 1) != 0;
+    bool& state = outputStates[242 + bit];
+    if (on && !state && !logged) {
+      outputOnLines_.push_back(line);
+      logged = true;
+    }
+    state = on;
+  }
+}
+
+// "!X1000": the jog speed of X in mode 4; "!A" and two hexadecimal digits
+// the signal outputs.
 void ControllerSim::JogSpeedLine(const std::string& line) {
   if (line.size() < 2 || line[0] != '!') return;
+  if (line[1] == 'A' && TwoHexDigits(line.substr(1))) return SignalByte(line, 2);
   const int32_t axis = AxisIndex(line[1]);
   if (axis >= 0 && axis < 3) JobNumber(line, 2, jogSpeeds_[axis]);
   if (axis >= 0 && axis < 3 && jogSpeeds_[axis] != 0) motionLines_.push_back(line);

@@ -123,6 +123,8 @@ class ControllerSim {
   // The next this many "@X" replies report the machine moving (a direct-mode
   // move that is still running down).
   int32_t movingReplies = 0;
+  // "@X" also reports a positioning move that still runs (moveUnitsPerTick).
+  bool reportsMoves = false;
   // Once a line equal to this one (without its CR) has been answered, every
   // "@X" reply reports the machine moving, whatever "@B" says.
   std::string movingAfterLine;
@@ -154,9 +156,16 @@ class ControllerSim {
     inputStates[kHoodInput] = open;
   }
   // The hood opens once a line equal to this one (without its CR) has been
-  // answered; a hood that is open already sends no second opening.
+  // answered; a hood that is open already sends no second opening. "A>B":
+  // the first line B answered after a line A (the status query of a job's
+  // program pause after the line before it).
   std::string hoodOpensAfterLine;
+  // The cued opening comes this many ticks after its line (0: at once).
+  int32_t hoodOpensDelayTicks = 0;
   static constexpr int32_t kHoodInput = 222;
+  // A key line "=NNN" of the keypad or of a machine signal (552: the start
+  // signal).
+  void SendKey(int32_t code);
 
   // --- Speed jogging (mode 4) ---
   // "!X", "!Y", "!Z" with a speed set the jog speed of the axis; "@B" sets
@@ -186,6 +195,11 @@ class ControllerSim {
   // positioning move or homing (mode 1), a jog speed other than 0 (mode 4), a
   // moving line of a job (mode 2) and a Z correction other than 0.
   const std::vector<std::string>& MotionLines() const { return motionLines_; }
+  // The host lines that switched an output on that was off, as this
+  // controller took them: "@Q n,1" (every mode), a signal byte whose bit k
+  // switches output 242 + k on ("$A", "!A", a job's "A"), a job's "Q n,1".
+  // A job's lines count as they are taken into the buffer.
+  const std::vector<std::string>& OutputOnLines() const { return outputOnLines_; }
   int32_t JobLinesWaiting() const { return static_cast<int32_t>(jobBuffer_.size()); }
   void ClearLog();
 
@@ -200,6 +214,10 @@ class ControllerSim {
   void RunJobLine(const std::string& line);
   void StopJob();
   void JogSpeedLine(const std::string& line);
+  // Output n switched by the line: on is logged when it was off.
+  void SwitchOutput(const std::string& line, int32_t output, bool on);
+  // The eight signal outputs 242..249 from two hexadecimal digits at text[at].
+  void SignalByte(const std::string& line, std::size_t at);
   void StartMove(const std::string& line);
   void RunMove();
   void Reply(const std::string& text);
@@ -211,6 +229,7 @@ class ControllerSim {
   std::string pending_;  // bytes of the host line being received
   std::vector<std::string> lines_;
   std::vector<std::string> motionLines_;
+  std::vector<std::string> outputOnLines_;
   std::vector<std::string> transcript_;
   int32_t stores_ = 0;
   int32_t jogSpeeds_[3] = {};
@@ -224,6 +243,8 @@ class ControllerSim {
   std::deque<std::string> jobBuffer_;
   bool jobBufferStopped_ = false;  // event 3 sent, event 2 not yet
   bool moving_ = false;
+  bool hoodCueSeen_ = false;  // the first line of an "A>B" hood cue was received
+  int64_t hoodDueTick_ = -1;  // a cued opening waits for this tick
   int64_t moveTarget_[4] = {};
   bool onFakeLibrary_ = false;
   PtyController* pty_ = nullptr;

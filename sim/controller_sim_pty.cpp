@@ -3,11 +3,13 @@
 // prints the device to point TORVIK_COM1 at, then answers until it is
 // terminated, and then prints what it received and sent (its transcript).
 //   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe] [--length-sensor]
-//                      [--digitizing] [--referenced]
+//                      [--digitizing] [--macros] [--referenced]
 //                      [--reference-switches] [--fourth-axis-reference] [--moves <units per ms>]
 //                      [--silent-after <line>] [--hood-opens-after <line>] [--hood-open]
 //                      [--error-reply <line>=<error>] [--moving-after <line>] [--unanswered <line>]
-// --digitizing offers the digitizing option with its probe; --reference-switches
+//                      [--key-on-file <path> <code>] [--hood-delay <ms>] [--report-moves]
+// --digitizing offers the digitizing option with its probe, --macros the
+// macro option (so that the program runs its macros); --reference-switches
 // assigns the reference switches of X, Y and Z (inputs 235 to 237), so that
 // the program offers homing, --fourth-axis-reference the 4th axis's (input
 // 238), which is then homed first; --moves makes the positions
@@ -21,13 +23,19 @@
 // --moving-after has "@X" report the machine moving for good once that line
 // has been answered, "@B" or not (a homing the controller never ends);
 // --unanswered carries that line out without a word back, neither its reply
-// nor its events (see ControllerSim::unansweredLines).
+// nor its events (see ControllerSim::unansweredLines); --hood-opens-after
+// "A>B" opens the hood after the first line B that follows a line A,
+// --hood-delay that many milliseconds (ticks) later;
+// --key-on-file sends the key line of that code once the file exists (a
+// UI script's "touch": the machine's start signal 552 while a window is
+// open); --report-moves has "@X" report a positioning move that still runs.
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -42,6 +50,10 @@ void Stop(int) { gStop = true; }
 
 int main(int argc, char** argv) {
   ControllerSim sim;
+  // A key line sent once the file exists: a test's cue (its UI script's
+  // "touch") for a machine signal at a moment the program is in.
+  std::string keyFile;
+  int32_t keyCode = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc) sim.version = argv[++i];
     if (std::strcmp(argv[i], "--fourth-axis") == 0) sim.config[489] = 1;
@@ -49,16 +61,19 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--probe") == 0) sim.config[491] = 1;
     if (std::strcmp(argv[i], "--length-sensor") == 0) sim.AddLengthSensor();
     if (std::strcmp(argv[i], "--digitizing") == 0) sim.AddDigitizingProbe();
+    if (std::strcmp(argv[i], "--macros") == 0) sim.config[492] = 1;
     if (std::strcmp(argv[i], "--referenced") == 0) sim.referenced = true;
     if (std::strcmp(argv[i], "--reference-switches") == 0) sim.AssignReferenceSwitches();
     if (std::strcmp(argv[i], "--fourth-axis-reference") == 0) sim.AssignFourthAxisReference();
     if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc) sim.moveUnitsPerTick = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--report-moves") == 0) sim.reportsMoves = true;
     if (std::strcmp(argv[i], "--silent-after") == 0 && i + 1 < argc) sim.silentAfterLine = argv[++i];
     if (std::strcmp(argv[i], "--hood-opens-after") == 0 && i + 1 < argc) {
       sim.hoodOpensAfterLine = argv[++i];
       sim.AssignHood(false);
     }
     if (std::strcmp(argv[i], "--hood-open") == 0) sim.AssignHood(true);
+    if (std::strcmp(argv[i], "--hood-delay") == 0 && i + 1 < argc) sim.hoodOpensDelayTicks = std::atoi(argv[++i]);
     if (std::strcmp(argv[i], "--error-reply") == 0 && i + 1 < argc) {
       const std::string rule = argv[++i];
       const std::size_t equals = rule.rfind('=');
@@ -66,6 +81,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--moving-after") == 0 && i + 1 < argc) sim.movingAfterLine = argv[++i];
     if (std::strcmp(argv[i], "--unanswered") == 0 && i + 1 < argc) sim.unansweredLines.insert(argv[++i]);
+    if (std::strcmp(argv[i], "--key-on-file") == 0 && i + 2 < argc) {
+      keyFile = argv[++i];
+      keyCode = std::atoi(argv[++i]);
+    }
   }
   PtyController pty(1);
   sim.AttachToPty(pty);
@@ -75,6 +94,10 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, Stop);
   while (!gStop) {
     sim.Tick();
+    if (!keyFile.empty() && std::filesystem::exists(keyFile)) {
+      sim.SendKey(keyCode);
+      keyFile.clear();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::fputs(sim.Transcript().c_str(), stdout);

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -20,8 +22,15 @@
 #include <string>
 
 #include "core/base/controller_status.h"
+#include "core/base/job_outputs.h"
 #include "core/base/state_stack.h"
+#include "core/link/controller_caps.h"
+#include "core/link/output_record.h"
+#include "core/link/reply_parser.h"
 #include "job/load/job_loader.h"
+#include "job/runner/job_runner.h"
+#include "modes/digitize/digitize.h"
+#include "modes/digitize/digitize_state.h"
 #include "modes/manual/manual.h"
 #include "platform/message_box.h"
 #include "ui/dialogs/dialog_service.h"
@@ -60,11 +69,58 @@ class TScriptBoxes final : public platform::MessageBoxService {
   platform::MbResult Show(const platform::MessageBoxRequest& request) override {
     std::printf("box %s\n", request.text.c_str());
     std::fflush(stdout);
+    shown.push_back(request.text);
+    // Held open, as an operator reading it would: the program's timers run
+    // (the tick held) until the hood's opening has reached the link and the
+    // outputs it stops are off (their lines written before they count off),
+    // at most ten seconds.
+    // A loop of its own that waits for events, as a box's does: the
+    // program's tick held inside it is released to the timer's next ticks.
+    if (holdNext) {
+      holdNext = false;
+      QElapsedTimer open;
+      open.start();
+      QEventLoop loop;
+      QTimer poll;
+      poll.setInterval(10);
+      QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (open.elapsed() >= kHoldLimit_ms || (HoodOpeningArrived() && OutputsOff())) loop.quit();
+      });
+      poll.start();
+      loop.exec();
+      std::printf("box held %lld ms\n", static_cast<long long>(open.elapsed()));
+      std::fflush(stdout);
+    }
     return request.buttons == platform::MbButtons::YesNo || request.buttons == platform::MbButtons::YesNoCancel
                ? platform::MbResult::Yes
                : platform::MbResult::Ok;
   }
+
+  // The texts shown, in order; "wait box" takes them one by one.
+  std::deque<std::string> shown;
+
+  // "hold": the next box stays open as described above.
+  bool holdNext = false;
+
+ private:
+  static constexpr qint64 kHoldLimit_ms = 10000;
+  // The spindle, the coolant and the dosing off, by hand, in the job's byte
+  // and in the record of the outputs switched on.
+  static bool OutputsOff() {
+    const int32_t byte = SetOutputBits(-kKeepOnlyCollet, 0, false);
+    for (int32_t code : {kSpindle, kCoolant, kDosing}) {
+      if ((byte & (1 << (code - 1))) != 0 || OutputKnownOn(NamedOutput(code))) return false;
+    }
+    return gSpindleOn == 0 && gCoolantOn == 0;
+  }
 };
+
+// The spindle on: by hand, in the job's output byte, or as a line that went
+// out switched it (the record of the outputs switched on).
+bool SpindleOn() {
+  const int32_t byte = SetOutputBits(-kKeepOnlyCollet, 0, false);
+  return gSpindleOn != 0 || (byte & (1 << (kSpindle - 1))) != 0 || OutputKnownOn(NamedOutput(kSpindle));
+}
 
 bool JobRuns() {
   if (gProgramState == psJob) return true;
@@ -100,14 +156,18 @@ class TScriptRunner final : public TUiScript {
     std::string verb;
     std::string argument;
     line >> verb >> argument;
-    if (Ready(verb, argument)) {
+    // What a wait names after its condition: "wait box <word>", "wait state <n>".
+    std::string text;
+    std::string passed;
+    std::istringstream(steps_.front()) >> passed >> passed >> text;
+    if (Ready(verb, argument, text)) {
       steps_.pop_front();
       Run(verb, argument, line);
     }
     busy_ = false;
   }
 
-  bool Ready(const std::string& verb, const std::string& argument) {
+  bool Ready(const std::string& verb, const std::string& argument, const std::string& text) {
     if (pauseUntil_ > 0) {
       if (--pauseUntil_ > 0) return false;
     }
@@ -118,9 +178,40 @@ class TScriptRunner final : public TUiScript {
     if (argument == "job") return JobRuns();
     if (argument == "jobend") return jobSeen_ && !JobRuns();
     if (argument == "manual") return gProgramState == psManual && (gManualSubStep == 6 || gManualSubStep == 74);
+    if (argument == "digitize") {
+      return gProgramState == psDigitize &&
+             (text.empty() ? gDigitizeSubStep == kDigitizeIdle : InRange(gDigitizeSubStep, text));
+    }
     if (argument == "offline") return gOffline != 0;
     if (argument == "connected") return !gOffline && gProgramState != psCommand;
+    if (argument == "state") return gProgramState == std::atoi(text.c_str());
+    if (argument == "moving") return gMachineMoving != 0;
+    if (argument == "spindle") return SpindleOn();
+    if (argument == "window") {
+      QWidget* modal = QApplication::activeModalWidget();
+      return modal != nullptr && modal->objectName() == QString::fromStdString(text);
+    }
+    if (argument == "box") return TakeBox(text);
     return true;
+  }
+
+  // "<first>-<last>" or a single number.
+  static bool InRange(int32_t value, const std::string& range) {
+    const std::size_t dash = range.find('-');
+    const int32_t first = std::atoi(range.c_str());
+    const int32_t last = dash == std::string::npos ? first : std::atoi(range.c_str() + dash + 1);
+    return value >= first && value <= last;
+  }
+
+  // The next box not taken yet whose text holds the word; the ones before it
+  // are passed over.
+  bool TakeBox(const std::string& word) {
+    while (!boxes_.shown.empty()) {
+      const bool found = boxes_.shown.front().find(word) != std::string::npos;
+      boxes_.shown.pop_front();
+      if (found) return true;
+    }
+    return false;
   }
 
   void Run(const std::string& verb, const std::string& argument, std::istringstream& rest) {
@@ -136,6 +227,10 @@ class TScriptRunner final : public TUiScript {
       pauseUntil_ = 20;  // a second for the picture to be taken
     } else if (verb == "sleep") {
       pauseUntil_ = std::atoi(argument.c_str()) / kPoll_ms;
+    } else if (verb == "touch") {
+      std::ofstream(argument).put('\n');
+    } else if (verb == "hold") {
+      boxes_.holdNext = true;
     } else if (verb == "quit") {
       window_.close();
     } else if (verb == "click") {

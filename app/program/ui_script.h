@@ -3,9 +3,25 @@
 // line, each run once its wait condition holds (checked every 50 ms):
 //   wait online | wait loaded | wait job | wait jobend   the condition
 //   wait manual                                           manual jogging at rest
+//   wait digitize [<first>-<last>]                        digitizing at rest, its window waiting; or
+//                                                         in one of these sub-steps (a single number too)
 //   wait offline                                          the link counts as offline
 //   wait connected                                        online, no command chain on top (a
 //                                                         reconnect ended), whatever state runs below
+//   wait box <word>                                       the next message box whose text holds the
+//                                                         word has been shown (earlier ones passed over)
+//   wait state <n>                                        program state n is the current one
+//   wait moving                                           the controller last reported motion
+//   wait spindle                                          the spindle is on (by hand, in a job's output
+//                                                         byte, or switched by a line that went out)
+//   wait window <name>                                    the modal window of that name is shown
+//   touch <path>                                          the file is made (a cue for the test's
+//                                                         controller: a key it sends then)
+//   hold                                                  the next message box stays open, the
+//                                                         program's timers running, until the
+//                                                         hood's opening has reached the link and
+//                                                         the spindle, the coolant and the dosing
+//                                                         are off (at most 10 s)
 //   click <component>                                     a menu item or button
 //   press <button> | release <button>                     the mouse on a button
 //   keydown <key> | keyup <key>                           a key held, let go: a character, or KP and a

@@ -168,8 +168,7 @@ void End(bool connectAgain) {
   gWindow->Destroy();
   gSetup = {};
   if (!connectAgain) return;
-  gCommandNumber = 2;
-  StateStackOp(soPush, psCommand);
+  if (PushState(psCommand)) gCommandNumber = 2;
 }
 
 }  // namespace

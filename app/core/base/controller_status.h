@@ -36,15 +36,16 @@ extern uint8_t gResendToolSpeeds[4];
 extern uint8_t gJobFeaturesEnabled;
 
 // The protective hood opened (byte 8): the parser latches it, the dispatcher
-// takes it once and stops what runs.
+// takes it once and stops what runs. A machine mode whose line the hood
+// held back latches it too (TModeSteps::ClearAndSend): the mode stops as on
+// the hood's opening.
 void LatchHoodOpened();
 bool TakeHoodOpened();
 
 void GoOnline();
 // What the link going offline changes here. Called only by TakeLinkOffline
-// (core/link/link_loss.h), which stops first whatever may move, and by error
-// 100's box, which only TakeLinkOffline's callers raise (a test holds every
-// other caller off).
+// (core/link/link_loss.h), which stops first whatever may move (a test holds
+// every other caller off).
 void GoOffline();
 // Status-bar panel 2: "steht" for 0, "läuft" for 1.
 void ShowMotionStatus(int32_t moving);

@@ -79,7 +79,6 @@ void ShowError(int32_t error, int32_t /*value*/, const char* text) {
   platform::ShowMessageBox(box);
 
   if (error == kMachineNotOn || error == kMachineNotReadyError) gMachineReferenced = 0;
-  if (error == kLinkBrokenError) GoOffline();
 
   const std::string logged = entry.logEntry == entry.boxEntry ? message : FormatMessage(error, entry.logEntry, text);
   const std::string line = "*** ERROR *** " + logged;

@@ -27,16 +27,17 @@ enum TProgramError : int32_t {
 // The largest controller error number the parser passes on: a number no
 // controller sends (negative or larger: a damaged reply) becomes this one,
 // so that kControllerErrorBase + n neither names one of the program's own
-// errors (100 would take the link offline without its stop) nor overflows.
+// errors (100 would tell of a broken link) nor overflows.
 inline constexpr int32_t kLargestControllerError = 9999;
 // The controller error "Maschine nicht bereit": the machine is no longer referenced.
 inline constexpr int32_t kMachineNotReadyError = kControllerErrorBase + 14;
 
 // Shows the error's German text in a task-modal message box, does the error's
-// side effect (offline, not referenced, program end) and logs
-// "*** ERROR *** <text>" to the session log and the protocol trace. Error
-// 100 is raised only through ReportLinkBroken (core/link/link_loss.h), which
-// sends the stop before the link goes offline.
+// side effect on what the program shows (not referenced, program end) and
+// logs "*** ERROR *** <text>" to the session log and the protocol trace. It
+// never takes the link offline: error 100 is raised through ReportLinkBroken
+// (core/link/link_loss.h), which sends the stop and takes the link offline
+// before the box shows.
 // Only errors 8 and 45 read text (the offending HPGL text, the DIN/ISO line
 // after " : "); value is reserved.
 void ShowError(int32_t error, int32_t value, const char* text);

@@ -7,9 +7,12 @@
 
 #include "core/base/param_table.h"
 
-// *Clear and send*: re-arms the watchdog, clears gReplyArrived and sends the line.
-void ClearAndSend(const char* line);
-inline void ClearAndSend(const std::string& line) { ClearAndSend(line.c_str()); }
+// *Clear and send*: re-arms the watchdog, clears gReplyArrived and sends the
+// line. False when the protective hood held it back (the chain ends after
+// its step with error 12, CommandStep); a line the port failed to take
+// counts as sent, its silence runs into the watchdog.
+bool ClearAndSend(const char* line);
+inline bool ClearAndSend(const std::string& line) { return ClearAndSend(line.c_str()); }
 // A command line from a printf format of this program's own.
 std::string CommandLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/file_name_utils.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
@@ -18,6 +19,7 @@
 #include "core/base/step_watchdog.h"
 #include "core/commands/command_chain.h"
 #include "core/commands/command_progress.h"
+#include "core/link/hood_gate.h"
 #include "core/link/key_queue.h"
 #include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
@@ -294,10 +296,12 @@ constexpr SubStepRange kSubStepRanges[] = {
 
 }  // namespace
 
-void ClearAndSend(const char* line) {
+bool ClearAndSend(const char* line) {
   CommandWatchdog(0);
   gReplyArrived = 0;
+  const uint32_t refusals = HoodRefusals();
   SendCommand(Link(), line);
+  return HoodRefusals() == refusals;
 }
 
 std::string CommandLine(const char* format, ...) {
@@ -343,6 +347,7 @@ void CommandWatchdog(int32_t timeout_ms) {
 
 void CommandStep() {
   TakeNewRequests();
+  const uint32_t refusals = HoodRefusals();
   const int32_t subStep = gCommandSubStep;
   if (subStep == 0) {
     StartChain();
@@ -353,6 +358,13 @@ void CommandStep() {
         break;
       }
     }
+  }
+  // The protective hood held a line of the chain back (an output switched
+  // on): error 12, and as its reply will not come, the chain ends here.
+  if (HoodRefusals() != refusals && gCommandSubStep != 0) {
+    ShowError(kHoodOpenError, 0, nullptr);
+    ProtocolNote(CommandLine("Command chain %d ended: protective hood open", gCommandNumber).c_str());
+    EndChain();
   }
   if (gCommandSubStep == 0) ChainEnded();
 }

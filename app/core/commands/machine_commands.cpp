@@ -9,6 +9,7 @@
 #include "core/commands/command_chain.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
+#include "core/link/hood_gate.h"
 #include "core/link/reply_fields.h"
 #include "core/link/reply_parser.h"
 #include "core/params/param_files.h"
@@ -170,6 +171,12 @@ void RunColletStep(int32_t subStep) {
   const bool inverted = Param(param::SZDZ) != 0;
   switch (subStep) {
     case 120:
+      // With the hood open the collet neither opens nor closes (error 12),
+      // whichever window asked: the tool may drop.
+      if (HoodRefuses(TMotion::OutputOn)) {
+        EndChain();
+        return;
+      }
       GoTo(gToolClamped && gClampSensorAssigned ? 121 : 123);
       return;
     case 121:
@@ -183,18 +190,22 @@ void RunColletStep(int32_t subStep) {
       GoTo(std::strlen(reply) > 6 && reply[6] == '1' ? 123 : 124);
       return;
     }
-    case 123:
-      gToolClamped = gToolClamped ? 0 : 1;
-      if (gToolClamped) {
-        ClearAndSend(inverted ? "@Q248,0\r" : "@Q248,1\r");
+    case 123: {
+      // The tool counts as clamped or open once the line went out: one the
+      // protective hood held back (the collet's output switched on) leaves
+      // the tool as it was, and the chain ends.
+      const bool clamp = gToolClamped == 0;
+      if (!ClearAndSend(clamp != inverted ? "@Q248,1\r" : "@Q248,0\r")) return;
+      gToolClamped = clamp ? 1 : 0;
+      if (clamp) {
         JobControl().SetOutputBits(kCollet);
       } else {
-        ClearAndSend(inverted ? "@Q248,1\r" : "@Q248,0\r");
         JobControl().SetOutputBits(-kCollet);
         JobControl().SetActiveTool(0);
       }
       GoTo(124);
       return;
+    }
     case 124:
       if (AwaitReply()) EndChain();
       return;

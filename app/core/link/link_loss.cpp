@@ -1,18 +1,25 @@
 // The stop on the loss of the link.
 #include "core/link/link_loss.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/base/job_outputs.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/link/motion_stop.h"
+#include "core/link/output_record.h"
+#include "core/link/reply_parser.h"
 #include "core/seams/job_control.h"
 #include "core/seams/mode_control.h"
 
 namespace {
 
 uint32_t gHeldTickStops = 0;
+// The hood's stop ran under the box that holds the tick now.
+bool gHoodStoppedUnderBox = false;
 
 constexpr int32_t kStandingProgramStates[] = {psIdle, psFileLoaded, psJoystickCalibrate, psTeachIn, psMachineType};
 
@@ -34,21 +41,43 @@ bool JoystickJogOnStack() {
   return false;
 }
 
-// The spindle and the coolant off wherever they are on: switched by hand
-// (the manual panel, the signal test: gSpindleOn, gCoolantOn) or in the
-// job's output byte (a job, its macros, a tool change's macros), with the
-// dosing the job switches. Whatever the port still lets out, the program
-// counts them off, so that nothing switches them on again by itself once
-// the link is back; the connect switches 242 and 243 off as well.
-void SwitchOutputsOff() {
-  const uint32_t jobOutputs = JobControl().TakeStopOutputsOff();
+// "@Q<n>,0" at once for the coolant, the dosing and the spindle where
+// `alsoOn` or the record of the outputs (core/link/output_record.h) has them
+// on, then for every other output the record holds, in the order of their
+// numbers; the collet keeps the tool. True when a line was due.
+bool SendOutputsOff(uint32_t alsoOn) {
   bool switched = false;
   for (int32_t code : kOutputsOffOnStop) {
-    const bool byHand = (code == kSpindle && gSpindleOn) || (code == kCoolant && gCoolantOn);
-    if (!byHand && (jobOutputs & (1u << (code - 1))) == 0) continue;
+    if ((alsoOn & (1u << (code - 1))) == 0 && !OutputKnownOn(NamedOutput(code))) continue;
     SwitchOutputOffAtOnce(NamedOutput(code));
     switched = true;
   }
+  for (int32_t output : OutputsKnownOn()) {
+    if (output == NamedOutput(kCollet)) continue;
+    if (std::find_if(std::begin(kOutputsOffOnStop), std::end(kOutputsOffOnStop),
+                     [output](int32_t code) { return NamedOutput(code) == output; }) != std::end(kOutputsOffOnStop)) {
+      continue;
+    }
+    SwitchOutputOffAtOnce(output);
+    switched = true;
+  }
+  return switched;
+}
+
+// The stops of the link's loss and of the program's end: every output the
+// program knows on goes off at once, whoever switched it: by hand (the
+// manual panel, the signal test: gSpindleOn, gCoolantOn), in the job's
+// output byte (a job, its macros, a tool change's macros, which loses them
+// too: its stop has kept them for a resume first), or by any line the
+// record learned it from (a macro's output command, the job's M-code
+// outputs, the pin test). Whatever the port still lets out, the program
+// counts them off, so that nothing switches them on again by itself once
+// the link is back; the connect switches 242 and 243 off as well.
+void SwitchOutputsOff() {
+  uint32_t alsoOn = JobControl().TakeStopOutputsOff();
+  if (gSpindleOn) alsoOn |= 1u << (kSpindle - 1);
+  if (gCoolantOn) alsoOn |= 1u << (kCoolant - 1);
+  const bool switched = SendOutputsOff(alsoOn);
   gSpindleOn = gCoolantOn = 0;
   if (switched) ModeControl().ShowOutputsOff();
 }
@@ -91,6 +120,12 @@ bool StopWhatRuns(TStopCause cause) {
   return jobReports;
 }
 
+// The stop of what may move, under a box.
+void StopMotionUnderBox() {
+  const int32_t state = StateAtDepth(MotionOwnerDepth());
+  StopWhateverMoves(state == psJoystickMove ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
+}
+
 }  // namespace
 
 bool StandingProgramState(int32_t state) {
@@ -110,13 +145,22 @@ bool StopOnLinkLoss() { return StopWhatRuns(TStopCause::LinkLost); }
 void StopOnLeaving() { StopWhatRuns(TStopCause::Leaving); }
 
 void StopUnderHeldTick() {
+  gHoodStoppedUnderBox = false;
   if (!MotionMayRun()) return;
-  const int32_t state = StateAtDepth(MotionOwnerDepth());
-  StopWhateverMoves(state == psJoystickMove ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
+  StopMotionUnderBox();
   ++gHeldTickStops;
 }
 
+void WatchUnderHeldTick() {
+  if (gHoodStoppedUnderBox || (!gHoodOpen && !HoodOpeningArrived())) return;
+  gHoodStoppedUnderBox = true;
+  if (MotionMayRun()) StopMotionUnderBox();
+  SwitchOutputsOff();
+}
+
 uint32_t HeldTickStops() { return gHeldTickStops; }
+
+void SwitchOutputsOffOnHood() { SendOutputsOff(0); }
 
 bool TakeLinkOffline() {
   const bool jobReports = StopOnLinkLoss();

@@ -26,12 +26,13 @@ bool MotionMayRun();
 // the port is open): for the joystick's speed jog with the zero speeds; a
 // running job also switches the spindle and its outputs off and keeps its
 // resume point (StopJobOnLinkLoss), also below a macro; a macro of its own
-// is stopped and cancelled (CancelMacro). Then, whatever the state, the
-// spindle, the coolant and the dosing go off wherever they are on (by hand,
-// gSpindleOn and gCoolantOn, or in the job's output byte): "@Q242,0" and
-// the like, at once, and the program's own state shows them off; the collet
-// keeps the tool. True when a running job was stopped: it reports the loss
-// itself as it ends.
+// is stopped and cancelled (CancelMacro). Then, whatever the state, every
+// output the program knows on goes off at once, whoever switched it (by
+// hand, gSpindleOn and gCoolantOn; in the job's output byte; or any line
+// that switched it, core/link/output_record.h): "@Q242,0" and the like, the
+// coolant, the dosing and the spindle first; the program's own state shows
+// them off; the collet keeps the tool. True when a running job was stopped:
+// it reports the loss itself as it ends.
 bool StopOnLinkLoss();
 // The same stop as the program ends (the exit, the window's closing, the
 // session's end): a running job stops as on the link's loss, but ends
@@ -41,17 +42,38 @@ bool StopOnLinkLoss();
 void StopOnLeaving();
 
 // A modal box opened inside the tick holds it (SystemTick): nothing polls the
-// link or watches the hood until it closes. At the first tick a box holds,
-// a motion that may run (above) is stopped: StopWhateverMoves, with the zero
-// speeds for the joystick's speed jog. A box raised where the machine stands
-// stops nothing. HeldTickStops counts these stops, so that the state that
-// raised the box can take its motion as stopped once the box closes.
+// link until it closes. At the first tick a box holds, a motion that may run
+// (above) is stopped: StopWhateverMoves, with the zero speeds for the
+// joystick's speed jog. A box raised where the machine stands stops nothing.
+// HeldTickStops counts these stops, so that the state that raised the box
+// can take its motion as stopped once the box closes.
 void StopUnderHeldTick();
 uint32_t HeldTickStops();
+// Every tick a box holds watches the hood: open, or its opening among what
+// the controller sent (HoodOpeningArrived, read without taking a reply from
+// the state under the box), the hood's stop runs at once, once per box: a
+// motion that may run is stopped (above), and the spindle, the coolant and
+// the dosing go off wherever they are on, as on the link's loss. A spindle a
+// job keeps turning at its program pause (M00, its question open) turns on
+// while the hood stays shut. The state's own abort follows after the box,
+// when the parse finds the hood's byte.
+void WatchUnderHeldTick();
+
+// The outputs at the protective hood's opening (the dispatcher, after the
+// hood's stop of what runs): every output the record knows on goes off at
+// once ("@Q242,0" and the like), whoever switched it; the collet keeps the
+// tool. What the program shows and keeps stays for the stops of the states
+// that switched them: the job's output byte (its stop switches its outputs
+// off after it kept them for a resume), the manual panel's and the signal
+// test's switches (their stops switch the spindle's value and the coolant
+// off too, and show them off).
+void SwitchOutputsOffOnHood();
 
 // The one way the link goes offline: StopOnLinkLoss, then GoOffline. True
 // as StopOnLinkLoss.
 bool TakeLinkOffline();
-// A reply watchdog expired: TakeLinkOffline, then error 100 ("Verbindung
-// abgebrochen"), unless a job the loss stopped reports it as it ends.
+// A reply watchdog expired: the link goes offline (TakeLinkOffline, with
+// its stop), then error 100 ("Verbindung abgebrochen") shows, unless a job
+// the loss stopped reports it as it ends. Error 100's box is only a display:
+// the link is offline before it shows, whichever way the error came.
 void ReportLinkBroken();

@@ -35,6 +35,8 @@ constexpr int32_t kOfflinePollEveryMs = 2000;
 constexpr int32_t kReconnectAfterPollMs = 1000;
 
 constexpr uint8_t kCR = 13;
+// The event byte of the protective hood's opening.
+constexpr uint8_t kHoodOpenedEvent = 8;
 // First character of a software controller's note line (its reply_host_note).
 constexpr char kNoteMark = '#';
 constexpr std::size_t kLineBufferSize = 100;
@@ -230,7 +232,7 @@ void ParseByte(uint8_t byte) {
       if (gParamTable[param::REP5].value != 0 && Link() != nullptr) Link()->PutChar(5);
       ProtocolEvent(byte);
       return;
-    case 8:
+    case kHoodOpenedEvent:
       ProtocolEvent(byte);
       gHoodOpen = 1;
       LatchHoodOpened();
@@ -276,9 +278,21 @@ void PollController() {
 
 const char* LastReply() { return gReceive.replyBuffer; }
 
+bool HoodOpeningArrived() {
+  Receive();
+  // Event bytes stand alone in the stream: no reply, key or position line
+  // holds a byte 8.
+  for (int32_t index = gReceive.scanIndex; index != gReceive.writeIndex; index = (index + 1) % kRingSize) {
+    if (gReceive.ring[index] == kHoodOpenedEvent) return true;
+  }
+  return false;
+}
+
 bool ReplyRefused() { return gReplyArrived && LastReply()[0] == '*'; }
 
 void StartConnect() {
+  // The link's own chain: it comes back above whatever the loss left.
+  const TPushScope link(LinkSupervisionPusher());
   gCommandNumber = 2;
   StateStackOp(soPush, psCommand);
 }

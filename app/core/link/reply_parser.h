@@ -19,8 +19,15 @@ const char* LastReply();
 // controller refused the line it answers. An answer all the same: a wait
 // for that line's result ends on it, and the link is not lost.
 bool ReplyRefused();
-// gCommandNumber := 2 and push psCommand: the connect sequence.
+// gCommandNumber := 2 and push psCommand: the connect sequence, pushed by
+// the link's supervision above whatever the loss left.
 void StartConnect();
+
+// While a modal box holds the tick: what the controller sent is taken from
+// the link and kept for the parse after the box (the state under the box
+// waits for its replies), and read only for the hood's event byte. True
+// when the hood's opening (byte 8) is among the bytes not parsed yet.
+bool HoodOpeningArrived();
 
 // The link's silence counts from now: the keep-alive's send and reply times
 // and every reply watchdog (RestartStepWatchdogs) start afresh.

@@ -9,6 +9,8 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
+#include "core/link/hood_gate.h"
+#include "core/link/output_record.h"
 #include "core/link/reply_parser.h"
 #include "core/link/tv_comm_binding.h"
 #include "core/seams/ui_texts.h"
@@ -75,6 +77,8 @@ bool TSerial::IsOpen() const {
 }
 
 bool TSerial::PutChar(uint8_t byte) {
+  constexpr uint8_t kKeepAliveByte = 5;
+  if (byte != kKeepAliveByte) return false;
   gLastSendTime = gMsClock;
   if (gLinkViaLibrary) return gTvComm->putc(static_cast<char>(byte)) != 0;
   return port_ != nullptr && port_->Write(&byte, 1);
@@ -134,15 +138,23 @@ void InitCOMPort() {
   StartConnect();
 }
 
-bool SendCommand(TSerial* link, const char* line) {
+bool SendCommand(TSerial* link, const char* line) { return SendCommand(link, line, TMotion::Any); }
+
+bool SendCommand(TSerial* link, const char* line, TMotion sentAs) {
+  if (HoodHoldsLine(line, sentAs)) {
+    RefuseHeldLine(line);
+    return false;
+  }
   ProtocolSentLine(line);
   const bool sent = link != nullptr && link->WriteLine(line);
+  LearnOutputs(line, sent);
   gLastSendTime = gMsClock;
   return sent;
 }
 
 void ResetSerialLink() {
   CloseLink();
+  ResetOutputRecord();
   SetTvCommApi(nullptr);
   gLinkViaLibrary = 0;
   gLastSendTime = 0;

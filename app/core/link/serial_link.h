@@ -8,6 +8,7 @@
 namespace platform {
 class SerialPort;
 }
+enum class TMotion : int32_t;
 
 // 1 when the transport is the software controller library, 0 for a COM port.
 extern int32_t gLinkViaLibrary;
@@ -32,10 +33,10 @@ class TSerial {
   // True from an Open that succeeded until Close: lines can go out, whether
   // or not the controller answers.
   bool IsOpen() const;
-  // Sends one byte and stamps gLastSendTime.
+  // Sends the byte 5 back, the controller's keep-alive (REP5), and stamps
+  // gLastSendTime; any other byte is refused (false): lines leave only
+  // through SendCommand, where the hood looks at them.
   bool PutChar(uint8_t byte);
-  // Sends the bytes of a NUL-terminated line; used by SendCommand.
-  bool WriteLine(const char* line);
   // Takes one received byte; 0 when none waits or the read failed.
   uint8_t GetChar();
   // True while received bytes wait.
@@ -47,6 +48,10 @@ class TSerial {
   int32_t baudRate = 115200;
 
  private:
+  friend bool SendCommand(TSerial* link, const char* line, TMotion sentAs);
+  // Sends the bytes of a NUL-terminated line: SendCommand's, no one else's.
+  bool WriteLine(const char* line);
+
   std::unique_ptr<platform::SerialPort> port_;
   bool libraryOpen_ = false;
   bool lastReadFailed_ = false;
@@ -60,11 +65,20 @@ TSerial* Link();
 void InitCOMPort();
 // Closes and deletes the link object (program end).
 void CloseLink();
-// No link object, no library bound, nothing sent yet.
+// No link object, no library bound, nothing sent yet, no output known on.
 void ResetSerialLink();
 // The baud rate that parameter CB selects.
 int32_t BaudRateFromIndex(int32_t index);
 
 // Traces the line, then sends it whole; stamps gLastSendTime. The only way any
-// part of the program sends a command line. False when it could not be sent.
+// part of the program sends a command line (a text may hold several, each
+// ended by its CR). With the protective hood open a line that moves or
+// switches an output on is held back (core/link/hood_gate.h: HoodHoldsLine,
+// RefuseHeldLine): nothing is sent and the trace names it; the result is
+// false then, as for a line that could not be sent, and HoodRefusals() tells
+// the two apart. What a line that went out switches on is recorded
+// (core/link/output_record.h). sentAs names the operator's slow moves the
+// hood lets through (TMotion::SlowJog, TMotion::PanelLift); without it, and
+// for any other value, the line is an ordinary one.
 bool SendCommand(TSerial* link, const char* line);
+bool SendCommand(TSerial* link, const char* line, TMotion sentAs);

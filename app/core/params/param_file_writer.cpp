@@ -144,8 +144,7 @@ bool WriteParamFiles(const std::string& givenPath) {
   if (gMacrosChanged != 0) saved &= WriteMacroFile();
 
   if (pcc && gControllerVersion >= kStoresParamsVersion && gProgramState != psCommand) {
-    gCommandNumber = kStoreParamsCommand;
-    StateStackOp(soPush, psCommand);
+    if (PushState(psCommand)) gCommandNumber = kStoreParamsCommand;
   }
   return saved;
 }

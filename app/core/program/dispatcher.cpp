@@ -6,6 +6,7 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/commands/command_sequencer.h"
+#include "core/link/link_loss.h"
 #include "core/program/file_hand_over.h"
 #include "core/program/hood_interlock.h"
 #include "core/seams/job_control.h"
@@ -93,18 +94,8 @@ void RunIdleDuties() {
   Windows().RefreshPositionWindow();
 }
 
-}  // namespace
-
-void RunStateStep() {
-  // A state's first step meets the hood first; a refused one leaves the
-  // state it was pushed from (begun already) to the hood's stop, as does the
-  // hood opened during this tick's poll: both before any step runs.
-  bool refused = false;
-  if (!StateStarted(gStateDepth)) {
-    refused = RefuseStartWithHoodOpen();
-    MarkCurrentStateStarted();
-  }
-  if (TakeHoodOpened() || refused) AbortOnHoodOpen();
+// The step of the current state, once the hood has had its say.
+void RunCurrentStep(bool refused) {
   if (gOtherInstance || refused) return;
   const int32_t state = gProgramState;
   if (state < 0 || state > kHighestProgramState) return;
@@ -130,6 +121,30 @@ void RunStateStep() {
   } else {
     StateStackOp(soPop);
   }
+}
+
+}  // namespace
+
+void RunStateStep() {
+  // What this step pushes, it pushes for the state whose step it is: its
+  // homing, tool change, macros, chains and questions.
+  SettleStateStack();
+  const TPushScope pushes(StepPusher(gStateDepth));
+  // A state's first step meets the hood first; a refused one leaves the
+  // state it was pushed from (begun already) to the hood's stop, as does the
+  // hood opened during this tick's poll (or a mode's line the hood held back
+  // in the last step): both before any step runs. Once the step has sent the
+  // stop of the motion, the hood's opening switches off every output the
+  // program knows on, whoever switched it.
+  bool refused = false;
+  if (!StateStarted(gStateDepth)) {
+    refused = RefuseStartWithHoodOpen();
+    MarkCurrentStateStarted();
+  }
+  const bool hoodOpened = TakeHoodOpened();
+  if (hoodOpened || refused) AbortOnHoodOpen();
+  RunCurrentStep(refused);
+  if (hoodOpened) SwitchOutputsOffOnHood();
 }
 
 void RegisterStateStep(int32_t state, TStepFunc step) {

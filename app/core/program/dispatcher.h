@@ -1,6 +1,8 @@
 // The dispatcher: runs one step of the current program state on every
 // system-timer tick, after the link poll. First it stops what runs when the
-// poll saw the protective hood open; then idle and the loaded job run the
+// poll saw the protective hood open, or the hood held back a line of the
+// last step, and switches off the outputs on at the hood's opening; then
+// idle and the loaded job run the
 // idle duties, the command sequences are the core's own, and every other
 // machine state runs the step its subsystem registered.
 #pragma once

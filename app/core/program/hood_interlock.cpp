@@ -2,7 +2,6 @@
 #include "core/program/hood_interlock.h"
 
 #include "core/base/controller_status.h"
-#include "core/base/error_messages.h"
 #include "core/base/state_stack.h"
 #include "core/seams/mode_control.h"
 
@@ -11,29 +10,6 @@ namespace {
 constexpr int32_t kMotorTestRequest = 3;
 
 }  // namespace
-
-bool HoodAllows(TMotion motion) {
-  if (!gHoodOpen) return true;
-  switch (motion) {
-    // The operator's own moves at the open machine, at the slow speeds: the
-    // jog (a fast one falls back to it) and the panel's lift of the tool.
-    case TMotion::SlowJog:
-    case TMotion::PanelLift:
-      return true;
-    // Everything else: every program state that moves, the fast jog, the
-    // point moves and probing, the macros' commands, the joystick's speeds,
-    // the lift to the safe height that a stopped job makes on its own, and
-    // an output switched on.
-    default:
-      return false;
-  }
-}
-
-bool HoodRefuses(TMotion motion) {
-  if (HoodAllows(motion)) return false;
-  ShowError(kHoodOpenError, 0, nullptr);
-  return true;
-}
 
 bool StateStartsMotion(int32_t state) {
   switch (state) {

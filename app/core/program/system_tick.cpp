@@ -21,10 +21,12 @@ bool gTickHeld = false;
 void SystemTick() {
   AdvanceMsClock(gMsPerTick);
   if (gTickBusy != 0) {
-    // A modal box holds the tick: nothing watches the link or the hood until
-    // it closes, so a motion that may run is stopped at the first tick it holds.
+    // A modal box holds the tick: nothing polls the link until it closes, so
+    // a motion that may run is stopped at the first tick it holds; the hood
+    // stays watched on every one.
     if (!gTickHeld) StopUnderHeldTick();
     gTickHeld = true;
+    WatchUnderHeldTick();
     return;
   }
   ++gTickBusy;

@@ -257,6 +257,41 @@ TEST_F(CommandSequencerTest, ColletStaysClosedWhileItsSensorReadsZero) {
   EXPECT_TRUE(gToolClamped);
 }
 
+// With the protective hood open the collet neither opens nor closes: error
+// 12, nothing sent, the tool as it was, the link online. The hood opened
+// after the chain looked at it: the line that switches the collet's output
+// on is held where it leaves, and the tool stays as it was.
+TEST_F(CommandSequencerTest, WithTheHoodOpenTheColletNeitherOpensNorCloses) {
+  Connect();
+  for (const uint8_t clamped : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(clamped));
+    gToolClamped = clamped;
+    gHoodOpen = 1;
+    boxes_.Clear();
+    sim_->ClearLog();
+    RunCommand(cmdCollet);
+    EXPECT_TRUE(sim_->Lines().empty());
+    EXPECT_EQ(gToolClamped, clamped);
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+    EXPECT_EQ(boxes_.Shown()[0].text, "Schutzhaube nicht geschlossen");
+  }
+  gToolClamped = 0;
+  gHoodOpen = 0;
+  boxes_.Clear();
+  sim_->ClearLog();
+  gCommandNumber = cmdCollet;
+  StateStackOp(soPush, psCommand);
+  for (int32_t ticks = 0; ticks < 100 && gCommandSubStep != 123; ++ticks) Step();
+  ASSERT_EQ(gCommandSubStep, 123);
+  gHoodOpen = 1;
+  ASSERT_TRUE(RunUntilCommandEnds());
+  EXPECT_EQ(sim_->CountLines("@Q248"), 0);
+  EXPECT_EQ(gToolClamped, 0);
+  EXPECT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_FALSE(gOffline);
+  gHoodOpen = 0;
+}
+
 TEST_F(CommandSequencerTest, ColletCloseInvertedBySZDZ) {
   Connect();
   gToolClamped = 0;
@@ -474,6 +509,9 @@ TEST_F(CommandSequencerTest, RequestsPushedOnARunningChainWaitTheirTurn) {
   StateStackOp(soPush, psCommand);
   Step();
   Step();
+  // Pushed as the state that runs pushes for itself (a mode's window above
+  // its chain): the operator's push would be refused above a running chain.
+  const TPushScope own(StepPusher(gStateDepth));
   gCommandNumber = cmdSendOutputs;
   StateStackOp(soPush, psCommand);
   Step();
@@ -495,8 +533,12 @@ TEST_F(CommandSequencerTest, ARequestDuringTheConnectRunsAfterTheControllerIsEva
   InitCOMPort();
   for (int32_t ms = 0; ms < 5000 && !(gCommandSubStep == 15 && gCommandLineIndex == 40); ms += 5) Step();
   ASSERT_EQ(gCommandSubStep, 15);
-  gCommandNumber = cmdReadAllPositions;
-  StateStackOp(soPush, psCommand);
+  {
+    // A state's own request (the operator's is refused above the connect).
+    const TPushScope own(StepPusher(gStateDepth));
+    gCommandNumber = cmdReadAllPositions;
+    StateStackOp(soPush, psCommand);
+  }
   ASSERT_TRUE(RunUntilCommandEnds());
   EXPECT_EQ(gControllerVersion, 16040);
   EXPECT_TRUE(gHas4thAxis);

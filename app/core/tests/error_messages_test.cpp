@@ -7,6 +7,7 @@
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/texts/ui_text_tables.h"
+#include "core/link/link_loss.h"
 #include "core/seams/main_view.h"
 #include "core/seams/ui_texts.h"
 #include "testing/core_fixture.h"
@@ -71,14 +72,27 @@ TEST_F(ErrorMessagesTest, LogOffStillTraces) {
   EXPECT_EQ(LastTraceNote(), "*** ERROR *** DIN-Kreisbogenfehler");
 }
 
-TEST_F(ErrorMessagesTest, LinkBrokenTakesTheLinkOffline) {
+// Error 100's box is only a display: a 100 computed or passed on shows its
+// text and leaves the link as it is. The report of a broken link takes the
+// link offline (with its stop) before the box shows.
+TEST_F(ErrorMessagesTest, LinkBrokenIsShownByTheBoxAndTakenOfflineByItsReport) {
   GoOnline();
-  ShowError(100, 0, nullptr);
-  EXPECT_TRUE(gOffline);
+  const int32_t passedOn = kControllerErrorBase / 2;
+  ShowError(passedOn, 0, nullptr);
+  EXPECT_FALSE(gOffline);
   EXPECT_EQ(boxes_.Shown().back().text, "Verbindung abgebrochen");
-  ShowError(100, 0, nullptr);  // already offline: the box again, still offline
+  // While the report's box is open the link is offline already.
+  static bool offlineWhileOpen = false;
+  boxes_.SetWhileOpen([](void*) { offlineWhileOpen = gOffline != 0; }, nullptr);
+  ReportLinkBroken();
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  EXPECT_TRUE(offlineWhileOpen);
   EXPECT_TRUE(gOffline);
   EXPECT_EQ(boxes_.Shown().size(), 2u);
+  EXPECT_EQ(boxes_.Shown().back().text, "Verbindung abgebrochen");
+  ReportLinkBroken();  // already offline: the box again, still offline
+  EXPECT_TRUE(gOffline);
+  EXPECT_EQ(boxes_.Shown().size(), 3u);
 }
 
 TEST_F(ErrorMessagesTest, MachineErrorsClearReferenced) {

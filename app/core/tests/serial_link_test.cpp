@@ -80,6 +80,10 @@ TEST_F(SerialLinkTest, SendCommandStampsTheSendTime) {
   EXPECT_TRUE(Link()->PutChar(5));
   EXPECT_EQ(gLastSendTime, 2000);
   EXPECT_EQ(fake_tvlink::TakeSent(), "\x05");
+  // A single byte is the keep-alive's echo only: a line never leaves past
+  // SendCommand, byte by byte.
+  for (const char byte : std::string("$HX\r")) EXPECT_FALSE(Link()->PutChar(static_cast<uint8_t>(byte)));
+  EXPECT_EQ(fake_tvlink::TakeSent(), "");
 }
 
 TEST_F(SerialLinkTest, LineIsTracedEvenWhenThePortDidNotOpen) {

@@ -7,6 +7,7 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/file_names.h"
+#include "core/base/protocol_trace.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/serial_link.h"
@@ -245,7 +246,10 @@ TEST_F(StateStackTest, ARefusedStateTakesTheActivityThatWaitedForIt) {
   ASSERT_EQ(steps, 1);
   gHoodOpen = 1;
   gToolChangeRequest = 41;
-  StateStackOp(soPush, psToolChange);
+  {
+    const TPushScope job(StepPusher(gStateDepth));  // the job's own measurement
+    StateStackOp(soPush, psToolChange);
+  }
   RunStateStep();
   EXPECT_EQ(gProgramState, psJob);
   EXPECT_EQ(gToolChangeRequest, 0);
@@ -292,3 +296,157 @@ TEST_F(StateStackTest, TheHoodOpeningLeavesAStateThatHasNotBegunToItsFirstStep) 
 }
 
 }  // namespace
+
+namespace push_rule {
+
+// Who pushes in a case of the table below.
+enum class TWho { Operator, OwnStep, OwnWindow, OtherWindow, Link };
+const char* const kWho[] = {"the operator", "its own step", "its own window", "another state's window", "the link"};
+
+// The states that act on nothing when they run, pinned: a question, and
+// the two states of a program at rest. Every other number acts.
+bool Acts(int32_t state) { return state != psIdle && state != psFileLoaded && state != psQuestion; }
+
+bool gPushed = false;
+
+}  // namespace push_rule
+
+// The at-rest rule where every state is pushed: with each program state
+// running (the dispatcher has stepped since it was pushed), every state is
+// pushed by each kind of pusher. A state that acts is refused above a
+// running state that acts unless that state pushes it for itself (from its
+// step or its window) or the link's supervision pushes its connect; a
+// refused push changes nothing, sends nothing and notes the refusal.
+TEST_F(StateStackTest, AStateThatActsIsPushedAboveARunningOneOnlyByItsOwner) {
+  using namespace push_rule;
+  StartProtocolTrace(programDir_ + "TORVIK.PRO", "v");
+  UseFakeLibrary();
+  InitCOMPort();
+  constexpr int32_t kStates = kHighestProgramState + 2;  // one number past the last state
+  int32_t cases = 0;
+  int32_t refusals = 0;
+  for (int32_t running = 0; running < kStates; ++running) {
+    for (int32_t pushed = 0; pushed < kStates; ++pushed) {
+      for (int32_t who = 0; who <= static_cast<int32_t>(TWho::Link); ++who) {
+        SCOPED_TRACE(::testing::Message() << "state " << pushed << " pushed by " << kWho[who] << " above " << running);
+        ResetStateStack();
+        StateStackOp(soSet, psFileLoaded);
+        if (running != psFileLoaded) StateStackOp(soPush, running);
+        SettleStateStack();  // the running state has begun
+        const std::vector<int32_t> before(gStateStack, gStateStack + gStateDepth);
+        const int32_t depth = gStateDepth;
+        fake_tvlink::TakeSent();
+        const std::string traceBefore = ReadProgramFile("TORVIK.PRO");
+        TPusher pusher;
+        switch (static_cast<TWho>(who)) {
+          case TWho::Operator: break;
+          case TWho::OwnStep: pusher = StepPusher(gStateDepth); break;
+          case TWho::OwnWindow: pusher = StatePusher(running); break;
+          case TWho::OtherWindow: pusher = StatePusher(running == psTeachIn ? psDigitize : psTeachIn); break;
+          case TWho::Link: pusher = LinkSupervisionPusher(); break;
+        }
+        {
+          const TPushScope scope(pusher);
+          gPushed = PushState(pushed);
+        }
+        const bool owner = who == static_cast<int32_t>(TWho::OwnStep) || who == static_cast<int32_t>(TWho::OwnWindow) ||
+                           who == static_cast<int32_t>(TWho::Link);
+        const bool refused = Acts(pushed) && Acts(running) && !owner;
+        ++cases;
+        EXPECT_EQ(gPushed, !refused);
+        EXPECT_EQ(fake_tvlink::TakeSent(), "");
+        const std::string trace = ReadProgramFile("TORVIK.PRO").substr(traceBefore.size());
+        if (refused) {
+          ++refusals;
+          EXPECT_EQ(gStateDepth, depth);
+          EXPECT_EQ(gProgramState, running);
+          EXPECT_EQ(std::vector<int32_t>(gStateStack, gStateStack + gStateDepth), before);
+          EXPECT_NE(trace.find("State " + std::to_string(pushed) + " refused: " + std::to_string(running) + " runs"),
+                    std::string::npos);
+        } else {
+          EXPECT_EQ(gStateDepth, depth + 1);
+          EXPECT_EQ(gProgramState, pushed);
+          EXPECT_EQ(trace.find("refused"), std::string::npos);
+        }
+      }
+    }
+  }
+  // Every number acts but three; each pair was pushed by each of the five.
+  EXPECT_EQ(cases, kStates * kStates * 5);
+  EXPECT_EQ(refusals, (kStates - 3) * (kStates - 3) * 2);
+  StopProtocolTrace();
+  ResetStateStack();
+}
+
+// What a state's step pushes, it pushes for itself: the dispatcher runs
+// every step as that state's pusher. A state pushed since the dispatcher's
+// last step has not begun: the same command pushes on top of it (a job,
+// then the homing it needs). Once a step ran, the operator's push is
+// refused, also above a state uncovered since. A run of refusals that
+// leaves the stack as it was is noted once; a pushed question never acts.
+TEST_F(StateStackTest, OnlyWhatRanSinceTheLastStepStandsInTheOperatorsWay) {
+  using namespace push_rule;
+  StartProtocolTrace(programDir_ + "TORVIK.PRO", "v");
+  RegisterStateStep(psJob, [] { gPushed = PushState(psToolChange); });
+  RegisterStateStep(psHoming, [] {});
+  RegisterStateStep(psToolChange, [] {});
+  StateStackOp(soSet, psFileLoaded);
+  EXPECT_TRUE(PushState(psJob));
+  EXPECT_TRUE(PushState(psHoming));  // the job has not begun: the same command
+  RunStateStep();                      // the homing has begun
+  EXPECT_FALSE(PushState(psToolChange));
+  EXPECT_FALSE(PushState(psCommand));
+  EXPECT_TRUE(PushState(psQuestion));  // a question acts on nothing
+  StateStackOp(soPop);
+  StateStackOp(soPop);  // the homing ended: the job below it counts as begun
+  EXPECT_EQ(gProgramState, psJob);
+  EXPECT_FALSE(PushState(psToolChange));
+  gPushed = false;
+  RunStateStep();  // the job's step pushes its own tool change
+  EXPECT_TRUE(gPushed);
+  EXPECT_EQ(gProgramState, psToolChange);
+  StateStackOp(soPop);
+  StateStackOp(soPop);
+  EXPECT_TRUE(PushState(psToolChange));  // at rest again
+  StopProtocolTrace();
+  const std::string trace = ReadProgramFile("TORVIK.PRO");
+  std::size_t notes = 0;
+  for (std::size_t at = trace.find("refused"); at != std::string::npos; at = trace.find("refused", at + 1)) ++notes;
+  // The two refusals above the homing leave the stack as it was: one note;
+  // the one above the job another.
+  EXPECT_EQ(notes, 2u);
+  ResetStateStack();
+}
+
+// What one command pushes after a chain ran and ended (a job and the homing
+// on top of it) is that command's. A running state's window pushes above
+// the state's own chain, the operator does not; the window's state is its
+// topmost entry (a manual mode below a job does not push for the one above).
+TEST_F(StateStackTest, AWindowPushesForItsStateAboveThatStatesOwnChain) {
+  StateStackOp(soSet, psFileLoaded);
+  EXPECT_TRUE(PushState(psCommand));
+  RunStateStep();  // the chain ends itself
+  ASSERT_EQ(gProgramState, psFileLoaded);
+  EXPECT_TRUE(PushState(psJob));
+  EXPECT_TRUE(PushState(psHoming));
+  ResetStateStack();
+  StateStackOp(soSet, psFileLoaded);
+  StateStackOp(soPush, psManual);
+  StateStackOp(soPush, psCommand);
+  SettleStateStack();
+  EXPECT_FALSE(PushState(psCommand));
+  {
+    const TPushScope panel(StatePusher(psManual));
+    EXPECT_TRUE(PushState(psCommand));
+  }
+  ResetStateStack();
+  StateStackOp(soSet, psManual);
+  StateStackOp(soPush, psJob);
+  StateStackOp(soPush, psManual);
+  SettleStateStack();
+  {
+    const TPushScope panel(StatePusher(psManual));
+    EXPECT_TRUE(PushState(psCommand));
+  }
+  ResetStateStack();
+}

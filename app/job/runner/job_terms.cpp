@@ -93,20 +93,19 @@ int32_t ReduceTool(int32_t tool) {
 }
 
 bool RunMacroIfDefined(int32_t n) {
-  if (!MacroDefined(n)) return false;
+  if (!MacroDefined(n) || !PushState(psMacro)) return false;
   gMacroNumber = n;
-  StateStackOp(soPush, psMacro);
   return true;
 }
 
-void PushCommand(int32_t command) {
+bool PushCommand(int32_t command) {
+  if (!PushState(psCommand)) return false;
   gCommandNumber = command;
-  StateStackOp(soPush, psCommand);
+  return true;
 }
 
 void PushParkMove() {
-  gPositionMoveRequest = 0;
-  StateStackOp(soPush, psPositionMove);
+  if (PushState(psPositionMove)) gPositionMoveRequest = 0;
 }
 
 void JobNote(const char* text) {

@@ -54,9 +54,13 @@ void StartSpindleBeforeLowering();
 // "V1,X,Y" when |dy| < |dx| from (fromX, fromY), else "V2,X,Y".
 void SendRapidXY(int32_t fromX, int32_t fromY, int32_t x, int32_t y);
 
-// Runs macro n when it has commands: gMacroNumber := n, push psMacro.
+// Runs macro n when it has commands: push psMacro, gMacroNumber := n.
+// False when it has none or the push was refused (PushState,
+// core/base/state_stack.h).
 bool RunMacroIfDefined(int32_t n);
-void PushCommand(int32_t command);
+// Push psCommand, gCommandNumber := command; false (the number untouched)
+// when the push was refused.
+bool PushCommand(int32_t command);
 // Position request 0: the park position.
 void PushParkMove();
 // The protocol trace and the session log.

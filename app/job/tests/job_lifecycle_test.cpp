@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/controller_status.h"
+#include "core/base/job_outputs.h"
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
@@ -164,6 +165,48 @@ TEST_F(JobLifecycleTest, ThePauseQuestionHoldsTheTickWithoutAStop) {
   EXPECT_EQ(GetJobResumePoint(), 0);  // finished
   EXPECT_EQ(sim_->CountLines("E"), GetJobProgressTotal());
   EXPECT_FALSE(TraceHas("Cancel job"));
+}
+
+// The pause's question holds the tick with the spindle turning: the hood
+// opened under it switches the spindle off at once, before the operator
+// answers (neither the hood nor the outputs are left unwatched under the
+// box). After the box the hood's abort ends the job: no cut follows.
+TEST_F(JobLifecycleTest, AHoodOpenedUnderThePauseQuestionSwitchesTheSpindleOffAtOnce) {
+  ConnectReferenced();
+  LoadBuiltJob(dfDinIso, DinJobWithHalt);
+  throughSystemTick = true;
+  gHeld = this;
+  static int32_t spindleOffBeforeTheHood = -1;
+  static int32_t spindleOffUnderTheBox = -1;
+  spindleOffBeforeTheHood = spindleOffUnderTheBox = -1;
+  boxes_.SetWhileOpen(
+      [](void*) {
+        if (spindleOffUnderTheBox >= 0) return;  // the pause's question only
+        ControllerSim& sim = *gHeld->sim_;
+        const int32_t spindleOffsBefore = sim.CountLines("@Q242,0");
+        for (int32_t open_ms = 0; open_ms < 500; open_ms += 5) gHeld->JobStep();
+        spindleOffBeforeTheHood = sim.CountLines("@Q242,0") - spindleOffsBefore;
+        sim.OpenHood();
+        for (int32_t open_ms = 0; open_ms < 500; open_ms += 5) gHeld->JobStep();
+
+        spindleOffUnderTheBox = sim.CountLines("@Q242,0") - spindleOffsBefore;
+      },
+      nullptr);
+  boxes_.QueueAnswer(platform::MbResult::Ok);
+  StartJob();
+  ASSERT_TRUE(RunUntilState(jsPauseQuestion, 60000));
+  const std::size_t linesAtTheBox = sim_->Lines().size();
+  ASSERT_TRUE(RunUntilJobEnds(60000));
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  gHeld = nullptr;
+  EXPECT_EQ(spindleOffBeforeTheHood, 0);  // the pause alone keeps it turning
+  EXPECT_EQ(spindleOffUnderTheBox, 1);
+  EXPECT_EQ(SetOutputBits(-kKeepOnlyCollet, 0, false) & (1 << (kSpindle - 1)), 0);
+  for (std::size_t i = linesAtTheBox; i < sim_->Lines().size(); ++i) {
+    const std::string& line = sim_->Lines()[i];
+    EXPECT_FALSE(line.starts_with("X") || line.starts_with("V1,") || line.starts_with("V2,")) << line;
+  }
+  EXPECT_GT(GetJobResumePoint(), 0);  // stopped, not finished
 }
 
 // The repeat count (PRGW) runs a job once more per count; the automatic

@@ -258,7 +258,10 @@ TEST_F(JobLinkLossTest, ACommandChainsWatchdogAboveTheRunningJobStopsTheJobFirst
   ASSERT_TRUE(RunLongJobToItsTenthElement());
   sim_->silentLines.insert("@PX");
   sim_->ClearLog();
-  PushCommand(cmdReadAllPositions);
+  {
+    const TPushScope job(StepPusher(gStateDepth));  // the job's own chain
+    PushCommand(cmdReadAllPositions);
+  }
   for (int32_t elapsed = 0; elapsed < 2000 && !gOffline; elapsed += 5) JobStep();
   ASSERT_TRUE(gOffline);
   // What the controller had received when the link went offline.
@@ -327,7 +330,10 @@ TEST_F(JobLinkLossTest, AStandingJobTakesNoStopUnderABoxForItsOwn) {
   throughSystemTick = true;
   StartJob();
   ASSERT_TRUE(RunUntilState(jsStartChoice));
-  StateStackOp(soPush, psHoming);  // no homing code here: it counts as moving
+  {
+    const TPushScope job(StepPusher(gStateDepth));  // the job's own homing
+    StateStackOp(soPush, psHoming);  // no homing code here: it counts as moving
+  }
   const uint32_t stopsBefore = HeldTickStops();
   ++gTickBusy;
   SystemTick();

@@ -180,8 +180,9 @@ TEST_F(MacroGoldenTest, DirectModeInputWaitTranscript) {
 
 // The session's macros run in the direct mode, outside any command that
 // looked at the hood: with the hood already open, a command that would set
-// an axis moving is refused with error 12 and the macro ends; the commands
-// before it have run, none after it does.
+// an axis moving is held back where its line leaves, error 12 shows once
+// and the macro ends; the commands before it have run (an output switched
+// off), none after it does (an output switched on, itself held too).
 TEST_F(MacroGoldenTest, WithTheHoodOpenADirectModeMacroStartsNoMotion) {
   const struct {
     TMacroCommand motion;
@@ -196,14 +197,14 @@ TEST_F(MacroGoldenTest, WithTheHoodOpenADirectModeMacroStartsNoMotion) {
     ConnectReferenced();
     gProbeAvailable = 1;
     gHoodOpen = 1;
-    DefineMacro(2, {{35, 3, 0, 0}, c.motion, {36, 3, 0, 0}});
+    DefineMacro(2, {{36, 3, 0, 0}, c.motion, {35, 3, 0, 0}});
     boxes_.Clear();
     sim_->ClearLog();
     StartMacro(2);
     ASSERT_TRUE(RunUntilMacroEnds());
-    EXPECT_EQ(sim_->CountLines("@Q3,1"), 1);
+    EXPECT_EQ(sim_->CountLines("@Q3,0"), 1);
     for (const std::string& line : sim_->Lines()) EXPECT_FALSE(line.starts_with(c.line)) << line;
-    EXPECT_EQ(sim_->CountLines("@Q3,0"), 0);
+    EXPECT_EQ(sim_->CountLines("@Q3,1"), 0);
     ASSERT_EQ(boxes_.Shown().size(), 1u);
     EXPECT_EQ(boxes_.Shown()[0].text, "Schutzhaube nicht geschlossen");
     gHoodOpen = 0;

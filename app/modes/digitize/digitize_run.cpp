@@ -11,6 +11,8 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/link/hood_gate.h"
 #include "core/link/reply_parser.h"
 #include "modes/digitize/digitize.h"
 #include "modes/digitize/digitize_state.h"
@@ -213,6 +215,14 @@ void RunProbe(int32_t subStep) {
   }
 }
 
+// A machine that does not come to a stand after the stop, given up by the
+// stop's wait (stopped once more, no longer referenced): the run ends where
+// it is, without the move back to the start height.
+void GiveUpRun() {
+  ProtocolNote("Digitizing given up");
+  GoTo(kDigitizeRunEnd);
+}
+
 void RunStop(int32_t subStep) {
   TDigitizeState& state = Digitize();
   TModeSteps& steps = DigitizeSteps();
@@ -220,17 +230,28 @@ void RunStop(int32_t subStep) {
     case 72:
       if (gMachineMoving) {
         steps.ClearAndSend("@B\r");
-        state.stopSent = true;
+        steps.StopSent(kDigitizeStopWait);
         GoTo(73);
       } else {
         GoTo(75);
       }
       return;
+    // The stop's wait for standstill (TModeSteps::AwaitStandstill): asked at
+    // once once the stop is acknowledged, then every 150 ms; TOB after the
+    // stop, or a Stop asked for again, gives the run up.
     case 73:
+      if (steps.StopGivenUp()) return GiveUpRun();
       if (!steps.AwaitReply()) return;
       steps.ClearAndSend("@X\r");
-      GoTo(74);
+      GoTo(kDigitizeStopWait.reply);
       return;
+    case kDigitizeStopWait.pause:
+    case kDigitizeStopWait.reply:
+      switch (steps.AwaitStandstill(kDigitizeStopWait.pause, kDigitizeStopWait.reply)) {
+        case TStandstill::Stands: GoTo(75); return;
+        case TStandstill::GivenUp: return GiveUpRun();
+        default: return;
+      }
     case 74:
       if (!steps.AwaitReply()) return;
       // Only the answer to "@X" says whether the machine moves: a reply the
@@ -240,13 +261,19 @@ void RunStop(int32_t subStep) {
         gReplyArrived = 0;
         return;
       }
-      if (gMachineMoving) {
-        GoTo(state.stopSent ? 73 : 72);
-      } else {
-        GoTo(75);
-      }
+      GoTo(gMachineMoving ? 72 : 75);
       return;
-    case 75: SendZ(state.grid.startZ, 76); return;
+    case 75:
+      // The way back to the start height is a move the program makes on its
+      // own: with the hood open it stays undone (error 12) and the run ends
+      // where the stop left the probe; the operator lifts it with the slow
+      // jog at the manual panel, or closes the hood.
+      if (HoodRefuses()) {
+        GoTo(kDigitizeRunEnd);
+        return;
+      }
+      SendZ(state.grid.startZ, 76);
+      return;
     case 76: AwaitReply(77); return;
     case 77: PollZ(state.grid.startZ, kDigitizeRunEnd); return;
     case 79:

@@ -116,7 +116,6 @@ void StartRun() {
     gDigitizeSubStep = kDigitizeIdle;
     return;
   }
-  state.stopSent = false;
   state.serpentine = window.Checked(TDigitizeCheck::Serpentine);
   TMeasurementGrid grid;
   grid.minX = FieldValue(TDigitizeField::MinX);

@@ -11,6 +11,8 @@
 
 inline constexpr int32_t kDigitizeIdle = 10;
 inline constexpr int32_t kDigitizeRunEnd = 80;
+// The stop's wait for standstill (pause, reply).
+inline constexpr TStandstillWait kDigitizeStopWait{70, 71, true};
 
 struct TDigitizeState {
   TMeasurementGrid grid;
@@ -21,7 +23,6 @@ struct TDigitizeState {
   int32_t row = 0;
   int32_t pointsDone = 0;
   bool serpentine = true;
-  bool stopSent = false;
   int32_t result = 0;
   int32_t cornerX = 0;
   int32_t cornerY = 0;

@@ -33,7 +33,8 @@ TDigitizeState gState;
 // jogs above), the start of a run and its end.
 constexpr TSubStepRange kStanding[] = {
     {0, 3}, {kDigitizeIdle, kDigitizeIdle}, {20, 23}, {40, 40}, {kDigitizeRunEnd, kDigitizeRunEnd}};
-TModeSteps gSteps(gDigitizeSubStep, kDigitizeRunEnd, kStanding);
+constexpr TStandstillWait kWaits[] = {kDigitizeStopWait};
+TModeSteps gSteps(gDigitizeSubStep, kDigitizeRunEnd, kStanding, TMotionStopLines::Halt, kWaits);
 TLineList gLineList(gLines, gLineIndex);
 
 void ShowAllPositions() {
@@ -175,6 +176,9 @@ void AbortDigitize() {
   const int32_t subStep = gDigitizeSubStep;
   const bool running = (subStep >= 41 && subStep <= 77) || (subStep >= 100 && subStep <= 108);
   if (!running) return;
+  // Asked for again while the stop waits for standstill: the run is given
+  // up rather than the stop asked for once more.
+  if (gSteps.StopAgain()) return;
   // The status query goes out here: a stop with no reply pending would
   // otherwise wait for one that never comes. A reply the probing loop still
   // has coming is passed over by sub-step 74, which waits for the status.

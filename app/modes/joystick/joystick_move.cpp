@@ -64,7 +64,9 @@ void ForgetSpeeds() {
 // Before the first speed line (the start, the controller's mode, the panel
 // coming up) no speed is set; offline the panel only simulates.
 constexpr TSubStepRange kStanding[] = {{0, 2}, {6, 6}, {kOfflineLoop, 35}};
-TModeSteps gSteps(gJoystickMoveStep, kOfflineLoop, kStanding, TMotionStopLines::ZeroSpeeds);
+// The stop's wait for standstill.
+constexpr TStandstillWait kWaits[] = {{kStandstillPoll, kStandstillPoll + 1, true}};
+TModeSteps gSteps(gJoystickMoveStep, kOfflineLoop, kStanding, TMotionStopLines::ZeroSpeeds, kWaits);
 
 TJoystickWindows& Panel() { return JoystickWindows(); }
 
@@ -278,11 +280,13 @@ void RunOnlineStep(int32_t subStep) {
       gEvMoveDone = gReplyArrived = 0;
       gSteps.Watchdog(0);
       StopWhateverMoves(TMotionStopLines::ZeroSpeeds);
+      gSteps.StopSent(kWaits[0]);
       ForgetSpeeds();
       gSteps.GoTo(kStopReply);
       return;
     case kStop:
       gSteps.ClearAndSend("@B\r");
+      gSteps.StopSent(kWaits[0]);
       ForgetSpeeds();
       gSteps.GoTo(kStopReply);
       return;
@@ -291,7 +295,7 @@ void RunOnlineStep(int32_t subStep) {
     // waits under the watchdog: one that never comes stops the machine once
     // more and leaves the jog to the offline loop.
     case kStopReply:
-      if (gEvMoveDone) {
+      if (gEvMoveDone || gSteps.StopGivenUp()) {
         QueryPositionsAfterStop();
       } else if (gSteps.AwaitReply()) {
         gSteps.ClearAndSend("@X\r");
@@ -300,7 +304,11 @@ void RunOnlineStep(int32_t subStep) {
       return;
     case kStandstillPoll:
     case kStandstillPoll + 1:
-      if (gEvMoveDone || gSteps.AwaitStandstill(kStandstillPoll, kStandstillPoll + 1)) QueryPositionsAfterStop();
+      // A stop given up (TOB, or a Stop asked for again) reads the positions
+      // where the machine got to as well; it counts as unreferenced.
+      if (gEvMoveDone || gSteps.AwaitStandstill(kStandstillPoll, kStandstillPoll + 1) != TStandstill::Waiting) {
+        QueryPositionsAfterStop();
+      }
       return;
     default:
       return;
@@ -382,6 +390,8 @@ void StopJoystickMove() {
     gJoystickMoveStep = kOfflineLoop;
     return;
   }
+  // Asked for again while the stop waits: the wait is given up, not started over.
+  if (gSteps.StopAgain()) return;
   gJoystickMoveStep = kStop;
 }
 

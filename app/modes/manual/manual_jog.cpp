@@ -129,6 +129,7 @@ void Jog(int32_t axis, bool positive, bool fast) {
   if (!Idle() || axis < 0 || axis > 3 || !HoodLetsJog(fast)) return;
   TManualMode& mode = ManualMode();
   mode.stopRequested = false;
+  mode.sentAs = fast ? TMotion::Any : TMotion::SlowJog;
   const int32_t slot = (fast ? kFastSlot : kSlowSlot) + axis;
   if (axis == kFourthAxis) {
     FourthAxisLines(positive, slot);
@@ -173,6 +174,7 @@ void JogFast(int32_t axis, bool positive) { Jog(axis, positive, true); }
 void JogDiagonal(int32_t quadrant, bool fast) {
   if (!Idle() || quadrant < 0 || quadrant > 3 || !HoodLetsJog(fast)) return;
   TManualMode& mode = ManualMode();
+  mode.sentAs = fast ? TMotion::Any : TMotion::SlowJog;
   mode.jogAxis = -1;
   mode.fast = fast;
   mode.stopRequested = false;

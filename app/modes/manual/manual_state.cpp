@@ -33,7 +33,9 @@ TManualMode gMode;
 // the moves simulated offline.
 constexpr TSubStepRange kStanding[] = {{msStart, msIdle}, {21, 24}, {msSimulatedMove, msOfflineIdle}};
 
-TModeSteps gModeSteps(gManualSubStep, msIdle, kStanding);
+// The wait for standstill after a stop the controller's refused query made.
+constexpr TStandstillWait kWaits[] = {{msRefusedStopPause, msRefusedStopReply, true}};
+TModeSteps gModeSteps(gManualSubStep, msIdle, kStanding, TMotionStopLines::Halt, kWaits);
 
 }  // namespace
 
@@ -52,8 +54,10 @@ void RequestManualPosition(const char* line) {
 
 void SendManualMove(const char* line) {
   gEvMoveDone = gPositionArrived = 0;
-  gModeSteps.ClearAndSend(line);
+  gModeSteps.ClearAndSend(line, gMode.sentAs);
 }
+
+void SendFirstJogUnit(const char* line) { gModeSteps.ClearAndSend(line, gMode.sentAs); }
 
 void SetJogStep(int32_t index) {
   if (index >= 0 && index < kJogStepCount) gStepIndex = index;

@@ -46,6 +46,10 @@ struct TManualMode {
   int32_t lastMotionKey = 0;
   int32_t deferredKey = 0;
   int32_t probeKind = 0;  // 0 none, 20..22 while probing
+  // What the lines of the running action are sent as: the slow jog and the
+  // panel's lift the hood lets through at the open machine, everything else
+  // an ordinary motion (set where the hood was asked: the jog, the point move).
+  TMotion sentAs = TMotion::Any;
   // The controller error reported while teach-in keeps it set.
   int32_t reportedError = 0;
 };
@@ -70,5 +74,8 @@ void SwitchOutputsOffAtRest();
 void SetManualLine(char (&line)[kModeLineSize], const char* text);
 // *Clear and send* of a position request: gPositionArrived too.
 void RequestManualPosition(const char* line);
-// A move line: gEvMoveDone, gReplyArrived and gPositionArrived cleared first.
+// A move line: gEvMoveDone, gReplyArrived and gPositionArrived cleared first;
+// sent as the running action's motion (sentAs above).
 void SendManualMove(const char* line);
+// The first unit of a continuous jog: gReplyArrived cleared, sent as the jog.
+void SendFirstJogUnit(const char* line);

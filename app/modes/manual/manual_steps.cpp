@@ -53,7 +53,7 @@ void StartMove(const char* line, int32_t next) {
 void SendFirstUnit(int32_t next) {
   ShowMotionStatus(1);
   gEvMoveDone = 0;
-  ManualSteps().ClearAndSend(ManualMode().line1);
+  SendFirstJogUnit(ManualMode().line1);
   gManualSubStep = next;
 }
 
@@ -89,6 +89,7 @@ void EndJogOnRefusal() {
     return;
   }
   ManualSteps().ClearAndSend("@B\r");
+  ManualSteps().StopSent({msRefusedStopPause, msRefusedStopReply, true});
   mode.stopSent = true;
   ManualSteps().MarkTime();
   gManualSubStep = msRefusedStopPause;
@@ -248,7 +249,8 @@ void RunJogSubStep(int32_t subStep) {
       return;
     case msRefusedStopPause:
     case msRefusedStopReply:
-      if (gEvMoveDone || steps.AwaitStandstill(msRefusedStopPause, msRefusedStopReply)) {
+      // Given up (TOB, or a Stop asked for again), the mode rests unreferenced.
+      if (gEvMoveDone || steps.AwaitStandstill(msRefusedStopPause, msRefusedStopReply) != TStandstill::Waiting) {
         MoveEnded();
         mode.stopSent = false;
         gManualSubStep = msIdle;

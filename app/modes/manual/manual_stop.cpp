@@ -35,6 +35,8 @@ void Stop(bool continuousOnly) {
   const int32_t subStep = gManualSubStep;
   const bool stops = !continuousOnly || GetJogStep() == kContinuousJog;
   if (Starting(subStep)) return;
+  // Asked for again while a stop waits for standstill: the wait is given up.
+  if (ManualSteps().StopAgain()) return;
   if (EndsAtOnce(subStep)) {
     gManualSubStep = msIdle;
   } else if (gOffline) {
@@ -123,6 +125,8 @@ void SwitchOutputs(int32_t kind) {
     default: return;
   }
   if (gSpindleOn) gSpindleUsed = 1;
+  // The panel's boxes and keys switch the manual mode's own outputs.
+  const TPushScope pushes(StatePusher(psManual));
   PushCommand(cmdSendOutputs);
 }
 

@@ -136,6 +136,7 @@ void StartProbing(int32_t kind) {
   // The probe lowers the tool onto the block like any other move.
   if (HoodRefuses()) return;
   TManualMode& mode = ManualMode();
+  mode.sentAs = TMotion::Any;
   ProtocolNote("MoveToSurfaceBlock");
   SetLine(mode.line1, Format("$E86,z%d\r", ZDown(kProbeDistance_um)));
   mode.probeKind = kind;
@@ -154,7 +155,9 @@ void MoveToPoint(int32_t kind) {
   }
   if (kind < mpZeroPointXYZ || kind > mpParkPositionY) return;
   const bool afterProbing = mode.probeKind >= mpProbeZeroPointZ;
-  if (HoodRefuses(kind == mpLift && !afterProbing ? TMotion::PanelLift : TMotion::Any)) return;
+  const TMotion motion = kind == mpLift && !afterProbing ? TMotion::PanelLift : TMotion::Any;
+  if (HoodRefuses(motion)) return;
+  mode.sentAs = motion;
   if (const char* note = Note(kind)) ProtocolNote(note);
   const TPointTarget target = Target(kind, afterProbing);
   int32_t delta[4] = {};

@@ -2,6 +2,7 @@
 // depth or corner of the working area.
 #include "core/base/controller_status.h"
 #include "core/base/param_table.h"
+#include "core/base/state_stack.h"
 #include "core/base/protocol_trace.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
@@ -89,5 +90,7 @@ void SetPoint(int32_t kind) {
   Store(kind);
   ShowAllManualPositions();
   gParamsChanged = 1;
+  // The point is the manual mode's: its panel and keys set it.
+  const TPushScope pushes(StatePusher(psManual));
   if (gParamsOnController) PushCommand(cmdStoreKeptParams);
 }

@@ -1,24 +1,43 @@
 // The sub-step machinery of the machine modes.
 #include "modes/shared/mode_steps.h"
 
+#include <algorithm>
+
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/link/link_loss.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 
+namespace {
+
+// The stop's wait is watched as a whole, whichever of its sub-steps runs.
+constexpr int32_t kStopWatched = 0;
+uint32_t gUnnamedStandstillWaits = 0;
+
+}  // namespace
+
 bool TModeSteps::Watchdog(int32_t limit_ms) {
   if (!watchdog_.Expired(subStep_, limit_ms)) return false;
+  stopPending_ = stopAgain_ = false;
   ReportLinkBroken();
   subStep_ = timeoutSubStep_;
   return true;
 }
 
-void TModeSteps::ClearAndSend(const char* line) {
+bool TModeSteps::ClearAndSend(const char* line, TMotion sentAs) {
   Watchdog(0);
   gReplyArrived = 0;
-  SendCommand(Link(), line);
+  const uint32_t refusals = HoodRefusals();
+  SendCommand(Link(), line, sentAs);
+  if (HoodRefusals() == refusals) return true;
+  // The mode learns the hood is open as from its opening: its stop runs
+  // before its next step, and no wait for the reply stays behind.
+  ShowError(kHoodOpenError, 0, nullptr);
+  LatchHoodOpened();
+  return false;
 }
 
 bool TModeSteps::AwaitReply() {
@@ -42,20 +61,60 @@ TModeSteps::TPositionReply TModeSteps::AwaitPositionOrRefusal() {
 
 bool TModeSteps::AwaitShownPosition() { return AwaitPositionOrRefusal() != TPositionReply::Waiting; }
 
-bool TModeSteps::AwaitStandstill(int32_t pause, int32_t reply) {
+TStandstill TModeSteps::AwaitStandstill(int32_t pause, int32_t reply) {
   constexpr int32_t kStandstillPoll_ms = 150;
+  const bool named = std::any_of(waits_.begin(), waits_.end(),
+                                 [&](const TStandstillWait& wait) { return wait.pause == pause && wait.reply == reply; });
+  if (!named) ++gUnnamedStandstillWaits;
+  const bool stopsWait = stopPending_ && stopWait_.pause == pause && stopWait_.reply == reply;
+  if (stopsWait && StopGivenUp()) return TStandstill::GivenUp;
   if (subStep_ == pause) {
     if (WaitedLongerThan(kStandstillPoll_ms)) {
       ClearAndSend("@X\r");
       subStep_ = reply;
     }
-    return false;
+    return TStandstill::Waiting;
   }
-  if (!AwaitReply()) return false;
-  if (!gMachineMoving) return true;
+  if (!AwaitReply()) return TStandstill::Waiting;
+  if (!gMachineMoving) {
+    if (stopsWait) stopPending_ = stopAgain_ = false;
+    return TStandstill::Stands;
+  }
   MarkTime();
   subStep_ = pause;
-  return false;
+  return TStandstill::Waiting;
+}
+
+void TModeSteps::StopSent(TStandstillWait wait) {
+  stopWait_ = wait;
+  stopAsked_ms_ = gMsClock;
+  stopPending_ = true;
+  stopAgain_ = false;
+  stopWatch_.Expired(kStopWatched, 0);
+}
+
+bool TModeSteps::StopAgain() {
+  constexpr int32_t kWaitAsked_ms = 250;
+  if (stopPending_ && MsSince(stopAsked_ms_) > kWaitAsked_ms) stopPending_ = stopAgain_ = false;
+  if (!stopPending_) return false;
+  stopAgain_ = true;
+  return true;
+}
+
+// A machine that does not come to a stand after its stop: stopped once more
+// as far as the port lets a line out, no longer referenced (its positions
+// are not known). Beyond TOB that is a stop that did not take, shown as
+// error 100 as a wait beyond its limit is everywhere.
+bool TModeSteps::StopGivenUp() {
+  if (!stopPending_) return false;
+  stopAsked_ms_ = gMsClock;
+  const bool timedOut = !stopAgain_ && stopWatch_.Expired(kStopWatched, Param(param::TOB));
+  if (!stopAgain_ && !timedOut) return false;
+  stopPending_ = stopAgain_ = false;
+  if (timedOut) ReportLinkBroken();
+  StopWhateverMoves(stop_);
+  gMachineReferenced = 0;
+  return true;
 }
 
 void TModeSteps::MarkTime() { mark_ms_ = gMsClock; }
@@ -83,4 +142,8 @@ bool TModeSteps::StopIfMoving() {
 void TModeSteps::Reset() {
   watchdog_.Reset();
   mark_ms_ = 0;
+  stopWatch_.Reset();
+  stopPending_ = stopAgain_ = false;
 }
+
+uint32_t UnnamedStandstillWaits() { return gUnnamedStandstillWaits; }

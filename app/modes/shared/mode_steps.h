@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/base/step_watchdog.h"
+#include "core/link/hood_gate.h"
 #include "core/link/motion_stop.h"
 
 // The sub-steps in which a mode is known to stand, as ranges: it has sent no
@@ -22,15 +23,31 @@ struct TSubStepRange {
 };
 using TStandingSubSteps = std::span<const TSubStepRange>;
 
+// The two sub-steps of a wait for standstill (AwaitStandstill): the pause
+// and the reply, and whether the wait follows the mode's stop (StopSent):
+// else it waits for a move to end, which may take its time, and the mode's
+// Stop is its way out. Each mode names its waits where it builds its
+// sub-step machinery, so that the waits can be walked from there.
+struct TStandstillWait {
+  int32_t pause;
+  int32_t reply;
+  bool afterStop = false;
+};
+using TStandstillWaits = std::span<const TStandstillWait>;
+
+// How a wait for standstill stands.
+enum class TStandstill { Waiting, Stands, GivenUp };
+
 class TModeSteps {
  public:
   // subStep: the mode's sub-step variable; timeoutSubStep: where the
   // watchdog sends a wait that took too long; standing: the mode's short
   // list of sub-steps that stand (none: every sub-step may move); stop: the
   // lines that stop its motion.
+  // waits: the mode's waits for standstill.
   TModeSteps(int32_t& subStep, int32_t timeoutSubStep, TStandingSubSteps standing = {},
-             TMotionStopLines stop = TMotionStopLines::Halt)
-      : subStep_(subStep), timeoutSubStep_(timeoutSubStep), standing_(standing), stop_(stop) {}
+             TMotionStopLines stop = TMotionStopLines::Halt, TStandstillWaits waits = {})
+      : subStep_(subStep), timeoutSubStep_(timeoutSubStep), standing_(standing), stop_(stop), waits_(waits) {}
 
   int32_t Current() const { return subStep_; }
   void GoTo(int32_t subStep) { subStep_ = subStep; }
@@ -41,8 +58,14 @@ class TModeSteps {
   // which stops first whatever may move, and goes to the time-out sub-step;
   // true then.
   bool Watchdog(int32_t limit_ms);
-  void ClearAndSend(const char* line);
-  void ClearAndSend(const std::string& line) { ClearAndSend(line.c_str()); }
+  // False when the protective hood held the line back (SendCommand): error 12
+  // shows and the mode stops as on the hood's opening before its next step
+  // (the dispatcher's hood stop, latched here); a step that would wait for
+  // the reply must not. A line the port failed to take counts as sent: its
+  // silence runs into the watchdog. sentAs names the operator's slow moves
+  // the hood lets through (SendCommand).
+  bool ClearAndSend(const char* line, TMotion sentAs = TMotion::Any);
+  bool ClearAndSend(const std::string& line, TMotion sentAs = TMotion::Any) { return ClearAndSend(line.c_str(), sentAs); }
   // True once a reply arrived; until then the watchdog runs with TOP.
   bool AwaitReply();
   // The same for an "@P" position report.
@@ -72,13 +95,39 @@ class TModeSteps {
   bool WaitedLongerThan(int32_t ms) const;
   bool WaitedAtLeast(int32_t ms) const;
 
-  // *Waiting for standstill* over two sub-steps: in pause, 150 ms after the
-  // time mark "@X" asks and the wait goes on in reply; a machine still
-  // moving is asked again 150 ms later, a reply that does not come runs into
-  // the watchdog (TOP). True once the machine stands.
-  bool AwaitStandstill(int32_t pause, int32_t reply);
+  // *Waiting for standstill*, the one wait of the modes that asks the
+  // controller again whether the machine moves: over two sub-steps, in
+  // pause, 150 ms after the time mark "@X" asks and the wait goes on in
+  // reply; a machine still moving is asked again 150 ms later, a reply that
+  // does not come runs into the watchdog (TOP). Stands once the machine
+  // stands. After a stop (StopSent with this wait) the wait is the stop's
+  // and has two ways out: TOB after the stop, the machine still moving, shows error 100
+  // (ReportLinkBroken, as every wait beyond its limit), and a Stop asked for
+  // again (StopAgain) ends it at once. Either way it is given up: the stop
+  // goes out once more as far as the port lets it, and the machine counts
+  // as unreferenced (where it stopped is not known); GivenUp then, and the
+  // mode ends its activity. The pair must be one of the mode's waits.
+  TStandstill AwaitStandstill(int32_t pause, int32_t reply);
+  // The mode sent its stop and waits for standstill in `wait` after it: that
+  // wait is the stop's, under TOB from now. The watchdog's time-out and
+  // Reset forget the stop.
+  void StopSent(TStandstillWait wait);
+  // A Stop asked for again while the stop's wait runs (its sub-steps asked
+  // the wait within the last quarter second, or the stop just went out):
+  // its next step gives the wait up. False, and the stop forgotten, when no
+  // stop waits (none was sent, or the mode left its wait another way: the
+  // move's end seen).
+  bool StopAgain();
+  // A stop was sent and its wait has not ended.
+  bool StopPending() const { return stopPending_; }
+  // The stop's ways out, for a sub-step of the stop's wait that is not a
+  // wait for standstill (the stop's own reply): true when the wait is given
+  // up now, as AwaitStandstill gives it up.
+  bool StopGivenUp();
+  // The mode's waits for standstill, as it names them.
+  TStandstillWaits Waits() const { return waits_; }
 
-  // Watchdog disarmed, time mark 0.
+  // Watchdog disarmed, time mark 0, no stop pending.
   void Reset();
 
   // Whether a motion may run in the current sub-step: it is not on the
@@ -93,6 +142,17 @@ class TModeSteps {
   int32_t timeoutSubStep_;
   TStandingSubSteps standing_;
   TMotionStopLines stop_;
+  TStandstillWaits waits_;
   TStepWatchdog watchdog_;
   int32_t mark_ms_ = 0;
+  // The stop's wait: TOB from the stop, and a Stop asked for again.
+  TStepWatchdog stopWatch_;
+  TStandstillWait stopWait_{-1, -1};
+  int32_t stopAsked_ms_ = 0;  // the stop's wait last asked (or its stop sent)
+  bool stopPending_ = false;
+  bool stopAgain_ = false;
 };
+
+// The waits for standstill asked for with a pair their mode did not name
+// since the program started (tests check it stays 0).
+uint32_t UnnamedStandstillWaits();

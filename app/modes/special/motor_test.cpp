@@ -41,6 +41,8 @@ struct TMotorTest {
   // once, stopSent), not completed as after the Stop button.
   bool hood = false;
   bool stopSent = false;
+  // Stop was pressed again while a move ran: the move's wait is given up.
+  bool stopAgain = false;
   // The test values went to the controller and the parameter values have not
   // been sent back yet.
   bool testValuesSent = false;
@@ -48,6 +50,8 @@ struct TMotorTest {
 TMotorTest gTest;
 
 constexpr int32_t kStartSpeed = 1000;
+// The reply to a move's line or to the hood's stop.
+constexpr int32_t kLineReply = 69;
 constexpr int32_t kMinimumRamp_ms = 10;
 constexpr int32_t kAxisXY = 3;
 constexpr int32_t kAxis4 = 4;
@@ -139,6 +143,28 @@ void WaitForOperator() {
   SpecialSteps().GoTo(61);
 }
 
+// The end of a test move: the next one after the pause, or, after Stop,
+// the axis's values back.
+void MoveEnded() {
+  TModeSteps& steps = SpecialSteps();
+  if (gTest.stop) {
+    steps.GoTo(70);
+  } else {
+    steps.MarkTime();
+    steps.GoTo(68);
+  }
+}
+
+// A move that does not end, given up by its wait (stopped once more, no
+// longer referenced): the test ends; a controller still moving would refuse
+// the values going back, so they go with the next synchronisation.
+void GiveUp() {
+  ProtocolNote("Motor test given up");
+  RestoreMotorTestValuesLater();
+  SpecialWindows().CloseMotorTest();
+  SpecialSteps().GoTo(kMotorTestEnd);
+}
+
 }  // namespace
 
 void RunMotorTestStep(int32_t subStep) {
@@ -156,7 +182,7 @@ void RunMotorTestStep(int32_t subStep) {
       SpecialWindows().SetMotorTestRunning(true);
       ReadFields();
       BuildTestValues();
-      gTest.stop = gTest.hood = gTest.stopSent = false;
+      gTest.stop = gTest.hood = gTest.stopSent = gTest.stopAgain = false;
       gTest.testValuesSent = true;
       steps.GoTo(63);
       return;
@@ -176,29 +202,38 @@ void RunMotorTestStep(int32_t subStep) {
       steps.ClearAndSend(MoveLine(distance));
       gEvMoveDone = 0;
       gTest.direction = gTest.direction < 1 ? 1 : -1;
-      steps.GoTo(66);
+      steps.GoTo(kLineReply);
       return;
     }
-    case 66:
-      if (gEvMoveDone) {
-        if (gTest.stop) {
-          steps.GoTo(70);
-        } else {
-          steps.MarkTime();
-          steps.GoTo(68);
-        }
-        return;
-      }
+    // The move's wait (TModeSteps::AwaitStandstill): its move-done event or
+    // a machine that stands ends it. The hood stops the move at once, and
+    // the wait is then the stop's (TOB); a Stop pressed again gives it up.
+    case kMoveWait.pause:
+    case kMoveWait.reply:
+      if (gEvMoveDone) return MoveEnded();
       if (gTest.hood && !gTest.stopSent) {
         gTest.stopSent = true;
         steps.ClearAndSend("@B\r");
-      } else {
-        steps.ClearAndSend("@X\r");
+        steps.StopSent(kMoveWait);
+        steps.GoTo(kLineReply);
+        return;
       }
-      steps.GoTo(67);
-      return;
-    case 67:
-      if (steps.AwaitReply()) steps.GoTo(66);
+      if (gTest.stopAgain && !steps.StopAgain()) {
+        steps.StopSent(kMoveWait);
+        steps.StopAgain();
+      }
+      switch (steps.AwaitStandstill(kMoveWait.pause, kMoveWait.reply)) {
+        case TStandstill::Stands: return MoveEnded();
+        case TStandstill::GivenUp: return GiveUp();
+        default: return;
+      }
+    // The reply to the move's line, or to the hood's stop: then the wait.
+    case kLineReply:
+      if (gEvMoveDone) return MoveEnded();
+      if (steps.StopGivenUp()) return GiveUp();
+      if (!steps.AwaitReply()) return;
+      steps.MarkTime();
+      steps.GoTo(kMoveWait.pause);
       return;
     case 68:
       if (gTest.hood || steps.WaitedLongerThan(gTest.settings.pause_ms)) steps.GoTo(65);
@@ -245,7 +280,14 @@ void RestoreMotorTestValuesLater() {
   ProtocolNote("Motor test ended early: axis speeds and ramps sent again with the next synchronisation");
 }
 
-void StopMotorTest() { gTest.stop = true; }
+void StopMotorTest() {
+  // Pressed again while a move runs: that move's wait is given up.
+  if (gTest.stop && (gSpecialStep == kMoveWait.pause || gSpecialStep == kMoveWait.reply || gSpecialStep == kLineReply)) {
+    gTest.stopAgain = true;
+    SpecialSteps().StopAgain();
+  }
+  gTest.stop = true;
+}
 
 void StopMotorTestOnHood() {
   gTest.stop = true;

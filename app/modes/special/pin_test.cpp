@@ -72,18 +72,21 @@ void BuildResetList() {
   lines.Append("#W\r");
 }
 
-void Send(const std::string& line) {
-  SpecialSteps().ClearAndSend(line);
-  gTest.awaitingReply = true;
+// False when the protective hood held the line back: no reply comes.
+bool Send(const std::string& line) {
+  gTest.awaitingReply = SpecialSteps().ClearAndSend(line);
+  return gTest.awaitingReply;
 }
 
 // Sends the line of output n when it was clicked; false when it was not.
+// With the hood open a pin is not switched on (the line is held back where
+// it leaves, error 12): the pin stays off and the poll goes on.
 bool ToggleRequestedOutput(int32_t n) {
   if (!gTest.requests[n]) return false;
   gTest.requests[n] = 0;
   const bool on = gTest.outputs[n] != 0;
+  if (!Send(Format("@Q%d,%d\r", n, on ? 0 : 1))) return false;
   gTest.outputs[n] = on ? 0 : 1;
-  Send(Format("@Q%d,%d\r", n, on ? 0 : 1));
   return true;
 }
 
@@ -145,8 +148,9 @@ void RunPinTestStep(int32_t subStep) {
       return;
     case 181:
     case 192:
-      // No time-out: the lines are answered one by one.
-      if (!gReplyArrived) return;
+      // Each line's reply under the watchdog (TOP): one that never comes
+      // takes the link offline (error 100) and ends the test.
+      if (!steps.AwaitReply()) return;
       gTest.awaitingReply = false;
       lines.AdvanceOnReply(steps, subStep - 1, subStep == 181 ? 102 : kSpecialEnd);
       return;
@@ -157,7 +161,7 @@ void RunPinTestStep(int32_t subStep) {
       steps.GoTo(103);
       return;
     case 103:
-      if (!gReplyArrived) return;
+      if (!steps.AwaitReply()) return;
       gTest.awaitingReply = false;
       if (gTest.polled) ReadInputs(SpecialReply());
       gTest.clickTurn = gTest.polled;
@@ -166,7 +170,7 @@ void RunPinTestStep(int32_t subStep) {
       return;
     case kPinTestReset:
       // A line still on its way is answered first, so that each reset line gets its own reply.
-      if (gTest.awaitingReply && !gReplyArrived) return;
+      if (gTest.awaitingReply && !steps.AwaitReply()) return;
       gTest.awaitingReply = false;
       for (uint8_t& request : gTest.requests) request = 0;
       if (gOffline) {

@@ -8,10 +8,12 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
+#include "core/base/state_stack.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
+#include "core/link/output_record.h"
 #include "core/link/reply_fields.h"
 #include "core/program/hood_interlock.h"
 #include "job/runner/job_terms.h"
@@ -27,6 +29,8 @@ struct TSignalTest {
   TSignalAvailability signals;
   // Bit 0 dosing, 1 blow-out, 2 job running, 3 collet, 8..15 outputs M70..M77.
   int32_t outputBits = 0;
+  // The outputs of outputBits this test switched on itself.
+  int32_t switchedOn = 0;
   int32_t analogPercent = 0;
   int32_t analogSent = 0;
   std::string outputLine;  // sent by sub-step 40
@@ -118,14 +122,30 @@ void SwitchOutput(const TSwitchedOutput& output) {
   const bool on = (gTest.outputBits & bit) != 0;
   gTest.outputLine = Format("@Q%d,%d\r", output.output, on ? 0 : 1);
   gTest.outputBits ^= bit;
+  gTest.switchedOn = on ? gTest.switchedOn & ~bit : gTest.switchedOn | bit;
   Led(output.led).ChangeValue(!on);
   SpecialSteps().GoTo(40);
+}
+
+// With the hood open no output this test switched on is on: the hood's
+// opening switched them off (core/link/link_loss.h), and a switch-on the
+// hood held back where it leaves never went out. Their LEDs go off.
+void ShowOutputsTheHoodSwitchedOff() {
+  for (const TSwitchedOutput& output : kSwitchedOutputs) {
+    const int32_t bit = 1 << output.bit;
+    if ((gTest.switchedOn & bit) == 0 || OutputKnownOn(output.output)) continue;
+    gTest.outputBits &= ~bit;
+    gTest.switchedOn &= ~bit;
+    Led(output.led).ChangeValue(false);
+  }
 }
 
 void SwitchCollet() {
   if (!Available(kColletQuery)) return;
   gTest.outputBits ^= 1 << 3;
   if (gSpecialStep == 36 || gSpecialStep == 43) SpecialSteps().GoTo(37);
+  // The signal test's window switches its own collet.
+  const TPushScope pushes(StatePusher(psSpecial));
   PushCommand(cmdCollet);
 }
 
@@ -181,6 +201,7 @@ void RunSignalTestStep(int32_t subStep) {
       return;
     }
     case 35:
+      if (gHoodOpen) ShowOutputsTheHoodSwitchedOff();
       // The hood opened while the spindle or the coolant ran: they go off
       // (command 5), as the manual mode's do, and the test goes on.
       if ((gSpindleOn || gCoolantOn) && !HoodAllows(TMotion::OutputOn)) {
@@ -225,7 +246,13 @@ void RunSignalTestStep(int32_t subStep) {
       PushOutputsCommand(kSignalTestEnd);
       return;
     case 40:
-      steps.ClearAndSend(gTest.outputLine);
+      // The hood opened since the click: the output is not switched on (the
+      // line is held back where it leaves, error 12); sub-step 35 shows the
+      // LED off again.
+      if (!steps.ClearAndSend(gTest.outputLine)) {
+        steps.GoTo(35);
+        return;
+      }
       steps.GoTo(41);
       return;
     case 41:

@@ -27,7 +27,8 @@ TSpecialRun gRun;
 // the operator after the last. Between its moves the motor test counts as
 // moving (the next move follows the pause); the pin test sets pins.
 constexpr TSubStepRange kStanding[] = {{0, kSpecialEnd}, {29, 45}, {kMotorTestFirst, 64}, {70, kMotorTestEnd}};
-TModeSteps gSteps(gSpecialStep, kSpecialEnd, kStanding);
+constexpr TStandstillWait kWaits[] = {kMoveWait};
+TModeSteps gSteps(gSpecialStep, kSpecialEnd, kStanding, TMotionStopLines::Halt, kWaits);
 TLineList gLineList(gLines, gLineIndex);
 
 enum TSpecialRequest : int32_t { srStatus = 1, srSignalTest = 2, srMotorTest = 3, srPinTest = 4 };

@@ -14,6 +14,8 @@ inline constexpr int32_t kSpecialEnd = 17;
 inline constexpr int32_t kSignalTestEnd = 31;
 inline constexpr int32_t kMotorTestFirst = 60;
 inline constexpr int32_t kMotorTestEnd = 73;
+// The motor test's wait for each move to end (pause, reply).
+inline constexpr TStandstillWait kMoveWait{66, 67};
 inline constexpr int32_t kPinTestFirst = 100;
 inline constexpr int32_t kPinTestReset = 190;
 

@@ -8,10 +8,12 @@
 #include <functional>
 
 #include "core/base/controller_status.h"
+#include "core/base/job_outputs.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/link_loss.h"
 #include "core/program/system_tick.h"
+#include "job/runner/job_runner.h"
 #include "modes/digitize/digitize.h"
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
@@ -309,6 +311,65 @@ TEST_F(BoxHoldTest, ABoxWhereTheMachineStandsStopsNothing) {
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(stopsUnderTheBox, 0);
   EXPECT_EQ(sim_->CountLines("$HZXY"), 0);
+}
+
+// Every program state with an output on (the spindle or the coolant by
+// hand, an output of the job's byte) under a box that holds the tick: the
+// hood opened under the box switches the output off before the box closes,
+// and the program counts it off; a box under which the hood stays shut
+// switches nothing off (a job's pause keeps its spindle turning). The
+// hood's opening reaches the parse after the box all the same.
+TEST_F(BoxHoldTest, AHoodOpenedUnderABoxSwitchesEveryOutputOffAtOnce) {
+  ConnectTo(true);
+  struct TOutput {
+    const char* name;
+    int32_t code;
+    bool byHand;
+  };
+  const TOutput outputs[] = {{"spindle by hand", kSpindle, true},  {"coolant by hand", kCoolant, true},
+                             {"job's spindle", kSpindle, false},   {"job's coolant", kCoolant, false},
+                             {"job's dosing", kDosing, false}};
+  int32_t cases = 0;
+  for (int32_t state = 0; state <= kHighestProgramState; ++state) {
+    for (const TOutput& output : outputs) {
+      for (const int32_t hoodCase : {0, 1, 2}) {  // opens under the box, open already, shut
+        const bool hood = hoodCase != 2;
+        SCOPED_TRACE(::testing::Message() << "state " << state << ", " << output.name << ", hood case " << hoodCase);
+        ResetStateStack();
+        if (state != psIdle) StateStackOp(soPush, state);
+        gHoodOpen = 0;
+        TakeHoodOpened();
+        gSpindleOn = output.byHand && output.code == kSpindle ? 1 : 0;
+        gCoolantOn = output.byHand && output.code == kCoolant ? 1 : 0;
+        SetOutputBits(kKeepOnlyCollet, 0, false);
+        if (!output.byHand) SetOutputBits(output.code, 0, false);
+        const std::string off = "@Q" + std::to_string(NamedOutput(output.code)) + ",0";
+        sim_->ClearLog();
+        if (hoodCase == 1) gHoodOpen = 1;  // an output on with the hood open: nothing may turn
+        ++gTickBusy;  // a box holds the tick
+        SystemTick();
+        SystemTick();
+        if (hoodCase == 0) sim_->OpenHood();
+        for (int32_t held = 0; held < 5; ++held) SystemTick();
+        const int32_t offUnderTheBox = sim_->CountLines(off);
+        const bool stillCountedOn = gSpindleOn != 0 || gCoolantOn != 0 ||
+                                    (SetOutputBits(-kKeepOnlyCollet, 0, false) & (1 << (output.code - 1))) != 0;  // read
+        --gTickBusy;
+        ++cases;
+        EXPECT_EQ(offUnderTheBox, hood ? 1 : 0);
+        EXPECT_EQ(stillCountedOn, !hood);
+        ResetStateStack();  // no step runs after the box: only the parse
+        SystemTick();
+        EXPECT_EQ(gHoodOpen, hood ? 1 : 0);
+        if (hoodCase == 0) sim_->CloseHood();
+        gHoodOpen = 0;
+        SystemTick();
+      }
+    }
+  }
+  gSpindleOn = gCoolantOn = 0;
+  SetOutputBits(kKeepOnlyCollet, 0, false);
+  EXPECT_EQ(cases, (kHighestProgramState + 1) * 5 * 3);
 }
 
 }  // namespace

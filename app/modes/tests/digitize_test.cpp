@@ -219,6 +219,30 @@ TEST_F(DigitizeTest, AStopWhileTheProbeMovesStopsItBeforeTheWayBack) {
   EXPECT_TRUE(Window().Enabled(TDigitizeButton::Start));
 }
 
+// The hood opens while the probe lowers: the probe is stopped, and the way
+// back to the start height, a move the program would make on its own, stays
+// undone: error 12 once, and the run ends with the buttons back (the
+// operator lifts the probe with the slow jog, or closes the hood).
+TEST_F(DigitizeTest, TheHoodOpenedWhileProbingStopsTheProbeAndMakesNoMoveOfItsOwn) {
+  ScriptMoveUntilStop("$E86,Z999999");
+  StartDigitize();
+  ASSERT_TRUE(RunUntilSubStep(62));
+  RunModes(100);
+  const std::size_t from = sim_->Lines().size();
+  boxes_.Clear();
+  sim_->OpenHood();
+  ASSERT_TRUE(RunUntilSubStep(10));
+  const std::string lines = RunLines(from);
+  EXPECT_NE(lines.find("@B\n"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("$E"), std::string::npos) << lines;
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Schutzhaube nicht geschlossen");
+  EXPECT_TRUE(Window().Enabled(TDigitizeButton::Start));
+  EXPECT_TRUE(Window().Enabled(TDigitizeButton::End));
+  EXPECT_FALSE(Window().Enabled(TDigitizeButton::Stop));
+  sim_->CloseHood();
+}
+
 // A position the probing loop asked for arrives after the stop's status
 // query went out: it is not the status, which still says the machine moves.
 TEST_F(DigitizeTest, AReplyStillComingIsNotTakenForTheStatus) {

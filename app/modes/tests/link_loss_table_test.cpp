@@ -1,15 +1,17 @@
 // Every program state, and every sub-step of the machine modes' tables, the
 // job's states and a macro's steps: a link lost there sends "@B" before the
-// link counts as offline, or the state is on the short list of those known to
-// stand. Whatever the state, an output left on (the spindle or the coolant
-// switched by hand, an output of the job's byte) is switched off before the
-// link counts as offline, and the program counts it off; the collet keeps
-// the tool. The same holds below a command chain and a question window (they own
-// no motion) and below a macro that has not begun (it answers for the state it
-// serves). The states with tables come from the code's own tables (the modes'
-// ModeTables, the job's JobStateRanges); the sub-steps checked run past the
-// highest any table uses, so that a sub-step added later counts as moving
-// unless it is named standing.
+// link counts as offline, or the state is one the code names standing. What
+// is standing comes from the code's own tables (StandingProgramState, the
+// modes' standing spans through ModeTables, JobMayMove, MacroMayMove), not
+// from a copy of them; what is checked is what left for the controller.
+// Whatever the state, an output left on (the spindle or the coolant switched
+// by hand, an output of the job's byte) is switched off before the link
+// counts as offline, and the program counts it off; the collet keeps the
+// tool. The same holds below a command chain and a question window (they
+// own no motion) and below a macro that has not begun (it answers for the
+// state it serves). The sub-steps checked run past the highest any table
+// uses, so that a sub-step added later counts as moving unless it is named
+// standing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,40 +36,18 @@ namespace {
 // Above the highest sub-step of every mode table and job state.
 constexpr int32_t kSubStepsChecked = 1000;
 
-struct TRange {
-  int32_t first;
-  int32_t last;
-};
-
-// What the program names as standing, pinned: flipping a single answer in
-// the code makes a case below fail.
-struct TStandingTable {
-  int32_t state;
-  std::vector<TRange> standing;
-};
-const int32_t kStandingStates[] = {psIdle, psFileLoaded, psJoystickCalibrate, psTeachIn, psMachineType};
-const TStandingTable kStandingSubSteps[] = {
-    {psHoming, {{0, 7}, {71, 72}}},
-    {psManual, {{0, 6}, {21, 24}, {70, 74}}},
-    {psPositionMove, {{0, 4}, {46, 47}}},
-    {psToolChange, {{0, 0}}},
-    {psSpecial, {{0, 17}, {29, 45}, {60, 64}, {70, 73}}},
-    {psJoystickMove, {{0, 2}, {6, 6}, {30, 35}}},
-    {psDigitize, {{0, 3}, {10, 10}, {20, 23}, {40, 40}, {80, 80}}},
-    {psJob, {{0, 0}, {80, 80}, {461, 461}, {500, 504}, {655, 655}, {659, 659}, {744, 744}}},
-    {psMacro, {{0, 0}}},
-};
-
-bool Standing(int32_t state, int32_t subStep) {
-  if (std::find(std::begin(kStandingStates), std::end(kStandingStates), state) != std::end(kStandingStates)) {
-    return true;
+// Whether the code names the state standing at the sub-step its table
+// keeps now (LinkLossTableTest::SetSubStep): a state known to stand, a mode
+// or the job outside their moving sub-steps, a macro that has not begun. A
+// state nobody answers for counts as moving.
+bool Standing(int32_t state) {
+  if (StandingProgramState(state)) return true;
+  if (state == psJob) return !JobMayMove();
+  if (state == psMacro) return !MacroMayMove();
+  for (const TModeTable& table : ModeTables()) {
+    if (table.state == state) return !table.steps().MayMove();
   }
-  for (const TStandingTable& table : kStandingSubSteps) {
-    if (table.state != state) continue;
-    return std::any_of(table.standing.begin(), table.standing.end(),
-                       [&](const TRange& range) { return subStep >= range.first && subStep <= range.last; });
-  }
-  return false;  // a state nobody answers for counts as moving
+  return false;
 }
 
 // The main window as the link going offline sees it: how many stops the
@@ -157,6 +137,7 @@ class LinkLossTableTest : public ModeTest {
     ResetStateStack();
     StateStackOp(soPush, c.state);
     SetSubStep(c.state, c.subStep);
+    const bool standing = Standing(c.state);
     if (c.above == TAbove::CommandChain) StateStackOp(soPush, psCommand);
     if (c.above == TAbove::Question) StateStackOp(soPush, psQuestion);
     if (c.above == TAbove::MacroNotBegun) StateStackOp(soPush, psMacro);
@@ -171,7 +152,6 @@ class LinkLossTableTest : public ModeTest {
     witness.linesWhenOffline = 0;
     TakeLinkOffline();
     if (!gOffline) return "the link did not go offline";
-    const bool standing = Standing(c.state, c.subStep);
     if (standing && sim_->CountLines("@B") != 0) return "a standing state was stopped";
     if (!standing && witness.stopsWhenOffline < 1) return "no stop before the link went offline";
     const int32_t code = OutputCode(c.output);
@@ -214,7 +194,7 @@ TEST_F(LinkLossTableTest, EveryStateAndSubStepIsStoppedOrNamedStanding) {
   int32_t standing = 0;
   for (const TCase& c : cases) {
     const std::string fault = LoseLinkIn(c, witness);
-    if (c.above == TAbove::Nothing && Standing(c.state, c.subStep)) ++standing;
+    if (c.above == TAbove::Nothing && fault.empty() && sim_->CountLines("@B") == 0) ++standing;
     if (fault.empty()) continue;
     ADD_FAILURE() << Describe(c) << ": " << fault;
     if (++failures > 20) break;

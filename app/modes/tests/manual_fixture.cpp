@@ -44,6 +44,8 @@ void ManualTest::StartOffline() {
 void ManualTest::End() {
   EndManual();
   ASSERT_TRUE(RunUntilGone(psManual, 2000));
+  // The outputs' chain the end pushed runs out: the program is at rest again.
+  ASSERT_TRUE(RunUntilGone(psCommand, 2000));
 }
 
 std::string ManualTest::Sent() const {

@@ -35,6 +35,7 @@ void ModeTest::SetUp() {
   stopEndsMove_ = false;
   linesSeen_ = 0;
   sinceDisplay_ms_ = 0;
+  unnamedWaitsAtStart_ = UnnamedStandstillWaits();
 }
 
 void ModeTest::DigitizeTick() {
@@ -55,6 +56,9 @@ bool ModeTest::ReadyToDigitizeA3x2Grid(int32_t limit_ms) {
 }
 
 void ModeTest::TearDown() {
+  // Every wait for standstill a mode ran is one it names (the walk of the
+  // waits in standstill_wait_test.cpp starts from those names).
+  EXPECT_EQ(UnnamedStandstillWaits(), unnamedWaitsAtStart_);
   ResetModesState();
   ResetJobState();
   CommandTest::TearDown();
@@ -112,6 +116,10 @@ bool ModeTest::RunUntilCurrent(int32_t state, int32_t limit_ms) {
 void ModeTest::ConnectTo(bool referenced) {
   sim_->referenced = referenced;
   Connect();
+  ClearSentLines();
+}
+
+void ModeTest::ClearSentLines() {
   sim_->ClearLog();
   linesSeen_ = 0;
 }

@@ -30,6 +30,9 @@ class ModeTest : public CommandTest {
 
   // Connects to the simulated controller (referenced or not) and clears its log.
   void ConnectTo(bool referenced);
+  // Clears the controller's log of lines taken; the fixture's answers
+  // (Answer, ScriptProbe) go on answering what follows.
+  void ClearSentLines();
   // Starts the protocol trace; Transcript() is the trace from here on, its
   // times counted from this moment.
   void StartTranscript();
@@ -92,5 +95,6 @@ class ModeTest : public CommandTest {
   bool stopEndsMove_ = false;
   std::size_t linesSeen_ = 0;
   int32_t sinceDisplay_ms_ = 0;
+  uint32_t unnamedWaitsAtStart_ = 0;
   int32_t transcriptStart_ms_ = 0;
 };

@@ -225,7 +225,7 @@ TEST_F(SpecialTest, TheHoodEndsTheMotorTestInThePauseAndDuringAMove) {
     RunModes(100);
     StartTranscript();
     StartMotorTestMove();
-    ASSERT_TRUE(RunUntilStep(duringMove ? 67 : 68));
+    ASSERT_TRUE(RunUntilStep(duringMove ? 66 : 68));  // in the move's wait, or the pause after it
     sim_->OpenHood();
     ASSERT_TRUE(RunUntilStep(61));
     RunModes(1000);

@@ -92,6 +92,37 @@ TEST_F(PinTest, AControllerErrorStillSendsTheResetList) {
   EXPECT_GT(static_cast<int32_t>(sim_->Lines().size()), sent);
 }
 
+// With the protective hood open a clicked pin is not switched on: its line
+// is held back where it leaves, error 12 shows once, the pin's LED stays
+// off and the test goes on polling; one that is on still goes off, and the
+// end's reset list goes out whole.
+TEST_F(PinTest, WithTheHoodOpenAPinIsNotSwitchedOnAndTheTestGoesOn) {
+  Answer("@I", InputReply("000000"));
+  ConnectTo(true);
+  StartAndPoll(false);
+  RequestPinTestOutput(1);
+  ASSERT_TRUE(RunUntilSent("@Q1,1"));
+  ASSERT_TRUE(RunUntilSent("@I", 2));
+  gHoodOpen = 1;
+  boxes_.Clear();
+  ClearSentLines();
+  RequestPinTestOutput(2);
+  RunModes(200);
+  EXPECT_EQ(sim_->CountLines("@Q2,"), 0);
+  EXPECT_GE(sim_->CountLines("@I"), 2);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Schutzhaube nicht geschlossen");
+  EXPECT_FALSE(Led(8).Value());
+  RequestPinTestOutput(1);
+  ASSERT_TRUE(RunUntilSent("@Q1,0"));
+  StartPinTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+  EXPECT_EQ(sim_->CountLines("#W"), 1);
+  EXPECT_EQ(sim_->CountLines("#Q11,0,0,0"), 1);
+  EXPECT_FALSE(gOffline);
+  gHoodOpen = 0;
+}
+
 TEST_F(PinTest, StartPinTestActsOnlyWhileThePinTestRuns) {
   StartPinTest();
   EXPECT_EQ(gSpecialStep, 0);
@@ -104,6 +135,30 @@ TEST_F(PinTest, StartPinTestActsOnlyWhileThePinTestRuns) {
   EndSignalTest();
   ASSERT_TRUE(RunUntilGone(psSpecial));
   EXPECT_EQ(sim_->CountLines("#I0,0,0,0"), 0);
+}
+
+// A reply that never comes, in the poll and in the reset at the end: each
+// wait runs under the watchdog (TOP) and ends the test with error 100, the
+// link offline, instead of waiting for ever.
+TEST_F(PinTest, AReplyThatNeverComesEndsTheTest) {
+  for (const bool atTheEnd : {false, true}) {
+    SCOPED_TRACE(atTheEnd ? "in the reset at the end" : "in the poll");
+    ConnectTo(true);
+    SetParam(param::TOP, 500);
+    boxes_.Clear();
+    StartAndPoll(false);
+    if (atTheEnd) {
+      sim_->silentLines.insert("@Q0,0");
+      StartPinTest();
+    } else {
+      sim_->silentLines.insert("@I");
+    }
+    ASSERT_TRUE(RunUntilGone(psSpecial, 3000));
+    EXPECT_TRUE(gOffline);
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+    EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+    sim_->silentLines.clear();
+  }
 }
 
 }  // namespace

@@ -97,14 +97,15 @@ TEST_F(ScaffoldingTest, TheWaitForStandstillEndsOnlyOnAStandingReply) {
   constexpr int32_t kPause = 1;
   constexpr int32_t kReply = 2;
   int32_t subStep = kPause;
-  TModeSteps steps(subStep, 99);
+  constexpr TStandstillWait kWaits[] = {{kPause, kReply}};
+  TModeSteps steps(subStep, 99, {}, TMotionStopLines::Halt, kWaits);
   steps.MarkTime();
   sim_->movingReplies = 3;
   sim_->ClearLog();
   int32_t standingAt = -1;
   for (int32_t elapsed = 0; elapsed < 2000 && standingAt < 0; elapsed += 5) {
     Step();
-    if (steps.AwaitStandstill(kPause, kReply)) standingAt = elapsed;
+    if (steps.AwaitStandstill(kPause, kReply) == TStandstill::Stands) standingAt = elapsed;
   }
   EXPECT_EQ(sim_->Lines(), (std::vector<std::string>{"@X", "@X", "@X", "@X"}));
   EXPECT_EQ(sim_->movingReplies, 0);

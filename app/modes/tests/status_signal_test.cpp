@@ -283,9 +283,33 @@ TEST_F(SignalTest, WithTheHoodOpenNoOutputGoesOn) {
   EXPECT_EQ(sim_->CountLines("@Q242,0"), 1);
 }
 
-// With the hood open an output that is on may still go off, one LED at a
-// time (the dosing switched on here, M70 on as the controller reports it);
-// switching it on again is refused with the hood's error.
+// The hood opens after the click and before its line goes out: the line is
+// held where it leaves, error 12 shows once, the LED goes back off and the
+// test goes on polling.
+TEST_F(SignalTest, TheHoodOpenedAfterAClickHoldsItsLineAndTheLedGoesBack) {
+  Answer("@Y", "@Y0000");
+  Answer("@I", "@I000000000000");
+  RunToThePollLoop();
+  boxes_.Clear();
+  SignalTestLedClick(20);
+  ASSERT_TRUE(Led(20).Value());
+  gHoodOpen = 1;
+  RunModes(300);
+  EXPECT_EQ(sim_->CountLines("@Q244,1"), 0);
+  EXPECT_FALSE(Led(20).Value());
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Schutzhaube nicht geschlossen");
+  const int32_t polls = sim_->CountLines("@I");
+  RunModes(300);
+  EXPECT_GT(sim_->CountLines("@I"), polls);
+  EXPECT_FALSE(gOffline);
+  gHoodOpen = 0;
+}
+
+// With the hood open no output is on that the test switched: the hood's
+// opening switches the dosing off that the test had switched on, and its
+// LED follows; M70, on as the controller reports it, may still go off one
+// LED at a time. Switching either on again is refused with the hood's error.
 TEST_F(SignalTest, WithTheHoodOpenAnOutputThatIsOnGoesOff) {
   Answer("@Y", "@Y0000");
   Answer("@I", "@I000000000000");
@@ -294,25 +318,26 @@ TEST_F(SignalTest, WithTheHoodOpenAnOutputThatIsOnGoesOff) {
   SignalTestLedClick(20);
   RunModes(200);
   ASSERT_EQ(sim_->CountLines("@Q244,1"), 1);
+  ASSERT_TRUE(Led(20).Value());
   ASSERT_TRUE(Led(12).Value());
   sim_->OpenHood();
   RunModes(100);
-  struct Case {
-    int32_t led;
-    const char* on;
-    const char* off;
-  };
-  for (const Case& test : {Case{20, "@Q244,1", "@Q244,0"}, Case{12, "@Q100,1", "@Q100,0"}}) {
-    SCOPED_TRACE(test.led);
-    const int32_t ons = sim_->CountLines(test.on);
-    SignalTestLedClick(test.led);
+  EXPECT_EQ(sim_->CountLines("@Q244,0"), 1);
+  EXPECT_FALSE(Led(20).Value());
+  EXPECT_EQ(sim_->CountLines("@Q100,0"), 0);
+  EXPECT_TRUE(Led(12).Value());
+  SignalTestLedClick(12);
+  RunModes(200);
+  EXPECT_EQ(sim_->CountLines("@Q100,0"), 1);
+  EXPECT_FALSE(Led(12).Value());
+  EXPECT_TRUE(boxes_.Shown().empty());
+  for (const auto& [led, on] : {std::pair{20, "@Q244,1"}, std::pair{12, "@Q100,1"}}) {
+    SCOPED_TRACE(led);
+    const int32_t ons = sim_->CountLines(on);
+    SignalTestLedClick(led);
     RunModes(200);
-    EXPECT_EQ(sim_->CountLines(test.off), 1);
-    EXPECT_FALSE(Led(test.led).Value());
-    EXPECT_TRUE(boxes_.Shown().empty());
-    SignalTestLedClick(test.led);
-    RunModes(200);
-    EXPECT_EQ(sim_->CountLines(test.on), ons);
+    EXPECT_EQ(sim_->CountLines(on), ons);
+    EXPECT_FALSE(Led(led).Value());
     EXPECT_EQ(boxes_.Shown().size(), 1u);
     boxes_.Clear();
   }
@@ -355,6 +380,24 @@ TEST_F(SignalTest, TheHoodOpeningSwitchesTheSpindleAndTheCoolantOff) {
   RunModes(100);
   EXPECT_FALSE(sim_->outputStates[243]);
   EXPECT_EQ(gCoolantOn, 0);
+}
+
+// The window's collet switches the collet through its chain while the test
+// runs: the signal test pushes the chain for itself, above itself.
+TEST_F(SignalTest, TheColletSwitchesThroughItsChainWhileTheTestRuns) {
+  sim_->outputs[248] = {0x378, 3, 0};
+  Answer("@Y", "@Y0000");
+  Answer("@I", "@I000000000000");
+  RunToThePollLoop();
+  const std::size_t before = sim_->Lines().size();
+  ASSERT_TRUE(SwitchSignalTestOutput(13));
+  RunModes(300);
+  int32_t colletLines = 0;
+  for (std::size_t i = before; i < sim_->Lines().size(); ++i) colletLines += sim_->Lines()[i].starts_with("@Q248,");
+  EXPECT_EQ(colletLines, 1);
+  EXPECT_EQ(gProgramState, psSpecial);
+  EndSignalTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial, 3000));
 }
 
 }  // namespace

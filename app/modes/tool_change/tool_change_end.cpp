@@ -17,40 +17,34 @@
 
 namespace {
 
+// The stop's wait for standstill.
+constexpr TStandstillWait kStopWait{113, 112, true};
+
 void CloseWindows() {
   if (gToolChangeRequest <= tcJobMeasureBase) ModeWindows().SetToolWindowRunning(false);
   // A time-out inside a job's measurement ends it with its window open.
   ToolMeasureProgress().Close();
 }
 
-// A machine that does not come to a stand after the stop: stopped once more
-// as far as the port lets a line out, no longer referenced (its positions
-// are not known), the tools of a release or grab it stopped put back; the
-// change ends without the controller's mode, which a moving machine refuses.
+// A machine that does not come to a stand after the stop, given up by the
+// stop's wait (stopped once more, no longer referenced): the tools of a
+// release or grab it stopped are put back; the change ends without the
+// controller's mode, which a moving machine refuses.
 void GiveUp() {
-  StopWhateverMoves();
   ProtocolNote("Tool change given up");
-  gMachineReferenced = 0;
   if (ToolChangeRun().slotMoveStopped) PutToolsBack();
   CloseWindows();
   ToolChangeSteps().GoTo(9);
 }
 
-// The stop's wait for standstill runs under TOB as a whole: a machine still
-// moving then is a stop that did not take, shown as error 100 (as a wait
-// beyond TOB is everywhere, after the stop sent once more), and the change
-// is given up.
+// The stop's wait for standstill (TModeSteps::AwaitStandstill): its TOB
+// and a Stop asked for again give the change up.
 void AwaitStandstillAfterStop() {
-  TModeSteps& steps = ToolChangeSteps();
-  if (steps.AwaitStandstill(113, 112)) {
-    steps.GoTo(kToolChangeEnd);
-    return;
+  switch (ToolChangeSteps().AwaitStandstill(kStopWait.pause, kStopWait.reply)) {
+    case TStandstill::Stands: ToolChangeSteps().GoTo(kToolChangeEnd); return;
+    case TStandstill::GivenUp: GiveUp(); return;
+    default: return;
   }
-  if (steps.Current() == kToolChangeEnd || !ToolChangeRun().stopWatch.Expired(kToolChangeAbort, Param(param::TOB))) {
-    return;
-  }
-  ReportLinkBroken();
-  steps.GoTo(kToolChangeGiveUp);
 }
 
 }  // namespace
@@ -80,22 +74,31 @@ void RunEndStep(int32_t subStep) {
       gToolChangeRequest = 0;
       return;
     case kToolChangeAbort:
-      ToolChangeRun().stopWatch.Expired(kToolChangeAbort, 0);
       steps.ClearAndSend("@B\r");
+      steps.StopSent(kStopWait);
       steps.GoTo(111);
       return;
     // The stop's wait for standstill asks at once, then every 150 ms while
     // the machine moves, each reply under the watchdog: one that never comes
-    // stops the machine once more and ends the change (error 100); so does a
-    // machine still moving TOB after the stop, which also gives the change up.
+    // stops the machine once more and ends the change (error 100); a machine
+    // still moving TOB after the stop, or a Stop asked for again, gives the
+    // change up.
     case 111:
+      if (steps.StopGivenUp()) {
+        GiveUp();
+        return;
+      }
       if (!steps.AwaitReply()) return;
       steps.ClearAndSend("@X\r");
       steps.GoTo(112);
       return;
     case 112:
     case kToolChangeAbortLast: AwaitStandstillAfterStop(); return;
-    case kToolChangeGiveUp: GiveUp(); return;
+    case kToolChangeGiveUp:
+      StopWhateverMoves();
+      gMachineReferenced = 0;
+      GiveUp();
+      return;
     default: return;
   }
 }

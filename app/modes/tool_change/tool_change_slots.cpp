@@ -79,7 +79,9 @@ void MoveToSlot(int32_t slot) {
 
 void MoveToSensor() { MoveTo(Param(param::WLENX), Param(param::WLENY), Param(param::WLENZ), nullptr); }
 
-bool AwaitStandstill(int32_t first) { return ToolChangeSteps().AwaitStandstill(first, first + 1); }
+bool AwaitStandstill(int32_t first) {
+  return ToolChangeSteps().AwaitStandstill(first, first + 1) == TStandstill::Stands;
+}
 
 void RunSlotStep(int32_t subStep) {
   TModeSteps& steps = ToolChangeSteps();

@@ -23,7 +23,10 @@ TToolChangeRun gRun;
 // Only the change not begun stands: the changer's and the probe's moves run
 // beside every wait.
 constexpr TSubStepRange kStanding[] = {{0, 0}};
-TModeSteps gSteps(gToolChangeStep, kToolChangeEnd, kStanding);
+// The waits for standstill: before a slot is read (release, grab), before
+// the sensor is read (from the window, in a job), and the stop's.
+constexpr TStandstillWait kWaits[] = {{14, 15}, {34, 35}, {52, 53}, {82, 83}, {113, 112, true}};
+TModeSteps gSteps(gToolChangeStep, kToolChangeEnd, kStanding, TMotionStopLines::Halt, kWaits);
 TLineList gSetupList(gSetupLines, gSetupLineIndex);
 TModeProgress gProgress(TModeWindow::ToolMeasure, gRun.showProgress);
 
@@ -101,9 +104,10 @@ void ToolChangeStep() {
 void AbortToolChange() {
   const int32_t subStep = gToolChangeStep;
   // Asked for again while the stop waits for a machine that does not come to
-  // a stand: the change is given up rather than the stop started over.
+  // a stand: the stop's wait gives the change up rather than the stop
+  // started over.
   if (subStep >= kToolChangeAbort && subStep <= kToolChangeGiveUp) {
-    gToolChangeStep = kToolChangeGiveUp;
+    gSteps.StopAgain();
     return;
   }
   if (MeasuresInJob(subStep)) {

@@ -25,8 +25,6 @@ struct TToolChangeRun {
   // The stop came while a release or grab ran: a change given up puts its
   // tools back.
   bool slotMoveStopped = false;
-  // Watches the stop's wait for standstill as a whole (TOB).
-  TStepWatchdog stopWatch;
 };
 TToolChangeRun& ToolChangeRun();
 TModeSteps& ToolChangeSteps();

@@ -28,9 +28,9 @@ constexpr int32_t kAnswerNo = 7;
 
 // The question window TFrage, with psQuestion on the stack while it is open.
 int32_t Ask(int32_t text) {
-  StateStackOp(soPush, psQuestion);
+  const bool pushed = PushState(psQuestion);
   const int32_t answer = Windows().AskQuestion(UiText(6, text));
-  StateStackOp(soPop);
+  if (pushed) StateStackOp(soPop);
   return answer;
 }
 
@@ -69,36 +69,42 @@ bool UsesMachine(int32_t code) {
   return (gToolChangerPresent && changerCode) || (gToolSensorAvailable && measureCode);
 }
 
+// The change pushed, then what it changes to: the window is opened at rest
+// and stays usable when something starts underneath (the controller's start
+// signal starts a job), and a change refused above that changes nothing.
+bool PushChange(int32_t code) {
+  if (!PushState(psToolChange)) return false;
+  const bool measure = code > tcMeasureBase && code <= tcMeasureBase + 10;
+  if (!gToolChangerPresent && measure) SetActiveTool(code - tcMeasureBase);
+  gToolChangeRequest = code == 0 ? tcRelease : code;
+  return true;
+}
+
 // Without homing the tool change takes the controller's positions as they are.
-void PushWithoutHoming() {
-  StateStackOp(soPush, psToolChange);
-  PushCommand(cmdTakeOverPositions);
+void PushWithoutHoming(int32_t code) {
+  if (PushChange(code)) PushCommand(cmdTakeOverPositions);
 }
 
 // With the hood open the change is refused before the homing question, so
 // that the operator is not asked for a change that cannot begin.
 void StartChange(int32_t code) {
   if (HoodRefuses()) return;
-  const bool measure = code > tcMeasureBase && code <= tcMeasureBase + 10;
-  if (!gToolChangerPresent && measure) SetActiveTool(code - tcMeasureBase);
-  gToolChangeRequest = code == 0 ? tcRelease : code;
   if (gMachineReferenced || gOffline) {
-    StateStackOp(soPush, psToolChange);
+    PushChange(code);
     return;
   }
   if (!gHasReferenceSwitches) {
     ProtocolNote("No reference switches");
-    PushWithoutHoming();
+    PushWithoutHoming(code);
     return;
   }
   switch (Ask(kHomingQuestion)) {
     case kAnswerYes:
-      StateStackOp(soPush, psToolChange);
-      StateStackOp(soPush, psHoming);
+      if (PushChange(code)) StateStackOp(soPush, psHoming);
       return;
     case kAnswerNo:
       ProtocolNote("Reject reference move");
-      PushWithoutHoming();
+      PushWithoutHoming(code);
       return;
     default: return;
   }

@@ -23,8 +23,7 @@
 namespace {
 
 void PushCommand(int32_t command) {
-  gCommandNumber = command;
-  StateStackOp(soPush, psCommand);
+  if (PushState(psCommand)) gCommandNumber = command;
 }
 
 // The combo box's choice committed at once, with what its row sets off.

@@ -250,8 +250,7 @@ void TParamDialogLogic::TakeBackMessages() {
 }
 
 void TParamDialogLogic::EndTakeBack() {
-  gCommandNumber = cmdSyncParams;
-  StateStackOp(soPush, psCommand);
+  if (PushState(psCommand)) gCommandNumber = cmdSyncParams;
   char copies[32];
   std::snprintf(copies, sizeof copies, "%d:%d", Entry(param::NUANZX).value, Entry(param::NUANZY).value);
   MainView().SetStatusPanelText(kCopiesPanel, copies);

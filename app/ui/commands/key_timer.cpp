@@ -68,12 +68,11 @@ TKeyAction ActionOf(int32_t code) {
 // first (with reference switches and the hood closed: with it open the manual
 // mode jogs unreferenced, slowly) and the key is dropped.
 void Jog(int32_t key) {
+  if (!PushState(psManual)) return;
   if (gMachineReferenced) {
     UngetKey(key);
-    StateStackOp(soPush, psManual);
-  } else {
-    StateStackOp(soPush, psManual);
-    if (HoodAllows() && gHasReferenceSwitches) StateStackOp(soPush, psHoming);
+  } else if (HoodAllows() && gHasReferenceSwitches) {
+    StateStackOp(soPush, psHoming);
   }
   if (gHomingCompleted) gSoftLimitsActive = static_cast<uint8_t>(Param(param::MBC) != 0);
 }
@@ -84,8 +83,8 @@ void Jog(int32_t key) {
 void StartJob() {
   if (gProgramState != psFileLoaded) return;
   CheckFileAge();
+  if (!PushState(psJob)) return;
   gJobCopies = Param(param::PRGW);
-  StateStackOp(soPush, psJob);
   if (!gMachineReferenced && gHasReferenceSwitches) StateStackOp(soPush, psHoming);
 }
 
@@ -95,9 +94,8 @@ void Reference() {
   if (HoodRefuses()) return;
   if (gHasReferenceSwitches) {
     StateStackOp(soPush, psHoming);
-  } else if (Bound(ksMolette, gKeyBindings[ksReference])) {
+  } else if (Bound(ksMolette, gKeyBindings[ksReference]) && PushState(psCommand)) {
     gCommandNumber = kColletOutput;
-    StateStackOp(soPush, psCommand);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/base/controller_status.h"
@@ -73,11 +74,16 @@ struct TFitUndo {
 };
 TFitUndo gFitUndo;
 
-void Push(int32_t state) { StateStackOp(soPush, state); }
+// A command's pushes: each may be refused (PushState: something started
+// under a question the command asked), and then the command stops there
+// and leaves its requests as they were; a request is set once its state is
+// on the stack.
+bool Push(int32_t state) { return PushState(state); }
 
-void PushCommand(int32_t command) {
+bool PushCommand(int32_t command) {
+  if (!Push(psCommand)) return false;
   gCommandNumber = command;
-  Push(psCommand);
+  return true;
 }
 
 void SetParam(int32_t number, int32_t value) {
@@ -88,15 +94,14 @@ void SetParam(int32_t number, int32_t value) {
 }
 
 // The activity, with homing asked for first when the machine is not
-// referenced yet; only OK starts it then.
-void PushAfterHomingQuestion(int32_t state) {
-  if (gMachineReferenced || !gHasReferenceSwitches) {
-    Push(state);
-    return;
-  }
-  if (AskHomingQuestion() != kAnswerOk) return;
-  Push(state);
-  Push(psHoming);
+// referenced yet; only OK starts it then. The request is set once the
+// activity is pushed.
+void PushAfterHomingQuestion(int32_t state, const std::function<void()>& request = {}) {
+  const bool homing = !gMachineReferenced && gHasReferenceSwitches;
+  if (homing && AskHomingQuestion() != kAnswerOk) return;
+  if (!Push(state)) return;
+  if (request) request();
+  if (homing) Push(psHoming);
 }
 
 // Jogging, homed first when asked for: without reference switches, or when
@@ -110,20 +115,19 @@ void StartJogging(int32_t state, bool clearsSoftLimits) {
   }
   if (!gHasReferenceSwitches) {
     ProtocolNote("No reference switches");
+    if (!Push(state)) return;
     if (clearsSoftLimits) gSoftLimitsActive = 0;
-    Push(state);
     PushCommand(kStartWithoutHoming);
     return;
   }
   switch (AskHomingQuestion()) {
     case kAnswerOk:
-      Push(state);
-      Push(psHoming);
+      if (Push(state)) Push(psHoming);
       return;
     case kAnswerNo:
       ProtocolNote("Reject reference move");
+      if (!Push(state)) return;
       if (clearsSoftLimits) gSoftLimitsActive = 0;
-      Push(state);
       PushCommand(kStartWithoutHoming);
       return;
     default:
@@ -131,32 +135,37 @@ void StartJogging(int32_t state, bool clearsSoftLimits) {
   }
 }
 
-// The pushes of a job start: psJob, with homing or the start without homing
-// on top when the machine is not referenced (or a tangential knife's fourth
-// axis is not). A start that goes on without homing counts the fourth axis
-// as referenced unless it is the start from a later point.
-void PushJobStart(bool referencesFourthAxis) {
+// The pushes of a job start: psJob (then its start values are set), with
+// homing or the start without homing on top when the machine is not
+// referenced (or a tangential knife's fourth axis is not). A start that
+// goes on without homing counts the fourth axis as referenced unless it is
+// the start from a later point.
+void PushJobStart(bool referencesFourthAxis, const std::function<void()>& startValues) {
+  const auto pushJob = [&startValues] {
+    if (!Push(psJob)) return false;
+    startValues();
+    return true;
+  };
   const bool knifeUnreferenced = gTangentialKnife && Param(param::SCHNENA) == 1 && !g4thAxisReferenced;
   if ((gMachineReferenced || gOffline || Param(param::REFJOB) != 0) && !knifeUnreferenced) {
-    Push(psJob);
+    pushJob();
     return;
   }
   if (!gHasReferenceSwitches) {
     ProtocolNote("No reference switches");
+    if (!pushJob()) return;
     if (referencesFourthAxis) g4thAxisReferenced = 1;
-    Push(psJob);
     PushCommand(kStartWithoutHoming);
     return;
   }
   switch (AskHomingQuestion()) {
     case kAnswerOk:
-      Push(psJob);
-      Push(psHoming);
+      if (pushJob()) Push(psHoming);
       return;
     case kAnswerNo:
-      if (referencesFourthAxis) g4thAxisReferenced = 1;
       ProtocolNote("Reject reference move");
-      Push(psJob);
+      if (!pushJob()) return;
+      if (referencesFourthAxis) g4thAxisReferenced = 1;
       PushCommand(kStartWithoutHoming);
       return;
     default:
@@ -314,16 +323,24 @@ void Editor1Click() {
 
 void StopBeforeLeaving() {
   StopOnLeaving();
-  // What the states left is stopped: none of them runs on.
+  // What the states left is stopped: none of them runs on, none is left
+  // below to come back.
+  while (gStateDepth > 0) StateStackOp(soPop);
   StateStackOp(soSet, psIdle);
 }
 
 void Beenden1Click() {
+  // Leaving already: the session-end macro started by the first exit is
+  // stopped, and the program is left without starting it again.
+  if (gExitPending) {
+    StopBeforeLeaving();
+    MainView().CloseMainWindow();
+    return;
+  }
   if (!AskSaveChangedParameters()) return;
   StopBeforeLeaving();
-  if (gMacroLists[kSessionEndMacro] != nullptr) {
+  if (gMacroLists[kSessionEndMacro] != nullptr && Push(psMacro)) {
     gMacroNumber = kSessionEndMacro;
-    Push(psMacro);
     gExitPending = 1;
     return;
   }
@@ -400,8 +417,7 @@ void werk1Click(int32_t tool) {
 void Referenz1Click() { Push(psHoming); }
 
 void rehomingClick() {
-  gPositionCheckMode = 1;
-  Push(psHoming);
+  if (Push(psHoming)) gPositionCheckMode = 1;
 }
 
 void Manuell1Click() { StartJogging(psManual, true); }
@@ -412,8 +428,7 @@ void joystickbtnClick() { StartJogging(psJoystickMove, false); }
 // a start that cannot begin.
 void Start1Click() {
   if (!AskJobLimits(false) || HoodRefuses()) return;
-  gJobCopies = Param(param::PRGW);
-  PushJobStart(true);
+  PushJobStart(true, [] { gJobCopies = Param(param::PRGW); });
 }
 
 void Startab1Click() {
@@ -424,24 +439,23 @@ void Startab1Click() {
   const bool chosen = Windows().ShowStartFromDialog(gFileListShown != 0, GetJobResumePoint() != 0, mode, value);
   StateStackOp(soPop);
   if (!chosen) return;
-  gJobStartMode = mode;
-  gJobStartValue = value;
-  gJobCopies = Param(param::PRGW);
-  PushJobStart(false);
+  PushJobStart(false, [mode, value] {
+    gJobStartMode = mode;
+    gJobStartValue = value;
+    gJobCopies = Param(param::PRGW);
+  });
 }
 
 // The moves to the zero point and the park position start at once: with the
 // hood open they are refused before the homing question.
 void NullpunktXY1Click() {
   if (HoodRefuses()) return;
-  gPositionMoveRequest = 1;
-  PushAfterHomingQuestion(psPositionMove);
+  PushAfterHomingQuestion(psPositionMove, [] { gPositionMoveRequest = 1; });
 }
 
 void Parken1Click() {
   if (HoodRefuses()) return;
-  gPositionMoveRequest = 5;
-  PushAfterHomingQuestion(psPositionMove);
+  PushAfterHomingQuestion(psPositionMove, [] { gPositionMoveRequest = 5; });
 }
 
 void flaecheClick() { PushAfterHomingQuestion(psDigitize); }
@@ -449,6 +463,9 @@ void teachinClick() { PushAfterHomingQuestion(psTeachIn); }
 
 void SpannzangebtnClick() {
   if (gOffline || !ProgramAtRest()) return;
+  // With the hood open the collet neither opens nor closes (error 12), as
+  // at the tool window and in the signal test: the tool may drop.
+  if (HoodRefuses(TMotion::OutputOn)) return;
   ProtocolNote("Set molette output");
   const bool closedAtStart = Param(param::SZDZ) != 0;
   if ((gToolClamped == 1 && closedAtStart) || (gToolClamped == 0 && !closedAtStart)) {
@@ -460,19 +477,16 @@ void SpannzangebtnClick() {
 }
 
 void SIGNALTEST1Click() {
-  gSpecialRequest = 2;
-  Push(psSpecial);
+  if (Push(psSpecial)) gSpecialRequest = 2;
 }
 
 // With the hood open the motor test is refused at its start (error 12).
 void Motortest1Click() {
-  gSpecialRequest = 3;
-  Push(psSpecial);
+  if (Push(psSpecial)) gSpecialRequest = 3;
 }
 
 void Steuerung1Click() {
-  gSpecialRequest = 1;
-  Push(psSpecial);
+  if (Push(psSpecial)) gSpecialRequest = 1;
 }
 
 void joycal1Click() { Push(psJoystickCalibrate); }
@@ -536,7 +550,7 @@ void FormKeyPress(char key) {
     return;
   }
   if (key != 's' && key != 'k') return;
-  Push(psManual);
+  if (!Push(psManual)) return;
   // With the hood open the manual mode jogs unreferenced (slowly) rather than
   // have the homing refused.
   if (!gMachineReferenced && gHasReferenceSwitches && HoodAllows()) Push(psHoming);

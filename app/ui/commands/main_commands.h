@@ -27,15 +27,17 @@ void DateiInfoClick();
 void Editor1Click();
 // The exit, from whatever state runs: what that state may have set moving
 // gets the stop first (StopBeforeLeaving), then the session-end macro runs
-// or the window closes.
+// or the window closes. An exit while leaving (the session-end macro the
+// first one started still runs) stops and closes: the macro never starts
+// again.
 void Beenden1Click();
 // Leaving the program (the exit, the window's closing): the stop of the
 // link's loss as far as the port lets a line out (StopOnLeaving,
 // core/link/link_loss.h: a running job stops with "D0" and its outputs off,
 // any other state but idle and a loaded file gets "@B", with the zero speeds
 // when a joystick jog is among the states; the spindle and the coolant go
-// off wherever they are on); then psIdle is set, so that none of the states
-// runs on.
+// off wherever they are on); then every state is popped and psIdle set, so
+// that none of the states runs on.
 void StopBeforeLeaving();
 // Parameter: false when the files could not be written (error 41 shown).
 bool ParamSichernClick();

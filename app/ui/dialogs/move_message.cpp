@@ -74,6 +74,6 @@ void TFahrMeldung::StopButtonClick() {
 }
 
 void TFahrMeldung::spannzangebtnClick() {
-  gCommandNumber = kColletCommand;
-  StateStackOp(soPush, psCommand);
+  const TPushScope pushes(colletPusher_);
+  if (PushState(psCommand)) gCommandNumber = kColletCommand;
 }

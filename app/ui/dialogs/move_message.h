@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "core/base/state_stack.h"
+
 class QLabel;
 class QPushButton;
 
@@ -25,6 +27,9 @@ class TFahrMeldung final : public QDialog {
   // stops that mode instead.
   void StopButtonClick();
   void SetStopAction(std::function<void()> stop) { stop_ = std::move(stop); }
+  // The state whose window this is: its collet button pushes the collet
+  // chain for it (the job's tool-change message); the operator's otherwise.
+  void SetColletPusher(TPusher pusher) { colletPusher_ = pusher; }
   // The collet output is switched (command 30).
   void spannzangebtnClick();
 
@@ -34,4 +39,5 @@ class TFahrMeldung final : public QDialog {
 
  private:
   std::function<void()> stop_;
+  TPusher colletPusher_;
 };

@@ -58,12 +58,12 @@ int32_t AskFrage(const TQuestion& question) {
   window.BitBtn1->setVisible(question.noVisible);
   // Closing by the frame or Esc is the cancel answer.
   window.setResult(kAnswerCancel);
-  if (question.pushQuestionState) StateStackOp(soPush, psQuestion);
+  const bool pushed = question.pushQuestionState && PushState(psQuestion);
   const QPointer<TFrage> outer = gOpenQuestion;
   gOpenQuestion = &window;
   int32_t answer = Dialogs().Exec(window);
   gOpenQuestion = outer;
-  if (question.pushQuestionState) StateStackOp(soPop);
+  if (pushed) StateStackOp(soPop);
   if (answer != kAnswerOk && answer != kAnswerNo) answer = kAnswerCancel;
   return answer;
 }

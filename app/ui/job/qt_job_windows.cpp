@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/base/state_stack.h"
 #include "core/seams/main_view.h"
 #include "core/seams/windows.h"
 #include "ui/dialogs/move_message.h"
@@ -69,6 +70,8 @@ void TQtJobWindows::MakeToolChangeMessage(const char* label1, const char* label2
   message->Label2->setText(FromCp1252(label2));
   message->BitBtn1->hide();
   message->spannzangebtn->setVisible(colletButton);
+  // The job's own message: its collet button serves the job's manual change.
+  message->SetColletPusher(StatePusher(psJob));
   message->spannzangebtn->setChecked(colletPressed);
   messageResult_ = 0;
   message_.Take(message);

@@ -88,9 +88,11 @@ TSigTestRK::TSigTestRK(bool ioCard, QWidget* owner) : QDialog(owner) {
 }
 
 void RunPinTest(QWidget* owner, bool ioCard) {
+  // The parameter dialog was opened at rest: a job started underneath since
+  // keeps the pin test (and its window) away.
+  if (!PushState(psSpecial)) return;
   gPinTestIoCard = ioCard ? 1 : 0;
   gSpecialRequest = 4;
-  StateStackOp(soPush, psSpecial);
   TSigTestRK window(ioCard, owner);
   QtSpecialWindows().SetPinTestWindow(&window);
   Dialogs().Exec(window);

@@ -133,10 +133,11 @@ void TToolpathPreview::PreviewMouseUp(int32_t x, int32_t y) {
     case pmMoveToPoint:
       if (!ProgramAtRest()) break;
       if (gMachineReferenced) {
-        gPreviewTargetX = MicrometresFromDisplay(k.LogX(x), 0.5);
-        gPreviewTargetY = MicrometresFromDisplay(k.LogY(y), 0.5);
-        gPositionMoveRequest = prPreviewPoint;
-        StateStackOp(soPush, psPositionMove);
+        if (PushState(psPositionMove)) {
+          gPreviewTargetX = MicrometresFromDisplay(k.LogX(x), 0.5);
+          gPreviewTargetY = MicrometresFromDisplay(k.LogY(y), 0.5);
+          gPositionMoveRequest = prPreviewPoint;
+        }
       }
       SetPreviewMouseMode(pmNone);
       gRedrawPreview = 1;

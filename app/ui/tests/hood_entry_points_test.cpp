@@ -1,39 +1,61 @@
-// With the protective hood open no motion starts, whatever the operator
-// uses: every menu item and tool button of the main window (its command
-// table), a click into the preview in each mouse mode, every key of the main window, every controller keypad and signal
+// With the protective hood open no motion starts and no output is switched
+// on, whatever the operator uses: every menu item and tool button of the
+// main window (its command table), a click into the preview in each mouse
+// mode, every key of the main window, every controller keypad and signal
 // code in idle and with a job loaded, every key slot in the manual mode,
 // every jog button and key of the manual panel, every control of the
-// tool-change window and every opcode of a session macro. The controller
-// (the simulator) says which of the lines it took set an axis moving; of
-// those only the slow jog and the panel's lift of Z may come.
+// tool-change window, every opcode of a session macro (run for real, on
+// every output the job names), every control of the mode windows
+// (digitizing, teach-in, the motor and signal tests, the parameter dialog's
+// pin test, the tool window) and every command chain. The controller (the
+// simulator) says which of the lines that left set an axis moving or
+// switched an output on: of those only the slow jog and the panel's lift of
+// Z may come.
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMouseEvent>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/base/controller_status.h"
+#include "core/base/job_outputs.h"
 #include "core/base/param_table.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
+#include "core/link/hood_gate.h"
 #include "core/link/key_queue.h"
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
 #include "core/seams/mode_control.h"
+#include "job/runner/macros/macro_executor_steps.h"
+#include "modes/digitize/digitize.h"
 #include "modes/manual/manual.h"
 #include "modes/manual/manual_state.h"
 #include "modes/modes_install.h"
 #include "modes/modes_reset.h"
+#include "modes/special/special.h"
+#include "modes/teach_in/teach_in.h"
 #include "modes/tool_change/tool_window.h"
+#include "sim/fake_tvlink.h"
 #include "ui/commands/key_timer.h"
 #include "ui/commands/main_command_table.h"
 #include "ui/commands/main_commands.h"
 #include "ui/dialogs/question_window.h"
 #include "ui/modes/manual_panel_input.h"
+#include "ui/modes/pin_test_window.h"
+#include "ui/modes/qt_mode_windows.h"
+#include "ui/modes/tool_change_window.h"
 #include "ui/tests/entry_points_fixture.h"
 #include "ui/tests/preview_on_canvas.h"
 #include "ui/tests/ui_fixture.h"
+#include "ui/widgets/auto_led.h"
 
 namespace {
 
@@ -104,7 +126,7 @@ class HoodEntryPointsTest : public EntryPointsTest {
   }
   // Runs the entry: true when it changed nothing (no line, no box, no
   // window, the same states), so that the next one may start from here.
-  // Else the motion lines it sent that the hood must not let through.
+  // Else the lines it sent that the hood must not let through.
   bool Run(const TEntry& entry, std::vector<std::string>& forbidden) {
     const std::vector<int32_t> before = Stack();
     gAltHeld = gShiftHeld = 0;
@@ -115,10 +137,25 @@ class HoodEntryPointsTest : public EntryPointsTest {
       return true;
     }
     Ticks(kRun_ms - kTakenWithin_ms);
+    TakeForbidden(forbidden);
+    return false;
+  }
+  // What left for the controller that the hood must hold: a line that set an
+  // axis moving, other than the slow jog and the lift, and every line that
+  // switched an output on.
+  void TakeForbidden(std::vector<std::string>& forbidden) const {
     for (const std::string& line : sim_->MotionLines()) {
       if (!LetThrough(line)) forbidden.push_back(line);
     }
-    return false;
+    for (const std::string& line : sim_->OutputOnLines()) forbidden.push_back(line);
+  }
+  // Error 12 shown by the entry: at most once, whichever path refused it.
+  int32_t HoodErrors() const {
+    int32_t count = 0;
+    for (const platform::MessageBoxRequest& box : boxes_.Shown()) {
+      if (box.text == "Schutzhaube nicht geschlossen") ++count;
+    }
+    return count;
   }
   void ExpectNoneFrom(const std::vector<TEntry>& entries, bool referenced, int32_t& covered) {
     bool untouched = false;
@@ -166,12 +203,14 @@ TEST_F(HoodEntryPointsTest, InTheManualModeOnlyTheSlowJogAndTheLiftMove) {
     const char* mustSend = slot == ksMoveXPlus ? "$L84,x" : slot == ksSet0Z ? "$E85,z" : nullptr;
     entries.push_back({"slot " + std::to_string(slot), [slot] { QueueKey(SlotCode(slot)); }, mustSend});
   }
+  // Every jog button of X, Y and Z (the diagonals too) jogs slowly, a fast
+  // one falling back to the slow speed; the machine has no fourth axis.
   for (int32_t place = 0; place <= static_cast<int32_t>(TScreenJog::FourthMinus); ++place) {
     for (const bool fast : {false, true}) {
-      const bool right = place == static_cast<int32_t>(TScreenJog::Right);
+      const bool fourth = place >= static_cast<int32_t>(TScreenJog::FourthPlus);
       entries.push_back({"jog button " + std::to_string(place) + (fast ? " fast" : " slow"),
                          [place, fast] { JogAtScreen(static_cast<TScreenJog>(place), fast); },
-                         right ? "$L84,x" : nullptr});
+                         fourth ? nullptr : "$L8"});
     }
   }
   for (int32_t code = 0; code < 256; ++code) {
@@ -217,21 +256,275 @@ TEST_F(HoodEntryPointsTest, NoControlOfTheToolChangeWindowStartsAMotion) {
   std::printf("tool-change window entries covered: %d\n", covered);
 }
 
-TEST_F(HoodEntryPointsTest, NoCommandOfASessionMacroStartsAMotion) {
-  std::vector<TEntry> entries;
+// Every opcode of the session macros runs for real (the macros are
+// available, each reaches its command: the direct mode's "@M1" before it
+// went out), the output commands on each output the job names, an M-code
+// output and a pin of the port. The macro's own commands ask no hood: what
+// holds them is where their lines leave, and every command that moves or
+// switches on is held there (the refusals counted).
+TEST_F(HoodEntryPointsTest, NoCommandOfASessionMacroStartsAMotionOrSwitchesAnOutputOn) {
+  struct TMacroEntry {
+    int32_t macro;
+    int32_t opcode;
+    int32_t a;
+  };
+  std::vector<TMacroEntry> commands;
   for (const int32_t macro : {kSessionStartMacro, kSessionEndMacro}) {
     for (int32_t opcode = kFirstOpcode; opcode <= kLastOpcode; ++opcode) {
-      entries.push_back({"macro " + std::to_string(macro) + " opcode " + std::to_string(opcode), [macro, opcode] {
-                           ClearMacroList(macro);
-                           AppendMacroNode(macro, opcode, 1000, 2000, 3000);
-                           gMacroNumber = macro;
-                           StateStackOp(soPush, psMacro);
+      if (opcode != moOutputOn && opcode != moOutputOff) {
+        commands.push_back({macro, opcode, 1000});
+        continue;
+      }
+      for (int32_t output = kFirstNamedOutput; output <= kLastNamedOutput; ++output) {
+        commands.push_back({macro, opcode, output});
+      }
+      for (const int32_t output : {100, 0, 1000}) commands.push_back({macro, opcode, output});
+    }
+  }
+  int32_t covered = 0;
+  uint32_t refused = 0;
+  for (const bool referenced : {true, false}) {
+    for (const TMacroEntry& command : commands) {
+      const std::string name = "macro " + std::to_string(command.macro) + " opcode " +
+                               std::to_string(command.opcode) + " a " + std::to_string(command.a);
+      SCOPED_TRACE(name + (referenced ? ", referenced" : ", not referenced"));
+      Fresh(referenced);
+      gMacrosAvailable = 1;
+      const uint32_t before = HoodRefusals();
+      std::vector<std::string> forbidden;
+      Run({name,
+           [command] {
+             ClearMacroList(command.macro);
+             AppendMacroNode(command.macro, command.opcode, command.a, 2000, 3000);
+             gMacroNumber = command.macro;
+             StateStackOp(soPush, psMacro);
+           }},
+          forbidden);
+      EXPECT_EQ(forbidden, std::vector<std::string>{});
+      EXPECT_GE(sim_->CountLines("@M1"), 1) << "the macro never reached its command";
+      EXPECT_LE(HoodErrors(), 1);
+      const bool switchesOn = command.opcode == moOutputOn && command.a >= 0;
+      const bool moves = IsMoveOpcode(command.opcode) || command.opcode == moProbeZ ||
+                         (command.opcode >= moHomeX && command.opcode <= moHome4 && !SkipsHoming(command.opcode));
+      if (switchesOn || moves) {
+        EXPECT_GE(HoodRefusals() - before, 1u) << "held nowhere";
+        EXPECT_EQ(HoodErrors(), 1);
+        EXPECT_NE(gProgramState, psMacro) << "the macro did not end";
+      }
+      refused += HoodRefusals() - before;
+      ++covered;
+    }
+  }
+  EXPECT_GT(refused, 100u);
+  std::printf("session macro commands covered: %d, lines held: %u\n", covered, refused);
+}
+
+// Every command chain the sequencer knows (the numbers beyond too), pushed
+// with the spindle and the coolant counted on by hand and the tool clamped or
+// open: none switches an output on or moves.
+TEST_F(HoodEntryPointsTest, NoCommandChainStartsAMotionOrSwitchesAnOutputOn) {
+  std::vector<TEntry> entries;
+  for (int32_t command = 0; command <= 160; ++command) {
+    for (const bool clamped : {false, true}) {
+      entries.push_back({"command " + std::to_string(command) + (clamped ? " clamped" : ""), [command, clamped] {
+                           gSpindleOn = gCoolantOn = 1;
+                           gToolClamped = clamped ? 1 : 0;
+                           gCommandNumber = command;
+                           StateStackOp(soPush, psCommand);
                          }});
     }
   }
   int32_t covered = 0;
-  for (const bool referenced : {true, false}) ExpectNoneFrom(entries, referenced, covered);
-  std::printf("session macro commands covered: %d\n", covered);
+  int32_t refused = 0;
+  for (const bool referenced : {true, false}) {
+    for (const TEntry& entry : entries) {
+      SCOPED_TRACE(entry.name + (referenced ? ", referenced" : ", not referenced"));
+      Fresh(referenced);
+      const uint32_t before = HoodRefusals();
+      std::vector<std::string> forbidden;
+      Run(entry, forbidden);
+      EXPECT_EQ(forbidden, std::vector<std::string>{});
+      // A chain whose line the hood held ends with error 12, waits for no
+      // reply (the link stays online), and the collet moves neither way.
+      EXPECT_FALSE(gOffline);
+      EXPECT_LE(HoodErrors(), 1);
+      if (HoodRefusals() != before) {
+        EXPECT_EQ(HoodErrors(), 1);
+        ++refused;
+      }
+      EXPECT_EQ(sim_->CountLines("@Q248,"), 0);
+      ++covered;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  std::printf("command chains covered: %d, held: %d\n", covered, refused);
+}
+
+// The mode windows: each opened at rest with the hood closed, then the hood
+// opens (its event through the link), and every button and lamp of the
+// window is clicked in turn, each on a fresh program. The controls come from
+// the window itself.
+class HoodModeWindowsTest : public HoodEntryPointsTest {
+ public:
+  struct TWindow {
+    const char* name;  // the window's object name
+    std::function<void(HoodModeWindowsTest&)> open;
+    std::function<bool()> atRest;  // the mode waits for the operator
+  };
+  void FreshWithWindows() {
+    Fresh(true);
+    gHoodOpen = 0;
+    InstallModeWindows();
+    AnswerLimitSwitches();
+    for (int32_t i = 0; i < 8; ++i) dialogs_.QueueAnswer(kAnswerOk);
+  }
+  // The controller answers "@Y" (the simulator does not know it): no switch.
+  void AnswerLimitSwitches() {
+    sim_->silentLines.insert("@Y");
+    fake_tvlink::SetSentByteObserver([this, line = std::string()](char byte) mutable {
+      sim_->Receive(std::string_view(&byte, 1));
+      if (byte != '\r') {
+        line += byte;
+        return;
+      }
+      if (line == "@Y") fake_tvlink::QueueReply("@Y0000\r");
+      line.clear();
+    });
+  }
+  bool TicksUntil(const std::function<bool()>& done, int32_t limit_ms = 5000) {
+    for (int32_t elapsed = 0; elapsed < limit_ms; elapsed += 5) {
+      if (done()) return true;
+      Ticks(5);
+    }
+    return done();
+  }
+  // The clickable controls of the window, by object name.
+  static std::vector<QWidget*> Controls(QWidget& window) {
+    std::vector<QWidget*> controls;
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+      if (child->objectName().isEmpty() || child->objectName().startsWith("qt_")) continue;
+      if (qobject_cast<QAbstractButton*>(child) != nullptr || dynamic_cast<TAutoLed*>(child) != nullptr) {
+        controls.push_back(child);
+      }
+    }
+    return controls;
+  }
+  static void Click(QWidget* control) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+      button->click();
+      return;
+    }
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(control, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(control, &release);
+  }
+  // With the window open and at rest: the hood opens, then `act` runs; the
+  // lines that left after the hood opened are looked at.
+  void WithWindowOpen(const TWindow& window, const std::function<void(QDialog&)>& act) {
+    bool reached = false;
+    dialogs_.whileOpen = [&](QDialog& dialog) {
+      if (dialog.objectName() != window.name || reached) return;
+      reached = true;
+      ASSERT_TRUE(TicksUntil(window.atRest)) << window.name << " never came to rest";
+      sim_->OpenHood();
+      ASSERT_TRUE(TicksUntil([] { return gHoodOpen != 0; }));
+      Ticks(200);
+      sim_->ClearLog();
+      boxes_.Clear();
+      act(dialog);
+      dialog.reject();
+    };
+    window.open(*this);
+    for (int32_t elapsed = 0; elapsed < 3000 && !reached; elapsed += 5) Ticks(5);
+    EXPECT_TRUE(reached) << window.name << " never opened";
+    dialogs_.whileOpen = nullptr;
+  }
+  static std::vector<TWindow> Windows() {
+    return {
+        {"TMessForm",
+         [](HoodModeWindowsTest& test) {
+           flaecheClick();
+           test.TicksUntil([] { return gDigitizeSubStep == 1; });
+           ShowDigitizeForm();
+         },
+         [] { return gDigitizeSubStep == 10; }},
+        {"TTeachinForm",
+         [](HoodModeWindowsTest& test) {
+           teachinClick();
+           test.TicksUntil([] { return gTeachInSubStep == 1; });
+           ShowTeachInForm();
+         },
+         [] { return gTeachInSubStep == 10; }},
+        {"TMotortestform", [](HoodModeWindowsTest&) { Motortest1Click(); }, [] { return gSpecialStep == 61; }},
+        {"TSignaltestform", [](HoodModeWindowsTest&) { SIGNALTEST1Click(); },
+         [] { return gSpecialStep >= 35 && gSpecialStep <= 45; }},
+        {"TSigTestRK", [](HoodModeWindowsTest&) { RunPinTest(nullptr, false); }, [] { return gSpecialStep == 103; }},
+    };
+  }
+};
+
+TEST_F(HoodModeWindowsTest, NoControlOfAModeWindowStartsAMotionOrSwitchesAnOutputOn) {
+  int32_t covered = 0;
+  for (const TWindow& window : Windows()) {
+    std::vector<std::string> names;
+    FreshWithWindows();
+    WithWindowOpen(window, [&](QDialog& dialog) {
+      for (QWidget* control : Controls(dialog)) names.push_back(control->objectName().toStdString());
+    });
+    EXPECT_GE(names.size(), 2u) << window.name;
+    std::printf("%s: %zu controls\n", window.name, names.size());
+    for (const std::string& control : names) {
+      SCOPED_TRACE(std::string(window.name) + " " + control);
+      FreshWithWindows();
+      std::vector<std::string> forbidden;
+      WithWindowOpen(window, [&](QDialog& dialog) {
+        QWidget* widget = dialog.findChild<QWidget*>(QString::fromStdString(control));
+        ASSERT_NE(widget, nullptr);
+        Click(widget);
+        Ticks(kRun_ms);
+        TakeForbidden(forbidden);
+        EXPECT_LE(HoodErrors(), 1);
+      });
+      EXPECT_EQ(forbidden, std::vector<std::string>{});
+      ++covered;
+    }
+  }
+  EXPECT_GT(covered, 40);
+  std::printf("mode window controls covered: %d\n", covered);
+}
+
+// The tool-change window: every one of its buttons, the tools' and the
+// window's own (release, collet, OK), with the hood open.
+TEST_F(HoodModeWindowsTest, NoButtonOfTheToolWindowStartsAMotionOrSwitchesAnOutputOn) {
+  std::vector<std::string> names;
+  {
+    FreshWithWindows();
+    TToolChangeWindow window(true);
+    for (QWidget* control : Controls(window)) names.push_back(control->objectName().toStdString());
+  }
+  EXPECT_GE(names.size(), 20u);
+  int32_t covered = 0;
+  for (const std::string& control : names) {
+    for (const bool referenced : {true, false}) {
+      SCOPED_TRACE(control + (referenced ? ", referenced" : ""));
+      Fresh(referenced);
+      InstallModeWindows();
+      TToolChangeWindow window(true);
+      QWidget* widget = window.findChild<QWidget*>(QString::fromStdString(control));
+      ASSERT_NE(widget, nullptr);
+      Click(widget);
+      Ticks(kRun_ms);
+      std::vector<std::string> forbidden;
+      TakeForbidden(forbidden);
+      EXPECT_EQ(forbidden, std::vector<std::string>{});
+      EXPECT_LE(HoodErrors(), 1);
+      ++covered;
+    }
+  }
+  std::printf("tool window buttons covered: %d\n", covered);
 }
 
 }  // namespace

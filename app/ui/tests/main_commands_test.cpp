@@ -25,6 +25,7 @@
 #include "job/load/job_origin.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/macros/macro_executor.h"
+#include "job/runner/macros/macro_executor_steps.h"
 #include "ui/commands/main_commands.h"
 #include "ui/dialogs/question_window.h"
 #include "ui/tests/ui_fixture.h"
@@ -433,6 +434,58 @@ TEST_F(MainCommandsTest, ExitRunsTheSessionEndMacroFirst) {
   EXPECT_EQ(gMacroNumber, kSessionEndMacro);
   EXPECT_EQ(gExitPending, 1);
   EXPECT_EQ(RecordingView().CloseRequests(), 0);
+  gExitPending = 0;
+}
+
+// The exit while a job runs a chain of its own: every state it stopped is
+// gone, none left below to come back, and the session-end macro runs.
+TEST_F(MainCommandsTest, TheExitLeavesNoStateBelowItsMacro) {
+  Prepare(true, true);
+  gExitPending = 0;
+  ClearMacroLists();
+  AppendMacroNode(kSessionEndMacro, 1, 0, 0, 0);
+  {
+    const TPushScope job(StepPusher(1));
+    StateStackOp(soPush, psJob);
+    StateStackOp(soPush, psCommand);  // the job's chain
+  }
+  SettleStateStack();  // both run
+  Beenden1Click();
+  EXPECT_EQ(Stack(), (States{psIdle, psMacro}));
+  EXPECT_EQ(gExitPending, 1);
+  gExitPending = 0;
+}
+
+// An exit while leaving: the session-end macro the first exit started
+// moves the machine; the second exit stops it and closes the window, and
+// the macro never starts again (no move of its after the stop).
+TEST_F(MainCommandsTest, ASecondExitStopsTheSessionEndMacroAndNeverStartsItAgain) {
+  Prepare(true, true);
+  sim_->referenced = true;
+  sim_->moveUnitsPerTick = 1;
+  gHomingCompleted = 1;
+  gExitPending = 0;
+  ClearMacroLists();
+  gMacrosAvailable = 1;
+  AppendMacroNode(kSessionEndMacro, moMoveX, 5000000, 0, 0);
+  Beenden1Click();
+  for (int32_t elapsed = 0; elapsed < 2000 && !sim_->Moving(); elapsed += 5) UiStep();
+  ASSERT_TRUE(sim_->Moving());
+  ASSERT_EQ(gProgramState, psMacro);
+  const int32_t closes = RecordingView().CloseRequests();
+  sim_->ClearLog();
+  Beenden1Click();
+  ASSERT_FALSE(sim_->Lines().empty());
+  EXPECT_EQ(sim_->Lines().front(), "@B");
+  EXPECT_EQ(RecordingView().CloseRequests(), closes + 1);
+  EXPECT_EQ(Stack(), (States{psIdle}));
+  // The window stays open here (the stand-in view only counts the
+  // requests): nothing of the macro runs again meanwhile.
+  for (int32_t elapsed = 0; elapsed < 2000; elapsed += 5) UiStep();
+  for (const std::string& line : sim_->Lines()) EXPECT_FALSE(line.starts_with("$E")) << line;
+  EXPECT_FALSE(sim_->Moving());
+  EXPECT_EQ(gProgramState, psIdle);
+  gExitPending = 0;
 }
 
 // The exit (and the window's closing) from a state that may have set the

@@ -99,7 +99,10 @@ TEST_F(ModeWindowsTest, TheMovementWindowsStopEndsAMacroWithWhatItServes) {
     SCOPED_TRACE(call);
     ResetStateStack();
     StateStackOp(soSet, served);
-    StateStackOp(soPush, psMacro);
+    {
+      const TPushScope own(StepPusher(gStateDepth));  // the served state's own macro
+      StateStackOp(soPush, psMacro);
+    }
     seams_.calls.clear();
     window.StopButtonClick();
     EXPECT_EQ(seams_.calls, TCallLog{call});

@@ -7,7 +7,6 @@
 #include "core/base/param_table.h"
 #include "core/link/controller_caps.h"
 #include "core/link/reply_parser.h"
-#include "core/program/hood_interlock.h"
 #include "job/runner/macros/macro_executor.h"
 #include "job/runner/macros/macro_executor_steps.h"
 #include "job/runner/send_and_wait.h"
@@ -88,28 +87,14 @@ void NextCommand() {
   }
 }
 
-// Whether the command sets an axis moving: a move, a homing that runs, a
-// probe with a probe there.
-bool StartsMotion(int32_t opcode) {
-  if (IsMoveOpcode(opcode)) return true;
-  if (opcode >= moHomeX && opcode <= moHome4) return !SkipsHoming(opcode);
-  return opcode == moProbeZ && gProbeAvailable;
-}
-
 // Sub-steps 41, 44, 46, 53, 56, 58 and 80 pick the command's way by its opcode.
 void Dispatch(int32_t step) {
   const int32_t opcode = Node().opcode;
   switch (step) {
     case 41:
-      // With the hood open no motion starts (error 12), as no command of the
-      // operator's starts one; what the macro does after it may count on
-      // the motion, so the macro ends here.
-      if (StartsMotion(opcode) && HoodRefuses()) {
-        MacroNote("Macro canceled: protective hood open");
-        StartMacroWait();
-        gMacroStep = mssDirectEnd;
-        return;
-      }
+      // With the hood open the line of a move, a homing, a probing or an
+      // output switched on is held back where it leaves (error 12), and the
+      // macro ends there (RunMacroStep).
       if (!IsMoveOpcode(opcode)) {
         gMacroStep = 44;
         return;

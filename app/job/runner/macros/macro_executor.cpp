@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
@@ -13,6 +14,7 @@
 #include "core/base/state_stack.h"
 #include "core/base/step_watchdog.h"
 #include "core/link/controller_caps.h"
+#include "core/link/hood_gate.h"
 #include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
 #include "job/runner/job_runner.h"
@@ -155,6 +157,7 @@ void StartMacroWait() { gMacroTime_ms = gMsClock; }
 void MacroNote(const char* text) { ProtocolNote(text); }
 
 void RunMacroStep() {
+  const uint32_t refusals = HoodRefusals();
   if (MacrosInactive()) {
     MacroNote("Macro inactive");
     LeaveMacro();
@@ -167,6 +170,15 @@ void RunMacroStep() {
     RunCancelStopStep(gMacroStep);
   }
   StepZCorrection();
+  // The protective hood held a line of this step back (a move, a homing, a
+  // probing, an output switched on): error 12, and what the macro does after
+  // it may count on it, so the macro ends without waiting for a reply that
+  // will not come.
+  if (HoodRefusals() != refusals && gMacroStep != 0) {
+    ShowError(kHoodOpenError, 0, nullptr);
+    MacroNote("Macro canceled: protective hood open");
+    gMacroStep = mssEnd;
+  }
 }
 
 void CancelMacro() {

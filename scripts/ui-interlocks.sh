@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The interlocks of a running state, played as an operator would:
+#   tool-window-job  the tool window is open at rest; the controller's start
+#                    signal (552) starts the loaded job under it; "measure
+#                    tool 3" in the window is then refused above the running
+#                    job: the probe's line never goes out, the refusal is in
+#                    the protocol trace, and the job runs to its end
+#   second-exit      Exit starts the session-end macro (a long X move); Exit
+#                    again stops it and leaves: after that stop no line of the
+#                    macro goes out again
+#   digitize-stopped-again
+#                    digitizing's probing move against a controller that then
+#                    reports motion for good: Stop stops it, Stop pressed again
+#                    ends the stop's wait at once (no "Verbindung abgebrochen"),
+#                    and Ende leaves the mode
+#   digitize-tob     the same with one Stop: the stop's wait ends after TOB
+#                    with "Verbindung abgebrochen", asking about every 150 ms
+#   pause-hood       a DIN job's program pause (M00) raises its question with
+#                    the spindle and the coolant on; the hood opens while the
+#                    question is open: both go off before it is answered
+# Each waits for what it checks. torvik runs headless (offscreen) with its UI
+# script against controller_sim_pty. Usage: ui-interlocks.sh <build folder> <case>;
+# run by CTest.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+case_name=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+UI_SESSION_OFFSCREEN=1
+# shellcheck source=scripts/ui-session.sh
+source "$root/scripts/ui-session.sh"
+
+fail() {
+  echo "$1"; cat "$work/program.out"; tail -60 "$work/sim.out"; exit 1
+}
+# The lines received after the first line equal to $1.
+lines_after() { received_lines | awk -v line="$1" 'seen {print} !seen && $0 == line {seen = 1}'; }
+
+# A reply time-out longer than a loaded machine needs; no soft limits.
+printf 'TOP=5000\r\nMBC=0\r\n' > "$work/prog/TORVIK.TPI"
+case "$case_name" in
+  tool-window-job)
+    {
+      printf 'IN;SP1;PU0,0;'
+      for i in $(seq 60); do printf 'PD%d,%d;' $(((i % 2) * 4000)) $((i * 10)); done
+      printf 'PU0,0;\n'
+    } > "$work/prog/JOB.PLT"
+    # The job is loaded at the start; once the tool window is open the
+    # script cues the controller, which gives its start signal.
+    printf 'wait online\nclick Werkzeugwaehlen1\nwait window Twerkwaehlenform\ntouch %s\nwait job\nclick BitBtn13\nclick OkBtn\nwait jobend\nquit\n' \
+      "$work/signal" > "$work/script.txt"
+    start_controller --referenced --length-sensor --moves 5 --key-on-file "$work/signal" 552
+    start_torvik pro "$work/prog/JOB.PLT"
+    await_torvik_end
+    grep -q '^< key 552' "$work/sim.out" || fail "the start signal never went out"
+    trace=$(cat "$work"/prog/*.PRO)
+    grep -q 'Tool select dialog' <<< "$trace" || fail "the tool window never opened"
+    grep -q 'State 13 refused: 7 runs' <<< "$trace" || fail "no tool change was refused above the job"
+    if received_lines | grep -q '^\$E86'; then fail "a tool-change probe went out above the job"; fi
+    lines_after '@M2' | grep -q '^X\|^V' || fail "the job did not run"
+    echo "the tool change was refused above the job the start signal started; no probe line went out"
+    ;;
+  second-exit)
+    printf 'P2\r\n1,2000000\r\n0\r\n' > "$work/prog/TORVIK.MAC"
+    # The parameters the connect read back may ask to be saved: not saved.
+    printf 'wait online\nanswer TFrage 7\nclick Beenden1\nwait state 12\nwait moving\nclick Beenden1\n' > "$work/script.txt"
+    start_controller --referenced --tool-changer --moves 1 --report-moves
+    start_torvik
+    await_torvik_end
+    macro_move=$(received_lines | grep -m1 '^\$E' || true)
+    [ -n "$macro_move" ] || fail "the session-end macro never moved"
+    after=$(lines_after "$macro_move")
+    grep -qx '@B' <<< "$after" || fail "the second exit sent no stop"
+    if awk 'seen && /^\$E/ {found = 1} $0 == "@B" {seen = 1} END {exit !found}' <<< "$after"; then
+      fail "a line of the macro went out again after the second exit's stop"
+    fi
+    echo "the second exit stopped the session-end macro ($macro_move) and nothing of it went out again"
+    ;;
+  digitize-stopped-again|digitize-tob)
+    fields=$'type minx 0\ntype miny 0\ntype maxx 10\ntype maxy 5\ntype diffx 5\ntype diffy 5\ntype startz 2\ntype hochz 1'
+    second_stop=''
+    [ "$case_name" = digitize-stopped-again ] && second_stop=$'\nclick StopBtn'
+    printf 'wait online\nclick flaeche\nwait digitize 10\n%s\nclick StartBtn\nwait digitize 62\nclick StopBtn\nwait digitize 70-71%s\nwait digitize 10\nclick EndeBtn\nwait connected\nquit\n' \
+      "$fields" "$second_stop" > "$work/script.txt"
+    start_controller --referenced --probe --digitizing --moves 5 --moving-after '$E86,Z999999'
+    start_torvik
+    await_torvik_end
+    probe=$(received_lines | grep -m1 '^\$E86,Z' || true)
+    [ -n "$probe" ] || fail "the probing move never started"
+    after=$(lines_after "$probe")
+    stops=$(grep -cx '@B' <<< "$after" || true)
+    [ "$stops" -ge 2 ] || fail "expected the stop twice after the probing move, saw $stops"
+    asks=$(grep -cx '@X' <<< "$after" || true)
+    if [ "$case_name" = digitize-stopped-again ]; then
+      if grep -q 'Verbindung abgebrochen' "$work/program.out"; then fail "the wait ran out instead of ending at the second Stop"; fi
+    else
+      grep -q 'Verbindung abgebrochen' "$work/program.out" || fail "the stop's wait did not end at TOB"
+      # TOB is 3 s: a status query every 150 ms, not one per reply.
+      [ "$asks" -le 40 ] || fail "the stop's wait asked $asks times"
+    fi
+    echo "digitizing's stop wait ended ($case_name): $stops stops, $asks status queries after the probe"
+    ;;
+  pause-hood)
+    # M08 switches the coolant on with the spindle (the job's byte "A53");
+    # the pause's status query ("@X") follows it, and its question opens on
+    # the reply. The hood opens 300 ms later, the question still open (the
+    # script holds it until the outputs are off, at most 10 s).
+    printf '%%\r\nN10 G90 G21\r\nN20 T1 M03 S1000\r\nN30 G00 X10 Y10 Z5\r\nN40 G01 Z-1 F300\r\nN50 G01 X20 M08\r\nN60 M00\r\nN70 G01 X30\r\nN80 M05 M09\r\nN90 M30\r\n' \
+      > "$work/prog/PAUSE.NC"
+    printf 'wait online\nhold\nclick StartBtn\nwait job\nwait jobend\nquit\n' > "$work/script.txt"
+    start_controller --referenced --hood-opens-after 'A53>@X' --hood-delay 300 --moves 5
+    start_torvik "$work/prog/PAUSE.NC"
+    await_torvik_end
+    grep -q '^box Programmpause' "$work/program.out" || fail "the pause's question never came"
+    held=$(sed -n 's/^box held \([0-9]*\) ms$/\1/p' "$work/program.out" | head -1)
+    [ -n "$held" ] && [ "$held" -lt 10000 ] || fail "the outputs were still on when the question was answered"
+    after=$(received_lines | awk 'cue && $0 == "@X" {pause = 1; next} $0 == "A53" {cue = 1} pause {print}')
+    for off in '@Q242,0' '@Q243,0'; do
+      grep -qx -- "$off" <<< "$after" || fail "$off did not go out under the pause's question"
+    done
+    # Under the question nothing but the outputs' lines: they come before the
+    # job's own stop after it, and no move of the job follows.
+    first_stop=$(grep -nx '@B' <<< "$after" | head -1 | cut -d: -f1)
+    spindle_off=$(grep -nx '@Q242,0' <<< "$after" | head -1 | cut -d: -f1)
+    [ -z "$first_stop" ] || [ "$spindle_off" -lt "$first_stop" ] || fail "the spindle went off only with the job's stop"
+    if grep -q '^X\|^V' <<< "$after"; then fail "the job moved on after the hood opened"; fi
+    echo "the hood opened under the pause's question: spindle and coolant off before it was answered (held $held ms)"
+    ;;
+  *) echo "unknown case $case_name"; exit 2 ;;
+esac
