@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,38 @@ TEST_F(PreviewDrawTest, AnHpglJobIsDrawnInItsToolColourAndPenUpMovesAreNot) {
   EXPECT_EQ(lines[0].pen.width, 1);
   EXPECT_EQ(lines[0].pen.mode, TPenMode::Copy);
   EXPECT_EQ(RecordingView().PanelText(6), "");
+}
+
+// A job of one point (a teach-in file with a single point, an HPGL dot) is
+// drawn as a mark at the point in its tool's colour, once; a job with extent
+// gets no mark, nor does a point only reached pen up, which cuts nothing (the
+// preview shows the table).
+TEST_F(PreviewDrawTest, AJobOfOnePointIsDrawnAsAMark) {
+  struct Case {
+    const char* name;
+    std::function<void()> elements;
+    int marks;
+  } const cases[] = {
+      {"a dot", [] { Hole(150, 100); }, 1},
+      {"a dot drawn twice", [] { Hole(150, 100); Hole(150, 100); }, 1},
+      {"a point reached pen up", [] { Move(150, 100); }, 0},
+      {"two points", [] { Hole(150, 100); Hole(160, 100); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildJob(dfHpgl, [&c] {
+      SelectTool(1);
+      c.elements();
+    });
+    FitAndRedraw();
+    const auto marks = DrawnIn(TCanvasOp::Ellipse, kToolRed);
+    ASSERT_EQ(static_cast<int>(marks.size()), c.marks);
+    if (c.marks == 0) continue;
+    ExpectNear(Centre(marks[0]), Pixel(150, 100));
+    const int32_t diameter = marks[0].box.right - marks[0].box.left;
+    EXPECT_GE(diameter, 2);
+    EXPECT_LE(diameter, koordinaten_->Width() / 20) << "a mark, not a smear";
+  }
 }
 
 // After a refused load the preview shows the machine table with its grid and
