@@ -52,7 +52,7 @@ case "$case_name" in
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
 printf "$params" > "$work/prog/TORVIK.TPI"
-printf 'wait online\n%s\nwait offline\nsleep 1000\n%s\nsleep 500\nquit\n' "$steps" "$after" > "$work/script.txt"
+printf 'wait online\n%s\nwait offline\n%s\nquit\n' "$steps" "$after" > "$work/script.txt"
 start_controller "${controller[@]}" --silent-after "$fault"
 start_torvik
 

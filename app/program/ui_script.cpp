@@ -9,18 +9,24 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/base/controller_status.h"
 #include "core/base/state_stack.h"
+#include "core/seams/sent_line_watch.h"
 #include "job/load/job_loader.h"
 #include "modes/manual/manual.h"
 #include "platform/message_box.h"
@@ -54,17 +60,49 @@ class TScriptDialogs final : public TDialogService {
 };
 
 // Message boxes are answered with their first button and written to standard
-// output, so that a script never waits for an operator.
+// output, so that a script never waits for an operator; "wait box" looks
+// through their texts.
 class TScriptBoxes final : public platform::MessageBoxService {
  public:
   platform::MbResult Show(const platform::MessageBoxRequest& request) override {
     std::printf("box %s\n", request.text.c_str());
     std::fflush(stdout);
+    texts.push_back(request.text);
     return request.buttons == platform::MbButtons::YesNo || request.buttons == platform::MbButtons::YesNoCancel
                ? platform::MbResult::Yes
                : platform::MbResult::Ok;
   }
+
+  std::vector<std::string> texts;
 };
+
+// The lines the program sent, each command of a line on its own, for "wait sent".
+class TScriptSentLines final : public TSentLineWatch {
+ public:
+  void LineSent(std::string_view line) override {
+    while (!line.empty()) {
+      const std::size_t end = line.find('\r');
+      if (end != 0) lines.emplace_back(line.substr(0, end));
+      if (end == std::string_view::npos) break;
+      line.remove_prefix(end + 1);
+    }
+  }
+
+  std::vector<std::string> lines;
+};
+
+// A line of "wait sent": the line itself, or with a last '*' any line that starts so.
+bool LineMatches(const std::string& line, const std::string& wanted) {
+  if (wanted.empty() || wanted.back() != '*') return line == wanted;
+  return line.starts_with(std::string_view(wanted).substr(0, wanted.size() - 1));
+}
+
+// Something a step may operate: shown and enabled.
+bool Operable(const QObject* component) {
+  if (const auto* action = qobject_cast<const QAction*>(component)) return action->isVisible() && action->isEnabled();
+  if (const auto* widget = qobject_cast<const QWidget*>(component)) return widget->isVisible() && widget->isEnabled();
+  return false;
+}
 
 bool JobRuns() {
   if (gProgramState == psJob) return true;
@@ -77,20 +115,26 @@ bool JobRuns() {
 class TScriptRunner final : public TUiScript {
  public:
   static constexpr int kPoll_ms = 50;
+  // Long past anything a step of a test waits for, even on a busy machine.
+  static constexpr std::chrono::seconds kGiveUp{60};
 
   TScriptRunner(TTorvik& window, std::deque<std::string> steps) : window_(window), steps_(std::move(steps)) {
     SetDialogService(&dialogs_);
     platform::SetMessageBoxService(&boxes_);
+    InstallSentLineWatch(&sent_);
     timer_.setInterval(kPoll_ms);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start();
   }
   ~TScriptRunner() override {
+    InstallSentLineWatch(nullptr);
     platform::SetMessageBoxService(nullptr);
     SetDialogService(nullptr);
   }
 
  private:
+  using TClock = std::chrono::steady_clock;
+
   void Poll() {
     if (JobRuns()) jobSeen_ = true;
     // A step may open a modal window whose loop takes this timer again.
@@ -100,16 +144,37 @@ class TScriptRunner final : public TUiScript {
     std::string verb;
     std::string argument;
     line >> verb >> argument;
-    if (Ready(verb, argument)) {
+    if (!stepWaits_) {
+      stepWaits_ = true;
+      stepSince_ = TClock::now();
+    }
+    if (Ready(verb, argument, line)) {
+      stepWaits_ = false;
+      positionAtStep_.reset();
+      positionReported_ = false;
+      if (trace_) {
+        std::printf("script: %s\n", steps_.front().c_str());
+        std::fflush(stdout);
+      }
       steps_.pop_front();
       Run(verb, argument, line);
+    } else if (TClock::now() - stepSince_ > kGiveUp) {
+      std::printf("script: gave up at %s\n", steps_.front().c_str());
+      std::fflush(stdout);
+      steps_.clear();
+      window_.close();
     }
     busy_ = false;
   }
 
-  bool Ready(const std::string& verb, const std::string& argument) {
+  bool Ready(const std::string& verb, const std::string& argument, std::istringstream& rest) {
     if (pauseUntil_ > 0) {
       if (--pauseUntil_ > 0) return false;
+    }
+    // The click before has not reached its component yet.
+    if (clickPending_) return false;
+    if (verb == "click" || verb == "press" || verb == "release" || verb == "type") {
+      return Component(argument) != nullptr;
     }
     if (verb != "wait") return true;
     const bool idle = gProgramState == psIdle || gProgramState == psFileLoaded;
@@ -120,7 +185,61 @@ class TScriptRunner final : public TUiScript {
     if (argument == "manual") return gProgramState == psManual && (gManualSubStep == 6 || gManualSubStep == 74);
     if (argument == "offline") return gOffline != 0;
     if (argument == "connected") return !gOffline && gProgramState != psCommand;
+    if (argument == "idle") return idle && gStateDepth == 0;
+    if (argument == "hood") return gHoodOpen != 0;
+    if (argument == "sent") return FoundSent(Rest(rest));
+    if (argument == "box") return FoundBox(Rest(rest));
+    if (argument == "position") return PositionReached(rest);
+    std::printf("script: unknown wait %s\n", argument.c_str());
+    std::fflush(stdout);
     return true;
+  }
+
+  // The rest of the step's line after one blank.
+  static std::string Rest(std::istringstream& rest) {
+    std::string text;
+    std::getline(rest >> std::ws, text);
+    return text;
+  }
+
+  // The next line sent that matches, after the one the last "wait sent" found.
+  bool FoundSent(const std::string& wanted) {
+    for (std::size_t i = sentSeen_; i < sent_.lines.size(); ++i) {
+      if (LineMatches(sent_.lines[i], wanted)) {
+        sentSeen_ = i + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool FoundBox(const std::string& wanted) {
+    for (std::size_t i = boxesSeen_; i < boxes_.texts.size(); ++i) {
+      if (boxes_.texts[i].find(wanted) != std::string::npos) {
+        boxesSeen_ = i + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // "X below 295": the machine position in millimetres, as reported after
+  // the step began. The position known then may be old (a move the program
+  // did not follow, a limit switch's stop): it counts only once a report has
+  // changed it.
+  bool PositionReached(std::istringstream& rest) {
+    std::string axis;
+    std::string side;
+    double limit_mm = 0.0;
+    rest >> axis >> side >> limit_mm;
+    static constexpr std::string_view kAxes = "XYZU";
+    const std::size_t index = axis.size() == 1 ? kAxes.find(axis[0]) : std::string_view::npos;
+    if (index == std::string_view::npos || (side != "below" && side != "above")) return true;
+    if (!positionAtStep_) positionAtStep_ = gMachinePos[index];
+    if (gMachinePos[index] != *positionAtStep_) positionReported_ = true;
+    if (!positionReported_) return false;
+    const double position_mm = gMachinePos[index] / 1000.0;
+    return side == "below" ? position_mm < limit_mm : position_mm > limit_mm;
   }
 
   void Run(const std::string& verb, const std::string& argument, std::istringstream& rest) {
@@ -139,9 +258,12 @@ class TScriptRunner final : public TUiScript {
     } else if (verb == "quit") {
       window_.close();
     } else if (verb == "click") {
-      QObject* component = Component(argument);
-      // Queued, so that a modal window the command opens does not run inside this timer.
-      QTimer::singleShot(0, &window_, [component] {
+      QPointer<QObject> component = Component(argument);
+      // Queued, so that a modal window the command opens does not run inside
+      // this timer; the next step waits until it has reached the component.
+      clickPending_ = true;
+      QTimer::singleShot(0, &window_, [this, component] {
+        clickPending_ = false;
         if (auto* action = qobject_cast<QAction*>(component)) {
           action->trigger();
           // As a click on it would, the choice closes its menu.
@@ -160,12 +282,22 @@ class TScriptRunner final : public TUiScript {
     }
   }
 
+  // The first component of that name that is shown and enabled: in the modal
+  // window shown, else the main window's; null while there is none.
   QObject* Component(const std::string& name) {
     const QString objectName = QString::fromStdString(name);
     if (QWidget* modal = QApplication::activeModalWidget()) {
-      if (QObject* found = modal->findChild<QObject*>(objectName)) return found;
+      for (QObject* found : modal->findChildren<QObject*>(objectName)) {
+        if (Operable(found)) return found;
+      }
     }
-    return window_.Component(objectName);
+    if (QObject* registered = window_.Component(objectName); registered != nullptr && Operable(registered)) {
+      return registered;
+    }
+    for (QObject* found : window_.findChildren<QObject*>(objectName)) {
+      if (Operable(found)) return found;
+    }
+    return nullptr;
   }
 
   static void Mouse(QAbstractButton& button, bool press) {
@@ -210,10 +342,19 @@ class TScriptRunner final : public TUiScript {
   std::deque<std::string> steps_;
   TScriptDialogs dialogs_;
   TScriptBoxes boxes_;
+  TScriptSentLines sent_;
   QTimer timer_;
   bool busy_ = false;
   bool jobSeen_ = false;
+  bool clickPending_ = false;
+  const bool trace_ = std::getenv("TORVIK_UI_SCRIPT_TRACE") != nullptr;
   int pauseUntil_ = 0;
+  std::size_t sentSeen_ = 0;   // lines sent before it are passed for "wait sent"
+  std::size_t boxesSeen_ = 0;  // boxes before it are passed for "wait box"
+  bool stepWaits_ = false;     // the first step has been looked at since stepSince_
+  std::optional<int32_t> positionAtStep_;  // "wait position": the position known as it began
+  bool positionReported_ = false;          // and a report has changed it since
+  TClock::time_point stepSince_;
 };
 
 }  // namespace
