@@ -63,10 +63,8 @@ void TableSizeAround(TRectangle& r) {
 
 // r grown about its centre to the component's aspect, so that what it holds
 // lies in the middle of the view: a line along Y as wide as the aspect makes
-// it, a line along X as high. A component without width (minimised) counts
-// as square.
+// it, a line along X as high.
 void GrowToAspectAboutCentre(TRectangle& r, double aspect) {
-  if (!(aspect > 0.0)) aspect = 1.0;
   const double width = r.right - r.left;
   const double height = r.top - r.bottom;
   if (width > aspect * height) {
@@ -129,8 +127,9 @@ void TToolpathPreview::FitPreviewView() {
   scaleX_ = Param(param::SX) * 0.001;
   scaleY_ = Param(param::SY) * 0.001;
   scaleZ_ = Param(param::SZ) * 0.001;
-  // A component without height (a minimised window) keeps the aspect finite.
-  aspect_ = static_cast<double>(koordinaten_.Width()) / std::max(1, koordinaten_.Height());
+  // A component without height or width (a minimised window) keeps the
+  // aspect finite and above 0.
+  aspect_ = static_cast<double>(std::max(1, koordinaten_.Width())) / std::max(1, koordinaten_.Height());
 
   const double factor = JobFileUnitFactor();
   // Without a job shown there is nothing to fit but the table (view modes 0

@@ -95,6 +95,7 @@ TEST_F(PreviewViewTest, AJobWithoutWidthOrHeightGetsAViewAtASaneScale) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BuildJob(dfHpgl, c.elements);
+    koordinaten_->SetBounds(0, 0, kWidth, kHeight);
     gViewMode = 0;
     preview_->FitPreviewView();
     const TPreviewView table = preview_->View();
@@ -116,6 +117,31 @@ TEST_F(PreviewViewTest, AJobWithoutWidthOrHeightGetsAViewAtASaneScale) {
       EXPECT_NEAR(view.height, c.length, 1e-9);
     } else {
       EXPECT_NEAR(view.width, c.length, 1e-9);
+    }
+  }
+}
+
+// A point on a machine without a table (its limits all 0), or in a
+// component without width (a minimised window): a finite view still (a
+// component without width made every view's height infinite before).
+TEST_F(PreviewViewTest, APointWithoutATableOrWidthStillGetsAFiniteView) {
+  for (const int32_t number : {param::NX, param::NY, param::MX, param::MY}) SetParameter(number, 0);
+  BuildJob(dfHpgl, [] {
+    SelectTool(1);
+    AddLineXY(0, 0);
+    PenDown();
+    AddLineXY(0, 0);
+  });
+  for (const int32_t width : {kWidth, 0}) {
+    SCOPED_TRACE(width);
+    koordinaten_->SetBounds(0, 0, width, kHeight);
+    for (const int32_t mode : {0, 2}) {
+      gViewMode = mode;
+      preview_->FitPreviewView();
+      ASSERT_TRUE(preview_->JobIsAPoint());
+      EXPECT_TRUE(std::isfinite(preview_->View().width) && std::isfinite(preview_->View().height));
+      EXPECT_GE(preview_->View().width, 1.0);
+      EXPECT_GE(preview_->View().height, 1.0);
     }
   }
 }
