@@ -63,6 +63,7 @@ void TToolpathPreview::CountElement(TDrawPass& pass) const {
 }
 
 void TToolpathPreview::MarkPoint(TDrawPass& pass, double x, double y) {
+  // Drawn moves make the extents: the point is where one of them goes.
   if (!jobIsAPoint_ || pass.pointMarked || PenIsWhite()) return;
   // Round the zero point's marker, which lies on the point whenever the job's
   // origin is its lower left corner, and clear of its cross.
@@ -72,7 +73,6 @@ void TToolpathPreview::MarkPoint(TDrawPass& pass, double x, double y) {
 }
 
 void TToolpathPreview::PenUpTo(TDrawPass& pass, double x, double y) {
-  MarkPoint(pass, x, y);
   koordinaten_.MoveTo(x, y);
   if (pass.drillMarks && (x != pass.lastX || y != pass.lastY) && !PenIsWhite()) {
     koordinaten_.Circle(x, y, pass.markRadius);

@@ -118,8 +118,8 @@ class TToolpathPreview {
   void PenUpTo(TDrawPass& pass, double x, double y);
   // A drawn move: a line, or only a move with the white pen of a switched-off tool.
   void DrawnTo(TDrawPass& pass, double x, double y);
-  // The mark of a job that is a point, once a pass, where the pen is (not
-  // with the white pen of a switched-off tool).
+  // The mark of a job that is a point, once a pass, where a drawn move goes
+  // (not with the white pen of a switched-off tool).
   void MarkPoint(TDrawPass& pass, double x, double y);
   // The zero point back, the progress text cleared, then the markers.
   void EndPass();

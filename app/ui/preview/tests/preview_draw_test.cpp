@@ -126,6 +126,7 @@ TEST_F(PreviewDrawTest, AJobOfOnePointIsDrawnAsAMark) {
       {"two points", dfHpgl, [] { Hole(150, 100); Hole(160, 100); }, 0},
       {"a DIN/ISO program drilling one hole", dfDinIso,
        [] {
+         AddAxisMove(0, 0, 0, 0, kXY);  // a rapid elsewhere first
          AddAxisMove(150000, 100000, 0, 0, kXY);
          PenDown();
          AddAxisMove(150000, 100000, -1000, 0, kXYZ);
