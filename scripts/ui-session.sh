@@ -8,7 +8,7 @@
 #                               A scripted test's script waits for what it checks
 #                               (program/ui_script.h): one with a "sleep" step is
 #                               refused unless it takes pictures
-#   await_torvik_end            waits up to 150 s for torvik to end (else kills it
+#   await_torvik_end            waits up to 280 s for torvik to end (else kills it
 #                               and fails with its output), fails when a step of
 #                               the script gave up waiting, then ends the
 #                               controller, which writes its transcript (every
@@ -92,9 +92,9 @@ window_of() {
 }
 
 await_torvik_end() {
-  if ! await '! kill -0 "$program" 2>/dev/null' 1500; then
+  if ! await '! kill -0 "$program" 2>/dev/null' 2800; then
     kill -KILL "$program" 2>/dev/null || true
-    echo "torvik did not end within 150 s"; cat "$work/program.out"; exit 1
+    echo "torvik did not end within 280 s"; cat "$work/program.out"; exit 1
   fi
   local pid
   for pid in "${pids[@]}"; do

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--moving-after") == 0 && i + 1 < argc) sim.movingAfterLine = argv[++i];
     if (std::strcmp(argv[i], "--unanswered") == 0 && i + 1 < argc) sim.unansweredLines.insert(argv[++i]);
   }
-  PtyController pty(1);
+  PtyController pty(1, TPtyReader::AnotherProcess);
   sim.AttachToPty(pty);
   std::printf("%s\n", platform::ComDevicePath(1).c_str());
   std::fflush(stdout);

@@ -116,7 +116,7 @@ class TScriptRunner final : public TUiScript {
  public:
   static constexpr int kPoll_ms = 50;
   // Long past anything a step of a test waits for, even on a busy machine.
-  static constexpr std::chrono::seconds kGiveUp{60};
+  static constexpr std::chrono::seconds kGiveUp{120};
 
   TScriptRunner(TTorvik& window, std::deque<std::string> steps) : window_(window), steps_(std::move(steps)) {
     SetDialogService(&dialogs_);

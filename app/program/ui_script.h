@@ -35,7 +35,7 @@
 //                                                         scripts only (scripts/ui-session.sh refuses
 //                                                         it in a test)
 //   quit                                                  the main window closes
-// A step that still waits after 60 s gives up: "script: gave up at <step>"
+// A step that still waits after 120 s gives up: "script: gave up at <step>"
 // to standard output, and the main window closes. With
 // TORVIK_UI_SCRIPT_TRACE set, each step is written there as it runs
 // ("script: <step>").
