@@ -35,7 +35,7 @@ case "$case_name" in
     params+='PX=500000\r\nPY=0\r\n'
     controller=(--referenced --moves 5)
     steps='click Parken1'
-    after='click BitBtn1'  # the move window's Stop: the move waits for its end otherwise
+    after=$'click BitBtn1\nwait idle'  # the move window's Stop: the move waits for its end otherwise
     ;;
   job)
     fault='X0,Y50000'

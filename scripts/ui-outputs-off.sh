@@ -36,7 +36,7 @@ case "$case_name" in
       box=KuehlerSignal; marker='@Q243,1'; expected='@Q243,0'
     fi
     silent_after=$marker
-    steps=$(printf 'click Manuell1\nwait manual\nclick %s\nwait offline\nclick BitBtn1' "$box")
+    steps=$(printf 'click Manuell1\nwait manual\nclick %s\nwait offline\nwait manual\nclick BitBtn1\nwait idle' "$box")
     ;;
   exit-job|close-job)
     {

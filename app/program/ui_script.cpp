@@ -117,6 +117,7 @@ class TScriptRunner final : public TUiScript {
   static constexpr int kPoll_ms = 50;
   // Long past anything a step of a test waits for, even on a busy machine.
   static constexpr std::chrono::seconds kGiveUp{120};
+  static constexpr int kGaveUpExitCode = 3;
 
   TScriptRunner(TTorvik& window, std::deque<std::string> steps) : window_(window), steps_(std::move(steps)) {
     SetDialogService(&dialogs_);
@@ -137,6 +138,12 @@ class TScriptRunner final : public TUiScript {
 
   void Poll() {
     if (JobRuns()) jobSeen_ = true;
+    if (quitSince_ && TClock::now() - *quitSince_ > kGiveUp) {
+      // A window left open (a modal one the main window's closing does not
+      // end) keeps the program: the test would wait for its end for ever.
+      GiveUp("the program still runs after quit");
+      return;
+    }
     // A step may open a modal window whose loop takes this timer again.
     if (busy_ || steps_.empty()) return;
     busy_ = true;
@@ -159,12 +166,19 @@ class TScriptRunner final : public TUiScript {
       steps_.pop_front();
       Run(verb, argument, line);
     } else if (TClock::now() - stepSince_ > kGiveUp) {
-      std::printf("script: gave up at %s\n", steps_.front().c_str());
-      std::fflush(stdout);
-      steps_.clear();
-      window_.close();
+      GiveUp("at " + steps_.front());
     }
     busy_ = false;
+  }
+
+  void GiveUp(const std::string& why) {
+    std::printf("script: gave up %s\n", why.c_str());
+    std::fflush(stdout);
+    steps_.clear();
+    quitSince_.reset();
+    // Every event loop ends, a modal window's too, whatever the program
+    // would still do on closing: the test has failed already.
+    QCoreApplication::exit(kGaveUpExitCode);
   }
 
   bool Ready(const std::string& verb, const std::string& argument, std::istringstream& rest) {
@@ -256,6 +270,7 @@ class TScriptRunner final : public TUiScript {
     } else if (verb == "sleep") {
       pauseUntil_ = std::atoi(argument.c_str()) / kPoll_ms;
     } else if (verb == "quit") {
+      quitSince_ = TClock::now();
       window_.close();
     } else if (verb == "click") {
       QPointer<QObject> component = Component(argument);
@@ -352,6 +367,7 @@ class TScriptRunner final : public TUiScript {
   std::size_t sentSeen_ = 0;   // lines sent before it are passed for "wait sent"
   std::size_t boxesSeen_ = 0;  // boxes before it are passed for "wait box"
   bool stepWaits_ = false;     // the first step has been looked at since stepSince_
+  std::optional<TClock::time_point> quitSince_;  // the main window was closed
   std::optional<int32_t> positionAtStep_;  // "wait position": the position known as it began
   bool positionReported_ = false;          // and a report has changed it since
   TClock::time_point stepSince_;

@@ -34,9 +34,14 @@
 //   sleep <ms>                                            a pause, for the pictures of the screenshot
 //                                                         scripts only (scripts/ui-session.sh refuses
 //                                                         it in a test)
-//   quit                                                  the main window closes
+//   quit                                                  the main window closes (as the operator can
+//                                                         only once no modal window is shown: wait for
+//                                                         rest first, or the window left keeps the
+//                                                         program running)
 // A step that still waits after 120 s gives up: "script: gave up at <step>"
-// to standard output, and the main window closes. With
+// to standard output, and the program ends at once (exit code 3); so does a
+// program that still runs 120 s after "quit" ("script: gave up the program
+// still runs after quit"). With
 // TORVIK_UI_SCRIPT_TRACE set, each step is written there as it runs
 // ("script: <step>").
 // Components are looked up in the modal window shown, then in the main
