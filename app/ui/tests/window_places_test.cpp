@@ -152,6 +152,44 @@ TEST_F(WindowPlacesTest, AStoredPlaceOnTheScreenIsKept) {
   }
 }
 
+// With its whole frame at the screen's lower right corner a window is where
+// it was stored; with its inside (the window without the frame) a pixel
+// past that corner it would stick out, and opens as at a first start, on
+// the screen. A window that restores its place before it shows knows its
+// own frame only from the main window's (none before that one has one):
+// between the two corners it may keep a place whose frame reaches over the
+// edge by the frame's width.
+TEST_F(WindowPlacesTest, AStoredPlaceIsUsedUpToTheScreensEdgeAndNotAPixelPast) {
+  const auto cornerOf = [](QSize size) {
+    return QPoint(kScreen.right() + 1 - size.width(), kScreen.bottom() + 1 - size.height());
+  };
+  for (const auto& [window, opening] : Openings()) {
+    SCOPED_TRACE(window);
+    StorePlace(window, QPoint(40, 60));
+    QWidget* shown = opening.open();
+    ASSERT_NE(shown, nullptr);
+    QApplication::processEvents();
+    const QPoint frameCorner = cornerOf(shown->frameGeometry().size());
+    const QPoint insideCorner = cornerOf(shown->geometry().size());
+    opening.close(shown);
+    struct Case {
+      QPoint stored;
+      bool kept;
+    } const cases[] = {
+        {frameCorner, true}, {insideCorner + QPoint(1, 0), false}, {insideCorner + QPoint(0, 1), false}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.stored.x() << "," << c.stored.y());
+      StorePlace(window, c.stored);
+      shown = opening.open();
+      ASSERT_NE(shown, nullptr);
+      QApplication::processEvents();
+      EXPECT_EQ(shown->pos() == c.stored, c.kept);
+      EXPECT_TRUE(kScreen.contains(shown->frameGeometry()));
+      opening.close(shown);
+    }
+  }
+}
+
 // The places of a session on 1600 x 1000 (the main window as large as that
 // screen, every other window near its lower right corner) and of a second
 // screen right of this one that is gone: every window lies wholly on the
