@@ -151,6 +151,16 @@ TEST_F(PreviewDrawTest, AJobOfOnePointIsDrawnAsAMark) {
     EXPECT_GT(diameter, zeroMarkerDiameter + 2) << "round the zero point's marker";
     EXPECT_LE(diameter, koordinaten_->Width() / 20) << "a mark, not a smear";
   }
+  // The point of a switched-off tool is passed over as its lines are: no
+  // mark, not even a white one over the grid and the zero point's marker.
+  SetParameter(param::WA1, 0);
+  BuildJob(dfHpgl, [] {
+    SelectTool(1);
+    Hole(150, 100);
+  });
+  FitAndRedraw();
+  EXPECT_TRUE(DrawnIn(TCanvasOp::Ellipse, kToolRed).empty());
+  EXPECT_TRUE(DrawnIn(TCanvasOp::Ellipse, kWhite).empty());
 }
 
 // After a refused load the preview shows the machine table with its grid and
