@@ -12,9 +12,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -112,11 +114,23 @@ bool JobRuns() {
   return false;
 }
 
+// Long past anything a step of a test waits for, even on a busy machine;
+// TORVIK_UI_SCRIPT_GIVE_UP_MS (a positive whole number) sets another, for the
+// test of the giving up itself.
+std::chrono::milliseconds GiveUpTime() {
+  constexpr std::chrono::milliseconds kDefault{120000};
+  const char* text = std::getenv("TORVIK_UI_SCRIPT_GIVE_UP_MS");
+  if (text == nullptr) return kDefault;
+  long long value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [rest, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || rest != end || value <= 0) return kDefault;
+  return std::chrono::milliseconds(value);
+}
+
 class TScriptRunner final : public TUiScript {
  public:
   static constexpr int kPoll_ms = 50;
-  // Long past anything a step of a test waits for, even on a busy machine.
-  static constexpr std::chrono::seconds kGiveUp{120};
   static constexpr int kGaveUpExitCode = 3;
 
   TScriptRunner(TTorvik& window, std::deque<std::string> steps) : window_(window), steps_(std::move(steps)) {
@@ -138,7 +152,7 @@ class TScriptRunner final : public TUiScript {
 
   void Poll() {
     if (JobRuns()) jobSeen_ = true;
-    if (quitSince_ && TClock::now() - *quitSince_ > kGiveUp) {
+    if (quitSince_ && TClock::now() - *quitSince_ > giveUp_) {
       // A window left open (a modal one the main window's closing does not
       // end) keeps the program: the test would wait for its end for ever.
       GiveUp("the program still runs after quit");
@@ -165,7 +179,7 @@ class TScriptRunner final : public TUiScript {
       }
       steps_.pop_front();
       Run(verb, argument, line);
-    } else if (TClock::now() - stepSince_ > kGiveUp) {
+    } else if (TClock::now() - stepSince_ > giveUp_) {
       GiveUp("at " + steps_.front());
     }
     busy_ = false;
@@ -363,6 +377,7 @@ class TScriptRunner final : public TUiScript {
   bool jobSeen_ = false;
   bool clickPending_ = false;
   const bool trace_ = std::getenv("TORVIK_UI_SCRIPT_TRACE") != nullptr;
+  const std::chrono::milliseconds giveUp_ = GiveUpTime();
   int pauseUntil_ = 0;
   std::size_t sentSeen_ = 0;   // lines sent before it are passed for "wait sent"
   std::size_t boxesSeen_ = 0;  // boxes before it are passed for "wait box"

@@ -41,7 +41,8 @@
 // A step that still waits after 120 s gives up: "script: gave up at <step>"
 // to standard output, and the program ends at once (exit code 3); so does a
 // program that still runs 120 s after "quit" ("script: gave up the program
-// still runs after quit"). With
+// still runs after quit"). TORVIK_UI_SCRIPT_GIVE_UP_MS sets another time
+// than 120 s (in milliseconds), for the test of the giving up. With
 // TORVIK_UI_SCRIPT_TRACE set, each step is written there as it runs
 // ("script: <step>").
 // Components are looked up in the modal window shown, then in the main
