@@ -18,7 +18,7 @@ wait online
 click Werkzeuge1
 shot tools
 sleep 1000
-click Button25
+click Button17
 shot tool-lengths
 sleep 1000
 click BitBtn2

@@ -14,15 +14,16 @@ UI_SESSION_OFFSCREEN=1
 # shellcheck source=scripts/ui-session.sh
 source "$root/scripts/ui-session.sh"
 
-# The reply time-out long enough for a loaded machine. The second Stop comes
-# within the first one's wait for standstill (TOB, 3 s).
+# The reply time-out long enough for a loaded machine. The first Stop once
+# the homing line is out and the movement window is shown; the second once
+# the first one's stop went out, within its wait for standstill (TOB, 3 s).
 printf 'TOP=5000\r\n' > "$work/prog/TORVIK.TPI"
 cat > "$work/script.txt" <<'EOF'
 wait online
 click RefBtn
-sleep 3000
+wait sent $HZXY
 click BitBtn1
-sleep 1000
+wait sent @B
 click BitBtn1
 wait online
 quit

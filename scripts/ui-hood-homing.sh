@@ -16,17 +16,21 @@ source "$root/scripts/ui-session.sh"
 
 # A joystick on the game port, so that the joystick button is offered.
 printf 'TOP=5000\r\nJSTCK=1\r\n' > "$work/prog/TORVIK.TPI"
+# Each command once its refusal was shown and the control is at rest again.
 cat > "$work/script.txt" <<'SCRIPT'
 wait online
 answer TFrage 1
 click teachin
-sleep 1500
+wait box Schutzhaube nicht geschlossen
+wait online
 answer TFrage 1
 click flaeche
-sleep 1500
+wait box Schutzhaube nicht geschlossen
+wait online
 answer TFrage 1
 click joystickbtn
-sleep 1500
+wait box Schutzhaube nicht geschlossen
+wait online
 quit
 SCRIPT
 start_controller --reference-switches --digitizing --hood-open

@@ -16,14 +16,17 @@ source "$root/scripts/ui-session.sh"
 # that each command would move; the reply time-out long enough for a loaded
 # machine.
 printf 'TOP=5000\r\nMBC=0\r\nPX=50000\r\nPY=20000\r\nUX=30000\r\nUY=10000\r\n' > "$work/prog/TORVIK.TPI"
-# The hood opens on the keep-alive's first status poll of the idle control.
+# The hood opens on the keep-alive's first status poll of the idle control;
+# the second command once the first was refused and the control is at rest.
 cat > "$work/script.txt" <<'EOF'
 wait online
-sleep 4000
+wait hood
 click Parken1
-sleep 1000
+wait box Schutzhaube nicht geschlossen
+wait online
 click NullpunktXY1
-sleep 1000
+wait box Schutzhaube nicht geschlossen
+wait online
 quit
 EOF
 start_controller --referenced --moves 5 --hood-opens-after '@X'

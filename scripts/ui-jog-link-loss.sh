@@ -2,7 +2,9 @@
 # The operator holds X+ (keypad 6) in the manual move panel; the controller
 # falls silent once the jog's long move is under way (its replies no longer
 # reach the program), the link goes offline, the operator lets the key go.
-# The controller must have received a stop ("@B") after the long move.
+# The controller must have received a stop ("@B") after the long move and
+# before the first poll of the offline link ("@M"): the stop goes out as the
+# link is lost, not only when the key is let go or the program ends.
 # torvik runs headless (offscreen) with its UI script against
 # controller_sim_pty. Usage: ui-jog-link-loss.sh <build folder>; run by CTest.
 set -euo pipefail
@@ -27,16 +29,17 @@ wait offline
 keyup KP6
 wait manual
 click BitBtn1
-sleep 500
+wait idle
 quit
 EOF
 start_controller --referenced --moves 5 --silent-after "$long_move"
 start_torvik
 await_torvik_end
 require_received "$long_move" "the long move never went out"
-after=$(received_lines | sed -n "/^\\\$L84,x9999999\$/,\$p" | tail -n +2)
+after=$(received_after "$long_move")
 if ! printf '%s\n' "$after" | grep -qx '@B'; then
-  echo "no stop after the long move; the controller received after it:"; printf '%s\n' "$after"
+  echo "no stop after the long move before the link went offline; the controller received after it:"
+  printf '%s\n' "$after"
   cat "$work/program.out"; exit 1
 fi
 cat "$work/program.out"

@@ -35,7 +35,7 @@ case "$case_name" in
     params+='PX=500000\r\nPY=0\r\n'
     controller=(--referenced --moves 5)
     steps='click Parken1'
-    after='click BitBtn1'  # the move window's Stop: the move waits for its end otherwise
+    after=$'click BitBtn1\nwait idle'  # the move window's Stop: the move waits for its end otherwise
     ;;
   job)
     fault='X0,Y50000'
@@ -52,7 +52,7 @@ case "$case_name" in
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
 printf "$params" > "$work/prog/TORVIK.TPI"
-printf 'wait online\n%s\nwait offline\nsleep 1000\n%s\nsleep 500\nquit\n' "$steps" "$after" > "$work/script.txt"
+printf 'wait online\n%s\nwait offline\n%s\nquit\n' "$steps" "$after" > "$work/script.txt"
 start_controller "${controller[@]}" --silent-after "$fault"
 start_torvik
 

@@ -4,8 +4,9 @@
 #              controller falls silent: before the first poll of the offline
 #              link ("@M") it must receive "@Q242,0", and no stop (nothing moves)
 #   coolant    the same with the coolant ("@Q243,0")
-#   exit-job   Exit while a job runs: the job stops as its Stop does, at once:
-#              "@B", "D0" and its output byte, and no job line after them
+#   exit-job   Exit while a job runs (its first cut sent): the job stops as its
+#              Stop does, at once: "@B", "D0" and its output byte, and no job
+#              line after them
 #   close-job  the same when the window is closed (as Alt+F4 or a session's
 #              end close it)
 #   exit-spindle  Exit with the manual panel open and its spindle on: "@B", then
@@ -35,7 +36,7 @@ case "$case_name" in
       box=KuehlerSignal; marker='@Q243,1'; expected='@Q243,0'
     fi
     silent_after=$marker
-    steps=$(printf 'click Manuell1\nwait manual\nclick %s\nwait offline\nsleep 500\nclick BitBtn1' "$box")
+    steps=$(printf 'click Manuell1\nwait manual\nclick %s\nwait offline\nwait manual\nclick BitBtn1\nwait idle' "$box")
     ;;
   exit-job|close-job)
     {
@@ -45,22 +46,22 @@ case "$case_name" in
     } > "$work/prog/LONG.PLT"
     leave='click Beenden1'
     [ "$case_name" = close-job ] && leave='quit'
-    # Exit once the job streams: its spindle is on (its start chain is over).
-    steps=$(printf 'file %s\nclick Oeffnen1\nwait loaded\nanswer TFrage 1\nclick StartBtn\nwait job\nwait spindle\n%s' \
+    # Past the job's start chain: its first cut went out (HPGL units of 25 um).
+    steps=$(printf 'file %s\nclick Oeffnen1\nwait loaded\nanswer TFrage 1\nclick StartBtn\nwait job\nwait sent V21,X100000,Y250\n%s' \
       "$work/prog/LONG.PLT" "$leave")
     marker='@B'
     expected=$'D0\nA40'
     until=''
     ;;
   exit-spindle)
-    steps=$'click Manuell1\nwait manual\nclick SpindelSignal\nwait spindle\nclick Beenden1'
+    steps=$'click Manuell1\nwait manual\nclick SpindelSignal\nwait sent @Q242,1\nclick Beenden1'
     marker='@Q242,1'  # the spindle switched on
     expected=$'@B\n@Q242,0'
     until=''
     ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
-printf 'wait online\n%s\nsleep 500\nquit\n' "$steps" > "$work/script.txt"
+printf 'wait online\n%s\nquit\n' "$steps" > "$work/script.txt"
 if [ -n "$silent_after" ]; then
   start_controller "${controller[@]}" --silent-after "$silent_after"
 else

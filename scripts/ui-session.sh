@@ -6,10 +6,15 @@
 #   start_torvik [args]         torvik in $work/prog running $work/script.txt, with
 #                               its command line args (a job file, "pro" for the
 #                               protocol trace $work/prog/torvik.PRO); its pid in
-#                               $program, its output in $work/program.out
-#   await_torvik_end            waits up to 90 s for torvik to end (else kills it
-#                               and fails with its output), then ends the
-#                               controller, which writes its transcript
+#                               $program, its output in $work/program.out.
+#                               A scripted test's script waits for what it checks
+#                               (program/ui_script.h): one with a "sleep" step is
+#                               refused unless it takes pictures
+#   await_torvik_end            waits up to 280 s for torvik to end (else kills it
+#                               and fails with its output), fails when a step of
+#                               the script gave up waiting, then ends the
+#                               controller, which writes its transcript (every
+#                               line torvik wrote before it ended)
 #   received_lines              the lines the controller received, one a line
 #   require_received <line> <message>
 #                               fails with the message, torvik's output and the
@@ -50,10 +55,19 @@ start_display() {
   for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 }
 
+# Waits (polling every 0.1 s, up to $2 polls) until the command $1 succeeds.
+await() {
+  local _
+  for _ in $(seq "$2"); do eval "$1" && return 0; sleep 0.1; done
+  return 1
+}
+
 start_controller() {
   "$build/bin/controller_sim_pty" "$@" > "$work/sim.out" &
   pids+=($!)
-  for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+  if ! await '[ -n "$(head -n 1 "$work/sim.out")" ]' 600; then
+    echo "controller_sim_pty did not name its pty"; exit 1
+  fi
   port=$(head -n 1 "$work/sim.out")
 }
 
@@ -61,8 +75,11 @@ start_controller() {
 # libraries laid beside the program come first: the controller library reads
 # its parameter file (TVLINK.SYS) from its own folder.
 start_torvik() {
+  if [ "${UI_SESSION_OFFSCREEN:-0}" = 1 ] && grep -qE '^[[:space:]]*sleep' "$work/script.txt"; then
+    echo "a scripted test waits for the state it checks, never for a time: no 'sleep' step"; exit 2
+  fi
   (cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
-    TORVIK_UI_SCRIPT="$work/script.txt" LD_LIBRARY_PATH="$work/prog:$build/bin" ./torvik "$@") > "$work/program.out" 2>/dev/null &
+    TORVIK_UI_SCRIPT="$work/script.txt" ${TORVIK_UI_SCRIPT_TRACE:+TORVIK_UI_SCRIPT_TRACE=1} LD_LIBRARY_PATH="$work/prog:$build/bin" ./torvik "$@") > "$work/program.out" 2>/dev/null &
   program=$!
   pids+=($program)
 }
@@ -77,15 +94,17 @@ window_of() {
 }
 
 await_torvik_end() {
-  for _ in $(seq 900); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$program" 2>/dev/null; then
+  if ! await '! kill -0 "$program" 2>/dev/null' 2800; then
     kill -KILL "$program" 2>/dev/null || true
-    echo "torvik did not end within 90 s"; cat "$work/program.out"; exit 1
+    echo "torvik did not end within 280 s"; cat "$work/program.out"; exit 1
   fi
   local pid
   for pid in "${pids[@]}"; do
     if [ "$pid" != "$program" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
   done
+  if grep -q '^script: gave up' "$work/program.out"; then
+    echo "the UI script gave up waiting:"; cat "$work/program.out"; tail -40 "$work/sim.out" 2>/dev/null; exit 1
+  fi
 }
 
 received_lines() { grep "^> " "$work/sim.out" | cut -c3- || true; }

@@ -21,11 +21,13 @@ cp "$root/softctl/machine/TVLINK.SYS" "$root/softctl/machine/TORVIK.TPI" "$work/
 printf 'LOG=1\r\n' >> "$work/prog/TORVIK.TPI"
 printf 'G21 G90\nG0 Z5\nG0 X0 Y10\nG1 Z-1 F600\nG1 X350 F3000\nG0 Z5\nM30\n' > "$work/prog/WIDE.NGC"
 # TFrage: "Trotzdem starten ?" OK (1), then the manual panel's homing
-# question No (7). KP4 held: X minus, continuously.
+# question No (7). KP4 held: X minus, continuously, until X is 10 mm back
+# from the switch (at X 305) and off it. Each homing is waited for by its
+# first line, then by the rest it ends in.
 cat > "$work/script.txt" <<SCRIPT
 wait online
 click Referenz1
-sleep 500
+wait sent \$H*
 wait online
 file $work/prog/WIDE.NGC
 click Oeffnen1
@@ -34,21 +36,20 @@ answer TFrage 1
 click StartBtn
 wait job
 wait jobend
-sleep 1000
+wait box Endschalter angefahren
+wait online
 answer TFrage 7
 click Manuell1
 wait manual
 keydown KP4
-sleep 2500
+wait position X below 295
 keyup KP4
 wait manual
 click BitBtn1
-sleep 500
 wait online
 click Referenz1
-sleep 500
+wait sent \$H*
 wait online
-sleep 500
 quit
 SCRIPT
 port=""

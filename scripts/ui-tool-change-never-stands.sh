@@ -16,17 +16,18 @@ UI_SESSION_OFFSCREEN=1
 source "$root/scripts/ui-session.sh"
 
 # The sensor away from where the machine stands; the reply time-out long
-# enough for a loaded machine. The second Stop comes within the first one's
-# wait for standstill (TOB, 3 s).
+# enough for a loaded machine. The first Stop once the probe's line is out,
+# the second once the first one's stop went out, within its wait for
+# standstill (TOB, 3 s).
 probe='$E86,z999999'
 printf 'TOP=5000\r\nMBC=0\r\nWLENX=20000\r\nWLENY=1000\r\nWLENZ=30000\r\n' > "$work/prog/TORVIK.TPI"
 cat > "$work/script.txt" <<'SCRIPT'
 wait online
 click Werkzeugwaehlen1
 click BitBtn13
-sleep 3000
+wait sent $E86,z999999
 click StopBtn
-sleep 1000
+wait sent @B
 click StopBtn
 wait online
 quit

@@ -1,7 +1,8 @@
 // Plays the scripted test controller on a pseudo terminal, for trying the
 // main program by hand, taking screenshots or the program's scripted tests:
 // prints the device to point TORVIK_COM1 at, then answers until it is
-// terminated, and then prints what it received and sent (its transcript).
+// terminated, and then prints what it received and sent (its transcript),
+// with every line written to it before the end, answered or not.
 //   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe] [--length-sensor]
 //                      [--digitizing] [--macros] [--referenced]
 //                      [--reference-switches] [--fourth-axis-reference] [--moves <units per ms>]
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
       keyCode = std::atoi(argv[++i]);
     }
   }
-  PtyController pty(1);
+  PtyController pty(1, TPtyReader::AnotherProcess);
   sim.AttachToPty(pty);
   std::printf("%s\n", platform::ComDevicePath(1).c_str());
   std::fflush(stdout);
@@ -100,6 +101,12 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  // What the program wrote before it ended may not have been read yet (a
+  // loaded machine lets this loop wait): into the transcript with the rest,
+  // unanswered. The pty's slave stays open here, so a read gets every byte
+  // written to it.
+  sim.mute = true;
+  sim.Receive(pty.Received());
   std::fputs(sim.Transcript().c_str(), stdout);
   return 0;
 }

@@ -13,7 +13,7 @@
 
 #include "platform/serial_port.h"
 
-PtyController::PtyController(int32_t comNumber) : comNumber_(comNumber) {
+PtyController::PtyController(int32_t comNumber, TPtyReader reader) : comNumber_(comNumber), reader_(reader) {
   char name[256];
   if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
   // Keep the slave open here so the master never sees a hang-up; the link
@@ -49,7 +49,7 @@ void PtyController::Send(std::string_view bytes) {
     const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
     if (n > 0) done += static_cast<std::size_t>(n);
   }
-  Drain();
+  if (reader_ == TPtyReader::ThisProcess) Drain();
 }
 
 void PtyController::Drain() {

@@ -11,15 +11,22 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/base/controller_status.h"
 #include "core/base/job_outputs.h"
@@ -27,6 +34,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/output_record.h"
 #include "core/link/reply_parser.h"
+#include "core/seams/sent_line_watch.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
 #include "modes/digitize/digitize.h"
@@ -63,13 +71,14 @@ class TScriptDialogs final : public TDialogService {
 };
 
 // Message boxes are answered with their first button and written to standard
-// output, so that a script never waits for an operator.
+// output, so that a script never waits for an operator; "wait box" looks
+// through their texts.
 class TScriptBoxes final : public platform::MessageBoxService {
  public:
   platform::MbResult Show(const platform::MessageBoxRequest& request) override {
     std::printf("box %s\n", request.text.c_str());
     std::fflush(stdout);
-    shown.push_back(request.text);
+    texts.push_back(request.text);
     // Held open, as an operator reading it would: the program's timers run
     // (the tick held) until the hood's opening has reached the link and the
     // outputs it stops are off (their lines written before they count off),
@@ -96,8 +105,8 @@ class TScriptBoxes final : public platform::MessageBoxService {
                : platform::MbResult::Ok;
   }
 
-  // The texts shown, in order; "wait box" takes them one by one.
-  std::deque<std::string> shown;
+  // The texts shown, in order, for "wait box".
+  std::vector<std::string> texts;
 
   // "hold": the next box stays open as described above.
   bool holdNext = false;
@@ -122,6 +131,34 @@ bool SpindleOn() {
   return gSpindleOn != 0 || (byte & (1 << (kSpindle - 1))) != 0 || OutputKnownOn(NamedOutput(kSpindle));
 }
 
+// The lines the program sent, each command of a line on its own, for "wait sent".
+class TScriptSentLines final : public TSentLineWatch {
+ public:
+  void LineSent(std::string_view line) override {
+    while (!line.empty()) {
+      const std::size_t end = line.find('\r');
+      if (end != 0) lines.emplace_back(line.substr(0, end));
+      if (end == std::string_view::npos) break;
+      line.remove_prefix(end + 1);
+    }
+  }
+
+  std::vector<std::string> lines;
+};
+
+// A line of "wait sent": the line itself, or with a last '*' any line that starts so.
+bool LineMatches(const std::string& line, const std::string& wanted) {
+  if (wanted.empty() || wanted.back() != '*') return line == wanted;
+  return line.starts_with(std::string_view(wanted).substr(0, wanted.size() - 1));
+}
+
+// Something a step may operate: shown and enabled.
+bool Operable(const QObject* component) {
+  if (const auto* action = qobject_cast<const QAction*>(component)) return action->isVisible() && action->isEnabled();
+  if (const auto* widget = qobject_cast<const QWidget*>(component)) return widget->isVisible() && widget->isEnabled();
+  return false;
+}
+
 bool JobRuns() {
   if (gProgramState == psJob) return true;
   for (int32_t i = 0; i < gStateDepth; ++i) {
@@ -130,25 +167,50 @@ bool JobRuns() {
   return false;
 }
 
+// Long past anything a step of a test waits for, even on a busy machine;
+// TORVIK_UI_SCRIPT_GIVE_UP_MS (a positive whole number) sets another, for the
+// test of the giving up itself.
+std::chrono::milliseconds GiveUpTime() {
+  constexpr std::chrono::milliseconds kDefault{120000};
+  const char* text = std::getenv("TORVIK_UI_SCRIPT_GIVE_UP_MS");
+  if (text == nullptr) return kDefault;
+  long long value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [rest, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || rest != end || value <= 0) return kDefault;
+  return std::chrono::milliseconds(value);
+}
+
 class TScriptRunner final : public TUiScript {
  public:
   static constexpr int kPoll_ms = 50;
+  static constexpr int kGaveUpExitCode = 3;
 
   TScriptRunner(TTorvik& window, std::deque<std::string> steps) : window_(window), steps_(std::move(steps)) {
     SetDialogService(&dialogs_);
     platform::SetMessageBoxService(&boxes_);
+    InstallSentLineWatch(&sent_);
     timer_.setInterval(kPoll_ms);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start();
   }
   ~TScriptRunner() override {
+    InstallSentLineWatch(nullptr);
     platform::SetMessageBoxService(nullptr);
     SetDialogService(nullptr);
   }
 
  private:
+  using TClock = std::chrono::steady_clock;
+
   void Poll() {
     if (JobRuns()) jobSeen_ = true;
+    if (quitSince_ && TClock::now() - *quitSince_ > giveUp_) {
+      // A window left open (a modal one the main window's closing does not
+      // end) keeps the program: the test would wait for its end for ever.
+      GiveUp("the program still runs after quit");
+      return;
+    }
     // A step may open a modal window whose loop takes this timer again.
     if (busy_ || steps_.empty()) return;
     busy_ = true;
@@ -156,20 +218,44 @@ class TScriptRunner final : public TUiScript {
     std::string verb;
     std::string argument;
     line >> verb >> argument;
-    // What a wait names after its condition: "wait box <word>", "wait state <n>".
-    std::string text;
-    std::string passed;
-    std::istringstream(steps_.front()) >> passed >> passed >> text;
-    if (Ready(verb, argument, text)) {
+    if (!stepWaits_) {
+      stepWaits_ = true;
+      stepSince_ = TClock::now();
+    }
+    if (Ready(verb, argument, line)) {
+      stepWaits_ = false;
+      positionAtStep_.reset();
+      positionReported_ = false;
+      if (trace_) {
+        std::printf("script: %s\n", steps_.front().c_str());
+        std::fflush(stdout);
+      }
       steps_.pop_front();
       Run(verb, argument, line);
+    } else if (TClock::now() - stepSince_ > giveUp_) {
+      GiveUp("at " + steps_.front());
     }
     busy_ = false;
   }
 
-  bool Ready(const std::string& verb, const std::string& argument, const std::string& text) {
+  void GiveUp(const std::string& why) {
+    std::printf("script: gave up %s\n", why.c_str());
+    std::fflush(stdout);
+    steps_.clear();
+    quitSince_.reset();
+    // Every event loop ends, a modal window's too, whatever the program
+    // would still do on closing: the test has failed already.
+    QCoreApplication::exit(kGaveUpExitCode);
+  }
+
+  bool Ready(const std::string& verb, const std::string& argument, std::istringstream& rest) {
     if (pauseUntil_ > 0) {
       if (--pauseUntil_ > 0) return false;
+    }
+    // The click before has not reached its component yet.
+    if (clickPending_) return false;
+    if (verb == "click" || verb == "press" || verb == "release" || verb == "type") {
+      return Component(argument) != nullptr;
     }
     if (verb != "wait") return true;
     const bool idle = gProgramState == psIdle || gProgramState == psFileLoaded;
@@ -179,19 +265,26 @@ class TScriptRunner final : public TUiScript {
     if (argument == "jobend") return jobSeen_ && !JobRuns();
     if (argument == "manual") return gProgramState == psManual && (gManualSubStep == 6 || gManualSubStep == 74);
     if (argument == "digitize") {
+      const std::string range = Rest(rest);
       return gProgramState == psDigitize &&
-             (text.empty() ? gDigitizeSubStep == kDigitizeIdle : InRange(gDigitizeSubStep, text));
+             (range.empty() ? gDigitizeSubStep == kDigitizeIdle : InRange(gDigitizeSubStep, range));
     }
     if (argument == "offline") return gOffline != 0;
     if (argument == "connected") return !gOffline && gProgramState != psCommand;
-    if (argument == "state") return gProgramState == std::atoi(text.c_str());
+    if (argument == "state") return gProgramState == std::atoi(Rest(rest).c_str());
     if (argument == "moving") return gMachineMoving != 0;
     if (argument == "spindle") return SpindleOn();
     if (argument == "window") {
       QWidget* modal = QApplication::activeModalWidget();
-      return modal != nullptr && modal->objectName() == QString::fromStdString(text);
+      return modal != nullptr && modal->objectName() == QString::fromStdString(Rest(rest));
     }
-    if (argument == "box") return TakeBox(text);
+    if (argument == "idle") return idle && gStateDepth == 0;
+    if (argument == "hood") return gHoodOpen != 0;
+    if (argument == "sent") return FoundSent(Rest(rest));
+    if (argument == "box") return FoundBox(Rest(rest));
+    if (argument == "position") return PositionReached(rest);
+    std::printf("script: unknown wait %s\n", argument.c_str());
+    std::fflush(stdout);
     return true;
   }
 
@@ -203,15 +296,51 @@ class TScriptRunner final : public TUiScript {
     return value >= first && value <= last;
   }
 
-  // The next box not taken yet whose text holds the word; the ones before it
-  // are passed over.
-  bool TakeBox(const std::string& word) {
-    while (!boxes_.shown.empty()) {
-      const bool found = boxes_.shown.front().find(word) != std::string::npos;
-      boxes_.shown.pop_front();
-      if (found) return true;
+  // The rest of the step's line after one blank.
+  static std::string Rest(std::istringstream& rest) {
+    std::string text;
+    std::getline(rest >> std::ws, text);
+    return text;
+  }
+
+  // The next line sent that matches, after the one the last "wait sent" found.
+  bool FoundSent(const std::string& wanted) {
+    for (std::size_t i = sentSeen_; i < sent_.lines.size(); ++i) {
+      if (LineMatches(sent_.lines[i], wanted)) {
+        sentSeen_ = i + 1;
+        return true;
+      }
     }
     return false;
+  }
+
+  bool FoundBox(const std::string& wanted) {
+    for (std::size_t i = boxesSeen_; i < boxes_.texts.size(); ++i) {
+      if (boxes_.texts[i].find(wanted) != std::string::npos) {
+        boxesSeen_ = i + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // "X below 295": the machine position in millimetres, as reported after
+  // the step began. The position known then may be old (a move the program
+  // did not follow, a limit switch's stop): it counts only once a report has
+  // changed it.
+  bool PositionReached(std::istringstream& rest) {
+    std::string axis;
+    std::string side;
+    double limit_mm = 0.0;
+    rest >> axis >> side >> limit_mm;
+    static constexpr std::string_view kAxes = "XYZU";
+    const std::size_t index = axis.size() == 1 ? kAxes.find(axis[0]) : std::string_view::npos;
+    if (index == std::string_view::npos || (side != "below" && side != "above")) return true;
+    if (!positionAtStep_) positionAtStep_ = gMachinePos[index];
+    if (gMachinePos[index] != *positionAtStep_) positionReported_ = true;
+    if (!positionReported_) return false;
+    const double position_mm = gMachinePos[index] / 1000.0;
+    return side == "below" ? position_mm < limit_mm : position_mm > limit_mm;
   }
 
   void Run(const std::string& verb, const std::string& argument, std::istringstream& rest) {
@@ -232,11 +361,15 @@ class TScriptRunner final : public TUiScript {
     } else if (verb == "hold") {
       boxes_.holdNext = true;
     } else if (verb == "quit") {
+      quitSince_ = TClock::now();
       window_.close();
     } else if (verb == "click") {
-      QObject* component = Component(argument);
-      // Queued, so that a modal window the command opens does not run inside this timer.
-      QTimer::singleShot(0, &window_, [component] {
+      QPointer<QObject> component = Component(argument);
+      // Queued, so that a modal window the command opens does not run inside
+      // this timer; the next step waits until it has reached the component.
+      clickPending_ = true;
+      QTimer::singleShot(0, &window_, [this, component] {
+        clickPending_ = false;
         if (auto* action = qobject_cast<QAction*>(component)) {
           action->trigger();
           // As a click on it would, the choice closes its menu.
@@ -255,12 +388,22 @@ class TScriptRunner final : public TUiScript {
     }
   }
 
+  // The first component of that name that is shown and enabled: in the modal
+  // window shown, else the main window's; null while there is none.
   QObject* Component(const std::string& name) {
     const QString objectName = QString::fromStdString(name);
     if (QWidget* modal = QApplication::activeModalWidget()) {
-      if (QObject* found = modal->findChild<QObject*>(objectName)) return found;
+      for (QObject* found : modal->findChildren<QObject*>(objectName)) {
+        if (Operable(found)) return found;
+      }
     }
-    return window_.Component(objectName);
+    if (QObject* registered = window_.Component(objectName); registered != nullptr && Operable(registered)) {
+      return registered;
+    }
+    for (QObject* found : window_.findChildren<QObject*>(objectName)) {
+      if (Operable(found)) return found;
+    }
+    return nullptr;
   }
 
   static void Mouse(QAbstractButton& button, bool press) {
@@ -305,10 +448,21 @@ class TScriptRunner final : public TUiScript {
   std::deque<std::string> steps_;
   TScriptDialogs dialogs_;
   TScriptBoxes boxes_;
+  TScriptSentLines sent_;
   QTimer timer_;
   bool busy_ = false;
   bool jobSeen_ = false;
+  bool clickPending_ = false;
+  const bool trace_ = std::getenv("TORVIK_UI_SCRIPT_TRACE") != nullptr;
+  const std::chrono::milliseconds giveUp_ = GiveUpTime();
   int pauseUntil_ = 0;
+  std::size_t sentSeen_ = 0;   // lines sent before it are passed for "wait sent"
+  std::size_t boxesSeen_ = 0;  // boxes before it are passed for "wait box"
+  bool stepWaits_ = false;     // the first step has been looked at since stepSince_
+  std::optional<TClock::time_point> quitSince_;  // the main window was closed
+  std::optional<int32_t> positionAtStep_;  // "wait position": the position known as it began
+  bool positionReported_ = false;          // and a report has changed it since
+  TClock::time_point stepSince_;
 };
 
 }  // namespace

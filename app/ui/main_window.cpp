@@ -31,6 +31,7 @@
 #include "core/program/window_timers.h"
 #include "core/seams/ui_texts.h"
 #include "platform/program_files.h"
+#include "platform/qt_window_placement.h"
 #include "ui/texts/language_texts.h"
 #include "ui/commands/main_commands.h"
 #include "ui/qt_text.h"
@@ -128,9 +129,15 @@ void TTorvik::RestorePlacement() {
   const bool hasLeft = ReadSetting(setting::MainLeft, &left, nullptr, nullptr);
   const bool hasHeight = ReadSetting(setting::MainHeight, &height, nullptr, nullptr);
   const bool hasTop = ReadSetting(setting::MainTop, &top, nullptr, nullptr);
-  if (hasWidth && width > 0) resize(width, this->height());
-  if (hasHeight && height > 0) resize(this->width(), height);
-  if (hasLeft || hasTop) move(hasLeft ? left : x(), hasTop ? top : y());
+  // The stored size and place together, where the whole window lies on a
+  // screen so; else the layout's size where a first start opens it (a
+  // session on a larger screen, or on one that is gone).
+  const QSize size(hasWidth && width > 0 ? width : this->width(), hasHeight && height > 0 ? height : this->height());
+  const QPoint place(hasLeft ? left : x(), hasTop ? top : y());
+  if (platform::StoredPlaceOnScreen(place, size, platform::ScreenAreas())) {
+    if (size != this->size()) resize(size);
+    if (hasLeft || hasTop) move(place);
+  }
   if (ReadSetting(setting::MainState, &state, nullptr, nullptr)) {
     startState_ = state == kStateMaximized   ? Qt::WindowMaximized
                   : state == kStateMinimized ? Qt::WindowMinimized

@@ -70,14 +70,17 @@ void WindowedDisplay::open_status_window() {
   queue_.run([this] {
     delete info_form_;
     info_form_ = new Tinfo;
-    const QPoint wanted(load_window_position(WindowCoordinate::kLeft).value_or(kDefaultPlace),
-                        load_window_position(WindowCoordinate::kTop).value_or(kDefaultPlace));
-    // Its stored place when that covers neither the host's main window nor
-    // another window shown (the host's position window); else beside the
-    // main window; where the screen has no room for that (1280 x 800), over
-    // the main window's working area below its menu and tool bars. The host
-    // opens the link before it shows its main window: the window shows with it.
-    platform::ShowFloatingWindow(*info_form_, wanted);
+    const std::optional<int32_t> left = load_window_position(WindowCoordinate::kLeft);
+    const std::optional<int32_t> top = load_window_position(WindowCoordinate::kTop);
+    platform::AskedPlace asked{std::nullopt, QPoint(kDefaultPlace, kDefaultPlace)};
+    if (left || top) asked.stored = QPoint(left.value_or(kDefaultPlace), top.value_or(kDefaultPlace));
+    // Its stored place when the whole window lies on a screen there and
+    // covers neither the host's main window nor another window shown (the
+    // host's position window); else beside the main window; where the screen
+    // has no room for that (1280 x 800), over the main window's working area
+    // below its menu and tool bars. The host opens the link before it shows
+    // its main window: the window shows with it.
+    platform::ShowFloatingWindow(*info_form_, asked);
   });
 }
 

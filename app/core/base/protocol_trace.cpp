@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/ms_clock.h"
+#include "core/seams/sent_line_watch.h"
 #include "platform/program_files.h"
 #include "platform/text_mode.h"
 
@@ -57,6 +58,7 @@ void ProtocolEvent(int32_t eventByte) {
 }
 
 void ProtocolSentLine(const char* line) {
+  SentLineWatch().LineSent(line);
   if (gProtocolFile.empty()) return;
   char record[kLineRecordSize];
   // Only the record's own line break may end the line: the command's CRs

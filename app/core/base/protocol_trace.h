@@ -22,7 +22,8 @@ void ResetProtocolTrace();
 
 void ProtocolNote(const char* text);
 void ProtocolEvent(int32_t eventByte);
-// A command line about to be sent (its CRs are written as blanks).
+// A command line about to be sent (its CRs are written as blanks); the
+// sent-line watch (core/seams/sent_line_watch.h) sees it too, trace or not.
 void ProtocolSentLine(const char* line);
 // A reply line received (without its CR).
 void ProtocolReply(const char* reply);

@@ -187,3 +187,8 @@ bool ReadSetting(int32_t number, int32_t* value, int32_t* resultValue, char* tex
 }
 
 void ResetRegistrySettings() { gNoRegistry = 0; }
+
+const char* SettingName(int32_t number) {
+  const TSettingRow* row = FindSetting(number);
+  return row != nullptr ? row->name : nullptr;
+}

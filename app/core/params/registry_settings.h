@@ -64,5 +64,8 @@ int32_t WriteSetting(int32_t number, int32_t value, int32_t secondValue, const c
 // place is skipped.
 bool ReadSetting(int32_t number, int32_t* value, int32_t* resultValue, char* text);
 
+// The name of the setting's registry value; nullptr for a number without one.
+const char* SettingName(int32_t number);
+
 // The registry in use again ("-reg" off).
 void ResetRegistrySettings();

@@ -75,6 +75,10 @@ double LengthToDisplay(double length_mm) {
   return DisplayUnits() == kInchPerMinute ? length_mm * (1.0 / kMmPerInch) : length_mm;
 }
 
+double InchSpeedToDisplay(double inchesPerTimeBase) {
+  return DisplayUnits() == kInchPerMinute ? inchesPerTimeBase : inchesPerTimeBase * kMmPerInch;
+}
+
 int32_t LengthToSteps(int32_t value_um, int32_t axis) {
   static constexpr int32_t kStepsParam[] = {param::AZX, param::AZY, param::AZZ, param::X4AZ};
   static constexpr int32_t kMicrometresParam[] = {param::ANX, param::ANY, param::ANZ, param::X4AN};

@@ -19,6 +19,10 @@ double SpeedFromDisplay(double displaySpeed);
 double SpeedToDisplay(double speed_mm_per_s);
 double LengthFromDisplay(double displayLength);
 double LengthToDisplay(double length_mm);
+// A speed in inches per the display unit's time base (the F word of an inch
+// program, G20) in the display unit: 25.4 times as much where the display
+// length is the millimetre (EINH 0 and 1), the same in inches (EINH 2).
+double InchSpeedToDisplay(double inchesPerTimeBase);
 
 // Rounds half away from zero: 2.5 -> 3, -2.5 -> -3. Results beyond the 32-bit
 // range saturate; NaN gives 0. Inline: every arc chord point is rounded.

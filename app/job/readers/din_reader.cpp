@@ -8,6 +8,7 @@
 #include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/params/param_change_log.h"
+#include "core/params/units.h"
 #include "job/model/chord_fill.h"
 #include "job/model/conversion_state.h"
 #include "job/model/element_builder.h"
@@ -169,8 +170,14 @@ void EndOfLineFunctions() {
 // Units, plane, subprogram start and zero points of the line.
 void Settings() {
   TDinReader& d = gDin;
-  if (d.g[70]) d.inch = true;
-  if (d.g[71]) d.inch = false;
+  if (d.g[70]) {
+    d.inch = true;
+    d.inchFeed = d.g20;
+  }
+  if (d.g[71]) {
+    d.inch = false;
+    d.inchFeed = false;
+  }
   if (d.g[17]) d.plane = dpXY;
   if (d.g[18]) d.plane = dpXZ;
   if (d.g[19]) d.plane = dpYZ;
@@ -207,7 +214,10 @@ void ExecuteLine() {
     AddSubprogramCall(d.subprogram);
     d.subprogram = 0;
   }
-  if (d.fReal != 0.0 && !d.g[4]) AddSpeeds(d.fReal, d.fReal, d.fReal);
+  if (d.fReal != 0.0 && !d.g[4]) {
+    const double feed = d.inchFeed ? InchSpeedToDisplay(d.fReal) : d.fReal;
+    AddSpeeds(feed, feed, feed);
+  }
   if (d.spindle != 0) AddSpindleSpeed(d.spindle);
   if (d.axisWords || FullCircleLine()) Motion();
   EndOfLineFunctions();

@@ -40,6 +40,7 @@ struct TDinReader {
   // A G code in the line that sets rather than moves (G4, G10, G17..G19,
   // G54..G59, G70, G71, G98): without one, the line's settings are passed over.
   bool gSettingCode;
+  bool g20;  // G20 among them (read as G70, but for its F words)
   int32_t fInteger;
   int32_t spindle;  // S, or E when both are given
   int32_t tool;     // T word, modal
@@ -56,6 +57,11 @@ struct TDinReader {
   int32_t motion;
   bool absolute;
   bool inch;
+  // F words in inches per the display unit's time base: set by G20, as the
+  // wider G-code family writes an inch program's feeds; G21, the dialect's
+  // own G70 and G71, and a program start leave the F word in the display
+  // unit. Set with inch, so that a line with both G20 and G21 reads as G21.
+  bool inchFeed;
   int32_t plane;
   int32_t lastTool;  // the last tool word acted on
   double pos_um[4];  // current position

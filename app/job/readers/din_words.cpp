@@ -93,8 +93,12 @@ void SetGWord(int32_t g) {
     return;
   }
   // Inch and millimetres as most G-code writes them; no program of this
-  // dialect can rely on G20 and G21 doing nothing.
-  if (g == 20) g = 70;
+  // dialect can rely on G20 and G21 doing nothing. That family's feeds come
+  // with its units: under G20 an F word is in inches too (Settings).
+  if (g == 20) {
+    d.g20 = true;
+    g = 70;
+  }
   if (g == 21) g = 71;
   d.g[g] = true;
   if (d.gCodeCount < kDinWordsPerLine) d.gCodesSet[d.gCodeCount] = static_cast<uint8_t>(g);
@@ -217,6 +221,7 @@ void DinClearLineWords() {
     d.mCodeCount = 0;
   }
   d.gSettingCode = false;
+  d.g20 = false;
   d.fInteger = 0;
   d.fReal = 0.0;
   d.spindle = 0;
@@ -236,6 +241,7 @@ void DinResetProgramWords() {
   d.radius = 0.0;
   d.motion = 0;
   d.inch = false;
+  d.inchFeed = false;
   d.plane = dpXY;
   d.absolute = true;
 }

@@ -122,9 +122,12 @@ TEST_F(DinReaderTest, ProgramsOfTheWiderGCodeFamily) {
     const char* elements;  // what loads; up to the line before a refusal
     const char* message;   // nullptr: loads without a word
   } const cases[] = {
-      // Inch and millimetres as G20 and G21.
+      // Inch and millimetres as G20 and G21; under G20 the F word is in
+      // inches too, under the dialect's G70 in the display unit.
       {"G20 G1 X1\nG21 X1\n", "t7:1 X25400d X1000d", nullptr},
       {"G20\nG1 X0.5 Y2\n", "t7:1 X12700Y50800d", nullptr},
+      {"G20 G1 X1 F6\nG21 X2 F6\n", "t7:1 t2:152.4,152.4,152.4 X25400d t2:6,6,6 X2000d", nullptr},
+      {"G70 G1 X1 F6\nG20 X2 F6\n", "t7:1 t2:6,6,6 X25400d t2:152.4,152.4,152.4 X50800d", nullptr},
       // Cancels of what was never switched on, feed and path-control modes.
       {"G40 G49 G80\nG15 G50 G69\nG61 G64 G94\nG93 G95 G1 X1\n", "t7:1 X1000d", nullptr},
       {"G17 G21 G40 G90 G94\nG1 X2\n", "t7:1 t7:1 X2000d", nullptr},

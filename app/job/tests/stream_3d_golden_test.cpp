@@ -174,22 +174,38 @@ TEST_F(DinFeedGoldenTest, AResumedJobRunsAtTheFeedOfItsResumePoint) {
 }
 
 // A feed by the program's format and the display unit: a DIN/ISO F word is in
-// the display unit (EINH 0 mm/s, 1 mm/min, 2 inch/min); an ISEL NCP program's
-// VEL is in um/s whatever the display unit.
+// the display unit (EINH 0 mm/s, 1 mm/min, 2 inch/min), under G20 in inches
+// per the display unit's time base (inch/s, inch/min, inch/min), under the
+// dialect's own G70 in the display unit still; an ISEL NCP program's VEL is
+// in um/s whatever the display unit. The feed lines the job sends, in their
+// order.
 TEST_F(DinFeedGoldenTest, AFeedIsReadInTheUnitOfItsFormat) {
   struct Case {
     const char* name;
     int32_t einh;
     const char* file;
     const char* text;
-    const char* feedLine;
+    std::vector<std::string> feedLines;
   } const cases[] = {
-      {"DIN mm/s", 0, "a.ngc", "G90\nG1 X10 F2.5\nM30\n", "G21,2500"},
-      {"DIN mm/min", 1, "a.ngc", "G90\nG1 X10 F150\nM30\n", "G21,2500"},
-      {"DIN inch/min", 2, "a.ngc", "G90\nG1 X10 F10\nM30\n", "G21,4233"},
-      {"NCP, mm/s", 0, "a.ncp", "IMF_PBL_V10\nVEL 2500\nMOVEABS X10000 Y0\nPROGEND\n", "G21,2500"},
-      {"NCP, mm/min", 1, "a.ncp", "IMF_PBL_V10\nVEL 2500\nMOVEABS X10000 Y0\nPROGEND\n", "G21,2500"},
-      {"NCP, inch/min", 2, "a.ncp", "IMF_PBL_V10\nVEL 2500\nMOVEABS X10000 Y0\nPROGEND\n", "G21,2500"},
+      {"DIN mm/s", 0, "a.ngc", "G90\nG1 X10 F2.5\nM30\n", {"G21,2500"}},
+      {"DIN mm/min", 1, "a.ngc", "G90\nG1 X10 F150\nM30\n", {"G21,2500"}},
+      {"DIN inch/min", 2, "a.ngc", "G90\nG1 X10 F10\nM30\n", {"G21,4233"}},
+      {"G21 mm/min", 1, "a.ngc", "G21 G90\nG1 X10 F150\nM30\n", {"G21,2500"}},
+      {"G20 inch/s", 0, "a.ngc", "G20 G90\nG1 X1 F0.1\nM30\n", {"G21,2540"}},
+      {"G20 inch/min", 1, "a.ngc", "G20 G90\nG1 Z-0.04 F6\nG1 X2 F12\nM30\n", {"G21,2540", "G21,5080"}},
+      {"G20 under inch/min", 2, "a.ngc", "G20 G90\nG1 X1 F6\nM30\n", {"G21,2540"}},
+      {"G70 mm/min", 1, "a.ngc", "G70 G90\nG1 X1 F6\nM30\n", {"G21,100"}},
+      {"G70 after G20", 1, "a.ngc", "G20 G90\nG1 X1 F6\nG70\nG1 X2 F6\nM30\n", {"G21,2540", "G21,100"}},
+      {"G20, then G21", 1, "a.ngc", "G20 G90\nG1 X1 F12\nG21\nG1 X50 F150\nM30\n", {"G21,5080", "G21,2500"}},
+      {"G20 and G21 in one line", 1, "a.ngc", "G20 G21 G90\nG1 X10 F150\nM30\n", {"G21,2500"}},
+      {"G20, F alone", 1, "a.ngc", "G20 G90\nF12\nG1 X1\nM30\n", {"G21,5080"}},
+      {"G20 G91", 1, "a.ngc", "G20 G91\nG1 X1 F12\nG1 Y1\nM30\n", {"G21,5080"}},
+      {"G20 arcs", 1, "a.ngc", "G20 G90\nG1 X1 F6\nG2 X2 Y0 I0.5 J0 F18\nG3 X3 Y0 R0.5 F12\nM30\n",
+       {"G21,2540", "G21,7620", "G21,5080"}},
+      {"G20 program start", 1, "a.ngc", "G20 G90\nG1 X1 F12\n%\nG1 X50 F150\nM30\n", {"G21,5080", "G21,2500"}},
+      {"NCP, mm/s", 0, "a.ncp", "IMF_PBL_V10\nVEL 2500\nMOVEABS X10000 Y0\nPROGEND\n", {"G21,2500"}},
+      {"NCP, mm/min", 1, "a.ncp", "IMF_PBL_V10\nVEL 2500\nMOVEABS X10000 Y0\nPROGEND\n", {"G21,2500"}},
+      {"NCP, inch/min", 2, "a.ncp", "IMF_PBL_V10\nVEL 2500\nMOVEABS X10000 Y0\nPROGEND\n", {"G21,2500"}},
   };
   ConnectReferenced();
   for (const Case& c : cases) {
@@ -199,8 +215,44 @@ TEST_F(DinFeedGoldenTest, AFeedIsReadInTheUnitOfItsFormat) {
     sim_->ClearLog();
     StartJob();
     ASSERT_TRUE(RunUntilJobEnds());
-    EXPECT_EQ(sim_->CountLines(c.feedLine), 1) << sim_->Transcript();
-    EXPECT_EQ(sim_->CountLines("G21,"), 1) << sim_->Transcript();
+    std::vector<std::string> feedLines;
+    for (const std::string& line : sim_->Lines()) {
+      if (line.starts_with("G21,")) feedLines.push_back(line);
+    }
+    EXPECT_EQ(feedLines, c.feedLines) << sim_->Transcript();
+  }
+}
+
+// An inch program's lengths were inches before its feeds were: G20 with
+// G91, with arcs of centre and radius words, and a switch to G21 move the
+// machine where the same program in millimetres does.
+TEST_F(DinFeedGoldenTest, AnInchProgramMovesWhereItsMillimetreTwinDoes) {
+  struct Twin {
+    const char* name;
+    const char* inch;
+    const char* mm;
+  } const twins[] = {
+      {"G91", "G20 G91\nG1 X1 Y0.5 F12\nG1 X-0.25\nM30\n", "G21 G91\nG1 X25.4 Y12.7 F304.8\nG1 X-6.35\nM30\n"},
+      {"arcs", "G20 G90\nG1 X1 F6\nG2 X2 Y0 I0.5 J0 F12\nG3 X3 Y0 R0.5\nM30\n",
+       "G21 G90\nG1 X25.4 F152.4\nG2 X50.8 Y0 I12.7 J0 F304.8\nG3 X76.2 Y0 R12.7\nM30\n"},
+      {"G21 mid-way", "G20 G90\nG1 X1 F12\nG21\nG1 X50 F150\nM30\n",
+       "G21 G90\nG1 X25.4 F304.8\nG1 X50 F150\nM30\n"},
+  };
+  for (const Twin& twin : twins) {
+    SCOPED_TRACE(twin.name);
+    // Each after a job that ended where the twins end (the first job of a
+    // session starts from a place it knows): inch, millimetres, inch.
+    std::string sent[3];
+    for (int i = 0; i < 3; ++i) {
+      ConnectReferenced();
+      SetParameter(param::EINH, 1);
+      LoadProgram("twin.ngc", i == 1 ? twin.mm : twin.inch);
+      sim_->ClearLog();
+      StartJob();
+      ASSERT_TRUE(RunUntilJobEnds());
+      for (const std::string& line : sim_->Lines()) sent[i] += line + "\n";
+    }
+    EXPECT_EQ(sent[2], sent[1]);
   }
 }
 

@@ -112,7 +112,7 @@ class ControllerOnPty {
  public:
   // setUp: what the controller is beyond the simulator's defaults.
   explicit ControllerOnPty(bool referenced = false, const std::function<void(ControllerSim&)>& setUp = {})
-      : pty_(1) {
+      : pty_(1, TPtyReader::AnotherProcess) {
     sim_.referenced = referenced;
     if (setUp) setUp(sim_);
     sim_.AttachToPty(pty_);
@@ -357,7 +357,7 @@ TEST_F(ProgramStartTest, HomesParksAndJogsWithTheManualPanel) {
 TEST_F(ProgramStartTest, TheParameterDialogFromTheMenuTakesATypedLength) {
   const std::string script = "wait online\n"
                              "click Werkzeuge1\n"
-                             "click Button25\n"
+                             "click Button17\n"
                              "type wlenx 123.45\n"
                              "click BitBtn1\n"
                              "wait online\n"

@@ -396,19 +396,44 @@ TEST_F(StackEndToEndTest, AGCodeProgramOnTheShippedMachineLiftsAtZPlusAndCutsAro
 // The first job of a session on the shipped machine, whose display unit is
 // mm and mm/min: a CAM program's F150 and F600 reach the controller as 2.5
 // and 10 mm/s before the moves that use them, the plunge's feed too although
-// no tool was known as it came; the machine moves at those speeds.
-TEST_F(StackEndToEndTest, ACamProgramsFeedsInMillimetresPerMinuteRunTheMovesThatFollowThem) {
+// no tool was known as it came; the machine moves at those speeds. An inch
+// program's F6 and F24 are inch/min: 2.54 and 10.16 mm/s.
+struct TCamFeedCase {
+  const char* name;
+  const char* program;
+  const char* golden;
+  int32_t plunge_um_per_s;
+  int32_t cut_um_per_s;
+};
+const TCamFeedCase kCamFeedCases[] = {
+    {"millimetres", "G21 G90\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F150\nG1 X40 F600\nG0 Z5\nM30\n",
+     "golden/stack_cam_feeds.txt", 2500, 10000},
+    {"inches", "G20 G90\nG0 Z0.2\nG0 X0.4 Y0.4\nG1 Z-0.04 F6\nG1 X1.6 F24\nG0 Z0.2\nM30\n",
+     "golden/stack_cam_feeds_inch.txt", 2540, 10160},
+};
+
+void PrintTo(const TCamFeedCase& c, std::ostream* out) { *out << c.name; }
+
+class CamFeedsTest : public StackEndToEndTest, public testing::WithParamInterface<TCamFeedCase> {};
+
+TEST_P(CamFeedsTest, ACamProgramsFeedsRunTheMovesThatFollowThem) {
+  const TCamFeedCase& c = GetParam();
   SetTvCommApi(&kRecordingTvComm);
   HomeTheShippedMachine();
   if (HasFatalFailure()) return;
   const SimMachineState homed = Machine();
   gSentToController.clear();
-  LoadJob("pocket.ngc", "G21 G90\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F150\nG1 X40 F600\nG0 Z5\nM30\n");
+  LoadJob("pocket.ngc", c.program);
   const TCutSpeeds speeds = RunJobMeasuringCuts(homed);
-  EXPECT_GOLDEN(torvik_test::TestData("golden/stack_cam_feeds.txt"), SentMotionLines());
-  EXPECT_NEAR(speeds.plunge_um_per_s, 2500, 250);
-  EXPECT_NEAR(speeds.cut_um_per_s, 10000, 1000);
+  EXPECT_GOLDEN(torvik_test::TestData(c.golden), SentMotionLines());
+  EXPECT_NE(SentMotionLines().find("G21," + std::to_string(c.plunge_um_per_s) + "\n"), std::string::npos);
+  EXPECT_NE(SentMotionLines().find("G21," + std::to_string(c.cut_um_per_s) + "\n"), std::string::npos);
+  EXPECT_NEAR(speeds.plunge_um_per_s, c.plunge_um_per_s, c.plunge_um_per_s / 10);
+  EXPECT_NEAR(speeds.cut_um_per_s, c.cut_um_per_s, c.cut_um_per_s / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedMachine, CamFeedsTest, testing::ValuesIn(kCamFeedCases),
+                         [](const testing::TestParamInfo<TCamFeedCase>& info) { return std::string(info.param.name); });
 
 // The display unit mm/min changes no other speed on the shipped machine: an
 // HPGL job cuts at its tool's feed (10 mm/s), an ISEL NCP program at its

@@ -15,6 +15,7 @@
 #include "job/runner/job_runner.h"
 #include "ui/widgets/key_stroke.h"
 #include "ui/widgets/windows_keys.h"
+#include "ui/windows/window_place.h"
 
 namespace {
 
@@ -102,12 +103,8 @@ TPlottenPanel::TPlottenPanel() {
   layout->addLayout(buttons);
   resize(kClientWidth, kClientHeight);
 
-  // A stored place replaces the screen centre.
-  int32_t left = 0;
-  int32_t top = 0;
-  const bool hasLeft = ReadSetting(setting::JobLeft, &left, nullptr, nullptr);
-  const bool hasTop = ReadSetting(setting::JobTop, &top, nullptr, nullptr);
-  if (hasLeft || hasTop) move(hasLeft ? left : x(), hasTop ? top : y());
+  // A stored place replaces the screen centre where the dialog lies wholly on a screen there.
+  RestoreWindowPlace(*this, setting::JobLeft, setting::JobTop);
   ProtocolNote("Plot dialog");
 }
 

@@ -26,6 +26,7 @@
 #include "ui/dialogs/dialog_service.h"
 #include "ui/main_window.h"
 #include "ui/modes/virtual_keys.h"
+#include "ui/windows/window_place.h"
 #include "ui/qt_text.h"
 #include "ui/texts/form_texts.h"
 #include "ui/texts/language_texts.h"
@@ -77,11 +78,7 @@ TManuellPanel::TManuellPanel(QWidget* owner) : QDialog(owner) {
   // The panel sees every key before its controls.
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
-  int32_t left = 0;
-  int32_t top = 0;
-  const bool hasLeft = ReadSetting(setting::ManualLeft, &left, nullptr, nullptr);
-  const bool hasTop = ReadSetting(setting::ManualTop, &top, nullptr, nullptr);
-  if (hasLeft || hasTop) move(hasLeft ? left : x(), hasTop ? top : y());
+  RestoreWindowPlace(*this, setting::ManualLeft, setting::ManualTop);
 }
 
 TManuellPanel::~TManuellPanel() {

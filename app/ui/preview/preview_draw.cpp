@@ -26,6 +26,8 @@ constexpr int32_t kProgressPanel = 6;
 constexpr TColor kWorkingAreaColor = 0xC8C8C8;
 constexpr TColor kTableColor = 0x909090;
 constexpr int32_t kWorkingAreaPenWidth = 4;
+// The mark of a job that is a point, in marker radii.
+constexpr double kPointMarkRadii = 2.5;
 
 }  // namespace
 
@@ -60,6 +62,16 @@ void TToolpathPreview::CountElement(TDrawPass& pass) const {
   MainView().SetStatusPanelText(kProgressPanel, text.c_str());
 }
 
+void TToolpathPreview::MarkPoint(TDrawPass& pass, double x, double y) {
+  // Drawn moves make the extents: the point is where one of them goes.
+  if (!jobIsAPoint_ || pass.pointMarked || PenIsWhite()) return;
+  // Round the zero point's marker, which lies on the point whenever the job's
+  // origin is its lower left corner, and clear of its cross.
+  koordinaten_.Circle(x, y, kPointMarkRadii * pass.markRadius);
+  koordinaten_.MoveTo(x, y);
+  pass.pointMarked = true;
+}
+
 void TToolpathPreview::PenUpTo(TDrawPass& pass, double x, double y) {
   koordinaten_.MoveTo(x, y);
   if (pass.drillMarks && (x != pass.lastX || y != pass.lastY) && !PenIsWhite()) {
@@ -70,6 +82,7 @@ void TToolpathPreview::PenUpTo(TDrawPass& pass, double x, double y) {
 }
 
 void TToolpathPreview::DrawnTo(TDrawPass& pass, double x, double y) {
+  MarkPoint(pass, x, y);
   if (PenIsWhite()) {
     koordinaten_.MoveTo(x, y);
   } else {

@@ -28,6 +28,10 @@ constexpr TGridBound kGridSteps[] = {
     {2, 0.5},          {1, 0.2},          {0.5, 0.1},       {0.2, 0.05},     {0.1, 0.02},
 };
 constexpr double kSmallestGridStep = 0.01;
+// Narrower than the smallest grid step, a job has no width (or height) to
+// fit the view to; the table view's size stands in, or this without a table.
+constexpr double kNoExtent = kSmallestGridStep;
+constexpr double kViewWithoutTable = 100.0;
 
 // Whole multiples of unit toward zero.
 double TruncateToMultiple(double value, int64_t unit) {
@@ -43,6 +47,35 @@ void Widen(TRectangle& r, int32_t minX_um, int32_t minY_um, int32_t maxX_um, int
   r.bottom = std::min(r.bottom, DisplayFromWholeMillimetres(minY_um));
   r.right = std::max(r.right, DisplayFromWholeMillimetres(maxX_um));
   r.top = std::max(r.top, DisplayFromWholeMillimetres(maxY_um));
+}
+
+// r without width and height: the size of the table view (the table with
+// the point), centred on the point.
+void TableSizeAround(TRectangle& r) {
+  TRectangle table = r;
+  Widen(table, Param(param::NX), Param(param::NY), Param(param::MX), Param(param::MY));
+  const double width = table.right - table.left >= kNoExtent ? table.right - table.left : kViewWithoutTable;
+  const double height = table.top - table.bottom >= kNoExtent ? table.top - table.bottom : kViewWithoutTable;
+  const double centreX = (r.left + r.right) / 2.0;
+  const double centreY = (r.bottom + r.top) / 2.0;
+  r = {centreX - width / 2.0, centreY - height / 2.0, centreX + width / 2.0, centreY + height / 2.0};
+}
+
+// r grown about its centre to the component's aspect, so that what it holds
+// lies in the middle of the view: a line along Y as wide as the aspect makes
+// it, a line along X as high.
+void GrowToAspectAboutCentre(TRectangle& r, double aspect) {
+  const double width = r.right - r.left;
+  const double height = r.top - r.bottom;
+  if (width > aspect * height) {
+    const double centre = (r.bottom + r.top) / 2.0;
+    r.bottom = centre - width / aspect / 2.0;
+    r.top = centre + width / aspect / 2.0;
+  } else {
+    const double centre = (r.left + r.right) / 2.0;
+    r.left = centre - aspect * height / 2.0;
+    r.right = centre + aspect * height / 2.0;
+  }
 }
 
 }  // namespace
@@ -94,8 +127,9 @@ void TToolpathPreview::FitPreviewView() {
   scaleX_ = Param(param::SX) * 0.001;
   scaleY_ = Param(param::SY) * 0.001;
   scaleZ_ = Param(param::SZ) * 0.001;
-  // A component without height (a minimised window) keeps the aspect finite.
-  aspect_ = static_cast<double>(koordinaten_.Width()) / std::max(1, koordinaten_.Height());
+  // A component without height or width (a minimised window) keeps the
+  // aspect finite and above 0.
+  aspect_ = static_cast<double>(std::max(1, koordinaten_.Width())) / std::max(1, koordinaten_.Height());
 
   const double factor = JobFileUnitFactor();
   // Without a job shown there is nothing to fit but the table (view modes 0
@@ -116,13 +150,20 @@ void TToolpathPreview::FitPreviewView() {
     r.left += DisplayFromWholeMillimetres(int64_t{Param(param::UX)} + e.offsetMinX);
     r.bottom += DisplayFromWholeMillimetres(int64_t{Param(param::UY)} + e.offsetMinY);
   }
+  jobIsAPoint_ = !empty && !(r.right - r.left >= kNoExtent) && !(r.top - r.bottom >= kNoExtent);
   const int32_t viewMode = ShownViewMode();
   if (viewMode == 0) {
     Widen(r, Param(param::NX), Param(param::NY), Param(param::MX), Param(param::MY));
   } else if (viewMode == 1) {
     Widen(r, Param(param::ABNX), Param(param::ABNY), Param(param::ABMX), Param(param::ABMY));
   }
-  if (r.top == r.bottom) r.top = r.bottom + 0.01;
+  // A job (or a table) without width or height must not blow a point up to
+  // the whole view: a point is shown at the table view's scale, a line
+  // along an axis in the middle across it.
+  const bool noWidth = !(r.right - r.left >= kNoExtent);
+  const bool noHeight = !(r.top - r.bottom >= kNoExtent);
+  if (noWidth && noHeight) TableSizeAround(r);
+  if (noWidth || noHeight) GrowToAspectAboutCentre(r, aspect_);
   SetViewKeepingAspect(r.left, r.bottom, r.right, r.top);
   SetPreviewGrid(false);
 }

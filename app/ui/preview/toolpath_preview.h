@@ -88,6 +88,10 @@ class TToolpathPreview {
   void PreviewMouseUp(int32_t x, int32_t y);
 
   const TPreviewView& View() const { return view_; }
+  // The job shown has neither width nor height (a single point, or one point
+  // written twice): the view has the table view's scale around it, and the
+  // point is drawn as a mark.
+  bool JobIsAPoint() const { return jobIsAPoint_; }
   int32_t MouseMode() const { return mouseMode_; }
   bool Dragging() const { return dragging_; }
   TKoordinaten& Koordinaten() { return koordinaten_; }
@@ -100,6 +104,7 @@ class TToolpathPreview {
     double lastX = 0.0;       // the point of the last move
     double lastY = 0.0;
     int32_t count = 0;  // elements walked, for the progress text
+    bool pointMarked = false;  // the mark of a job that is a point drawn
   };
   void DrawJobFlat(bool depthShading);
   // A move of the 3-D walk: the walk goes on by it, and it is drawn.
@@ -113,6 +118,9 @@ class TToolpathPreview {
   void PenUpTo(TDrawPass& pass, double x, double y);
   // A drawn move: a line, or only a move with the white pen of a switched-off tool.
   void DrawnTo(TDrawPass& pass, double x, double y);
+  // The mark of a job that is a point, once a pass, where a drawn move goes
+  // (not with the white pen of a switched-off tool).
+  void MarkPoint(TDrawPass& pass, double x, double y);
   // The zero point back, the progress text cleared, then the markers.
   void EndPass();
   // The drawing passes' pen: the tool's colour, white for a switched-off
@@ -144,6 +152,7 @@ class TToolpathPreview {
   int32_t mouseMode_ = pmNone;
   bool dragging_ = false;
   bool jobPictureShown_ = true;
+  bool jobIsAPoint_ = false;
   TPixelPoint press_;
   bool hasLastEnd_ = false;
   TPixelPoint lastEnd_;

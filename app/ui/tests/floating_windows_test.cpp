@@ -281,7 +281,7 @@ TEST_F(FloatingWindowsTest, ThePositionWindowLeavesTheControllersStatusWindowFre
   QWidget status(nullptr, Qt::Window);
   status.setFixedSize(234, 484);
   status.show();
-  platform::MoveFloatingWindow(status, QPoint(1, 1));
+  platform::MoveFloatingWindow(status, {std::nullopt, QPoint(1, 1)});
   ASSERT_FALSE(status.frameGeometry().intersects(main.frameGeometry()));
   // Neither a window not shown nor a dialog (the parameter dialog opens the
   // position window as it closes) holds a place: the window may open over it.

@@ -50,15 +50,15 @@ void WriteSettings(const QWidget& window) {
   WriteWindowPlace(window, setting::FileListLeft, setting::FileListTop);
 }
 
-// In the order width, left, height, top; a missing or out-of-range setting
-// (or a size that is none) leaves the layout's value.
+// The size, then the place; a missing or out-of-range setting (or a size
+// that is none) leaves the layout's value, and so does a place where the
+// window would not lie wholly on a screen.
 void ReadSettings(QWidget& window) {
   const int32_t width = SettingOr(setting::FileListWidth, window.width());
   if (width > 0) window.resize(width, window.height());
-  window.move(SettingOr(setting::FileListLeft, window.x()), window.y());
   const int32_t height = SettingOr(setting::FileListHeight, window.height());
   if (height > 0) window.resize(window.width(), height);
-  window.move(window.x(), SettingOr(setting::FileListTop, window.y()));
+  RestoreWindowPlace(window, setting::FileListLeft, setting::FileListTop);
 }
 
 }  // namespace

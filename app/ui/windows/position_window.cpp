@@ -120,12 +120,13 @@ QRect MainWindowBars() {
 void ShowPositionWindow() {
   ClosePositionWindow();
   gPosInfo = new TPosInfo(MainWindow());
-  // Its stored place when that covers neither the main window nor another
-  // window shown (the controller's status window); else beside the main
-  // window; where the screen has no room for that (1280 x 800), over the
-  // preview, below the main window's bars, left of the status window.
+  // Its stored place when the whole window lies on a screen there and
+  // covers neither the main window nor another window shown (the
+  // controller's status window); else beside the main window; where the
+  // screen has no room for that (1280 x 800), over the preview, below the
+  // main window's bars, left of the status window.
   platform::MoveFloatingWindow(
-      *gPosInfo, QPoint(SettingOr(setting::PosInfoLeft, kDefaultLeft), SettingOr(setting::PosInfoTop, kDefaultTop)),
+      *gPosInfo, StoredWindowPlace(setting::PosInfoLeft, setting::PosInfoTop, QPoint(kDefaultLeft, kDefaultTop)),
       MainWindowBars());
   ApplyLanguageTexts(TUiForm::PositionWindow, *gPosInfo);
   gPosInfo->show();

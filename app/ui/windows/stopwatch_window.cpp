@@ -108,7 +108,8 @@ void ShowStopwatch() {
   CloseStopwatch();
   gStopwatch = new Tuhrform(MainWindow());
   ApplyLanguageTexts(TUiForm::Stopwatch, *gStopwatch);
-  gStopwatch->move(SettingOr(setting::StopWatchLeft, kDefaultLeft), SettingOr(setting::StopWatchTop, kDefaultTop));
+  gStopwatch->move(kDefaultLeft, kDefaultTop);
+  RestoreWindowPlace(*gStopwatch, setting::StopWatchLeft, setting::StopWatchTop);
   gStopwatch->show();
 }
 

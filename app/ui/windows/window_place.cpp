@@ -14,3 +14,18 @@ void WriteWindowPlace(const QWidget& window, int32_t leftSetting, int32_t topSet
   WriteSetting(leftSetting, window.x(), 0, nullptr);
   WriteSetting(topSetting, window.y(), 0, nullptr);
 }
+
+platform::AskedPlace StoredWindowPlace(int32_t leftSetting, int32_t topSetting, QPoint firstStart) {
+  int32_t left = 0;
+  int32_t top = 0;
+  const bool hasLeft = ReadSetting(leftSetting, &left, nullptr, nullptr);
+  const bool hasTop = ReadSetting(topSetting, &top, nullptr, nullptr);
+  platform::AskedPlace asked{std::nullopt, firstStart};
+  if (hasLeft || hasTop) asked.stored = QPoint(hasLeft ? left : firstStart.x(), hasTop ? top : firstStart.y());
+  return asked;
+}
+
+void RestoreWindowPlace(QWidget& window, int32_t leftSetting, int32_t topSetting) {
+  const platform::AskedPlace asked = StoredWindowPlace(leftSetting, topSetting, window.pos());
+  if (const auto place = platform::StoredPlaceOnScreen(asked.stored, window)) window.move(*place);
+}

@@ -44,7 +44,8 @@ std::optional<QPoint> FirstFree(QRect r, const std::vector<QRect>& windows, cons
 // of the window: it goes with it, and a filter that is gone filters nothing.
 class ShowWithHost final : public QObject {
  public:
-  ShowWithHost(QWidget& window, QWidget& host, QPoint wanted) : QObject(&window), window_(window), wanted_(wanted) {
+  ShowWithHost(QWidget& window, QWidget& host, const AskedPlace& asked)
+      : QObject(&window), window_(window), asked_(asked) {
     host.installEventFilter(this);
   }
 
@@ -52,7 +53,7 @@ class ShowWithHost final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) {
       watched->removeEventFilter(this);
-      MoveFloatingWindow(window_, wanted_);
+      MoveFloatingWindow(window_, asked_);
       window_.show();
       deleteLater();
     }
@@ -61,20 +62,44 @@ class ShowWithHost final : public QObject {
 
  private:
   QWidget& window_;
-  QPoint wanted_;
+  AskedPlace asked_;
 };
 
 // The window's frame size. A window not shown yet has no frame: the main
-// window's frame (title bar, borders) stands in for the one it will get.
+// window's frame (title bar, borders) stands in for the one it will get;
+// nor, while it was never sized, its size: its layout's size hint stands in.
 QSize FrameSize(const QWidget& window, const QWidget* main) {
-  const QSize own = window.frameGeometry().size();
-  if (window.isVisible() || main == nullptr) return own;
+  if (window.isVisible()) return window.frameGeometry().size();
+  const QSize own =
+      window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint().expandedTo(window.minimumSize());
+  if (main == nullptr) return own;
   const QRect frame = main->frameGeometry();
   const QRect inside = main->geometry();
   return own + QSize(frame.width() - inside.width(), frame.height() - inside.height());
 }
 
 }  // namespace
+
+std::vector<QRect> ScreenAreas() {
+  std::vector<QRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+  return areas;
+}
+
+bool LiesOnAScreen(const QRect& frame, const std::vector<QRect>& screens) {
+  return std::any_of(screens.begin(), screens.end(), [&frame](const QRect& screen) { return screen.contains(frame); });
+}
+
+std::optional<QPoint> StoredPlaceOnScreen(std::optional<QPoint> stored, QSize own, const std::vector<QRect>& screens) {
+  if (!stored || !LiesOnAScreen(QRect(*stored, own), screens)) return std::nullopt;
+  return stored;
+}
+
+std::optional<QPoint> StoredPlaceOnScreen(std::optional<QPoint> stored, const QWidget& window) {
+  return StoredPlaceOnScreen(stored, OpeningFrameSize(window), ScreenAreas());
+}
+
+QSize OpeningFrameSize(const QWidget& window) { return FrameSize(window, HostMainWindow(&window)); }
 
 QWidget* HostMainWindow(const QWidget* except) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -126,7 +151,7 @@ QPoint PlaceFloatingWindow(QPoint wanted, QSize own, const WindowNeighbours& aro
   return PlaceClearOfMainWindow(wanted, own, main, screen);
 }
 
-void MoveFloatingWindow(QWidget& window, QPoint wanted, QRect mainBars) {
+void MoveFloatingWindow(QWidget& window, const AskedPlace& asked, QRect mainBars) {
   const QWidget* main = HostMainWindow(&window);
   WindowNeighbours around;
   if (main != nullptr) around.main = main->frameGeometry();
@@ -141,8 +166,9 @@ void MoveFloatingWindow(QWidget& window, QPoint wanted, QRect mainBars) {
     around.others.push_back(other->frameGeometry());
   }
   const QScreen* screen = main != nullptr ? main->screen() : QGuiApplication::primaryScreen();
-  window.move(PlaceFloatingWindow(wanted, FrameSize(window, main), around,
-                                  screen != nullptr ? screen->availableGeometry() : QRect()));
+  const QSize own = FrameSize(window, main);
+  const QPoint wanted = StoredPlaceOnScreen(asked.stored, own, ScreenAreas()).value_or(asked.firstStart);
+  window.move(PlaceFloatingWindow(wanted, own, around, screen != nullptr ? screen->availableGeometry() : QRect()));
 }
 
 QRect MainWindowBars(const QWidget* main) {
@@ -155,17 +181,17 @@ QRect MainWindowBars(const QWidget* main) {
   return QRect(frame.topLeft(), QPoint(frame.right(), top - 1));
 }
 
-void MoveFloatingWindow(QWidget& window, QPoint wanted) {
-  MoveFloatingWindow(window, wanted, MainWindowBars(HostMainWindow(&window)));
+void MoveFloatingWindow(QWidget& window, const AskedPlace& asked) {
+  MoveFloatingWindow(window, asked, MainWindowBars(HostMainWindow(&window)));
 }
 
-void ShowFloatingWindow(QWidget& window, QPoint wanted) {
+void ShowFloatingWindow(QWidget& window, const AskedPlace& asked) {
   QWidget* host = HostMainWindow(&window);
   if (host != nullptr && !host->isVisible()) {
-    new ShowWithHost(window, *host, wanted);
+    new ShowWithHost(window, *host, asked);
     return;
   }
-  MoveFloatingWindow(window, wanted);
+  MoveFloatingWindow(window, asked);
   window.show();
 }
 

@@ -4,6 +4,9 @@
 // shown and the main window's bars free.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "platform/qt_window_placement.h"
 
 namespace {
@@ -68,6 +71,41 @@ TEST(WindowPlacementTest, AFloatingWindowKeepsTheOtherWindowsAndTheMainWindowsBa
     EXPECT_TRUE(c.screen.contains(placed));
     EXPECT_FALSE(placed.intersects(bars));
     for (const QRect& other : c.others) EXPECT_FALSE(placed.intersects(other));
+  }
+}
+
+// A stored place is used only where the whole window lies on a screen
+// there: the places of a session on a larger screen, of a second screen that
+// is gone, or across two screens are passed over.
+TEST(WindowPlacementTest, AStoredPlaceOnlyWhereTheWholeWindowLiesOnAScreen) {
+  const QSize status(234, 484);
+  const std::vector<QRect> laptop{QRect(0, 0, 1280, 800)};
+  const std::vector<QRect> twoScreens{QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024)};
+  struct Case {
+    const char* name;
+    std::optional<QPoint> stored;
+    std::vector<QRect> screens;
+    std::optional<QPoint> used;
+  } const cases[] = {
+      {"nothing stored", std::nullopt, laptop, std::nullopt},
+      {"on the screen", QPoint(1000, 100), laptop, QPoint(1000, 100)},
+      {"at its lower right corner", QPoint(1280 - 234, 800 - 484), laptop, QPoint(1280 - 234, 800 - 484)},
+      {"one pixel past its right edge", QPoint(1280 - 233, 0), laptop, std::nullopt},
+      {"one pixel past its bottom", QPoint(0, 800 - 483), laptop, std::nullopt},
+      {"a session on 1600 x 1000", QPoint(1188, 0), laptop, std::nullopt},
+      {"left of the screen", QPoint(-20, 0), laptop, std::nullopt},
+      {"above the screen", QPoint(0, -1), laptop, std::nullopt},
+      {"on the second screen", QPoint(1700, 100), twoScreens, QPoint(1700, 100)},
+      {"the second screen gone", QPoint(1700, 100), {QRect(0, 0, 1600, 1000)}, std::nullopt},
+      {"across the two screens", QPoint(1500, 100), twoScreens, std::nullopt},
+      {"no screen at all", QPoint(0, 0), {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::StoredPlaceOnScreen(c.stored, status, c.screens), c.used);
+    if (c.stored) {
+      EXPECT_EQ(platform::LiesOnAScreen(QRect(*c.stored, status), c.screens), c.used.has_value());
+    }
   }
 }
 

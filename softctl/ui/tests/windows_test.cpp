@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -248,9 +249,9 @@ TEST_F(WindowsTest, SignalBoxesFollowTheirSignals) {
 
 TEST_F(WindowsTest, OpensAtTheValidStoredPlaceAndStoresWhereItWas) {
   ASSERT_TRUE(tvlink::store_window_position(WindowCoordinate::kLeft, 2500));
-  ASSERT_TRUE(tvlink::store_window_position(WindowCoordinate::kTop, 300));
+  ASSERT_TRUE(tvlink::store_window_position(WindowCoordinate::kTop, 100));
   Open();
-  EXPECT_EQ(windows_.info_form()->pos(), QPoint(1, 300));
+  EXPECT_EQ(windows_.info_form()->pos(), QPoint(1, 100));
   windows_.info_form()->move(40, 50);
   Close();
   EXPECT_EQ(tvlink::load_window_position(WindowCoordinate::kLeft), 40);
@@ -303,6 +304,24 @@ TEST_F(WindowsTest, OpensBesideTheMainWindowAndKeepsAStoredPlaceClearOfIt) {
   QCoreApplication::processEvents();
   EXPECT_EQ(windows_.info_form()->pos(), QPoint(main.right() + 100, 40)) << "it stays where it was put";
   Close();
+}
+
+// A place stored by a session on a larger screen, or on a second screen that
+// is gone, where the window would not lie wholly on this screen: the window
+// opens as at a first start, on the screen.
+TEST_F(WindowsTest, AStoredPlaceOffTheScreenIsPassedOver) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const QPoint stored : {QPoint(screen.right() - 100, screen.top()), QPoint(screen.left(), screen.bottom() - 100),
+                              QPoint(std::min(screen.right() + 300, 2000), screen.top() + 10)}) {
+    SCOPED_TRACE(testing::Message() << stored.x() << "," << stored.y());
+    ASSERT_TRUE(tvlink::store_window_position(WindowCoordinate::kLeft, stored.x()));
+    ASSERT_TRUE(tvlink::store_window_position(WindowCoordinate::kTop, stored.y()));
+    Open();
+    QCoreApplication::processEvents();
+    const QRect opened = windows_.info_form()->frameGeometry();
+    EXPECT_TRUE(screen.contains(opened)) << opened.x() << "," << opened.y();
+    Close();
+  }
 }
 
 // A main window that leaves the screen no room beside it (the default run's

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,64 @@ TEST_F(PreviewDrawTest, AnHpglJobIsDrawnInItsToolColourAndPenUpMovesAreNot) {
   EXPECT_EQ(lines[0].pen.width, 1);
   EXPECT_EQ(lines[0].pen.mode, TPenMode::Copy);
   EXPECT_EQ(RecordingView().PanelText(6), "");
+}
+
+// A job of one point (a teach-in file with a single point, an HPGL dot, a
+// DIN/ISO program that drills one hole) is drawn as a mark at the point in its
+// tool's colour, once, round the zero point's marker (which lies on the
+// point whenever the job's origin is its corner); a job with extent gets no
+// mark, nor does an HPGL point only reached pen up, which cuts nothing (the
+// preview shows the table).
+TEST_F(PreviewDrawTest, AJobOfOnePointIsDrawnAsAMark) {
+  constexpr int32_t kXY = 3;
+  constexpr int32_t kXYZ = 7;
+  struct Case {
+    const char* name;
+    int32_t format;
+    std::function<void()> elements;
+    int marks;
+  } const cases[] = {
+      {"a dot", dfHpgl, [] { Hole(150, 100); }, 1},
+      {"a dot drawn twice", dfHpgl, [] { Hole(150, 100); Hole(150, 100); }, 1},
+      {"a point reached pen up", dfHpgl, [] { Move(150, 100); }, 0},
+      {"two points", dfHpgl, [] { Hole(150, 100); Hole(160, 100); }, 0},
+      {"a DIN/ISO program drilling one hole", dfDinIso,
+       [] {
+         AddAxisMove(0, 0, 0, 0, kXY);  // a rapid elsewhere first
+         AddAxisMove(150000, 100000, 0, 0, kXY);
+         PenDown();
+         AddAxisMove(150000, 100000, -1000, 0, kXYZ);
+         PenUp();
+         AddAxisMove(150000, 100000, 5000, 0, kXYZ);
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildJob(c.format, [&c] {
+      SelectTool(1);
+      c.elements();
+    });
+    FitAndRedraw();
+    const auto marks = DrawnIn(TCanvasOp::Ellipse, kToolRed);
+    ASSERT_EQ(static_cast<int>(marks.size()), c.marks);
+    if (c.marks == 0) continue;
+    ExpectNear(Centre(marks[0]), Pixel(150, 100));
+    const int32_t diameter = marks[0].box.right - marks[0].box.left;
+    const double zeroMarkerDiameter = 2 * 1.5 * MarkerRadius() * koordinaten_->SfX();
+    EXPECT_GT(diameter, zeroMarkerDiameter + 2) << "round the zero point's marker";
+    EXPECT_LE(diameter, koordinaten_->Width() / 20) << "a mark, not a smear";
+  }
+  // The point of a switched-off tool is passed over as its lines are: no
+  // mark, not even a white one over the grid and the zero point's marker.
+  SetParameter(param::WA1, 0);
+  BuildJob(dfHpgl, [] {
+    SelectTool(1);
+    Hole(150, 100);
+  });
+  FitAndRedraw();
+  EXPECT_TRUE(DrawnIn(TCanvasOp::Ellipse, kToolRed).empty());
+  EXPECT_TRUE(DrawnIn(TCanvasOp::Ellipse, kWhite).empty());
 }
 
 // After a refused load the preview shows the machine table with its grid and

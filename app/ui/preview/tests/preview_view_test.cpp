@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "core/base/param_table.h"
 #include "core/program/program_flags.h"
@@ -51,18 +52,98 @@ class PreviewViewTest : public PreviewTest {
   double Aspect() const { return static_cast<double>(kWidth) / kHeight; }
 };
 
-TEST_F(PreviewViewTest, AJobOfZeroHeightGetsAViewOneHundredthHigh) {
-  gViewMode = 2;
+// A job without width or height in the job's view: a point (a single one,
+// one written twice, two a micrometre apart) is shown in the middle at the
+// table view's scale, a line along an axis fills the view along it and lies
+// in its middle across it; never a scale that is not finite or blows the
+// job up past a pixel per micrometre.
+TEST_F(PreviewViewTest, AJobWithoutWidthOrHeightGetsAViewAtASaneScale) {
+  for (const int32_t number : {param::NX, param::NY}) SetParameter(number, 0);
+  SetParameter(param::MX, 300000);
+  SetParameter(param::MY, 200000);
+  const auto point = [](double x, double y, int times) {
+    return [=] {
+      SelectTool(1);
+      AddLineXY(x * kUnitsPerMm, y * kUnitsPerMm);
+      PenDown();
+      for (int i = 0; i < times; ++i) AddLineXY(x * kUnitsPerMm, y * kUnitsPerMm);
+      PenUp();
+    };
+  };
+  const auto line = [](double x0, double y0, double x1, double y1) {
+    return [=] {
+      SelectTool(1);
+      AddLineXY(x0 * kUnitsPerMm, y0 * kUnitsPerMm);
+      PenDown();
+      AddLineXY(x1 * kUnitsPerMm, y1 * kUnitsPerMm);
+      PenUp();
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> elements;
+    bool isPoint;
+    double centreX, centreY;
+    double length;  // of a line, along the view
+  } const cases[] = {
+      {"a single point at the origin", point(0, 0, 1), true, 0, 0, 0},
+      {"one point written twice", point(150, 100, 2), true, 150, 100, 0},
+      {"two points 0.025 mm apart", line(10, 10, 10.025, 10), false, 10.0125, 10, 0.025},
+      {"a line along Y", line(10, 0, 10, 40), false, 10, 20, 40},
+      {"a line along X", line(0, 5, 60, 5), false, 30, 5, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildJob(dfHpgl, c.elements);
+    koordinaten_->SetBounds(0, 0, kWidth, kHeight);
+    gViewMode = 0;
+    preview_->FitPreviewView();
+    const TPreviewView table = preview_->View();
+    gViewMode = 2;
+    preview_->FitPreviewView();
+    const TPreviewView& view = preview_->View();
+    ASSERT_TRUE(std::isfinite(view.width) && std::isfinite(view.height));
+    ASSERT_GT(view.width, 0.0);
+    ASSERT_GT(view.height, 0.0);
+    ASSERT_TRUE(std::isfinite(koordinaten_->SfX()) && std::isfinite(koordinaten_->SfY()));
+    EXPECT_LE(koordinaten_->SfX(), 1000.0) << "pixels a millimetre";
+    EXPECT_EQ(preview_->JobIsAPoint(), c.isPoint);
+    EXPECT_NEAR(view.minX + view.width / 2, c.centreX, 1e-9);
+    EXPECT_NEAR(view.minY + view.height / 2, c.centreY, 1e-9);
+    if (c.isPoint) {
+      EXPECT_NEAR(view.width, table.width, 1e-9) << "the table view's scale";
+      EXPECT_NEAR(view.height, table.height, 1e-9);
+    } else if (c.centreX == 10 && c.length == 40) {
+      EXPECT_NEAR(view.height, c.length, 1e-9);
+    } else {
+      EXPECT_NEAR(view.width, c.length, 1e-9);
+    }
+  }
+}
+
+// A point on a machine without a table (its limits all 0), or in a
+// component without width (a minimised window): a finite view still (a
+// component without width made every view's height infinite before).
+TEST_F(PreviewViewTest, APointWithoutATableOrWidthStillGetsAFiniteView) {
+  for (const int32_t number : {param::NX, param::NY, param::MX, param::MY}) SetParameter(number, 0);
   BuildJob(dfHpgl, [] {
     SelectTool(1);
     AddLineXY(0, 0);
     PenDown();
-    AddLineXY(0, 0);  // a single point: no width, no height
+    AddLineXY(0, 0);
   });
-  preview_->FitPreviewView();
-  EXPECT_NEAR(preview_->View().height, 0.01, 1e-12);
-  EXPECT_NEAR(preview_->View().width, 0.01 * Aspect(), 1e-12);
-  EXPECT_DOUBLE_EQ(koordinaten_->ScalX(), 0.01F);
+  for (const int32_t width : {kWidth, 0}) {
+    SCOPED_TRACE(width);
+    koordinaten_->SetBounds(0, 0, width, kHeight);
+    for (const int32_t mode : {0, 2}) {
+      gViewMode = mode;
+      preview_->FitPreviewView();
+      ASSERT_TRUE(preview_->JobIsAPoint());
+      EXPECT_TRUE(std::isfinite(preview_->View().width) && std::isfinite(preview_->View().height));
+      EXPECT_GE(preview_->View().width, 1.0);
+      EXPECT_GE(preview_->View().height, 1.0);
+    }
+  }
 }
 
 TEST_F(PreviewViewTest, CopiesWidenTheFittedViewByTheirDistances) {

@@ -1,6 +1,11 @@
-// Where a floating window of the Qt programs opens: at its stored place (or
-// its first corner), unless that covers the host program's main window, whose
-// menu starts at the same corner; then beside the main window, clear of the
+// Where a window of the Qt programs opens. A stored place (from the
+// window's last session) is used only where the whole window lies on a
+// screen there, the one it opens on: a place stored on a larger screen or on
+// a screen that is gone is passed over, and the window opens as at a first
+// start (StoredPlaceOnScreen, the one rule every window that restores a
+// place passes). A floating window then opens at that place (or its first
+// corner), unless that covers the host program's main window, whose menu
+// starts at the same corner; then beside the main window, clear of the
 // other windows it shows, and where the screen has no room for that, over the
 // main window's working area, never its menu and tool bars.
 #pragma once
@@ -9,11 +14,34 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
 #include <vector>
 
 class QWidget;
 
 namespace platform {
+
+// The available areas of the program's screens, in screen coordinates.
+std::vector<QRect> ScreenAreas();
+// Whether frame lies wholly within one of the screens' areas.
+bool LiesOnAScreen(const QRect& frame, const std::vector<QRect>& screens);
+// The stored place, when a window of frame size own lies wholly on one of
+// the screens there; none otherwise, and none without a stored place: the
+// window then opens where a first start opens it.
+std::optional<QPoint> StoredPlaceOnScreen(std::optional<QPoint> stored, QSize own, const std::vector<QRect>& screens);
+// The same for window, at the frame size it opens with, on the program's screens.
+std::optional<QPoint> StoredPlaceOnScreen(std::optional<QPoint> stored, const QWidget& window);
+// The frame size window opens with: its frame once shown; before, its size
+// (its size hint while it was never sized) with a frame like the host's
+// main window's around it.
+QSize OpeningFrameSize(const QWidget& window);
+
+// Where a floating window asks to open: the place its last session stored,
+// if any, and the place it opens at without one (its first start).
+struct AskedPlace {
+  std::optional<QPoint> stored;
+  QPoint firstStart;
+};
 
 // The host program's main window (its QMainWindow), or null.
 QWidget* HostMainWindow(const QWidget* except);
@@ -47,10 +75,12 @@ struct WindowNeighbours {
 // 4. PlaceClearOfMainWindow's place.
 QPoint PlaceFloatingWindow(QPoint wanted, QSize own, const WindowNeighbours& around, QRect screen);
 
-// Moves window to PlaceFloatingWindow for wanted, against the host's main
-// window (mainBars: its menu and tool bars, in screen coordinates), the
-// other windows shown (not dialogs or menus) and the screen it is on.
-void MoveFloatingWindow(QWidget& window, QPoint wanted, QRect mainBars);
+// Moves window to PlaceFloatingWindow for the place asked (the stored one
+// where StoredPlaceOnScreen lets it, else the first start's), against the
+// host's main window (mainBars: its menu and tool bars, in screen
+// coordinates), the other windows shown (not dialogs or menus) and the
+// screen it is on.
+void MoveFloatingWindow(QWidget& window, const AskedPlace& asked, QRect mainBars);
 
 // The menu and tool bars of a main window (a QMainWindow) in screen
 // coordinates: its frame from the top down to its central widget; the whole
@@ -58,10 +88,10 @@ void MoveFloatingWindow(QWidget& window, QPoint wanted, QRect mainBars);
 QRect MainWindowBars(const QWidget* main);
 // MoveFloatingWindow against the bars of the host's main window: for a
 // window of a library, which knows no more of the host than that.
-void MoveFloatingWindow(QWidget& window, QPoint wanted);
+void MoveFloatingWindow(QWidget& window, const AskedPlace& asked);
 // Places window so (the overload above) and shows it; while the host's main
 // window is not shown yet (a library's window opened as the host starts),
 // only once it is: before that it has neither its place nor its bars.
-void ShowFloatingWindow(QWidget& window, QPoint wanted);
+void ShowFloatingWindow(QWidget& window, const AskedPlace& asked);
 
 }  // namespace platform
