@@ -41,6 +41,7 @@
 #include "modes/digitize/digitize_state.h"
 #include "modes/manual/manual.h"
 #include "platform/message_box.h"
+#include "platform/program_files.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/main_window.h"
 
@@ -357,7 +358,10 @@ class TScriptRunner final : public TUiScript {
     } else if (verb == "sleep") {
       pauseUntil_ = std::atoi(argument.c_str()) / kPoll_ms;
     } else if (verb == "touch") {
-      std::ofstream(argument).put('\n');
+      if (std::FILE* cue = platform::OpenFile(argument, "wb")) {
+        std::fputc('\n', cue);
+        std::fclose(cue);
+      }
     } else if (verb == "hold") {
       boxes_.holdNext = true;
     } else if (verb == "quit") {
