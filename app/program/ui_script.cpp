@@ -358,7 +358,7 @@ class TScriptRunner final : public TUiScript {
     } else if (verb == "sleep") {
       pauseUntil_ = std::atoi(argument.c_str()) / kPoll_ms;
     } else if (verb == "touch") {
-      if (std::FILE* cue = platform::OpenFile(argument, "wb")) {
+      if (std::FILE* cue = platform::OpenFileAsNamed(argument, "wb")) {
         std::fputc('\n', cue);
         std::fclose(cue);
       }
