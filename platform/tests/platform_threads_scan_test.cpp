@@ -1,7 +1,8 @@
-// Every thread the platform starts gets a signal stack of its own, so that
-// a stack that runs over on it still reaches the fatal end's handler: a
-// scan of the platform's real sources finds no thread started anywhere but
-// in process/platform_threads.cpp, which gives each its stack. So the next
+// Every thread of the suite gets a signal stack of its own, so that a stack
+// that runs over on it still reaches the fatal end's handler: a scan of the
+// real sources of every program and library finds no thread started
+// anywhere but in process/platform_threads.cpp, which gives each its stack
+// (the programs reach it through platform/program_threads.h). So the next
 // thread cannot be forgotten: it fails here until it starts there.
 #include <gtest/gtest.h>
 
@@ -17,8 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The one place, its header with it.
+// The one place, its headers with it.
 constexpr const char* kThreadStarts = "platform/src/process/platform_threads.";
+constexpr const char* kProgramThreads = "platform/include/platform/program_threads.h";
+// The folders the programs and libraries are built from.
+constexpr const char* kSourceFolders[] = {"platform", "app", "softctl", "rtlib", "classlib", "setup", "uninstall"};
 
 // The text with comments and string literals blanked, line breaks kept.
 std::string CodeOf(const std::string& source) {
@@ -54,15 +58,21 @@ const std::regex kThreadStart(R"(\bpthread_create\s*\()"
                               R"(|\bstd::j?thread\s*(\(\s*[^)\s]|\{\s*[^}\s]))"
                               R"(|\bstd::j?thread\s+\w+\s*(\(\s*[^)\s]|\{\s*[^}\s]))"
                               R"(|\bstd::async\s*\()");
+// A container of threads filled with threads made in place from a routine.
+const std::regex kThreadContainer(R"(\b(std::)?(vector|deque|list|array)\s*<\s*std::j?thread\b)");
+const std::regex kMadeInPlace(R"(\bemplace(_back|_front)?\s*\(\s*[^)\s])");
 
-TEST(PlatformThreadsScanTest, EveryThreadOfThePlatformStartsWhereItGetsItsSignalStack) {
+TEST(PlatformThreadsScanTest, EveryThreadOfTheSuiteStartsWhereItGetsItsSignalStack) {
   const fs::path root = TORVIK_PROJECT_SOURCE_DIR;
   std::vector<std::string> found;
   int sources = 0;
   int starts_in_the_one_place = 0;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / "platform")) {
+  for (const char* folder : kSourceFolders)
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
     const std::string relative = fs::relative(entry.path(), root).generic_string();
-    if (!entry.is_regular_file() || relative.find("/tests/") != std::string::npos) continue;
+    if (!entry.is_regular_file() || relative.find("/tests/") != std::string::npos || relative == kProgramThreads) {
+      continue;
+    }
     const std::string extension = entry.path().extension().string();
     if (extension != ".cpp" && extension != ".h") continue;
     ++sources;
@@ -79,8 +89,15 @@ TEST(PlatformThreadsScanTest, EveryThreadOfThePlatformStartsWhereItGetsItsSignal
       const auto line = 1 + std::count(code.begin(), code.begin() + match->position(), '\n');
       found.push_back(relative + ":" + std::to_string(line) + ": " + match->str());
     }
+    if (std::regex_search(code, kThreadContainer)) {
+      for (auto match = std::sregex_iterator(code.begin(), code.end(), kMadeInPlace); match != std::sregex_iterator();
+           ++match) {
+        const auto line = 1 + std::count(code.begin(), code.begin() + match->position(), '\n');
+        found.push_back(relative + ":" + std::to_string(line) + ": " + match->str() + " (into a container of threads)");
+      }
+    }
   }
-  EXPECT_GT(sources, 100);
+  EXPECT_GT(sources, 600);
   // The scan sees the starts it allows (pthread_create, a std::thread): it
   // would see the others.
   EXPECT_GE(starts_in_the_one_place, 2);

@@ -10,6 +10,7 @@
 #include "language_setup.h"
 #include "own_strings.h"
 #include "platform/message_box.h"
+#include "platform/program_threads.h"
 #include "platform/system_restart.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
@@ -174,7 +175,7 @@ int UninstallCommandLine::run() {
   RestoredLibraryCleanup cleanup(state);
   if (!openInstallLog(state, *this)) return kExitFailed;
 
-  std::thread worker(removalThread, std::ref(state));
+  std::thread worker = platform::StartThread([&state] { removalThread(state); });
   const int quit = windows_.runMessageLoop();
   worker.join();
   logPath_ = state.logPath;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/bulk_memory.h"
+#include "platform/program_threads.h"
 
 TBlockPrefetch::~TBlockPrefetch() {
   {
@@ -21,7 +22,7 @@ void* TBlockPrefetch::Take() {
     const std::lock_guard lock(mutex_);
     if (helpers_.empty() && helperCount_ > 0) {
       try {
-        for (std::size_t i = 0; i < helperCount_; ++i) helpers_.emplace_back([this] { Help(); });
+        for (std::size_t i = 0; i < helperCount_; ++i) helpers_.push_back(platform::StartThread([this] { Help(); }));
       } catch (const std::system_error&) {
         // Without threads every block is made when it is needed.
       }

@@ -13,6 +13,7 @@
 #include "job/model/element_pool.h"
 #include "job/model/job_lists.h"
 #include "job/model/packed_arcs.h"
+#include "platform/program_threads.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ class TChordFill {
   void StartHelpers() {
     if (!helpers_.empty() || helpersFailed_) return;
     try {
-      for (std::size_t i = 0; i < kHelpers; ++i) helpers_.emplace_back([this] { Help(); });
+      for (std::size_t i = 0; i < kHelpers; ++i) helpers_.push_back(platform::StartThread([this] { Help(); }));
     } catch (const std::system_error&) {
       // With fewer helpers (or none) the reader fills what they cannot.
       helpersFailed_ = true;

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/program_threads.h"
+
 template <typename TBatch>
 class TReadAhead {
  public:
@@ -167,7 +169,7 @@ class TReadAhead {
       }
     }
     try {
-      helper_ = std::thread([this] { Help(); });
+      helper_ = platform::StartThread([this] { Help(); });
     } catch (const std::system_error&) {
       // The reader decodes on its own.
     }

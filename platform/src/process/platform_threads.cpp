@@ -1,6 +1,8 @@
 // The platform's threads and their signal stacks.
 #include "process/platform_threads.h"
 
+#include "platform/program_threads.h"
+
 #include <signal.h>
 #include <sys/mman.h>
 
@@ -66,6 +68,16 @@ std::thread StartThread(std::function<void()> body) {
     body();
   });
 }
+
+}  // namespace platform::process
+
+namespace platform {
+
+std::thread StartThread(std::function<void()> body) { return process::StartThread(std::move(body)); }
+
+}  // namespace platform
+
+namespace platform::process {
 
 int CreateThread(pthread_t* thread, void* (*routine)(void*), void* argument) {
   auto* start = new Start{routine, argument};
