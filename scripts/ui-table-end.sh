@@ -21,9 +21,13 @@ cp "$root/softctl/machine/TVLINK.SYS" "$root/softctl/machine/TORVIK.TPI" "$work/
 printf 'LOG=1\r\n' >> "$work/prog/TORVIK.TPI"
 printf 'G21 G90\nG0 Z5\nG0 X0 Y10\nG1 Z-1 F600\nG1 X350 F3000\nG0 Z5\nM30\n' > "$work/prog/WIDE.NGC"
 # TFrage: "Trotzdem starten ?" OK (1), then the manual panel's homing
-# question No (7). KP4 held: X minus, continuously, until X is 10 mm back
-# from the switch (at X 305) and off it. Each homing is waited for by its
-# first line, then by the rest it ends in.
+# question No (7). KP4 held: X minus, continuously, until X has moved 10 mm
+# back from the switch (at X 305) and is off it. The distance is what is
+# waited for, not a position: after the switch's stop the program knows no
+# reference and shows X 20 there, so "below 295" held after the first
+# micrometre, the key came up at once on a busy machine and the homing
+# started on the switch. Each homing is waited for by its first line, then
+# by the rest it ends in.
 cat > "$work/script.txt" <<SCRIPT
 wait online
 click Referenz1
@@ -42,7 +46,7 @@ answer TFrage 7
 click Manuell1
 wait manual
 keydown KP4
-wait position X below 295
+wait position X by -10
 keyup KP4
 wait manual
 click BitBtn1

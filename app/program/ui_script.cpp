@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -47,9 +48,24 @@
 
 namespace {
 
+// The texts of a dialog's labels, one after the other.
+std::string DialogText(const QDialog& dialog) {
+  std::string text;
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;
+    if (!text.empty()) text += ' ';
+    text += label->text().toStdString();
+  }
+  return text;
+}
+
 class TScriptDialogs final : public TDialogService {
  public:
   int Exec(QDialog& dialog) override {
+    if (std::getenv("TORVIK_UI_SCRIPT_TRACE") != nullptr) {
+      std::printf("script: dialog %s %s\n", dialog.objectName().toStdString().c_str(), DialogText(dialog).c_str());
+      std::fflush(stdout);
+    }
     auto found = answers_.find(dialog.objectName().toStdString());
     if (found == answers_.end() || found->second.empty()) return dialog.exec();
     const int answer = found->second.front();
@@ -328,7 +344,10 @@ class TScriptRunner final : public TUiScript {
   // "X below 295": the machine position in millimetres, as reported after
   // the step began. The position known then may be old (a move the program
   // did not follow, a limit switch's stop): it counts only once a report has
-  // changed it.
+  // changed it. "X by -10": the axis has moved 10 mm in minus since the step
+  // began, for a move where the position is not the table's (after a limit
+  // switch's stop the program knows no reference: it shows X 20 at the
+  // switch at X 305, so any position below 295 holds at once).
   bool PositionReached(std::istringstream& rest) {
     std::string axis;
     std::string side;
@@ -336,10 +355,14 @@ class TScriptRunner final : public TUiScript {
     rest >> axis >> side >> limit_mm;
     static constexpr std::string_view kAxes = "XYZU";
     const std::size_t index = axis.size() == 1 ? kAxes.find(axis[0]) : std::string_view::npos;
-    if (index == std::string_view::npos || (side != "below" && side != "above")) return true;
+    if (index == std::string_view::npos || (side != "below" && side != "above" && side != "by")) return true;
     if (!positionAtStep_) positionAtStep_ = gMachinePos[index];
     if (gMachinePos[index] != *positionAtStep_) positionReported_ = true;
     if (!positionReported_) return false;
+    if (side == "by") {
+      const double moved_mm = (gMachinePos[index] - *positionAtStep_) / 1000.0;
+      return limit_mm < 0 ? moved_mm <= limit_mm : moved_mm >= limit_mm;
+    }
     const double position_mm = gMachinePos[index] / 1000.0;
     return side == "below" ? position_mm < limit_mm : position_mm > limit_mm;
   }

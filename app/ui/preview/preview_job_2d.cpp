@@ -25,12 +25,15 @@ void TToolpathPreview::DrawJobFlat(bool depthShading) {
   const double gainY = unit * scaleY_ / factor;
 
   TDrawPass pass = BeginPass();
-  bool firstMove = true;
   for (int32_t row = 0; row < Param(param::NUANZY); ++row) {
     for (int32_t column = 0; column < Param(param::NUANZX); ++column) {
       SetCopyZeroPoint(column, row, 0, 0);
       const double offsetX = zeroX_ - gDisplayOriginX * scaleX_ / factor;
       const double offsetY = zeroY_ - gDisplayOriginY * scaleY_ / factor;
+      // A copy that begins with a drawn move (teach-in writes "PD0,0" with no
+      // pen-up move before it) begins at its point, not where the canvas's
+      // pen was left by the last pass or copy.
+      bool copyStarts = true;
       for (const TJobElement* e = head; e != nullptr; e = e->next) {
         CountElement(pass);
         if (!IsMoveElement(*e)) continue;
@@ -44,14 +47,11 @@ void TToolpathPreview::DrawJobFlat(bool depthShading) {
           pass.lastX = x;
           pass.lastY = y;
         } else {
-          if (depthShading) {
-            ShadeToolPen(e->tool, TruncateToInt32(e->value3));
-            // A drawing that begins with a drawn move begins at its point.
-            if (firstMove) koordinaten_.MoveTo(x, y);
-          }
+          if (depthShading) ShadeToolPen(e->tool, TruncateToInt32(e->value3));
+          if (copyStarts) koordinaten_.MoveTo(x, y);
           DrawnTo(pass, x, y);
         }
-        firstMove = false;
+        copyStarts = false;
       }
     }
   }

@@ -9,8 +9,11 @@
 #include "core/program/program_flags.h"
 #include "job/load/job_loader.h"
 #include "job/load/job_origin.h"
+#include "job/model/data_format.h"
 #include "job/model/file_units.h"
+#include "job/model/job_element.h"
 #include "job/model/job_extents.h"
+#include "job/model/job_lists.h"
 #include "ui/preview/preview_params.h"
 #include "ui/preview/toolpath_preview.h"
 
@@ -78,6 +81,39 @@ void GrowToAspectAboutCentre(TRectangle& r, double aspect) {
   }
 }
 
+// The one point all drawn moves of a job drawn flat touch, within kNoExtent
+// on the display (gain: display units a file unit): their ends, and their
+// starts where a move went before (the line drawn from it). The builder
+// widens a flat job's extents by its start at the zero point when the pen
+// goes down before any move (teach-in's "PD0,0"), so a single point's extents
+// span the zero point's offset; what is drawn does not. False without a
+// drawn move.
+bool DrawnMovesMeetAtOnePoint(double gainX, double gainY, double& x, double& y) {
+  bool found = false;
+  bool moved = false;
+  double lastX = 0.0;
+  double lastY = 0.0;
+  const auto touches = [&](double px, double py) {
+    if (!found) {
+      x = px;
+      y = py;
+      found = true;
+    }
+    return std::fabs((px - x) * gainX) < kNoExtent && std::fabs((py - y) * gainY) < kNoExtent;
+  };
+  for (const TJobElement* e = JobListHead(kMainList); e != nullptr; e = e->next) {
+    if (!IsMoveElement(*e)) continue;
+    if (!IsPenUpElement(*e)) {
+      if (moved && !touches(lastX, lastY)) return false;
+      if (!touches(e->value1, e->value2)) return false;
+    }
+    moved = true;
+    lastX = e->value1;
+    lastY = e->value2;
+  }
+  return found;
+}
+
 }  // namespace
 
 double PreviewGridStep(double viewWidth) {
@@ -135,10 +171,20 @@ void TToolpathPreview::FitPreviewView() {
   // Without a job shown there is nothing to fit but the table (view modes 0
   // and 1) and the zero point: the extents of a refused file are not shown.
   const bool empty = !ShowsJob();
-  const double minX = empty ? 0.0 : e.minX;
-  const double minY = empty ? 0.0 : e.minY;
-  const double maxX = empty ? 0.0 : e.maxX;
-  const double maxY = empty ? 0.0 : e.maxY;
+  double minX = empty ? 0.0 : e.minX;
+  double minY = empty ? 0.0 : e.minY;
+  double maxX = empty ? 0.0 : e.maxX;
+  double maxY = empty ? 0.0 : e.maxY;
+  const int32_t format = Param(param::SP);
+  const bool drawnFlat = format != dfDinIso && format != dfIselNcp;
+  double pointX = 0.0;
+  double pointY = 0.0;
+  if (!empty && drawnFlat &&
+      DrawnMovesMeetAtOnePoint(LengthToDisplay(scaleX_ / factor), LengthToDisplay(scaleY_ / factor), pointX, pointY)) {
+    // What is drawn is a point: the view fits it, not the builder's start.
+    minX = maxX = pointX;
+    minY = maxY = pointY;
+  }
   const int64_t copiesWidth_um = int64_t{Param(param::NUANZX) - 1} * Param(param::NUDIFFX);
   const int64_t copiesHeight_um = int64_t{Param(param::NUANZY) - 1} * Param(param::NUDIFFY);
   TRectangle r{LengthToDisplay(minX * scaleX_ / factor), LengthToDisplay(minY * scaleY_ / factor),

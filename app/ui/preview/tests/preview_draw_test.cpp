@@ -163,6 +163,68 @@ TEST_F(PreviewDrawTest, AJobOfOnePointIsDrawnAsAMark) {
   EXPECT_TRUE(DrawnIn(TCanvasOp::Ellipse, kWhite).empty());
 }
 
+// The file teach-in writes for one point, loaded as the program loads it,
+// with the zero point away from the table's origin: the pen goes down before
+// any move, so the builder widens the job's extents by its start (the zero
+// point's offset, 150 x 100 mm) and the drawn move has no pen-up move before
+// it. The preview still shows a point: the mark round the zero point at the
+// table view's scale, and no line into it from where the canvas's pen was
+// (a line from the table's far corner on the first load). Two copies of it
+// are two points, no line between them.
+TEST_F(PreviewDrawTest, TheTeachInFileOfOnePointIsDrawnAsAMarkWithTheZeroPointAwayFromTheOrigin) {
+  SetParameter(param::NX, 0);
+  SetParameter(param::NY, 0);
+  SetParameter(param::MX, 300000);
+  SetParameter(param::MY, 200000);
+  SetParameter(param::UX, 150000);
+  SetParameter(param::UY, 100000);
+  SetParameter(param::SP, dfHpgl);
+  const std::string job = program_->Dir() + "TEACH.PLT";
+  {
+    std::ofstream out(job, std::ios::binary);
+    out << "IN;PA;PU; SP1; PD0,0; PU; SP;";
+  }
+  TPreviewJobHost host(*preview_);
+  SetJobHost(&host);
+  const auto load = [&] {
+    gJobFile = job;
+    StateStackOp(soSet, psFileLoaded);
+    gLoadSubState = 0;
+    LoadConvertStep();  // converts and fits
+    LoadConvertStep();  // the watch: origin, fit, tool panels, redraw
+    ASSERT_EQ(gLoadSubState, 1);
+  };
+  const auto expectNoLineOfLength = [&] {
+    for (const TCanvasCall& line : DrawnIn(TCanvasOp::Line, kToolRed)) {
+      EXPECT_EQ(line.box, LineBox(Pixel(150, 100), Pixel(150, 100))) << "a line into the point";
+    }
+  };
+  for (const int32_t mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    gViewMode = 0;
+    preview_->ShowJobPicture(false);  // the table's view, to compare the scale with
+    const double tableWidth = preview_->View().width;
+    preview_->ShowJobPicture(true);
+    gViewMode = mode;
+    load();
+    ASSERT_TRUE(preview_->JobIsAPoint());
+    EXPECT_NEAR(preview_->View().width, tableWidth, 1e-9) << "the table view's scale";
+    const auto marks = DrawnIn(TCanvasOp::Ellipse, kToolRed);
+    ASSERT_EQ(marks.size(), 1U);
+    ExpectNear(Centre(marks[0]), Pixel(150, 100));
+    EXPECT_LE(marks[0].box.right - marks[0].box.left, koordinaten_->Width() / 20) << "a mark, not a smear";
+    expectNoLineOfLength();
+  }
+  SetParameter(param::NUANZX, 2);
+  SetParameter(param::NUDIFFX, 50000);
+  load();
+  EXPECT_FALSE(preview_->JobIsAPoint());
+  for (const TCanvasCall& line : DrawnIn(TCanvasOp::Line, kToolRed)) {
+    EXPECT_EQ(line.box.left, line.box.right) << "a line between the copies";
+    EXPECT_EQ(line.box.top, line.box.bottom);
+  }
+}
+
 // After a refused load the preview shows the machine table with its grid and
 // axes, without the job that was loaded before; a new job is drawn again.
 TEST_F(PreviewDrawTest, WithoutItsJobPictureThePreviewDrawsTheGridAndAxesAlone) {

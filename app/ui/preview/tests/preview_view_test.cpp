@@ -6,10 +6,12 @@
 #include <functional>
 
 #include "core/base/param_table.h"
+#include "core/link/controller_caps.h"
 #include "core/program/program_flags.h"
 #include "job/load/job_loader.h"
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
+#include "job/model/job_extents.h"
 #include "ui/preview/tests/preview_fixture.h"
 
 namespace {
@@ -119,6 +121,88 @@ TEST_F(PreviewViewTest, AJobWithoutWidthOrHeightGetsAViewAtASaneScale) {
       EXPECT_NEAR(view.width, c.length, 1e-9);
     }
   }
+}
+
+// A flat job's extents hold the builder's start (the zero point in file
+// units) when the pen goes down before any move, as teach-in's "PD0,0" does:
+// what is drawn decides whether the job is a point, and the view is centred
+// on that point. A drawn move's start counts where a move went before it
+// (with a tangential knife no pen-down point is written there).
+TEST_F(PreviewViewTest, WhatIsDrawnDecidesAPointNotTheBuildersStart) {
+  for (const int32_t number : {param::NX, param::NY}) SetParameter(number, 0);
+  SetParameter(param::MX, 300000);
+  SetParameter(param::MY, 200000);
+  struct Case {
+    const char* name;
+    std::function<void()> elements;
+    bool isPoint;
+  } const cases[] = {
+      {"pen down at the start, drawn to the origin", [] { AddLineXY(0, 0); }, true},
+      {"drawn to the origin twice",
+       [] {
+         AddLineXY(0, 0);
+         AddLineXY(0, 0);
+       },
+       true},
+      {"drawn to the origin, then a pen-up move along X",
+       [] {
+         AddLineXY(0, 0);
+         PenUp();
+         AddLineXY(20 * kUnitsPerMm, 0);
+       },
+       true},
+      {"drawn to the origin, then along X",
+       [] {
+         AddLineXY(0, 0);
+         AddLineXY(20 * kUnitsPerMm, 0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildJob(dfHpgl, [&c] {
+      ResetElementBuilder(150 * kUnitsPerMm, 100 * kUnitsPerMm, 0);  // as the conversion starts
+      SelectTool(1);
+      PenDown();
+      c.elements();
+      PenUp();
+    });
+    ASSERT_GT(gJobExtents.maxX, 100 * kUnitsPerMm) << "the builder's start in the extents";
+    gViewMode = 2;
+    preview_->FitPreviewView();
+    EXPECT_EQ(preview_->JobIsAPoint(), c.isPoint);
+    if (c.isPoint) {
+      EXPECT_NEAR(preview_->View().minX + preview_->View().width / 2, 0.0, 1e-9);
+      EXPECT_NEAR(preview_->View().minY + preview_->View().height / 2, 0.0, 1e-9);
+    }
+  }
+  // With the knife no pen-down point is written: the line from the pen-up
+  // move's point to the origin is drawn, and the job is no point.
+  gTangentialKnife = 1;
+  SetParameter(param::SCHNENA, 1);
+  BuildJob(dfHpgl, [] {
+    SelectTool(1);
+    AddLineXY(10 * kUnitsPerMm, 10 * kUnitsPerMm);
+    PenDown();
+    AddLineXY(0, 0);
+    PenUp();
+  });
+  gViewMode = 2;
+  preview_->FitPreviewView();
+  EXPECT_FALSE(preview_->JobIsAPoint());
+  // A DIN/ISO program's moves may be relative: its extents come from its walk
+  // and decide alone (two equal relative moves are a line, not a point).
+  constexpr int32_t kXY = 3;
+  BuildJob(dfDinIso, [] {
+    SelectTool(1);
+    PenDown();
+    AddCoordinateMode(0);
+    AddAxisMove(10000, 0, 0, 0, kXY);
+    AddAxisMove(10000, 0, 0, 0, kXY);
+    PenUp();
+  });
+  preview_->FitPreviewView();
+  EXPECT_FALSE(preview_->JobIsAPoint());
 }
 
 // A point on a machine without a table (its limits all 0), or in a
