@@ -15,6 +15,9 @@
 #                    and Ende leaves the mode
 #   digitize-tob     the same with one Stop: the stop's wait ends after TOB
 #                    with "Verbindung abgebrochen", asking about every 150 ms
+#   macro-error      the controller answers the session-start macro's move
+#                    with an error: the macro ends with its stop, the spindle
+#                    it switched on goes off, the error shows
 #   pause-hood       a DIN job's program pause (M00) raises its question with
 #                    the spindle and the coolant on; the hood opens while the
 #                    question is open: both go off before it is answered
@@ -124,6 +127,20 @@ case "$case_name" in
     [ -z "$first_stop" ] || [ "$spindle_off" -lt "$first_stop" ] || fail "the spindle went off only with the job's stop"
     if grep -q '^X\|^V' <<< "$after"; then fail "the job moved on after the hood opened"; fi
     echo "the hood opened under the pause's question: spindle and coolant off before it was answered (held $held ms)"
+    ;;
+  macro-error)
+    # The session-start macro switches the spindle on and moves X; the
+    # controller answers the move with error 30.
+    printf 'P1\r\n35,242\r\n1,20000\r\n35,243\r\n0\r\n' > "$work/prog/TORVIK.MAC"
+    printf 'wait sent $E4,x20000\nwait box Kommunikation\nwait online\nquit\n' > "$work/script.txt"
+    start_controller --referenced --macros --moves 5 --error-reply '$E4,x20000=30'
+    start_torvik
+    await_torvik_end
+    after=$(lines_after '$E4,x20000')
+    grep -qx '@B' <<< "$after" || fail "the macro's move was not stopped after the error"
+    grep -qx '@Q242,0' <<< "$after" || fail "the spindle the macro switched on stayed on after the error"
+    if grep -qx '@Q243,1' <<< "$after"; then fail "the macro went on after the error"; fi
+    echo "the controller's error ended the session-start macro: its stop, the spindle off, the error shown"
     ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac

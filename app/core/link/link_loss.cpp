@@ -160,7 +160,7 @@ void WatchUnderHeldTick() {
 
 uint32_t HeldTickStops() { return gHeldTickStops; }
 
-void SwitchOutputsOffOnHood() { SendOutputsOff(0); }
+void SwitchRecordedOutputsOff() { SendOutputsOff(0); }
 
 bool TakeLinkOffline() {
   const bool jobReports = StopOnLinkLoss();

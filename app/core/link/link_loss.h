@@ -60,14 +60,14 @@ uint32_t HeldTickStops();
 void WatchUnderHeldTick();
 
 // The outputs at the protective hood's opening (the dispatcher, after the
-// hood's stop of what runs): every output the record knows on goes off at
+// hood's stop of what runs) and at a macro's end on a controller error: every output the record knows on goes off at
 // once ("@Q242,0" and the like), whoever switched it; the collet keeps the
 // tool. What the program shows and keeps stays for the stops of the states
 // that switched them: the job's output byte (its stop switches its outputs
 // off after it kept them for a resume), the manual panel's and the signal
 // test's switches (their stops switch the spindle's value and the coolant
 // off too, and show them off).
-void SwitchOutputsOffOnHood();
+void SwitchRecordedOutputsOff();
 
 // The one way the link goes offline: StopOnLinkLoss, then GoOffline. True
 // as StopOnLinkLoss.

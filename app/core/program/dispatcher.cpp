@@ -144,7 +144,7 @@ void RunStateStep() {
   const bool hoodOpened = TakeHoodOpened();
   if (hoodOpened || refused) AbortOnHoodOpen();
   RunCurrentStep(refused);
-  if (hoodOpened) SwitchOutputsOffOnHood();
+  if (hoodOpened) SwitchRecordedOutputsOff();
 }
 
 void RegisterStateStep(int32_t state, TStepFunc step) {

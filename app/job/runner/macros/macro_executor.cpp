@@ -127,6 +127,32 @@ bool RunCancelStopStep(int32_t step) {
 
 bool MacrosInactive() { return !gMacrosAvailable || gOffline || Param(param::MAKIA) == 1; }
 
+bool InDirectMode(int32_t step) {
+  return (step >= mssDirectPoll && step <= mssDirectEnd) || (step >= mssDirectProbeFirst && step <= mssDirectProbeLast);
+}
+
+// A macro of its own: the session's, none that a job, a tool change or a
+// homing runs for itself (each of those takes a controller error on as its
+// own once its macro has ended).
+bool RunsOnItsOwn() {
+  const int32_t served = StateStackOp(soPeek);
+  return served != psJob && served != psToolChange && served != psHoming;
+}
+
+// A controller error in the direct mode of a macro of its own: the move it
+// waits for will not report its end, and what follows may count on it. The
+// macro is cancelled (its stop), what it switched on goes off, as at a
+// job's end on an error, and the error shows.
+void EndOnControllerError() {
+  const int32_t error = gControllerError;
+  MacroNote("Macro canceled: controller error");
+  CancelMacro();
+  SwitchRecordedOutputsOff();
+  gControllerError = 0;
+  if ((error >= 32 && error <= 40) || error == 62) gMachineReferenced = 0;
+  ShowError(kControllerErrorBase + error, 0, nullptr);
+}
+
 }  // namespace
 
 TMacroNode* FirstMacroNode() {
@@ -166,6 +192,8 @@ void RunMacroStep() {
   } else if (gMacroStep == mssEnd) {
     MacroNote("Macro finished");
     LeaveMacro();
+  } else if (gControllerError != 0 && InDirectMode(gMacroStep) && RunsOnItsOwn()) {
+    EndOnControllerError();
   } else if (!RunJobModeStep(gMacroStep) && !RunDirectModeStep(gMacroStep)) {
     RunCancelStopStep(gMacroStep);
   }
