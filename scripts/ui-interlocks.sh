@@ -18,6 +18,9 @@
 #   macro-error      the controller answers the session-start macro's move
 #                    with an error: the macro ends with its stop, the spindle
 #                    it switched on goes off, the error shows
+#   stale-start      the controller's start signal comes while the tool's
+#                    length is measured: once the measurement has stopped
+#                    and the program stands at rest, no job starts by itself
 #   pause-hood       a DIN job's program pause (M00) raises its question with
 #                    the spindle and the coolant on; the hood opens while the
 #                    question is open: both go off before it is answered
@@ -141,6 +144,26 @@ case "$case_name" in
     grep -qx '@Q242,0' <<< "$after" || fail "the spindle the macro switched on stayed on after the error"
     if grep -qx '@Q243,1' <<< "$after"; then fail "the macro went on after the error"; fi
     echo "the controller's error ended the session-start macro: its stop, the spindle off, the error shown"
+    ;;
+  stale-start)
+    printf 'TOP=5000\r\nMBC=0\r\nWLENX=20000\r\nWLENY=1000\r\nWLENZ=30000\r\n' > "$work/prog/TORVIK.TPI"
+    { printf 'IN;SP1;PU0,0;'; for i in $(seq 60); do printf 'PD%d,%d;' $(((i % 2) * 4000)) $((i * 10)); done; printf 'PU0,0;\n'; } \
+      > "$work/prog/JOB.PLT"
+    # The start signal comes while the tool's length is measured; the
+    # measurement is stopped, and the program then stands at rest a while
+    # (three status polls) before it ends.
+    printf 'wait online\nclick Werkzeugwaehlen1\nclick BitBtn13\nwait sent $E86,z999999\ntouch %s\n' "$work/signal" > "$work/script.txt"
+    printf 'wait sent @X\nwait sent @X\nwait sent @X\nwait sent @X\nclick StopBtn\nwait sent @B\nclick OkBtn\nwait idle\n' >> "$work/script.txt"
+    printf 'wait sent @X\nwait sent @X\nwait sent @X\nwait idle\nquit\n' >> "$work/script.txt"
+    start_controller --referenced --length-sensor --moves 5 --key-on-file "$work/signal" 552
+    start_torvik pro "$work/prog/JOB.PLT"
+    await_torvik_end
+    grep -q "^< key 552" "$work/sim.out" || fail "the start signal never went out"
+    after=$(lines_after '@B')
+    if grep -qE '^(A[0-9A-F][13579BDF]|V21,)' <<< "$after"; then
+      fail "the job started by itself after the measurement's stop (a start signal given while it measured)"
+    fi
+    echo "a start signal given while the tool was measured started nothing later"
     ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac

@@ -46,6 +46,21 @@ void UngetKey(int32_t code) {
   if (gKeys.pushBackCount < kPushBackSize) gKeys.pushBack[gKeys.pushBackCount++] = code;
 }
 
+void DropKeys(bool (*drop)(int32_t code)) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < gKeys.pushBackCount; ++i) {
+    if (!drop(gKeys.pushBack[i])) gKeys.pushBack[kept++] = gKeys.pushBack[i];
+  }
+  gKeys.pushBackCount = kept;
+  int32_t write = gKeys.read;
+  for (int32_t i = gKeys.read; i != gKeys.write; i = (i + 1) % kKeyQueueSize) {
+    if (drop(gKeys.codes[i])) continue;
+    gKeys.codes[write] = gKeys.codes[i];
+    write = (write + 1) % kKeyQueueSize;
+  }
+  gKeys.write = write;
+}
+
 void ClearKeys() {
   gKeys.read = gKeys.write;
   gKeys.pushBackCount = 0;

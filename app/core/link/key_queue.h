@@ -15,6 +15,9 @@ bool KeyAvailable();
 int32_t NextKey();
 void UngetKey(int32_t code);
 void ClearKeys();
+// Every waiting code, queued or pushed back, for which drop says true goes;
+// the others keep their order.
+void DropKeys(bool (*drop)(int32_t code));
 
 // Empty queue, nothing pushed back.
 void ResetKeyQueue();

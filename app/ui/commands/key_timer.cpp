@@ -122,6 +122,16 @@ void AnswerQuestion() {
 
 bool JobRuns(int32_t state) { return state == psJob || (state == psMacro && StateStackOp(soPeek) == psJob); }
 
+// The controller's start signals (the start sensor's only where it starts).
+bool IsStartSignal(int32_t code) {
+  return code == kStartSignal || code == kStartSignal2 || (code == kStartSensor && Param(param::SENSAUTO) != 0);
+}
+
+// A start signal given while a state acts and reads no keys is no request
+// for later: kept, it started the job by itself once that state had ended,
+// seconds after it was given.
+void DropStartSignals() { DropKeys(IsStartSignal); }
+
 }  // namespace
 
 void KeyTimerTimer() {
@@ -133,6 +143,8 @@ void KeyTimerTimer() {
     } else if (idle) {
       const int32_t code = NextKey();
       if (code == kStartSignal || code == kStartSignal2 || Bound(ksStart, code)) StartJob();
+    } else {
+      DropStartSignals();
     }
     return;
   }
@@ -148,5 +160,7 @@ void KeyTimerTimer() {
     AnswerQuestion();
   } else if (idle) {
     IdleKey();
+  } else {
+    DropStartSignals();
   }
 }
