@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "support/failing_writes.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "windows_root_for_test.h"
 
@@ -26,12 +27,7 @@ class ProgramFilesTest : public ::testing::Test {
   void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + name, std::ios::binary) << bytes;
   }
-  std::string Contents(const std::string& name) {
-    std::ifstream in(dir_ + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string Contents(const std::string& name) { return torvik_test::FileBytes(dir_ + name); }
 
   torvik_test::TempFolder temp_{"platform_files"};
   std::string dir_ = temp_.path().string() + "/";
@@ -173,10 +169,7 @@ struct Canary {
   std::string State() const {
     struct stat info{};
     lstat(path.c_str(), &info);
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str() + " mode " + std::to_string(info.st_mode & 07777) + " links " + std::to_string(info.st_nlink);
+    return torvik_test::FileBytes(path) + " mode " + std::to_string(info.st_mode & 07777) + " links " + std::to_string(info.st_nlink);
   }
   fs::path path;
 };
@@ -218,10 +211,7 @@ TEST(ProgramFileSavesTest, ASaveNeverWritesThroughWhatLiesAtItsTemporary) {
       EXPECT_EQ(canary.State(), before);
       EXPECT_FALSE(fs::is_symlink(folder / "TORVIK.TPI"));
       EXPECT_EQ(LinksOf(folder / "TORVIK.TPI"), 1u);
-      std::ifstream saved(folder / "TORVIK.TPI", std::ios::binary);
-      std::ostringstream bytes;
-      bytes << saved.rdbuf();
-      EXPECT_EQ(bytes.str(), "new\r\n");
+      EXPECT_EQ(torvik_test::FileBytes(folder / "TORVIK.TPI"), "new\r\n");
       if (laid == Laid::kSymbolicLink) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "TORVIK.$$$")));
       } else {
@@ -273,10 +263,7 @@ TEST(ProgramFileSavesTest, AStaleTemporaryIsReplacedAndAFolderStopsTheSave) {
   errno = 0;
   EXPECT_FALSE(ReplaceFileBytes((folder / "DATA.TXT").string(), (folder / "DATA.$$$").string(), "newer"));
   EXPECT_NE(errno, 0);
-  std::ifstream kept(folder / "DATA.TXT", std::ios::binary);
-  std::ostringstream bytes;
-  bytes << kept.rdbuf();
-  EXPECT_EQ(bytes.str(), "new");
+  EXPECT_EQ(torvik_test::FileBytes(folder / "DATA.TXT"), "new");
   // A temporary in another folder would not be the file renamed.
   fs::create_directory(folder / "sub");
   EXPECT_FALSE(ReplaceFileBytes((folder / "DATA.TXT").string(), (folder / "sub/DATA.$$$").string(), "x"));
@@ -295,10 +282,7 @@ TEST(ProgramFileSavesTest, AFileNamedAsItsTemporaryIsSavedLikeAnyOther) {
     const torvik_test::FailingWrites failing;
     EXPECT_FALSE(ReplaceFileBytes(path, path, std::string(64, 'x')));
   }
-  std::ifstream kept(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << kept.rdbuf();
-  EXPECT_EQ(bytes.str(), "old");
+  EXPECT_EQ(torvik_test::FileBytes(file), "old");
   EXPECT_TRUE(ReplaceFileBytes(path, path, "new"));
   EXPECT_EQ(fs::file_size(file), 3u);
   EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
