@@ -24,6 +24,10 @@
 #   pause-hood       a DIN job's program pause (M00) raises its question with
 #                    the spindle and the coolant on; the hood opens while the
 #                    question is open: both go off before it is answered
+#   pause-link       the same pause; the controller falls silent (stopped) as
+#                    the question shows: the keep-alive under the question
+#                    finds the lost link, both outputs go off before it is
+#                    answered, and no move of the job follows the answer
 # Each waits for what it checks. torvik runs headless (offscreen) with its UI
 # script against controller_sim_pty. Usage: ui-interlocks.sh <build folder> <case>;
 # run by CTest.
@@ -130,6 +134,33 @@ case "$case_name" in
     [ -z "$first_stop" ] || [ "$spindle_off" -lt "$first_stop" ] || fail "the spindle went off only with the job's stop"
     if grep -q '^X\|^V' <<< "$after"; then fail "the job moved on after the hood opened"; fi
     echo "the hood opened under the pause's question: spindle and coolant off before it was answered (held $held ms)"
+    ;;
+  pause-link)
+    # The same job; the controller is stopped (SIGSTOP) once the question
+    # shows, and goes on once the script's hold ended (the outputs off and
+    # the link found lost, or ten seconds). What it was sent meanwhile waits
+    # in the port and is read then.
+    printf '%%\r\nN10 G90 G21\r\nN20 T1 M03 S1000\r\nN30 G00 X10 Y10 Z5\r\nN40 G01 Z-1 F300\r\nN50 G01 X20 M08\r\nN60 M00\r\nN70 G01 X30\r\nN80 M05 M09\r\nN90 M30\r\n' \
+      > "$work/prog/PAUSE.NC"
+    printf 'wait online\nhold\nclick StartBtn\nwait job\nwait jobend\nquit\n' > "$work/script.txt"
+    start_controller --referenced --moves 5
+    sim=${pids[-1]}
+    start_torvik "$work/prog/PAUSE.NC"
+    await 'grep -q "^box Programmpause" "$work/program.out" || ! kill -0 "$program" 2>/dev/null' 1800 || true
+    grep -q '^box Programmpause' "$work/program.out" || fail "the pause's question never came"
+    kill -STOP "$sim"
+    await 'grep -q "^box held" "$work/program.out" || ! kill -0 "$program" 2>/dev/null' 1800 || true
+    kill -CONT "$sim"
+    await_torvik_end
+    held=$(sed -n 's/^box held \([0-9]*\) ms$/\1/p' "$work/program.out" | head -1)
+    [ -n "$held" ] && [ "$held" -lt 10000 ] || fail "the outputs were still on when the question was answered"
+    grep -q 'Verbindung abgebrochen' "$work/program.out" || fail "the job did not report the lost link"
+    after=$(received_lines | awk 'cue && $0 == "@X" {pause = 1; next} $0 == "A53" {cue = 1} pause {print}')
+    for off in '@Q242,0' '@Q243,0'; do
+      grep -qx -- "$off" <<< "$after" || fail "$off did not go out under the pause's question"
+    done
+    if grep -q '^X\|^V' <<< "$after"; then fail "the job moved on after the link was lost"; fi
+    echo "the link fell silent under the pause's question: spindle and coolant off before it was answered (held $held ms), no move after"
     ;;
   macro-error)
     # The session-start macro switches the spindle on and moves X; the

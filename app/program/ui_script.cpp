@@ -97,9 +97,9 @@ class TScriptBoxes final : public platform::MessageBoxService {
     std::fflush(stdout);
     texts.push_back(request.text);
     // Held open, as an operator reading it would: the program's timers run
-    // (the tick held) until the hood's opening has reached the link and the
-    // outputs it stops are off (their lines written before they count off),
-    // at most ten seconds.
+    // (the tick held) until the hood's opening has reached the link, or the
+    // link was found lost, and the outputs that stops are off (their lines
+    // written before they count off), at most ten seconds.
     // A loop of its own that waits for events, as a box's does: the
     // program's tick held inside it is released to the timer's next ticks.
     if (holdNext) {
@@ -110,7 +110,7 @@ class TScriptBoxes final : public platform::MessageBoxService {
       QTimer poll;
       poll.setInterval(10);
       QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (open.elapsed() >= kHoldLimit_ms || (HoodOpeningArrived() && OutputsOff())) loop.quit();
+        if (open.elapsed() >= kHoldLimit_ms || ((gOffline != 0 || HoodOpeningArrived()) && OutputsOff())) loop.quit();
       });
       poll.start();
       loop.exec();

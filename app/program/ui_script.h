@@ -19,9 +19,10 @@
 //                                                         controller: a key it sends then)
 //   hold                                                  the next message box stays open, the
 //                                                         program's timers running, until the
-//                                                         hood's opening has reached the link and
-//                                                         the spindle, the coolant and the dosing
-//                                                         are off (at most 10 s)
+//                                                         hood's opening has reached the link, or
+//                                                         the link is offline, and the spindle,
+//                                                         the coolant and the dosing are off (at
+//                                                         most 10 s)
 //   wait idle                                             at rest (idle or a loaded file, nothing
 //                                                         above it), online or offline
 //   wait hood                                             the protective hood counts as open

@@ -20,6 +20,9 @@ namespace {
 uint32_t gHeldTickStops = 0;
 // The hood's stop ran under the box that holds the tick now.
 bool gHoodStoppedUnderBox = false;
+// The link's stop is at work: a box raised inside it, whose ticks watch the
+// link, does not start it again.
+bool gTakingLinkOffline = false;
 
 constexpr int32_t kStandingProgramStates[] = {psIdle, psFileLoaded, psJoystickCalibrate, psTeachIn, psMachineType};
 
@@ -146,16 +149,19 @@ void StopOnLeaving() { StopWhatRuns(TStopCause::Leaving); }
 
 void StopUnderHeldTick() {
   gHoodStoppedUnderBox = false;
+  StartSupervisionUnderBox();
   if (!MotionMayRun()) return;
   StopMotionUnderBox();
   ++gHeldTickStops;
 }
 
 void WatchUnderHeldTick() {
-  if (gHoodStoppedUnderBox || (!gHoodOpen && !HoodOpeningArrived())) return;
-  gHoodStoppedUnderBox = true;
-  if (MotionMayRun()) StopMotionUnderBox();
-  SwitchOutputsOff();
+  if (!gHoodStoppedUnderBox && (gHoodOpen || HoodOpeningArrived())) {
+    gHoodStoppedUnderBox = true;
+    if (MotionMayRun()) StopMotionUnderBox();
+    SwitchOutputsOff();
+  }
+  if (LinkSilentUnderBox()) TakeLinkOffline();
 }
 
 uint32_t HeldTickStops() { return gHeldTickStops; }
@@ -163,8 +169,11 @@ uint32_t HeldTickStops() { return gHeldTickStops; }
 void SwitchRecordedOutputsOff() { SendOutputsOff(0); }
 
 bool TakeLinkOffline() {
+  if (gTakingLinkOffline) return false;
+  gTakingLinkOffline = true;
   const bool jobReports = StopOnLinkLoss();
   GoOffline();
+  gTakingLinkOffline = false;
   return jobReports;
 }
 

@@ -41,8 +41,10 @@ bool StopOnLinkLoss();
 // joystick jog is among the states; the outputs as above.
 void StopOnLeaving();
 
-// A modal box opened inside the tick holds it (SystemTick): nothing polls the
-// link until it closes. At the first tick a box holds, a motion that may run
+// A modal box opened inside the tick holds it (SystemTick): no state steps
+// and nothing is parsed until it closes. At the first tick a box holds (which
+// also starts the keep-alive's watch under it, StartSupervisionUnderBox in
+// core/link/reply_parser.h), a motion that may run
 // (above) is stopped: StopWhateverMoves, with the zero speeds for the
 // joystick's speed jog. A box raised where the machine stands stops nothing.
 // HeldTickStops counts these stops, so that the state that raised the box
@@ -57,6 +59,11 @@ uint32_t HeldTickStops();
 // job keeps turning at its program pause (M00, its question open) turns on
 // while the hood stays shut. The state's own abort follows after the box,
 // when the parse finds the hood's byte.
+// Every such tick also keeps the link's keep-alive (LinkSilentUnderBox): a
+// controller silent for 1500 ms under the box is a lost link, and its stop
+// (TakeLinkOffline: the stop of what may run, every output off) runs at once
+// under the box; a controller that answers keeps the link online however
+// long the box stays open.
 void WatchUnderHeldTick();
 
 // The outputs at the protective hood's opening (the dispatcher, after the
@@ -70,7 +77,8 @@ void WatchUnderHeldTick();
 void SwitchRecordedOutputsOff();
 
 // The one way the link goes offline: StopOnLinkLoss, then GoOffline. True
-// as StopOnLinkLoss.
+// as StopOnLinkLoss. Called again while its stop is at work (a box raised
+// inside it, whose held ticks watch the link), it does nothing (false).
 bool TakeLinkOffline();
 // A reply watchdog expired: the link goes offline (TakeLinkOffline, with
 // its stop), then error 100 ("Verbindung abgebrochen") shows, unless a job

@@ -85,6 +85,16 @@ struct TReceiveState {
 };
 TReceiveState gReceive;
 
+// The keep-alive under a box (LinkSilentUnderBox): how far the bytes read
+// under it were looked at, and which line the last of them was in, as the
+// parse after the box will see them.
+struct THeldScan {
+  int32_t index = 0;
+  bool inKeyLine = false;
+  bool inPositionLine = false;
+};
+THeldScan gHeldScan;
+
 // Decimal number as the controller writes it: optional blanks, optional
 // sign, digits up to the first other character. Saturates at 32 bits.
 int32_t ParseNumber(const char* text, std::size_t maxLength = kLineBufferSize) {
@@ -295,6 +305,42 @@ void StartConnect() {
   const TPushScope link(LinkSupervisionPusher());
   gCommandNumber = 2;
   StateStackOp(soPush, psCommand);
+}
+
+void StartSupervisionUnderBox() {
+  gHeldScan.index = gReceive.scanIndex;
+  gHeldScan.inKeyLine = gReceive.keyLine.length != 0;
+  gHeldScan.inPositionLine = gReceive.positionLine.length != 0;
+}
+
+bool LinkSilentUnderBox() {
+  if (gOffline) return false;
+  Receive();
+  // The line ends among the new bytes, as ParseByte will tell them apart:
+  // one that ends no key or position line ends a reply line.
+  for (; gHeldScan.index != gReceive.writeIndex; gHeldScan.index = (gHeldScan.index + 1) % kRingSize) {
+    switch (gReceive.ring[gHeldScan.index]) {
+      case '!': gHeldScan.inPositionLine = true; break;
+      case '=': gHeldScan.inKeyLine = true; break;
+      case kCR:
+        if (gHeldScan.inKeyLine) {
+          gHeldScan.inKeyLine = false;
+        } else if (gHeldScan.inPositionLine) {
+          gHeldScan.inPositionLine = false;
+        } else {
+          gLastReplyTime = gMsClock;
+        }
+        break;
+      default: break;
+    }
+  }
+  // A full ring leaves the controller's bytes in the transport: what waits
+  // there cannot be told from what arrived before, so a silence is not
+  // counted while it does.
+  const int32_t waiting = (gReceive.writeIndex - gReceive.scanIndex + kRingSize) % kRingSize;
+  if (waiting >= kRingSize - 1 && Link() != nullptr && Link()->Available()) gLastReplyTime = gMsClock;
+  if (MsSince(gLastSendTime) > kKeepAliveAfterMs) Send("@X\r");
+  return MsSince(gLastReplyTime) > kOfflineAfterMs;
 }
 
 void RestartLinkSilence() {

@@ -29,6 +29,20 @@ void StartConnect();
 // when the hood's opening (byte 8) is among the bytes not parsed yet.
 bool HoodOpeningArrived();
 
+// The link's keep-alive while a modal box holds the tick, with nothing of
+// the parse: StartSupervisionUnderBox at the first tick the box holds, then
+// LinkSilentUnderBox at every one. Online, what the controller sent is taken
+// from the link and kept for the parse after the box; every reply line that
+// ends among it counts as a reply (gLastReplyTime), as the parse will count
+// it; "@X\r" goes out after 750 ms without sending, as outside the box (its
+// answer is parsed after the box; gReplyArrived is left as it is). True when
+// no reply came for 1500 ms: the caller takes the link offline. Offline it
+// does nothing (the reconnect waits for the box's end). While the receive
+// ring is full and the controller's bytes wait in the transport, the silence
+// is not counted.
+void StartSupervisionUnderBox();
+bool LinkSilentUnderBox();
+
 // The link's silence counts from now: the keep-alive's send and reply times
 // and every reply watchdog (RestartStepWatchdogs) start afresh.
 void RestartLinkSilence();

@@ -15,27 +15,33 @@ namespace {
 
 // A tick came while a modal box held the tick at work.
 bool gTickHeld = false;
+// A held tick is at work: a box raised inside its watch holds it in turn.
+bool gWatchingUnderBox = false;
 
 }  // namespace
 
 void SystemTick() {
   AdvanceMsClock(gMsPerTick);
   if (gTickBusy != 0) {
-    // A modal box holds the tick: nothing polls the link until it closes, so
+    // A modal box holds the tick: nothing steps a state until it closes, so
     // a motion that may run is stopped at the first tick it holds; the hood
-    // stays watched on every one.
+    // and the link's keep-alive stay watched on every one. A box raised by
+    // that watch itself (a failed read, the link's stop) only lets time go by.
+    if (gWatchingUnderBox) return;
+    gWatchingUnderBox = true;
     if (!gTickHeld) StopUnderHeldTick();
     gTickHeld = true;
     WatchUnderHeldTick();
+    gWatchingUnderBox = false;
     return;
   }
   ++gTickBusy;
   PollController();
   RunStateStep();
   --gTickBusy;
-  // While the box was open nobody polled or answered: that time is no
-  // silence of the controller (the keep-alive and the reply watchdogs would
-  // take the link offline at once).
+  // While the box was open no state waited for its replies: that time is no
+  // silence for the reply watchdogs (they would take the link offline at
+  // once); the keep-alive counts afresh with them.
   if (gTickHeld) {
     gTickHeld = false;
     RestartLinkSilence();
@@ -68,4 +74,5 @@ bool TClockCalibration::OnTimer(int32_t tickInterval_ms, int32_t period_ms) {
 void ResetSystemTick() {
   gTickBusy = 0;
   gTickHeld = false;
+  gWatchingUnderBox = false;
 }

@@ -16,7 +16,8 @@ inline constexpr int32_t kLibrarySystemTick_ms = 2;
 // poll the controller link and run one step of the current program state.
 // The first tick that comes while one is at work (a modal box holds it)
 // stops a motion that may run (StopUnderHeldTick, core/link/link_loss.h),
-// and every such tick watches the hood (WatchUnderHeldTick);
+// and every such tick watches the hood and the link's keep-alive
+// (WatchUnderHeldTick), unless it comes under a box that watch raised itself;
 // when ticks came so, the link's silence is counted afresh from the box's
 // end (RestartLinkSilence).
 void SystemTick();

@@ -123,7 +123,15 @@ void Pause() {
   box.icon = platform::MbIcon::Information;
   box.buttons = platform::MbButtons::OkCancel;
   box.taskModal = true;
-  if (platform::ShowMessageBox(box) != platform::MbResult::Ok) {
+  const bool goOn = platform::ShowMessageBox(box) == platform::MbResult::Ok;
+  if (gOffline) {
+    // The link was lost under the question (its stop switched the outputs
+    // off there): whatever the answer, nothing more goes out to a controller
+    // that may come back; the job ends reporting the loss.
+    gJobState = jsLinkLost;
+    return;
+  }
+  if (!goOn) {
     CancelJob();  // a stop: the job ends with its resume point and does not repeat
   }
 }

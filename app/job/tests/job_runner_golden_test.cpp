@@ -174,7 +174,9 @@ TEST_F(JobGoldenTest, TheControllerErrorsBoxStopsNothingMore) {
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(stopsBefore, 1);  // state 450's
   EXPECT_EQ(stopsUnderTheBox, 0);
-  EXPECT_GOLDEN(torvik_test::TestData("golden/job_controller_error.txt"), sim_->Transcript());
+  // The same lines as with the box closed at once, and the link's keep-alive
+  // under the box.
+  EXPECT_GOLDEN(torvik_test::TestData("golden/job_controller_error_box_held.txt"), sim_->Transcript());
 }
 
 // The reference is lost with a limit switch (32..40) and with both limit

@@ -290,8 +290,9 @@ TEST_F(ChangerTest, SlotSensorsGuardThePutAwayAndTheTakeUp) {
 }
 
 // The slot fault's box holds the tick while the operator reads it: the
-// machine stood for the sensor's query, so nothing is stopped under the box,
-// and the lift out of the magazine goes out once it is closed.
+// machine stood for the sensor's query, so nothing is stopped under the box
+// (only the link's keep-alive goes on there), and the lift out of the
+// magazine goes out once it is closed.
 ChangerTest* gHeldChanger = nullptr;
 
 TEST_F(ChangerTest, TheSlotFaultsBoxStopsNothingAndTheLiftFollows) {
@@ -311,8 +312,9 @@ TEST_F(ChangerTest, TheSlotFaultsBoxStopsNothingAndTheLiftFollows) {
   boxes_.SetWhileOpen(nullptr, nullptr);
   gHeldChanger = nullptr;
   ASSERT_EQ(boxes_.Shown().size(), 1u);
-  EXPECT_EQ(linesUnderTheBox, (std::vector<std::string>{"@X", "@I201"}));
-  EXPECT_EQ(LinesAfterLast(sim_->Lines(), "V3,Z30000"), (std::vector<std::string>{"@X", "@I201", "V3,Z0"}));
+  EXPECT_EQ(linesUnderTheBox, (std::vector<std::string>{"@X", "@I201", "@X", "@X"}));
+  EXPECT_EQ(LinesAfterLast(sim_->Lines(), "V3,Z30000"),
+            (std::vector<std::string>{"@X", "@I201", "@X", "@X", "V3,Z0"}));
 }
 
 // With the link down when the slot turns out to be full, the job ends

@@ -11,7 +11,9 @@
 #include "core/base/job_outputs.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
+#include "core/link/key_queue.h"
 #include "core/link/link_loss.h"
+#include "core/link/reply_parser.h"
 #include "core/program/system_tick.h"
 #include "job/runner/job_runner.h"
 #include "modes/digitize/digitize.h"
@@ -370,6 +372,154 @@ TEST_F(BoxHoldTest, AHoodOpenedUnderABoxSwitchesEveryOutputOffAtOnce) {
   gSpindleOn = gCoolantOn = 0;
   SetOutputBits(kKeepOnlyCollet, 0, false);
   EXPECT_EQ(cases, (kHighestProgramState + 1) * 5 * 3);
+}
+
+// Every program state with the spindle on by hand and the job's coolant on,
+// under a box that holds the tick: the controller falls silent there (it
+// takes every line, nothing comes back). The keep-alive goes on under the
+// box, finds the silence, and the link's stop runs before the box closes:
+// the outputs' lines leave, the program counts them off, and the link is
+// offline. A box raised where the link is offline already sends nothing.
+TEST_F(BoxHoldTest, AControllerSilentUnderABoxTakesTheLinkOfflineWithItsStop) {
+  ConnectTo(true);
+  const std::string spindleOff = "@Q" + std::to_string(NamedOutput(kSpindle)) + ",0";
+  const std::string coolantOff = "@Q" + std::to_string(NamedOutput(kCoolant)) + ",0";
+  int32_t cases = 0;
+  for (int32_t state = 0; state <= kHighestProgramState; ++state) {
+    for (const bool offlineAlready : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "state " << state << (offlineAlready ? ", offline already" : ""));
+      ResetStateStack();
+      if (state != psIdle) StateStackOp(soPush, state);
+      gOffline = offlineAlready ? 1 : 0;
+      RestartLinkSilence();
+      gSpindleOn = 1;
+      SetOutputBits(kKeepOnlyCollet, 0, false);
+      SetOutputBits(kCoolant, 0, false);
+      sim_->silent = true;
+      sim_->ClearLog();
+      ++gTickBusy;  // a box holds the tick
+      for (int32_t held_ms = 0; held_ms < 3000; held_ms += 5) {
+        sim_->Tick();
+        SystemTick();
+      }
+      sim_->Tick();
+      const bool offlineUnderTheBox = gOffline != 0;
+      const int32_t keepAlives = sim_->CountLines("@X");
+      const int32_t spindleOffLines = sim_->CountLines(spindleOff);
+      const int32_t coolantOffLines = sim_->CountLines(coolantOff);
+      const bool stillCountedOn =
+          gSpindleOn != 0 || (SetOutputBits(-kKeepOnlyCollet, 0, false) & (1 << (kCoolant - 1))) != 0;  // read
+      --gTickBusy;
+      ++cases;
+      EXPECT_TRUE(offlineUnderTheBox);
+      if (offlineAlready) {
+        EXPECT_EQ(keepAlives, 0);
+        EXPECT_EQ(spindleOffLines, 0);
+        EXPECT_TRUE(stillCountedOn);
+      } else {
+        EXPECT_GE(keepAlives, 1);
+        EXPECT_EQ(spindleOffLines, 1);
+        EXPECT_EQ(coolantOffLines, 1);
+        EXPECT_FALSE(stillCountedOn);
+      }
+      ResetStateStack();  // no step runs after the box
+      sim_->silent = false;
+      gSpindleOn = 0;
+      SetOutputBits(kKeepOnlyCollet, 0, false);
+      gOffline = 0;
+      SystemTick();
+      RestartLinkSilence();
+    }
+  }
+  EXPECT_EQ(cases, (kHighestProgramState + 1) * 2);
+}
+
+// The silence counts from the last answer, also when it began before the
+// box: a controller that fell silent a second before the box is found lost
+// half a second into it. What was parsed before the box is no answer.
+TEST_F(BoxHoldTest, ASilenceBegunBeforeTheBoxCountsOnUnderIt) {
+  ConnectTo(true);
+  ResetStateStack();
+  for (int32_t before_ms = 0; before_ms < 2000; before_ms += 5) {
+    sim_->Tick();
+    SystemTick();
+  }
+  ASSERT_EQ(gOffline, 0);
+  sim_->silent = true;
+  for (int32_t before_ms = 0; before_ms < 1000; before_ms += 5) {
+    sim_->Tick();
+    SystemTick();
+  }
+  ASSERT_EQ(gOffline, 0);
+  ++gTickBusy;
+  for (int32_t held_ms = 0; held_ms < 700; held_ms += 5) {
+    sim_->Tick();
+    SystemTick();
+  }
+  const bool offlineUnderTheBox = gOffline != 0;
+  --gTickBusy;
+  EXPECT_TRUE(offlineUnderTheBox);
+  sim_->silent = false;
+}
+
+// Only reply lines are answers: a controller that leaves the keep-alive
+// unanswered under a box while its keypad sends key lines is silent all the
+// same. The keys reach the key queue after the box.
+TEST_F(BoxHoldTest, KeyLinesUnderABoxAreNoAnswer) {
+  ConnectTo(true);
+  ResetStateStack();
+  sim_->silentLines.insert("@X");
+  sim_->ClearLog();
+  bool offlineUnderTheBox = false;
+  ++gTickBusy;
+  for (int32_t held_ms = 0; held_ms < 3000; held_ms += 5) {
+    if (held_ms % 100 == 0) sim_->SendKey(100);
+    sim_->Tick();
+    SystemTick();
+  }
+  offlineUnderTheBox = gOffline != 0;
+  --gTickBusy;
+  EXPECT_GE(sim_->CountLines("@X"), 1);
+  EXPECT_TRUE(offlineUnderTheBox);
+  SystemTick();
+  EXPECT_TRUE(KeyAvailable());
+  ClearKeys();
+  sim_->silentLines.clear();
+}
+
+// A controller that keeps answering under a long box keeps the link online:
+// the keep-alive's answers count under the box, also once the receive ring
+// is full (the answers then wait in the transport); nothing is stopped or
+// switched off, and what came under the box is parsed after it.
+TEST_F(BoxHoldTest, AControllerAnsweringUnderALongBoxStaysOnline) {
+  ConnectTo(true);
+  for (const int32_t open_ms : {30000, 120000}) {
+    SCOPED_TRACE(::testing::Message() << "box open " << open_ms << " ms");
+    ResetStateStack();
+    gSpindleOn = 1;
+    RestartLinkSilence();
+    sim_->ClearLog();
+    bool offlineUnderTheBox = false;
+    ++gTickBusy;
+    for (int32_t held_ms = 0; held_ms < open_ms; held_ms += 5) {
+      sim_->Tick();
+      SystemTick();
+      offlineUnderTheBox = offlineUnderTheBox || gOffline != 0;
+    }
+    --gTickBusy;
+    EXPECT_FALSE(offlineUnderTheBox);
+    EXPECT_GE(sim_->CountLines("@X"), 30000 / 750 - 1);
+    EXPECT_EQ(sim_->CountLines("@Q" + std::to_string(NamedOutput(kSpindle)) + ",0"), 0);
+    EXPECT_EQ(gSpindleOn, 1);
+    gReplyArrived = 0;
+    for (int32_t after_ms = 0; after_ms < 5000; after_ms += 5) {
+      sim_->Tick();
+      SystemTick();
+      ASSERT_EQ(gOffline, 0) << after_ms << " ms after the box";
+    }
+    EXPECT_EQ(gReplyArrived, 1);
+    gSpindleOn = 0;
+  }
 }
 
 }  // namespace
