@@ -42,6 +42,10 @@ void SetMenuItemsEnabled(std::initializer_list<const char*> names, bool enabled)
 
 void LatchHoodOpened() { gHoodOpened = true; }
 
+void ForgetReferenceOnError(int32_t controllerError) {
+  if ((controllerError >= 32 && controllerError <= 40) || controllerError == 62) gMachineReferenced = 0;
+}
+
 bool TakeHoodOpened() {
   const bool opened = gHoodOpened;
   gHoodOpened = false;

@@ -52,3 +52,7 @@ void ShowMotionStatus(int32_t moving);
 
 // Back to the state at program start: offline, nothing reported.
 void ResetControllerStatus();
+
+// A controller error that leaves the machine unreferenced (a limit switch, a
+// lost step): the program forgets its reference at once.
+void ForgetReferenceOnError(int32_t controllerError);

@@ -71,7 +71,7 @@ void TakeControllerError() {
   gJobState = jsControllerError;
   gJobStopFlag = true;
   gRunner.savedError = gControllerError;
-  if ((gControllerError >= 32 && gControllerError <= 40) || gControllerError == 62) gMachineReferenced = 0;
+  ForgetReferenceOnError(gControllerError);
   gControllerError = 0;
 }
 

@@ -149,7 +149,7 @@ void EndOnControllerError() {
   CancelMacro();
   SwitchRecordedOutputsOff();
   gControllerError = 0;
-  if ((error >= 32 && error <= 40) || error == 62) gMachineReferenced = 0;
+  ForgetReferenceOnError(error);
   ShowError(kControllerErrorBase + error, 0, nullptr);
 }
 
