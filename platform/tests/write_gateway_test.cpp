@@ -51,6 +51,21 @@
 namespace platform {
 namespace {
 
+// The change waits while holder keeps its lock and is made once the holder
+// lets it go (its descriptor closed here).
+void ExpectTheChangeWaitsForTheLock(int holder, const std::function<void()>& change) {
+  std::atomic<bool> changed{false};
+  std::thread writer([&] {
+    change();
+    changed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(changed) << "the change did not wait for the lock";
+  close(holder);
+  writer.join();
+  EXPECT_TRUE(changed);
+}
+
 namespace fs = std::filesystem;
 using files::LastLink;
 using files::Locate;
@@ -325,17 +340,10 @@ TEST_F(WriteGatewayTest, ALockFileWithASecondNameStillLocksTheOneFile) {
   const int holder = open(second.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  std::atomic<bool> changed{false};
-  std::thread writer([&] {
+  ExpectTheChangeWaitsForTheLock(holder, [&] {
     RegistryStore other(root_.folder().string());
     EXPECT_EQ(other.SetValue(RegHive::LocalMachine, "Software\\Kit", "Value", RegValueData::Dword(2)), RegResult::Ok);
-    changed = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(changed) << "the change did not wait for the lock";
-  close(holder);
-  writer.join();
-  EXPECT_TRUE(changed);
   EXPECT_EQ(torvik_test::FileBytes(second.string()), bytes);
   // A program's first instance, held through its lock's second name, is the first still.
   const int program = open((outside_.path() / "torvik.lock").c_str(), O_RDONLY | O_CLOEXEC);
@@ -385,16 +393,9 @@ TEST_F(WriteGatewayTest, AHiveLockFileRemovedMeanwhileIsTakenAgain) {
   bool writable = false;
   ASSERT_EQ(files::OpenLockFile(Locate(Host("HKEY_LOCAL_MACHINE.lock"), LastLink::kEntry), 0666, holder, writable), 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  std::atomic<bool> changed{false};
-  std::thread writer([&] {
+  ExpectTheChangeWaitsForTheLock(holder, [&] {
     EXPECT_EQ(store.SetValue(RegHive::LocalMachine, "Software\\Kit", "Value", RegValueData::Dword(2)), RegResult::Ok);
-    changed = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(changed) << "the change did not wait for the lock";
-  close(holder);
-  writer.join();
-  EXPECT_TRUE(changed);
 }
 
 // While a hive's lock file has a second name no count tells its versions
