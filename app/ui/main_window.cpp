@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <optional>
 
 #include "core/base/controller_status.h"
 #include "core/base/file_name_utils.h"
@@ -132,12 +133,14 @@ void TTorvik::RestorePlacement() {
   // The stored size and place together, where the whole window lies on a
   // screen so; else the layout's size where a first start opens it (a
   // session on a larger screen, or on one that is gone).
-  const QSize size(hasWidth && width > 0 ? width : this->width(), hasHeight && height > 0 ? height : this->height());
-  const QPoint place(hasLeft ? left : x(), hasTop ? top : y());
-  if (platform::StoredPlaceOnScreen(place, size, platform::ScreenAreas())) {
-    if (size != this->size()) resize(size);
-    if (hasLeft || hasTop) move(place);
+  // The check is made again with the window's own frame once it shows.
+  std::optional<QSize> size;
+  if ((hasWidth && width > 0) || (hasHeight && height > 0)) {
+    size = QSize(hasWidth && width > 0 ? width : this->width(), hasHeight && height > 0 ? height : this->height());
   }
+  std::optional<QPoint> place;
+  if (hasLeft || hasTop) place = QPoint(hasLeft ? left : x(), hasTop ? top : y());
+  platform::RestoreStoredPlace(*this, place, size);
   if (ReadSetting(setting::MainState, &state, nullptr, nullptr)) {
     startState_ = state == kStateMaximized   ? Qt::WindowMaximized
                   : state == kStateMinimized ? Qt::WindowMinimized

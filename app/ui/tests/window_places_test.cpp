@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "core/params/registry_settings.h"
@@ -153,40 +154,165 @@ TEST_F(WindowPlacesTest, AStoredPlaceOnTheScreenIsKept) {
 }
 
 // With its whole frame at the screen's lower right corner a window is where
-// it was stored; with its inside (the window without the frame) a pixel
-// past that corner it would stick out, and opens as at a first start, on
-// the screen. A window that restores its place before it shows knows its
-// own frame only from the main window's (none before that one has one):
-// between the two corners it may keep a place whose frame reaches over the
-// edge by the frame's width.
+// it was stored; with its frame a pixel past that corner, it would stick
+// out, and opens as at a first start, on the screen, at the place a stored
+// place far off the screen gives it. A window that restores its place before
+// it shows knows its own frame only from the main window's (none before that
+// one has one, as here): every corner from the frame's to the inside's (the
+// window without the frame) and a pixel past is tried, and the window shown
+// is judged by its own frame.
 TEST_F(WindowPlacesTest, AStoredPlaceIsUsedUpToTheScreensEdgeAndNotAPixelPast) {
   const auto cornerOf = [](QSize size) {
     return QPoint(kScreen.right() + 1 - size.width(), kScreen.bottom() + 1 - size.height());
   };
   for (const auto& [window, opening] : Openings()) {
     SCOPED_TRACE(window);
-    StorePlace(window, QPoint(40, 60));
+    StorePlace(window, QPoint(5000, 5000));
     QWidget* shown = opening.open();
     ASSERT_NE(shown, nullptr);
     QApplication::processEvents();
-    const QPoint frameCorner = cornerOf(shown->frameGeometry().size());
-    const QPoint insideCorner = cornerOf(shown->geometry().size());
+    const QPoint firstStart = shown->pos();
+    const QSize frame = shown->frameGeometry().size();
+    const QSize inside = shown->geometry().size();
     opening.close(shown);
-    struct Case {
-      QPoint stored;
-      bool kept;
-    } const cases[] = {
-        {frameCorner, true}, {insideCorner + QPoint(1, 0), false}, {insideCorner + QPoint(0, 1), false}};
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.stored.x() << "," << c.stored.y());
-      StorePlace(window, c.stored);
+    // The offscreen platform frames a window with two pixels each side.
+    ASSERT_GT(frame.width(), inside.width()) << "a frame to step across";
+    ASSERT_GT(frame.height(), inside.height()) << "a frame to step across";
+    const QPoint frameCorner = cornerOf(frame);
+    const QPoint insideCorner = cornerOf(inside);
+    std::vector<QPoint> corners;
+    for (int x = frameCorner.x(); x <= insideCorner.x() + 1; ++x) corners.emplace_back(x, frameCorner.y());
+    for (int y = frameCorner.y() + 1; y <= insideCorner.y() + 1; ++y) corners.emplace_back(frameCorner.x(), y);
+    for (int step = 1; frameCorner.x() + step <= insideCorner.x() + 1; ++step) corners.push_back(frameCorner + QPoint(step, step));
+    for (const QPoint stored : corners) {
+      SCOPED_TRACE(testing::Message() << stored.x() << "," << stored.y());
+      const bool fits = kScreen.contains(QRect(stored, frame));
+      StorePlace(window, stored);
       shown = opening.open();
       ASSERT_NE(shown, nullptr);
       QApplication::processEvents();
-      EXPECT_EQ(shown->pos() == c.stored, c.kept);
-      EXPECT_TRUE(kScreen.contains(shown->frameGeometry()));
+      EXPECT_EQ(shown->pos(), fits ? stored : firstStart);
+      EXPECT_TRUE(kScreen.contains(shown->frameGeometry()))
+          << shown->frameGeometry().x() << "," << shown->frameGeometry().y();
       opening.close(shown);
     }
+  }
+}
+
+// The main window keeps its size with its place: a stored size whose inside
+// fits the screen but whose frame does not is passed over as a whole, and the
+// window opens at its first start's size and place.
+TEST_F(WindowPlacesTest, AStoredMainWindowSizeWhoseFrameSticksOutIsPassedOver) {
+  const TWindowOpening opening = Openings().at("Main");
+  QWidget* shown = opening.open();
+  QApplication::processEvents();
+  const QRect firstStart = shown->frameGeometry();
+  const QSize frameExtent = firstStart.size() - shown->geometry().size();
+  opening.close(shown);
+  ASSERT_GT(frameExtent.width(), 0) << "a frame to step across";
+  struct Case {
+    QSize size;
+    bool kept;
+  } const cases[] = {
+      {kScreen.size() - frameExtent, true},
+      {kScreen.size() - frameExtent + QSize(1, 0), false},
+      {kScreen.size() - frameExtent + QSize(0, 1), false},
+      {kScreen.size(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.width() << " x " << c.size.height());
+    StorePlace("Main", QPoint(0, 0));
+    SetRegDword("MainWidth", static_cast<uint32_t>(c.size.width()));
+    SetRegDword("MainHeight", static_cast<uint32_t>(c.size.height()));
+    shown = opening.open();
+    QApplication::processEvents();
+    EXPECT_EQ(shown->size() == c.size, c.kept);
+    EXPECT_TRUE(kScreen.contains(shown->frameGeometry()));
+    if (!c.kept) EXPECT_EQ(shown->frameGeometry(), firstStart);
+    opening.close(shown);
+  }
+}
+
+// Only the restore is checked: a window the user moves once it shows stays
+// where it is put, over the edge too, shown and hidden again; a window hidden
+// before its check is checked when it shows again.
+TEST_F(WindowPlacesTest, OnlyTheRestoreIsCheckedNotWhereTheUserPutsTheWindowLater) {
+  for (const auto& [window, opening] : Openings()) {
+    SCOPED_TRACE(window);
+    StorePlace(window, QPoint(5000, 5000));
+    QWidget* shown = opening.open();
+    QApplication::processEvents();
+    const QPoint firstStart = shown->pos();
+    const QPoint overTheEdge(kScreen.right() + 1 - shown->width(), kScreen.bottom() + 1 - shown->height());
+    opening.close(shown);
+
+    StorePlace(window, QPoint(40, 60));
+    shown = opening.open();
+    QApplication::processEvents();
+    ASSERT_EQ(shown->pos(), QPoint(40, 60));
+    shown->move(overTheEdge);
+    QApplication::processEvents();
+    for (int again = 0; again < 2; ++again) {
+      shown->hide();
+      QApplication::processEvents();
+      shown->show();
+      QApplication::processEvents();
+      EXPECT_EQ(shown->pos(), overTheEdge) << "shown again";
+    }
+    opening.close(shown);
+
+    StorePlace(window, overTheEdge);
+    shown = opening.open();
+    shown->hide();
+    QApplication::processEvents();
+    shown->show();
+    QApplication::processEvents();
+    EXPECT_EQ(shown->pos(), firstStart) << "checked when shown again";
+    EXPECT_TRUE(kScreen.contains(shown->frameGeometry()));
+    opening.close(shown);
+  }
+}
+
+// A place the program gives a window after the restore, before it shows, is
+// the program's: the check is the restore's only.
+TEST_F(WindowPlacesTest, APlaceGivenAfterTheRestoreIsNotTheRestoresToCheck) {
+  StorePlace("Manual", QPoint(40, 60));
+  auto* panel = new TManuellPanel(nullptr);
+  ASSERT_EQ(panel->pos(), QPoint(40, 60));
+  const QPoint overTheEdge(kScreen.right() + 1 - panel->width(), kScreen.bottom() + 1 - panel->height());
+  delete panel;
+  StorePlace("Manual", overTheEdge);
+  panel = new TManuellPanel(nullptr);
+  ASSERT_EQ(panel->pos(), overTheEdge) << "restored by the estimated frame";
+  const QPoint elsewhere = overTheEdge - QPoint(1, 1);
+  panel->move(elsewhere);
+  panel->show();
+  QApplication::processEvents();
+  EXPECT_EQ(panel->pos(), elsewhere);
+  delete panel;
+}
+
+// A window restored but never shown takes its check with it: its place
+// (where the restore put it, the frame unseen) stays stored for the next
+// session to check.
+TEST_F(WindowPlacesTest, AWindowRestoredButNeverShownLeavesItsStoredPlace) {
+  const std::map<std::string, std::function<QWidget*()>> made = {
+      {"Manual", [] { return new TManuellPanel(nullptr); }},
+      {"Job", [] { return new TPlottenPanel; }},
+  };
+  for (const auto& [window, make] : made) {
+    SCOPED_TRACE(window);
+    QWidget* unseen = make();
+    const QPoint insideCorner(kScreen.right() + 1 - unseen->width(), kScreen.bottom() + 1 - unseen->height());
+    delete unseen;
+    StorePlace(window, insideCorner);
+    unseen = make();
+    EXPECT_EQ(unseen->pos(), insideCorner);
+    QApplication::processEvents();
+    delete unseen;
+    QApplication::processEvents();
+    EXPECT_EQ(RegDword(window + "Left"), static_cast<uint32_t>(insideCorner.x()));
+    EXPECT_EQ(RegDword(window + "Top"), static_cast<uint32_t>(insideCorner.y()));
   }
 }
 

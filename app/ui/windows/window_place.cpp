@@ -26,6 +26,5 @@ platform::AskedPlace StoredWindowPlace(int32_t leftSetting, int32_t topSetting, 
 }
 
 void RestoreWindowPlace(QWidget& window, int32_t leftSetting, int32_t topSetting) {
-  const platform::AskedPlace asked = StoredWindowPlace(leftSetting, topSetting, window.pos());
-  if (const auto place = platform::StoredPlaceOnScreen(asked.stored, window)) window.move(*place);
+  platform::RestoreStoredPlace(window, StoredWindowPlace(leftSetting, topSetting, window.pos()).stored);
 }

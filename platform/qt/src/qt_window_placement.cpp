@@ -5,10 +5,12 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMainWindow>
+#include <QMetaObject>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -65,17 +67,85 @@ class ShowWithHost final : public QObject {
   AskedPlace asked_;
 };
 
-// The window's frame size. A window not shown yet has no frame: the main
-// window's frame (title bar, borders) stands in for the one it will get;
-// nor, while it was never sized, its size: its layout's size hint stands in.
-QSize FrameSize(const QWidget& window, const QWidget* main) {
-  if (window.isVisible()) return window.frameGeometry().size();
-  const QSize own =
-      window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint().expandedTo(window.minimumSize());
-  if (main == nullptr) return own;
-  const QRect frame = main->frameGeometry();
-  const QRect inside = main->geometry();
-  return own + QSize(frame.width() - inside.width(), frame.height() - inside.height());
+// The size window opens with: its own; while it was never sized, its
+// layout's size hint.
+QSize OpeningSize(const QWidget& window) {
+  if (window.isVisible() || window.testAttribute(Qt::WA_Resized)) return window.size();
+  return window.sizeHint().expandedTo(window.minimumSize());
+}
+
+// What the frame (title bar, borders) adds to the window's size. A window not
+// shown yet has no frame: the main window's frame stands in for the one it
+// will get, and nothing while there is no main window or it has none yet.
+QSize FrameExtent(const QWidget& window, const QWidget* main) {
+  const QWidget* framed = window.isVisible() ? &window : main;
+  if (framed == nullptr) return {0, 0};
+  return framed->frameGeometry().size() - framed->geometry().size();
+}
+
+QSize FrameSize(const QWidget& window, const QWidget* main) { return OpeningSize(window) + FrameExtent(window, main); }
+
+// A restore put a window not shown yet at its stored place, checked against a
+// frame it only estimated. Once the window is shown with its own frame, that
+// frame must lie wholly on a screen; where it does not, asAtFirstStart
+// places the window as at a first start. Checked once, at the first show
+// after the restore, and only while the window is still where the restore
+// put it: a place the user gives it later is its own. A child of the window:
+// a window restored but never shown takes its check with it.
+class CheckRestoredPlaceOnShow final : public QObject {
+ public:
+  CheckRestoredPlaceOnShow(QWidget& window, std::function<void(QWidget&)> asAtFirstStart)
+      : QObject(&window), window_(window), restored_(window.pos()), asAtFirstStart_(std::move(asAtFirstStart)) {
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Show) {
+      window_.removeEventFilter(this);
+      // The show event comes before the window is on the screen with its frame.
+      QMetaObject::invokeMethod(this, [this] { Check(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  void Check() {
+    // Hidden again at once: checked at its next show, still unmoved.
+    if (!window_.isVisible()) {
+      window_.installEventFilter(this);
+      return;
+    }
+    // A maximised window lies at its screen's corner, no longer where the
+    // restore put it, and fills no more than the screen.
+    if (window_.pos() == restored_ && !LiesOnAScreen(window_.frameGeometry(), ScreenAreas())) {
+      asAtFirstStart_(window_);
+    }
+    deleteLater();
+  }
+
+  QWidget& window_;
+  QPoint restored_;
+  std::function<void(QWidget&)> asAtFirstStart_;
+};
+
+// Where a dialog no one placed opens: Qt centres it over its parent (or the
+// screen) as it shows.
+struct DialogFirstPlace : QDialog {
+  static void Centre(QDialog& dialog) { (dialog.*&DialogFirstPlace::adjustPosition)(dialog.parentWidget()); }
+};
+
+// The check of the place a placement just gave window, in place of one an
+// earlier placement left: asAtFirstStart once it shows, none without it. A
+// window shown already was placed by its own frame.
+void CheckOnShow(QWidget& window, std::function<void(QWidget&)> asAtFirstStart) {
+  if (window.isVisible()) return;
+  std::vector<QObject*> earlier;
+  for (QObject* child : window.children()) {
+    if (dynamic_cast<CheckRestoredPlaceOnShow*>(child) != nullptr) earlier.push_back(child);
+  }
+  for (QObject* check : earlier) delete check;
+  if (asAtFirstStart) new CheckRestoredPlaceOnShow(window, std::move(asAtFirstStart));
 }
 
 }  // namespace
@@ -100,6 +170,29 @@ std::optional<QPoint> StoredPlaceOnScreen(std::optional<QPoint> stored, const QW
 }
 
 QSize OpeningFrameSize(const QWidget& window) { return FrameSize(window, HostMainWindow(&window)); }
+
+bool RestoreStoredPlace(QWidget& window, std::optional<QPoint> stored, std::optional<QSize> size) {
+  if (!stored && !size) return false;
+  const QPoint firstPlace = window.pos();
+  const QSize firstSize = window.size();
+  const QSize own = size.value_or(OpeningSize(window)) + FrameExtent(window, HostMainWindow(&window));
+  if (!StoredPlaceOnScreen(stored.value_or(firstPlace), own, ScreenAreas())) return false;
+  const bool resized = size && *size != firstSize;
+  const bool placedBefore = window.testAttribute(Qt::WA_Moved);
+  if (resized) window.resize(*size);
+  if (stored) window.move(*stored);
+  CheckOnShow(window, [firstPlace, firstSize, resized, placedBefore, moved = stored.has_value()](QWidget& shown) {
+    if (resized) shown.resize(firstSize);
+    if (!moved) return;
+    auto* dialog = qobject_cast<QDialog*>(&shown);
+    if (dialog != nullptr && !placedBefore) {
+      DialogFirstPlace::Centre(*dialog);
+    } else {
+      shown.move(firstPlace);
+    }
+  });
+  return true;
+}
 
 QWidget* HostMainWindow(const QWidget* except) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -167,8 +260,17 @@ void MoveFloatingWindow(QWidget& window, const AskedPlace& asked, QRect mainBars
   }
   const QScreen* screen = main != nullptr ? main->screen() : QGuiApplication::primaryScreen();
   const QSize own = FrameSize(window, main);
-  const QPoint wanted = StoredPlaceOnScreen(asked.stored, own, ScreenAreas()).value_or(asked.firstStart);
-  window.move(PlaceFloatingWindow(wanted, own, around, screen != nullptr ? screen->availableGeometry() : QRect()));
+  const std::optional<QPoint> stored = StoredPlaceOnScreen(asked.stored, own, ScreenAreas());
+  const QPoint place =
+      PlaceFloatingWindow(stored.value_or(asked.firstStart), own, around, screen != nullptr ? screen->availableGeometry() : QRect());
+  window.move(place);
+  std::function<void(QWidget&)> asAtFirstStart;
+  if (stored && place == *stored) {
+    asAtFirstStart = [firstStart = asked.firstStart, mainBars](QWidget& shown) {
+      MoveFloatingWindow(shown, {std::nullopt, firstStart}, mainBars);
+    };
+  }
+  CheckOnShow(window, std::move(asAtFirstStart));
 }
 
 QRect MainWindowBars(const QWidget* main) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "base/axis_setup.h"
@@ -319,6 +320,50 @@ TEST_F(WindowsTest, AStoredPlaceOffTheScreenIsPassedOver) {
     Open();
     QCoreApplication::processEvents();
     const QRect opened = windows_.info_form()->frameGeometry();
+    EXPECT_TRUE(screen.contains(opened)) << opened.x() << "," << opened.y();
+    Close();
+  }
+}
+
+// Without a main window shown the status window knows its frame only once it
+// shows: every stored corner from the frame's (where the whole frame lies
+// on the screen) to the inside's (the window without the frame) and a pixel
+// past is tried. The window keeps its place where its own frame lies on the
+// screen there; elsewhere it opens as at a first start, where a place far
+// off the screen puts it.
+TEST_F(WindowsTest, AStoredPlaceIsKeptOnlyWhereItsOwnFrameLiesOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto open_at = [this](QPoint stored) {
+    EXPECT_TRUE(tvlink::store_window_position(WindowCoordinate::kLeft, stored.x()));
+    EXPECT_TRUE(tvlink::store_window_position(WindowCoordinate::kTop, stored.y()));
+    Open();
+    QCoreApplication::processEvents();
+    return windows_.info_form();
+  };
+  const QWidget* form = open_at(QPoint(screen.right() + 2000, screen.bottom() + 2000));
+  const QPoint first_start = form->pos();
+  const QSize frame = form->frameGeometry().size();
+  const QSize inside = form->geometry().size();
+  Close();
+  // The offscreen platform frames a window with two pixels each side.
+  ASSERT_GT(frame.width(), inside.width()) << "a frame to step across";
+  ASSERT_GT(frame.height(), inside.height()) << "a frame to step across";
+  const auto corner_of = [&screen](QSize size) {
+    return QPoint(screen.right() + 1 - size.width(), screen.bottom() + 1 - size.height());
+  };
+  const QPoint frame_corner = corner_of(frame);
+  const QPoint inside_corner = corner_of(inside);
+  std::vector<QPoint> corners;
+  for (int x = frame_corner.x(); x <= inside_corner.x() + 1; ++x) corners.emplace_back(x, frame_corner.y());
+  for (int y = frame_corner.y() + 1; y <= inside_corner.y() + 1; ++y) corners.emplace_back(frame_corner.x(), y);
+  for (int step = 1; frame_corner.x() + step <= inside_corner.x() + 1; ++step) {
+    corners.push_back(frame_corner + QPoint(step, step));
+  }
+  for (const QPoint stored : corners) {
+    SCOPED_TRACE(testing::Message() << stored.x() << "," << stored.y());
+    form = open_at(stored);
+    EXPECT_EQ(form->pos(), screen.contains(QRect(stored, frame)) ? stored : first_start);
+    const QRect opened = form->frameGeometry();
     EXPECT_TRUE(screen.contains(opened)) << opened.x() << "," << opened.y();
     Close();
   }
