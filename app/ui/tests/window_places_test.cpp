@@ -278,6 +278,8 @@ TEST_F(WindowPlacesTest, OnlyTheRestoreIsCheckedNotWhereTheUserPutsTheWindowLate
 TEST_F(WindowPlacesTest, APlaceGivenAfterTheRestoreIsNotTheRestoresToCheck) {
   StorePlace("Manual", QPoint(40, 60));
   auto* panel = new TManuellPanel(nullptr);
+  panel->show();
+  QApplication::processEvents();
   ASSERT_EQ(panel->pos(), QPoint(40, 60));
   const QPoint overTheEdge(kScreen.right() + 1 - panel->width(), kScreen.bottom() + 1 - panel->height());
   delete panel;
@@ -288,6 +290,7 @@ TEST_F(WindowPlacesTest, APlaceGivenAfterTheRestoreIsNotTheRestoresToCheck) {
   panel->move(elsewhere);
   panel->show();
   QApplication::processEvents();
+  ASSERT_FALSE(kScreen.contains(panel->frameGeometry())) << "a place over the edge";
   EXPECT_EQ(panel->pos(), elsewhere);
   delete panel;
 }

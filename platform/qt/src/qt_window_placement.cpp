@@ -135,17 +135,11 @@ struct DialogFirstPlace : QDialog {
   static void Centre(QDialog& dialog) { (dialog.*&DialogFirstPlace::adjustPosition)(dialog.parentWidget()); }
 };
 
-// The check of the place a placement just gave window, in place of one an
-// earlier placement left: asAtFirstStart once it shows, none without it. A
-// window shown already was placed by its own frame.
+// The check of the place a placement just gave window: asAtFirstStart once
+// it shows. A window shown already was placed by its own frame. A check an
+// earlier placement left finds the window no longer where it put it.
 void CheckOnShow(QWidget& window, std::function<void(QWidget&)> asAtFirstStart) {
-  if (window.isVisible()) return;
-  std::vector<QObject*> earlier;
-  for (QObject* child : window.children()) {
-    if (dynamic_cast<CheckRestoredPlaceOnShow*>(child) != nullptr) earlier.push_back(child);
-  }
-  for (QObject* check : earlier) delete check;
-  if (asAtFirstStart) new CheckRestoredPlaceOnShow(window, std::move(asAtFirstStart));
+  if (!window.isVisible()) new CheckRestoredPlaceOnShow(window, std::move(asAtFirstStart));
 }
 
 }  // namespace
@@ -264,13 +258,11 @@ void MoveFloatingWindow(QWidget& window, const AskedPlace& asked, QRect mainBars
   const QPoint place =
       PlaceFloatingWindow(stored.value_or(asked.firstStart), own, around, screen != nullptr ? screen->availableGeometry() : QRect());
   window.move(place);
-  std::function<void(QWidget&)> asAtFirstStart;
   if (stored && place == *stored) {
-    asAtFirstStart = [firstStart = asked.firstStart, mainBars](QWidget& shown) {
+    CheckOnShow(window, [firstStart = asked.firstStart, mainBars](QWidget& shown) {
       MoveFloatingWindow(shown, {std::nullopt, firstStart}, mainBars);
-    };
+    });
   }
-  CheckOnShow(window, std::move(asAtFirstStart));
 }
 
 QRect MainWindowBars(const QWidget* main) {
