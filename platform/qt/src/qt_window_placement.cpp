@@ -5,7 +5,8 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMainWindow>
-#include <QMetaObject>
+#include <QPointer>
+#include <QWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -86,11 +87,12 @@ QSize FrameExtent(const QWidget& window, const QWidget* main) {
 QSize FrameSize(const QWidget& window, const QWidget* main) { return OpeningSize(window) + FrameExtent(window, main); }
 
 // A restore put a window not shown yet at its stored place, checked against a
-// frame it only estimated. Once the window is shown with its own frame, that
+// frame it only estimated. Once the window is on the screen with its own
+// frame (shown and exposed: a window manager has framed it by then), that
 // frame must lie wholly on a screen; where it does not, asAtFirstStart
-// places the window as at a first start. Checked once, at the first show
-// after the restore, and only while the window is still where the restore
-// put it: a place the user gives it later is its own. A child of the window:
+// places the window as at a first start. Checked once, as the window first
+// comes on the screen after the restore, and only while it is still where
+// the restore put it: a place the user gives it later is its own. A child of the window:
 // a window restored but never shown takes its check with it.
 class CheckRestoredPlaceOnShow final : public QObject {
  public:
@@ -101,10 +103,16 @@ class CheckRestoredPlaceOnShow final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // The show event comes before the window is on the screen; its frame is
+    // known once the window is exposed there (the window manager framed it).
     if (watched == &window_ && event->type() == QEvent::Show) {
       window_.removeEventFilter(this);
-      // The show event comes before the window is on the screen with its frame.
-      QMetaObject::invokeMethod(this, [this] { Check(); }, Qt::QueuedConnection);
+      handle_ = window_.windowHandle();
+      if (handle_ != nullptr) handle_->installEventFilter(this);
+    } else if (handle_ != nullptr && watched == handle_ && event->type() == QEvent::Expose && handle_->isExposed()) {
+      handle_->removeEventFilter(this);
+      handle_ = nullptr;
+      Check();
     }
     return false;
   }
@@ -125,6 +133,7 @@ class CheckRestoredPlaceOnShow final : public QObject {
   }
 
   QWidget& window_;
+  QPointer<QWindow> handle_;
   QPoint restored_;
   std::function<void(QWidget&)> asAtFirstStart_;
 };
