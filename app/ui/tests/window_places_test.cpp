@@ -273,28 +273,6 @@ TEST_F(WindowPlacesTest, OnlyTheRestoreIsCheckedNotWhereTheUserPutsTheWindowLate
   }
 }
 
-// A place the program gives a window after the restore, before it shows, is
-// the program's: the check is the restore's only.
-TEST_F(WindowPlacesTest, APlaceGivenAfterTheRestoreIsNotTheRestoresToCheck) {
-  StorePlace("Manual", QPoint(40, 60));
-  auto* panel = new TManuellPanel(nullptr);
-  panel->show();
-  QApplication::processEvents();
-  ASSERT_EQ(panel->pos(), QPoint(40, 60));
-  const QPoint overTheEdge(kScreen.right() + 1 - panel->width(), kScreen.bottom() + 1 - panel->height());
-  delete panel;
-  StorePlace("Manual", overTheEdge);
-  panel = new TManuellPanel(nullptr);
-  ASSERT_EQ(panel->pos(), overTheEdge) << "restored by the estimated frame";
-  const QPoint elsewhere = overTheEdge - QPoint(1, 1);
-  panel->move(elsewhere);
-  panel->show();
-  QApplication::processEvents();
-  ASSERT_FALSE(kScreen.contains(panel->frameGeometry())) << "a place over the edge";
-  EXPECT_EQ(panel->pos(), elsewhere);
-  delete panel;
-}
-
 // A window restored but never shown takes its check with it: its place
 // (where the restore put it, the frame unseen) stays stored for the next
 // session to check.

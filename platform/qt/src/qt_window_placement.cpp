@@ -91,14 +91,19 @@ QSize FrameSize(const QWidget& window, const QWidget* main) { return OpeningSize
 // frame (shown and exposed: a window manager has framed it by then), that
 // frame must lie wholly on a screen; where it does not, asAtFirstStart
 // places the window as at a first start. Checked once, as the window first
-// comes on the screen after the restore, and only while it is still where
-// the restore put it: a place the user gives it later is its own. A child of the window:
+// comes on the screen after the restore: a place the user gives it later is
+// its own. (Not by its place: a window manager that frames a window shown
+// already moves its frame's corner.) A child of the window:
 // a window restored but never shown takes its check with it.
 class CheckRestoredPlaceOnShow final : public QObject {
  public:
   CheckRestoredPlaceOnShow(QWidget& window, std::function<void(QWidget&)> asAtFirstStart)
-      : QObject(&window), window_(window), restored_(window.pos()), asAtFirstStart_(std::move(asAtFirstStart)) {
-    window.installEventFilter(this);
+      : QObject(&window), window_(window), asAtFirstStart_(std::move(asAtFirstStart)) {
+    if (window.isVisible()) {
+      WatchExposure();
+    } else {
+      window.installEventFilter(this);
+    }
   }
 
  protected:
@@ -107,8 +112,7 @@ class CheckRestoredPlaceOnShow final : public QObject {
     // known once the window is exposed there (the window manager framed it).
     if (watched == &window_ && event->type() == QEvent::Show) {
       window_.removeEventFilter(this);
-      handle_ = window_.windowHandle();
-      if (handle_ != nullptr) handle_->installEventFilter(this);
+      WatchExposure();
     } else if (handle_ != nullptr && watched == handle_ && event->type() == QEvent::Expose && handle_->isExposed()) {
       handle_->removeEventFilter(this);
       handle_ = nullptr;
@@ -118,23 +122,24 @@ class CheckRestoredPlaceOnShow final : public QObject {
   }
 
  private:
+  void WatchExposure() {
+    handle_ = window_.windowHandle();
+    if (handle_ != nullptr) handle_->installEventFilter(this);
+  }
+
   void Check() {
-    // Hidden again at once: checked at its next show, still unmoved.
+    // Hidden again at once: checked at its next show.
     if (!window_.isVisible()) {
       window_.installEventFilter(this);
       return;
     }
-    // A maximised window lies at its screen's corner, no longer where the
-    // restore put it, and fills no more than the screen.
-    if (window_.pos() == restored_ && !LiesOnAScreen(window_.frameGeometry(), ScreenAreas())) {
-      asAtFirstStart_(window_);
-    }
+    // A maximised window fills no more than its screen.
+    if (!LiesOnAScreen(window_.frameGeometry(), ScreenAreas())) asAtFirstStart_(window_);
     deleteLater();
   }
 
   QWidget& window_;
   QPointer<QWindow> handle_;
-  QPoint restored_;
   std::function<void(QWidget&)> asAtFirstStart_;
 };
 
@@ -145,10 +150,13 @@ struct DialogFirstPlace : QDialog {
 };
 
 // The check of the place a placement just gave window: asAtFirstStart once
-// it shows. A window shown already was placed by its own frame. A check an
-// earlier placement left finds the window no longer where it put it.
+// it is on the screen. A window on the screen already was placed by its own
+// frame; one shown but not yet exposed (the line list restores its place
+// right after it shows) may not have it yet.
 void CheckOnShow(QWidget& window, std::function<void(QWidget&)> asAtFirstStart) {
-  if (!window.isVisible()) new CheckRestoredPlaceOnShow(window, std::move(asAtFirstStart));
+  const QWindow* handle = window.windowHandle();
+  if (window.isVisible() && handle != nullptr && handle->isExposed()) return;
+  new CheckRestoredPlaceOnShow(window, std::move(asAtFirstStart));
 }
 
 }  // namespace
