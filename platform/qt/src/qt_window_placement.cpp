@@ -86,15 +86,16 @@ QSize FrameExtent(const QWidget& window, const QWidget* main) {
 
 QSize FrameSize(const QWidget& window, const QWidget* main) { return OpeningSize(window) + FrameExtent(window, main); }
 
-// A restore put a window not shown yet at its stored place, checked against a
-// frame it only estimated. Once the window is on the screen with its own
-// frame (shown and exposed: a window manager has framed it by then), that
-// frame must lie wholly on a screen; where it does not, asAtFirstStart
+// A restore put a window not yet on the screen at its stored place, checked
+// against a frame it only estimated. Once the window is on the screen with
+// its own frame (shown and exposed: a window manager has framed it by then),
+// that frame must lie wholly on a screen; where it does not, asAtFirstStart
 // places the window as at a first start. Checked once, as the window first
 // comes on the screen after the restore: a place the user gives it later is
-// its own. (Not by its place: a window manager that frames a window shown
-// already moves its frame's corner.) A child of the window:
-// a window restored but never shown takes its check with it.
+// its own. Whether it still lies where the restore put it is not asked: a
+// window manager that frames a window shown already shifts its corner. A
+// child of the window: a window restored but never shown takes its check
+// with it.
 class CheckRestoredPlaceOnShow final : public QObject {
  public:
   CheckRestoredPlaceOnShow(QWidget& window, std::function<void(QWidget&)> asAtFirstStart)

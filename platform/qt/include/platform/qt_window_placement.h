@@ -3,11 +3,11 @@
 // screen there, the one it opens on: a place stored on a larger screen or on
 // a screen that is gone is passed over, and the window opens as at a first
 // start (StoredPlaceOnScreen, the one rule every window that restores a
-// place passes). A window placed before it shows knows its frame only from
-// the main window's, if at all: once it shows, its own frame is checked so
-// too, and where it is not wholly on a screen the window is placed as at a
-// first start (RestoreStoredPlace and MoveFloatingWindow, the two ways a
-// window takes its stored place). A floating window then opens at that place (or its first
+// place passes). A window placed before its window manager framed it knows
+// its frame only from the main window's, if at all: once it is on the
+// screen, its own frame is checked so too, and where it is not wholly on a
+// screen the window is placed as at a first start (RestoreStoredPlace and
+// MoveFloatingWindow, the two ways a window takes its stored place). A floating window then opens at that place (or its first
 // corner), unless that covers the host program's main window, whose menu
 // starts at the same corner; then beside the main window, clear of the
 // other windows it shows, and where the screen has no room for that, over the
@@ -42,10 +42,11 @@ QSize OpeningFrameSize(const QWidget& window);
 // Puts window at its stored place (and at size, where it keeps its size
 // too) when its frame lies wholly on a screen there at the frame size it
 // opens with; otherwise leaves it where it is, at the place (and size) of a
-// first start. Returns whether it restored. A window not shown yet is
-// checked once more when it first shows, with its own frame, and put back
-// as at a first start where that frame is not wholly on a screen; a place
-// the user gives it later is not checked.
+// first start. Returns whether it restored. A window not yet on the screen
+// (not shown, or shown but not yet exposed) is checked once more when it
+// first is, with its own frame, and put back as at a first start where that
+// frame is not wholly on a screen; a place the user gives it later is not
+// checked.
 bool RestoreStoredPlace(QWidget& window, std::optional<QPoint> stored, std::optional<QSize> size = std::nullopt);
 
 // Where a floating window asks to open: the place its last session stored,
@@ -91,8 +92,8 @@ QPoint PlaceFloatingWindow(QPoint wanted, QSize own, const WindowNeighbours& aro
 // where StoredPlaceOnScreen lets it, else the first start's), against the
 // host's main window (mainBars: its menu and tool bars, in screen
 // coordinates), the other windows shown (not dialogs or menus) and the
-// screen it is on. A window not shown yet that keeps its stored place is
-// checked once more when it first shows, with its own frame, as
+// screen it is on. A window not yet on the screen that keeps its stored
+// place is checked once more when it first is, with its own frame, as
 // RestoreStoredPlace does, and placed for its first start's place where that
 // frame is not wholly on a screen.
 void MoveFloatingWindow(QWidget& window, const AskedPlace& asked, QRect mainBars);
