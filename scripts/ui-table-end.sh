@@ -2,8 +2,9 @@
 # The default run's machine ends where its table ends. A job 350 mm wide on
 # the 300 mm table, started although "Trotzdem starten ?" asked: the
 # simulated machine's limit switch stops it with "Endschalter angefahren".
-# The operator jogs X back off the switch (Manuell fahren, no homing first)
-# and homes: the reference switches are found again.
+# The operator jogs X back off the switch (Manuell fahren, no homing first),
+# the position shown in the table's coordinates, and homes: the reference
+# switches are found again.
 # torvik runs headless (offscreen) with its UI script on the controller
 # library and the driver library's simulated machine, with the parameter
 # files scripts/run.sh installs. Usage: ui-table-end.sh <build folder>; run
@@ -21,13 +22,14 @@ cp "$root/softctl/machine/TVLINK.SYS" "$root/softctl/machine/TORVIK.TPI" "$work/
 printf 'LOG=1\r\n' >> "$work/prog/TORVIK.TPI"
 printf 'G21 G90\nG0 Z5\nG0 X0 Y10\nG1 Z-1 F600\nG1 X350 F3000\nG0 Z5\nM30\n' > "$work/prog/WIDE.NGC"
 # TFrage: "Trotzdem starten ?" OK (1), then the manual panel's homing
-# question No (7). KP4 held: X minus, continuously, until X has moved 10 mm
-# back from the switch (at X 305) and is off it. The distance is what is
-# waited for, not a position: after the switch's stop the program knows no
-# reference and shows X 20 there, so "below 295" held after the first
-# micrometre, the key came up at once on a busy machine and the homing
-# started on the switch. Each homing is waited for by its first line, then
-# by the rest it ends in.
+# question No (7): the switch's stop took the reference, and starting
+# without homing keeps where the controller counts the machine. KP4 held: X
+# minus, continuously. The first positions reported as X leaves the switch
+# are those of the table, above 300 (they once were the zero point's, X 20,
+# while the machine stood at 305). Then until X has moved 10 mm back from
+# the switch and is off it: the distance from where the jog was seen to
+# start. Each homing is waited for by its first line, then by the rest it
+# ends in.
 cat > "$work/script.txt" <<SCRIPT
 wait online
 click Referenz1
@@ -46,6 +48,7 @@ answer TFrage 7
 click Manuell1
 wait manual
 keydown KP4
+wait position X above 300
 wait position X by -10
 keyup KP4
 wait manual

@@ -345,9 +345,8 @@ class TScriptRunner final : public TUiScript {
   // the step began. The position known then may be old (a move the program
   // did not follow, a limit switch's stop): it counts only once a report has
   // changed it. "X by -10": the axis has moved 10 mm in minus since the step
-  // began, for a move where the position is not the table's (after a limit
-  // switch's stop the program knows no reference: it shows X 20 at the
-  // switch at X 305, so any position below 295 holds at once).
+  // began, for a move whose start is not known beforehand (X held off a
+  // limit switch's stop).
   bool PositionReached(std::istringstream& rest) {
     std::string axis;
     std::string side;

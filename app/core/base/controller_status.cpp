@@ -22,6 +22,7 @@ int32_t gMachinePos[4] = {};
 uint8_t gMachineMoving = 0;
 uint8_t gControllerBusy = 0;
 uint8_t gMachineReferenced = 0;
+uint8_t gControllerCountsPositions = 0;
 int32_t gReportedElement = 0;
 int32_t gControllerError = 0;
 uint8_t gOffline = 1;
@@ -79,6 +80,7 @@ void GoOnline() {
 
 void GoOffline() {
   gOffline = 1;
+  gControllerCountsPositions = 0;
   MainView().SetStatusPanelText(0, UiText(6, 22));
   SetMenuItemsEnabled({"SIGNALTEST1", "Motortest1", "Steuerung1", "rehoming", "paramreset", "flaeche"}, false);
   for (const char* box : {"wartenaufstart", "wartenaufz", "wartenaufspindel", "wartenaufspannung"}) {
@@ -93,7 +95,7 @@ void ResetControllerStatus() {
   gEvProbeTouched = gEvProbeReleased = gHoodOpen = 0;
   gReplyArrived = gPositionArrived = 0;
   for (int32_t& pos : gMachinePos) pos = 0;
-  gMachineMoving = gControllerBusy = gMachineReferenced = 0;
+  gMachineMoving = gControllerBusy = gMachineReferenced = gControllerCountsPositions = 0;
   gReportedElement = gControllerError = 0;
   gOffline = 1;
   gResendHomingSetup = gResendManualSpeeds = 0;

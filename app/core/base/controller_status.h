@@ -21,6 +21,12 @@ extern int32_t gMachinePos[4];  // X, Y, Z, 4th axis in micrometres ("@P")
 extern uint8_t gMachineMoving;
 extern uint8_t gControllerBusy;
 extern uint8_t gMachineReferenced;
+// The controller reported the machine referenced since the link came up: its
+// counted positions are the machine's in the coordinate system of the last
+// homing or take-over. An error that unreferences the machine (a limit
+// switch's stop) leaves them so; the link's loss does not (a controller that
+// comes back may have restarted and counts from 0).
+extern uint8_t gControllerCountsPositions;
 extern int32_t gReportedElement;  // "@N"
 extern int32_t gControllerError;  // "*"; 21 is stored as 0
 

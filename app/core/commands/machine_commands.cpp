@@ -52,10 +52,30 @@ int32_t SpindleVoltageByte() {
   return static_cast<int32_t>(value);
 }
 
+// The machine was referenced on this link and an error took the reference
+// (a limit switch's stop, a stop input): the controller still counts where
+// the machine stands, in the coordinate system of the last homing or
+// take-over. Starting without homing keeps that count: setting the zero
+// point or the positions of the last session would tell the controller a
+// place the machine is not at, and every position shown and moved to after
+// it would be off by the difference. The controller is marked referenced as
+// by every take-over, and its positions are read back for the display.
+void TakeOverCountedPositions() {
+  ClearCommandLines();
+  for (const char* line : {"@D01\r", "@M1\r", "@PX\r", "@PY\r", "@PZ\r", "@PU\r"}) AppendCommandLine(line);
+  gCommandLineIndex = 0;
+  gPositionChanged = 1;
+  GoTo(2);
+}
+
 }  // namespace
 
 void RunTakeOverPositionsStep(int32_t /*subStep*/) {
   gMachineReferenced = 1;
+  if (gControllerCountsPositions) {
+    TakeOverCountedPositions();
+    return;
+  }
   const bool keepPositions = Param(param::POSSPEICH) != 0;
   for (int32_t axis = 0; axis < kAxisCount; ++axis) {
     const int32_t zeroPoint = Param(kZeroPointParams[axis]);

@@ -187,6 +187,7 @@ void InterpretReply(const char* reply, int32_t length) {
     const auto status = static_cast<uint8_t>(reply[3]);
     gControllerBusy = status & 0x01;
     gMachineReferenced = (status >> 2) & 0x01;
+    if (gMachineReferenced) gControllerCountsPositions = 1;
   } else if (reply[0] == '@' && reply[1] == 'N') {
     const int32_t element = ParseNumber(reply + 2);
     const bool changed = element != gReportedElement;

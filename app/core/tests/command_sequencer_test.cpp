@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
@@ -16,6 +17,7 @@
 #include "core/commands/command_sequencer.h"
 #include "core/commands/param_sync.h"
 #include "core/link/controller_caps.h"
+#include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
 #include "core/link/signal_assignments.h"
 #include "core/params/macro_file.h"
@@ -187,6 +189,90 @@ TEST_F(CommandSequencerTest, KeptPositionsWithoutPositionStoreTakeTheZeroPoint) 
   UseFakeLibrary();
   RunCommand(cmdTakeOverPositions);
   EXPECT_EQ(gMachinePos[0], 10);
+}
+
+// The controller errors that take the machine's reference, as the program's
+// own rule picks them from every error number there is.
+std::vector<int32_t> UnreferencingErrors() {
+  std::vector<int32_t> errors;
+  for (int32_t error = 0; error <= kLargestControllerError; ++error) {
+    gMachineReferenced = 1;
+    ForgetReferenceOnError(error);
+    if (!gMachineReferenced) errors.push_back(error);
+  }
+  gMachineReferenced = 0;
+  return errors;
+}
+
+// Where the default run's limit switch stopped X, past the 300 mm table.
+constexpr int32_t kStoppedAt[4] = {305070, 30000, 41000, 0};
+
+// A machine that was homed on this link is stopped by an error that takes
+// its reference; the controller counts where it stands. The job reads the
+// positions back, as it does after every controller error.
+void StopByUnreferencingError(CommandSequencerTest& t, int32_t error) {
+  t.Connect();
+  t.sim_->referenced = true;
+  t.Run(1000);  // the keep-alive's "@X" reports it referenced
+  ASSERT_TRUE(gMachineReferenced);
+  std::copy(std::begin(kStoppedAt), std::end(kStoppedAt), t.sim_->positions);
+  t.sim_->referenced = false;
+  gControllerError = error;
+  ForgetReferenceOnError(error);
+  t.Run(1000);  // and the controller's own report says so
+  ASSERT_FALSE(gMachineReferenced);
+  t.RunCommand(cmdReadAllPositions);
+}
+
+std::vector<int32_t> Positions(const int32_t* positions) { return {positions, positions + 4}; }
+
+// Starting without homing after such an error ("No" to the homing question
+// of the manual panel, a job start or a tool change: each runs command 1)
+// keeps the controller's count: what the program holds for display is where
+// the simulated machine stands, and the controller is told no other place.
+// Neither the zero point nor the positions of the last session serve.
+TEST_F(CommandSequencerTest, TakeOverAfterAnUnreferencingErrorKeepsTheCountedPositions) {
+  const std::vector<int32_t> errors = UnreferencingErrors();
+  ASSERT_FALSE(errors.empty());
+  for (int32_t error : errors) {
+    for (int32_t keepPositions : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "error " << error << ", POSSPEICH " << keepPositions);
+      TearDown();
+      SetUp();
+      SetParam(param::POSSPEICH, keepPositions);
+      SetParam(param::UX, 20000);
+      SetParam(param::UY, 20000);
+      SetParam(param::UZ, 40000);
+      SetSetting(setting::LastXPos, 111);
+      StopByUnreferencingError(*this, error);
+      sim_->ClearLog();
+      RunCommand(cmdTakeOverPositions);
+      EXPECT_EQ(Positions(sim_->positions), Positions(kStoppedAt));
+      EXPECT_EQ(Positions(gMachinePos), Positions(sim_->positions));
+      EXPECT_TRUE(gMachineReferenced);
+      EXPECT_TRUE(sim_->referenced);
+      EXPECT_TRUE(gPositionChanged);
+      EXPECT_GOLDEN(torvik_test::TestData("golden/command_01_counted.txt"), sim_->Transcript());
+    }
+  }
+}
+
+// Once the link was lost the program cannot tell a controller that kept its
+// count from one that restarted and counts from 0: starting without homing
+// takes the zero point again, as at the start of a session.
+TEST_F(CommandSequencerTest, TakeOverAfterTheLinkWasLostTakesTheZeroPoint) {
+  SetParam(param::UX, 20000);
+  SetParam(param::UY, 20000);
+  SetParam(param::UZ, 40000);
+  StopByUnreferencingError(*this, 62);
+  TakeLinkOffline();
+  ASSERT_TRUE(gOffline);
+  Run(5000);  // the offline poll finds the controller again
+  ASSERT_TRUE(RunUntilCommandEnds());
+  ASSERT_FALSE(gOffline);
+  RunCommand(cmdTakeOverPositions);
+  EXPECT_EQ(Positions(gMachinePos), (std::vector<int32_t>{20000, 20000, 40000, 0}));
+  EXPECT_EQ(Positions(sim_->positions), Positions(gMachinePos));
 }
 
 TEST_F(CommandSequencerTest, SpindleVoltageByte) {

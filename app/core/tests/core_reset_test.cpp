@@ -38,6 +38,7 @@ TEST(CoreResetTest, EveryFloorIsBackAtTheProgramStart) {
   StateStackOp(soPush, psJob);
   gCommandNumber = 2;
   gOffline = 0;
+  gControllerCountsPositions = 1;
   LatchHoodOpened();
   QueueKey(123);
   gControllerVersion = 16040;
@@ -62,6 +63,7 @@ TEST(CoreResetTest, EveryFloorIsBackAtTheProgramStart) {
   EXPECT_EQ(gStateDepth, 0);
   EXPECT_EQ(gCommandNumber, 0);
   EXPECT_EQ(gOffline, 1);
+  EXPECT_EQ(gControllerCountsPositions, 0);
   EXPECT_FALSE(TakeHoodOpened());
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(gControllerVersion, 0);

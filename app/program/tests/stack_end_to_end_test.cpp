@@ -34,6 +34,7 @@
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/commands/command_progress.h"
+#include "core/commands/command_sequencer.h"
 #include "core/params/param_files.h"
 #include "core/link/serial_link.h"
 #include "core/link/reply_parser.h"
@@ -82,6 +83,13 @@ int32_t OneStep_um(int axis) { return (std::abs(tvlink::steps_to_units(1000, axi
 
 SimMachineState Machine() { return vemrel::SimKernel::instance().portSpace().machineState(); }
 SimMachineConfig MachineConfig() { return vemrel::SimKernel::instance().portSpace().machineConfig(); }
+
+// Where the machine stood homed, in its own steps and in the controller's
+// count: one place in both.
+struct THomedAt {
+  SimMachineState machine;
+  std::array<int32_t, kAxes> count{};
+};
 
 // The bytes the program hands the controller library, as they pass.
 std::string gSentToController;
@@ -268,6 +276,20 @@ class StackEndToEndTest : public ::testing::Test {
     gJobCopies = 0;  // no further run
     StateStackOp(soPush, psJob);
     return RunUntilGone(psJob, 600000);
+  }
+  // The shipped machine homed, then a job 350 mm wide on its 300 mm table,
+  // started although the start asked: the limit switch stops it.
+  void RunTheWideJobIntoTheLimitSwitch(THomedAt* homed) {
+    HomeTheShippedMachine();
+    if (HasFatalFailure()) return;
+    homed->machine = Machine();
+    for (int axis = 0; axis < kAxes; ++axis) homed->count[axis] = tvlink::get_axis_position(axis);
+    LoadJob("wide.ngc", "G21 G90\nG0 Z5\nG0 X0 Y10\nG1 Z-1 F600\nG1 X350 F3000\nG0 Z5\nM30\n");
+    ASSERT_EQ(CheckJobLimits(), 2) << "the start asks \"Trotzdem starten ?\"";
+    // The program's boxes: the driver's environment took the service over.
+    platform::SetMessageBoxService(&boxes_);
+    boxes_.Clear();
+    ASSERT_TRUE(RunJobOnce());
   }
   // Runs the loaded job once; the fastest speed of Z going down and of X,
   // each below the workpiece surface, in um/s over 500 ms of virtual time.
@@ -480,16 +502,11 @@ TEST_F(StackEndToEndTest, TheSimulatedMachinesSwitchesLieJustPastTheShippedTable
 // machine stops at its limit switch with the limit error, as a real one
 // would, and not at the job's end 70 mm further.
 TEST_F(StackEndToEndTest, AJobPastTheTablesEndStopsAtTheLimitSwitchWithTheLimitError) {
-  HomeTheShippedMachine();
+  THomedAt homedAt;
+  RunTheWideJobIntoTheLimitSwitch(&homedAt);
   if (HasFatalFailure()) return;
-  const SimMachineState homed = Machine();
+  const SimMachineState& homed = homedAt.machine;
   const SimMachineConfig machine = MachineConfig();
-  LoadJob("wide.ngc", "G21 G90\nG0 Z5\nG0 X0 Y10\nG1 Z-1 F600\nG1 X350 F3000\nG0 Z5\nM30\n");
-  ASSERT_EQ(CheckJobLimits(), 2) << "the start asks \"Trotzdem starten ?\"";
-  // The program's boxes: the driver's environment took the service over.
-  platform::SetMessageBoxService(&boxes_);
-  boxes_.Clear();
-  ASSERT_TRUE(RunJobOnce());
 
   const SimMachineState stopped = Machine();
   const int32_t x = stopped.position[0];
@@ -508,6 +525,34 @@ TEST_F(StackEndToEndTest, AJobPastTheTablesEndStopsAtTheLimitSwitchWithTheLimitE
               OneStep_um(axis))
         << "axis " << axis;
   }
+}
+
+// After the limit switch's stop the operator starts without homing (No to
+// the homing question: the manual panel, a job start, a tool change run the
+// take-over). The positions the program holds for its display are
+// where the simulated machine stands, in the coordinates its homing gave
+// (the homed machine step and the controller's count then are one place),
+// and the controller's count is left as it was: never the zero point's X 20
+// at the switch past X 300.
+TEST_F(StackEndToEndTest, AfterTheLimitSwitchsStopTheStartWithoutHomingShowsWhereTheMachineStands) {
+  THomedAt homed;
+  RunTheWideJobIntoTheLimitSwitch(&homed);
+  if (HasFatalFailure()) return;
+  std::array<int32_t, kAxes> countAtStop{};
+  for (int axis = 0; axis < kAxes; ++axis) countAtStop[axis] = tvlink::get_axis_position(axis);
+  gCommandNumber = cmdTakeOverPositions;
+  StateStackOp(soPush, psCommand);
+  ASSERT_TRUE(RunUntilGone(psCommand));
+  EXPECT_EQ(gMachineReferenced, 1);
+  const SimMachineState stands = Machine();
+  for (int axis = 0; axis < kAxes; ++axis) {
+    const int32_t machineSteps = stands.position[axis] - homed.machine.position[axis] + homed.count[axis];
+    const int32_t machine_um = tvlink::steps_to_units(machineSteps, axis);
+    EXPECT_LE(std::abs(gMachinePos[axis] - machine_um), OneStep_um(axis))
+        << "axis " << axis << " shows " << gMachinePos[axis] << ", the machine stands at " << machine_um;
+    EXPECT_EQ(tvlink::get_axis_position(axis), countAtStop[axis]) << "axis " << axis;
+  }
+  EXPECT_GT(gMachinePos[0], 300000) << "X stands past the table's end";
 }
 
 // The program's position window shows where the machine stands after a job
