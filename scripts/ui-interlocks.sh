@@ -18,6 +18,13 @@
 #   macro-error      the controller answers the session-start macro's move
 #                    with an error: the macro ends with its stop, the spindle
 #                    it switched on goes off, the error shows
+#   homing-macro-error
+#                    the same error (62, both limit switches) met by the
+#                    move of the macro a homing runs before it homes: the
+#                    macro ends with its stop and the spindle it switched on
+#                    off, the homing takes the error on (shown, "@S") and
+#                    ends unreferenced; nothing of the macro nor of the
+#                    homing moves after it
 #   stale-start      the controller's start signal comes while the tool's
 #                    length is measured: once the measurement has stopped
 #                    and the program stands at rest, no job starts by itself
@@ -175,6 +182,22 @@ case "$case_name" in
     grep -qx '@Q242,0' <<< "$after" || fail "the spindle the macro switched on stayed on after the error"
     if grep -qx '@Q243,1' <<< "$after"; then fail "the macro went on after the error"; fi
     echo "the controller's error ended the session-start macro: its stop, the spindle off, the error shown"
+    ;;
+  homing-macro-error)
+    # The macro before homing switches the spindle on and moves X; the
+    # controller answers the move with error 62.
+    printf 'P5\r\n35,242\r\n1,20000\r\n35,243\r\n0\r\n' > "$work/prog/TORVIK.MAC"
+    printf 'wait online\nclick RefBtn\nwait sent $E4,x20000\nwait box Endschalter\nwait online\nquit\n' > "$work/script.txt"
+    start_controller --referenced --reference-switches --macros --moves 5 --error-reply '$E4,x20000=62'
+    start_torvik
+    await_torvik_end
+    after=$(lines_after '$E4,x20000')
+    grep -qx '@B' <<< "$after" || fail "the macro's move was not stopped after the error"
+    grep -qx '@Q242,0' <<< "$after" || fail "the spindle the macro switched on stayed on after the error"
+    grep -qx '@S' <<< "$after" || fail "the homing did not take the limit switch's error on"
+    if grep -qx '@Q243,1' <<< "$after"; then fail "the macro went on after the error"; fi
+    if grep -q '^\$[EHL]' <<< "$after"; then fail "a move went out after the error"; fi
+    echo "the controller's error ended the macro before homing: its stop, the spindle off, the homing ended on the error"
     ;;
   stale-start)
     printf 'TOP=5000\r\nMBC=0\r\nWLENX=20000\r\nWLENY=1000\r\nWLENZ=30000\r\n' > "$work/prog/TORVIK.TPI"
