@@ -85,6 +85,9 @@ struct MacroErrorCase {
   int32_t moveOpcode;
   const char* moveLine;  // the macro's move as it leaves: direct or job mode
   std::function<void(MacroControllerErrorTest&)> start;
+  // The move runs down after the error: the next three status replies
+  // report the machine moving.
+  bool runsDown = false;
 };
 
 std::vector<MacroErrorCase> Cases() {
@@ -101,13 +104,17 @@ std::vector<MacroErrorCase> Cases() {
          StateStackOp(soPush, psHoming);
        }},
       // The probe's long Z move is stopped, and the homing takes the error
-      // on once the machine stands.
+      // on once the machine stands, before its next step homes the fourth
+      // axis.
       {"probing before homing", psHoming, kBeforeHomingMacro, kProbeZ, "$E86,z999999",
        [](MacroControllerErrorTest& t) {
          t.ConnectTo(false);
          gProbeAvailable = 1;
+         gHas4thAxis = gHas4thAxisReference = 1;
+         ModeTest::SetParam(param::X4RF, 0);  // homed first
          StateStackOp(soPush, psHoming);
-       }},
+       },
+       true},
       {"after homing", psHoming, kAfterHomingMacro, kMoveX, "$E4,x20000",
        [](MacroControllerErrorTest& t) {
          t.ConnectTo(false);
@@ -160,6 +167,8 @@ TEST_F(MacroControllerErrorTest, TheMacrosWaitEndsAndItsStateTakesTheError) {
       std::size_t linesAtError = 0;
       std::size_t motionsAtError = 0;
       std::size_t outputsOnAtError = 0;
+      int32_t pollsAtError = 0;
+      int32_t pollsBeforeTheBox = -1;  // status queries between the error and its box
       bool erred = false;
       for (int32_t elapsed = 0; elapsed < 60000 && (OnStack(stateBelow) || OnStack(psMacro)); elapsed += 5) {
         ModeStep();
@@ -168,6 +177,11 @@ TEST_F(MacroControllerErrorTest, TheMacrosWaitEndsAndItsStateTakesTheError) {
           linesAtError = sim_->Lines().size();
           motionsAtError = sim_->MotionLines().size();
           outputsOnAtError = sim_->OutputOnLines().size();
+          pollsAtError = sim_->CountLines("@X");
+          if (c.runsDown) sim_->movingReplies = 3;
+        }
+        if (erred && pollsBeforeTheBox < 0 && !boxes_.Shown().empty()) {
+          pollsBeforeTheBox = sim_->CountLines("@X") - pollsAtError;
         }
       }
       ASSERT_TRUE(erred) << "the macro never reached its move";
@@ -188,6 +202,9 @@ TEST_F(MacroControllerErrorTest, TheMacrosWaitEndsAndItsStateTakesTheError) {
       EXPECT_TRUE(sent("@B"));
       EXPECT_TRUE(sent("@Q242,0"));
       EXPECT_EQ(sim_->OutputOnLines().size(), outputsOnAtError) << "an output went on after the error";
+      // A probing's macro ends once the machine stands, and only then does its
+      // state take the error on.
+      if (c.runsDown) EXPECT_GE(pollsBeforeTheBox, 4);
       if (error == 62) {
         EXPECT_EQ(sim_->MotionLines().size(), motionsAtError) << "a motion after the limit switch";
       }
