@@ -2,8 +2,8 @@
 // macros (kStatesThatRunMacros) and for a macro of its own (the session's
 // start): the macro's wait ends, what leaves for the controller after the
 // error is the stop and the outputs off, never the macro's next command, and
-// the state the macro ran for ends through its own error path; a job's macro
-// stays the job's.
+// the state the macro ran for ends through its own error path (a job's: its
+// error sequence, as on an error of the job's own lines).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "core/params/macro_file.h"
 #include "job/load/job_loader.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/runner_state.h"
 #include "job/runner/macros/macro_executor.h"
 #include "modes/tests/mode_fixture.h"
 #include "modes/tool_change/tool_change.h"
@@ -30,13 +31,14 @@ namespace {
 constexpr int32_t kMacroOption = 492;  // the controller offers macros
 constexpr int32_t kOutputOn = 35;
 constexpr int32_t kMoveX = 1;
+constexpr int32_t kHomeX = 37;
 constexpr int32_t kProbeZ = 45;
 constexpr int32_t kSpindle = 242;
 constexpr int32_t kCoolant = 243;
 
-// Spindle on, a move that meets the error (a relative X move of 20 mm, or
-// probing the Z zero point), the coolant on: the coolant must never follow
-// the error.
+// Spindle on, a move that meets the error (a relative X move of 20 mm,
+// homing X or probing the Z zero point), the coolant on: the coolant must
+// never follow the error.
 void DefineSpindleMoveCoolant(int32_t macro, int32_t moveOpcode) {
   ClearMacroList(macro);
   AppendMacroNode(macro, kOutputOn, kSpindle, 0, 0);
@@ -88,7 +90,25 @@ struct MacroErrorCase {
   // The move runs down after the error: the next three status replies
   // report the machine moving.
   bool runsDown = false;
+  // A job's resume point when it starts (resumed there), and after the error.
+  int32_t resumeAt = 0;
 };
+
+// A job of one path, started or resumed at its element `resumeAt`.
+void StartJobAt(MacroControllerErrorTest& t, int32_t resumeAt) {
+  t.ConnectTo(true);
+  t.LoadHpgl("IN;SP1;PU0,0;PD400,0;PD400,400;PU0,0;SP0;");
+  gJobCopies = gParamTable[param::PRGW].value;
+  if (resumeAt != 0) {
+    ModeTest::SetParam(param::RESUME, 1);
+    gJobResumeElement = resumeAt;
+  }
+  StateStackOp(soPush, psJob);
+  if (resumeAt == 0) return;
+  // The operator chooses the resume once the job asks.
+  for (int32_t elapsed = 0; elapsed < 5000 && gJobState != jsStartChoice; elapsed += 5) t.ModeStep();
+  RequestJobResume();
+}
 
 std::vector<MacroErrorCase> Cases() {
   return {
@@ -130,13 +150,25 @@ std::vector<MacroErrorCase> Cases() {
          t.SetUpChanger();
          StateStackOp(soPush, psToolChange);
        }},
-      {"job start", psJob, kJobStartMacro, kMoveX, "V4,x20000",
+      // A job's macro ends at once, and the job's error sequence stops and
+      // ends the job before its next state sends anything: no pen goes down.
+      {"job start", psJob, kJobStartMacro, kMoveX, "V4,x20000", [](MacroControllerErrorTest& t) { StartJobAt(t, 0); }},
+      {"before pen down", psJob, kBeforePenDownMacro, kMoveX, "V4,x20000",
+       [](MacroControllerErrorTest& t) { StartJobAt(t, 0); }},
+      // A homing and a probing wait for an event the error never sends.
+      {"homing in a job's macro", psJob, kJobStartMacro, kHomeX, "$Hx",
+       [](MacroControllerErrorTest& t) { StartJobAt(t, 0); }},
+      {"probing in a job's macro", psJob, kJobStartMacro, kProbeZ, "$E86,z999999",
        [](MacroControllerErrorTest& t) {
-         t.ConnectTo(true);
-         t.LoadHpgl("IN;SP1;PU0,0;PD400,0;PU0,0;SP0;");
-         gJobCopies = gParamTable[param::PRGW].value;
-         StateStackOp(soPush, psJob);
-       }},
+         StartJobAt(t, 0);
+         gProbeAvailable = 1;
+       },
+       true},
+      // The error comes before the approach: the resume point stays where
+      // the job was stopped, so that the next resume neither skips nor
+      // repeats a move.
+      {"resumed job's start", psJob, kJobStartMacro, kMoveX, "V4,x20000",
+       [](MacroControllerErrorTest& t) { StartJobAt(t, 3); }, false, 3},
   };
 }
 
@@ -192,19 +224,31 @@ TEST_F(MacroControllerErrorTest, TheMacrosWaitEndsAndItsStateTakesTheError) {
       const std::vector<std::string> after(sim_->Lines().begin() + static_cast<std::ptrdiff_t>(linesAtError),
                                            sim_->Lines().end());
       auto sent = [&after](const std::string& line) { return std::find(after.begin(), after.end(), line) != after.end(); };
+      EXPECT_TRUE(sent("@B"));
+      // A probing's macro ends once the machine stands, and only then does its
+      // state take the error on.
+      if (c.runsDown) {
+        EXPECT_GE(pollsBeforeTheBox, 4);
+      }
       if (c.served == psJob) {
-        // The job's error sequence stops and ends the job, its outputs off.
-        EXPECT_TRUE(sent("@B"));
+        // The job's error sequence: its stop first, the spindle the macro
+        // switched on off, the job ended whatever the error, nothing of the
+        // macro nor of the job moving or switched on after it but the
+        // collet that keeps the tool clamped ("$A40").
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.front(), "@B") << "the macro or the job sent on after the error";
+        EXPECT_FALSE(sim_->outputStates[kSpindle]);
         EXPECT_EQ(gJobState, 0);
+        EXPECT_EQ(GetJobResumePoint(), c.resumeAt);
+        EXPECT_EQ(sim_->MotionLines().size(), motionsAtError) << "a motion after the error";
+        for (std::size_t n = outputsOnAtError; n < sim_->OutputOnLines().size(); ++n) {
+          EXPECT_EQ(sim_->OutputOnLines()[n], "$A40") << "an output went on after the error";
+        }
         continue;
       }
       // The macro's stop and the spindle it switched on off, nothing more of it.
-      EXPECT_TRUE(sent("@B"));
       EXPECT_TRUE(sent("@Q242,0"));
       EXPECT_EQ(sim_->OutputOnLines().size(), outputsOnAtError) << "an output went on after the error";
-      // A probing's macro ends once the machine stands, and only then does its
-      // state take the error on.
-      if (c.runsDown) EXPECT_GE(pollsBeforeTheBox, 4);
       if (error == 62) {
         EXPECT_EQ(sim_->MotionLines().size(), motionsAtError) << "a motion after the limit switch";
       }

@@ -101,7 +101,12 @@ void StartMacro() {
 // errors of its own lines (its stop, its end, the error shown), before its
 // next step could send a line after the error.
 void HandOverError(int32_t served) {
-  if (gControllerError != 0 && StateStackOp(soGet) == served) ModeControl().TakeControllerError(served);
+  if (gControllerError == 0 || StateStackOp(soGet) != served) return;
+  if (served == psJob) {
+    TakeJobControllerError();
+  } else {
+    ModeControl().TakeControllerError(served);
+  }
 }
 
 // Ends the macro and hands the tick back to the state it interrupted. A
@@ -149,12 +154,10 @@ bool InDirectMode(int32_t step) {
 bool InJobMode(int32_t step) { return step >= mssModeQuery && step <= 20; }
 
 // Whether a controller error ends the macro in this sub-step: the move it
-// waits for will not report its end, and what follows may count on it. A
-// macro of its own runs in the direct mode; one a tool change or a homing
-// runs ends in either mode. A job's macro is the job's: it goes on to its
-// end, and the job's error sequence stops and ends the job after it.
+// waits for will not report its end (nor will a homing or a probing), and
+// what follows may count on it. A macro of its own runs in the direct mode;
+// one a job, a tool change or a homing runs ends in either mode.
 bool EndsOnControllerError(int32_t served, int32_t step) {
-  if (served == psJob) return false;
   if (!StateRunsMacros(served)) return InDirectMode(step);
   return InJobMode(step) || InDirectMode(step);
 }
@@ -177,10 +180,18 @@ bool StopOnControllerError() {
 // A controller error ends the macro: its stop, and what it may have
 // switched on goes off, as at a job's end on an error. A macro of its own
 // shows the error itself; a tool change's or a homing's hands it to that
-// state once the macro has ended.
+// state once the macro has ended. A job's macro ends at once and leaves
+// all of it to the job's error sequence, the one an error of the job's own
+// lines takes: its stop, the job's outputs off, the wait for standstill
+// (a probing's long Z move too) before the error shows, the job's end.
 void EndOnControllerError(int32_t served) {
   const int32_t error = gControllerError;
   MacroNote("Macro canceled: controller error");
+  if (served == psJob) {
+    LeaveMacro();
+    HandOverError(served);
+    return;
+  }
   const bool awaitsStandstill = StopOnControllerError();
   SwitchRecordedOutputsOff();
   if (StateRunsMacros(served)) {
