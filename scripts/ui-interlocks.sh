@@ -18,6 +18,20 @@
 #   macro-error      the controller answers the session-start macro's move
 #                    with an error: the macro ends with its stop, the spindle
 #                    it switched on goes off, the error shows
+#   homing-macro-error
+#                    the same error (62, both limit switches) met by the
+#                    move of the macro a homing runs before it homes: the
+#                    macro ends with its stop and the spindle it switched on
+#                    off, the homing takes the error on (shown, "@S") and
+#                    ends unreferenced; nothing of the macro nor of the
+#                    homing moves after it
+#   job-macro-error  the job-start macro switches the spindle on and homes X;
+#                    the controller answers the homing with error 62: the
+#                    macro ends at once instead of waiting for the homing's
+#                    end, and the job's error sequence stops ("@B" the first
+#                    line after the error), switches the job's outputs off,
+#                    shows the error and ends the job; the coolant the macro
+#                    would switch on next never goes out, nothing moves
 #   stale-start      the controller's start signal comes while the tool's
 #                    length is measured: once the measurement has stopped
 #                    and the program stands at rest, no job starts by itself
@@ -175,6 +189,37 @@ case "$case_name" in
     grep -qx '@Q242,0' <<< "$after" || fail "the spindle the macro switched on stayed on after the error"
     if grep -qx '@Q243,1' <<< "$after"; then fail "the macro went on after the error"; fi
     echo "the controller's error ended the session-start macro: its stop, the spindle off, the error shown"
+    ;;
+  homing-macro-error)
+    # The macro before homing switches the spindle on and moves X; the
+    # controller answers the move with error 62.
+    printf 'P5\r\n35,242\r\n1,20000\r\n35,243\r\n0\r\n' > "$work/prog/TORVIK.MAC"
+    printf 'wait online\nclick RefBtn\nwait sent $E4,x20000\nwait box Endschalter\nwait online\nquit\n' > "$work/script.txt"
+    start_controller --referenced --reference-switches --macros --moves 5 --error-reply '$E4,x20000=62'
+    start_torvik
+    await_torvik_end
+    after=$(lines_after '$E4,x20000')
+    grep -qx '@B' <<< "$after" || fail "the macro's move was not stopped after the error"
+    grep -qx '@Q242,0' <<< "$after" || fail "the spindle the macro switched on stayed on after the error"
+    grep -qx '@S' <<< "$after" || fail "the homing did not take the limit switch's error on"
+    if grep -qx '@Q243,1' <<< "$after"; then fail "the macro went on after the error"; fi
+    if grep -q '^\$[EHL]' <<< "$after"; then fail "a move went out after the error"; fi
+    echo "the controller's error ended the macro before homing: its stop, the spindle off, the homing ended on the error"
+    ;;
+  job-macro-error)
+    printf 'P3\r\n35,242\r\n37,0\r\n35,243\r\n0\r\n' > "$work/prog/TORVIK.MAC"
+    printf 'IN;SP1;PU0,0;PD4000,0;PU0,0;\n' > "$work/prog/JOB.PLT"
+    printf 'wait online\nclick StartBtn\nwait job\nwait sent $Hx\nwait box Endschalter\nwait jobend\nquit\n' > "$work/script.txt"
+    start_controller --referenced --macros --moves 5 --error-reply '$Hx=62'
+    start_torvik "$work/prog/JOB.PLT"
+    await_torvik_end
+    grep -q '^box Endschalter' "$work/program.out" || fail "the limit switch's error was not shown"
+    after=$(lines_after '$Hx')
+    [ "$(head -1 <<< "$after")" = '@B' ] || fail "the first line after the error was not the job's stop"
+    grep -qx '\$A40' <<< "$after" || fail "the job's outputs were not switched off after the error"
+    if grep -q '^A' <<< "$after"; then fail "the macro went on after the error"; fi
+    if grep -q '^\$[EHL]\|^[VX]' <<< "$after"; then fail "a move went out after the error"; fi
+    echo "the controller's error ended the job-start macro's homing: the job's stop first, its outputs off, the error shown, the job ended"
     ;;
   stale-start)
     printf 'TOP=5000\r\nMBC=0\r\nWLENX=20000\r\nWLENY=1000\r\nWLENZ=30000\r\n' > "$work/prog/TORVIK.TPI"

@@ -40,6 +40,10 @@ class TMachineModes final : public TModeControl {
   void AbortPositionMove() override { ::AbortPositionMove(); }
   void AbortToolChange() override { ::AbortToolChange(); }
   void AbortDigitize() override { ::AbortDigitize(); }
+  void TakeControllerError(int32_t state) override {
+    if (state == psHoming) TakeHomingControllerError();
+    if (state == psToolChange) TakeToolChangeControllerError();
+  }
   void ShowOutputsOff() override {
     ShowManualOutputsOff();
     ShowSignalTestOutputsOff();

@@ -47,6 +47,7 @@ class TRecordingModeControl final : public TModeControl {
   void AbortPositionMove() override { log_.push_back("AbortPositionMove"); }
   void AbortToolChange() override { log_.push_back("AbortToolChange"); }
   void AbortDigitize() override { log_.push_back("AbortDigitize"); }
+  void TakeControllerError(int32_t state) override { log_.push_back("TakeControllerError " + std::to_string(state)); }
   void ShowOutputsOff() override { log_.push_back("ShowOutputsOff"); }
   int32_t SpindleVoltagePercent() override { return spindlePercent; }
   void ConfigureJoystick(const TJoystickSetup& setup) override {

@@ -138,6 +138,13 @@ int32_t StateAtDepth(int32_t depth) {
   return depth >= 0 && depth < gStateDepth ? gStateStack[depth] : -1;
 }
 
+bool StateRunsMacros(int32_t state) {
+  for (int32_t runner : kStatesThatRunMacros) {
+    if (state == runner) return true;
+  }
+  return false;
+}
+
 bool ProgramAtRest() { return gProgramState == psIdle || gProgramState == psFileLoaded; }
 
 bool StateStarted(int32_t depth) { return depth >= 0 && depth <= gStateDepth && gStarted[depth]; }

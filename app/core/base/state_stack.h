@@ -103,6 +103,13 @@ int32_t MotionOwnerDepth();
 // The state at `depth` (gStateDepth: the current one); -1 outside the stack.
 int32_t StateAtDepth(int32_t depth);
 
+// The states whose own steps run macros (psMacro pushed above them by the
+// state's step): each stops its own motion, ends itself and takes a
+// controller error on itself, so a macro it runs leaves these to it. Every
+// other macro (the session's start and end) is one of its own.
+inline constexpr int32_t kStatesThatRunMacros[] = {psJob, psToolChange, psHoming};
+bool StateRunsMacros(int32_t state);
+
 // Nothing runs: the program is idle or has a job loaded (psIdle,
 // psFileLoaded). Only then do the main window's commands, its keys and the
 // controller's keys start an activity.

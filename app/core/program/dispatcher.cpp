@@ -57,7 +57,7 @@ void AbortOnHoodOpen() {
       if (served == psHoming) ModeControl().AbortHoming();
       // A macro of its own (the session's start and end macros) moves the
       // machine itself: its motion stops and it ends.
-      if (served != psJob && served != psToolChange && served != psHoming) JobControl().CancelMacro();
+      if (!StateRunsMacros(served)) JobControl().CancelMacro();
       break;
     }
     case psPositionMove: ModeControl().AbortPositionMove(); break;

@@ -8,7 +8,8 @@
 // Seam: called by the dispatcher (core/program/dispatcher: the hood), the
 // machine commands (the spindle voltage), the joystick set-up, the display
 // timer (core/program/window_timers), the main window's commands and key
-// timer (ui/commands) and the macro executor (the change tool); implemented
+// timer (ui/commands) and the macro executor (the change tool, a controller
+// error its macro ended on); implemented
 // by the machine modes (InstallModes, modes/modes_install.h), which install it
 // at start. Until then every call does nothing. Tests install
 // TRecordingModeControl (testing/recording_seams.h), which records each call.
@@ -40,6 +41,11 @@ class TModeControl {
   virtual void AbortPositionMove() {}
   virtual void AbortToolChange() {}
   virtual void AbortDigitize() {}
+  // A macro the state's step ran (a tool change's, a homing's) has ended on
+  // a controller error, which is still pending (gControllerError): the state
+  // takes it on now, as it takes the errors of its own lines (its stop, the
+  // error shown, its end), before its next step sends anything.
+  virtual void TakeControllerError(int32_t /*state*/) {}
   // A stop that waits for no reply (the link's loss, the program's end) has
   // switched the spindle and the coolant off, gSpindleOn and gCoolantOn
   // cleared: the manual panel's boxes and the signal test's lamps show them

@@ -67,15 +67,16 @@ bool ExtMessageStopsJob() {
   return false;
 }
 
-void TakeControllerError() {
+}  // namespace
+
+void TakeJobControllerError() {
+  if (gControllerError == 0 || gJobState == 0) return;
   gJobState = jsControllerError;
   gJobStopFlag = true;
   gRunner.savedError = gControllerError;
   ForgetReferenceOnError(gControllerError);
   gControllerError = 0;
 }
-
-}  // namespace
 
 std::span<const TJobStateRange> JobStateRanges() { return kStateRanges; }
 
@@ -89,7 +90,7 @@ void RunJobStep() {
     RunCurrentState();
   }
   // An error of a job that has just ended must not greet the next one.
-  if (gControllerError != 0 && gJobState != 0) TakeControllerError();
+  TakeJobControllerError();
   if (!gJobStopFlag && gJobState != 0 && ExtMessageStopsJob()) CancelJob();
   StepZCorrection();
 }

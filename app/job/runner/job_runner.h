@@ -35,6 +35,12 @@ extern int32_t gZeroZBeforeProbe;
 
 // One tick of the job state machine.
 void RunJobStep();
+// A pending controller error (gControllerError) while a job runs: the job's
+// error sequence takes it on (its stop, its outputs off, the error shown
+// once the machine stands, the job ended), the reference forgotten after a
+// limit switch. The end of every job tick, and a macro the job ran that
+// ended on the error, before the job's next state sends anything.
+void TakeJobControllerError();
 
 // The job's output byte: bit 0 spindle, 1 coolant, 2 dosing, 3 blow-out, 4 job
 // running, 5 job end, 6 collet (sense by SZDZ), 7 the eighth output. Code +n

@@ -130,6 +130,26 @@ TEST_F(MacroGoldenTest, AJobProbeWithTheZAxisTurnedLeavesTheLiftedZForTheDinStre
   EXPECT_GOLDEN(torvik_test::TestData("golden/macro_job_probe_zaxdis_din.txt"), sim_->Transcript());
 }
 
+// A controller error during a job's macro ends the macro at once: nothing
+// of it leaves after the error (the coolant stays off), and the job's error
+// sequence, the one an error of the job's own lines takes, stops the
+// machine, switches its outputs off and ends the job. The table of every
+// state that runs macros is in the modes' tests
+// (macro_controller_error_test.cpp).
+TEST_F(MacroGoldenTest, AControllerErrorDuringAJobsMacroIsTheJobs) {
+  ConnectReferenced();
+  LoadHpgl(kOnePath);
+  DefineMacro(3, {{35, 242, 0, 0}, {1, 20000, 0, 0}, {35, 243, 0, 0}});  // spindle on, move, coolant on
+  sim_->errorReplies["V4,x20000"] = 62;
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_GOLDEN(torvik_test::TestData("golden/macro_job_controller_error.txt"), sim_->Transcript());
+  EXPECT_TRUE(TraceHas("Macro canceled: controller error"));
+  EXPECT_FALSE(TraceHas("Macro finished"));
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Endschalter angefahren");
+}
+
 TEST_F(MacroGoldenTest, SessionEndMacroRunsInTheDirectMode) {
   ConnectReferenced();
   SetParameter(param::REFPOSX, 1500);

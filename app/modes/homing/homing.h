@@ -27,6 +27,11 @@ extern int32_t gHomingDifferences[4];
 
 // The step of psHoming.
 void HomingStep();
+// A pending controller error (gControllerError) while a homing runs: limit
+// switches and a machine that is not ready stop it ("@S") and end it
+// unreferenced, other errors are only shown. The end of every step, and a
+// macro the homing ran that ended on the error.
+void TakeHomingControllerError();
 // Time-out in ms: a sub-step unchanged for longer (strictly) gives error 100
 // and sub-step 9, which polls until the homing event comes; 0 re-arms.
 void HomingWatchdog(int32_t timeout_ms);

@@ -277,5 +277,9 @@ void TakeControllerError() {
 
 void HomingStep() {
   RunSubStep(gHomingSubStep);
+  TakeHomingControllerError();
+}
+
+void TakeHomingControllerError() {
   if (gControllerError != 0 && gHomingSubStep != 0) TakeControllerError();
 }

@@ -10,6 +10,7 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
+#include "core/link/output_record.h"
 #include "core/seams/mode_control.h"
 #include "job/runner/send_and_wait.h"
 #include "modes/special/signal_test_leds.h"
@@ -106,7 +107,18 @@ void ReadInputs(const std::string& reply) {
   }
 }
 
+// The hood's opening, the link's loss and the program's end switch off
+// every output the record holds (core/link/output_record.h), the pins too:
+// a pin switched off that way is off here as well, so that its LED shows
+// what was sent and the next click switches it on again.
+void ForgetPinsSwitchedOff() {
+  for (int32_t n = 0; n < kOutputs; ++n) {
+    if (gTest.outputs[n] != 0 && !OutputKnownOn(n)) gTest.outputs[n] = 0;
+  }
+}
+
 void RefreshPinTestWindow() {
+  ForgetPinsSwitchedOff();
   for (int32_t n = 0; n < kOutputs; ++n) {
     if (gTest.outputs[n] == gTest.shownOutputs[n]) continue;
     SpecialWindows().PinTestLed(OutputLed(n)).ChangeValue(gTest.outputs[n] != 0);

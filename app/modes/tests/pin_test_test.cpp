@@ -123,6 +123,35 @@ TEST_F(PinTest, WithTheHoodOpenAPinIsNotSwitchedOnAndTheTestGoesOn) {
   gHoodOpen = 0;
 }
 
+// The hood's opening switches off every output the record holds, a pin the
+// test switched on too: its LED follows what was sent, and the next click
+// switches the pin on again instead of sending its off once more.
+TEST_F(PinTest, APinTheHoodSwitchedOffShowsOffAndTheNextClickSwitchesItOn) {
+  Answer("@I", InputReply("000000"));
+  ConnectTo(true);
+  StartAndPoll(false);
+  RequestPinTestOutput(2);
+  ASSERT_TRUE(RunUntilSent("@Q2,1"));
+  ASSERT_TRUE(RunUntilSent("@I", 2));
+  RunModes(20);
+  ASSERT_TRUE(Led(8).Value());
+  sim_->OpenHood();
+  ASSERT_TRUE(RunUntilSent("@Q2,0"));
+  const int32_t polls = sim_->CountLines("@I");
+  ASSERT_TRUE(RunUntilSent("@I", polls + 2));
+  EXPECT_FALSE(Led(8).Value());
+  sim_->CloseHood();
+  RunModes(50);
+  RequestPinTestOutput(2);
+  ASSERT_TRUE(RunUntilSent("@Q2,1", 2));
+  EXPECT_EQ(sim_->CountLines("@Q2,0"), 1);
+  ASSERT_TRUE(RunUntilSent("@I", sim_->CountLines("@I") + 2));
+  EXPECT_TRUE(Led(8).Value());
+  StartPinTest();
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+  EXPECT_EQ(sim_->CountLines("#W"), 1);
+}
+
 TEST_F(PinTest, StartPinTestActsOnlyWhileThePinTestRuns) {
   StartPinTest();
   EXPECT_EQ(gSpecialStep, 0);

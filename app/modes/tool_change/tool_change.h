@@ -22,6 +22,11 @@ extern int32_t gToolChangeStep;
 
 // The step of psToolChange.
 void ToolChangeStep();
+// A pending controller error (gControllerError) while a change runs: shown,
+// and the change stopped and ended (after a limit switch "@S" first and
+// unreferenced). The end of every step, and a macro the change ran that
+// ended on the error.
+void TakeToolChangeControllerError();
 // Stop of the tool-change window or of the measurement window, Esc, the hood:
 // stops the machine, waits for standstill and ends; a measurement inside a
 // job also cancels the job.

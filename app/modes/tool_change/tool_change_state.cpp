@@ -97,6 +97,10 @@ void ToolChangeStep() {
       break;
     }
   }
+  TakeToolChangeControllerError();
+}
+
+void TakeToolChangeControllerError() {
   // A change that has just ended leaves the error to the state below it.
   if (gControllerError != 0 && gToolChangeStep != 0) TakeControllerError();
 }

@@ -17,6 +17,7 @@
 #include "core/link/hood_gate.h"
 #include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
+#include "core/seams/mode_control.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/macros/macro_executor_steps.h"
 #include "job/runner/shared_steps.h"
@@ -34,6 +35,10 @@ namespace {
 
 // Watchdog over gMacroStep.
 TStepWatchdog gWatchdog;
+
+// The state that takes the controller error on once the macro, stopped on
+// it, has waited for standstill; -1 none.
+int32_t gHandOverOnLeave = -1;
 
 // The running macro's own copy of its commands, so that the macro page may
 // delete or reload the lists while it runs.
@@ -92,6 +97,18 @@ void StartMacro() {
   }
 }
 
+// The state the macro ran for takes the pending error on as it takes the
+// errors of its own lines (its stop, its end, the error shown), before its
+// next step could send a line after the error.
+void HandOverError(int32_t served) {
+  if (gControllerError == 0 || StateStackOp(soGet) != served) return;
+  if (served == psJob) {
+    TakeJobControllerError();
+  } else {
+    ModeControl().TakeControllerError(served);
+  }
+}
+
 // Ends the macro and hands the tick back to the state it interrupted. A
 // cancel from outside may come when psMacro is no longer on top: nothing is popped then.
 void LeaveMacro() {
@@ -99,6 +116,9 @@ void LeaveMacro() {
   gMacroStep = 0;
   gMacroCmdStep = 0;
   if (StateStackOp(soGet) == psMacro) StateStackOp(soPop);
+  const int32_t served = gHandOverOnLeave;
+  gHandOverOnLeave = -1;
+  if (served >= 0) HandOverError(served);
 }
 
 // A cancelled probing ends once the machine stands.
@@ -131,23 +151,57 @@ bool InDirectMode(int32_t step) {
   return (step >= mssDirectPoll && step <= mssDirectEnd) || (step >= mssDirectProbeFirst && step <= mssDirectProbeLast);
 }
 
-// A macro of its own: the session's, none that a job, a tool change or a
-// homing runs for itself (each of those takes a controller error on as its
-// own once its macro has ended).
-bool RunsOnItsOwn() {
-  const int32_t served = StateStackOp(soPeek);
-  return served != psJob && served != psToolChange && served != psHoming;
+bool InJobMode(int32_t step) { return step >= mssModeQuery && step <= 20; }
+
+// Whether a controller error ends the macro in this sub-step: the move it
+// waits for will not report its end (nor will a homing or a probing), and
+// what follows may count on it. A macro of its own runs in the direct mode;
+// one a job, a tool change or a homing runs ends in either mode.
+bool EndsOnControllerError(int32_t served, int32_t step) {
+  if (!StateRunsMacros(served)) return InDirectMode(step);
+  return InJobMode(step) || InDirectMode(step);
 }
 
-// A controller error in the direct mode of a macro of its own: the move it
-// waits for will not report its end, and what follows may count on it. The
-// macro is cancelled (its stop), what it switched on goes off, as at a
-// job's end on an error, and the error shows.
-void EndOnControllerError() {
+// The macro's stop on a controller error, whatever it waits for: "@B"; a
+// probing ends once the machine stands, as a cancelled one does (its long Z
+// move would go on), every other sub-step at once. True when it waits.
+bool StopOnControllerError() {
+  MacroNote("Macro canceled");
+  if (gMacroStep >= mssDirectProbeFirst && gMacroStep <= mssDirectProbeLast) {
+    MacroSendWatched("@B\r");
+    gMacroStep = mssCancelStopReply;
+    return true;
+  }
+  MacroSend("@B\r");
+  LeaveMacro();
+  return false;
+}
+
+// A controller error ends the macro: its stop, and what it may have
+// switched on goes off, as at a job's end on an error. A macro of its own
+// shows the error itself; a tool change's or a homing's hands it to that
+// state once the macro has ended. A job's macro ends at once and leaves
+// all of it to the job's error sequence, the one an error of the job's own
+// lines takes: its stop, the job's outputs off, the wait for standstill
+// (a probing's long Z move too) before the error shows, the job's end.
+void EndOnControllerError(int32_t served) {
   const int32_t error = gControllerError;
   MacroNote("Macro canceled: controller error");
-  CancelMacro();
+  if (served == psJob) {
+    LeaveMacro();
+    HandOverError(served);
+    return;
+  }
+  const bool awaitsStandstill = StopOnControllerError();
   SwitchRecordedOutputsOff();
+  if (StateRunsMacros(served)) {
+    if (awaitsStandstill) {
+      gHandOverOnLeave = served;
+    } else {
+      HandOverError(served);
+    }
+    return;
+  }
   gControllerError = 0;
   ForgetReferenceOnError(error);
   ShowError(kControllerErrorBase + error, 0, nullptr);
@@ -192,8 +246,8 @@ void RunMacroStep() {
   } else if (gMacroStep == mssEnd) {
     MacroNote("Macro finished");
     LeaveMacro();
-  } else if (gControllerError != 0 && InDirectMode(gMacroStep) && RunsOnItsOwn()) {
-    EndOnControllerError();
+  } else if (gControllerError != 0 && EndsOnControllerError(StateStackOp(soPeek), gMacroStep)) {
+    EndOnControllerError(StateStackOp(soPeek));
   } else if (!RunJobModeStep(gMacroStep) && !RunDirectModeStep(gMacroStep)) {
     RunCancelStopStep(gMacroStep);
   }
@@ -243,5 +297,6 @@ void ResetMacroExecutor() {
   gMacroNode = nullptr;
   gMacroTime_ms = gMacroOverrideKey = gMacroSavedOutputs = gProbeLiftZ = 0;
   g4thAxisReferenced = 0;
+  gHandOverOnLeave = -1;
   gWatchdog.Reset();
 }
