@@ -23,6 +23,7 @@
 #include "job/runner/job_runner.h"
 #include "job/runner/runner_state.h"
 #include "job/runner/macros/macro_executor.h"
+#include "job/runner/macros/macro_executor_steps.h"
 #include "modes/tests/mode_fixture.h"
 #include "modes/tool_change/tool_change.h"
 
@@ -255,6 +256,59 @@ TEST_F(MacroControllerErrorTest, TheMacrosWaitEndsAndItsStateTakesTheError) {
     }
   }
   EXPECT_EQ(played, 2 * static_cast<int32_t>(Cases().size()));
+}
+
+// An error that comes as a macro a state runs has just seen its last
+// standstill (its end reached, the tick not yet handed back): the state
+// takes it on before its next step sends anything.
+TEST_F(MacroControllerErrorTest, AnErrorAsTheMacroReachesItsEndStopsTheStateBeforeItsNextLine) {
+  struct EndCase {
+    const char* name;
+    int32_t macro;
+    int32_t served;
+    std::function<void(MacroControllerErrorTest&)> start;
+  };
+  const std::vector<EndCase> cases = {
+      {"before tool change", kBeforeToolChangeMacro, psToolChange,
+       [](MacroControllerErrorTest& t) {
+         t.SetUpChanger();
+         StateStackOp(soPush, psToolChange);
+       }},
+      {"before homing", kBeforeHomingMacro, psHoming,
+       [](MacroControllerErrorTest& t) {
+         t.ConnectTo(false);
+         StateStackOp(soPush, psHoming);
+       }},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ClearMacroList(c.macro);
+    AppendMacroNode(c.macro, kMoveX, 20000, 0, 0);
+    c.start(*this);
+    bool erred = false;
+    std::size_t motionsAtError = 0;
+    std::size_t linesAt = 0;
+    for (int32_t elapsed = 0; elapsed < 60000 && (OnStack(c.served) || OnStack(psMacro)); elapsed += 5) {
+      ModeStep();
+      if (!erred && OnStack(psMacro) && gMacroStep == mssEnd) {
+        erred = true;
+        gControllerError = 62;
+        motionsAtError = sim_->MotionLines().size();
+        linesAt = sim_->Lines().size();
+      }
+    }
+    ASSERT_TRUE(erred);
+    // The state's own stop is the first line after the error.
+    ASSERT_GT(sim_->Lines().size(), linesAt);
+    EXPECT_EQ(sim_->Lines()[linesAt], "@S");
+    EXPECT_FALSE(OnStack(c.served));
+    EXPECT_FALSE(boxes_.Shown().empty());
+    for (std::size_t n = motionsAtError; n < sim_->MotionLines().size(); ++n) {
+      ADD_FAILURE() << "motion after the error: " << sim_->MotionLines()[n];
+    }
+  }
 }
 
 }  // namespace
