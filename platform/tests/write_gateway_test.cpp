@@ -5,12 +5,10 @@
 // folder swapped for a link after the walk, FIFOs, the longest names.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -47,6 +45,7 @@
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "windows_root_for_test.h"
+#include "support/filtered_child.h"
 
 namespace platform {
 namespace {
@@ -719,13 +718,8 @@ TEST_F(WriteGatewayTest, AKilledWritersNewFileGoesWithTheNextWriteThere) {
 // an open with O_TMPFILE is not supported (EOPNOTSUPP). True when the check
 // held there.
 bool HoldsWithoutOpenat2AndUnnamedFiles(const std::function<bool()>& check) {
-  const pid_t child = fork();
-  if (child == 0) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  return torvik_test::HoldsUnderSystemCallRules(
+      {
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
@@ -733,14 +727,8 @@ bool HoldsWithoutOpenat2AndUnnamedFiles(const std::function<bool()>& check) {
         BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    const bool filtered = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-                          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-    _exit(filtered ? (check() ? 0 : 1) : 2);
-  }
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      },
+      check);
 }
 
 // Where the kernel has no "beneath" resolution and the file system no

@@ -8,13 +8,9 @@
 #include <bvc/reg_value.h>
 
 #include <gtest/gtest.h>
-#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstddef>
 
@@ -32,6 +28,7 @@
 #include "platform/special_folders.h"
 #include "platform/windows_path.h"
 #include "platform/tests/windows_system_for_test.h"
+#include "support/filtered_child.h"
 
 namespace {
 
@@ -329,27 +326,16 @@ TEST_F(RunnerTest, TheReturnFileKeepsTheLastErrorOrSaysOk) {
 // name (rename and link calls fail with EIO), as on a file system that
 // fails them; true when the check held there.
 bool HoldsWithoutRenames(const std::function<bool()>& check) {
-  const pid_t child = fork();
-  if (child == 0) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  return torvik_test::HoldsUnderSystemCallRules(
+      {
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rename, 4, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat, 3, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 2, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-    };
-    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    const bool filtered = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-                          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-    _exit(filtered ? (check() ? 0 : 1) : 2);
-  }
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      },
+      check);
 }
 
 // A return file that cannot be written anew never keeps an earlier code
