@@ -72,6 +72,15 @@ class PreviewDrawTest : public PreviewTest {
     SetParameter(param::WF2, static_cast<int32_t>(kToolGreen));
   }
 
+  // Loads the job file as opening it does: converted, fitted and drawn.
+  static void LoadWithTheLoader(const std::string& job) {
+    gJobFile = job;
+    StateStackOp(soSet, psFileLoaded);
+    gLoadSubState = 0;
+    LoadConvertStep();  // converts and fits
+    LoadConvertStep();  // the watch: origin, fit, tool panels, redraw
+    ASSERT_EQ(gLoadSubState, 1);
+  }
   std::vector<TCanvasCall> DrawnIn(TCanvasOp op, TColor penColor) const {
     std::vector<TCanvasCall> found;
     for (const TCanvasCall& call : Drawn(op)) {
@@ -186,14 +195,7 @@ TEST_F(PreviewDrawTest, TheTeachInFileOfOnePointIsDrawnAsAMarkWithTheZeroPointAw
   }
   TPreviewJobHost host(*preview_);
   SetJobHost(&host);
-  const auto load = [&] {
-    gJobFile = job;
-    StateStackOp(soSet, psFileLoaded);
-    gLoadSubState = 0;
-    LoadConvertStep();  // converts and fits
-    LoadConvertStep();  // the watch: origin, fit, tool panels, redraw
-    ASSERT_EQ(gLoadSubState, 1);
-  };
+  const auto load = [&] { LoadWithTheLoader(job); };
   const auto expectNoLineOfLength = [&] {
     for (const TCanvasCall& line : DrawnIn(TCanvasOp::Line, kToolRed)) {
       EXPECT_EQ(line.box, LineBox(Pixel(150, 100), Pixel(150, 100))) << "a line into the point";
@@ -558,12 +560,8 @@ TEST_F(PreviewDrawTest, AJobLoadedByTheLoaderIsDrawnFromItsElementLists) {
   std::filesystem::copy_file(torvik_test::TestData("fixtures/bracket.plt"), job);
   TPreviewJobHost host(*preview_);
   SetJobHost(&host);
-  gJobFile = job;
-  StateStackOp(soSet, psFileLoaded);
-  gLoadSubState = 0;
-  LoadConvertStep();  // converts and fits
-  LoadConvertStep();  // the watch: origin, fit, tool panels, redraw
-  ASSERT_EQ(gLoadSubState, 1);
+  LoadWithTheLoader(job);
+  if (HasFatalFailure()) return;
   // The outline and the arc of tool 1, the circles and slot of tool 2; tool 3 is off.
   EXPECT_GT(DrawnIn(TCanvasOp::Line, kToolRed).size(), 4U);
   EXPECT_GT(DrawnIn(TCanvasOp::Line, kToolGreen).size(), 4U * 8U);
@@ -585,11 +583,7 @@ TEST_F(PreviewDrawTest, PackedArcsAreDrawnAsTheirChords) {
   TPreviewJobHost host(*preview_);
   SetJobHost(&host);
   const auto drawnLines = [&] {
-    gJobFile = job;
-    StateStackOp(soSet, psFileLoaded);
-    gLoadSubState = 0;
-    LoadConvertStep();  // converts and fits
-    LoadConvertStep();  // the watch: origin, fit, tool panels, redraw
+    LoadWithTheLoader(job);
     std::vector<TPixelRect> lines;
     for (const TCanvasCall& call : Drawn(TCanvasOp::Line)) lines.push_back(call.box);
     return lines;
