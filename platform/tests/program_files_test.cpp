@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "support/failing_writes.h"
@@ -187,65 +188,67 @@ nlink_t LinksOf(const fs::path& path) {
   return lstat(path.c_str(), &info) == 0 ? info.st_nlink : 0;
 }
 
+// Runs a save's case wherever a program's folder may lie (a drive of the
+// Windows root, or a folder the operator chose outside it) with each link a
+// user may lay: the case gets the folder, made, and a folder outside both
+// for what the link leads to.
+void ForEachFolderAndLink(const std::function<void(Laid, const fs::path& folder, const fs::path& outside)>& run) {
+  for (const bool in_root : {true, false}) {
+    for (const Laid laid : {Laid::kSymbolicLink, Laid::kHardLink}) {
+      SCOPED_TRACE(std::string(in_root ? "in the root, " : "outside it, ") +
+                   (laid == Laid::kSymbolicLink ? "a symbolic link" : "a hard link"));
+      WindowsRootForTest root;
+      torvik_test::TempFolder elsewhere("platform_save_elsewhere");
+      const fs::path folder = in_root ? root.host("TORVIK") : elsewhere.path() / "operator";
+      fs::create_directories(folder);
+      run(laid, folder, elsewhere.path() / "outside");
+    }
+  }
+}
+
 // A save goes to its temporary and is renamed over the file, wherever the
 // program's folder lies (a drive of the Windows root, or a folder the
 // operator chose outside it): a link at the temporary's name is removed as
 // a link, a file another name shares stays with its link count, and neither
 // outside file changes; the file saved is a file of its own.
 TEST(ProgramFileSavesTest, ASaveNeverWritesThroughWhatLiesAtItsTemporary) {
-  for (const bool in_root : {true, false}) {
-    for (const Laid laid : {Laid::kSymbolicLink, Laid::kHardLink}) {
-      SCOPED_TRACE(std::string(in_root ? "in the root, " : "outside it, ") +
-                   (laid == Laid::kSymbolicLink ? "a symbolic link" : "a hard link"));
-      WindowsRootForTest root;
-      torvik_test::TempFolder elsewhere("platform_save_elsewhere");
-      const fs::path folder = in_root ? root.host("TORVIK") : elsewhere.path() / "operator";
-      fs::create_directories(folder);
-      std::ofstream(folder / "TORVIK.TPI", std::ios::binary) << "old\r\n";
-      const Canary canary(elsewhere.path() / "outside" / "target.txt", laid == Laid::kHardLink ? 0444 : 0644);
-      Lay(laid, canary.path, folder / "TORVIK.$$$");
-      const std::string before = canary.State();
+  ForEachFolderAndLink([](Laid laid, const fs::path& folder, const fs::path& outside) {
+    std::ofstream(folder / "TORVIK.TPI", std::ios::binary) << "old\r\n";
+    const Canary canary(outside / "target.txt", laid == Laid::kHardLink ? 0444 : 0644);
+    Lay(laid, canary.path, folder / "TORVIK.$$$");
+    const std::string before = canary.State();
 
-      EXPECT_TRUE(ReplaceFileBytes((folder / "torvik.tpi").string(), (folder / "TORVIK.$$$").string(), "new\r\n"));
+    EXPECT_TRUE(ReplaceFileBytes((folder / "torvik.tpi").string(), (folder / "TORVIK.$$$").string(), "new\r\n"));
 
-      EXPECT_EQ(canary.State(), before);
-      EXPECT_FALSE(fs::is_symlink(folder / "TORVIK.TPI"));
-      EXPECT_EQ(LinksOf(folder / "TORVIK.TPI"), 1u);
-      EXPECT_EQ(torvik_test::FileBytes(folder / "TORVIK.TPI"), "new\r\n");
-      if (laid == Laid::kSymbolicLink) {
-        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "TORVIK.$$$")));
-      } else {
-        EXPECT_TRUE(fs::equivalent(folder / "TORVIK.$$$", canary.path));
-      }
+    EXPECT_EQ(canary.State(), before);
+    EXPECT_FALSE(fs::is_symlink(folder / "TORVIK.TPI"));
+    EXPECT_EQ(LinksOf(folder / "TORVIK.TPI"), 1u);
+    EXPECT_EQ(torvik_test::FileBytes(folder / "TORVIK.TPI"), "new\r\n");
+    if (laid == Laid::kSymbolicLink) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "TORVIK.$$$")));
+    } else {
+      EXPECT_TRUE(fs::equivalent(folder / "TORVIK.$$$", canary.path));
     }
-  }
+  });
 }
 
 // The same at the saved file's own name: the save replaces the link itself
 // (where it leads stays as it was) and the name that shares another file's
 // data takes a file of its own.
 TEST(ProgramFileSavesTest, ASaveReplacesWhatLiesAtItsFilesName) {
-  for (const bool in_root : {true, false}) {
-    for (const Laid laid : {Laid::kSymbolicLink, Laid::kHardLink}) {
-      SCOPED_TRACE(std::string(in_root ? "in the root, " : "outside it, ") +
-                   (laid == Laid::kSymbolicLink ? "a symbolic link" : "a hard link"));
-      WindowsRootForTest root;
-      torvik_test::TempFolder elsewhere("platform_save_elsewhere");
-      const fs::path folder = in_root ? root.host("TORVIK") : elsewhere.path() / "operator";
-      fs::create_directories(folder);
-      const Canary canary(elsewhere.path() / "outside" / "target.txt", 0644);
-      Lay(laid, canary.path, folder / "TORVIK.TPI");
-      // The saved name leaves the file it shared: only its link count drops.
-      std::string expected = canary.State();
-      if (laid == Laid::kHardLink) expected.replace(expected.rfind("links 2"), 7, "links 1");
+  ForEachFolderAndLink([](Laid laid, const fs::path& folder, const fs::path& outside) {
+    const Canary canary(outside / "target.txt", 0644);
+    Lay(laid, canary.path, folder / "TORVIK.TPI");
+    // The saved name leaves the file it shared: only its link count drops.
+    std::string expected = canary.State();
+    if (laid == Laid::kHardLink) expected.replace(expected.rfind("links 2"), 7, "links 1");
 
-      EXPECT_TRUE(ReplaceFileBytes((folder / "TORVIK.TPI").string(), (folder / "TORVIK.$$$").string(), "new\r\n"));
+    EXPECT_TRUE(ReplaceFileBytes((folder / "TORVIK.TPI").string(), (folder / "TORVIK.$$$").string(), "new\r\n"));
 
-      EXPECT_EQ(canary.State(), expected);
-      EXPECT_FALSE(fs::is_symlink(folder / "TORVIK.TPI"));
-      EXPECT_EQ(LinksOf(folder / "TORVIK.TPI"), 1u);
-    }
-  }
+    EXPECT_EQ(canary.State(), expected);
+    EXPECT_FALSE(fs::is_symlink(folder / "TORVIK.TPI"));
+    EXPECT_EQ(LinksOf(folder / "TORVIK.TPI"), 1u);
+  });
 }
 
 // A stale temporary of a save killed on its way is replaced; a folder in its
