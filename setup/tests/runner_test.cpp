@@ -8,11 +8,6 @@
 #include <bvc/reg_value.h>
 
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/syscall.h>
-
-#include <cstddef>
 
 #include <filesystem>
 #include <fstream>
@@ -322,22 +317,6 @@ TEST_F(RunnerTest, TheReturnFileKeepsTheLastErrorOrSaysOk) {
   }
 }
 
-// Runs check in a forked child in which no file can be renamed nor given a
-// name (rename and link calls fail with EIO), as on a file system that
-// fails them; true when the check held there.
-bool HoldsWithoutRenames(const std::function<bool()>& check) {
-  return torvik_test::HoldsUnderSystemCallRules(
-      {
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rename, 4, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat, 3, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-      },
-      check);
-}
-
 // A return file that cannot be written anew never keeps an earlier code
 // for the caller: where it can be removed it goes; where another program
 // holds it, it stays and the runner names the code the run must end with
@@ -346,7 +325,7 @@ bool HoldsWithoutRenames(const std::function<bool()>& check) {
 TEST_F(RunnerTest, AReturnFileThatCannotBeWrittenIsRemovedOrNamedStale) {
   const std::string earlier = "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n";
   system_.put("ret.txt", earlier);
-  EXPECT_TRUE(HoldsWithoutRenames([&] {
+  EXPECT_TRUE(torvik_test::HoldsWithoutRenames([&] {
     auto runner = scriptedRunner();
     runner->reportError(0x101e0000, "File '%s' not found.", "a.txt");
     return runner->returnFileStaleCode() == 0 && !std::filesystem::exists(system_.host("ret.txt")) &&

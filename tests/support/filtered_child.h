@@ -16,4 +16,11 @@ namespace torvik_test {
 bool HoldsUnderSystemCallRules(std::initializer_list<sock_filter> rules,
                                const std::function<bool()> &check);
 
+// The same where no entry can be renamed nor linked (EIO): no file can be
+// put in place anew, so every save and replacing write fails and leaves the
+// old file, while appends, reads and removals still work. A check written
+// with gtest's assertions returns !::testing::Test::HasFailure(); the
+// child's failures are printed with the test's output.
+bool HoldsWithoutRenames(const std::function<bool()> &check);
+
 } // namespace torvik_test
