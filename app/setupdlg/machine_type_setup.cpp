@@ -55,10 +55,10 @@ TSetup gSetup;
 std::string MachineListFile() { return ProgramFileName("MAT"); }
 std::string BesideProgram(const std::string& name) { return SameDirFile(MachineListFile(), name); }
 
-// The lines of a text file; nothing when it does not open.
+// The lines of a file of the program's own; nothing when it does not open.
 std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
-  std::FILE* file = OpenForReading(path);
+  std::FILE* file = OpenOwnFile(path);
   if (file == nullptr) return lines;
   TTextLineReader reader(file);
   for (std::string line; reader.Next(line);) lines.push_back(line);
@@ -71,7 +71,7 @@ void BuildWindow() {
   gSetup.languageOffered = gLanguageCount >= 2;
   if (gSetup.languageOffered) languages.assign(gLanguageNames.begin(), gLanguageNames.begin() + gLanguageCount);
   std::vector<std::string> machines;
-  if (FileExists(MachineListFile())) {
+  if (OwnFileExists(MachineListFile())) {
     machines.push_back(kStandardMachine);
     for (const std::string& line : ReadLines(MachineListFile())) machines.push_back(ParseMachineLine(line).name);
   }
@@ -93,7 +93,7 @@ void TakeMachine() {
   if (entry.name.empty() || entry.name != gSetup.machineText) return;
   ProtocolNote(entry.name.c_str());
   gSetup.paramFile = entry.paramFile;
-  if (entry.setupFile.empty() || !FileExists(BesideProgram(entry.setupFile))) return;
+  if (entry.setupFile.empty() || !OwnFileExists(BesideProgram(entry.setupFile))) return;
   gSetup.lines = {"@M0\r"};
   for (const std::string& line : ReadLines(BesideProgram(entry.setupFile))) {
     for (std::string& produced : SetupLinesOf(line)) gSetup.lines.push_back(std::move(produced));
@@ -144,7 +144,7 @@ void AwaitReply() {
 
 void LoadMachineParameters() {
   gSetup.languageBeforeLoad = gLanguageIndex;
-  if (!gSetup.paramFile.empty() && FileExists(BesideProgram(gSetup.paramFile))) GetParameters(BesideProgram(gSetup.paramFile));
+  if (!gSetup.paramFile.empty() && OwnFileExists(BesideProgram(gSetup.paramFile))) GetParameters(BesideProgram(gSetup.paramFile));
   gMachineTypeStep = 6;
 }
 

@@ -251,9 +251,9 @@ TEST(ProgramFileSavesTest, ASaveReplacesWhatLiesAtItsFilesName) {
   });
 }
 
-// A stale temporary of a save killed on its way is replaced; a folder in its
-// place stops the save, and the old file stays.
-TEST(ProgramFileSavesTest, AStaleTemporaryIsReplacedAndAFolderStopsTheSave) {
+// A stale temporary of a save killed on its way is removed; a folder in its
+// place stops no save (the save's temporary is the writer's own) and stays.
+TEST(ProgramFileSavesTest, AStaleTemporaryIsRemovedAndAFolderThereStopsNoSave) {
   torvik_test::TempFolder temp("platform_save_stale");
   const fs::path folder = temp.path();
   std::ofstream(folder / "DATA.TXT", std::ios::binary) << "old";
@@ -263,10 +263,9 @@ TEST(ProgramFileSavesTest, AStaleTemporaryIsReplacedAndAFolderStopsTheSave) {
   EXPECT_FALSE(fs::exists(folder / "data.$$$"));
   EXPECT_FALSE(fs::exists(folder / "DATA.$$$"));
   fs::create_directory(folder / "DATA.$$$");
-  errno = 0;
-  EXPECT_FALSE(ReplaceFileBytes((folder / "DATA.TXT").string(), (folder / "DATA.$$$").string(), "newer"));
-  EXPECT_NE(errno, 0);
-  EXPECT_EQ(torvik_test::FileBytes(folder / "DATA.TXT"), "new");
+  EXPECT_TRUE(ReplaceFileBytes((folder / "DATA.TXT").string(), (folder / "DATA.$$$").string(), "newer"));
+  EXPECT_EQ(torvik_test::FileBytes(folder / "DATA.TXT"), "newer");
+  EXPECT_TRUE(fs::is_directory(folder / "DATA.$$$"));
   // A temporary in another folder would not be the file renamed.
   fs::create_directory(folder / "sub");
   EXPECT_FALSE(ReplaceFileBytes((folder / "DATA.TXT").string(), (folder / "sub/DATA.$$$").string(), "x"));
@@ -394,6 +393,79 @@ TEST(ProgramFileSavesTest, DeletesAndRenamesWorkOnTheEntryItself) {
     EXPECT_TRUE(fs::is_directory(folder / "SUB"));
     EXPECT_TRUE(fs::is_directory(folder / "EMPTY"));
     EXPECT_TRUE(fs::exists(folder / "FILE.TXT"));
+  }
+}
+
+// What may lie at the name of a program's own file.
+enum class AtOwnName { kFile, kLinkOut, kDanglingLink, kLinkBeside, kHardLink, kFolder, kFifo };
+
+// A program's own file is judged on the entry itself, wherever the
+// program's folder lies: only a regular file with one name is read,
+// renamed or removed as the file; a link (a symbolic one, whatever it
+// leads to, or a second name of another file) is removed as an entry, never
+// read, followed or renamed into place; a folder or a FIFO is left as it is
+// and counts as no file (never opened: the FIFO would block a reader).
+TEST(ProgramOwnFilesTest, OnlyAFileOfOneNameIsTheProgramsFile) {
+  const struct {
+    AtOwnName laid;
+    bool own;       // read, renamed, deleted as the file
+    bool remains;   // an entry stays at the name after a read
+  } cases[] = {
+      {AtOwnName::kFile, true, true},           {AtOwnName::kLinkOut, false, false},
+      {AtOwnName::kDanglingLink, false, false}, {AtOwnName::kLinkBeside, false, false},
+      {AtOwnName::kHardLink, false, false},     {AtOwnName::kFolder, false, true},
+      {AtOwnName::kFifo, false, true},
+  };
+  for (const bool in_root : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(in_root ? "in the root, case " : "outside it, case ") +
+                   std::to_string(static_cast<int>(c.laid)));
+      WindowsRootForTest root;
+      torvik_test::TempFolder elsewhere("platform_own_elsewhere");
+      const fs::path folder = in_root ? root.host("TORVIK") : elsewhere.path() / "operator";
+      fs::create_directories(folder);
+      const Canary canary(elsewhere.path() / "outside" / "secret.txt", 0600);
+      std::ofstream(folder / "BESIDE.TXT", std::ios::binary) << "beside";
+      const auto lay = [&](const fs::path& at) {
+        switch (c.laid) {
+          case AtOwnName::kFile: std::ofstream(at, std::ios::binary) << "own"; break;
+          case AtOwnName::kLinkOut: fs::create_symlink(canary.path, at); break;
+          case AtOwnName::kDanglingLink: fs::create_symlink(elsewhere.path() / "gone", at); break;
+          case AtOwnName::kLinkBeside: fs::create_symlink("BESIDE.TXT", at); break;
+          case AtOwnName::kHardLink: fs::create_hard_link(canary.path, at); break;
+          case AtOwnName::kFolder: fs::create_directory(at); break;
+          case AtOwnName::kFifo: ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); break;
+        }
+      };
+      const std::string name = (folder / "TORVIK.TPI").string();
+      const std::string lower = (folder / "torvik.tpi").string();  // found whatever its case
+      lay(name);
+      EXPECT_EQ(OwnFileExists(lower), c.own);
+      EXPECT_EQ(fs::exists(fs::symlink_status(name)), c.remains);
+      fs::remove(name);
+      lay(name);
+      std::FILE* file = OpenOwnFile(lower);
+      EXPECT_EQ(file != nullptr, c.own);
+      if (file != nullptr) std::fclose(file);
+      EXPECT_EQ(ReadOwnFile(lower), c.own ? std::optional<std::string>("own") : std::nullopt);
+      EXPECT_EQ(fs::exists(fs::symlink_status(name)), c.remains);
+      fs::remove(name);
+
+      lay(name);
+      EXPECT_EQ(RenameOwnFile(lower, (folder / "TORVIK.NEW").string()), c.own);
+      EXPECT_EQ(fs::exists(fs::symlink_status(folder / "TORVIK.NEW")), c.own);
+      if (c.own) EXPECT_FALSE(fs::is_symlink(folder / "TORVIK.NEW"));
+      EXPECT_EQ(fs::exists(fs::symlink_status(name)), c.remains && !c.own);
+      fs::remove(folder / "TORVIK.NEW");
+      fs::remove(name);
+
+      lay(name);
+      EXPECT_EQ(DeleteOwnFile(lower), c.remains ? c.own : true);
+      EXPECT_EQ(fs::exists(fs::symlink_status(name)), c.remains && !c.own);
+
+      EXPECT_EQ(torvik_test::FileBytes(folder / "BESIDE.TXT"), "beside");
+      EXPECT_EQ(canary.State(), "outside, not to be written\n mode 384 links 1");
+    }
   }
 }
 

@@ -44,7 +44,7 @@ constexpr Allowed kAllowed[] = {
     {"platform/src/files/write_gateway.cpp", "openat", 5, "the gateway: opens and makes files on the held folder"},
     {"platform/src/files/write_gateway.cpp", "renameat", 3, "the gateway: puts a new file in its place"},
     {"platform/src/files/write_gateway.cpp", "renameat2", 2, "the gateway: a rename that replaces nothing"},
-    {"platform/src/files/write_gateway.cpp", "unlinkat", 8, "the gateway: removes entries of the held folder"},
+    {"platform/src/files/write_gateway.cpp", "unlinkat", 9, "the gateway: removes entries of the held folder"},
     {"platform/src/files/write_gateway.cpp", "linkat", 1, "the gateway: names a new file made without a name"},
     {"platform/src/files/write_gateway.cpp", "mkdirat", 2, "the gateway: makes folders in the held folder"},
     {"platform/src/files/write_gateway.cpp", "fchown", 1, "the gateway: a replaced file keeps its owner"},

@@ -3,6 +3,7 @@
 // restores a damaged file from its backup, and RAMPE.DAT.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -20,7 +21,11 @@
 #include "files/parameter_file_check.h"
 #include "io/signal_table.h"
 #include "planning/ramp_shapes.h"
+#include "files/ramp_file.h"
 #include "planning_fixture.h"
+#include "platform/tests/windows_root_for_test.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 #include "support/test_data.h"
 
 namespace tvlink_test {
@@ -230,6 +235,85 @@ TEST_F(TvlinkParameterFileTest, NothingIsWrittenThroughTheTemporarysPlace) {
     EXPECT_TRUE(tvlink::parameter_file_bytes_valid(FileBytes("TVLINK.SYS")));
     std::filesystem::remove(folder_ + "TVLINK.SY");
   }
+}
+
+// What a hostile user lays at a name of the library's files: a symbolic link
+// to a private file elsewhere, a link that leads nowhere, or a second name
+// of that private file.
+enum class Laid { kLinkOut, kDanglingLink, kHardLink };
+
+// Every name the load recovers, renames, reads or replaces, with each link
+// laid at it, in the Windows root and outside it, beside valid files and in
+// an empty folder: the load reads nothing of the private file (its values
+// stay out of memory, its bytes out of every file of the folder), leaves
+// it as it was, and leaves no link at any name of the library's files; the
+// valid files keep their values. (The removal of a stale TVLINK.SY where
+// TVLINK.SYS is valid is one of these.)
+TEST_F(TvlinkParameterFileTest, TheLoadReadsNoFileThroughALinkAndLeavesNone) {
+  const std::string valid = torvik_test::FileBytes(torvik_test::TestData("fixtures/restore/TVLINK2.SYS"));
+  ASSERT_TRUE(tvlink::parameter_file_bytes_valid(valid));
+  std::string secret = valid;
+  secret.replace(secret.find("MG=12345"), 8, "MG=54321");
+  secret += "*private, not to be copied\r\n";
+  ASSERT_TRUE(tvlink::parameter_file_bytes_valid(secret));
+  const char* const names[] = {tvlink::kParameterFileName, tvlink::kParameterFileTemporaryName,
+                               tvlink::kParameterBackupName, tvlink::kParameterBackupTemporaryName,
+                               tvlink::kRampFileName};
+  for (const bool in_root : {true, false}) {
+    for (const bool beside_valid_files : {true, false}) {
+      for (const char* name : names) {
+        for (const Laid laid : {Laid::kLinkOut, Laid::kDanglingLink, Laid::kHardLink}) {
+          SCOPED_TRACE(std::string(name) + (in_root ? ", in the root" : ", outside it") +
+                       (beside_valid_files ? ", beside valid files" : ", alone") +
+                       (laid == Laid::kLinkOut ? ", a link out" : laid == Laid::kDanglingLink ? ", a dangling link"
+                                                                                             : ", a hard link"));
+          std::optional<platform::WindowsRootForTest> root;
+          if (in_root) root.emplace();
+          const torvik_test::TempFolder outside("tvlink-outside");
+          const torvik_test::TempFolder own("tvlink-own");
+          const std::string folder = in_root ? root->host("TVLINK").string() + "/" : own.path().string() + "/";
+          std::filesystem::create_directories(folder);
+          tvlink::set_library_folder(folder);
+          const std::filesystem::path target = outside.path() / "secret.sys";
+          std::ofstream(target, std::ios::binary) << secret;
+          chmod(target.c_str(), 0600);
+          if (beside_valid_files) {
+            std::ofstream(folder + tvlink::kParameterFileName, std::ios::binary) << valid;
+            std::ofstream(folder + tvlink::kParameterBackupName, std::ios::binary) << valid;
+          }
+          std::filesystem::remove(folder + name);
+          if (laid == Laid::kHardLink) {
+            std::filesystem::create_hard_link(target, folder + name);
+          } else {
+            std::filesystem::create_symlink(laid == Laid::kLinkOut ? target : outside.path() / "gone", folder + name);
+          }
+          tvlink::restore_builtin_parameters();
+          const int32_t builtin_mg = tvlink::param(tvlink::Param::MG);
+          Open();
+          Close();
+
+          EXPECT_EQ(tvlink::param(tvlink::Param::MG), beside_valid_files ? 12345 : builtin_mg);
+          EXPECT_EQ(torvik_test::FileBytes(target), secret);
+          struct stat info{};
+          ASSERT_EQ(lstat(target.c_str(), &info), 0);
+          EXPECT_EQ(info.st_mode & 07777, 0600u);
+          EXPECT_EQ(info.st_nlink, 1u);
+          for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            SCOPED_TRACE(entry.path().filename().string());
+            EXPECT_FALSE(entry.is_symlink());
+            if (!entry.is_regular_file()) continue;
+            EXPECT_EQ(std::filesystem::hard_link_count(entry.path()), 1u);
+            EXPECT_EQ(torvik_test::FileBytes(entry.path()).find("private"), std::string::npos);
+          }
+          if (beside_valid_files) {
+            EXPECT_EQ(torvik_test::FileBytes(folder + tvlink::kParameterFileName), valid);
+            EXPECT_EQ(torvik_test::FileBytes(folder + tvlink::kParameterBackupName), valid);
+          }
+        }
+      }
+    }
+  }
+  tvlink::set_library_folder(folder_);
 }
 
 TEST_F(TvlinkParameterFileTest, RampFileWithTwoLinesFillsShapeFour) {

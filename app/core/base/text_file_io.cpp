@@ -32,6 +32,20 @@ std::FILE* OpenForReading(const std::string& path) {
   return platform::OpenFile(path, "rb");
 }
 
+std::FILE* OpenOwnFile(const std::string& path) { return platform::OpenOwnFile(path); }
+
+bool OwnFileExists(const std::string& path) { return platform::OwnFileExists(path); }
+
+void RemoveLinksAtProgramFiles() {
+  for (const char* extension : kProgramOwnFileExtensions) platform::RemoveLinkAtOwnFile(ProgramFileName(extension));
+}
+
+std::FILE* OpenParamFile(const std::string& path) {
+  const std::string programFolder = SameDirFile(ProgramFileName(""), "");
+  const bool own = SameDirFile(path, "") == programFolder;
+  return own ? OpenOwnFile(path) : OpenForReading(path);
+}
+
 bool SaveTextFile(const std::string& path, const std::string& tempPath, std::string_view text) {
   return platform::ReplaceFileBytes(path, tempPath, platform::TextModeBytes(text));
 }

@@ -27,6 +27,25 @@ std::string ProgramFileName(const char* ext);
 // Opens an existing regular file for reading, ignoring the case of its name;
 // nullptr when there is none.
 std::FILE* OpenForReading(const std::string& path);
+// The same for a file of the program's own (beside the program: its
+// parameters, tools, key bindings, macros, machine list, texts): only a
+// regular file with one name at its place is read; a link there (a
+// symbolic one, or a second name of another file) is removed, never
+// followed (platform::OpenOwnFile).
+std::FILE* OpenOwnFile(const std::string& path);
+bool OwnFileExists(const std::string& path);
+// The extensions of the program's own files beside it (ProgramFileName):
+// its parameters and their templates, tools, the one-shot import, key
+// bindings, macros, texts, the machine list, and the saves' temporary.
+inline constexpr const char* kProgramOwnFileExtensions[] = {"TPI", "TTI", "TPW", "TTW", "TPJ",  "KEY",
+                                                           "KEYS", "MAC", "LNG", "LNG2", "MAT", "$$$"};
+// Removes a link at the name of any of them, as reading it would; the files
+// themselves stay (platform::RemoveLinkAtOwnFile).
+void RemoveLinksAtProgramFiles();
+// A parameter, tool or macro file: the program's own (OpenOwnFile) where it
+// lies in the program's folder (the program's files, a machine's files
+// beside them), a job's where the job is (OpenForReading).
+std::FILE* OpenParamFile(const std::string& path);
 
 // Saves text as the file at path (its name's case resolved as for every
 // program file), each LF written as CR LF. The text goes to tempPath (beside

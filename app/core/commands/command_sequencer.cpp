@@ -245,7 +245,10 @@ void RunLineListSender(int32_t subStep) {
   }
 }
 
-bool MachineListExists() { return FileBesideProgram(NameWithExt(platform::ProgramPath(), "MAT")); }
+// The machine list is the program's own file: a link in its place is no list.
+bool MachineListExists() {
+  return platform::OwnFileExists(platform::ProgramDir() + NameWithExt(platform::ProgramPath(), "MAT"));
+}
 
 void RunChainEnd(int32_t subStep) {
   switch (subStep) {

@@ -73,7 +73,7 @@ void ReadKeyFile(std::FILE* file) {
 }
 
 void ReadKeysFile() {
-  std::FILE* file = OpenForReading(ProgramFileName("KEYS"));
+  std::FILE* file = OpenOwnFile(ProgramFileName("KEYS"));
   if (file == nullptr) {
     ProtocolNote("KeysFile not found");
     return;

@@ -94,7 +94,7 @@ void ClearMacroLists() {
 
 void ReadMacroFile(const std::string& path) {
   gMacroFile = MacroFileName(!path.empty());
-  std::FILE* file = OpenForReading(gMacroFile);
+  std::FILE* file = OpenParamFile(gMacroFile);
   if (file == nullptr) {
     gMacroFile.clear();
     return;

@@ -131,7 +131,7 @@ bool WriteParamFiles(const std::string& givenPath) {
   // that no machine parameter is lost.
   const bool fullMode = path.empty() && !platform::FileExistsNoCase(ProgramFileName("TMP"));
   std::string programText;
-  std::FILE* oldFile = fullMode ? nullptr : OpenForReading(programTpi);
+  std::FILE* oldFile = fullMode ? nullptr : OpenOwnFile(programTpi);
   if (oldFile != nullptr) {
     programText = MergedProgramLines(oldFile);
     std::fclose(oldFile);

@@ -38,7 +38,7 @@ void SetSpeedResendFlags() {
 
 // Reads a parameter file when it opens, after the note (if any) that says so.
 bool ReadIfPresent(const std::string& path, const char* foundNote = nullptr) {
-  std::FILE* file = OpenForReading(path);
+  std::FILE* file = OpenParamFile(path);
   if (file == nullptr) return false;
   if (foundNote != nullptr) ProtocolNote(foundNote);
   ReadParamFile(file);
@@ -49,7 +49,7 @@ bool ReadIfPresent(const std::string& path, const char* foundNote = nullptr) {
 // TPI (or the TTI template when there is none). True when the TPI was read.
 bool ReadParamOrTemplate(const std::string& base, bool programFiles) {
   const std::string paramName = base + ".TPI";
-  if (std::FILE* file = OpenForReading(paramName)) {
+  if (std::FILE* file = OpenParamFile(paramName)) {
     gParamFile = paramName;
     ProtocolNote("Get param file");
     ProtocolNote(paramName.c_str());
@@ -80,7 +80,7 @@ bool ReadParamOrTemplate(const std::string& base, bool programFiles) {
 void ReadToolFile(const std::string& base) {
   const std::string toolName = base + ".TPW";
   const std::string templateName = base + ".TTW";
-  if (std::FILE* file = OpenForReading(toolName)) {
+  if (std::FILE* file = OpenParamFile(toolName)) {
     gToolFile = toolName;
     ProtocolNote("Get tool param file");
     ProtocolNote(toolName.c_str());
@@ -124,7 +124,7 @@ void ApplyClassOptions() {
 
 void ReadKeyBindings() {
   ClearKeyBindings();
-  if (std::FILE* file = OpenForReading(ProgramFileName("KEY"))) {
+  if (std::FILE* file = OpenOwnFile(ProgramFileName("KEY"))) {
     ReadKeyFile(file);
     std::fclose(file);
     gKeyBindingsLoaded = 1;
@@ -145,6 +145,8 @@ void GetParameters(const std::string& path) {
 
   const std::string base = programFiles ? ProgramFileName("") : ChangeExt(path, "");
   gSessionLogFile = ProgramFileName("LOG");
+  // No link stays where a file of the program's own belongs, read or not.
+  if (programFiles) RemoveLinksAtProgramFiles();
 
   const bool programTpiRead = ReadParamOrTemplate(base, programFiles);
   ReadToolFile(base);

@@ -9,6 +9,7 @@
 #include "core/base/line_tokens.h"
 #include "core/base/text_file_io.h"
 #include "core/tests/param_files_fixture.h"
+#include "support/filtered_child.h"
 
 namespace {
 
@@ -90,11 +91,23 @@ TEST_F(SaveTextFileTest, ACrAlreadyBeforeAnLfStaysTheOnlyOne) {
 
 TEST_F(SaveTextFileTest, FailureLeavesTheOldFileWhole) {
   WriteProgramFile("DATA.TXT", "old\r\n");
-  // A directory in the temporary file's place cannot be written.
-  std::filesystem::create_directory(programDir_ + "DATA.$$$");
-  EXPECT_FALSE(SaveTextFile(programDir_ + "DATA.TXT", programDir_ + "DATA.$$$", "new\n"));
+  // A new file that cannot be put in place (no rename works).
+  EXPECT_TRUE(torvik_test::HoldsWithoutRenames([this] {
+    EXPECT_FALSE(SaveTextFile(programDir_ + "DATA.TXT", programDir_ + "DATA.$$$", "new\n"));
+    return !::testing::Test::HasFailure();
+  }));
   EXPECT_EQ(ReadProgramFile("DATA.TXT"), "old\r\n");
   EXPECT_FALSE(SaveTextFile(programDir_ + "missing/DATA.TXT", programDir_ + "missing/DATA.$$$", "x"));
+}
+
+// A folder where a save's temporary once went stops no save: the temporary
+// is the writer's own.
+TEST_F(SaveTextFileTest, AFolderAtTheTemporarysOldNameStopsNoSave) {
+  WriteProgramFile("DATA.TXT", "old\r\n");
+  std::filesystem::create_directory(programDir_ + "DATA.$$$");
+  EXPECT_TRUE(SaveTextFile(programDir_ + "DATA.TXT", programDir_ + "DATA.$$$", "new\n"));
+  EXPECT_EQ(ReadProgramFile("DATA.TXT"), "new\r\n");
+  EXPECT_TRUE(std::filesystem::is_directory(programDir_ + "DATA.$$$"));
 }
 
 // Whatever a hostile user laid at the temporary's name, a symbolic link to

@@ -10,6 +10,7 @@
 #include "core/base/param_table.h"
 #include "core/params/macro_file.h"
 #include "core/tests/param_files_fixture.h"
+#include "support/filtered_child.h"
 
 namespace {
 
@@ -140,14 +141,17 @@ TEST_F(MacroFileTest, JobMacroFileWithMak2p) {
   EXPECT_EQ(Macro(1), (std::vector<Command>{{1, 1, 0, 0}}));
 }
 
+// A save that cannot put its file in place (no rename works).
 TEST_F(MacroFileTest, FailedWriteKeepsTheChangedFlag) {
-  std::filesystem::create_directory(programDir_ + "TORVIK.$$$");
-  AppendMacroNode(1, 1, 1, 0, 0);
-  gMacrosChanged = 1;
-  EXPECT_FALSE(WriteMacroFile());
-  EXPECT_EQ(gMacrosChanged, 1);
-  EXPECT_EQ(BoxesWithText("Kann keine Datei anlegen"), 1);
-  EXPECT_FALSE(ProgramFileExists("TORVIK.MAC"));
+  EXPECT_TRUE(torvik_test::HoldsWithoutRenames([this] {
+    AppendMacroNode(1, 1, 1, 0, 0);
+    gMacrosChanged = 1;
+    EXPECT_FALSE(WriteMacroFile());
+    EXPECT_EQ(gMacrosChanged, 1);
+    EXPECT_EQ(BoxesWithText("Kann keine Datei anlegen"), 1);
+    EXPECT_FALSE(ProgramFileExists("TORVIK.MAC"));
+    return !::testing::Test::HasFailure();
+  }));
 }
 
 }  // namespace

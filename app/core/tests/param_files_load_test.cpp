@@ -1,6 +1,7 @@
 // Loading the parameter files: precedence, line grammar, texts, errors and
 // what a load sets for the rest of the program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,9 +11,12 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/ext_messages.h"
+#include "core/base/file_names.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/session_log.h"
+#include "core/base/text_file_io.h"
+#include "core/base/texts/language_files.h"
 #include "core/link/controller_caps.h"
 #include "core/params/key_files.h"
 #include "core/params/macro_file.h"
@@ -20,6 +24,12 @@
 #include "core/params/speed_limits.h"
 #include "core/seams/ui_texts.h"
 #include "core/tests/param_files_fixture.h"
+#include "platform/program_files.h"
+#include "platform/tests/windows_root_for_test.h"
+#include "support/file_bytes.h"
+#include "support/filtered_child.h"
+#include "support/temp_folder.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -335,17 +345,20 @@ TEST_F(ParamLoadTest, ControllerKeptParametersIgnoreJobFiles) {
   EXPECT_EQ(gParamFile, programDir_ + "TORVIK.TPI");
 }
 
+// Its save cannot put its files in place (no rename works).
 TEST_F(ParamLoadTest, ImportIsKeptWhenItCannotBeSaved) {
   CopyFixture("program");
-  std::filesystem::create_directory(programDir_ + "TORVIK.$$$");
   StartTrace();
-  GetParameters();
-  EXPECT_EQ(Value(param::UX), 1234);
-  EXPECT_TRUE(ProgramFileExists("TORVIK.TPJ"));
-  EXPECT_EQ(BoxesWithText("Kann keine Datei anlegen"), 2);  // TPI and TPW
-  const auto steps = StepNotes(Notes());
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "TORVIK.TPJ found"), 1);
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "TORVIK.TPJ deleted"), 0);
+  EXPECT_TRUE(torvik_test::HoldsWithoutRenames([this] {
+    GetParameters();
+    EXPECT_EQ(Value(param::UX), 1234);
+    EXPECT_TRUE(ProgramFileExists("TORVIK.TPJ"));
+    EXPECT_EQ(BoxesWithText("Kann keine Datei anlegen"), 2);  // TPI and TPW
+    const auto steps = StepNotes(Notes());
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "TORVIK.TPJ found"), 1);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "TORVIK.TPJ deleted"), 0);
+    return !::testing::Test::HasFailure();
+  }));
 }
 
 TEST_F(ParamLoadTest, ImportIsReadOnlyBesideAProgramFile) {
@@ -353,6 +366,80 @@ TEST_F(ParamLoadTest, ImportIsReadOnlyBesideAProgramFile) {
   GetParameters();
   EXPECT_EQ(Value(param::UX), 0);
   EXPECT_TRUE(ProgramFileExists("TORVIK.TPJ"));
+}
+
+// What a hostile user lays at a name of the program's own files: a symbolic
+// link to a private file elsewhere, a link that leads nowhere, or a second
+// name of that private file.
+enum class Laid { kLinkOut, kDanglingLink, kHardLink };
+
+// Every name of the program's own files (parameters and their templates,
+// tools, the import, key bindings, macros, languages, the machine list, the
+// saves' temporary), with each link laid at it, in the Windows root and outside it, beside the
+// program's files and alone: the start and the exit's save read nothing of
+// the private file (its values stay out of memory, its bytes out of every
+// file of the program's folder), leave it as it was, and leave no link in
+// the folder.
+TEST_F(ParamLoadTest, TheStartReadsNoFileThroughALinkAndLeavesNone) {
+  const std::string secret = "WW=987\r\nWT1=9876\r\nP1\r\n1,987\r\n0\r\n* private\r\n";
+  for (const bool in_root : {true, false}) {
+    for (const bool beside_program_files : {true, false}) {
+      for (const char* extension : kProgramOwnFileExtensions) {
+        for (const Laid laid : {Laid::kLinkOut, Laid::kDanglingLink, Laid::kHardLink}) {
+          SCOPED_TRACE(std::string("TORVIK.") + extension + (in_root ? ", in the root" : ", outside it") +
+                       (beside_program_files ? ", beside the program's files" : ", alone") +
+                       (laid == Laid::kLinkOut ? ", a link out" : laid == Laid::kDanglingLink ? ", a dangling link"
+                                                                                             : ", a hard link"));
+          std::optional<platform::WindowsRootForTest> root;
+          if (in_root) root.emplace();
+          const torvik_test::TempFolder outside("torvik-outside");
+          const torvik_test::TempFolder own("torvik-own");
+          const std::filesystem::path folder = in_root ? root->host("TORVIK") : own.path() / "TORVIK";
+          std::filesystem::create_directories(folder);
+          platform::SetProgramPath((folder / "TORVIK").string());
+          InitProgramFileNames();
+          const std::filesystem::path target = outside.path() / "secret.txt";
+          std::ofstream(target, std::ios::binary) << secret;
+          chmod(target.c_str(), 0600);
+          if (beside_program_files) {
+            for (const auto& entry : std::filesystem::directory_iterator(torvik_test::TestData("fixtures/program"))) {
+              std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+            }
+          }
+          const std::filesystem::path at = folder / (std::string("TORVIK.") + extension);
+          std::filesystem::remove(at);
+          if (laid == Laid::kHardLink) {
+            std::filesystem::create_hard_link(target, at);
+          } else {
+            std::filesystem::create_symlink(laid == Laid::kLinkOut ? target : outside.path() / "gone", at);
+          }
+
+          GetParameters();
+          ListLanguages();
+          LoadLanguage();
+          WriteParamFiles();
+
+          EXPECT_NE(Value(param::WW), 987);
+          EXPECT_EQ(torvik_test::FileBytes(target), secret);
+          struct stat info{};
+          ASSERT_EQ(lstat(target.c_str(), &info), 0);
+          EXPECT_EQ(info.st_mode & 07777, 0600u);
+          EXPECT_EQ(info.st_nlink, 1u);
+          for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            SCOPED_TRACE(entry.path().filename().string());
+            EXPECT_FALSE(entry.is_symlink());
+            if (!entry.is_regular_file()) continue;
+            EXPECT_EQ(std::filesystem::hard_link_count(entry.path()), 1u);
+            const std::string bytes = torvik_test::FileBytes(entry.path());
+            EXPECT_EQ(bytes.find("private"), std::string::npos);
+            EXPECT_EQ(bytes.find("987"), std::string::npos);
+          }
+        }
+      }
+    }
+  }
+  platform::SetProgramPath(programDir_ + "TORVIK");
+  InitProgramFileNames();
 }
 
 }  // namespace

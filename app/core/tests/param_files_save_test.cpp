@@ -17,6 +17,7 @@
 #include "core/tests/param_files_fixture.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
+#include "support/filtered_child.h"
 
 namespace {
 
@@ -111,20 +112,23 @@ TEST_F(ParamSaveTest, MergeWithoutAProgramFileWritesItInFull) {
   EXPECT_NE(full.find("GMX=12345\r\n"), std::string::npos);
 }
 
+// The saves cannot put their files in place (no rename works).
 TEST_F(ParamSaveTest, FileThatCannotBeCreatedReportsError41AndKeepsTheOldOne) {
   CopyFixture("merge");
   const std::string old = ReadProgramFile("TORVIK.TPI");
-  std::filesystem::create_directory(programDir_ + "TORVIK.$$$");
-  AppendMacroNode(1, 1, 100, 0, 0);
-  gMacrosChanged = 1;
-  EXPECT_FALSE(WriteParamFiles());
-  EXPECT_EQ(BoxesWithText(kCannotCreateText), 3);  // TPI, TPW and MAC
-  EXPECT_EQ(ReadProgramFile("TORVIK.TPI"), old);
-  EXPECT_EQ(gMacrosChanged, 1);
+  EXPECT_TRUE(torvik_test::HoldsWithoutRenames([&] {
+    AppendMacroNode(1, 1, 100, 0, 0);
+    gMacrosChanged = 1;
+    EXPECT_FALSE(WriteParamFiles());
+    EXPECT_EQ(BoxesWithText(kCannotCreateText), 3);  // TPI, TPW and MAC
+    EXPECT_EQ(ReadProgramFile("TORVIK.TPI"), old);
+    EXPECT_EQ(gMacrosChanged, 1);
 
-  boxes_.Clear();
-  EXPECT_FALSE(WriteParamFiles(programDir_ + "nodir/PART.PLT"));
-  EXPECT_EQ(BoxesWithText(kCannotCreateText), 4);  // the job's two files too
+    boxes_.Clear();
+    EXPECT_FALSE(WriteParamFiles(programDir_ + "nodir/PART.PLT"));
+    EXPECT_EQ(BoxesWithText(kCannotCreateText), 4);  // the job's two files too
+    return !::testing::Test::HasFailure();
+  }));
 }
 
 TEST_F(ParamSaveTest, WhenTheJobGetsNoFilesOfItsOwn) {

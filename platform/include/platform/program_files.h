@@ -46,12 +46,15 @@ std::FILE* OpenFileAsNamed(const std::string& path, const char* mode);
 // to. False with errno set.
 
 // Saves bytes as the file at path (its name resolved as ResolveFileName
-// does): they are written and flushed to a new file under the name of
-// temporary_path (resolved too; it must lie in path's folder), which is
-// then renamed over the old file. A stale entry under that name goes first
-// (a link as the link); a file there that shares its data with another name
-// stays, and a new file of the writer's own takes its part. On any failure
-// the old file stays as it was and no temporary is left.
+// does): they are written and flushed to a new file of the writer's own
+// (without a name, or under one no other writer uses), which is then
+// renamed over the old file, so that two programs saving in one folder
+// never take each other's temporary. temporary_path (resolved too; it must
+// lie in path's folder) is the name the save's temporary once had: what a
+// save killed on its way left there goes first (a link as the link, a file
+// of one name); a file there that shares its data with another name stays,
+// as does a folder. On any failure the old file stays as it was and no
+// temporary is left.
 bool ReplaceFileBytes(const std::string& path, const std::string& temporary_path, std::string_view bytes);
 // Removes the entry at path itself: a file, or a link as the link; never a
 // folder (EISDIR).
@@ -59,5 +62,31 @@ bool DeleteFileEntry(const std::string& path);
 // Renames the entry at from (a link as the link) to to, replacing what is
 // there but a folder.
 bool RenameFileEntry(const std::string& from, const std::string& to);
+
+// A file of the program's own: its parameters, tools, macros, key bindings,
+// machine list, a library's parameter and ramp files, their temporaries.
+// It is read, renamed into place or removed only where its name (found as
+// FindFileNoCase finds it) holds a regular file with one name (below the
+// Windows root, in the root); the write gateway judges the entry itself
+// (files::SettleOwnFile). A symbolic link or a second name of another file
+// (a hard link) in its place is never followed nor taken for the file: it
+// is removed as an entry, and standard error says so; a folder or anything
+// else there is left and counts as no file (standard error says so too).
+
+// Opens the program's file to read; nullptr when there is none.
+std::FILE* OpenOwnFile(const std::string& path);
+// Every byte of the program's file; nullopt when there is none or it cannot
+// be read.
+std::optional<std::string> ReadOwnFile(const std::string& path);
+bool OwnFileExists(const std::string& path);
+// Removes the program's file, or a link in its place; never a folder.
+bool DeleteOwnFile(const std::string& path);
+// Renames the program's file at from to to (DeleteOwnFile's rules for what
+// lies at to); a link at from is removed, never renamed into place.
+bool RenameOwnFile(const std::string& from, const std::string& to);
+// Removes a link in the place of the program's file, as a read would, and
+// leaves whatever else lies there: for the names of the program's
+// temporaries, which it never reads.
+void RemoveLinkAtOwnFile(const std::string& path);
 
 }  // namespace platform

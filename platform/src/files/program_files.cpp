@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <string_view>
 
@@ -196,10 +197,8 @@ bool ReplaceFileBytes(const std::string& path, const std::string& temporary_path
   }
   files::ReplaceOptions options;
   // A file that itself bears the temporary's name (an editor's "X.$$$") is
-  // no stale temporary: it is replaced only once its new bytes are whole,
-  // under a name of the writer's own.
-  if (temporary != target) options.temporary_name = temporary.substr(folder_end);
-  options.keep_shared_temporary = true;
+  // no stale temporary: it is the file saved.
+  if (temporary != target) options.stale_temporary_name = temporary.substr(folder_end);
   return Succeeded(files::ReplaceWithBytes(files::Locate(target, files::LastLink::kEntry), bytes, options));
 }
 
@@ -213,6 +212,72 @@ bool RenameFileEntry(const std::string& from, const std::string& to) {
   struct stat info{};
   if (files::StatusOf(target, info) == 0 && S_ISDIR(info.st_mode)) return Succeeded(EISDIR);
   return Succeeded(files::MoveEntry(files::Locate(from, files::LastLink::kEntry), target, true));
+}
+
+namespace {
+
+// The place of the program's file at path, and what lies there; a link
+// removed there, or anything else found, said on standard error.
+files::OwnEntry SettledOwnFile(const std::string& path, int* fd = nullptr) {
+  const std::string found = ResolveFileName(path);
+  const files::Place place = files::Locate(found, files::LastLink::kEntry);
+  const files::OwnEntry entry = files::SettleOwnFile(place, fd);
+  if (entry == files::OwnEntry::kLinkRemoved) {
+    std::fprintf(stderr, "%s: a link lay in place of the program's file; it was removed, not followed\n",
+                 found.c_str());
+  } else if (entry == files::OwnEntry::kRefused) {
+    std::fprintf(stderr, "%s: no file of the program's own lies there (a folder, a device, a link that will not go, "
+                 "or a way out of the Windows root); it is not read\n", found.c_str());
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::FILE* OpenOwnFile(const std::string& path) {
+  int fd = -1;
+  if (SettledOwnFile(path, &fd) != files::OwnEntry::kOwnFile) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+std::optional<std::string> ReadOwnFile(const std::string& path) {
+  std::FILE* file = OpenOwnFile(path);
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+bool OwnFileExists(const std::string& path) { return SettledOwnFile(path) == files::OwnEntry::kOwnFile; }
+
+bool DeleteOwnFile(const std::string& path) {
+  switch (SettledOwnFile(path)) {
+    case files::OwnEntry::kOwnFile: return DeleteFileEntry(ResolveFileName(path));
+    case files::OwnEntry::kLinkRemoved: return true;
+    case files::OwnEntry::kMissing: return Succeeded(ENOENT);
+    case files::OwnEntry::kRefused: break;
+  }
+  return Succeeded(EACCES);
+}
+
+void RemoveLinkAtOwnFile(const std::string& path) { SettledOwnFile(path); }
+
+bool RenameOwnFile(const std::string& from, const std::string& to) {
+  if (SettledOwnFile(from) != files::OwnEntry::kOwnFile) return Succeeded(ENOENT);
+  // What lies at the file's new name is the program's too: a link there goes
+  // as one, and anything that is no file of its own stops the rename.
+  if (SettledOwnFile(to) == files::OwnEntry::kRefused) return Succeeded(EACCES);
+  return RenameFileEntry(ResolveFileName(from), ResolveFileName(to));
 }
 
 }  // namespace platform

@@ -182,21 +182,6 @@ int MakeOwnNewFile(const Place& place, mode_t mode, NewFile& made) {
   return EEXIST;
 }
 
-// Gives the file without a name the name given, by its descriptor.
-// A new file under the caller's fixed name, or (empty) one of the writer's
-// own. Only the program's saves name theirs: they show their temporary under
-// the name the program has always used. A stale entry under the fixed name
-// goes first (a link is removed as a link, never followed); one that will
-// not go stops the write.
-int MakeNewFile(const Place& place, mode_t mode, const std::string& fixed_name, NewFile& made) {
-  if (fixed_name.empty()) return MakeOwnNewFile(place, mode, made);
-  made.name = fixed_name;
-  const int error = MakeNamedFile(place, mode, made);
-  if (error != EEXIST) return error;
-  if (unlinkat(place.folder.get(), made.name.c_str(), 0) != 0) return errno;
-  return MakeNamedFile(place, mode, made);
-}
-
 int LinkNewFile(const Place& place, const NewFile& made, const std::string& name) {
   const std::string held = "/proc/self/fd/" + std::to_string(made.fd.get());
   if (linkat(AT_FDCWD, held.c_str(), place.folder.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
@@ -428,23 +413,26 @@ int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct
 
 namespace {
 
-// A regular file in the folder under name that another name shares.
-bool SharedFile(const Place& place, const std::string& name) {
+// What a save killed on its way left under the name its temporary once
+// had: a link goes as the link, a file of one name goes; a file another
+// name shares is none of the writer's and stays, link count and all.
+void RemoveStaleTemporary(const Place& place, const std::string& name) {
   struct stat info{};
-  return fstatat(place.folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-         info.st_nlink > 1;
+  if (fstatat(place.folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && info.st_nlink == 1)) {
+    unlinkat(place.folder.get(), name.c_str(), 0);
+  }
 }
 
 }  // namespace
 
 int ReplaceWithBytes(const Place& place, std::string_view bytes, const ReplaceOptions& options) {
   if (!place.ok()) return place.error;
-  const bool pass_by = options.keep_shared_temporary && !options.temporary_name.empty() &&
-                       SharedFile(place, options.temporary_name);
-  NewFile made;
-  if (const int error = MakeNewFile(place, 0666, pass_by ? std::string() : options.temporary_name, made); error != 0) {
-    return error;
+  if (!options.stale_temporary_name.empty() && options.stale_temporary_name != place.name) {
+    RemoveStaleTemporary(place, options.stale_temporary_name);
   }
+  NewFile made;
+  if (const int error = MakeOwnNewFile(place, 0666, made); error != 0) return error;
   // A file replaced keeps its owner and mode (a private file stays private).
   struct stat old{};
   if (fstatat(place.folder.get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
@@ -484,6 +472,32 @@ int AppendToOwnFile(const Place& place, std::string_view bytes, mode_t mode) {
   const ssize_t written = write(file.get(), bytes.data(), bytes.size());
   if (written < 0) return errno;
   return static_cast<std::size_t>(written) == bytes.size() ? 0 : ENOSPC;
+}
+
+OwnEntry SettleOwnFile(const Place& place, int* fd) {
+  if (fd != nullptr) *fd = -1;
+  if (!place.ok()) return place.error == ENOENT ? OwnEntry::kMissing : OwnEntry::kRefused;
+  // The entry itself, opened for nothing yet: a FIFO or a device in its
+  // place is never opened, a link never followed.
+  const Descriptor entry(
+      Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+  if (!entry.valid()) return errno == ENOENT ? OwnEntry::kMissing : OwnEntry::kRefused;
+  struct stat info{};
+  if (fstat(entry.get(), &info) != 0) return OwnEntry::kRefused;
+  if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
+    if (fd == nullptr) return OwnEntry::kOwnFile;
+    const std::string held = "/proc/self/fd/" + std::to_string(entry.get());
+    *fd = Retried([&] { return open(held.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); });
+    return *fd >= 0 ? OwnEntry::kOwnFile : OwnEntry::kRefused;
+  }
+  if (!S_ISLNK(info.st_mode) && !S_ISREG(info.st_mode)) return OwnEntry::kRefused;
+  // Removed only while the name still holds the entry judged.
+  struct stat now{};
+  if (fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != info.st_ino ||
+      now.st_dev != info.st_dev || unlinkat(place.folder.get(), place.name.c_str(), 0) != 0) {
+    return OwnEntry::kRefused;
+  }
+  return OwnEntry::kLinkRemoved;
 }
 
 int RemoveEntry(const Place& place) {

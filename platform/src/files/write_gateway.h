@@ -68,26 +68,44 @@ int RewriteLockFile(int fd, std::string_view bytes);
 int ReplaceWithCopy(const Place& place, int source_fd, mode_t mode, const struct timespec* times, bool must_be_new);
 
 // How a file of bytes is written: flushed to the disk (with its folder) or
-// left to the system, and under which temporary name. Empty (every writer
-// but the program's saves): a name of the writer's own, never one of a fixed
-// spelling where a folder or anything else that will not go would stop every
-// later write. The program's saves keep the temporary name they have always
-// shown ("<name>.$$$"); a stale entry under it is removed first.
+// left to the system. The new file always has a name of the writer's own
+// (or none), never one of a fixed spelling: two programs saving in one
+// folder (two roots sharing a program folder) never take each other's
+// temporary, and a folder or anything else that will not go there stops
+// no save.
 struct ReplaceOptions {
   bool flush = true;
-  std::string temporary_name;
-  // With a fixed name: a file under it that shares its data with another
-  // name (a hard link) is no stale temporary of the writer's; it stays as
-  // it is, its other names keep their bytes, mode and link count, and the
-  // writer takes a name of its own instead. A link under the name still
-  // goes as a link, and anything else that will not go stops the write.
-  bool keep_shared_temporary = false;
+  // The name the program's saves once wrote their temporary under
+  // ("<name>.$$$", "TVLINK.SY"): what a save killed on its way may have left
+  // there goes first, a link as the link and a file of one name; a file
+  // that shares its data with another name (a hard link) stays with its
+  // link count, as does anything else (a folder).
+  std::string stale_temporary_name;
 };
 
 // Replaces the entry (or makes it) with a new file holding bytes, renamed
 // over it: a regular file it replaces gives its owner and mode, else the
 // mode is 0666 less the umask. On failure the old file stays.
 int ReplaceWithBytes(const Place& place, std::string_view bytes, const ReplaceOptions& options);
+
+// What lies at the place of a program's own file (its parameters, tools,
+// macros, a library's parameter files), judged on the entry itself: only a
+// regular file with one name is the program's file, to be read, renamed
+// into place or removed. A symbolic link, or a second name of another file
+// (a hard link), is never followed nor taken for the file: it is removed as
+// an entry (the file it names keeps its bytes and its other names). A
+// folder, a FIFO, a device or a socket there is left as it is, and refused.
+enum class OwnEntry : unsigned char {
+  kMissing,      // nothing there
+  kOwnFile,      // a regular file with one name
+  kLinkRemoved,  // a link or a second name was there, and is gone
+  kRefused,      // something else lies there, or a link that would not go
+};
+
+// Judges the entry and removes a link in its place. With fd given, the
+// program's file comes back open to read (O_RDONLY, at its start), the very
+// file judged, whatever its name has become meanwhile.
+OwnEntry SettleOwnFile(const Place& place, int* fd = nullptr);
 
 // Appends bytes with one write to the entry (made with mode when missing).
 // A link in its place is removed first: the file is the writer's own.

@@ -3,7 +3,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
@@ -56,40 +55,16 @@ std::string library_file_path(const std::string& folder, std::string_view name) 
   return platform::ResolveFileName(folder + std::string(name));
 }
 
-std::optional<std::string> read_library_file(const std::string& path) {
-  if (!platform::FileExistsNoCase(path)) return std::nullopt;
-  std::FILE* file = platform::OpenFile(path, "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return bytes;
-}
+std::optional<std::string> read_library_file(const std::string& path) { return platform::ReadOwnFile(path); }
 
-bool library_file_exists(const std::string& path) { return platform::FileExistsNoCase(path); }
+bool library_file_exists(const std::string& path) { return platform::OwnFileExists(path); }
 
 bool replace_library_file(const std::string& path, const std::string& temporary_path, std::string_view bytes) {
   return platform::ReplaceFileBytes(path, temporary_path, bytes);
 }
 
-void delete_library_file(const std::string& path) {
-  const std::optional<std::string> found = platform::FindFileNoCase(path);
-  if (!found) return;
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(*found, error);
-  if (error) return;
-  if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) {
-    platform::DeleteFileEntry(*found);
-  }
-}
+void delete_library_file(const std::string& path) { platform::DeleteOwnFile(path); }
 
-bool rename_library_file(const std::string& from, const std::string& to) {
-  const std::optional<std::string> found = platform::FindFileNoCase(from);
-  return found && platform::RenameFileEntry(*found, to);
-}
+bool rename_library_file(const std::string& from, const std::string& to) { return platform::RenameOwnFile(from, to); }
 
 }  // namespace tvlink

@@ -2,9 +2,11 @@
 // they lie in the library's folder, the folder of libtvlink.so, found with
 // the platform layer's case-insensitive lookup; new files get upper-case
 // names. Whole files are read and replaced here, a replacement always going
-// through a temporary file that is renamed over the old one only once it was
+// through a new file that is renamed over the old one only once it was
 // written and flushed without error; every write, rename and delete goes
-// through the platform's write gateway (platform/program_files.h).
+// through the platform's write gateway (platform/program_files.h), and each
+// file is the library's own (platform::OpenOwnFile's rules): a link in its
+// place is removed, never followed, read or renamed into place.
 #pragma once
 
 #include <optional>
@@ -22,15 +24,18 @@ void set_library_folder(const std::string& folder);
 // resolved as the platform resolves every program file.
 std::string library_file_path(const std::string& folder, std::string_view name);
 
-// Every byte of a regular file; nullopt when it cannot be read.
+// Every byte of the library's file; nullopt when there is none or it cannot
+// be read.
 std::optional<std::string> read_library_file(const std::string& path);
 bool library_file_exists(const std::string& path);
-// Writes bytes to temporary_path (beside path), checking every write and the
-// flush, then renames it to path (platform::ReplaceFileBytes). On failure the
-// temporary file is removed and path is left as it was.
+// Writes bytes to a new file beside path, checking every write and the
+// flush, then renames it to path (platform::ReplaceFileBytes); a stale
+// entry at temporary_path, the name the temporary once had, goes first. On
+// failure the new file is removed and path is left as it was.
 bool replace_library_file(const std::string& path, const std::string& temporary_path, std::string_view bytes);
-// Deletes an ordinary file (or a link itself, never what it points to).
+// Deletes the library's file (or a link itself, never what it points to).
 void delete_library_file(const std::string& path);
+// Renames the library's file; a link at from is removed, never renamed.
 bool rename_library_file(const std::string& from, const std::string& to);
 
 }  // namespace tvlink

@@ -11,9 +11,13 @@
 namespace tvlink {
 
 inline constexpr const char* kParameterFileName = "TVLINK.SYS";
-// Where a new parameter file is written before it replaces the old one.
+// Where a new parameter file was once written before it replaced the old
+// one (saves now write one of their own): what a killed save left there is
+// the file only where no TVLINK.SYS exists.
 inline constexpr const char* kParameterFileTemporaryName = "TVLINK.SY";
 inline constexpr const char* kParameterBackupName = "TVLINK2.SYS";
+// The same for the backup: never a file to recover.
+inline constexpr const char* kParameterBackupTemporaryName = "TVLINK2.SY";
 
 // Takes the values of a parameter file's text (LF or CR LF). A line that
 // does not parse, or a value outside the range the configuration lines

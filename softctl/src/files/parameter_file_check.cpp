@@ -10,8 +10,6 @@
 namespace tvlink {
 namespace {
 
-constexpr const char* kBackupTemporaryName = "TVLINK2.SY";
-
 bool is_control_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte < 0x20 && c != '\n' && c != '\r';
@@ -30,13 +28,16 @@ bool parameter_file_bytes_valid(std::string_view bytes) {
 
 bool check_parameter_files(const std::string& folder) {
   auto path = [&folder](const char* name) { return library_file_path(folder, name); };
-  // A write that stopped before its rename leaves TVLINK.SY: it is the file
-  // only where no TVLINK.SYS exists.
+  // A write that stopped before its rename left TVLINK.SY: it is the file
+  // only where no TVLINK.SYS exists. Each name is the library's own: a link
+  // at either is removed here, never renamed into place nor read.
   if (library_file_exists(path(kParameterFileName))) {
     delete_library_file(path(kParameterFileTemporaryName));
   } else if (library_file_exists(path(kParameterFileTemporaryName))) {
     rename_library_file(path(kParameterFileTemporaryName), path(kParameterFileName));
   }
+  // The backup's temporary is never a file to recover.
+  delete_library_file(path(kParameterBackupTemporaryName));
 
   bool file_ok = file_valid(path(kParameterFileName));
   const bool backup_ok = file_valid(path(kParameterBackupName));
@@ -47,7 +48,7 @@ bool check_parameter_files(const std::string& folder) {
   }
   if (file_ok) {
     const std::optional<std::string> bytes = read_library_file(path(kParameterFileName));
-    if (bytes) replace_library_file(path(kParameterBackupName), path(kBackupTemporaryName), *bytes);
+    if (bytes) replace_library_file(path(kParameterBackupName), path(kParameterBackupTemporaryName), *bytes);
   }
   return file_ok;
 }

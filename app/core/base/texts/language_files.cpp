@@ -27,7 +27,7 @@ constexpr int32_t kCaptionTable = 5;
 constexpr int32_t kProgramTitleEntry = 12;
 
 std::optional<std::string> ReadLanguageFile(const char* ext) {
-  std::FILE* file = OpenForReading(ProgramFileName(ext));
+  std::FILE* file = OpenOwnFile(ProgramFileName(ext));
   if (file == nullptr) return std::nullopt;
   // One read of the known size: growing a buffer piece by piece would cost
   // more than reading the file through.
