@@ -4,6 +4,7 @@
 // message loop.
 #include <QApplication>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -97,6 +98,10 @@ int main(int argc, char** argv) {
   const TProgramOptions options = ParseCommandLine(words);
 
   TFirstInstance firstInstance(ProgramName());
+  if (firstInstance.Refused()) {
+    std::fprintf(stderr, "%s\n", firstInstance.RefusalText().c_str());
+    return 1;
+  }
   if (!firstInstance.IsFirstInstance()) return RunAsSecondInstance(options, firstInstance);
 
   QApplication app(argc, argv);

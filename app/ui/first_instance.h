@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/single_instance.h"
@@ -19,6 +20,9 @@ class TFirstInstance {
   TFirstInstance& operator=(const TFirstInstance&) = delete;
 
   bool IsFirstInstance() const { return guard_->IsFirstInstance(); }
+  // Something else lies at the lock's place: the start ends, saying why.
+  bool Refused() const { return guard_->Refused(); }
+  const std::string& RefusalText() const { return guard_->RefusalText(); }
   // In a second instance: asks the first to come to the front.
   bool RequestBringToFront() { return guard_->RequestBringToFront(); }
 

@@ -9,8 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "support/temp_folder.h"
 
@@ -158,6 +162,48 @@ TEST_F(SingleInstanceTest, FirstInstanceThatDiesLeavesNothingInTheWay) {
   EXPECT_EQ(requests_, 1);
   close(ready[0]);
   close(ready[1]);
+}
+
+// Whatever else lies at the lock's place (a link, dangling or to a file, a
+// folder, a FIFO) is no lock another instance could hold: every guard
+// refuses, says where and why, and leaves it as it is; none counts as the
+// first, so no two instances run beside each other.
+TEST_F(SingleInstanceTest, SomethingElseAtTheLocksPlaceIsRefusedNeverTakenForNoOtherInstance) {
+  const std::string lock = folder_ + "/torvik.lock";
+  const struct {
+    const char* what;
+    std::function<void()> lay;
+  } cases[] = {
+      {"a dangling link", [&] { fs::create_symlink(folder_ + "/gone", lock); }},
+      {"a link to a file", [&] {
+         std::ofstream(folder_ + "/other.lock") << "";
+         fs::create_symlink(folder_ + "/other.lock", lock);
+       }},
+      {"a folder", [&] { fs::create_directory(lock); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.lay();
+    const fs::file_status laid = fs::symlink_status(lock);
+    SingleInstanceGuard first("torvik", CountRequests(), folder_);
+    SingleInstanceGuard second("torvik", {}, folder_);
+    for (const SingleInstanceGuard* guard : {&first, &second}) {
+      EXPECT_TRUE(guard->Refused());
+      EXPECT_FALSE(guard->IsFirstInstance());
+      EXPECT_NE(guard->RefusalText().find(lock), std::string::npos) << guard->RefusalText();
+    }
+    EXPECT_EQ(fs::symlink_status(lock).type(), laid.type());
+    fs::remove_all(lock);
+    fs::remove(folder_ + "/other.lock");
+  }
+  // Once it is gone, the lock is a lock again.
+  SingleInstanceGuard first("torvik", {}, folder_);
+  SingleInstanceGuard second("torvik", {}, folder_);
+  EXPECT_TRUE(first.IsFirstInstance());
+  EXPECT_FALSE(first.Refused());
+  EXPECT_FALSE(second.IsFirstInstance());
+  EXPECT_FALSE(second.Refused());
 }
 
 }  // namespace

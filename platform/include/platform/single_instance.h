@@ -30,10 +30,17 @@ class SingleInstanceGuard {
   SingleInstanceGuard(const SingleInstanceGuard&) = delete;
   SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
-  // True unless another process holds the lock of this program. When the lock
-  // cannot be taken at all (the folder cannot be made), the program counts
-  // as the first instance: better two instances than none.
-  bool IsFirstInstance() const { return first_; }
+  // True unless another process holds the lock of this program, or the
+  // lock's place holds something else (Refused). When the lock cannot be
+  // taken at all (the folder cannot be made, nothing can be made there), the
+  // program counts as the first instance: better two instances than none.
+  bool IsFirstInstance() const { return first_ && refusal_.empty(); }
+  // True when something other than a lock file lies at the lock's place (a
+  // link, dangling or not, a folder, a FIFO, a device, a file that will not
+  // open): whether another instance runs cannot be told, so the start ends,
+  // saying why (RefusalText). It is never followed, replaced nor removed.
+  bool Refused() const { return !refusal_.empty(); }
+  const std::string& RefusalText() const { return refusal_; }
 
   // In a second instance: asks the first to come to the front and returns
   // true once its handler has run; false in the first instance, or when the
@@ -51,6 +58,7 @@ class SingleInstanceGuard {
   std::string socket_path_;
   std::function<void()> bring_to_front_;
   bool first_ = true;
+  std::string refusal_;
   int lock_fd_ = -1;
   int listen_fd_ = -1;
   int stop_fd_ = -1;  // eventfd that ends the listening thread

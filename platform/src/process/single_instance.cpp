@@ -112,6 +112,16 @@ std::string ReceiveLine(int fd, int timeout_ms, int stop_fd = -1) {
   return line;
 }
 
+// Why the lock's place holds no lock, for the start to say before it ends.
+std::string RefusalOf(const std::string& lock_path, std::string_view programName, int error) {
+  const char* what = error == ELOOP    ? "a symbolic link"
+                     : error == EISDIR ? "a folder"
+                                       : "something that is no lock file the program can open";
+  return lock_path + ": " + what + " lies where the lock file of " + std::string(programName) +
+         " belongs, so whether " + std::string(programName) +
+         " already runs cannot be told; the program ends. Remove it and start again.";
+}
+
 }  // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(std::string_view programName,
@@ -123,7 +133,12 @@ SingleInstanceGuard::SingleInstanceGuard(std::string_view programName,
   // Never through a link planted in the lock's place.
   const files::Place place = files::Locate(lock_path_, files::LastLink::kEntry, mode_t{0700});
   bool writable = false;
-  if (files::OpenLockFile(place, 0600, lock_fd_, writable) != 0) return;
+  if (const int error = files::OpenLockFile(place, 0600, lock_fd_, writable); error != 0) {
+    // What lies there is no lock another instance could hold: taken for "no
+    // other instance", two would run on one root.
+    if (place.ok() && error != ENOENT) refusal_ = RefusalOf(lock_path_, programName, error);
+    return;
+  }
   while (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     first_ = errno != EWOULDBLOCK;
