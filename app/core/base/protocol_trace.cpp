@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base/lost_records.h"
 #include "core/base/ms_clock.h"
 #include "core/seams/sent_line_watch.h"
 #include "platform/program_files.h"
@@ -21,16 +22,40 @@ namespace {
 constexpr std::size_t kLineRecordSize = 100;
 constexpr std::size_t kNoteRecordSize = 500;
 
+TLostRecords gLostRecords("protocol trace");
+
+// Writes text to the open file and closes it; a record that did not reach
+// the file is counted as lost.
+bool WriteAndClose(std::FILE* file, const std::string& text) {
+  const bool written = platform::WriteText(file, text);
+  if (std::fclose(file) == 0 && written) {
+    gLostRecords.Written();
+    return true;
+  }
+  gLostRecords.Lost(gProtocolFile);
+  return false;
+}
+
 template <std::size_t N, typename... Args>
 void AppendRecord(char (&record)[N], const char* format, Args... args) {
   if (gProtocolFile.empty()) return;
   std::FILE* file = platform::OpenFile(gProtocolFile, "ab");
-  if (file == nullptr) return;
-  const int written = std::snprintf(record, N, format, gProtocolLineNumber, gMsClock, args...);
+  if (file == nullptr) {
+    gLostRecords.Lost(gProtocolFile);
+    return;
+  }
+  // The gap's note goes first, with its own number.
+  std::string records;
+  int32_t number = gProtocolLineNumber;
+  if (const std::string gap = gLostRecords.GapNote(); !gap.empty()) {
+    char note[kNoteRecordSize];
+    std::snprintf(note, sizeof note, "%5d : % 8d :   (%s)\n", number++, gMsClock, gap.c_str());
+    records = note;
+  }
+  const int written = std::snprintf(record, N, format, number, gMsClock, args...);
   if (written >= static_cast<int>(N)) record[N - 2] = '\n';
-  platform::WriteText(file, record);
-  std::fclose(file);
-  ++gProtocolLineNumber;
+  records += record;
+  if (WriteAndClose(file, records)) gProtocolLineNumber = number + 1;
 }
 
 }  // namespace
@@ -38,11 +63,13 @@ void AppendRecord(char (&record)[N], const char* format, Args... args) {
 void StartProtocolTrace(const std::string& path, const char* versionText) {
   gProtocolFile = path;
   gProtocolLineNumber = 0;
+  gLostRecords.Reset();
   std::FILE* file = platform::OpenFile(gProtocolFile, "wb");
-  if (file == nullptr) return;
-  std::string header = std::string("--- ") + versionText + " ---\n";
-  platform::WriteText(file, header);
-  std::fclose(file);
+  if (file == nullptr) {
+    gLostRecords.Lost(gProtocolFile);
+    return;
+  }
+  WriteAndClose(file, std::string("--- ") + versionText + " ---\n");
 }
 
 void StopProtocolTrace() { gProtocolFile.clear(); }
@@ -90,4 +117,5 @@ void ResetProtocolTrace() {
   StopProtocolTrace();
   gProtocolLineNumber = 0;
   gSentElementCount = 0;
+  gLostRecords.Reset();
 }

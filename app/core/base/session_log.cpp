@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/base/lost_records.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "platform/clock.h"
@@ -24,6 +25,9 @@ int32_t LogFileSize() {
   return size < 0 ? -1 : static_cast<int32_t>(size);
 }
 
+
+TLostRecords gLostRecords("session log");
+
 }  // namespace
 
 int32_t SessionLog(const char* text) {
@@ -31,17 +35,29 @@ int32_t SessionLog(const char* text) {
   if (text == nullptr) return LogFileSize();
 
   std::FILE* file = platform::OpenFile(gSessionLogFile, "ab");
-  if (file == nullptr) return 0;
+  if (file == nullptr) {
+    gLostRecords.Lost(gSessionLogFile);
+    return 0;
+  }
   const platform::LocalDateTime now = platform::GetClock().LocalNow();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%02d.%02d.%04d %02d:%02d:%02d   ", now.day, now.month, now.year,
                 now.hour, now.minute, now.second);
-  std::string record = stamp;
+  std::string record;
+  if (const std::string gap = gLostRecords.GapNote(); !gap.empty()) record = stamp + gap + '\n';
+  record += stamp;
   record += text;
   record += '\n';
-  platform::WriteText(file, record);
-  std::fclose(file);
+  const bool written = platform::WriteText(file, record);
+  if (std::fclose(file) == 0 && written) {
+    gLostRecords.Written();
+  } else {
+    gLostRecords.Lost(gSessionLogFile);
+  }
   return 0;
 }
 
-void ResetSessionLog() { gSessionLogFile.clear(); }
+void ResetSessionLog() {
+  gSessionLogFile.clear();
+  gLostRecords.Reset();
+}

@@ -1,4 +1,9 @@
 // Protocol trace and session log records, byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/base/ms_clock.h"
@@ -7,7 +12,12 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/session_log.h"
 #include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/tests/windows_root_for_test.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 #include "testing/core_fixture.h"
+#include "testing/test_program.h"
 
 namespace {
 
@@ -76,10 +86,69 @@ TEST_F(ProtocolTraceTest, OverlongRecordsAreCutNotOverrun) {
   EXPECT_EQ(second.substr(second.size() - 2), "\r\n");
 }
 
-TEST_F(ProtocolTraceTest, UnwritableFileIsSkippedSilently) {
+// Said once on standard error, never silently.
+TEST_F(ProtocolTraceTest, UnwritableFileIsSkippedAndSaidOnce) {
+  testing::internal::CaptureStderr();
   StartProtocolTrace(programDir_ + "no-such-dir/TORVIK.PRO", "x");
   ProtocolNote("lost");
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(gProtocolLineNumber, 0);  // only written records are counted
+  EXPECT_EQ(said, programDir_ + "no-such-dir/TORVIK.PRO: the protocol trace cannot be written; its records are lost "
+                                "until it can be\n");
+}
+
+// A link in the Windows root where the trace or the session log belongs is
+// never written through: their records are lost, which standard error says
+// once, and the first record written once the link is gone says how many
+// were lost before it.
+TEST(LostRecordsTest, ALinkAtALogsPlaceIsSaidOnceAndItsGapNamedInTheNextRecord) {
+  platform::ScriptedMessageBoxes boxes;
+  const TTestProgram program("torvik-lost-records", boxes);
+  const platform::WindowsRootForTest root;
+  const std::filesystem::path folder = root.host("TORVIK");
+  std::filesystem::create_directories(folder);
+  const torvik_test::TempFolder outside("torvik-lost-outside");
+  const std::filesystem::path target = outside.path() / "private.txt";
+  std::ofstream(target) << "private\n";
+  platform::ManualClock clock;
+  clock.SetLocalNow({2026, 3, 7, 23, 5, 9});
+  platform::SetClock(&clock);
+  gParamTable[param::LOG].value = 1;
+  gSessionLogFile = (folder / "TORVIK.LOG").string();
+  const struct {
+    const char* name;
+    std::function<void()> start;
+    std::function<void(const char*)> write;
+    const char* what;
+    std::string expected;
+  } logs[] = {
+      {"TORVIK.PRO", [&] { StartProtocolTrace((folder / "TORVIK.PRO").string(), "2.00/57"); },
+       [](const char* text) { ProtocolNote(text); }, "protocol trace",
+       "    0 :        0 :   (3 records of the protocol trace could not be written)\r\n"
+       "    1 :        0 :   (written)\r\n"},
+      {"TORVIK.LOG", [] {}, [](const char* text) { SessionLog(text); }, "session log",
+       "07.03.2026 23:05:09   2 records of the session log could not be written\r\n"
+       "07.03.2026 23:05:09   written\r\n"},
+  };
+  for (const auto& log : logs) {
+    SCOPED_TRACE(log.name);
+    std::filesystem::create_symlink(target, folder / log.name);
+    testing::internal::CaptureStderr();
+    log.start();
+    log.write("lost");
+    log.write("lost too");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, (folder / log.name).string() + ": the " + log.what +
+                        " cannot be written; its records are lost until it can be\n");
+    std::filesystem::remove(folder / log.name);
+    log.write("written");
+    EXPECT_EQ(torvik_test::FileBytes(folder / log.name), log.expected);
+  }
+  EXPECT_EQ(torvik_test::FileBytes(target), "private\n");
+  ResetProtocolTrace();
+  ResetSessionLog();
+  gParamTable[param::LOG].value = 0;
+  platform::SetClock(nullptr);
 }
 
 class SessionLogTest : public CoreTest {
