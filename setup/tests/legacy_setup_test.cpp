@@ -4,6 +4,7 @@
 #include <velinst/cabinet.h>
 #include <velinst/install_file.h>
 #include <velinst/legacy_setup.h>
+#include <velinst/return_file.h>
 
 #include <bvc/file_time.h>
 #include <bvc/reg_key.h>
@@ -27,6 +28,7 @@
 #include "platform/special_folders.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
+#include "support/filtered_child.h"
 #include "support/test_data.h"
 #include "platform/tests/windows_system_for_test.h"
 
@@ -172,11 +174,33 @@ TEST_F(LegacySetupTest, CommandLinesThatEndTheRun) {
             "Message=\"You need local administrative privileges. Program aborted.\"\r\n\r\n");
 }
 
+// Before the legacy path changes anything its return file says it has not
+// finished: the question whether to install an installed product again,
+// asked before any change, finds it so, never the earlier run's success.
+TEST_F(LegacySetupTest, TheReturnFileSaysNotFinishedBeforeTheRunChangesAnything) {
+  ASSERT_EQ(legacy({"bvold.inf", "Install", "nomsg", "/F:C:\\ret.txt"}), 0u);
+  ASSERT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x0\r\nMessage=\"Ok.\"\r\n\r\n");
+  putProductFiles("Old kit", "bvold.sys,bvtool.dll");
+  static std::vector<std::string> seen;
+  seen.clear();
+  boxes_.SetWhileOpen([](void* root) { seen.push_back(static_cast<platform::WindowsSystemForTest*>(root)->contents("ret.txt")); },
+                      &system_);
+  boxes_.QueueAnswer(platform::MbResult::No);
+  legacy({"bvold.inf", "Install", "/F:C:\\ret.txt"});
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(boxes_.Shown().front().text, "The product Old kit is installed already. Do you want to install it again?");
+  EXPECT_EQ(seen.front(), "[ReturnValues]\r\nError=0x10220000\r\nMessage=\"" +
+                              std::string(velinst::kRunNotFinishedText) + "\"\r\n\r\n");
+  EXPECT_EQ(system_.contents("ret.txt").find("Ok."), std::string::npos);
+}
+
 // The legacy path's return file, when it cannot be written anew: held by
 // another program it stays with its earlier code, so the run ends with the
 // code that says the return file could not be written, a failed run and
 // a successful one alike; a folder in its place holds no code, and the
-// run ends with its own.
+// run ends with its own; one that can be removed is removed, and the run
+// ends with its own code.
 TEST_F(LegacySetupTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierCodeForTheRun) {
   const std::string earlier = "[ReturnValues]\r\nError=0x0\r\nMessage=\"Ok.\"\r\n\r\n";
   system_.put("ret.txt", earlier);
@@ -193,6 +217,15 @@ TEST_F(LegacySetupTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierCodeFor
   std::filesystem::create_directories(system_.host("ret.txt"));
   platform::SetServiceAdministrator(false);
   EXPECT_EQ(legacy({"nomsg", "/F:C:\\ret.txt"}), 0x10160000u);
+  // Where nothing can be written anew but the earlier file can be removed,
+  // it goes, and the run ends with its own code.
+  std::filesystem::remove(system_.host("ret.txt"));
+  system_.put("ret.txt", earlier);
+  EXPECT_TRUE(torvik_test::HoldsWithoutRenames([this] {
+    EXPECT_EQ(legacy({"nomsg", "/F:C:\\ret.txt"}), 0x10160000u);
+    EXPECT_FALSE(std::filesystem::exists(system_.host("ret.txt")));
+    return !::testing::Test::HasFailure();
+  }));
 }
 
 // The INF copy the legacy path writes for the system's INF engine, with a

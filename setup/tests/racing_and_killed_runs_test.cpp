@@ -9,6 +9,7 @@
 // runs them again with new files made under names of their own
 // (TORVIK_NAMED_NEW_FILES), as on a file system without unnamed files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -224,6 +225,55 @@ TEST_F(RacingAndKilledRunsTest, InstallsKilledOnTheirWayEndWholeWhenRunAgain) {
   }
   EXPECT_GE(killed, 5) << "the runs ended before their kill";
   EXPECT_EQ(canary(), outside);
+}
+
+// After a good run, installs ended part-way by each signal that ends a
+// program (a terminal's hang-up and interrupt, a termination, a kill):
+// their return file never keeps the good run's "Ok." (it says the run has
+// not finished), and their exit status is not 0. Five of each, ended as
+// they copy.
+TEST_F(RacingAndKilledRunsTest, InstallsEndedBySignalsLeaveNoEarlierOk) {
+  std::string inf = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                    "[Install]\nCopyFiles=Files\n\n[Files]\n";
+  for (int file = 0; file < 300; ++file) {
+    system_.put("kit/f" + number(file) + ".txt", std::string(8192, 'x'));
+    inf += "f" + number(file) + ".txt\n";
+  }
+  system_.put("kit/kit.inf", inf);
+  const std::vector<std::string> words = {"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"};
+  ASSERT_EQ(torvik_test::RunChild(system_.folder(), VELINST_PROGRAM, words).status, 0);
+  const std::string ok = system_.contents("ret.txt");
+  ASSERT_EQ(ok, "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+  const auto copied = [this] {
+    std::error_code error;
+    std::size_t count = 0;
+    for (auto entry = fs::directory_iterator(system_.host("App"), error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+      ++count;
+    }
+    return count;
+  };
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + ", round " + std::to_string(round));
+      fs::remove_all(system_.host("App"));
+      system_.put("ret.txt", ok);
+      torvik_test::StartedChild run(system_.folder(), VELINST_PROGRAM, words, "ended.out");
+      // Ended after 10, 30, ... 90 of its 300 files.
+      const std::size_t part = static_cast<std::size_t>(10 + 20 * round);
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (copied() < part && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      const ChildResult ended = run.endWith(signal);
+      EXPECT_EQ(ended.signal, signal) << "the run ended before the signal: " << ended.output;
+      EXPECT_NE(ended.status, 0);
+      EXPECT_LT(copied(), 300u);
+      const std::string left = system_.contents("ret.txt");
+      EXPECT_EQ(left.find("Ok."), std::string::npos) << left;
+      EXPECT_EQ(left.rfind("[ReturnValues]\r\nError=0x10220000\r\n", 0), 0u) << left;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <velinst/cabinet.h>
 #include <velinst/inf_installer.h>
 #include <velinst/installer_actions.h>
+#include <velinst/return_file.h>
 
 #include <bvc/reg_key.h>
 #include <bvc/reg_value.h>
@@ -315,6 +316,34 @@ TEST_F(RunnerTest, TheReturnFileKeepsTheLastErrorOrSaysOk) {
     }
     EXPECT_EQ(system_.contents("ret.txt"), c.file);
   }
+}
+
+// A run marked unfinished (before it changes anything) says so in its
+// return file until its end: a notice keeps that code with its own text, an
+// error writes its own code; the end writes "Ok." or keeps the last error.
+TEST_F(RunnerTest, TheReturnFileSaysNotFinishedUntilTheRunsEnd) {
+  const std::string notFinished = "[ReturnValues]\r\nError=0x10220000\r\nMessage=\"" +
+                                  std::string(velinst::kRunNotFinishedText) + "\"\r\n\r\n";
+  system_.put("ret.txt", "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+  {
+    auto runner = scriptedRunner();
+    runner->markRunUnfinished();
+    EXPECT_EQ(system_.contents("ret.txt"), notFinished);
+    runner->reportError(0, "File '%s' not found.", "C:\\b");
+    EXPECT_EQ(system_.contents("ret.txt"),
+              "[ReturnValues]\r\nError=0x10220000\r\nMessage=\"File 'C:\\b' not found.\"\r\n\r\n");
+    runner->writeFinalReturnFile();
+    EXPECT_EQ(system_.contents("ret.txt"), "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+  }
+  {
+    auto runner = scriptedRunner();
+    runner->markRunUnfinished();
+    runner->reportError(0x10180000, "Cannot delete file '%s'.", "C:\\a");
+    EXPECT_EQ(system_.contents("ret.txt"),
+              "[ReturnValues]\r\nError=0x10180000\r\nMessage=\"Cannot delete file 'C:\\a'.\"\r\n\r\n");
+  }
+  EXPECT_EQ(system_.contents("ret.txt"),
+            "[ReturnValues]\r\nError=0x10180000\r\nMessage=\"Cannot delete file 'C:\\a'.\"\r\n\r\n");
 }
 
 // A return file that cannot be written anew never keeps an earlier code

@@ -2,6 +2,7 @@
 #include "support/child_program.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -39,7 +40,18 @@ StartedChild::StartedChild(const std::filesystem::path& windowsRoot, const char*
   std::filesystem::path folder = workingFolder;
   if (folder.empty() && std::filesystem::is_directory(windowsRoot / "c")) folder = windowsRoot / "c";
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  if (posix_spawn(&pid_, program, &actions, nullptr, argvPointers.data(), environmentPointers.data()) != 0) pid_ = 0;
+  // The signals a user sends end it as they would, whatever the test ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  if (posix_spawn(&pid_, program, &actions, &attributes, argvPointers.data(), environmentPointers.data()) != 0) {
+    pid_ = 0;
+  }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
 }
 
@@ -53,6 +65,7 @@ ChildResult StartedChild::finish(int status) {
   pid_ = 0;
   ChildResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   std::ifstream in(outputPath_, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
@@ -73,6 +86,16 @@ std::optional<ChildResult> StartedChild::waitFor(std::chrono::milliseconds limit
   waitpid(pid_, nullptr, 0);
   pid_ = 0;
   return std::nullopt;
+}
+
+ChildResult StartedChild::endWith(int signal) {
+  if (pid_ == 0) return finish(-1);
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) return finish(status);
+  kill(pid_, signal);
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  return finish(status);
 }
 
 ChildResult RunChild(const std::filesystem::path& windowsRoot, const char* program,

@@ -14,6 +14,7 @@ namespace torvik_test {
 
 struct ChildResult {
   int status = -1;     // the exit status, -1 when it did not exit normally
+  int signal = 0;      // the signal that ended it, 0 when it exited
   std::string output;  // standard output and standard error
 };
 
@@ -38,6 +39,10 @@ class StartedChild {
   // The result once the child has ended; nullopt, the child killed, when it
   // did not end within the limit.
   std::optional<ChildResult> waitFor(std::chrono::milliseconds limit);
+  // Sends the signal to a child still running and waits for its end (its
+  // result's signal says whether the signal ended it); the result of a
+  // child that had ended before.
+  ChildResult endWith(int signal);
 
  private:
   ChildResult finish(int status);

@@ -113,8 +113,12 @@ class InfInstaller : public Installer {
   void showResult(const char* format, ...);
   // Writes the return file (when set). One that cannot be written is
   // removed where it can be, and said so on the output and in the log;
-  // where it stays with an earlier code, returnFileStaleCode says so.
+  // where it stays with an earlier code, returnFileStaleCode says so. While
+  // the run is marked unfinished, a code 0 is written as kRunNotFinished.
   void writeReturnFile(ErrorCode code, const BVC::String& message);
+  // Before the run changes anything: the return file says it has not
+  // finished (return_file.h) until its end writes the outcome.
+  void markRunUnfinished();
   // The end of the run: the queue's actions go (they remove their folders
   // before the claims on them go), then "Ok." is written into the return
   // file unless an error was reported. Once; later calls do nothing.
@@ -199,6 +203,7 @@ class InfInstaller : public Installer {
   BVC::String returnFile_;
   ErrorCode returnFileStaleCode_ = kErrorSuccess;
   bool ended_ = false;
+  bool unfinished_ = false;
   BVC::String logFile_;
   BVC::String productName_;
   std::uint32_t sequence_ = 0;

@@ -1,5 +1,6 @@
-// What becomes of a return file that could not be written: it must never be
-// left with an earlier run's code for a caller to take as this run's.
+// The return file's status rules: a run never leaves an earlier run's code
+// for a caller to take as its own, whether it ends killed part-way or its
+// return file cannot be written.
 #pragma once
 
 #include <velinst/setup_errors.h>
@@ -8,6 +9,14 @@
 #include <string>
 
 namespace velinst {
+
+// What the return file says from before a run changes anything until its
+// end writes its outcome: an end by any signal, a kill or a power loss
+// leaves this, never an earlier run's "Ok.". Both paths write it first
+// (the version-8 runner's markRunUnfinished, the legacy path's run); while
+// it stands, a notice (code 0) keeps this code with its own text.
+inline constexpr ErrorCode kRunNotFinished = BVERROR_OPERATION_ABORTED;
+inline constexpr const char* kRunNotFinishedText = "The run has not finished: it ended before it could write its result.";
 
 struct UnwrittenReturnFile {
   // 0 when no file holds an earlier code any more (it was removed, or there

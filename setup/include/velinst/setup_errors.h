@@ -24,6 +24,7 @@ inline constexpr ErrorCode BVERROR_FUNCTION_DENIED = 0x10180000;
 inline constexpr ErrorCode BVERROR_DEVICE_ALREADY_USED = 0x10190000;
 inline constexpr ErrorCode BVERROR_FILE_NOT_FOUND = 0x101e0000;
 inline constexpr ErrorCode BVERROR_FUNCTION_FAILED = 0x10210000;
+inline constexpr ErrorCode BVERROR_OPERATION_ABORTED = 0x10220000;
 inline constexpr ErrorCode BVERROR_REBOOT_NECESSARY = 0x10240000;
 
 // The code with the number of the failing step in bits 12-15 and the

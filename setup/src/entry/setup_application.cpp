@@ -122,6 +122,8 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
   ErrorCode result = kErrorSuccess;
   if (!readCommandLine(runner, result)) return result;
   if (refusedOutsideRoot(runner, result)) return result;
+  // Before anything changes: an earlier run's "Ok." goes.
+  runner.markRunUnfinished();
   uninstall_ = equalsNoCase(startSection_, "uninstall");
   const char* prefix = uninstall_ ? "un" : "";
   // The kit is where /D says, else where velinst was started: a file mask

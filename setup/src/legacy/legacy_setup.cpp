@@ -4,6 +4,7 @@
 #include <velinst/legacy_setup.h>
 
 #include <velinst/bv_dll_interface.h>
+#include <velinst/return_file.h>
 
 #include <bvc/exceptions.h>
 #include <bvc/file_name.h>
@@ -217,7 +218,11 @@ ErrorCode legacySetupMain(const BVC::String& modulePath, const BVC::_Vector<BVC:
   LegacyState& state = run.state();
   try {
     try {
-      if (run.readArguments(arguments)) run.run();
+      if (run.readArguments(arguments)) {
+        // Before anything changes: an earlier run's "Ok." goes.
+        writeLegacyReturnFile(state, kRunNotFinished, kRunNotFinishedText);
+        run.run();
+      }
     } catch (const BVC::XError& error) {
       legacyFail(state, error.code(), state.showMessages, 4873, error.message());
     } catch (const LegacyFailure&) {

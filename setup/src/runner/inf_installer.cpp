@@ -71,7 +71,13 @@ void InfInstaller::writeFinalReturnFile() {
   ended_ = true;
   // The actions remove their folders before the claims on them go.
   queue_.clear();
+  unfinished_ = false;
   if (!errorFlag_) writeReturnFile(kErrorSuccess, "Ok.");
+}
+
+void InfInstaller::markRunUnfinished() {
+  unfinished_ = true;
+  writeReturnFile(kRunNotFinished, kRunNotFinishedText);
 }
 
 void InfInstaller::enqueue(InstallerAction* action, std::uint32_t rank) {
@@ -266,6 +272,8 @@ void InfInstaller::showResult(const char* format, ...) {
 
 void InfInstaller::writeReturnFile(ErrorCode code, const BVC::String& message) {
   if (returnFile_.isEmpty()) return;
+  // A notice says nothing of the run's outcome yet: only its end writes 0.
+  if (unfinished_ && code == kErrorSuccess) code = kRunNotFinished;
   Profile values;
   values.addString("ReturnValues", "Error", BVC::formatString("0x%08x", code));
   values.addString("ReturnValues", "Message", BVC::formatString("\"%s\"", message.text()));
