@@ -61,6 +61,10 @@ constexpr Allowed kAllowed[] = {
     {"platform/src/objects/object_segment.cpp", "fchmod", 1, "opens a shared memory object to every user, no file"},
     {"platform/src/ipc/pipe_server.cpp", "bind", 1, "binds a socket to an abstract name, which makes no file"},
     {"platform/src/objects/process_claim.cpp", "ftruncate", 1, "sizes a shared memory object, no file"},
+    {"app/ui/editor/edit_form.h", "Qt", 2,
+     "the editor's printer (QPrinter): it prints to the printer, or to the file the operator names in its print "
+     "dialog, as any editor's print does (app/README.md)"},
+    {"app/ui/editor/edit_form.cpp", "Qt", 2, "the editor's printer's resolution and its error state (QPrinter)"},
 };
 
 // Folders of test code, by their names wherever they lie, and what they
@@ -380,6 +384,18 @@ TEST(WriteSitesScanTest, TheScanFindsRawWritesAndNothingElse) {
       {"#include <QDir>\nQDir().mkpath(folder);", true},
       {"const QString name = QFile::decodeName(path.c_str());", false},
       {"painter_.save();\ntext.remove('&');", false},
+      // Qt's other writers: a printer (to the file its dialog names), a
+      // document writer, a picture saved where it has no name, a database,
+      // a process started; sqlite by its own calls.
+      {"QPrinter printer(QPrinter::HighResolution);", true},
+      {"QTextDocumentWriter writer(path);\nwriter.write(document);", true},
+      {"#include <QWidget>\nvoid f(QWidget* w) { w->grab().save(path); }", true},
+      {"#include <QPixmap>\nvoid f(const QImage& i) { QPixmap::fromImage(i).save(path, \"PNG\"); }", true},
+      {"#include <QPainter>\nvoid f(QPainter& p) { p.save(); p.restore(); }", false},
+      {"auto db = QSqlDatabase::addDatabase(\"QSQLITE\");", true},
+      {"QProcess::startDetached(\"rm\", {path});", true},
+      {"sqlite3* db = nullptr;\nsqlite3_open(path, &db);", true},
+      {"sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr);", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Flagged(c.code), c.writes) << c.code;
@@ -440,6 +456,11 @@ std::vector<Spelling> Spellings() {
       {"QDir removing", "QDir folder(path);\nbool ok = folder.remove(name);", ""},
       {"QDir making a path", "bool ok = QDir(folder).mkpath(name);", ""},
       {"QSaveFile", "QSaveFile file(path);", ""},
+      {"a printer", "QPrinter printer;\nprinter.setOutputFileName(path);", ""},
+      {"a document writer", "QTextDocumentWriter writer(path);", ""},
+      {"a picture saved where it has no name", "#include <QWidget>\nbool f(QWidget* w) { return w->grab().save(path); }", ""},
+      {"a database", "sqlite3* db = nullptr;\nint f() { return sqlite3_open(path, &db); }", ""},
+      {"a Qt process", "QProcess process;\nvoid f() { process.start(program, arguments); }", ""},
       {"a Qt file class by another name in a header", "#include \"@\"\nvoid f() { LogFile file(path);\nfile.remove(); }",
        "using LogFile = QFile;\n"},
   };

@@ -31,6 +31,8 @@ const std::unordered_set<std::string_view> kAlwaysWrite = {
     "popen",     "acct",        "io_uring_setup", "io_uring_enter", "io_uring_prep_renameat",
     "io_uring_prep_unlinkat", "io_uring_prep_mkdirat", "io_uring_prep_symlinkat", "io_uring_prep_linkat",
     "io_uring_prep_fallocate", "io_uring_prep_ftruncate", "io_uring_prep_openat", "io_uring_prep_openat2",
+    // sqlite makes and writes its database file, its journal and its lock.
+    "sqlite3_open", "sqlite3_open_v2", "sqlite3_open16",
 };
 // The number of arguments of those whose names other functions share: a
 // call with another number is another function's.
@@ -48,7 +50,7 @@ const std::unordered_set<std::string_view> kDistinctWrites = {
     "linkat",    "symlinkat", "utimensat", "futimens",  "lutimes",     "futimesat",    "mkstemp",   "mkostemp",
     "mkdtemp",   "mkstemps",  "mkostemps", "setxattr",  "lsetxattr",   "fsetxattr",    "removexattr",
     "lremovexattr", "fremovexattr", "posix_fallocate", "unlink", "truncate64", "ftruncate64", "creat64",
-    "mkstemp64", "tmpfile64", "io_uring_setup", "io_uring_enter",
+    "mkstemp64", "tmpfile64", "io_uring_setup", "io_uring_enter", "sqlite3_open", "sqlite3_open_v2", "sqlite3_open16",
 };
 // Calls that open a file with flags: whether they write is in the flags.
 const std::unordered_set<std::string_view> kOpenCalls = {"open",     "openat",         "open64",
@@ -219,9 +221,11 @@ const std::map<long, std::string>& SystemCallNames() {
   return names;
 }
 
-// Qt's classes that write by being made or named at all.
+// Qt's classes that write by being made or named at all: a printer prints
+// to a file the print dialog names, a document writer and a database write
+// theirs, a process started may write anything.
 const std::regex kQtWritingClasses(
-    R"(\b(QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings|QImageWriter|QPdfWriter)\b)");
+    R"(\b(QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings|QImageWriter|QPdfWriter|QPrinter|QTextDocumentWriter|QSqlDatabase|QProcess)\b)");
 // Qt's file classes and the members by which an object of one writes.
 const std::map<std::string, std::set<std::string>, std::less<>> kQtFileClasses = {
     {"QFile", {"remove", "rename", "copy", "link", "resize", "setPermissions", "moveToTrash", "setFileTime", "open"}},
@@ -242,6 +246,10 @@ const std::regex kQtStaticWrites(
 // Members whose names say they make or remove folders or change modes:
 // in a source that sees Qt, on any object.
 const std::regex kQtFolderCalls(R"((\.|->)\s*(mkdir|mkpath|rmdir|rmpath|removeRecursively|setPermissions|moveToTrash)\s*\()");
+// A picture saved under a name, on an object the scan cannot name (what a
+// call returns: "widget->grab().save(path)", "QPixmap::fromImage(i).save(p)"):
+// in a source that sees Qt, a save with arguments (a painter's save has none).
+const std::regex kQtSaveByName(R"((\.|->)\s*save\s*\(\s*[^\s)])");
 
 const std::regex kStreamTypes(
     R"(\b(ofstream|fstream|filebuf|basic_ofstream|basic_fstream|wofstream|wfstream|basic_filebuf|wfilebuf|stdio_filebuf)\b)");
@@ -1183,16 +1191,24 @@ std::vector<Finding> RawWrites(const Source& source, const Knowledge& knowledge)
   // object of one of them, and in a source that sees Qt the folder calls by
   // their member names.
   for (const std::regex* pattern : {&kQtWritingClasses, &kQtWritingModes, &kQtStaticWrites}) {
-    if (!ContainsAny(bare, {"QSave", "QTemporary", "QLock", "QSettings", "QImageWriter", "QPdf", "QIODevice", "QFile", "QDir"})) break;
+    if (!ContainsAny(bare, {"QSave", "QTemporary", "QLock", "QSettings", "QImageWriter", "QPdf", "QIODevice", "QFile",
+                            "QDir", "QPrinter", "QTextDocumentWriter", "QSql", "QProcess"})) {
+      break;
+    }
     for (auto match = std::sregex_iterator(bare.begin(), bare.end(), *pattern); match != std::sregex_iterator();
          ++match) {
       add(static_cast<std::size_t>(match->position(0)), "Qt", match->str());
     }
   }
+  std::set<std::size_t> unnamed_saves;  // taken by the objects' members below when named
   if (seen.uses_qt) {
     for (auto match = std::sregex_iterator(bare.begin(), bare.end(), kQtFolderCalls); match != std::sregex_iterator();
          ++match) {
       add(static_cast<std::size_t>(match->position(0)), "Qt", match->str());
+    }
+    for (auto match = std::sregex_iterator(bare.begin(), bare.end(), kQtSaveByName); match != std::sregex_iterator();
+         ++match) {
+      unnamed_saves.insert(static_cast<std::size_t>(match->position(0)));
     }
   }
   // The objects of Qt's file classes: "QFile file(path);", "QDir* dir",
@@ -1226,6 +1242,7 @@ std::vector<Finding> RawWrites(const Source& source, const Knowledge& knowledge)
         const std::string member = bare.substr(member_start, member_end - member_start);
         const auto& members = kQtFileClasses.at(type->second);
         if (members.contains(member) && member != "open") add(start, "Qt", std::string(name) + "(...)." + member);
+        if (member == "save") unnamed_saves.erase(dot);
       }
       // "auto dir = QDir::current();", "auto* file = new QFile(path);"
       std::size_t statement_at = SkipSpacesBack(bare, start);
@@ -1269,8 +1286,10 @@ std::vector<Finding> RawWrites(const Source& source, const Knowledge& knowledge)
         if (reads_only) continue;
       }
       add(static_cast<std::size_t>(match->position(0)), "Qt", qt_class + " " + object + "." + member);
+      if (member == "save") unnamed_saves.erase(bare.find_first_of(".-", static_cast<std::size_t>(match->position(0))));
     }
   }
+  for (const std::size_t at : unnamed_saves) add(at, "Qt", "save(...) on a picture made for the call");
   std::sort(found.begin(), found.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return found;
 }
