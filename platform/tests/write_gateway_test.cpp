@@ -193,6 +193,43 @@ TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
   EXPECT_FALSE(WindowsPathLeavesRoot("C:\\inside\\x.txt"));
 }
 
+// A path from outside whose ".." climbs above the file system's top stays
+// there, as the system's own lookup does, and where it then comes down into
+// the root it takes the root's rule: a folder link in the root that leads
+// out is refused on that way too, and a plain path lands where it names.
+// (An outside link with such a target is one way to spell it.)
+TEST_F(WriteGatewayTest, ADotDotAboveTheTopStaysThereAndThePathTakesTheRootsRule) {
+  root_.put("real/in.txt", "in");
+  fs::create_directory_symlink(outside_.path(), Host("c/real/out"));
+  const std::map<std::string, std::string> before = (Keep(), Outside());
+  // Ten ".." more than the outside folder lies deep: past the top.
+  std::string climb;
+  for (const auto& part : fs::canonical(outside_.path()).relative_path()) {
+    if (!part.empty()) climb += "../";
+  }
+  for (int extra = 0; extra < 10; ++extra) climb += "../";
+  const std::string down = fs::canonical(root_.folder()).relative_path().string();
+  fs::create_directory_symlink(climb + down + "/c/real", outside_.path() / "in");
+  for (const std::string& path :
+       {(outside_.path() / "in" / "new.txt").string(), outside_.path().string() + "/" + climb + down + "/c/real/new.txt"}) {
+    SCOPED_TRACE(path);
+    const Place place = Locate(path, LastLink::kEntry);
+    EXPECT_TRUE(place.below_root);
+    EXPECT_EQ(place.error, 0);
+    EXPECT_TRUE(SameFolder(place, Host("c/real")));
+    EXPECT_EQ(place.name, "new.txt");
+  }
+  const Place out = Locate((outside_.path() / "in" / "out" / "keep.txt").string(), LastLink::kEntry);
+  EXPECT_TRUE(out.below_root);
+  EXPECT_EQ(out.error, files::kLeavesRoot);
+  EXPECT_EQ(files::WriteFileAtomically((outside_.path() / "in" / "out" / "keep.txt").string(), "written"),
+            files::kLeavesRoot);
+  EXPECT_EQ(files::WriteFileAtomically((outside_.path() / "in" / "made.txt").string(), "made"), 0);
+  EXPECT_EQ(root_.contents("real/made.txt"), "made");
+  fs::remove(outside_.path() / "in");
+  EXPECT_EQ(Outside(), before);
+}
+
 // The root itself may be reached through a link: a link in it may name a
 // place by the root's real path or by the path the root is configured as.
 TEST_F(WriteGatewayTest, ARootReachedThroughALinkIsItsOwnPlaceByEitherPath) {
