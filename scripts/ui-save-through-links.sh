@@ -6,6 +6,8 @@
 #   hardlink   a second name of a read-only file outside the root
 # Parameter > Sichern must leave the outside file as it was (bytes, mode,
 # link count) and TORVIK.TPI a file of its own holding the saved parameters.
+# The start removes a link at the temporary's name, the second name too:
+# the outside file then has its own name alone.
 # torvik runs headless (offscreen) with its UI script against
 # controller_sim_pty. Usage: ui-save-through-links.sh <build folder> <case>;
 # run by CTest.
@@ -41,6 +43,7 @@ case "$case_name" in
 esac
 state() { echo "$(stat -c "%a %h %s" "$1") $(sha256sum < "$1" | cut -c1-16)"; }
 before=$(state "$outside/target.txt")
+[ "$case_name" = hardlink ] && before=${before/ 2 / 1 }
 
 printf 'wait online\nclick ParamSichern\nquit\n' > "$work/script.txt"
 start_controller --referenced
@@ -50,6 +53,9 @@ await_torvik_end
 after=$(state "$outside/target.txt")
 if [ "$after" != "$before" ]; then
   echo "the outside file changed: before '$before', after '$after'"; cat "$work/program.out"; exit 1
+fi
+if [ -e "$program_folder/TORVIK.\$\$\$" ] || [ -L "$program_folder/TORVIK.\$\$\$" ]; then
+  echo "a link stayed at TORVIK.\$\$\$:"; ls -l "$program_folder"; exit 1
 fi
 tpi="$program_folder/TORVIK.TPI"
 if [ -L "$tpi" ] || [ ! -f "$tpi" ] || [ "$(stat -c %h "$tpi")" != 1 ]; then
