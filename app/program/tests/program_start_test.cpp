@@ -376,4 +376,76 @@ TEST_F(ProgramStartTest, TheParameterDialogFromTheMenuTakesATypedLength) {
   EXPECT_LT(changed, trace.find("(Parameters dialog end)", opened));
 }
 
+// Whatever else lies where the single-instance lock belongs (a link that
+// leads nowhere, a folder) is never taken for "no other instance": a start
+// ends at once with status 1 and runs no session (no trace is written),
+// also where it was laid under a first instance that runs.
+TEST_F(ProgramStartTest, SomethingElseAtTheInstanceLockLetsNoSessionRun) {
+  WriteParameters();
+  const fs::path lock = root_ / "windows" / "torvik.lock";
+  const std::string program = (programDir_ / "torvik").string();
+  const struct {
+    const char* what;
+    std::function<void()> lay;
+  } cases[] = {
+      {"a dangling link", [&] { fs::create_symlink(root_ / "gone.lock", lock); }},
+      {"a folder", [&] { fs::create_directory(lock); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(lock.parent_path());
+    c.lay();
+    ChildProcess start(program, {"pro"}, programDir_.string(), Environment("/dev/null"));
+    EXPECT_EQ(start.Wait(30000ms), 1);
+    EXPECT_FALSE(fs::exists(programDir_ / "TORVIK.PRO"));
+    fs::remove_all(lock);
+  }
+
+  ControllerOnPty controller;
+  const std::vector<std::string> environment = Environment(controller.Device());
+  ChildProcess first(program, {"pro"}, programDir_.string(), environment);
+  ASSERT_TRUE(TraceShows("   @C100")) << Trace();
+  fs::remove(lock);
+  fs::create_symlink(root_ / "gone.lock", lock);
+  ChildProcess second(program, {"pro"}, programDir_.string(), environment);
+  EXPECT_EQ(second.Wait(30000ms), 1);
+  // A second session would have started the trace afresh.
+  EXPECT_NE(Trace().find("   @C100"), std::string::npos) << Trace();
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.Wait(30000ms), 0);
+}
+
+// Links a hostile user laid at the program's own files before its start: a
+// symbolic link to a private file outside, a dangling link, a second name
+// of that file. The program runs a session and ends: none of the private
+// file's values is taken (its saved parameters hold none), it keeps its
+// bytes and mode, and no link stays in the program's folder.
+TEST_F(ProgramStartTest, LinksAtTheProgramsFilesAreNeverReadAndNoneStays) {
+  const fs::path secret = root_ / "private" / "secret.txt";
+  fs::create_directories(secret.parent_path());
+  std::ofstream(secret, std::ios::binary) << "TOP=5000\r\nWW=987\r\nP1\r\n1,987\r\n0\r\n";
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string before = ReadFile(secret);
+  WriteParameters();
+  fs::create_hard_link(secret, programDir_ / "TORVIK.TPW");
+  fs::create_symlink(secret, programDir_ / "TORVIK.MAC");
+  fs::create_symlink(secret, programDir_ / "TORVIK.TPJ");
+  fs::create_symlink(root_ / "gone.txt", programDir_ / "TORVIK.KEYS");
+  fs::create_symlink(secret, programDir_ / "TORVIK.$$$");
+  ControllerOnPty controller;
+  ASSERT_EQ(RunScript("wait online\nclick ParamSichern\nquit\n", controller), 0) << Trace();
+
+  EXPECT_EQ(ReadFile(secret), before);
+  EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::hard_link_count(secret), 1u);
+  for (const auto& entry : fs::directory_iterator(programDir_)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_FALSE(entry.is_symlink());
+    if (!entry.is_regular_file()) continue;
+    EXPECT_EQ(fs::hard_link_count(entry.path()), 1u);
+    EXPECT_EQ(ReadFile(entry.path()).find("=987"), std::string::npos);
+    EXPECT_EQ(ReadFile(entry.path()).find(",987"), std::string::npos);
+  }
+}
+
 }  // namespace
