@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -396,6 +398,49 @@ TEST(ProgramFileSavesTest, DeletesAndRenamesWorkOnTheEntryItself) {
   }
 }
 
+// Two programs that save the same file in one folder at once (two roots
+// sharing a program folder): each save goes through a temporary of its own,
+// so every save succeeds, the file is always one save's whole bytes, and no
+// temporary is left.
+TEST(ProgramFileSavesTest, TwoProgramsSavingInOneFolderNeverTakeEachOthersTemporary) {
+  torvik_test::TempFolder temp("platform_save_race");
+  const std::string target = (temp.path() / "TORVIK.TPI").string();
+  const std::string temporary = (temp.path() / "TORVIK.$$$").string();
+  const std::string mine(200000, 'a');
+  const std::string theirs(150000, 'b');
+  std::ofstream(target, std::ios::binary) << mine;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    char byte = 0;
+    if (read(go[0], &byte, 1) != 1) _exit(2);
+    for (int save = 0; save < 200; ++save) {
+      if (!ReplaceFileBytes(target, temporary, theirs)) _exit(3);
+    }
+    _exit(0);
+  }
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  int failed = 0;
+  int torn = 0;
+  for (int save = 0; save < 200; ++save) {
+    if (!ReplaceFileBytes(target, temporary, mine)) ++failed;
+    const std::string now = torvik_test::FileBytes(target);
+    if (now != mine && now != theirs) ++torn;
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(torn, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(temp.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"TORVIK.TPI"});
+  close(go[0]);
+  close(go[1]);
+}
+
 // What may lie at the name of a program's own file.
 enum class AtOwnName { kFile, kLinkOut, kDanglingLink, kLinkBeside, kHardLink, kFolder, kFifo };
 
@@ -440,8 +485,15 @@ TEST(ProgramOwnFilesTest, OnlyAFileOfOneNameIsTheProgramsFile) {
       const std::string name = (folder / "TORVIK.TPI").string();
       const std::string lower = (folder / "torvik.tpi").string();  // found whatever its case
       lay(name);
+      testing::internal::CaptureStderr();
       EXPECT_EQ(OwnFileExists(lower), c.own);
+      const std::string said = testing::internal::GetCapturedStderr();
       EXPECT_EQ(fs::exists(fs::symlink_status(name)), c.remains);
+      // Anything but the program's file is said, once.
+      EXPECT_EQ(said.empty(), c.own) << said;
+      EXPECT_EQ(said.find(name + ": "), c.own ? std::string::npos : 0u) << said;
+      EXPECT_EQ(said.find("removed, not followed") != std::string::npos, !c.own && !c.remains) << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.own ? 0 : 1);
       fs::remove(name);
       lay(name);
       std::FILE* file = OpenOwnFile(lower);
