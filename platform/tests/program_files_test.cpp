@@ -518,6 +518,14 @@ TEST(ProgramOwnFilesTest, OnlyAFileOfOneNameIsTheProgramsFile) {
       EXPECT_EQ(torvik_test::FileBytes(folder / "BESIDE.TXT"), "beside");
       EXPECT_EQ(canary.State(), "outside, not to be written\n mode 384 links 1");
     }
+    // Where the folder itself is missing there is no file, and nothing to say.
+    WindowsRootForTest root;
+    torvik_test::TempFolder elsewhere("platform_own_missing");
+    const fs::path missing = (in_root ? root.host("GONE") : elsewhere.path() / "gone") / "TORVIK.TPI";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(OwnFileExists(missing.string()));
+    EXPECT_EQ(OpenOwnFile(missing.string()), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
 }
 

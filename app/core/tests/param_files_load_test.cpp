@@ -368,6 +368,27 @@ TEST_F(ParamLoadTest, ImportIsReadOnlyBesideAProgramFile) {
   EXPECT_TRUE(ProgramFileExists("TORVIK.TPJ"));
 }
 
+// A machine's parameter files beside the program (named by the machine
+// list) are the program's own: a link at one is removed, never read; a
+// job's elsewhere are read where the job is, a link followed.
+TEST_F(ParamLoadTest, ParameterFilesBesideTheProgramAreItsOwn) {
+  const torvik_test::TempFolder outside("torvik-machine-outside");
+  const std::filesystem::path secret = outside.path() / "secret.tpi";
+  std::ofstream(secret, std::ios::binary) << "WW=987\r\n";
+  std::filesystem::create_symlink(secret, programDir_ + "MACHINE1.TPI");
+  testing::internal::CaptureStderr();
+  GetParameters(programDir_ + "MACHINE1.PLT");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("MACHINE1.TPI: a link lay in place"), std::string::npos);
+  EXPECT_NE(gParamFile, programDir_ + "MACHINE1.TPI");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(programDir_ + "MACHINE1.TPI")));
+  std::filesystem::create_directories(programDir_ + "jobs");
+  std::filesystem::create_symlink(secret, programDir_ + "jobs/PART.TPI");
+  GetParameters(programDir_ + "jobs/PART.PLT");
+  EXPECT_EQ(gParamFile, programDir_ + "jobs/PART.TPI");
+  EXPECT_TRUE(std::filesystem::is_symlink(programDir_ + "jobs/PART.TPI"));
+  EXPECT_EQ(torvik_test::FileBytes(secret), "WW=987\r\n");
+}
+
 // What a hostile user lays at a name of the program's own files: a symbolic
 // link to a private file elsewhere, a link that leads nowhere, or a second
 // name of that private file.
@@ -381,7 +402,7 @@ enum class Laid { kLinkOut, kDanglingLink, kHardLink };
 // file of the program's folder), leave it as it was, and leave no link in
 // the folder.
 TEST_F(ParamLoadTest, TheStartReadsNoFileThroughALinkAndLeavesNone) {
-  const std::string secret = "WW=987\r\nWT1=9876\r\nP1\r\n1,987\r\n0\r\n* private\r\n";
+  const std::string secret = "[private]\r\nWW=987\r\nWT1=9876\r\nP1\r\n1,987\r\n0\r\n* private\r\n";
   for (const bool in_root : {true, false}) {
     for (const bool beside_program_files : {true, false}) {
       for (const char* extension : kProgramOwnFileExtensions) {
@@ -414,12 +435,17 @@ TEST_F(ParamLoadTest, TheStartReadsNoFileThroughALinkAndLeavesNone) {
             std::filesystem::create_symlink(laid == Laid::kLinkOut ? target : outside.path() / "gone", at);
           }
 
-          GetParameters();
+          // As the main window starts: the languages listed, the files read,
+          // the language loaded; the exit's save.
           ListLanguages();
+          GetParameters();
           LoadLanguage();
           WriteParamFiles();
 
           EXPECT_NE(Value(param::WW), 987);
+          for (int32_t language = 0; language < gLanguageCount; ++language) {
+            EXPECT_EQ(gLanguageNames[static_cast<std::size_t>(language)].find("private"), std::string::npos);
+          }
           EXPECT_EQ(torvik_test::FileBytes(target), secret);
           struct stat info{};
           ASSERT_EQ(lstat(target.c_str(), &info), 0);
