@@ -231,7 +231,8 @@ TEST_F(RacingAndKilledRunsTest, InstallsKilledOnTheirWayEndWholeWhenRunAgain) {
 // program (a terminal's hang-up and interrupt, a termination, a kill):
 // their return file never keeps the good run's "Ok." (it says the run has
 // not finished), and their exit status is not 0. Five of each, ended as
-// they copy.
+// they copy; a run a busy machine let finish before its signal is tried
+// again (it may say "Ok.": it finished).
 TEST_F(RacingAndKilledRunsTest, InstallsEndedBySignalsLeaveNoEarlierOk) {
   std::string inf = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
                     "[Install]\nCopyFiles=Files\n\n[Files]\n";
@@ -253,26 +254,34 @@ TEST_F(RacingAndKilledRunsTest, InstallsEndedBySignalsLeaveNoEarlierOk) {
     }
     return count;
   };
+  constexpr int kRuns = 5;
+  constexpr int kTries = 30;
   for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
-    for (int round = 0; round < 5; ++round) {
+    int ended = 0;
+    for (int round = 0; ended < kRuns && round < kTries; ++round) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", round " + std::to_string(round));
       fs::remove_all(system_.host("App"));
       system_.put("ret.txt", ok);
       torvik_test::StartedChild run(system_.folder(), VELINST_PROGRAM, words, "ended.out");
       // Ended after 10, 30, ... 90 of its 300 files.
-      const std::size_t part = static_cast<std::size_t>(10 + 20 * round);
+      const std::size_t part = static_cast<std::size_t>(10 + 20 * (round % kRuns));
       const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (copied() < part && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
-      const ChildResult ended = run.endWith(signal);
-      EXPECT_EQ(ended.signal, signal) << "the run ended before the signal: " << ended.output;
-      EXPECT_NE(ended.status, 0);
+      const ChildResult result = run.endWith(signal);
+      if (result.signal != signal) {
+        EXPECT_EQ(result.status, 0) << "the run failed before the signal: " << result.output;
+        continue;
+      }
+      ++ended;
+      EXPECT_NE(result.status, 0);
       EXPECT_LT(copied(), 300u);
       const std::string left = system_.contents("ret.txt");
       EXPECT_EQ(left.find("Ok."), std::string::npos) << left;
       EXPECT_EQ(left.rfind("[ReturnValues]\r\nError=0x10220000\r\n", 0), 0u) << left;
     }
+    EXPECT_EQ(ended, kRuns) << "signal " << signal << ": the runs ended before their signal";
   }
 }
 
