@@ -583,7 +583,13 @@ void ControllerSim::Positioning(const std::string& line) {
       if (!TwoHexDigits(line.substr(1))) return Error(46);
       SignalByte(line, 2);
       return Ack();
-    case 'D':
+    case 'D': {
+      int32_t speed = 0;
+      if (!JobNumber(line, 2, speed)) return Error(3);
+      if (speed < 0 || speed > 255) return Error(43);
+      SpindleSpeed(line, speed);
+      return Ack();
+    }
     case 'B':
     case 'S':
     case 'W':
@@ -599,6 +605,11 @@ void ControllerSim::TakeJobLine(const std::string& line) {
     motionLines_.push_back(line);
   }
   if (line[0] == 'A') SignalByte(line, 1);
+  if (line[0] == 'D') {
+    int32_t speed = 0;
+    JobNumber(Fields(line, 1)[0], 0, speed);
+    SpindleSpeed(line, speed);
+  }
   if (line[0] == 'Q') {
     const std::vector<std::string> tokens = Fields(line, 1);
     SwitchOutput(line, Number(tokens[0]), tokens[1][0] == '1');
@@ -638,6 +649,20 @@ void ControllerSim::SignalByte(const std::string& line, std::size_t at) {
     }
     state = on;
   }
+}
+
+void ControllerSim::SpindleSpeed(const std::string& line, int32_t speed) {
+  bool logged = false;
+  const auto drive = [&](int32_t output, bool on) {
+    bool& state = outputStates[output];
+    if (on && !state && !logged) {
+      outputOnLines_.push_back(line);
+      logged = true;
+    }
+    state = on;
+  };
+  for (int32_t bit = 0; bit < 8; ++bit) drive(234 + bit, ((speed >> bit) & 1) != 0);
+  drive(218, speed != 0);
 }
 
 // "!X1000": the jog speed of X in mode 4; "!A" and two hexadecimal digits

@@ -197,7 +197,8 @@ class ControllerSim {
   const std::vector<std::string>& MotionLines() const { return motionLines_; }
   // The host lines that switched an output on that was off, as this
   // controller took them: "@Q n,1" (every mode), a signal byte whose bit k
-  // switches output 242 + k on ("$A", "!A", a job's "A"), a job's "Q n,1".
+  // switches output 242 + k on ("$A", "!A", a job's "A"), a job's "Q n,1",
+  // a spindle speed ("$D", a job's "D") whose bits or PWM switch on.
   // A job's lines count as they are taken into the buffer.
   const std::vector<std::string>& OutputOnLines() const { return outputOnLines_; }
   int32_t JobLinesWaiting() const { return static_cast<int32_t>(jobBuffer_.size()); }
@@ -218,6 +219,9 @@ class ControllerSim {
   void SwitchOutput(const std::string& line, int32_t output, bool on);
   // The eight signal outputs 242..249 from two hexadecimal digits at text[at].
   void SignalByte(const std::string& line, std::size_t at);
+  // A spindle speed 0..255: its bits on outputs 234..241, the PWM output 218
+  // running for any speed but 0.
+  void SpindleSpeed(const std::string& line, int32_t speed);
   void StartMove(const std::string& line);
   void RunMove();
   void Reply(const std::string& text);
