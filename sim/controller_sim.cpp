@@ -208,6 +208,7 @@ void ControllerSim::Tick() {
   }
   RunJobLines();
   RunMove();
+  Chatter();
 }
 
 void ControllerSim::Receive(std::string_view bytes) {
@@ -228,19 +229,32 @@ void ControllerSim::Receive(std::string_view bytes) {
     if (!silentAfterLine.empty() && line == silentAfterLine) silent = true;
     if (!movingAfterLine.empty() && line == movingAfterLine) movingReplies = INT32_MAX;
     if (!hoodOpensAfterLine.empty() && !inputStates[kHoodInput] && hoodDueTick_ < 0) {
-      const std::size_t arrow = hoodOpensAfterLine.find('>');
-      bool cued = false;
-      if (arrow == std::string::npos) {
-        cued = line == hoodOpensAfterLine;
-      } else if (hoodCueSeen_) {
-        cued = line == hoodOpensAfterLine.substr(arrow + 1);
-      } else {
-        hoodCueSeen_ = line == hoodOpensAfterLine.substr(0, arrow);
-      }
+      const bool cued = Cued(hoodOpensAfterLine, hoodCueSeen_, line);
       if (cued && hoodOpensDelayTicks <= 0) OpenHood();
       if (cued && hoodOpensDelayTicks > 0) hoodDueTick_ = tick_ + hoodOpensDelayTicks;
     }
+    if (!chatterAfterLine.empty() && chatterLeft_ < 0 && Cued(chatterAfterLine, chatterCueSeen_, line)) {
+      chatterLeft_ = chatterTicks;
+    }
   }
+}
+
+bool ControllerSim::Cued(const std::string& cue, bool& firstSeen, const std::string& line) {
+  const std::size_t arrow = cue.find('>');
+  if (arrow == std::string::npos) return line == cue;
+  if (firstSeen) return line == cue.substr(arrow + 1);
+  firstSeen = line == cue.substr(0, arrow);
+  return false;
+}
+
+void ControllerSim::Chatter() {
+  if (chatterLeft_ <= 0) return;
+  if (--chatterLeft_ == 0) silent = true;
+  if (silent) return;
+  std::string lines;
+  for (int32_t axis = 0; axis < 4; ++axis) lines += Format("!%c%d\r", "XYZU"[axis], positions[axis]);
+  transcript_.push_back("< " + Format("!X%d !Y%d !Z%d !U%d", positions[0], positions[1], positions[2], positions[3]));
+  Emit(lines);
 }
 
 void ControllerSim::SendKey(int32_t code) {

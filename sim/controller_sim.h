@@ -162,6 +162,13 @@ class ControllerSim {
   std::string hoodOpensAfterLine;
   // The cued opening comes this many ticks after its line (0: at once).
   int32_t hoodOpensDelayTicks = 0;
+  // A controller that reports much and then falls silent: once a line equal
+  // to chatterAfterLine ("A>B" as for the hood) has been answered, it sends
+  // its four positions as position lines ("!X0") on each of the next
+  // chatterTicks ticks, more than the program's receive ring holds, and
+  // then its reply path breaks (silent, as after silentAfterLine).
+  std::string chatterAfterLine;
+  int32_t chatterTicks = 0;
   static constexpr int32_t kHoodInput = 222;
   // A key line "=NNN" of the keypad or of a machine signal (552: the start
   // signal).
@@ -229,6 +236,10 @@ class ControllerSim {
   void Error(int32_t number);
   void Emit(const std::string& bytes);
   void Deliver(const std::string& bytes);
+  // Whether the line is the cue (a line, or "A>B": the first B after an A).
+  static bool Cued(const std::string& cue, bool& firstSeen, const std::string& line);
+  // One tick of the chatter (chatterAfterLine).
+  void Chatter();
 
   std::string pending_;  // bytes of the host line being received
   std::vector<std::string> lines_;
@@ -248,6 +259,8 @@ class ControllerSim {
   bool jobBufferStopped_ = false;  // event 3 sent, event 2 not yet
   bool moving_ = false;
   bool hoodCueSeen_ = false;  // the first line of an "A>B" hood cue was received
+  bool chatterCueSeen_ = false;
+  int32_t chatterLeft_ = -1;  // ticks of chatter still to come; -1 before its cue
   int64_t hoodDueTick_ = -1;  // a cued opening waits for this tick
   int64_t moveTarget_[4] = {};
   bool onFakeLibrary_ = false;
