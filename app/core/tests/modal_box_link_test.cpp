@@ -32,6 +32,15 @@ constexpr int32_t kSomeError = 41;  // "Kann keine Datei anlegen": changes no st
 
 class ModalBoxLinkTest : public CommandTest {
  public:
+  // The last position the position window was given for each axis.
+  std::vector<std::string> ShownPositions() const {
+    std::vector<std::string> last(4);
+    for (const std::string& call : seams_.CallsStartingWith("UpdatePositionWindow ")) {
+      const std::size_t axis = static_cast<std::size_t>(call[std::string("UpdatePositionWindow ").size()] - '0');
+      if (axis < last.size()) last[axis] = call;
+    }
+    return last;
+  }
   // The program's timer: the simulator runs, then the tick.
   void TimerTick() {
     sim_->Tick();
@@ -249,30 +258,32 @@ TParsed Parsed() {
   return parsed;
 }
 
-// A controller's chatter: the keep-alive's answers in between every other
-// kind of line and event, a reply longer than any buffer, a position line
-// that runs on; now and then a key, and a line that the parse splits in two.
+// A controller's chatter: the rest of a reply begun before the box, the
+// keep-alive's answers (the reference reported once, beyond the ring) in
+// between every other kind of line and event, a reply longer than any
+// buffer, a position line that runs on; now and then a key, and a line that
+// the parse splits in two; last a reply longer than its buffer.
 std::vector<std::string> Chatter() {
-  std::vector<std::string> chunks;
-  const char* const answers[] = {"@X05\r", "@X15\r", "@X01\r"};
+  std::vector<std::string> chunks = {"34\r"};
+  const char* const answers[] = {"@X01\r", "@X11\r", "@X00\r"};
   for (int32_t n = 0; n < 400; ++n) {
-    chunks.push_back(answers[n % 3]);
+    chunks.push_back(n == 200 ? "@X05\r" : answers[n % 3]);
     if (n % 97 == 13) chunks.push_back("=" + std::to_string(100 + n) + "\r");
     if (n % 131 == 29) chunks.push_back("AB=48\x02" "1\rCD\r");
     switch (n % 19) {
       case 1: chunks.push_back("@PX" + std::to_string(n) + "\r"); break;
       case 3: chunks.push_back("@PZ-" + std::to_string(n) + "\r@PQ\r"); break;
       case 5: chunks.push_back("@N" + std::to_string(n / 5) + "\r"); break;
-      case 7: chunks.push_back(n % 2 == 0 ? "*30\r" : "*21\r"); break;
+      case 7: chunks.push_back(n < 300 ? "*21\r" : "*30\r"); break;
       case 9: chunks.push_back(std::string(1, static_cast<char>(1 + n % 7)) + "\r"); break;
       case 11: chunks.push_back(n < 200 ? "\x08" : "\x09"); break;
-      case 15: chunks.push_back("!Y" + std::to_string(n) + "\r"); break;
+      case 15: chunks.push_back(n < 200 ? "!Y" + std::to_string(n) + "\r" : "\r"); break;
       case 17: chunks.push_back(std::string(150, 'a') + "\r"); break;
       case 18: chunks.push_back("!X" + std::string(300, '7') + "\r=48\r"); break;
       default: chunks.push_back("\r"); break;
     }
   }
-  chunks.push_back("@PU77\r\x08@X10\r");
+  chunks.push_back("@PU77\r\x08@X10\r" + std::string(120, 'b') + "\r");
   return chunks;
 }
 
@@ -285,13 +296,22 @@ TEST_F(ModalBoxLinkTest, TheParseAfterALongBoxSeesWhatEveryByteWouldHaveShown) {
   std::string all;
   for (const std::string& chunk : Chatter()) all += chunk;
   ASSERT_GT(all.size(), 8u * 512u);
-  // Every byte parsed as it came.
+  // Every byte parsed as it came, after a reply begun ("@PY12", its rest
+  // the chatter's first bytes); the position window open.
+  gPositionWindowOpen = 1;
   ClearParsed();
+  fake_tvlink::QueueReply("@PY12");
+  PollController();
   fake_tvlink::QueueReply(all);
   for (int32_t poll = 0; poll < 100; ++poll) PollController();
-  const TParsed expected = Parsed();
+  TParsed expected = Parsed();
+  expected.values.push_back(static_cast<int32_t>(ShownPositions().size()));
+  const std::vector<std::string> shownExpected = ShownPositions();
   // The same bytes under a box, a chunk a tick; then the parse after it.
   ClearParsed();
+  seams_.calls.clear();
+  fake_tvlink::QueueReply("@PY12");
+  PollController();
   StartSupervisionUnderBox();
   for (const std::string& chunk : Chatter()) {
     fake_tvlink::QueueReply(chunk);
@@ -299,11 +319,15 @@ TEST_F(ModalBoxLinkTest, TheParseAfterALongBoxSeesWhatEveryByteWouldHaveShown) {
     ASSERT_FALSE(LinkSilentUnderBox());
   }
   for (int32_t poll = 0; poll < 100; ++poll) PollController();
-  const TParsed after = Parsed();
+  TParsed after = Parsed();
+  after.values.push_back(static_cast<int32_t>(ShownPositions().size()));
+  EXPECT_EQ(ShownPositions(), shownExpected);
   EXPECT_EQ(after.lastReply, expected.lastReply);
   EXPECT_EQ(after.values, expected.values);
   EXPECT_EQ(after.keys, expected.keys);
   EXPECT_EQ(expected.values[19], 1);  // the hood's opening was among them
+  EXPECT_EQ(expected.values[1], 1234);  // the reply begun before the box
+  EXPECT_EQ(expected.values[10], 30);   // the last controller error
   StopProtocolTrace();
   EXPECT_TRUE(TraceHas("Under the box")) << "the ring never filled";
 }

@@ -265,9 +265,11 @@ TEST_F(PointsTest, WithTheHoodOpenTheLiftNeverGoesDown) {
     int32_t z;
     bool viaMaxDepth;
     bool lifts;
+    bool refused;
   } cases[] = {
-      {0, 0, false, false},     {0, 0, true, false},     {0, 40000, false, true},
-      {1, 0, false, true},      {1, 40000, false, false}, {1, 40000, true, false},
+      {0, 0, false, false, true},      {0, 0, true, false, true},      {0, 40000, false, true, false},
+      {1, 0, false, true, false},      {1, 40000, false, false, true}, {1, 40000, true, false, true},
+      {0, 30000, false, false, false},  // at the lift height already: nothing to move, nothing refused
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "ZAXDIS " << c.zaxdis << " from Z " << c.z << " max depth " << c.viaMaxDepth);
@@ -285,11 +287,11 @@ TEST_F(PointsTest, WithTheHoodOpenTheLiftNeverGoesDown) {
     const std::vector<std::string> up = {"$E85,z" + std::to_string(30000 - c.z)};
     EXPECT_EQ(sim_->MotionLines(), c.lifts ? up : std::vector<std::string>{});
     // Refused before a line is made: no stop, nothing switched, the mode at rest.
-    if (!c.lifts) {
+    if (c.refused) {
       for (const std::string& line : sim_->Lines()) EXPECT_EQ(line, "@X");
     }
-    ASSERT_EQ(boxes_.Shown().size(), c.lifts ? 0u : 1u);
-    if (!c.lifts) EXPECT_NE(boxes_.Shown()[0].text.find("Schutzhaube"), std::string::npos);
+    ASSERT_EQ(boxes_.Shown().size(), c.refused ? 1u : 0u);
+    if (c.refused) EXPECT_NE(boxes_.Shown()[0].text.find("Schutzhaube"), std::string::npos);
     gHoodOpen = 0;
   }
 }
