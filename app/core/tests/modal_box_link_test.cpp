@@ -222,6 +222,44 @@ TEST_F(ModalBoxLinkTest, ALongBoxStaysWatched) {
   gTest = nullptr;
 }
 
+// The hood that opens after a box has been open longer than the ring
+// holds is seen under it as at its start: its stop runs at once, the
+// spindle off, and the link stays online.
+TEST_F(ModalBoxLinkTest, TheHoodStaysWatchedUnderALongBox) {
+  Connect();
+  gMsPerTick = 5;
+  sim_->AssignHood(false);
+  SendCommand(Link(), "@Q242,1\r");
+  gTest = this;
+  static int32_t offAfter_ms;
+  offAfter_ms = -1;
+  boxes_.SetWhileOpen(
+      [](void*) {
+        for (int32_t open_ms = 0; open_ms < 150000; open_ms += 5) gTest->TimerTick();
+        gTest->sim_->ClearLog();
+        gTest->sim_->OpenHood();
+        for (offAfter_ms = 0; offAfter_ms < 5000 && gTest->sim_->CountLines("@Q242,0") == 0; offAfter_ms += 5) {
+          gTest->TimerTick();
+        }
+        for (int32_t open_ms = 0; open_ms < 3000; open_ms += 5) gTest->TimerTick();
+      },
+      nullptr);
+  gBoxShown = false;
+  RegisterStateStep(psMachineType, [] {
+    if (!gBoxShown) ShowError(kSomeError, 0, nullptr);
+    gBoxShown = true;
+    StateStackOp(soPop);
+  });
+  StateStackOp(soPush, psMachineType);
+  TimerTick();
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  EXPECT_GE(offAfter_ms, 0);
+  EXPECT_LE(offAfter_ms, 50) << "the spindle stayed on with the hood open";
+  EXPECT_FALSE(gOffline);
+  EXPECT_FALSE(OutputKnownOn(242));
+  gTest = nullptr;
+}
+
 // What the controller sent under a box, however much more than the ring
 // holds, leaves the parse after the box where parsing every byte leaves it:
 // the last reply, every position, status, element, error and event flag,
