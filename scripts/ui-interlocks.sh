@@ -42,6 +42,11 @@
 #                    the question shows: the keep-alive under the question
 #                    finds the lost link, both outputs go off before it is
 #                    answered, and no move of the job follows the answer
+#   pause-chatter    the same pause; as the question shows, the controller
+#                    sends its positions without pause, far more than the
+#                    program's receive ring holds, and then falls silent:
+#                    the keep-alive under the question finds the lost link
+#                    all the same, both outputs go off before it is answered
 # Each waits for what it checks. torvik runs headless (offscreen) with its UI
 # script against controller_sim_pty. Usage: ui-interlocks.sh <build folder> <case>;
 # run by CTest.
@@ -175,6 +180,28 @@ case "$case_name" in
     done
     if grep -q '^X\|^V' <<< "$after"; then fail "the job moved on after the link was lost"; fi
     echo "the link fell silent under the pause's question: spindle and coolant off before it was answered (held $held ms), no move after"
+    ;;
+  pause-chatter)
+    printf '%%\r\nN10 G90 G21\r\nN20 T1 M03 S1000\r\nN30 G00 X10 Y10 Z5\r\nN40 G01 Z-1 F300\r\nN50 G01 X20 M08\r\nN60 M00\r\nN70 G01 X30\r\nN80 M05 M09\r\nN90 M30\r\n' \
+      > "$work/prog/PAUSE.NC"
+    printf 'wait online\nhold\nclick StartBtn\nwait job\nwait jobend\nquit\n' > "$work/script.txt"
+    # The chatter begins with the answer to the pause's status query, 100
+    # ms of position lines (some 3 kB); then the reply path breaks.
+    start_controller --referenced --moves 5 --chatter-after 'A53>@X' 100
+    start_torvik "$work/prog/PAUSE.NC"
+    await_torvik_end
+    grep -q '^box Programmpause' "$work/program.out" || fail "the pause's question never came"
+    held=$(sed -n 's/^box held \([0-9]*\) ms$/\1/p' "$work/program.out" | head -1)
+    [ -n "$held" ] && [ "$held" -lt 10000 ] || fail "the lost link was not found under the question"
+    grep -q 'Verbindung abgebrochen' "$work/program.out" || fail "the job did not report the lost link"
+    chatter=$(grep -c '^< !X' "$work/sim.out" || true)
+    [ "$chatter" -ge 50 ] || fail "the controller sent only $chatter position reports"
+    after=$(received_lines | awk 'cue && $0 == "@X" {pause = 1; next} $0 == "A53" {cue = 1} pause {print}')
+    for off in '@Q242,0' '@Q243,0'; do
+      grep -qx -- "$off" <<< "$after" || fail "$off did not go out under the pause's question"
+    done
+    if grep -q '^X\|^V' <<< "$after"; then fail "the job moved on after the link was lost"; fi
+    echo "a chatty controller fell silent under the pause's question: found lost (held $held ms), outputs off"
     ;;
   macro-error)
     # The session-start macro switches the spindle on and moves X; the

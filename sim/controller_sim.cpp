@@ -208,6 +208,7 @@ void ControllerSim::Tick() {
   }
   RunJobLines();
   RunMove();
+  Chatter();
 }
 
 void ControllerSim::Receive(std::string_view bytes) {
@@ -228,19 +229,32 @@ void ControllerSim::Receive(std::string_view bytes) {
     if (!silentAfterLine.empty() && line == silentAfterLine) silent = true;
     if (!movingAfterLine.empty() && line == movingAfterLine) movingReplies = INT32_MAX;
     if (!hoodOpensAfterLine.empty() && !inputStates[kHoodInput] && hoodDueTick_ < 0) {
-      const std::size_t arrow = hoodOpensAfterLine.find('>');
-      bool cued = false;
-      if (arrow == std::string::npos) {
-        cued = line == hoodOpensAfterLine;
-      } else if (hoodCueSeen_) {
-        cued = line == hoodOpensAfterLine.substr(arrow + 1);
-      } else {
-        hoodCueSeen_ = line == hoodOpensAfterLine.substr(0, arrow);
-      }
+      const bool cued = Cued(hoodOpensAfterLine, hoodCueSeen_, line);
       if (cued && hoodOpensDelayTicks <= 0) OpenHood();
       if (cued && hoodOpensDelayTicks > 0) hoodDueTick_ = tick_ + hoodOpensDelayTicks;
     }
+    if (!chatterAfterLine.empty() && chatterLeft_ < 0 && Cued(chatterAfterLine, chatterCueSeen_, line)) {
+      chatterLeft_ = chatterTicks;
+    }
   }
+}
+
+bool ControllerSim::Cued(const std::string& cue, bool& firstSeen, const std::string& line) {
+  const std::size_t arrow = cue.find('>');
+  if (arrow == std::string::npos) return line == cue;
+  if (firstSeen) return line == cue.substr(arrow + 1);
+  firstSeen = line == cue.substr(0, arrow);
+  return false;
+}
+
+void ControllerSim::Chatter() {
+  if (chatterLeft_ <= 0) return;
+  if (--chatterLeft_ == 0) silent = true;
+  if (silent) return;
+  std::string lines;
+  for (int32_t axis = 0; axis < 4; ++axis) lines += Format("!%c%d\r", "XYZU"[axis], positions[axis]);
+  transcript_.push_back("< " + Format("!X%d !Y%d !Z%d !U%d", positions[0], positions[1], positions[2], positions[3]));
+  Emit(lines);
 }
 
 void ControllerSim::SendKey(int32_t code) {
@@ -583,7 +597,13 @@ void ControllerSim::Positioning(const std::string& line) {
       if (!TwoHexDigits(line.substr(1))) return Error(46);
       SignalByte(line, 2);
       return Ack();
-    case 'D':
+    case 'D': {
+      int32_t speed = 0;
+      if (!JobNumber(line, 2, speed)) return Error(3);
+      if (speed < 0 || speed > 255) return Error(43);
+      SpindleSpeed(line, speed);
+      return Ack();
+    }
     case 'B':
     case 'S':
     case 'W':
@@ -599,6 +619,11 @@ void ControllerSim::TakeJobLine(const std::string& line) {
     motionLines_.push_back(line);
   }
   if (line[0] == 'A') SignalByte(line, 1);
+  if (line[0] == 'D') {
+    int32_t speed = 0;
+    JobNumber(Fields(line, 1)[0], 0, speed);
+    SpindleSpeed(line, speed);
+  }
   if (line[0] == 'Q') {
     const std::vector<std::string> tokens = Fields(line, 1);
     SwitchOutput(line, Number(tokens[0]), tokens[1][0] == '1');
@@ -638,6 +663,20 @@ void ControllerSim::SignalByte(const std::string& line, std::size_t at) {
     }
     state = on;
   }
+}
+
+void ControllerSim::SpindleSpeed(const std::string& line, int32_t speed) {
+  bool logged = false;
+  const auto drive = [&](int32_t output, bool on) {
+    bool& state = outputStates[output];
+    if (on && !state && !logged) {
+      outputOnLines_.push_back(line);
+      logged = true;
+    }
+    state = on;
+  };
+  for (int32_t bit = 0; bit < 8; ++bit) drive(234 + bit, ((speed >> bit) & 1) != 0);
+  drive(218, speed != 0);
 }
 
 // "!X1000": the jog speed of X in mode 4; "!A" and two hexadecimal digits

@@ -162,6 +162,13 @@ class ControllerSim {
   std::string hoodOpensAfterLine;
   // The cued opening comes this many ticks after its line (0: at once).
   int32_t hoodOpensDelayTicks = 0;
+  // A controller that reports much and then falls silent: once a line equal
+  // to chatterAfterLine ("A>B" as for the hood) has been answered, it sends
+  // its four positions as position lines ("!X0") on each of the next
+  // chatterTicks ticks, more than the program's receive ring holds, and
+  // then its reply path breaks (silent, as after silentAfterLine).
+  std::string chatterAfterLine;
+  int32_t chatterTicks = 0;
   static constexpr int32_t kHoodInput = 222;
   // A key line "=NNN" of the keypad or of a machine signal (552: the start
   // signal).
@@ -197,7 +204,8 @@ class ControllerSim {
   const std::vector<std::string>& MotionLines() const { return motionLines_; }
   // The host lines that switched an output on that was off, as this
   // controller took them: "@Q n,1" (every mode), a signal byte whose bit k
-  // switches output 242 + k on ("$A", "!A", a job's "A"), a job's "Q n,1".
+  // switches output 242 + k on ("$A", "!A", a job's "A"), a job's "Q n,1",
+  // a spindle speed ("$D", a job's "D") whose bits or PWM switch on.
   // A job's lines count as they are taken into the buffer.
   const std::vector<std::string>& OutputOnLines() const { return outputOnLines_; }
   int32_t JobLinesWaiting() const { return static_cast<int32_t>(jobBuffer_.size()); }
@@ -218,6 +226,9 @@ class ControllerSim {
   void SwitchOutput(const std::string& line, int32_t output, bool on);
   // The eight signal outputs 242..249 from two hexadecimal digits at text[at].
   void SignalByte(const std::string& line, std::size_t at);
+  // A spindle speed 0..255: its bits on outputs 234..241, the PWM output 218
+  // running for any speed but 0.
+  void SpindleSpeed(const std::string& line, int32_t speed);
   void StartMove(const std::string& line);
   void RunMove();
   void Reply(const std::string& text);
@@ -225,6 +236,10 @@ class ControllerSim {
   void Error(int32_t number);
   void Emit(const std::string& bytes);
   void Deliver(const std::string& bytes);
+  // Whether the line is the cue (a line, or "A>B": the first B after an A).
+  static bool Cued(const std::string& cue, bool& firstSeen, const std::string& line);
+  // One tick of the chatter (chatterAfterLine).
+  void Chatter();
 
   std::string pending_;  // bytes of the host line being received
   std::vector<std::string> lines_;
@@ -244,6 +259,8 @@ class ControllerSim {
   bool jobBufferStopped_ = false;  // event 3 sent, event 2 not yet
   bool moving_ = false;
   bool hoodCueSeen_ = false;  // the first line of an "A>B" hood cue was received
+  bool chatterCueSeen_ = false;
+  int32_t chatterLeft_ = -1;  // ticks of chatter still to come; -1 before its cue
   int64_t hoodDueTick_ = -1;  // a cued opening waits for this tick
   int64_t moveTarget_[4] = {};
   bool onFakeLibrary_ = false;

@@ -9,6 +9,7 @@
 //                      [--silent-after <line>] [--hood-opens-after <line>] [--hood-open]
 //                      [--error-reply <line>=<error>] [--moving-after <line>] [--unanswered <line>]
 //                      [--key-on-file <path> <code>] [--hood-delay <ms>] [--report-moves]
+//                      [--chatter-after <line> <ms>]
 // --digitizing offers the digitizing option with its probe, --macros the
 // macro option (so that the program runs its macros); --reference-switches
 // assigns the reference switches of X, Y and Z (inputs 235 to 237), so that
@@ -29,7 +30,10 @@
 // --hood-delay that many milliseconds (ticks) later;
 // --key-on-file sends the key line of that code once the file exists (a
 // UI script's "touch": the machine's start signal 552 while a window is
-// open); --report-moves has "@X" report a positioning move that still runs.
+// open); --report-moves has "@X" report a positioning move that still runs;
+// --chatter-after sends the positions as position lines every millisecond
+// (tick) for that long once that line ("A>B" as for the hood) has been
+// answered, and then breaks the reply path (see ControllerSim::chatterAfterLine).
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -74,6 +78,10 @@ int main(int argc, char** argv) {
       sim.AssignHood(false);
     }
     if (std::strcmp(argv[i], "--hood-open") == 0) sim.AssignHood(true);
+    if (std::strcmp(argv[i], "--chatter-after") == 0 && i + 2 < argc) {
+      sim.chatterAfterLine = argv[++i];
+      sim.chatterTicks = std::atoi(argv[++i]);
+    }
     if (std::strcmp(argv[i], "--hood-delay") == 0 && i + 1 < argc) sim.hoodOpensDelayTicks = std::atoi(argv[++i]);
     if (std::strcmp(argv[i], "--error-reply") == 0 && i + 1 < argc) {
       const std::string rule = argv[++i];

@@ -41,7 +41,7 @@ class TMachineModes final : public TModeControl {
   void AbortToolChange() override { ::AbortToolChange(); }
   void AbortDigitize() override { ::AbortDigitize(); }
   void TakeControllerError(int32_t state) override {
-    if (state == psHoming) TakeHomingControllerError();
+    if (state == psHoming) TakeHomingMacroControllerError();
     if (state == psToolChange) TakeToolChangeControllerError();
   }
   void ShowOutputsOff() override {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,10 @@ class TRecordingWindows final : public TWindows {
   }
   void ShowParamDialog(const char* page) override {
     log_.push_back(std::string("ShowParamDialog ") + (page != nullptr ? page : "(current)"));
+    if (showParamDialog) showParamDialog(page);
   }
+  // Shows a parameter dialog of the test's own, where one asks for it.
+  std::function<void(const char*)> showParamDialog;
   int32_t LastParamPage() override { return lastParamPage; }
   bool ShowStartFromDialog(bool markedLine, bool resumePoint, int32_t& mode, int32_t& value) override {
     log_.push_back(std::string("ShowStartFromDialog") + (markedLine ? " marked" : "") + (resumePoint ? " resume" : ""));

@@ -2,6 +2,9 @@
 // few at a time; each tick the supervision, the receive ring and the parse
 // of replies, events, key and position lines run on them, the protocol trace
 // on and the clock advancing, and the key queue is taken as the states would.
+// The second byte holds a box over a stretch of the ticks: the keep-alive
+// under it reads on, making room in a full ring, and the parse after it
+// takes what was kept.
 #include <cstddef>
 #include <cstdint>
 
@@ -47,10 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   InitCOMPort();
   // The first byte sets how many bytes arrive per tick (1 to 256).
   const std::size_t perTick = size > 0 ? std::size_t{data[0]} + 1 : 1;
+  // The box holds from tick boxFrom on for boxTicks ticks (none for 0).
+  const int boxFrom = size > 1 ? data[1] & 0x0F : 0;
+  const int boxTicks = size > 1 ? (data[1] >> 4) * 64 : 0;
   for (int ticks = 0; gBytes.next < size && ticks < 100000; ++ticks) {
     gBytes.availableNow = perTick;
-    PollController();
-    while (NextKey() != 0) {
+    const bool held = ticks >= boxFrom && ticks < boxFrom + boxTicks;
+    if (held) {
+      if (ticks == boxFrom) StartSupervisionUnderBox();
+      LinkSilentUnderBox();
+    } else {
+      PollController();
+      while (NextKey() != 0) {
+      }
     }
     gMsClock += 5;
   }

@@ -1,11 +1,13 @@
 // The protective hood's interlock.
 #include "core/link/hood_gate.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
+#include "core/base/probe_direction.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/line_kinds.h"
 #include "core/link/output_record.h"
@@ -15,11 +17,17 @@ namespace {
 uint32_t gRefusals = 0;
 
 // Whether the caller's word that the line is the operator's own slow move
-// holds: the slow jog's rows, the panel's lift of Z.
+// holds, by what the line does: a slow jog of the axis its row is for (the
+// operator moves it either way, by hand); the panel's lift of Z only away
+// from the work, which is up by the probe's direction. A lift that would go
+// down, and every other motion (the fast jog among them), is held.
 bool SentAsOperatorsMove(std::string_view line, TMotion sentAs) {
   switch (sentAs) {
     case TMotion::SlowJog: return IsSlowJogLine(line);
-    case TMotion::PanelLift: return IsPanelLiftLine(line);
+    case TMotion::PanelLift: {
+      const std::optional<int32_t> distance = PanelLiftDistance(line);
+      return distance && ZDown(*distance) < 0;
+    }
     default: return false;
   }
 }

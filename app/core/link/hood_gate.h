@@ -17,8 +17,9 @@
 enum class TMotion : int32_t {
   Any,        // every motion not named below
   FastJog,    // the manual jog at its fast speeds (it falls back to the slow ones)
-  SlowJog,    // the manual jog at its slow speeds: "$L" and "$E" lines at the rows 84..87
+  SlowJog,    // the manual jog at its slow speeds: "$L" and "$E" lines of an axis at its row 84..87
   PanelLift,  // the manual panel's lift of Z (none after a probing: its result waits): "$E85,z"
+              // away from the work
   OutputOn,   // an output switched on (the spindle, the coolant, the collet, any
               // other): at the open machine as bad as a motion
 };
@@ -32,8 +33,10 @@ bool HoodRefuses(TMotion motion = TMotion::Any);
 
 // Whether the hood holds the line back (core/link/line_kinds.h tells what it
 // does): with the hood open, a motion or a homing, unless it is sent as the
-// slow jog or the panel's lift and has their shape, and an output switched
-// on that the program does not know on already. A stop, an output switched
+// slow jog or the panel's lift and does what they do (the jog of an axis at
+// its slow row; the lift of Z up, away from the work), and an output switched
+// on that the program does not know on already (a spindle speed other than 0
+// among them). A stop, an output switched
 // off, a query and a setting always go. A text of several lines is held when
 // one of them is.
 bool HoodHoldsLine(const char* line, TMotion sentAs);

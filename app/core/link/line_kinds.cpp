@@ -77,6 +77,25 @@ TLineEffect OutputByte(std::string_view text) {
   return effect;
 }
 
+// A spindle speed, "$D" or "D" and 0..255: the controller puts its bits 0..7
+// on outputs 234..241 and drives the PWM output 218 with it, which runs for
+// any speed but 0; so a speed switches on what its bits and the PWM name and
+// off the rest, 0 all nine. Another value the controller refuses: nothing
+// switches. (A controller set up to drive the spindle by its PWM alone
+// leaves 234..241 as they are: taken as switched all the same, which the
+// hood only holds more for.)
+TLineEffect SpindleSpeed(std::string_view text) {
+  constexpr int32_t kHighestSpeed = 255;
+  std::size_t used = 0;
+  const std::optional<int32_t> speed = LeadingNumber(text, used);
+  if (!speed || *speed < 0 || *speed > kHighestSpeed) return Kind(TLineKind::Neither);
+  TLineEffect effect = Kind(TLineKind::Outputs);
+  for (int32_t bit = 0; bit < 8; ++bit) effect.switches[bit] = {kFirstSpeedOutput + bit, ((*speed >> bit) & 1) != 0};
+  effect.switches[8] = {kSpeedPwmOutput, *speed != 0};
+  effect.switchCount = 9;
+  return effect;
+}
+
 // "!X1000,Y0": a speed on any axis named moves; all of them 0 stop.
 TLineEffect JogSpeeds(std::string_view text) {
   bool anyNamed = false;
@@ -117,7 +136,8 @@ TLineEffect Positioning(std::string_view line) {
     case 'H': return Kind(TLineKind::Homing);
     case 'B': case 'S': return Kind(TLineKind::Stop);
     case 'A': return OutputByte(line.substr(2));
-    case 'C': case 'D': case 'W': return Kind(TLineKind::Neither);
+    case 'D': return SpindleSpeed(line.substr(2));
+    case 'C': case 'W': return Kind(TLineKind::Neither);
     default: return Kind(TLineKind::Motion);
   }
 }
@@ -140,9 +160,83 @@ TLineEffect JobLine(std::string_view line) {
     case 'V': case 'L': case 'K': return Kind(TLineKind::Motion);
     case 'Q': return OneOutput(line.substr(1));
     case 'A': return OutputByte(line.substr(1));
-    case 'G': case 'D': case 'W': case 'I': case 'E': case 'C': return Kind(TLineKind::Neither);
+    case 'D': {
+      // The job's interpreter skips commas before the value.
+      const std::size_t value = line.find_first_not_of(',', 1);
+      return SpindleSpeed(value == std::string_view::npos ? std::string_view{} : line.substr(value));
+    }
+    case 'G': case 'W': case 'I': case 'E': case 'C': return Kind(TLineKind::Neither);
     default: return Kind(TLineKind::Motion);
   }
+}
+
+// A positioning move in the strict shape the manual jog and the panel make:
+// "$E" or "$L", the row, and one term a comma before it for each axis it
+// names (a letter, an optional minus, digits), each axis once; nothing else,
+// and no number beyond 32 bits. Lower-case letters move by the distance,
+// upper-case ones to the position.
+struct TAxisTerm {
+  char letter = 0;
+  int32_t value = 0;
+};
+struct TStrictMove {
+  char command = 0;
+  int32_t row = 0;
+  std::array<TAxisTerm, 4> terms{};
+  int32_t termCount = 0;
+};
+
+std::optional<int32_t> StrictNumber(std::string_view text, std::size_t& at, bool signAllowed) {
+  bool negative = false;
+  if (signAllowed && at < text.size() && text[at] == '-') {
+    negative = true;
+    ++at;
+  }
+  const std::size_t digits = at;
+  int64_t value = 0;
+  while (at < text.size() && IsDigit(text[at])) {
+    value = value * 10 + (text[at] - '0');
+    if (value > INT32_MAX) return std::nullopt;
+    ++at;
+  }
+  if (at == digits) return std::nullopt;
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+int32_t AxisOf(char letter) {
+  switch (letter) {
+    case 'x': case 'X': return 0;
+    case 'y': case 'Y': return 1;
+    case 'z': case 'Z': return 2;
+    case 'u': case 'U': return 3;
+    default: return -1;
+  }
+}
+
+std::optional<TStrictMove> StrictMove(std::string_view line) {
+  const std::size_t end = line.find_first_of("\r\n");
+  if (end != std::string_view::npos) line = line.substr(0, end);
+  if (line.size() < 3 || line[0] != '$' || (line[1] != 'E' && line[1] != 'L')) return std::nullopt;
+  TStrictMove move;
+  move.command = line[1];
+  std::size_t at = 2;
+  const std::optional<int32_t> row = StrictNumber(line, at, false);
+  if (!row) return std::nullopt;
+  move.row = *row;
+  bool named[4] = {};
+  while (at < line.size()) {
+    if (line[at] != ',' || at + 1 >= line.size() || move.termCount == 4) return std::nullopt;
+    const char letter = line[at + 1];
+    const int32_t axis = AxisOf(letter);
+    if (axis < 0 || named[axis]) return std::nullopt;
+    named[axis] = true;
+    at += 2;
+    const std::optional<int32_t> value = StrictNumber(line, at, true);
+    if (!value) return std::nullopt;
+    move.terms[move.termCount++] = {letter, *value};
+  }
+  if (move.termCount == 0) return std::nullopt;
+  return move;
 }
 
 }  // namespace
@@ -170,11 +264,19 @@ TOutputKind OutputKind(int32_t output) {
 }
 
 bool IsSlowJogLine(std::string_view line) {
-  if (line.size() < 3 || line[0] != '$' || (line[1] != 'E' && line[1] != 'L')) return false;
-  std::size_t used = 0;
-  const std::optional<int32_t> row = LeadingNumber(line.substr(2), used);
-  return row && *row >= kFirstSlowJogRow && *row <= kLastSlowJogRow && line.substr(2).size() > used &&
-         line[2 + used] == ',';
+  const std::optional<TStrictMove> move = StrictMove(line);
+  if (!move || move->row < kFirstSlowJogRow || move->row > kLastSlowJogRow) return false;
+  if (move->termCount == 1) return AxisOf(move->terms[0].letter) == move->row - kFirstSlowJogRow;
+  // The diagonal jog: X and Y by their distances, at the slower of their rows.
+  return move->termCount == 2 && move->terms[0].letter == 'x' && move->terms[1].letter == 'y' &&
+         move->row <= kFirstSlowJogRow + 1;
 }
 
-bool IsPanelLiftLine(std::string_view line) { return line.starts_with("$E85,z"); }
+std::optional<int32_t> PanelLiftDistance(std::string_view line) {
+  const std::optional<TStrictMove> move = StrictMove(line);
+  if (!move || move->command != 'E' || move->row != kPanelLiftRow || move->termCount != 1 ||
+      move->terms[0].letter != 'z') {
+    return std::nullopt;
+  }
+  return move->terms[0].value;
+}

@@ -9,14 +9,16 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 enum class TLineKind : int32_t {
-  Neither,  // a query, a setting, a mode switch, a wait, a mark, the spindle's speed value
+  Neither,  // a query, a setting, a mode switch, a wait, a mark
   Stop,     // ends a motion: "@B", "@S", "$B", "$S", "!B", "!S", a jog speed of 0 on every axis named
   Motion,   // a move of any kind: positioning, a job's move or arc, a jog speed, a Z correction
   Homing,   // a reference run ("$H")
-  Outputs,  // switches outputs: "@Q n,c" and "Q n,c" one, "$A", "!A" and "A" with a byte 242..249
+  Outputs,  // switches outputs: "@Q n,c" and "Q n,c" one, "$A", "!A" and "A" with a byte 242..249,
+            // the spindle's speed "$D" and "D" the speed outputs 234..241 and the PWM output 218
 };
 
 // One output a line switches.
@@ -27,8 +29,9 @@ struct TOutputSwitch {
 
 struct TLineEffect {
   TLineKind kind = TLineKind::Neither;
-  // For Outputs: what the line switches, in order; a byte names all eight.
-  std::array<TOutputSwitch, 8> switches{};
+  // For Outputs: what the line switches, in order; a byte names all eight,
+  // a speed all nine of its outputs.
+  std::array<TOutputSwitch, 9> switches{};
   int32_t switchCount = 0;
 };
 
@@ -55,11 +58,23 @@ void ForEachLine(std::string_view text, F&& f) {
 enum class TOutputKind : int32_t { Spindle, Coolant, Collet, Other };
 TOutputKind OutputKind(int32_t output);
 
+// The controller turns a spindle speed 0..255 ("$D", "D") into its bits on
+// outputs 234..241 and into the duty of the PWM output 218.
+inline constexpr int32_t kFirstSpeedOutput = 234;
+inline constexpr int32_t kSpeedPwmOutput = 218;
+
 // The speed rows of the manual jog's slow speeds (X, Y, Z, 4th axis): the
 // only rows of the motions the hood lets through.
 inline constexpr int32_t kFirstSlowJogRow = 84;
 inline constexpr int32_t kLastSlowJogRow = 87;
-// Whether the line is a positioning move ("$E" or "$L") at a slow jog row,
-// and whether it is the manual panel's slow lift of Z ("$E85,z").
+// The row of the manual panel's lift of Z with the hood open.
+inline constexpr int32_t kPanelLiftRow = 85;
+// Whether the line is one of the manual jog's at its slow speeds, as the jog
+// makes them: a positioning move ("$E" or "$L") at the slow row of the one
+// axis it names (84 X, 85 Y, 86 Z, 87 the 4th axis), or X and Y together
+// at the row of X or of Y (the diagonal jog). Nothing else may be in it.
 bool IsSlowJogLine(std::string_view line);
-bool IsPanelLiftLine(std::string_view line);
+// The distance of the manual panel's lift of Z ("$E85,z" and a distance,
+// nothing else in the line); nothing for any other line. Which way the
+// distance goes the probe's direction tells (core/base/probe_direction.h).
+std::optional<int32_t> PanelLiftDistance(std::string_view line);

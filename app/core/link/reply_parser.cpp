@@ -1,6 +1,7 @@
 // Link supervision, receive ring and reply parser.
 #include "core/link/reply_parser.h"
 
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -92,6 +93,8 @@ struct THeldScan {
   int32_t index = 0;
   bool inKeyLine = false;
   bool inPositionLine = false;
+  // The trace has said once under this box that bytes were left out.
+  bool roomNoted = false;
 };
 THeldScan gHeldScan;
 
@@ -279,6 +282,272 @@ void Parse() {
   }
 }
 
+int32_t Waiting() { return (gReceive.writeIndex - gReceive.scanIndex + kRingSize) % kRingSize; }
+
+// The line ends among the bytes read under the box, as ParseByte will tell
+// them apart: one that ends no key or position line ends a reply line, and
+// counts as the controller's answer.
+void ScanHeldBytes() {
+  for (; gHeldScan.index != gReceive.writeIndex; gHeldScan.index = (gHeldScan.index + 1) % kRingSize) {
+    switch (gReceive.ring[gHeldScan.index]) {
+      case '!': gHeldScan.inPositionLine = true; break;
+      case '=': gHeldScan.inKeyLine = true; break;
+      case kCR:
+        if (gHeldScan.inKeyLine) {
+          gHeldScan.inKeyLine = false;
+        } else if (gHeldScan.inPositionLine) {
+          gHeldScan.inPositionLine = false;
+        } else {
+          gLastReplyTime = gMsClock;
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+// --- Room in the ring under a held box ---
+//
+// Nothing is parsed while a box holds the tick: the bytes wait in the ring
+// for the parse after it (the state under the box waits for its replies).
+// A box may stay open longer than the ring holds (the answers to the
+// keep-alive alone fill it within minutes), so once it is full the bytes
+// that change nothing the parse leaves behind are taken out:
+//  - a line that a later line of its kind in the ring repeats. Each reply
+//    sets again what the last of its kind sets: "@X" by the reference bit it
+//    reports (the reference it once reported stays counted), "@P" by its
+//    axis letter, "@N", "*", and any other reply nothing but the last reply
+//    itself; a position line by its axis. The last of each kind stays, in
+//    its place, so the last reply of all stays the last one;
+//  - an event byte that a later one of its number repeats (each sets its
+//    flag, which the state clears: the last of the 8s and of the 9s keep
+//    their order, and the hood's opening is latched and its last state
+//    kept);
+//  - a key line that queues no key (it is only traced), but the last;
+//  - the bytes of a line beyond the first kHeldLineBytes of every buffer
+//    that collects them: no buffer keeps them, a longer key line stays no
+//    key code.
+// Kept always: the line begun before the box and the one still arriving,
+// each key code (a key each), each note of the software controller, and a
+// line whose bytes the parse reads otherwise than as one line. Only where
+// these alone leave no room, the oldest key lines, notes and lines other
+// than the last reply go (the key queue holds 99 codes at most anyway);
+// never an event byte nor a line being received.
+constexpr int32_t kHeldLineBytes = static_cast<int32_t>(kLineBufferSize) + 10;
+// Room made at the least when lines must go for it, so that a stream of
+// key lines is read on in steps rather than byte by byte.
+constexpr int32_t kHeldRoomAtLeast = 64;
+// Rounds of reading and making room within one held tick.
+constexpr int32_t kHeldReadRounds = 64;
+
+// What a unit of the ring is to the making of room.
+enum class THeldUnitRole : uint8_t {
+  Kept,        // the line begun before, the one arriving, a line read otherwise
+  Counted,     // a key line or a note: each counts; goes only for room
+  Repeatable,  // a line or an event byte the last of its kind makes needless
+};
+
+struct THeldUnit {
+  THeldUnitRole role = THeldUnitRole::Kept;
+  int32_t kind = 0;  // Repeatable: the kind the last one of stays
+  bool complete = false;
+  bool dropped = false;
+  bool reply = false;  // a reply line (of any kind)
+  int32_t bytes = 0;   // its bytes still kept
+  // The first bytes of a line, which tell its kind.
+  char text[4] = {};
+  int32_t length = 0;     // bytes of the line (events and its CR not counted)
+  int32_t crs = 0;        // CRs in it
+  int32_t starts = 0;     // "!" and "=" that began a line in it
+  bool startsFirst = false;  // its first byte began a key or a position line
+};
+
+struct TRoomScratch {
+  uint8_t bytes[kRingSize];
+  int16_t unitOf[kRingSize];
+  bool keep[kRingSize];
+  THeldUnit units[kRingSize + 1];
+  std::bitset<0x800> seen;
+};
+TRoomScratch gRoom;
+
+bool IsEventByte(uint8_t byte) { return byte >= 1 && byte <= 9; }
+
+// The kind of a line that is one line as the parse reads it.
+void ClassifyHeldLine(THeldUnit& unit) {
+  const bool oneLine = unit.crs == 1 && unit.starts <= 1 && (unit.starts == 0 || unit.startsFirst);
+  if (!oneLine) return;  // Kept
+  const char* t = unit.text;
+  if (t[0] == '=') {
+    // A key code queues a key (each one counts); any other key line is only
+    // traced, as the last of them will be.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool code = unit.length == 4 && digit(t[1]) && digit(t[2]) && digit(t[3]);
+    const int32_t value = code ? (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0') : 0;
+    unit.role = value > 1 && value < 820 ? THeldUnitRole::Counted : THeldUnitRole::Repeatable;
+    unit.kind = 0x010;
+    return;
+  }
+  if (t[0] == '!') {
+    unit.role = THeldUnitRole::Repeatable;
+    unit.kind = 0x100 | static_cast<uint8_t>(unit.length > 1 ? t[1] : 0);
+    return;
+  }
+  unit.reply = true;
+  if (gLinkViaLibrary && unit.length != 0 && t[0] == kNoteMark) {
+    unit.reply = false;
+    unit.role = THeldUnitRole::Counted;
+    return;
+  }
+  unit.role = THeldUnitRole::Repeatable;
+  const int32_t length = unit.length;
+  if (length >= 3 && t[0] == '@' && t[1] == 'P') {
+    unit.kind = 0x200 | static_cast<uint8_t>(t[2]);
+  } else if (length >= 4 && t[0] == '@' && t[1] == 'X') {
+    unit.kind = 0x300 | ((static_cast<uint8_t>(t[3]) >> 2) & 1);
+  } else if (length >= 2 && t[0] == '@' && t[1] == 'N') {
+    unit.kind = 0x400;
+  } else if (length >= 1 && t[0] == '*') {
+    unit.kind = 0x500;
+  } else {
+    unit.kind = 0x600;
+  }
+}
+
+// Takes out of the ring what the parse after the box does not need (above);
+// true when it made room.
+bool MakeRoomUnderBox() {
+  TRoomScratch& room = gRoom;
+  const int32_t count = Waiting();
+  for (int32_t i = 0; i < count; ++i) room.bytes[i] = gReceive.ring[(gReceive.scanIndex + i) % kRingSize];
+  // The framing of ParseByte, from the parse's state where the ring begins.
+  int32_t keyLength = gReceive.keyLine.length;
+  int32_t positionLength = gReceive.positionLine.length;
+  int32_t replyLength = gReceive.replyLine.length;
+  int32_t units = 0;
+  int32_t line = -1;
+  const auto newUnit = [&room, &units] {
+    room.units[units] = THeldUnit{};
+    return units++;
+  };
+  if (keyLength != 0 || positionLength != 0 || replyLength != 0) line = newUnit();  // begun before: Kept
+  const int32_t headLine = line;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t byte = room.bytes[i];
+    room.keep[i] = true;
+    if (IsEventByte(byte)) {
+      const int32_t event = newUnit();
+      room.units[event].role = THeldUnitRole::Repeatable;
+      room.units[event].kind = 0x700 | byte;
+      room.units[event].complete = true;
+      room.units[event].bytes = 1;
+      room.unitOf[i] = static_cast<int16_t>(event);
+      continue;
+    }
+    if (line < 0) line = newUnit();
+    THeldUnit& unit = room.units[line];
+    room.unitOf[i] = static_cast<int16_t>(line);
+    const bool collecting = keyLength != 0 || positionLength != 0;
+    switch (byte) {
+      case '!':
+      case '=': {
+        int32_t& length = byte == '!' ? positionLength : keyLength;
+        if (length == 0) {
+          ++unit.starts;
+          unit.startsFirst = unit.startsFirst || unit.length == 0;
+        } else if (length >= kHeldLineBytes) {
+          room.keep[i] = false;
+          continue;
+        }
+        ++length;
+        break;
+      }
+      case kCR:
+        ++unit.crs;
+        if (keyLength != 0) {
+          keyLength = 0;
+        } else if (positionLength != 0) {
+          positionLength = 0;
+        } else {
+          replyLength = 0;
+        }
+        break;
+      default:
+        if (collecting) {
+          if ((keyLength == 0 || keyLength >= kHeldLineBytes) &&
+              (positionLength == 0 || positionLength >= kHeldLineBytes)) {
+            room.keep[i] = false;
+            continue;
+          }
+          if (keyLength != 0) ++keyLength;
+          if (positionLength != 0) ++positionLength;
+        } else {
+          if (replyLength >= kHeldLineBytes) {
+            room.keep[i] = false;
+            continue;
+          }
+          ++replyLength;
+        }
+        break;
+    }
+    if (byte != kCR) {
+      if (unit.length < 4) unit.text[unit.length] = static_cast<char>(byte);
+      ++unit.length;
+    }
+    ++unit.bytes;
+    if (byte == kCR && keyLength == 0 && positionLength == 0 && replyLength == 0) {
+      unit.complete = true;
+      if (line != headLine) ClassifyHeldLine(unit);
+      line = -1;
+    }
+  }
+  // The last of each kind stays; the others go.
+  int32_t freed = 0;
+  for (int32_t i = 0; i < count; ++i) freed += room.keep[i] ? 0 : 1;
+  room.seen.reset();
+  int32_t lastReply = -1;
+  for (int32_t u = units - 1; u >= 0; --u) {
+    THeldUnit& unit = room.units[u];
+    if (!unit.complete) continue;
+    if (lastReply < 0 && unit.reply) lastReply = u;
+    if (unit.role != THeldUnitRole::Repeatable) continue;
+    if (room.seen.test(static_cast<std::size_t>(unit.kind))) {
+      unit.dropped = true;
+      freed += unit.bytes;
+    }
+    room.seen.set(static_cast<std::size_t>(unit.kind));
+  }
+  // Where that is not room enough: the oldest key lines and notes, then the
+  // oldest lines but the last reply.
+  for (const THeldUnitRole role : {THeldUnitRole::Counted, THeldUnitRole::Repeatable}) {
+    for (int32_t u = 0; u < units && freed < kHeldRoomAtLeast; ++u) {
+      THeldUnit& unit = room.units[u];
+      const bool isLine = unit.kind < 0x700;
+      if (unit.dropped || !unit.complete || u == headLine || u == lastReply || unit.role != role || !isLine) {
+        continue;
+      }
+      unit.dropped = true;
+      freed += unit.bytes;
+    }
+  }
+  if (freed == 0) return false;
+  int32_t write = gReceive.scanIndex;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!room.keep[i] || room.units[room.unitOf[i]].dropped) continue;
+    gReceive.ring[write] = room.bytes[i];
+    write = (write + 1) % kRingSize;
+  }
+  gReceive.writeIndex = write;
+  gHeldScan.index = write;
+  if (!gHeldScan.roomNoted) {
+    gHeldScan.roomNoted = true;
+    char note[96];
+    std::snprintf(note, sizeof note, "Under the box: %d bytes the parse does not need left out", freed);
+    ProtocolNote(note);
+  }
+  return true;
+}
+
 }  // namespace
 
 void PollController() {
@@ -312,34 +581,18 @@ void StartSupervisionUnderBox() {
   gHeldScan.index = gReceive.scanIndex;
   gHeldScan.inKeyLine = gReceive.keyLine.length != 0;
   gHeldScan.inPositionLine = gReceive.positionLine.length != 0;
+  gHeldScan.roomNoted = false;
 }
 
 bool LinkSilentUnderBox() {
   if (gOffline) return false;
-  Receive();
-  // The line ends among the new bytes, as ParseByte will tell them apart:
-  // one that ends no key or position line ends a reply line.
-  for (; gHeldScan.index != gReceive.writeIndex; gHeldScan.index = (gHeldScan.index + 1) % kRingSize) {
-    switch (gReceive.ring[gHeldScan.index]) {
-      case '!': gHeldScan.inPositionLine = true; break;
-      case '=': gHeldScan.inKeyLine = true; break;
-      case kCR:
-        if (gHeldScan.inKeyLine) {
-          gHeldScan.inKeyLine = false;
-        } else if (gHeldScan.inPositionLine) {
-          gHeldScan.inPositionLine = false;
-        } else {
-          gLastReplyTime = gMsClock;
-        }
-        break;
-      default: break;
-    }
+  // However long the box stays open, what the controller sends is read and
+  // its reply lines count; a full ring makes room first (MakeRoomUnderBox).
+  for (int32_t round = 0; round < kHeldReadRounds; ++round) {
+    Receive();
+    ScanHeldBytes();
+    if (Waiting() < kRingSize - 1 || Link() == nullptr || !Link()->Available() || !MakeRoomUnderBox()) break;
   }
-  // A full ring leaves the controller's bytes in the transport: what waits
-  // there cannot be told from what arrived before, so a silence is not
-  // counted while it does.
-  const int32_t waiting = (gReceive.writeIndex - gReceive.scanIndex + kRingSize) % kRingSize;
-  if (waiting >= kRingSize - 1 && Link() != nullptr && Link()->Available()) gLastReplyTime = gMsClock;
   if (MsSince(gLastSendTime) > kKeepAliveAfterMs) Send("@X\r");
   return MsSince(gLastReplyTime) > kOfflineAfterMs;
 }

@@ -37,9 +37,12 @@ bool HoodOpeningArrived();
 // it; "@X\r" goes out after 750 ms without sending, as outside the box (its
 // answer is parsed after the box; gReplyArrived is left as it is). True when
 // no reply came for 1500 ms: the caller takes the link offline. Offline it
-// does nothing (the reconnect waits for the box's end). While the receive
-// ring is full and the controller's bytes wait in the transport, the silence
-// is not counted.
+// does nothing (the reconnect waits for the box's end). A box may stay open
+// longer than the receive ring holds: once it is full, what the parse after
+// the box does not need is left out of it (a line that a later one of its
+// kind repeats, an event byte repeated later, the bytes of a line beyond
+// what its buffer keeps), so that the controller is read on and a silence
+// is counted however long the box stays open.
 void StartSupervisionUnderBox();
 bool LinkSilentUnderBox();
 

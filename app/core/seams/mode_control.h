@@ -43,8 +43,9 @@ class TModeControl {
   virtual void AbortDigitize() {}
   // A macro the state's step ran (a tool change's, a homing's) has ended on
   // a controller error, which is still pending (gControllerError): the state
-  // takes it on now, as it takes the errors of its own lines (its stop, the
-  // error shown, its end), before its next step sends anything.
+  // takes it on now, before its next step sends anything: a tool change as
+  // the errors of its own lines (its stop, the error shown, its end), a
+  // homing ends unreferenced on any error.
   virtual void TakeControllerError(int32_t /*state*/) {}
   // A stop that waits for no reply (the link's loss, the program's end) has
   // switched the spindle and the coolant off, gSpindleOn and gCoolantOn

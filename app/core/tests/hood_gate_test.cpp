@@ -269,6 +269,97 @@ TEST_F(HoodGateTest, TheOperatorsSlowMovesGoOnlyInTheirShape) {
   for (const TCase& c : cases) EXPECT_EQ(HoodHoldsLine(c.line, c.sentAs), c.held) << c.line;
 }
 
+// Each exception by its axis and its direction, as what leaves SendCommand
+// with the hood open: for every way a line is sent, every row of the jog's
+// speeds, every axis, both signs and both senses of the Z axis. The slow jog
+// passes only as a jog of the axis its row is for (either way: the operator
+// moves it by hand); the panel's lift only as a relative move of Z at its
+// row, and only up, away from the work; the fast jog never.
+TEST_F(HoodGateTest, EachExceptionPassesOnlyForItsAxisAndDirection) {
+  UseFakeLibrary();
+  ControllerSim sim;
+  sim.mode = 1;
+  sim.AttachToFakeLibrary();
+  InitCOMPort();
+  gHoodOpen = 1;
+  constexpr char kLetters[] = "xyzuXYZU";
+  int32_t passed = 0;
+  int32_t cases = 0;
+  for (const int32_t turned : {0, 1}) {
+    gParamTable[param::ZAXDIS].value = turned;
+    for (const TMotion sentAs : {TMotion::Any, TMotion::FastJog, TMotion::SlowJog, TMotion::PanelLift}) {
+      for (const char command : {'E', 'L'}) {
+        for (int32_t row = 80; row <= 87; ++row) {
+          for (int32_t axis = 0; axis < 8; ++axis) {
+            for (const int32_t distance : {5000, -5000}) {
+              const char letter = kLetters[axis];
+              const std::string line =
+                  "$" + std::string(1, command) + std::to_string(row) + "," + letter + std::to_string(distance) + "\r";
+              bool passes = false;
+              if (sentAs == TMotion::SlowJog) passes = row == 84 + axis % 4;
+              if (sentAs == TMotion::PanelLift) {
+                const bool up = turned != 0 ? distance > 0 : distance < 0;
+                passes = command == 'E' && row == 85 && letter == 'z' && up;
+              }
+              SCOPED_TRACE(line.substr(0, line.size() - 1) + " sent as " + std::to_string(static_cast<int>(sentAs)) +
+                           ", Z axis turned " + std::to_string(turned));
+              const std::size_t before = sim.Lines().size();
+              SendCommand(Link(), line.c_str(), sentAs);
+              EXPECT_EQ(sim.Lines().size() - before, passes ? 1u : 0u);
+              passed += passes ? 1 : 0;
+              ++cases;
+            }
+          }
+        }
+      }
+    }
+  }
+  // Each slow row passes its axis's four lines (two commands, two signs),
+  // relative and absolute, at both senses of Z; the lift one line each.
+  EXPECT_EQ(passed, 2 * 4 * 2 * 2 * 2 + 2);
+  // Several axes in one line: the diagonal jog at the row of X or Y only,
+  // nothing beside the lift's Z.
+  const struct {
+    const char* line;
+    TMotion sentAs;
+    bool passes;
+  } shapes[] = {
+      {"$E84,x10,y10\r", TMotion::SlowJog, true},      {"$L85,x-1,y1\r", TMotion::SlowJog, true},
+      {"$E86,x10,y10\r", TMotion::SlowJog, false},     {"$E84,x10,z10\r", TMotion::SlowJog, false},
+      {"$E86,z-10,x5\r", TMotion::SlowJog, false},     {"$E85,z-5000,x100\r", TMotion::PanelLift, false},
+      {"$E85,z-5000 x100\r", TMotion::PanelLift, false}, {"$E85,z-5000,z9000\r", TMotion::PanelLift, false},
+      {"$E85,z-99999999999\r", TMotion::PanelLift, false}, {"$E85,z+5000\r", TMotion::PanelLift, false},
+      {"$E85,z0\r", TMotion::PanelLift, false},          {"$E85,z-5000\r", TMotion::FastJog, false},
+  };
+  gParamTable[param::ZAXDIS].value = 0;
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.line);
+    const std::size_t before = sim.Lines().size();
+    SendCommand(Link(), shape.line, shape.sentAs);
+    EXPECT_EQ(sim.Lines().size() - before, shape.passes ? 1u : 0u);
+  }
+  RecordProperty("cases", cases);
+  CloseLink();
+}
+
+// A spindle speed switches the speed's outputs: with the hood open one
+// other than 0 is held as any switch-on, 0 goes; once its outputs are known
+// on (a speed that went out with the hood shut) the same speed is none.
+TEST_F(HoodGateTest, ASpindleSpeedIsASwitchOn) {
+  gHoodOpen = 1;
+  for (const char* line : {"D0\r", "$D0\r", "D,0\r", "D300\r", "$D-1\r", "$D\r"}) {
+    EXPECT_FALSE(HoodHoldsLine(line, TMotion::Any)) << line;
+  }
+  for (const char* line : {"D1\r", "$D255\r", "D,128\r", "$D100\r"}) EXPECT_TRUE(HoodHoldsLine(line, TMotion::Any)) << line;
+  LearnOutputs("$D100\r", true);
+  EXPECT_EQ(OutputsKnownOn(), (std::vector<int32_t>{218, 236, 239, 240}));
+  EXPECT_FALSE(HoodHoldsLine("D100\r", TMotion::Any));
+  EXPECT_FALSE(HoodHoldsLine("D4\r", TMotion::Any));  // its bit and the PWM on already
+  EXPECT_TRUE(HoodHoldsLine("D101\r", TMotion::Any));
+  LearnOutputs("D0\r", true);
+  EXPECT_TRUE(OutputsKnownOn().empty());
+}
+
 // An output the program knows on is no switch-on: the outputs' chain sends
 // the spindle's state again with the coolant's; the signal byte keeps the
 // collet as the program knows it.

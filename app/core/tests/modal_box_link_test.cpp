@@ -5,14 +5,24 @@
 // box, such as a refused job file's, does not disconnect the control).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/base/ms_clock.h"
 #include "core/base/state_stack.h"
 #include "core/base/step_watchdog.h"
+#include "core/base/ext_messages.h"
+#include "core/base/protocol_trace.h"
+#include "core/link/key_queue.h"
 #include "core/link/link_loss.h"
+#include "core/link/output_record.h"
+#include "core/link/reply_parser.h"
+#include "core/link/serial_link.h"
 #include "core/program/dispatcher.h"
 #include "core/program/system_tick.h"
+#include "sim/fake_tvlink.h"
 #include "testing/command_fixture.h"
 
 namespace {
@@ -22,6 +32,15 @@ constexpr int32_t kSomeError = 41;  // "Kann keine Datei anlegen": changes no st
 
 class ModalBoxLinkTest : public CommandTest {
  public:
+  // The last position the position window was given for each axis.
+  std::vector<std::string> ShownPositions() const {
+    std::vector<std::string> last(4);
+    for (const std::string& call : seams_.CallsStartingWith("UpdatePositionWindow ")) {
+      const std::size_t axis = static_cast<std::size_t>(call[std::string("UpdatePositionWindow ").size()] - '0');
+      if (axis < last.size()) last[axis] = call;
+    }
+    return last;
+  }
   // The program's timer: the simulator runs, then the tick.
   void TimerTick() {
     sim_->Tick();
@@ -137,6 +156,218 @@ TEST_F(ModalBoxLinkTest, AHeldTickStopsWhatNobodySaysStands) {
     if (state != psJob) EXPECT_EQ(sim_->CountLines("@B"), standing ? 0 : 1);
   }
   ResetStateStack();
+}
+
+// A box of any length stays watched: under a box held for minutes, with a
+// controller that answers the keep-alive all along (far more than the
+// receive ring holds), the link stays online; a controller that then falls
+// silent is found lost within the link's 1500 ms, under the box, and the
+// spindle the program knows on goes off with it.
+TEST_F(ModalBoxLinkTest, ALongBoxStaysWatched) {
+  struct TCase {
+    int32_t open_s;
+    bool diesUnderTheBox;
+  };
+  for (const TCase c : {TCase{30, false}, TCase{300, false}, TCase{150, true}}) {
+    SCOPED_TRACE(std::to_string(c.open_s) + " s, dies " + std::to_string(c.diesUnderTheBox));
+    TearDown();
+    SetUp();
+    Connect();
+    ASSERT_FALSE(gOffline);
+    gMsPerTick = 5;
+    SendCommand(Link(), "@Q242,1\r");  // the spindle, kept on as at a program pause
+    gTest = this;
+    static TCase current;
+    static int32_t silentFor_ms;
+    current = c;
+    silentFor_ms = -1;
+    boxes_.SetWhileOpen(
+        [](void*) {
+          for (int32_t open_ms = 0; open_ms < current.open_s * 1000; open_ms += 5) {
+            gTest->TimerTick();
+            ASSERT_FALSE(gOffline) << open_ms << " ms into the box";
+          }
+          if (!current.diesUnderTheBox) return;
+          gTest->sim_->mute = true;
+          for (silentFor_ms = 0; silentFor_ms < 60000 && !gOffline; silentFor_ms += 5) gTest->TimerTick();
+        },
+        nullptr);
+    gBoxShown = false;
+    RegisterStateStep(psMachineType, [] {
+      if (!gBoxShown) ShowError(kSomeError, 0, nullptr);
+      gBoxShown = true;
+      StateStackOp(soPop);
+    });
+    StateStackOp(soPush, psMachineType);
+    sim_->ClearLog();
+    TimerTick();
+    boxes_.SetWhileOpen(nullptr, nullptr);
+    // The keep-alive went on under the box: for the longer ones far more
+    // answers than the ring holds.
+    EXPECT_GE(sim_->CountLines("@X"), c.open_s * 1000 / 760);
+    if (c.open_s >= 150) EXPECT_GT(sim_->CountLines("@X"), 512 / 5);
+    if (c.diesUnderTheBox) {
+      EXPECT_TRUE(gOffline);
+      EXPECT_LE(silentFor_ms, 1500 + 2 * 5) << "the silent controller was found late";
+      EXPECT_GE(sim_->CountLines("@Q242,0"), 1) << "the spindle stayed on";
+      EXPECT_FALSE(OutputKnownOn(242));
+    } else {
+      for (int32_t elapsed = 0; elapsed < 3000; elapsed += 5) {
+        TimerTick();
+        ASSERT_FALSE(gOffline) << elapsed << " ms after the box closed";
+      }
+      EXPECT_TRUE(OutputKnownOn(242));
+    }
+  }
+  gTest = nullptr;
+}
+
+// The hood that opens after a box has been open longer than the ring
+// holds is seen under it as at its start: its stop runs at once, the
+// spindle off, and the link stays online.
+TEST_F(ModalBoxLinkTest, TheHoodStaysWatchedUnderALongBox) {
+  Connect();
+  gMsPerTick = 5;
+  sim_->AssignHood(false);
+  SendCommand(Link(), "@Q242,1\r");
+  gTest = this;
+  static int32_t offAfter_ms;
+  offAfter_ms = -1;
+  boxes_.SetWhileOpen(
+      [](void*) {
+        for (int32_t open_ms = 0; open_ms < 150000; open_ms += 5) gTest->TimerTick();
+        gTest->sim_->ClearLog();
+        gTest->sim_->OpenHood();
+        for (offAfter_ms = 0; offAfter_ms < 5000 && gTest->sim_->CountLines("@Q242,0") == 0; offAfter_ms += 5) {
+          gTest->TimerTick();
+        }
+        for (int32_t open_ms = 0; open_ms < 3000; open_ms += 5) gTest->TimerTick();
+      },
+      nullptr);
+  gBoxShown = false;
+  RegisterStateStep(psMachineType, [] {
+    if (!gBoxShown) ShowError(kSomeError, 0, nullptr);
+    gBoxShown = true;
+    StateStackOp(soPop);
+  });
+  StateStackOp(soPush, psMachineType);
+  TimerTick();
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  EXPECT_GE(offAfter_ms, 0);
+  EXPECT_LE(offAfter_ms, 50) << "the spindle stayed on with the hood open";
+  EXPECT_FALSE(gOffline);
+  EXPECT_FALSE(OutputKnownOn(242));
+  gTest = nullptr;
+}
+
+// What the controller sent under a box, however much more than the ring
+// holds, leaves the parse after the box where parsing every byte leaves it:
+// the last reply, every position, status, element, error and event flag,
+// the hood's opening and its state, the keys and the external messages.
+struct TParsed {
+  std::string lastReply;
+  std::vector<int32_t> values;
+  std::vector<int32_t> keys;
+  bool operator==(const TParsed&) const = default;
+};
+
+void ClearParsed() {
+  for (int32_t& position : gMachinePos) position = 0;
+  gPositionArrived = gMachineMoving = gControllerBusy = gMachineReferenced = gReplyArrived = 0;
+  gControllerCountsPositions = 0;
+  gReportedElement = gControllerError = 0;
+  gEvMoveDone = gEvJobSignal2 = gEvJobSignal3 = gEvHomingDone = gEvProbeTouched = gEvProbeReleased = 0;
+  gHoodOpen = 0;
+  TakeHoodOpened();
+  ClearKeys();
+  for (int32_t k = 1; k <= kExtMessageCount; ++k) ExtMessage(k).active = 0;
+}
+
+TParsed Parsed() {
+  TParsed parsed;
+  parsed.lastReply = LastReply();
+  parsed.values = {gMachinePos[0], gMachinePos[1], gMachinePos[2],   gMachinePos[3],    gPositionArrived,
+                   gMachineMoving, gControllerBusy, gMachineReferenced, gControllerCountsPositions,
+                   gReportedElement, gControllerError, gReplyArrived, gEvMoveDone,     gEvJobSignal2,
+                   gEvJobSignal3,  gEvHomingDone,   gEvProbeTouched,    gEvProbeReleased, gHoodOpen,
+                   TakeHoodOpened() ? 1 : 0};
+  for (int32_t k = 1; k <= kExtMessageCount; ++k) parsed.values.push_back(ExtMessage(k).active);
+  while (KeyAvailable()) parsed.keys.push_back(NextKey());
+  return parsed;
+}
+
+// A controller's chatter: the rest of a reply begun before the box, the
+// keep-alive's answers (the reference reported once, beyond the ring) in
+// between every other kind of line and event, a reply longer than any
+// buffer, a position line that runs on; now and then a key, and a line that
+// the parse splits in two; last a reply longer than its buffer.
+std::vector<std::string> Chatter() {
+  std::vector<std::string> chunks = {"34\r"};
+  const char* const answers[] = {"@X01\r", "@X11\r", "@X00\r"};
+  for (int32_t n = 0; n < 400; ++n) {
+    chunks.push_back(n == 200 ? "@X05\r" : answers[n % 3]);
+    if (n % 97 == 13) chunks.push_back("=" + std::to_string(100 + n) + "\r");
+    if (n % 131 == 29) chunks.push_back("AB=48\x02" "1\rCD\r");
+    switch (n % 19) {
+      case 1: chunks.push_back("@PX" + std::to_string(n) + "\r"); break;
+      case 3: chunks.push_back("@PZ-" + std::to_string(n) + "\r@PQ\r"); break;
+      case 5: chunks.push_back("@N" + std::to_string(n / 5) + "\r"); break;
+      case 7: chunks.push_back(n < 300 ? "*21\r" : "*30\r"); break;
+      case 9: chunks.push_back(std::string(1, static_cast<char>(1 + n % 7)) + "\r"); break;
+      case 11: chunks.push_back(n < 200 ? "\x08" : "\x09"); break;
+      case 15: chunks.push_back(n < 200 ? "!Y" + std::to_string(n) + "\r" : "\r"); break;
+      case 17: chunks.push_back(std::string(150, 'a') + "\r"); break;
+      case 18: chunks.push_back("!X" + std::string(300, '7') + "\r=48\r"); break;
+      default: chunks.push_back("\r"); break;
+    }
+  }
+  chunks.push_back("@PU77\r\x08@X10\r" + std::string(120, 'b') + "\r");
+  return chunks;
+}
+
+TEST_F(ModalBoxLinkTest, TheParseAfterALongBoxSeesWhatEveryByteWouldHaveShown) {
+  StartProtocolTrace(programDir_ + "TORVIK.PRO", "v");
+  Connect();
+  sim_->mute = true;  // only the bytes below come from the controller
+  gMsPerTick = 5;
+  gExtMessagesEnabled = 1;
+  std::string all;
+  for (const std::string& chunk : Chatter()) all += chunk;
+  ASSERT_GT(all.size(), 8u * 512u);
+  // Every byte parsed as it came, after a reply begun ("@PY12", its rest
+  // the chatter's first bytes); the position window open.
+  gPositionWindowOpen = 1;
+  ClearParsed();
+  fake_tvlink::QueueReply("@PY12");
+  PollController();
+  fake_tvlink::QueueReply(all);
+  for (int32_t poll = 0; poll < 100; ++poll) PollController();
+  TParsed expected = Parsed();
+  expected.values.push_back(static_cast<int32_t>(ShownPositions().size()));
+  const std::vector<std::string> shownExpected = ShownPositions();
+  // The same bytes under a box, a chunk a tick; then the parse after it.
+  ClearParsed();
+  seams_.calls.clear();
+  fake_tvlink::QueueReply("@PY12");
+  PollController();
+  StartSupervisionUnderBox();
+  for (const std::string& chunk : Chatter()) {
+    fake_tvlink::QueueReply(chunk);
+    AdvanceMsClock(5);
+    ASSERT_FALSE(LinkSilentUnderBox());
+  }
+  for (int32_t poll = 0; poll < 100; ++poll) PollController();
+  TParsed after = Parsed();
+  after.values.push_back(static_cast<int32_t>(ShownPositions().size()));
+  EXPECT_EQ(ShownPositions(), shownExpected);
+  EXPECT_EQ(after.lastReply, expected.lastReply);
+  EXPECT_EQ(after.values, expected.values);
+  EXPECT_EQ(after.keys, expected.keys);
+  EXPECT_EQ(expected.values[19], 1);  // the hood's opening was among them
+  EXPECT_EQ(expected.values[1], 1234);  // the reply begun before the box
+  EXPECT_EQ(expected.values[10], 30);   // the last controller error
+  StopProtocolTrace();
+  EXPECT_TRUE(TraceHas("Under the box")) << "the ring never filled";
 }
 
 // A watchdog counts its wait afresh after RestartStepWatchdogs, whatever

@@ -450,3 +450,30 @@ TEST_F(StateStackTest, AWindowPushesForItsStateAboveThatStatesOwnChain) {
   }
   ResetStateStack();
 }
+
+// A window pushes for its own state only above that state: where a state
+// that acts runs above the window's state (the window left open under it),
+// every state that acts is refused, the question not; and so above a
+// running state that lies over the window's state's own chain.
+TEST_F(StateStackTest, AWindowPushesNothingAboveARunningStateAboveItsOwn) {
+  for (const int32_t running : {psJob, psToolChange, psHoming, psMacro}) {
+    for (const bool ownChainBelow : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "running " << running << (ownChainBelow ? " above its chain" : ""));
+      ResetStateStack();
+      StateStackOp(soSet, psFileLoaded);
+      StateStackOp(soPush, psManual);
+      if (ownChainBelow) StateStackOp(soPush, psCommand);
+      StateStackOp(soPush, running);
+      SettleStateStack();
+      const int32_t depth = gStateDepth;
+      const TPushScope panel(StatePusher(psManual));
+      for (const int32_t pushed : {psCommand, psPositionMove, psToolChange, psMacro}) {
+        EXPECT_FALSE(PushState(pushed)) << pushed;
+        EXPECT_EQ(gStateDepth, depth);
+        EXPECT_EQ(gProgramState, running);
+      }
+      EXPECT_TRUE(PushState(psQuestion));
+    }
+  }
+  ResetStateStack();
+}

@@ -29,9 +29,15 @@ extern int32_t gHomingDifferences[4];
 void HomingStep();
 // A pending controller error (gControllerError) while a homing runs: limit
 // switches and a machine that is not ready stop it ("@S") and end it
-// unreferenced, other errors are only shown. The end of every step, and a
-// macro the homing ran that ended on the error.
+// unreferenced, other errors are only shown. The end of every step.
 void TakeHomingControllerError();
+// The controller error a macro the homing runs ended on (before the axes
+// are homed, or after): the macro has stopped and switched off what it
+// switched on. The homing shows the error (a limit switch's and a machine
+// not ready's after "@S") and ends unreferenced whatever the error, as what
+// the macro was to do around the reference run was not done (a job that
+// waited for it then refuses to start unreferenced).
+void TakeHomingMacroControllerError();
 // Time-out in ms: a sub-step unchanged for longer (strictly) gives error 100
 // and sub-step 9, which polls until the homing event comes; 0 re-arms.
 void HomingWatchdog(int32_t timeout_ms);

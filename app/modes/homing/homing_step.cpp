@@ -283,3 +283,13 @@ void HomingStep() {
 void TakeHomingControllerError() {
   if (gControllerError != 0 && gHomingSubStep != 0) TakeControllerError();
 }
+
+void TakeHomingMacroControllerError() {
+  if (gControllerError == 0 || gHomingSubStep == 0) return;
+  const int32_t error = gControllerError;
+  gControllerError = 0;
+  if (StopsHoming(error)) SendCommand(Link(), "@S\r");
+  ShowError(kControllerErrorBase + error, 0, nullptr);
+  // The box's watch may have ended it already (the hood, the link).
+  if (gHomingSubStep != 0) EndUnreferenced();
+}

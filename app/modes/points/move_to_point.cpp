@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/base/controller_status.h"
+#include "core/base/error_messages.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/controller_caps.h"
@@ -171,6 +172,12 @@ void MoveToPoint(int32_t kind) {
     } else if (delta[2] > -kMinimumLift_um) {
       delta[2] = -kMinimumLift_um;
     }
+  }
+  // The lift height lies below the tool (set above it): with the hood open
+  // that is a move toward the work, which the hood refuses like any other.
+  if (motion == TMotion::PanelLift && !HoodAllows() && ZDown(delta[2]) > 0) {
+    ShowError(kHoodOpenError, 0, nullptr);
+    return;
   }
   BuildLines(delta);
   mode.probeKind = 0;

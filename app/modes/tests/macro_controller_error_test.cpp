@@ -250,12 +250,51 @@ TEST_F(MacroControllerErrorTest, TheMacrosWaitEndsAndItsStateTakesTheError) {
       // The macro's stop and the spindle it switched on off, nothing more of it.
       EXPECT_TRUE(sent("@Q242,0"));
       EXPECT_EQ(sim_->OutputOnLines().size(), outputsOnAtError) << "an output went on after the error";
-      if (error == 62) {
-        EXPECT_EQ(sim_->MotionLines().size(), motionsAtError) << "a motion after the limit switch";
+      // A homing ends unreferenced on any error its macro took, before or
+      // after the reference run, without another move.
+      if (error == 62 || c.served == psHoming) {
+        EXPECT_EQ(sim_->MotionLines().size(), motionsAtError) << "a motion after the error";
+      }
+      if (c.served == psHoming) {
+        EXPECT_EQ(gHomingCompleted, 0);
+        EXPECT_EQ(sim_->CountLines("@S"), error == 62 ? 1 : 0);
       }
     }
   }
   EXPECT_EQ(played, 2 * static_cast<int32_t>(Cases().size()));
+}
+
+// The activity that waited for a homing (a job that homes before it starts)
+// goes with the homing its macro's error ended: nothing of the homing nor
+// of the job moves on the machine left unreferenced.
+TEST_F(MacroControllerErrorTest, AJobThatWaitedForTheHomingEndsWithIt) {
+  for (const int32_t error : {30, 62}) {
+    SCOPED_TRACE(error);
+    TearDown();
+    SetUp();
+    DefineSpindleMoveCoolant(kBeforeHomingMacro, kMoveX);
+    sim_->errorReplies["$E4,x20000"] = error;
+    ConnectTo(true);
+    gHasReferenceSwitches = 1;
+    SetParam(param::REFJOB, 1);
+    LoadHpgl("IN;SP1;PU0,0;PD400,0;PD400,400;PU0,0;SP0;");
+    gJobCopies = gParamTable[param::PRGW].value;
+    StateStackOp(soPush, psJob);
+    std::size_t motionsAtError = 0;
+    bool erred = false;
+    for (int32_t elapsed = 0; elapsed < 60000 && (OnStack(psJob) || OnStack(psHoming)); elapsed += 5) {
+      ModeStep();
+      if (!erred && sim_->CountLines("$E4,x20000") != 0) {
+        erred = true;
+        motionsAtError = sim_->MotionLines().size();
+      }
+    }
+    ASSERT_TRUE(erred) << "the homing's macro never reached its move";
+    EXPECT_FALSE(OnStack(psJob));
+    EXPECT_FALSE(OnStack(psHoming));
+    EXPECT_EQ(sim_->MotionLines().size(), motionsAtError) << "a motion after the error";
+    EXPECT_EQ(gHomingCompleted, 0);
+  }
 }
 
 // An error that comes as a macro a state runs has just seen its last

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/base/controller_status.h"
 #include "core/base/param_table.h"
@@ -247,6 +248,52 @@ TEST_F(PointsTest, WithTheHoodOpenOnlyTheLiftMoves) {
   RunToRest();
   EXPECT_EQ(gMachinePos[2], 1000);
   gHoodOpen = 0;
+}
+
+// With the hood open the lift moves only up, away from the work: from
+// above the lift height (a maximum depth set there, lifting after it, or the
+// lift asked for) it would go down, and is refused as any other motion with
+// the hood open (error 12), nothing sent. Up is toward smaller Z, or larger
+// with the Z axis turned.
+TEST_F(PointsTest, WithTheHoodOpenTheLiftNeverGoesDown) {
+  StartOnline();
+  SetParam(param::UZ, 50000);
+  SetParam(param::TLIFT, 20000);  // the lift height: Z 30000
+  gDisplayedTool = 0;
+  const struct {
+    int32_t zaxdis;
+    int32_t z;
+    bool viaMaxDepth;
+    bool lifts;
+    bool refused;
+  } cases[] = {
+      {0, 0, false, false, true},      {0, 0, true, false, true},      {0, 40000, false, true, false},
+      {1, 0, false, true, false},      {1, 40000, false, false, true}, {1, 40000, true, false, true},
+      {0, 30000, false, false, false},  // at the lift height already: nothing to move, nothing refused
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "ZAXDIS " << c.zaxdis << " from Z " << c.z << " max depth " << c.viaMaxDepth);
+    SetParam(param::ZAXDIS, c.zaxdis);
+    Place(0, 0, c.z);
+    gHoodOpen = 1;
+    boxes_.Clear();
+    sim_->ClearLog();
+    if (c.viaMaxDepth) {
+      SetPoint(spMaxDepth);
+    } else {
+      MoveToPoint(mpLift);
+    }
+    RunToRest();
+    const std::vector<std::string> up = {"$E85,z" + std::to_string(30000 - c.z)};
+    EXPECT_EQ(sim_->MotionLines(), c.lifts ? up : std::vector<std::string>{});
+    // Refused before a line is made: no stop, nothing switched, the mode at rest.
+    if (c.refused) {
+      for (const std::string& line : sim_->Lines()) EXPECT_EQ(line, "@X");
+    }
+    ASSERT_EQ(boxes_.Shown().size(), c.refused ? 1u : 0u);
+    if (c.refused) EXPECT_NE(boxes_.Shown()[0].text.find("Schutzhaube"), std::string::npos);
+    gHoodOpen = 0;
+  }
 }
 
 // Offline a point move is simulated: Z up first, X and Y, then Z down.

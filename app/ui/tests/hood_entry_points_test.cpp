@@ -19,7 +19,9 @@
 #include <QMouseEvent>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/controller_status.h"
@@ -52,6 +54,7 @@
 #include "ui/modes/pin_test_window.h"
 #include "ui/modes/qt_mode_windows.h"
 #include "ui/modes/tool_change_window.h"
+#include "setupdlg/logic/macro_editor.h"
 #include "ui/tests/entry_points_fixture.h"
 #include "ui/tests/preview_on_canvas.h"
 #include "ui/tests/ui_fixture.h"
@@ -64,9 +67,6 @@ namespace {
 // starts from where it did.
 constexpr int32_t kRun_ms = 1500;
 constexpr int32_t kTakenWithin_ms = 100;
-// The macro opcodes the macro file knows (1..45), and one beyond each end.
-constexpr int32_t kFirstOpcode = 0;
-constexpr int32_t kLastOpcode = 46;
 // Slots 84..87: the slow jog speeds of X, Y, Z and the fourth axis.
 constexpr int32_t kSlowSlots[] = {84, 85, 86, 87};
 
@@ -268,18 +268,30 @@ TEST_F(HoodEntryPointsTest, NoCommandOfASessionMacroStartsAMotionOrSwitchesAnOut
     int32_t opcode;
     int32_t a;
   };
+  // The commands the macro editor offers, each with the number it stores
+  // (the outputs and inputs it names); an opcode beyond each end of theirs
+  // and in each gap between them, which a macro file may hold as well. The
+  // output commands also on an M-code output, a port pin and a number past
+  // the outputs.
+  std::set<int32_t> opcodes;
+  std::vector<std::pair<int32_t, int32_t>> kinds;
+  for (const TMacroKind& kind : MacroKinds()) {
+    opcodes.insert(kind.opcode);
+    kinds.emplace_back(kind.opcode, kind.number != 0 ? kind.number : 1000);
+  }
+  ASSERT_FALSE(opcodes.empty());
+  for (int32_t opcode = 0; opcode <= *opcodes.rbegin() + 1; ++opcode) {
+    // Every opcode the executor moves by is one the editor offers.
+    const bool moves = IsMoveOpcode(opcode) || opcode == moProbeZ || (opcode >= moHomeX && opcode <= moHome4);
+    if (moves) EXPECT_TRUE(opcodes.count(opcode)) << "the editor offers no command of opcode " << opcode;
+    if (!opcodes.count(opcode)) kinds.emplace_back(opcode, 1000);
+  }
+  for (const int32_t opcode : {moOutputOn, moOutputOff}) {
+    for (const int32_t output : {100, 0, 1000}) kinds.emplace_back(opcode, output);
+  }
   std::vector<TMacroEntry> commands;
   for (const int32_t macro : {kSessionStartMacro, kSessionEndMacro}) {
-    for (int32_t opcode = kFirstOpcode; opcode <= kLastOpcode; ++opcode) {
-      if (opcode != moOutputOn && opcode != moOutputOff) {
-        commands.push_back({macro, opcode, 1000});
-        continue;
-      }
-      for (int32_t output = kFirstNamedOutput; output <= kLastNamedOutput; ++output) {
-        commands.push_back({macro, opcode, output});
-      }
-      for (const int32_t output : {100, 0, 1000}) commands.push_back({macro, opcode, output});
-    }
+    for (const auto& [opcode, a] : kinds) commands.push_back({macro, opcode, a});
   }
   int32_t covered = 0;
   uint32_t refused = 0;

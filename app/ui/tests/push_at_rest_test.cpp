@@ -1,15 +1,21 @@
 // Windows and questions opened at rest stay usable when something starts
 // underneath: the controller's start signal (code 552) starts a job while
-// the tool window, the parameter dialog's pin test or a question is open.
+// the tool window, the parameter dialog (its pin test, its pages' chains),
+// or any window or question a main-window command opens is open.
 // What they push then meets the at-rest rule where every state is pushed:
 // nothing of theirs goes above the running job, no line leaves, the stack
 // stays the job's and the job goes on. The job's own windows still push
 // for it (the collet of its tool-change message).
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QPushButton>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +29,9 @@
 #include "core/program/program_flags.h"
 #include "job/runner/job_runner.h"
 #include "modes/tool_change/tool_window.h"
+#include "setupdlg/pages_dlg.h"
 #include "ui/commands/key_timer.h"
+#include "ui/commands/main_command_table.h"
 #include "ui/commands/main_commands.h"
 #include "ui/dialogs/move_message.h"
 #include "ui/job/qt_job_windows.h"
@@ -50,10 +58,18 @@ class PushAtRestTest : public EntryPointsTest {
   }
   // The controller's start signal starts the job; it runs until it moves.
   void StartJobBySignal() {
+    ASSERT_TRUE(SignalStartsJob());
+    RunUntilStreaming();
+  }
+  // The signal alone: whether it started the job (nothing starts under a
+  // question that pushed its own state, the homing question's).
+  bool SignalStartsJob() {
     gReportedElement = 0;
     QueueKey(kStartSignal);
     KeyTimerTimer();
-    ASSERT_TRUE(JobRunning());
+    return JobRunning();
+  }
+  void RunUntilStreaming() {
     for (int32_t elapsed = 0; elapsed < 20000 && gReportedElement < 5; elapsed += 5) UiStep();
     ASSERT_GE(gReportedElement, 5);  // the job streams its elements
     ASSERT_EQ(gProgramState, psJob);
@@ -182,6 +198,76 @@ TEST_F(PushAtRestTest, AQuestionAnsweredAfterTheJobStartedPushesNothing) {
     ASSERT_TRUE(RunUntilJobEnds());
   }
   StopProtocolTrace();
+}
+
+// Every window and question a main-window command opens at rest, taken from
+// the command table (the parameter dialog on each of its pages, with its
+// pages' chains, the pin test and the machine type among its buttons; the
+// collet's question; every other one a command opens), on a machine
+// referenced and not: the start signal starts a job while it is open, and
+// every button of the window clicked, then the answer that closes it, push
+// nothing above the job and send nothing; the job goes on to its end. (The
+// homing question before digitizing, teach-in, jogging and the point moves
+// pushes a state of its own, under which the signal starts nothing; the
+// windows of digitizing, teach-in and the motor test are their running
+// states', under which nothing starts either.)
+TEST_F(PushAtRestTest, NothingAWindowACommandOpensAtRestPushesAboveAJobStartedUnderIt) {
+  std::set<std::string> walked;
+  int32_t clicks = 0;
+  for (const bool referenced : {true, false}) {
+    for (const TMainCommand& command : MainCommandTable([] {})) {
+      const std::string name = command.component;
+      if (name == "Beenden1" || name == "ExitBtn") continue;  // the way out ends the program
+      SCOPED_TRACE(name + (referenced ? "" : ", not referenced"));
+      TearDown();
+      SetUp();
+      ReadyAtRest();
+      gMachineReferenced = referenced ? 1 : 0;
+      gHasReferenceSwitches = 1;
+      // The parameter dialog as the program has it, shown modally where a
+      // command asks for it.
+      std::unique_ptr<TPagesDlg> paramDialog;
+      seams_.windows.showParamDialog = [&paramDialog](const char* page) {
+        if (!paramDialog) paramDialog = std::make_unique<TPagesDlg>();
+        paramDialog->ShowModal(page);
+      };
+      bool tried = false;
+      bool started = false;
+      std::vector<int32_t> running;
+      std::string window;
+      for (int32_t i = 0; i < 64; ++i) dialogs_.QueueAnswer(1);
+      dialogs_.whileOpen = [&](QDialog& dialog) {
+        if (tried) return;  // a window the buttons open in turn: answered as it comes
+        tried = true;
+        gMachineReferenced = 1;  // the job starts without a homing of its own
+        if (!SignalStartsJob()) return;
+        started = true;
+        RunUntilStreaming();
+        running = Stack();
+        sim_->ClearLog();
+        window = dialog.objectName().toStdString();
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+          if (!button->isEnabled() || button->isHidden()) continue;
+          button->click();
+          ++clicks;
+        }
+      };
+      command.command();
+      dialogs_.whileOpen = nullptr;
+      seams_.windows.showParamDialog = nullptr;
+      if (!started) continue;  // the command opens nothing at rest, or a question nothing starts under
+      walked.insert(window);
+      EXPECT_EQ(Stack(), running) << "in " << window;
+      EXPECT_EQ(sim_->Lines(), std::vector<std::string>{}) << "in " << window;
+      EXPECT_TRUE(JobRunning());
+      ASSERT_TRUE(RunUntilJobEnds());
+    }
+  }
+  std::string names;
+  for (const std::string& name : walked) names += " " + name;
+  std::printf("windows walked above a job:%s; buttons clicked: %d\n", names.c_str(), clicks);
+  // The parameter dialog among them.
+  EXPECT_TRUE(walked.count("PagesDlg"));
 }
 
 // The job's own window pushes for the job: the collet of its tool-change
