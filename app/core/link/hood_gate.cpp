@@ -1,7 +1,6 @@
 // The protective hood's interlock.
 #include "core/link/hood_gate.h"
 
-#include <string>
 #include <string_view>
 
 #include "core/base/controller_status.h"
@@ -88,10 +87,7 @@ bool HoodHoldsLine(const char* line, TMotion sentAs) {
 }
 
 void RefuseHeldLine(const char* line) {
-  std::string note = "Protective hood open, not sent: ";
-  for (const char* c = line; *c != '\0' && note.size() < 100; ++c) note += *c == '\r' ? ' ' : *c;
-  while (!note.empty() && note.back() == ' ') note.pop_back();
-  ProtocolNote(note.c_str());
+  ProtocolHeldLine("Protective hood open", line);
   ++gRefusals;
 }
 
