@@ -114,6 +114,7 @@ void Send(const char* line) { SendCommand(Link(), line); }
 
 void Supervise() {
   if (!gOffline) {
+    gOfflinePollAnswered = false;
     if (MsSince(gLastSendTime) > kKeepAliveAfterMs) {
       gReplyArrived = 0;
       Send("@X\r");
