@@ -26,10 +26,9 @@ bool OfflineHoldsLine(const char* line);
 // below grows, and the activity that owns the motion is to end before its
 // next step (LatchLinkLost, core/base/controller_status.h): the
 // dispatcher ends it as the hood's opening would, the job excepted, which
-// the loss of the link stopped itself. Where lines are sent from, the frame
-// ends without waiting for the reply that will not come: a macro ends
-// (RunMacroStep), a command chain ends (CommandStep), a machine mode's send
-// answers false (TModeSteps::ClearAndSend).
+// the loss of the link stopped itself. A command chain ends at once
+// (CommandStep) rather than wait for the reply that will not come; a macro
+// does not run on a lost link (RunMacroStep).
 void RefuseOfflineLine(const char* line);
 // How many lines the lost link held back since the program started.
 uint32_t OfflineRefusals();

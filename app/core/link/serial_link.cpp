@@ -56,7 +56,6 @@ TSerial::TSerial() {
 TSerial::~TSerial() = default;
 
 bool TSerial::Open(int32_t index, int32_t baud) {
-  ForgetControllerBeliefs();
   DropReceivedBytes();
   if (gLinkViaLibrary) {
     gTvComm->open();

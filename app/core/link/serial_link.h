@@ -28,11 +28,12 @@ class TSerial {
   TSerial& operator=(const TSerial&) = delete;
 
   // Opens the transport; port index 0..3 is COM1..COM4 (any other: COM1).
-  // Open and Close forget what the program believed of the controller
-  // (ForgetControllerBeliefs, core/base/controller_status.h): whatever
-  // answers next may be another controller, or the same one restarted. Open
-  // also drops what the last link left unparsed.
+  // What the last link left unparsed is dropped.
   bool Open(int32_t portIndex, int32_t baudRate);
+  // Close forgets what the program believed of the controller
+  // (ForgetControllerBeliefs, core/base/controller_status.h): whatever
+  // answers once the link is open again may be another controller, or the
+  // same one restarted.
   bool Close();
   // True from an Open that succeeded until Close: lines can go out, whether
   // or not the controller answers.

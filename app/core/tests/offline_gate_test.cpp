@@ -12,6 +12,8 @@
 #include "core/base/controller_status.h"
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
+#include "core/commands/command_sequencer.h"
+#include "core/link/controller_caps.h"
 #include "core/link/link_loss.h"
 #include "core/link/offline_gate.h"
 #include "core/link/output_record.h"
@@ -120,6 +122,33 @@ TEST_F(OfflineGateTest, AConnectWithoutControllerHoldsThemStill) {
   EXPECT_TRUE(gOffline);
   EXPECT_FALSE(LinkTakesActingLines());
   EXPECT_FALSE(SendCommand(Link(), "$E4,x1000\r"));
+}
+
+// The parameter dialog opens the link again on a new port or speed: what
+// runs on the link it replaces stops there first, the spindle off.
+TEST_F(OfflineGateTest, ALinkOpenedAgainSwitchesOffWhatRunsOnTheOldOneFirst) {
+  ASSERT_TRUE(SendCommand(Link(), "@Q242,1\r"));
+  sim_->Tick();
+  sim_->ClearLog();
+  InitCOMPort();
+  sim_->Tick();
+  ASSERT_FALSE(sim_->Lines().empty());
+  EXPECT_EQ(sim_->Lines().front(), "@Q242,0");
+  EXPECT_TRUE(gConnectPending);
+}
+
+// A command chain whose line the lost link holds ends there, believing
+// nothing of it: the collet the operator closes with the link lost stays
+// open as far as the program knows, and no box comes of it.
+TEST_F(OfflineGateTest, AChainWhoseLineTheLinkHoldsEndsBelievingNothing) {
+  gToolClamped = 0;
+  TakeLinkOffline();
+  gCommandNumber = cmdCollet;
+  StateStackOp(soPush, psCommand);
+  ASSERT_TRUE(RunUntilCommandEnds(1000));
+  EXPECT_EQ(gToolClamped, 0);
+  EXPECT_EQ(sim_->CountLines("@Q248"), 0);
+  EXPECT_TRUE(boxes_.Shown().empty());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
 #include "core/link/link_loss.h"
-#include "core/link/offline_gate.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 
@@ -32,11 +31,7 @@ bool TModeSteps::ClearAndSend(const char* line, TMotion sentAs) {
   Watchdog(0);
   gReplyArrived = 0;
   const uint32_t refusals = HoodRefusals();
-  const uint32_t offlineRefusals = OfflineRefusals();
   SendCommand(Link(), line, sentAs);
-  // The lost link held the line back: the mode ends before its next step
-  // (the dispatcher takes the latch the refusal set), nothing shown.
-  if (OfflineRefusals() != offlineRefusals) return false;
   if (HoodRefusals() == refusals) return true;
   // The mode learns the hood is open as from its opening: its stop runs
   // before its next step, and no wait for the reply stays behind.

@@ -16,7 +16,6 @@
 #include "core/link/controller_caps.h"
 #include "core/link/hood_gate.h"
 #include "core/link/link_loss.h"
-#include "core/link/offline_gate.h"
 #include "core/link/serial_link.h"
 #include "core/seams/mode_control.h"
 #include "job/runner/job_runner.h"
@@ -239,7 +238,6 @@ void MacroNote(const char* text) { ProtocolNote(text); }
 
 void RunMacroStep() {
   const uint32_t refusals = HoodRefusals();
-  const uint32_t offlineRefusals = OfflineRefusals();
   if (MacrosInactive()) {
     MacroNote("Macro inactive");
     LeaveMacro();
@@ -261,12 +259,6 @@ void RunMacroStep() {
   if (HoodRefusals() != refusals && gMacroStep != 0) {
     ShowError(kHoodOpenError, 0, nullptr);
     MacroNote("Macro canceled: protective hood open");
-    gMacroStep = mssEnd;
-  } else if (OfflineRefusals() != offlineRefusals && gMacroStep != 0) {
-    // The lost link held a line back: the same end, without a box of its
-    // own (the loss has its own); the state it serves ends as well
-    // (LatchLinkLost).
-    MacroNote("Macro canceled: link offline");
     gMacroStep = mssEnd;
   }
 }
