@@ -38,6 +38,12 @@
 #   pause-hood       a DIN job's program pause (M00) raises its question with
 #                    the spindle and the coolant on; the hood opens while the
 #                    question is open: both go off before it is answered
+#   homing-macro-link, homing-macro-link-quit
+#                    the controller stalls under the macro a homing runs
+#                    before it homes, then answers the offline link's poll:
+#                    the homing's line is held back, the homing ends; or the
+#                    window is closed once the link is offline: the program
+#                    ends, its movement window open
 #   pause-link       the same pause; the controller falls silent (stopped) as
 #                    the question shows: the keep-alive under the question
 #                    finds the lost link, both outputs go off before it is
@@ -267,6 +273,27 @@ case "$case_name" in
       fail "the job started by itself after the measurement's stop (a start signal given while it measured)"
     fi
     echo "a start signal given while the tool was measured started nothing later"
+    ;;
+  homing-macro-link | homing-macro-link-quit)
+    # The macro before homing switches the spindle on and moves X; the
+    # controller stalls for 2 s once it has taken the move: the keep-alive
+    # takes the link offline (the spindle off), then the controller answers
+    # the offline poll. The homing the loss left behind takes that answer
+    # for the reply it waits for: its homing line is held back and it ends,
+    # unreferenced; the link comes back, and the program ends by its script.
+    # Or the window is closed as the link goes offline, the homing's
+    # movement window open: the program ends.
+    printf 'P5\r\n35,242\r\n1,20000\r\n0\r\n' > "$work/prog/TORVIK.MAC"
+    ending='wait connected\nwait online\n'
+    [ "$case_name" = homing-macro-link-quit ] && ending=''
+    printf "wait online\nclick RefBtn\nwait sent \$E4,x20000\nwait offline\n${ending}quit\n" > "$work/script.txt"
+    start_controller --reference-switches --macros --moves 5 --stall-after '$E4,x20000' 2000
+    start_torvik
+    await_torvik_end
+    after=$(lines_after '$E4,x20000')
+    grep -qx '@Q242,0' <<< "$after" || fail "the spindle the macro switched on stayed on with the link lost"
+    if grep -q '^\$H' <<< "$after"; then fail "a homing line went out after the link was lost"; fi
+    echo "the homing the lost link left under its macro ended without homing: $(tr '\n' ' ' <<< "$after")"
     ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac

@@ -198,6 +198,10 @@ void ControllerSim::AttachToPty(PtyController& pty) { pty_ = &pty; }
 void ControllerSim::Tick() {
   if (pty_ != nullptr) Receive(pty_->Received());
   ++tick_;
+  if (silentUntilTick_ >= 0 && tick_ >= silentUntilTick_) {
+    silentUntilTick_ = -1;
+    silent = false;
+  }
   if (hoodDueTick_ >= 0 && tick_ >= hoodDueTick_) {
     hoodDueTick_ = -1;
     OpenHood();
@@ -226,7 +230,10 @@ void ControllerSim::Receive(std::string_view bytes) {
       Execute(line);
       answering_ = true;
     }
-    if (!silentAfterLine.empty() && line == silentAfterLine) silent = true;
+    if (!silentAfterLine.empty() && line == silentAfterLine) {
+      silent = true;
+      if (silentForTicks > 0) silentUntilTick_ = tick_ + silentForTicks;
+    }
     if (!movingAfterLine.empty() && line == movingAfterLine) movingReplies = INT32_MAX;
     if (!hoodOpensAfterLine.empty() && !inputStates[kHoodInput] && hoodDueTick_ < 0) {
       const bool cued = Cued(hoodOpensAfterLine, hoodCueSeen_, line);

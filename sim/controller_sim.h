@@ -137,6 +137,9 @@ class ControllerSim {
   // nothing it sends reaches the host: no reply, no event byte.
   std::string silentAfterLine;
   bool silent = false;
+  // Above 0: the broken reply path mends itself this many ticks after it
+  // broke (a controller that stalled, then answers again).
+  int32_t silentForTicks = 0;
 
   // --- The protective hood ---
   // Event byte 8 (opened) or 9 (closed), as the hood input reports it; "@I222"
@@ -249,6 +252,7 @@ class ControllerSim {
   int32_t stores_ = 0;
   int32_t jogSpeeds_[3] = {};
   int64_t tick_ = 0;
+  int64_t silentUntilTick_ = -1;
   struct Delayed {
     int64_t dueTick;
     std::string bytes;

@@ -6,7 +6,7 @@
 //   controller_sim_pty [--version 1.60/40R] [--fourth-axis] [--tool-changer] [--probe] [--length-sensor]
 //                      [--digitizing] [--macros] [--referenced]
 //                      [--reference-switches] [--fourth-axis-reference] [--moves <units per ms>]
-//                      [--silent-after <line>] [--hood-opens-after <line>] [--hood-open]
+//                      [--silent-after <line>] [--stall-after <line> <ms>] [--hood-opens-after <line>] [--hood-open]
 //                      [--error-reply <line>=<error>] [--moving-after <line>] [--unanswered <line>]
 //                      [--key-on-file <path> <code>] [--hood-delay <ms>] [--report-moves]
 //                      [--chatter-after <line> <ms>]
@@ -16,7 +16,8 @@
 // the program offers homing, --fourth-axis-reference the 4th axis's (input
 // 238), which is then homed first; --moves makes the positions
 // follow the moves (see ControllerSim::moveUnitsPerTick); --silent-after
-// breaks the reply path once that line (without its CR) has been answered,
+// breaks the reply path once that line (without its CR) has been answered
+// (--stall-after: for that many milliseconds, then it answers again),
 // --hood-opens-after opens the protective hood then, once (see
 // ControllerSim::silentAfterLine and hoodOpensAfterLine); with either hood
 // option the hood's switch is assigned, and --hood-open has it open from the
@@ -73,6 +74,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc) sim.moveUnitsPerTick = std::atoi(argv[++i]);
     if (std::strcmp(argv[i], "--report-moves") == 0) sim.reportsMoves = true;
     if (std::strcmp(argv[i], "--silent-after") == 0 && i + 1 < argc) sim.silentAfterLine = argv[++i];
+    if (std::strcmp(argv[i], "--stall-after") == 0 && i + 2 < argc) {
+      sim.silentAfterLine = argv[++i];
+      sim.silentForTicks = std::atoi(argv[++i]);
+    }
     if (std::strcmp(argv[i], "--hood-opens-after") == 0 && i + 1 < argc) {
       sim.hoodOpensAfterLine = argv[++i];
       sim.AssignHood(false);

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QDialog>
@@ -271,7 +272,7 @@ class TScriptRunner final : public TUiScript {
     }
     // The click before has not reached its component yet.
     if (clickPending_) return false;
-    if (verb == "click" || verb == "press" || verb == "release" || verb == "type") {
+    if (verb == "click" || verb == "press" || verb == "release" || verb == "type" || verb == "choose") {
       return Component(argument) != nullptr;
     }
     if (verb != "wait") return true;
@@ -411,6 +412,14 @@ class TScriptRunner final : public TUiScript {
       std::string text;
       rest >> text;
       if (auto* field = qobject_cast<QLineEdit*>(Component(argument))) Type(*field, QString::fromStdString(text));
+    } else if (verb == "choose") {
+      int index = 0;
+      rest >> index;
+      if (auto* combo = qobject_cast<QComboBox*>(Component(argument)); combo != nullptr && index < combo->count()) {
+        // As the operator's choice: the box tells what was chosen.
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+      }
     }
   }
 

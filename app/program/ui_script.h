@@ -43,6 +43,8 @@
 //                                                         digit for the numeric keypad (KP6)
 //   type <field> <text>                                   the text typed into the field (once it is shown
 //                                                         and enabled), which is then left
+//   choose <box> <index>                                  the item (0 the first) chosen in the list box,
+//                                                         once it is shown and enabled
 //   file <path>                                           the next file dialog's answer
 //   answer <window> <result>                              the next such window answered unseen
 //   shot <name>                                           "shot <name>" to standard output, then 1 s pause

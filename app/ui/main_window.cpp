@@ -208,8 +208,6 @@ void TTorvik::RestoreDefaultCursor() {
 void TTorvik::EndSession() {
   endingSession_ = true;
   close();
-  // A modal window still open would keep the program running: leave its loop too.
-  if (QApplication::activeModalWidget() != nullptr) QCoreApplication::exit(0);
 }
 
 void TTorvik::closeEvent(QCloseEvent* event) {
@@ -226,6 +224,9 @@ void TTorvik::closeEvent(QCloseEvent* event) {
   // Alt+F4 from any state: nothing the program set moving is left running.
   StopBeforeLeaving();
   event->accept();
+  // A modal window still open (a movement window whose state the stop has
+  // ended) would keep the program running: leave its loop too.
+  if (QApplication::activeModalWidget() != nullptr) QCoreApplication::exit(0);
 }
 
 void TTorvik::keyPressEvent(QKeyEvent* event) {

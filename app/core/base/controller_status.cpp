@@ -26,6 +26,7 @@ uint8_t gControllerCountsPositions = 0;
 int32_t gReportedElement = 0;
 int32_t gControllerError = 0;
 uint8_t gOffline = 1;
+uint8_t gConnectPending = 0;
 uint8_t gResendHomingSetup = 0;
 uint8_t gResendManualSpeeds = 0;
 uint8_t gResendToolSpeeds[4] = {};
@@ -34,6 +35,7 @@ uint8_t gJobFeaturesEnabled = 0;
 namespace {
 
 bool gHoodOpened = false;
+bool gLinkLost = false;
 
 void SetMenuItemsEnabled(std::initializer_list<const char*> names, bool enabled) {
   for (const char* name : names) MainView().SetComponentEnabled(TViewForm::MainWindow, name, enabled);
@@ -51,6 +53,22 @@ bool TakeHoodOpened() {
   const bool opened = gHoodOpened;
   gHoodOpened = false;
   return opened;
+}
+
+void LatchLinkLost() { gLinkLost = true; }
+
+bool TakeLinkLost() {
+  const bool held = gLinkLost;
+  gLinkLost = false;
+  return held;
+}
+
+void ForgetControllerBeliefs() {
+  gEvMoveDone = gEvJobSignal2 = gEvJobSignal3 = gEvHomingDone = 0;
+  gEvProbeTouched = gEvProbeReleased = 0;
+  gReplyArrived = gPositionArrived = 0;
+  gMachineMoving = gControllerBusy = gMachineReferenced = gControllerCountsPositions = 0;
+  gControllerError = 0;
 }
 
 void ShowMotionStatus(int32_t moving) {
@@ -91,15 +109,15 @@ void GoOffline() {
 }
 
 void ResetControllerStatus() {
-  gEvMoveDone = gEvJobSignal2 = gEvJobSignal3 = gEvHomingDone = 0;
-  gEvProbeTouched = gEvProbeReleased = gHoodOpen = 0;
-  gReplyArrived = gPositionArrived = 0;
+  ForgetControllerBeliefs();
+  gHoodOpen = 0;
   for (int32_t& pos : gMachinePos) pos = 0;
-  gMachineMoving = gControllerBusy = gMachineReferenced = gControllerCountsPositions = 0;
-  gReportedElement = gControllerError = 0;
+  gReportedElement = 0;
   gOffline = 1;
+  gConnectPending = 0;
   gResendHomingSetup = gResendManualSpeeds = 0;
   for (uint8_t& flag : gResendToolSpeeds) flag = 0;
   gJobFeaturesEnabled = 0;
   gHoodOpened = false;
+  gLinkLost = false;
 }

@@ -32,6 +32,11 @@ extern int32_t gControllerError;  // "*"; 21 is stored as 0
 
 // The link: offline until the connect sequence found a controller.
 extern uint8_t gOffline;
+// A connect sequence was started (StartConnect) and has not completed: the
+// link may be online again (its first answer), but what the controller
+// counts, holds and reports is not read back yet. Lines that act wait for
+// it (core/link/offline_gate.h).
+extern uint8_t gConnectPending;
 
 // Flags that make homing, manual jogging and the job set-up send their
 // controller settings again (set on going online and on loading parameters).
@@ -47,6 +52,22 @@ extern uint8_t gJobFeaturesEnabled;
 // the hood's opening.
 void LatchHoodOpened();
 bool TakeHoodOpened();
+// A line of the running activity was held back because the link is lost
+// (core/link/offline_gate.h): the activity outlived the loss and goes on
+// with a controller that may be gone, or back restarted. The dispatcher
+// takes it once and ends the activity that owns the motion before its next
+// step.
+void LatchLinkLost();
+bool TakeLinkLost();
+
+// What the program believes of the controller at the other end of the link,
+// forgotten where the link is closed or opened (core/link/serial_link.h):
+// the controller there may be another, or the same restarted. Its count of
+// the positions and its reference (read again by the connect's "@X"), what
+// it reported moving or busy, every reply, position and event waited for,
+// an error it reported. Positions shown stay as they are until the connect
+// reads them back.
+void ForgetControllerBeliefs();
 
 void GoOnline();
 // What the link going offline changes here. Called only by TakeLinkOffline

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/base/lost_records.h"
 #include "core/base/ms_clock.h"
@@ -77,6 +78,14 @@ void StopProtocolTrace() { gProtocolFile.clear(); }
 void ProtocolNote(const char* text) {
   char record[kNoteRecordSize];
   AppendRecord(record, "%5d : % 8d :   (%s)\n", text);
+}
+
+void ProtocolHeldLine(const char* why, const char* line) {
+  constexpr std::size_t kNoteLength = 100;
+  std::string note = std::string(why) + ", not sent: ";
+  for (const char* c = line; *c != '\0' && note.size() < kNoteLength; ++c) note += *c == '\r' ? ' ' : *c;
+  while (!note.empty() && note.back() == ' ') note.pop_back();
+  ProtocolNote(note.c_str());
 }
 
 void ProtocolEvent(int32_t eventByte) {

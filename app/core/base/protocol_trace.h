@@ -21,6 +21,9 @@ void StopProtocolTrace();
 void ResetProtocolTrace();
 
 void ProtocolNote(const char* text);
+// A note that a line was held back and not sent: "<why>, not sent: <line>",
+// its CRs written as blanks, the note cut at 100 characters.
+void ProtocolHeldLine(const char* why, const char* line);
 void ProtocolEvent(int32_t eventByte);
 // A command line about to be sent (its CRs are written as blanks); the
 // sent-line watch (core/seams/sent_line_watch.h) sees it too, trace or not.

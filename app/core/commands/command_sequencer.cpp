@@ -20,6 +20,7 @@
 #include "core/commands/command_chain.h"
 #include "core/commands/command_progress.h"
 #include "core/link/hood_gate.h"
+#include "core/link/offline_gate.h"
 #include "core/link/key_queue.h"
 #include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
@@ -253,6 +254,9 @@ bool MachineListExists() {
 void RunChainEnd(int32_t subStep) {
   switch (subStep) {
     case 12:
+      // The connect has read the controller back (or found none: the link
+      // stays offline then, which holds lines that act as well).
+      if (gCommandNumber == cmdConnect) gConnectPending = 0;
       if (gSplashShown) SetCommandWindowText("");
       if (MacroDefined(kSessionStartMacro) && !gOffline && !gStartMacroDone) {
         gMacroNumber = kSessionStartMacro;
@@ -302,9 +306,10 @@ constexpr SubStepRange kSubStepRanges[] = {
 bool ClearAndSend(const char* line) {
   CommandWatchdog(0);
   gReplyArrived = 0;
-  const uint32_t refusals = HoodRefusals();
+  const uint32_t hoodRefusals = HoodRefusals();
+  const uint32_t offlineRefusals = OfflineRefusals();
   SendCommand(Link(), line);
-  return HoodRefusals() == refusals;
+  return HoodRefusals() == hoodRefusals && OfflineRefusals() == offlineRefusals;
 }
 
 std::string CommandLine(const char* format, ...) {
@@ -351,6 +356,7 @@ void CommandWatchdog(int32_t timeout_ms) {
 void CommandStep() {
   TakeNewRequests();
   const uint32_t refusals = HoodRefusals();
+  const uint32_t offlineRefusals = OfflineRefusals();
   const int32_t subStep = gCommandSubStep;
   if (subStep == 0) {
     StartChain();
@@ -367,6 +373,11 @@ void CommandStep() {
   if (HoodRefusals() != refusals && gCommandSubStep != 0) {
     ShowError(kHoodOpenError, 0, nullptr);
     ProtocolNote(CommandLine("Command chain %d ended: protective hood open", gCommandNumber).c_str());
+    EndChain();
+  } else if (OfflineRefusals() != offlineRefusals && gCommandSubStep != 0) {
+    // The lost link held a line back: the chain ends as the hood's does,
+    // without a box of its own (the loss has its own).
+    ProtocolNote(CommandLine("Command chain %d ended: link offline", gCommandNumber).c_str());
     EndChain();
   }
   if (gCommandSubStep == 0) ChainEnded();

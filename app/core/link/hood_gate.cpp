@@ -2,7 +2,6 @@
 #include "core/link/hood_gate.h"
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "core/base/controller_status.h"
@@ -96,10 +95,7 @@ bool HoodHoldsLine(const char* line, TMotion sentAs) {
 }
 
 void RefuseHeldLine(const char* line) {
-  std::string note = "Protective hood open, not sent: ";
-  for (const char* c = line; *c != '\0' && note.size() < 100; ++c) note += *c == '\r' ? ' ' : *c;
-  while (!note.empty() && note.back() == ' ') note.pop_back();
-  ProtocolNote(note.c_str());
+  ProtocolHeldLine("Protective hood open", line);
   ++gRefusals;
 }
 

@@ -98,6 +98,12 @@ struct THeldScan {
 };
 THeldScan gHeldScan;
 
+// A reply line arrived since the last poll of the offline link. The states
+// that the loss left behind may take gReplyArrived for their own wait (the
+// digitizing window's probe input does, every reply): the reconnect looks
+// at this one.
+bool gOfflinePollAnswered = false;
+
 // Decimal number as the controller writes it: optional blanks, optional
 // sign, digits up to the first other character. Saturates at 32 bits.
 int32_t ParseNumber(const char* text, std::size_t maxLength = kLineBufferSize) {
@@ -111,6 +117,7 @@ void Send(const char* line) { SendCommand(Link(), line); }
 
 void Supervise() {
   if (!gOffline) {
+    gOfflinePollAnswered = false;
     if (MsSince(gLastSendTime) > kKeepAliveAfterMs) {
       gReplyArrived = 0;
       Send("@X\r");
@@ -120,10 +127,11 @@ void Supervise() {
   }
   if (MsSince(gLastOfflinePoll) > kOfflinePollEveryMs) {
     gReplyArrived = 0;
+    gOfflinePollAnswered = false;
     Send("@M\r");
     gLastOfflinePoll = gMsClock;
   }
-  if (MsSince(gLastOfflinePoll) > kReconnectAfterPollMs && gReplyArrived) StartConnect();
+  if (MsSince(gLastOfflinePoll) > kReconnectAfterPollMs && (gReplyArrived || gOfflinePollAnswered)) StartConnect();
 }
 
 void Receive() {
@@ -223,6 +231,7 @@ bool EndNoteLine() {
 void EndReplyLine() {
   if (EndNoteLine()) return;
   gReplyArrived = 1;
+  if (gOffline) gOfflinePollAnswered = true;
   gLastReplyTime = gMsClock;
   const int32_t kept = gReceive.replyLine.Kept();
   std::memcpy(gReceive.replyBuffer, gReceive.replyLine.text, static_cast<std::size_t>(kept));
@@ -571,6 +580,8 @@ bool HoodOpeningArrived() {
 bool ReplyRefused() { return gReplyArrived && LastReply()[0] == '*'; }
 
 void StartConnect() {
+  // Lines that act wait until the connect has read the controller back.
+  gConnectPending = 1;
   // The link's own chain: it comes back above whatever the loss left.
   const TPushScope link(LinkSupervisionPusher());
   gCommandNumber = 2;
@@ -602,7 +613,16 @@ void RestartLinkSilence() {
   RestartStepWatchdogs();
 }
 
+void DropReceivedBytes() {
+  gReceive.scanIndex = gReceive.writeIndex;
+  gReceive.keyLine.Clear();
+  gReceive.positionLine.Clear();
+  gReceive.replyLine.Clear();
+  gHeldScan = THeldScan{gReceive.scanIndex};
+}
+
 void ResetReplyParser() {
   gLastReplyTime = gLastOfflinePoll = 0;
+  gOfflinePollAnswered = false;
   gReceive = TReceiveState{};
 }

@@ -20,7 +20,8 @@ const char* LastReply();
 // for that line's result ends on it, and the link is not lost.
 bool ReplyRefused();
 // gCommandNumber := 2 and push psCommand: the connect sequence, pushed by
-// the link's supervision above whatever the loss left.
+// the link's supervision above whatever the loss left. Lines that act are
+// held back until it has completed (gConnectPending).
 void StartConnect();
 
 // While a modal box holds the tick: what the controller sent is taken from
@@ -49,6 +50,10 @@ bool LinkSilentUnderBox();
 // The link's silence counts from now: the keep-alive's send and reply times
 // and every reply watchdog (RestartStepWatchdogs) start afresh.
 void RestartLinkSilence();
+
+// What the link received and has not parsed yet is dropped, with the lines
+// begun: a link opened again starts with what its controller sends.
+void DropReceivedBytes();
 
 // Back to the state at program start (empty ring, no line begun).
 void ResetReplyParser();

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/controller_status.h"
 #include "core/base/file_name_utils.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/hood_gate.h"
+#include "core/link/link_loss.h"
+#include "core/link/offline_gate.h"
 #include "core/link/output_record.h"
 #include "core/link/reply_parser.h"
 #include "core/link/tv_comm_binding.h"
@@ -53,6 +56,7 @@ TSerial::TSerial() {
 TSerial::~TSerial() = default;
 
 bool TSerial::Open(int32_t index, int32_t baud) {
+  DropReceivedBytes();
   if (gLinkViaLibrary) {
     gTvComm->open();
     libraryOpen_ = true;
@@ -63,6 +67,7 @@ bool TSerial::Open(int32_t index, int32_t baud) {
 }
 
 bool TSerial::Close() {
+  ForgetControllerBeliefs();
   if (gLinkViaLibrary) {
     gTvComm->close();
     libraryOpen_ = false;
@@ -129,6 +134,9 @@ void CloseLink() {
 }
 
 void InitCOMPort() {
+  // The link that is replaced is lost to what runs on it: its stop and the
+  // outputs off go out on it while it is open.
+  if (!gOffline) TakeLinkOffline();
   CloseLink();
   gLink = std::make_unique<TSerial>();
   const int32_t portIndex = gParamTable[param::CC].value;
@@ -141,6 +149,10 @@ void InitCOMPort() {
 bool SendCommand(TSerial* link, const char* line) { return SendCommand(link, line, TMotion::Any); }
 
 bool SendCommand(TSerial* link, const char* line, TMotion sentAs) {
+  if (OfflineHoldsLine(line)) {
+    RefuseOfflineLine(line);
+    return false;
+  }
   if (HoodHoldsLine(line, sentAs)) {
     RefuseHeldLine(line);
     return false;

@@ -28,7 +28,12 @@ class TSerial {
   TSerial& operator=(const TSerial&) = delete;
 
   // Opens the transport; port index 0..3 is COM1..COM4 (any other: COM1).
+  // What the last link left unparsed is dropped.
   bool Open(int32_t portIndex, int32_t baudRate);
+  // Close forgets what the program believed of the controller
+  // (ForgetControllerBeliefs, core/base/controller_status.h): whatever
+  // answers once the link is open again may be another controller, or the
+  // same one restarted.
   bool Close();
   // True from an Open that succeeded until Close: lines can go out, whether
   // or not the controller answers.
@@ -61,7 +66,8 @@ class TSerial {
 TSerial* Link();
 
 // (Re)creates and opens the link from parameters CC and CB, then pushes the
-// connect sequence.
+// connect sequence. A link that was online is taken offline first
+// (TakeLinkOffline, core/link/link_loss.h): what runs on it stops there.
 void InitCOMPort();
 // Closes and deletes the link object (program end).
 void CloseLink();
@@ -72,7 +78,11 @@ int32_t BaudRateFromIndex(int32_t index);
 
 // Traces the line, then sends it whole; stamps gLastSendTime. The only way any
 // part of the program sends a command line (a text may hold several, each
-// ended by its CR). With the protective hood open a line that moves or
+// ended by its CR). While the link is lost (offline, or its connect not
+// completed) a line that moves, homes or switches an output on is held back
+// (core/link/offline_gate.h: OfflineHoldsLine, RefuseOfflineLine): nothing is
+// sent, the trace names it, the result is false and OfflineRefusals() grows.
+// With the protective hood open a line that moves or
 // switches an output on is held back (core/link/hood_gate.h: HoodHoldsLine,
 // RefuseHeldLine): nothing is sent and the trace names it; the result is
 // false then, as for a line that could not be sent, and HoodRefusals() tells

@@ -33,26 +33,36 @@ bool HasStepFunction(int32_t state) {
   }
 }
 
-// What an opened protective hood stops, by the program state that owns the
-// motion (MotionOwnerDepth: below a command chain or a question, the state
-// it was pushed above): a macro stops what it serves. The motor test is
-// stopped also between its moves (the controller reports no motion in the
-// pause, yet the next move follows). A state that moves from its first step and has not
-// begun yet moves nothing: the hood holds it there.
-void AbortOnHoodOpen() {
+// Why the dispatcher ends the activity that owns the motion.
+enum class TAbortCause {
+  HoodOpened,  // the protective hood opened, or held a line back
+  LinkLost,    // the link was lost under it, or held a line back for that
+};
+
+// What an opened protective hood stops, and what a lost link ends, by the
+// program state that owns the motion (MotionOwnerDepth: below a command
+// chain or a question, the state it was pushed above): a macro stops what
+// it serves. The motor test is stopped also between its moves (the
+// controller reports no motion in the pause, yet the next move follows). A
+// state that moves from its first step and has not begun yet moves nothing:
+// the hood holds it there, and the lost link holds its first line. A job
+// the link's loss stopped itself (StopJobOnLinkLoss) and ends on its own
+// path, which reports the loss.
+void AbortMotionOwner(TAbortCause cause) {
   const int32_t depth = MotionOwnerDepth();
   if (depth < 0) return;
   const int32_t state = StateAtDepth(depth);
   if (!StateStarted(depth) && StateStartsMotion(state)) return;
+  const bool jobToo = cause == TAbortCause::HoodOpened;
   switch (state) {
-    case psJob: JobControl().CancelJob(); break;
+    case psJob: if (jobToo) JobControl().CancelJob(); break;
     case psHoming: ModeControl().AbortHoming(); break;
     case psManual: ModeControl().StopManualOnHood(); break;
     case psSpecial: ModeControl().StopMotorTest(); break;
     case psJoystickMove: ModeControl().StopJoystickOnHood(); break;
     case psMacro: {
       const int32_t served = StateAtDepth(depth - 1);
-      if (served == psJob) JobControl().CancelJob();
+      if (served == psJob && jobToo) JobControl().CancelJob();
       if (served == psToolChange) ModeControl().AbortToolChange();
       if (served == psHoming) ModeControl().AbortHoming();
       // A macro of its own (the session's start and end macros) moves the
@@ -142,7 +152,8 @@ void RunStateStep() {
     MarkCurrentStateStarted();
   }
   const bool hoodOpened = TakeHoodOpened();
-  if (hoodOpened || refused) AbortOnHoodOpen();
+  if (hoodOpened || refused) AbortMotionOwner(TAbortCause::HoodOpened);
+  if (TakeLinkLost()) AbortMotionOwner(TAbortCause::LinkLost);
   RunCurrentStep(refused);
   if (hoodOpened) SwitchRecordedOutputsOff();
 }

@@ -18,6 +18,7 @@
 #include "core/commands/param_sync.h"
 #include "core/link/controller_caps.h"
 #include "core/link/link_loss.h"
+#include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/link/signal_assignments.h"
 #include "core/params/macro_file.h"
@@ -257,22 +258,42 @@ TEST_F(CommandSequencerTest, TakeOverAfterAnUnreferencingErrorKeepsTheCountedPos
   }
 }
 
-// Once the link was lost the program cannot tell a controller that kept its
-// count from one that restarted and counts from 0: starting without homing
-// takes the zero point again, as at the start of a session.
-TEST_F(CommandSequencerTest, TakeOverAfterTheLinkWasLostTakesTheZeroPoint) {
-  SetParam(param::UX, 20000);
-  SetParam(param::UY, 20000);
-  SetParam(param::UZ, 40000);
-  StopByUnreferencingError(*this, 62);
-  TakeLinkOffline();
-  ASSERT_TRUE(gOffline);
-  Run(5000);  // the offline poll finds the controller again
-  ASSERT_TRUE(RunUntilCommandEnds());
-  ASSERT_FALSE(gOffline);
-  RunCommand(cmdTakeOverPositions);
-  EXPECT_EQ(Positions(gMachinePos), (std::vector<int32_t>{20000, 20000, 40000, 0}));
-  EXPECT_EQ(Positions(sim_->positions), Positions(gMachinePos));
+// Once the link was lost, or closed and opened again, the program cannot
+// tell a controller that kept its count from one that restarted and counts
+// from 0: starting without homing takes the zero point again, as at the
+// start of a session. The parameter dialog opens the link again when the
+// port or its speed changes; the link's own close and open forget the count
+// whoever calls them.
+TEST_F(CommandSequencerTest, TakeOverAfterTheLinkWasLostOrOpenedAgainTakesTheZeroPoint) {
+  struct TCase {
+    const char* name;
+    void (*loseOrReopen)();
+  };
+  const TCase cases[] = {
+      {"lost", [] { TakeLinkOffline(); }},
+      {"opened again by the parameter dialog", [] { InitCOMPort(); }},
+      {"closed and opened", [] {
+         Link()->Close();
+         Link()->Open(0, 115200);
+         StartConnect();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    SetParam(param::UX, 20000);
+    SetParam(param::UY, 20000);
+    SetParam(param::UZ, 40000);
+    StopByUnreferencingError(*this, 62);
+    c.loseOrReopen();
+    Run(5000);  // the offline poll finds the controller again, or the connect runs
+    ASSERT_TRUE(RunUntilCommandEnds());
+    ASSERT_FALSE(gOffline);
+    RunCommand(cmdTakeOverPositions);
+    EXPECT_EQ(Positions(gMachinePos), (std::vector<int32_t>{20000, 20000, 40000, 0}));
+    EXPECT_EQ(Positions(sim_->positions), Positions(gMachinePos));
+  }
 }
 
 TEST_F(CommandSequencerTest, SpindleVoltageByte) {

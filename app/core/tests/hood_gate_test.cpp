@@ -22,6 +22,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/hood_gate.h"
 #include "core/link/line_kinds.h"
+#include "core/link/offline_gate.h"
 #include "core/link/output_record.h"
 #include "core/link/serial_link.h"
 #include "sim/controller_sim.h"
@@ -186,7 +187,8 @@ class HoodGateTest : public CoreTest {
 
 // Every line of the sources: with the hood open (no output known on) it is
 // held back exactly when the controller would set an axis moving or switch
-// an output on; and whatever the line switched on, the record knows on.
+// an output on, and so it is by a lost link (core/link/offline_gate.h); and
+// whatever the line switched on, the record knows on.
 TEST_F(HoodGateTest, EveryLineOfTheSourcesIsHeldWhenTheControllerWouldMoveOrSwitchOn) {
   const std::vector<std::string> formats = ControllerLinesOfTheSources();
   // The sources hold lines of every kind: moves, homing, outputs, stops.
@@ -210,6 +212,10 @@ TEST_F(HoodGateTest, EveryLineOfTheSourcesIsHeldWhenTheControllerWouldMoveOrSwit
         gHoodOpen = 0;
         EXPECT_EQ(holds, taken.moves || taken.switchesOn) << "moves " << taken.moves << ", on " << taken.switchesOn;
         held += holds ? 1 : 0;
+        const uint8_t offline = gOffline;
+        gOffline = 1;
+        EXPECT_EQ(OfflineHoldsLine((line + "\r").c_str()), taken.moves || taken.switchesOn) << "offline";
+        gOffline = offline;
         LearnOutputs(line + "\r", true);
         for (int32_t output : taken.outputsOn) EXPECT_TRUE(OutputKnownOn(output)) << output;
       });
@@ -281,6 +287,8 @@ TEST_F(HoodGateTest, EachExceptionPassesOnlyForItsAxisAndDirection) {
   sim.mode = 1;
   sim.AttachToFakeLibrary();
   InitCOMPort();
+  // The link as its connect leaves it: online, the controller read back.
+  gOffline = gConnectPending = 0;
   gHoodOpen = 1;
   constexpr char kLetters[] = "xyzuXYZU";
   int32_t passed = 0;
@@ -407,6 +415,8 @@ TEST_F(HoodGateTest, AHeldLineReachesNoPortAndIsCounted) {
   ControllerSim sim;
   sim.AttachToFakeLibrary();
   InitCOMPort();
+  // The link as its connect leaves it: online, the controller read back.
+  gOffline = gConnectPending = 0;
   StartProtocolTrace(programDir_ + "TORVIK.PRO", "test");
   gHoodOpen = 1;
   const uint32_t before = HoodRefusals();

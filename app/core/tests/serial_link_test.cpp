@@ -130,3 +130,24 @@ TEST_F(SerialLinkTest, PersistentReadErrorShowsOneBoxPerTick) {
 }
 
 }  // namespace
+
+// A link opened again begins with what its controller sends: a line the
+// last one broke off, and what the program believed of that controller
+// (referenced, its count, a reply it waited for), is gone.
+TEST_F(SerialLinkTest, ALinkOpenedAgainForgetsTheLastControllersLineAndWord) {
+  UseFakeLibrary();
+  InitCOMPort();
+  fake_tvlink::QueueReply("@X05\r@X0");  // a reply, and one broken off
+  PollController();
+  ASSERT_TRUE(gMachineReferenced);
+  gControllerCountsPositions = 1;
+  ASSERT_TRUE(gReplyArrived);
+  InitCOMPort();
+  EXPECT_FALSE(gMachineReferenced);
+  EXPECT_FALSE(gControllerCountsPositions);
+  EXPECT_FALSE(gReplyArrived);
+  fake_tvlink::QueueReply("@M01\r");
+  PollController();
+  EXPECT_STREQ(LastReply(), "@M01\r");
+  CloseLink();
+}

@@ -16,6 +16,7 @@
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/link_loss.h"
+#include "core/link/serial_link.h"
 #include "core/commands/command_sequencer.h"
 #include "core/program/system_tick.h"
 #include "job/load/job_loader.h"
@@ -138,6 +139,21 @@ TEST_F(JobLinkLossTest, TheJobsReplyWatchdogStopsTheJobFirst) {
   ASSERT_GE(lines.end() - stop, 3);
   EXPECT_EQ(*(stop + 1), "D0");
   EXPECT_EQ((stop + 2)->substr(0, 1), "A");
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+  EXPECT_GT(GetJobResumePoint(), 0);
+}
+
+// A line held back as the link is lost (a window's, in the same tick) ends
+// what owns the motion; the job, which the loss stopped itself, still ends
+// on its own path: it reports the loss and keeps its resume point.
+TEST_F(JobLinkLossTest, ALineHeldAsTheLinkIsLostLeavesTheJobItsOwnEnd) {
+  ConnectReferenced();
+  SetParameter(param::RESUME, 1);
+  ASSERT_TRUE(RunLongJobToItsTenthElement());
+  TakeLinkOffline();
+  ASSERT_FALSE(SendCommand(Link(), "$E4,x1000\r"));
+  ASSERT_TRUE(RunUntilJobEnds(2000));
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
   EXPECT_GT(GetJobResumePoint(), 0);

@@ -61,7 +61,8 @@ class TModeSteps {
   // False when the protective hood held the line back (SendCommand): error 12
   // shows and the mode stops as on the hood's opening before its next step
   // (the dispatcher's hood stop, latched here); a step that would wait for
-  // the reply must not. A line the port failed to take counts as sent: its
+  // the reply must not. A line the lost link held back ends the mode before
+  // its next step (core/link/offline_gate.h), nothing shown. A line the port failed to take counts as sent: its
   // silence runs into the watchdog. sentAs names the operator's slow moves
   // the hood lets through (SendCommand).
   bool ClearAndSend(const char* line, TMotion sentAs = TMotion::Any);
