@@ -18,9 +18,7 @@ out=$(mkdir -p "${2:-$root/docs}" && cd "${2:-$root/docs}" && pwd)
 source "$root/scripts/ui-session.sh"
 need_tools xdotool
 # The controller library beside the program makes torvik use it.
-cp "$build/bin/libtvlink.so" "$build/bin/libvemrel.so" "$build/bin/libvemrel.sys" "$work/prog/"
-# The parameter files of the simulated machine, as scripts/run.sh installs them.
-cp "$root/softctl/machine/TVLINK.SYS" "$root/softctl/machine/TORVIK.TPI" "$work/prog/"
+use_simulated_machine
 # The README's example job.
 cp "$root/docs/examples/SQUARE.PLT" "$work/prog/DEMO.PLT"
 {

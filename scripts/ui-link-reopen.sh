@@ -18,8 +18,7 @@ UI_SESSION_OFFSCREEN=1
 # shellcheck source=scripts/ui-session.sh
 source "$root/scripts/ui-session.sh"
 
-cp "$build/bin/libtvlink.so" "$build/bin/libvemrel.so" "$build/bin/libvemrel.sys" "$work/prog/"
-cp "$root/softctl/machine/TVLINK.SYS" "$root/softctl/machine/TORVIK.TPI" "$work/prog/"
+use_simulated_machine
 # Homed; X+ held until X has moved 30 mm; the interface page's port set to
 # COM2 (item 1, the library link takes any) and taken with OK; then the
 # manual panel's homing question answered No (7), and the zero point taken;

@@ -25,6 +25,9 @@
 #   require_two_stops_after <line> <name>
 #                               their count in $stops; fails with torvik's output
 #                               unless it is 2 or more (<name>: the line, as told)
+#   use_simulated_machine       the controller and driver libraries and the
+#                               simulated machine's parameter files beside the
+#                               program, as scripts/run.sh lays them out
 #   window_of <title part>      the id of torvik's window whose title holds it
 #   demo_job_lines              script lines: open $work/prog/DEMO.PLT, start the job
 # Needs $build (the build folder) set before; Xvfb (package xvfb) and
@@ -82,6 +85,16 @@ start_torvik() {
     TORVIK_UI_SCRIPT="$work/script.txt" ${TORVIK_UI_SCRIPT_TRACE:+TORVIK_UI_SCRIPT_TRACE=1} LD_LIBRARY_PATH="$work/prog:$build/bin" ./torvik "$@") > "$work/program.out" 2>/dev/null &
   program=$!
   pids+=($program)
+}
+
+# The whole control in simulation, as scripts/run.sh lays it out: the
+# controller and driver libraries beside the program, with the simulated
+# machine's parameter files.
+use_simulated_machine() {
+  local root
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  cp "$build/bin/libtvlink.so" "$build/bin/libvemrel.so" "$build/bin/libvemrel.sys" "$work/prog/"
+  cp "$root/softctl/machine/TVLINK.SYS" "$root/softctl/machine/TORVIK.TPI" "$work/prog/"
 }
 
 # The UI script's lines that open $work/prog/DEMO.PLT and start it as a job.

@@ -16,8 +16,7 @@ UI_SESSION_OFFSCREEN=1
 # shellcheck source=scripts/ui-session.sh
 source "$root/scripts/ui-session.sh"
 
-cp "$build/bin/libtvlink.so" "$build/bin/libvemrel.so" "$build/bin/libvemrel.sys" "$work/prog/"
-cp "$root/softctl/machine/TVLINK.SYS" "$root/softctl/machine/TORVIK.TPI" "$work/prog/"
+use_simulated_machine
 # The session log says what homing found.
 printf 'LOG=1\r\n' >> "$work/prog/TORVIK.TPI"
 printf 'G21 G90\nG0 Z5\nG0 X0 Y10\nG1 Z-1 F600\nG1 X350 F3000\nG0 Z5\nM30\n' > "$work/prog/WIDE.NGC"
