@@ -7,6 +7,7 @@
 #include "core/base/state_requests.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/link_loss.h"
+#include "core/link/stop_watch.h"
 #include "core/program/file_hand_over.h"
 #include "core/program/hood_interlock.h"
 #include "core/seams/job_control.h"
@@ -126,6 +127,11 @@ void RunCurrentStep(bool refused) {
 }  // namespace
 
 void RunStateStep() {
+  // A stop the controller still reports moving TOB after it left is given
+  // up before any state steps on: the link goes offline with error 100, its
+  // stop and every output off (core/link/stop_watch.h), whatever state
+  // waited for it.
+  SuperviseStop();
   // What this step pushes, it pushes for the state whose step it is: its
   // homing, tool change, macros, chains and questions.
   SettleStateStack();

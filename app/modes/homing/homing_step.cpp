@@ -116,7 +116,11 @@ void AwaitStandstillAfterStop(int32_t subStep) {
       return;
     default:
       if (gEvMoveDone) {
+        steps.StandstillSeen();
         EndAbortAtStandstill();
+      } else if (steps.StopGivenUp()) {
+        // The stop's watch gave it up: the link went offline with error 100.
+        steps.GoTo(kHomingStopGivenUp);
       } else {
         steps.Watchdog(Param(param::TOB));
       }
@@ -234,9 +238,11 @@ void RunSubStep(int32_t subStep) {
       if (steps.WaitedAtLeast(kSimulation_ms)) EndSimulation();
       return;
     case kHomingAbortOffline: EndAbortOffline(); return;
+    case kHomingStopGivenUp: EndStopGivenUp(); return;
     case 80:
       gReplyArrived = gEvMoveDone = 0;
       steps.ClearAndSend("@B\r");
+      steps.StopSent();
       steps.GoTo(81);
       return;
     case 81:
