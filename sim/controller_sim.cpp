@@ -198,6 +198,9 @@ void ControllerSim::AttachToPty(PtyController& pty) { pty_ = &pty; }
 void ControllerSim::Tick() {
   if (pty_ != nullptr) Receive(pty_->Received());
   ++tick_;
+  if (neverStands) {
+    for (int32_t axis = 0; axis < 3; ++axis) ++positions[axis];
+  }
   if (hoodDueTick_ >= 0 && tick_ >= hoodDueTick_) {
     hoodDueTick_ = -1;
     OpenHood();
@@ -350,7 +353,8 @@ void ControllerSim::Master(const std::string& line) {
       return Ack();
     }
     case 'X': {
-      const bool moving = !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop || (reportsMoves && moving_);
+      const bool moving =
+          !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop || neverStands || (reportsMoves && moving_);
       if (movingReplies > 0) --movingReplies;
       return Reply(Format("@X%c%c", moving ? '1' : '0', referenced ? '4' : '0'));
     }
@@ -393,6 +397,7 @@ void ControllerSim::Master(const std::string& line) {
       referenced = true;
       return Ack();
     case 'B': {
+      if (neverStands) return Ack();
       StopJob();
       movingUntilStop = false;
       Ack();

@@ -76,6 +76,13 @@ bool SuperviseStop() {
   EndWatch();
   ++gStopsGivenUp;
   gMachineReferenced = 0;
+  // A stop no state waits for any more (one whose state ended at once, the
+  // connect's own) leaves the link as it is: a connect given up would only
+  // start again.
+  if (!MotionMayRun()) {
+    SwitchEveryOutputOff();
+    return false;
+  }
   ReportLinkBroken();
   return true;
 }

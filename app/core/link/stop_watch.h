@@ -33,9 +33,13 @@ bool StopUnconfirmed();
 
 // Each state step (the dispatcher, before the step): an overdue stop is
 // given up. The machine counts as unreferenced (where it stops is not
-// known), and the link goes offline with error 100 (ReportLinkBroken: the
-// stop of whatever may still move, every output the program knows on
-// switched off; a job the loss stopped ends and reports it). True then.
+// known). Where a state that may move waits for it (MotionMayRun,
+// core/link/link_loss.h), the link goes offline with error 100
+// (ReportLinkBroken: the stop of whatever may still move, every output the
+// program knows on switched off; a job the loss stopped ends and reports
+// it), true then; a stop no state waits for any more (its state ended at
+// once, the connect's own) switches every output off and leaves the link
+// as it is.
 bool SuperviseStop();
 
 // A Stop asked for again while a stop waits: the stop goes out once more

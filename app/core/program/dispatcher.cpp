@@ -34,38 +34,14 @@ bool HasStepFunction(int32_t state) {
   }
 }
 
-// What an opened protective hood stops, by the program state that owns the
-// motion (MotionOwnerDepth: below a command chain or a question, the state
-// it was pushed above): a macro stops what it serves. The motor test is
-// stopped also between its moves (the controller reports no motion in the
-// pause, yet the next move follows). A state that moves from its first step and has not
-// begun yet moves nothing: the hood holds it there.
+// What an opened protective hood stops: the state that owns the motion, by
+// its stop (StopMotionOwner). A state that moves from its first step and
+// has not begun yet moves nothing: the hood holds it there.
 void AbortOnHoodOpen() {
   const int32_t depth = MotionOwnerDepth();
   if (depth < 0) return;
-  const int32_t state = StateAtDepth(depth);
-  if (!StateStarted(depth) && StateStartsMotion(state)) return;
-  switch (state) {
-    case psJob: JobControl().CancelJob(); break;
-    case psHoming: ModeControl().AbortHoming(); break;
-    case psManual: ModeControl().StopManualOnHood(); break;
-    case psSpecial: ModeControl().StopMotorTest(); break;
-    case psJoystickMove: ModeControl().StopJoystickOnHood(); break;
-    case psMacro: {
-      const int32_t served = StateAtDepth(depth - 1);
-      if (served == psJob) JobControl().CancelJob();
-      if (served == psToolChange) ModeControl().AbortToolChange();
-      if (served == psHoming) ModeControl().AbortHoming();
-      // A macro of its own (the session's start and end macros) moves the
-      // machine itself: its motion stops and it ends.
-      if (!StateRunsMacros(served)) JobControl().CancelMacro();
-      break;
-    }
-    case psPositionMove: ModeControl().AbortPositionMove(); break;
-    case psToolChange: ModeControl().AbortToolChange(); break;
-    case psDigitize: ModeControl().AbortDigitize(); break;
-    default: break;
-  }
+  if (!StateStarted(depth) && StateStartsMotion(StateAtDepth(depth))) return;
+  StopMotionOwner();
 }
 
 // What a state refused at its start leaves for the next one of its kind.
@@ -151,6 +127,32 @@ void RunStateStep() {
   if (hoodOpened || refused) AbortOnHoodOpen();
   RunCurrentStep(refused);
   if (hoodOpened) SwitchRecordedOutputsOff();
+}
+
+void StopMotionOwner() {
+  const int32_t depth = MotionOwnerDepth();
+  if (depth < 0) return;
+  switch (StateAtDepth(depth)) {
+    case psJob: JobControl().CancelJob(); break;
+    case psHoming: ModeControl().AbortHoming(); break;
+    case psManual: ModeControl().StopManualOnHood(); break;
+    case psSpecial: ModeControl().StopMotorTest(); break;
+    case psJoystickMove: ModeControl().StopJoystickOnHood(); break;
+    case psMacro: {
+      const int32_t served = StateAtDepth(depth - 1);
+      if (served == psJob) JobControl().CancelJob();
+      if (served == psToolChange) ModeControl().AbortToolChange();
+      if (served == psHoming) ModeControl().AbortHoming();
+      // A macro of its own (the session's start and end macros) moves the
+      // machine itself: its motion stops and it ends.
+      if (!StateRunsMacros(served)) JobControl().CancelMacro();
+      break;
+    }
+    case psPositionMove: ModeControl().AbortPositionMove(); break;
+    case psToolChange: ModeControl().AbortToolChange(); break;
+    case psDigitize: ModeControl().AbortDigitize(); break;
+    default: break;
+  }
 }
 
 void RegisterStateStep(int32_t state, TStepFunc step) {
