@@ -274,6 +274,28 @@ TEST_F(ModeTest, APositionMoveStoppedAgainEndsWithoutItsMoveDoneEvent) {
   ExpectGuardGolden(*this, "guard_position_stopped_again.txt");
 }
 
+// A position move whose machine never stands after the stop (it takes the
+// stop and moves on): the wait for the move-done event ends once the
+// controller still reports motion TOB after the stop, with error 100.
+TEST_F(ModeTest, APositionMoveWhoseMachineNeverStandsEndsAtTob) {
+  ConnectTo(true);
+  SetParam(param::PX, 50000);
+  SetParam(param::TOB, 1000);
+  sim_->moveUnitsPerTick = 1;
+  gPositionMoveRequest = prParkPosition;
+  StateStackOp(soPush, psPositionMove);
+  for (int32_t elapsed = 0; elapsed < 3000 && gPositionMoveSubStep != 18; elapsed += 5) ModeStep();
+  ASSERT_EQ(gPositionMoveSubStep, 18);
+  sim_->neverStands = true;
+  AbortPositionMove();
+  RunModes(900);
+  ASSERT_TRUE(OnStack(psPositionMove));
+  EXPECT_TRUE(RunUntilGone(psPositionMove, 1500));
+  EXPECT_EQ(gMachineReferenced, 0);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+}
+
 using JoystickWaitTest = JoystickJogTest;
 
 // Stop with the stick centred: nothing moves, so no move-done event comes.
