@@ -142,11 +142,10 @@ class StopLimitTest : public ModeTest {
     return seen;
   }
   bool OutputOn() const { return sim_->outputStates.count(kWalkedOutput) != 0 && sim_->outputStates.at(kWalkedOutput); }
-  bool LinkBrokenShown() const {
-    for (const auto& box : boxes_.Shown()) {
-      if (box.text == "Verbindung abgebrochen") return true;
-    }
-    return false;
+  int32_t LinkBrokenShown() const {
+    int32_t shown = 0;
+    for (const auto& box : boxes_.Shown()) shown += box.text == "Verbindung abgebrochen" ? 1 : 0;
+    return shown;
   }
 
   // The state is stopped at the sub-step; false when it sends no stop from
@@ -172,7 +171,7 @@ class StopLimitTest : public ModeTest {
       if (RunWhileWaiting(state, waits, kWalkAgainEnds_ms + 5) > kWalkAgainEnds_ms) {
         return "a Stop asked for again did not end the wait";
       }
-      if (LinkBrokenShown()) return "a Stop asked for again showed the link broken";
+      if (LinkBrokenShown() != 0) return "a Stop asked for again showed the link broken";
     } else {
       // What it waits in until TOB; beyond it, the reports of motion that
       // follow give the stop up.
@@ -181,7 +180,7 @@ class StopLimitTest : public ModeTest {
       if (RunWhileWaiting(state, waits, kWalkPollAndEnd_ms + 5) > kWalkPollAndEnd_ms) {
         return "still waiting " + std::to_string(kWalkStopLimit_ms + kWalkPollAndEnd_ms) + " ms after the stop";
       }
-      if (waited && !LinkBrokenShown()) return "the stop's wait ended without its error";
+      if (waited && LinkBrokenShown() != 1) return "the stop's wait did not end with its error once";
       RunModes(kWalkPollAndEnd_ms);
     }
     if (OutputOn()) return "the output switched on before stayed on";
