@@ -39,7 +39,7 @@ void EndWatch() { gWatch = TStopWatch{}; }
 }  // namespace
 
 void WatchSentLine(std::string_view line, bool sent) {
-  if (!sent || gOffline) return;
+  if (!sent) return;
   ForEachLine(line, [](std::string_view one) {
     const TLineKind kind = ClassifyLine(one).kind;
     if (IsHalt(one, kind)) WatchStop();

@@ -11,6 +11,7 @@
 #include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_table.h"
+#include "core/link/link_loss.h"
 #include "core/link/stop_watch.h"
 #include "testing/core_fixture.h"
 
@@ -46,6 +47,13 @@ TEST_F(StopWatchTest, WhatStartsEndsAndGivesUpAStop) {
        },
        false, false},
       {"a jog speed of 0 on one axis", [] { Sent("!X0\r"); }, false, false},
+      {"the link taken offline",
+       [] {
+         Sent("@B\r");
+         TakeLinkOffline();
+         gOffline = 0;
+       },
+       false, false},
       {"standing reported", [] { Sent("@B\r"), TakeStatusReport(false); }, false, false},
       {"a new move", [] { Sent("@B\r"), Sent("$E4,x100\r"); }, false, false},
       {"a job's move", [] { Sent("@B\r"), Sent("V1,X100,Y100\r"); }, false, false},

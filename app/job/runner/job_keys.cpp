@@ -56,15 +56,17 @@ int32_t ChangerSpindleTool(int32_t state) {
 }
 
 // A Stop while the job's stop is under way: asked for again while its wait
-// for standstill runs, it gives the wait up; the error sequence about to
-// send its stop (450) and a stop given up take no further one. True when
-// the Stop is taken so.
+// for standstill runs, it gives the wait up; the error sequence (about to
+// send its stop, or about to show its error once the machine stood) and a
+// stop given up take no further one, so that the error is not lost. True
+// when the Stop is taken so.
 bool StopUnderWay() {
   if (JobStopWaits()) {
     GiveUpJobStop();
     return true;
   }
-  if (gJobState != jsControllerError && gJobState != jsStopGivenUp) return false;
+  const bool errorSequence = gJobState >= jsControllerError && gJobState <= 461;
+  if (!errorSequence && gJobState != jsStopGivenUp) return false;
   gJobStopFlag = true;
   return true;
 }

@@ -108,9 +108,48 @@ TEST_F(JobStopLimitTest, TheStopsWaitEndsAtTobOrAtTheSecondStop) {
     EXPECT_FALSE(JobRunning());
     EXPECT_FALSE(SpindleOn());
     EXPECT_EQ(gMachineReferenced, 0);
+    // Once: nothing of the stop given up takes the link again, the
+    // connect's own stop to the machine that still moves neither.
+    for (int32_t elapsed = 0; elapsed < 5000 && gOffline; elapsed += 5) JobStep();
+    RunJob(3 * kLimit_ms);
+    EXPECT_FALSE(gOffline);
     EXPECT_EQ(Messages(), c.messages);
     // A stopped job keeps the element the controller reported last.
     if (!c.controllerError) EXPECT_GE(GetJobResumePoint(), 10);
+  }
+}
+
+// A Stop where the stop's wait has ended or not begun is no second Stop: as
+// the controller error arrives (the error sequence's stop not yet out), as
+// the error sequence shows its error once the machine stood, and as a
+// stopped job lifts at its end once the machine stood. Nothing is given up:
+// the error is shown, the machine keeps its reference, no stop follows.
+TEST_F(JobStopLimitTest, AStopBeforeOrAfterTheStopsWaitGivesNothingUp) {
+  struct Case {
+    const char* name;
+    bool controllerError;
+    int32_t state;
+    int32_t stopsAfter;  // the error sequence's own stop; the lift's stop started over
+  };
+  for (const Case& c : {Case{"the error arrives", true, 450, 1}, Case{"the error is shown", true, 461, 0},
+                        Case{"the stopped job lifts", false, 44, 1}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    RunLongJob();
+    if (c.controllerError) {
+      sim_->errorReplies["@N"] = 30;
+    } else {
+      CancelJob();
+    }
+    ASSERT_TRUE(RunUntilState(c.state, 5000));
+    const int32_t stops = sim_->CountLines("@B");
+    CancelJob();
+    EXPECT_EQ(sim_->CountLines("@B"), stops);  // nothing given up at once
+    EXPECT_TRUE(RunUntilJobEnds(5000));
+    EXPECT_EQ(sim_->CountLines("@B"), stops + c.stopsAfter);
+    EXPECT_EQ(gMachineReferenced, 1);
+    EXPECT_EQ(Messages(), c.controllerError ? std::vector<std::string>{kErrorText} : std::vector<std::string>{});
   }
 }
 

@@ -171,6 +171,8 @@ class StopLimitTest : public ModeTest {
       if (RunWhileWaiting(state, waits, kWalkAgainEnds_ms + 5) > kWalkAgainEnds_ms) {
         return "a Stop asked for again did not end the wait";
       }
+      // Nothing of the stop given up takes the link later.
+      RunModes(kWalkStopLimit_ms + kWalkPollAndEnd_ms);
       if (LinkBrokenShown() != 0) return "a Stop asked for again showed the link broken";
     } else {
       // What it waits in until TOB; beyond it, the reports of motion that
