@@ -7,9 +7,9 @@
 // stop leaves, what the state waits for ends:
 //   - within TOB of that stop and a poll, with error 100 shown: nothing
 //     then may move by the code's own tables (MotionMayRun);
-//   - at once when the Stop is asked for again while it waits, without a
-//     box;
-// and either way the output the program switched on before is off. The
+//   - at once when the Stop is asked for again while it waits, the output
+//     the program switched on before off at once, and no box then or later;
+// and either way that output is off. The
 // oracle is what left for the controller (its output's state) and the
 // tables' own answer, not a list of states.
 #include <gtest/gtest.h>
@@ -171,6 +171,7 @@ class StopLimitTest : public ModeTest {
       if (RunWhileWaiting(state, waits, kWalkAgainEnds_ms + 5) > kWalkAgainEnds_ms) {
         return "a Stop asked for again did not end the wait";
       }
+      if (OutputOn()) return "the output switched on before stayed on after the Stop asked for again";
       // Nothing of the stop given up takes the link later.
       RunModes(kWalkStopLimit_ms + kWalkPollAndEnd_ms);
       if (LinkBrokenShown() != 0) return "a Stop asked for again showed the link broken";
