@@ -202,6 +202,9 @@ void ControllerSim::Tick() {
     silentUntilTick_ = -1;
     silent = false;
   }
+  if (neverStands) {
+    for (int32_t axis = 0; axis < 3; ++axis) ++positions[axis];
+  }
   if (hoodDueTick_ >= 0 && tick_ >= hoodDueTick_) {
     hoodDueTick_ = -1;
     OpenHood();
@@ -371,7 +374,8 @@ void ControllerSim::Master(const std::string& line) {
       return Ack();
     }
     case 'X': {
-      const bool moving = !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop || (reportsMoves && moving_);
+      const bool moving =
+          !jobBuffer_.empty() || movingReplies > 0 || movingUntilStop || neverStands || (reportsMoves && moving_);
       if (movingReplies > 0) --movingReplies;
       return Reply(Format("@X%c%c", moving ? '1' : '0', referenced ? '4' : '0'));
     }
@@ -414,6 +418,7 @@ void ControllerSim::Master(const std::string& line) {
       referenced = true;
       return Ack();
     case 'B': {
+      if (neverStands) return Ack();
       StopJob();
       movingUntilStop = false;
       Ack();

@@ -128,6 +128,10 @@ class ControllerSim {
   // Once a line equal to this one (without its CR) has been answered, every
   // "@X" reply reports the machine moving, whatever "@B" says.
   std::string movingAfterLine;
+  // A machine that never stands: "@B" is acknowledged and stops nothing (a
+  // move runs on and reports no end, the job's lines run on, the jog speeds
+  // stay), "@X" reports it moving, and X, Y and Z move on a unit every tick.
+  bool neverStands = false;
   // "@X" reports the machine moving until "@B" stops it: a move that a test
   // plays for the controller (a probing move that runs until it is stopped).
   bool movingUntilStop = false;

@@ -10,6 +10,7 @@
 //                      [--error-reply <line>=<error>] [--moving-after <line>] [--unanswered <line>]
 //                      [--key-on-file <path> <code>] [--hood-delay <ms>] [--report-moves]
 //                      [--chatter-after <line> <ms>]
+//                      [--line-times]
 // --digitizing offers the digitizing option with its probe, --macros the
 // macro option (so that the program runs its macros); --reference-switches
 // assigns the reference switches of X, Y and Z (inputs 235 to 237), so that
@@ -35,6 +36,10 @@
 // --chatter-after sends the positions as position lines every millisecond
 // (tick) for that long once that line ("A>B" as for the hood) has been
 // answered, and then breaks the reply path (see ControllerSim::chatterAfterLine).
+// --line-times adds to the transcript, as it ends, each line the program
+// sent with the milliseconds since the controller started at which it took
+// it ("t <ms> <line>"), so that a test can tell how long the program took
+// from one line to another.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -44,6 +49,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/serial_port.h"
 #include "sim/controller_sim.h"
@@ -60,6 +66,7 @@ int main(int argc, char** argv) {
   // "touch") for a machine signal at a moment the program is in.
   std::string keyFile;
   int32_t keyCode = 0;
+  bool lineTimes = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc) sim.version = argv[++i];
     if (std::strcmp(argv[i], "--fourth-axis") == 0) sim.config[489] = 1;
@@ -73,6 +80,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--fourth-axis-reference") == 0) sim.AssignFourthAxisReference();
     if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc) sim.moveUnitsPerTick = std::atoi(argv[++i]);
     if (std::strcmp(argv[i], "--report-moves") == 0) sim.reportsMoves = true;
+    if (std::strcmp(argv[i], "--line-times") == 0) lineTimes = true;
     if (std::strcmp(argv[i], "--silent-after") == 0 && i + 1 < argc) sim.silentAfterLine = argv[++i];
     if (std::strcmp(argv[i], "--stall-after") == 0 && i + 2 < argc) {
       sim.silentAfterLine = argv[++i];
@@ -100,6 +108,13 @@ int main(int argc, char** argv) {
       keyCode = std::atoi(argv[++i]);
     }
   }
+  // When each line the program sent was taken, in milliseconds since the start.
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<int64_t> taken_ms;
+  const auto stampNewLines = [&] {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    while (taken_ms.size() < sim.Lines().size()) taken_ms.push_back(now.count());
+  };
   PtyController pty(1, TPtyReader::AnotherProcess);
   sim.AttachToPty(pty);
   std::printf("%s\n", platform::ComDevicePath(1).c_str());
@@ -108,6 +123,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, Stop);
   while (!gStop) {
     sim.Tick();
+    stampNewLines();
     if (!keyFile.empty() && std::filesystem::exists(keyFile)) {
       sim.SendKey(keyCode);
       keyFile.clear();
@@ -120,6 +136,12 @@ int main(int argc, char** argv) {
   // written to it.
   sim.mute = true;
   sim.Receive(pty.Received());
+  stampNewLines();
   std::fputs(sim.Transcript().c_str(), stdout);
+  if (lineTimes) {
+    for (std::size_t i = 0; i < taken_ms.size(); ++i) {
+      std::printf("t %lld %s\n", static_cast<long long>(taken_ms[i]), sim.Lines()[i].c_str());
+    }
+  }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "core/link/motion_stop.h"
 #include "core/link/output_record.h"
 #include "core/link/reply_parser.h"
+#include "core/link/stop_watch.h"
 #include "core/seams/job_control.h"
 #include "core/seams/mode_control.h"
 
@@ -67,16 +68,9 @@ bool SendOutputsOff(uint32_t alsoOn) {
   return switched;
 }
 
-// The stops of the link's loss and of the program's end: every output the
-// program knows on goes off at once, whoever switched it: by hand (the
-// manual panel, the signal test: gSpindleOn, gCoolantOn), in the job's
-// output byte (a job, its macros, a tool change's macros, which loses them
-// too: its stop has kept them for a resume first), or by any line the
-// record learned it from (a macro's output command, the job's M-code
-// outputs, the pin test). Whatever the port still lets out, the program
-// counts them off, so that nothing switches them on again by itself once
-// the link is back; the connect switches 242 and 243 off as well.
-void SwitchOutputsOff() {
+}  // namespace
+
+void SwitchEveryOutputOff() {
   uint32_t alsoOn = JobControl().TakeStopOutputsOff();
   if (gSpindleOn) alsoOn |= 1u << (kSpindle - 1);
   if (gCoolantOn) alsoOn |= 1u << (kCoolant - 1);
@@ -84,6 +78,8 @@ void SwitchOutputsOff() {
   gSpindleOn = gCoolantOn = 0;
   if (switched) ModeControl().ShowOutputsOff();
 }
+
+namespace {
 
 enum class TStopCause { LinkLost, Leaving };
 
@@ -119,7 +115,7 @@ bool StopWhatRuns(TStopCause cause) {
   } else if (cause == TStopCause::Leaving && !ProgramAtRest()) {
     StopWhateverMoves(JoystickJogOnStack() ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
   }
-  SwitchOutputsOff();
+  SwitchEveryOutputOff();
   return jobReports;
 }
 
@@ -159,7 +155,7 @@ void WatchUnderHeldTick() {
   if (!gHoodStoppedUnderBox && (gHoodOpen || HoodOpeningArrived())) {
     gHoodStoppedUnderBox = true;
     if (MotionMayRun()) StopMotionUnderBox();
-    SwitchOutputsOff();
+    SwitchEveryOutputOff();
   }
   if (LinkSilentUnderBox()) TakeLinkOffline();
 }
@@ -173,6 +169,7 @@ bool TakeLinkOffline() {
   gTakingLinkOffline = true;
   const bool jobReports = StopOnLinkLoss();
   GoOffline();
+  ForgetStop();
   gTakingLinkOffline = false;
   return jobReports;
 }

@@ -76,7 +76,20 @@ void WatchUnderHeldTick();
 // off too, and show them off).
 void SwitchRecordedOutputsOff();
 
-// The one way the link goes offline: StopOnLinkLoss, then GoOffline. True
+// The stops of the link's loss, of the program's end and of a stop given up
+// (core/link/stop_watch.h): every output the program knows on goes off at
+// once, whoever switched it: by hand (the manual panel, the signal test:
+// gSpindleOn, gCoolantOn), in the job's output byte (a job, its macros, a
+// tool change's macros, which loses them too: its stop has kept them for a
+// resume first), or by any line the record learned it from (a macro's
+// output command, the job's M-code outputs, the pin test). Whatever the
+// port still lets out, the program counts them off, so that nothing
+// switches them on again by itself once the link is back; the connect
+// switches 242 and 243 off as well.
+void SwitchEveryOutputOff();
+
+// The one way the link goes offline: StopOnLinkLoss, then GoOffline; no
+// stop is watched any more (ForgetStop, core/link/stop_watch.h). True
 // as StopOnLinkLoss. Called again while its stop is at work (a box raised
 // inside it, whose held ticks watch the link), it does nothing (false).
 bool TakeLinkOffline();

@@ -22,6 +22,7 @@
 #include "core/link/key_queue.h"
 #include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
+#include "core/link/stop_watch.h"
 #include "core/seams/windows.h"
 
 int32_t gLastReplyTime = 0;
@@ -187,6 +188,7 @@ void InterpretReply(const char* reply, int32_t length) {
     if (const char* axis = std::strchr(axes, reply[2]); axis != nullptr && reply[2] != '\0') {
       const auto index = static_cast<int32_t>(axis - axes);
       gMachinePos[index] = ParseNumber(reply + 3);
+      TakePositionReport(index, gMachinePos[index]);
       // The position window shows every position the controller reports,
       // whichever mode asked: the end of a job, a motor test, a tool change.
       if (gPositionWindowOpen) Windows().UpdatePositionWindow(index, gMachinePos[index]);
@@ -195,6 +197,7 @@ void InterpretReply(const char* reply, int32_t length) {
     const uint8_t moving = reply[2] == '1' ? 1 : 0;
     if (moving != gMachineMoving) ShowMotionStatus(moving);
     gMachineMoving = moving;
+    TakeStatusReport(moving != 0);
     const auto status = static_cast<uint8_t>(reply[3]);
     gControllerBusy = status & 0x01;
     gMachineReferenced = (status >> 2) & 0x01;

@@ -15,6 +15,7 @@
 #include "core/link/offline_gate.h"
 #include "core/link/output_record.h"
 #include "core/link/reply_parser.h"
+#include "core/link/stop_watch.h"
 #include "core/link/tv_comm_binding.h"
 #include "core/seams/ui_texts.h"
 #include "platform/message_box.h"
@@ -160,6 +161,7 @@ bool SendCommand(TSerial* link, const char* line, TMotion sentAs) {
   ProtocolSentLine(line);
   const bool sent = link != nullptr && link->WriteLine(line);
   LearnOutputs(line, sent);
+  WatchSentLine(line, sent);
   gLastSendTime = gMsClock;
   return sent;
 }
@@ -167,6 +169,7 @@ bool SendCommand(TSerial* link, const char* line, TMotion sentAs) {
 void ResetSerialLink() {
   CloseLink();
   ResetOutputRecord();
+  ForgetStop();
   SetTvCommApi(nullptr);
   gLinkViaLibrary = 0;
   gLastSendTime = 0;

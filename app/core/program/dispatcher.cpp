@@ -7,6 +7,7 @@
 #include "core/base/state_requests.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/link_loss.h"
+#include "core/link/stop_watch.h"
 #include "core/program/file_hand_over.h"
 #include "core/program/hood_interlock.h"
 #include "core/seams/job_control.h"
@@ -33,48 +34,26 @@ bool HasStepFunction(int32_t state) {
   }
 }
 
-// Why the dispatcher ends the activity that owns the motion.
-enum class TAbortCause {
-  HoodOpened,  // the protective hood opened, or held a line back
-  LinkLost,    // the link was lost under it, or held a line back for that
-};
+// What an opened protective hood stops: the state that owns the motion, by
+// its stop (StopMotionOwner). A state that moves from its first step and
+// has not begun yet moves nothing: the hood holds it there.
+void AbortOnHoodOpen() {
+  const int32_t depth = MotionOwnerDepth();
+  if (depth < 0) return;
+  if (!StateStarted(depth) && StateStartsMotion(StateAtDepth(depth))) return;
+  StopMotionOwner();
+}
 
-// What an opened protective hood stops, and what a lost link ends, by the
-// program state that owns the motion (MotionOwnerDepth: below a command
-// chain or a question, the state it was pushed above): a macro stops what
-// it serves. The motor test is stopped also between its moves (the
-// controller reports no motion in the pause, yet the next move follows). A
-// state that moves from its first step and has not begun yet moves nothing:
-// the hood holds it there, and the lost link holds its first line. A job
-// the link's loss stopped itself (StopJobOnLinkLoss) and ends on its own
-// path, which reports the loss.
-void AbortMotionOwner(TAbortCause cause) {
+// What a lost link ends when it held a line of the running activity: the
+// activity that owns the motion stops as on the hood's opening; a job is
+// left to its own end, which reports the loss (the loss stopped it itself,
+// StopJobOnLinkLoss), also below its macro.
+void EndWhatOutlivedTheLink() {
   const int32_t depth = MotionOwnerDepth();
   if (depth < 0) return;
   const int32_t state = StateAtDepth(depth);
-  if (!StateStarted(depth) && StateStartsMotion(state)) return;
-  const bool jobToo = cause == TAbortCause::HoodOpened;
-  switch (state) {
-    case psJob: if (jobToo) JobControl().CancelJob(); break;
-    case psHoming: ModeControl().AbortHoming(); break;
-    case psManual: ModeControl().StopManualOnHood(); break;
-    case psSpecial: ModeControl().StopMotorTest(); break;
-    case psJoystickMove: ModeControl().StopJoystickOnHood(); break;
-    case psMacro: {
-      const int32_t served = StateAtDepth(depth - 1);
-      if (served == psJob && jobToo) JobControl().CancelJob();
-      if (served == psToolChange) ModeControl().AbortToolChange();
-      if (served == psHoming) ModeControl().AbortHoming();
-      // A macro of its own (the session's start and end macros) moves the
-      // machine itself: its motion stops and it ends.
-      if (!StateRunsMacros(served)) JobControl().CancelMacro();
-      break;
-    }
-    case psPositionMove: ModeControl().AbortPositionMove(); break;
-    case psToolChange: ModeControl().AbortToolChange(); break;
-    case psDigitize: ModeControl().AbortDigitize(); break;
-    default: break;
-  }
+  if (state == psJob || (state == psMacro && StateAtDepth(depth - 1) == psJob)) return;
+  AbortOnHoodOpen();
 }
 
 // What a state refused at its start leaves for the next one of its kind.
@@ -136,6 +115,11 @@ void RunCurrentStep(bool refused) {
 }  // namespace
 
 void RunStateStep() {
+  // A stop the controller still reports moving TOB after it left is given
+  // up before any state steps on: the link goes offline with error 100, its
+  // stop and every output off (core/link/stop_watch.h), whatever state
+  // waited for it.
+  SuperviseStop();
   // What this step pushes, it pushes for the state whose step it is: its
   // homing, tool change, macros, chains and questions.
   SettleStateStack();
@@ -152,10 +136,36 @@ void RunStateStep() {
     MarkCurrentStateStarted();
   }
   const bool hoodOpened = TakeHoodOpened();
-  if (hoodOpened || refused) AbortMotionOwner(TAbortCause::HoodOpened);
-  if (TakeLinkLost()) AbortMotionOwner(TAbortCause::LinkLost);
+  if (hoodOpened || refused) AbortOnHoodOpen();
+  if (TakeLinkLost()) EndWhatOutlivedTheLink();
   RunCurrentStep(refused);
   if (hoodOpened) SwitchRecordedOutputsOff();
+}
+
+void StopMotionOwner() {
+  const int32_t depth = MotionOwnerDepth();
+  if (depth < 0) return;
+  switch (StateAtDepth(depth)) {
+    case psJob: JobControl().CancelJob(); break;
+    case psHoming: ModeControl().AbortHoming(); break;
+    case psManual: ModeControl().StopManualOnHood(); break;
+    case psSpecial: ModeControl().StopMotorTest(); break;
+    case psJoystickMove: ModeControl().StopJoystickOnHood(); break;
+    case psMacro: {
+      const int32_t served = StateAtDepth(depth - 1);
+      if (served == psJob) JobControl().CancelJob();
+      if (served == psToolChange) ModeControl().AbortToolChange();
+      if (served == psHoming) ModeControl().AbortHoming();
+      // A macro of its own (the session's start and end macros) moves the
+      // machine itself: its motion stops and it ends.
+      if (!StateRunsMacros(served)) JobControl().CancelMacro();
+      break;
+    }
+    case psPositionMove: ModeControl().AbortPositionMove(); break;
+    case psToolChange: ModeControl().AbortToolChange(); break;
+    case psDigitize: ModeControl().AbortDigitize(); break;
+    default: break;
+  }
 }
 
 void RegisterStateStep(int32_t state, TStepFunc step) {

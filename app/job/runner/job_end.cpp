@@ -1,6 +1,7 @@
 // The ends of a job: the stop (states 40 to 45), repeat or finish (600 to
 // 606) with the job end step, the abort end (42), the controller-error
-// sequence (450 to 461) and the offline simulation (500 to 503).
+// sequence (450 to 461), the offline simulation (500 to 503) and the end of
+// a stop given up (607).
 #include <cstdint>
 
 #include "core/base/controller_status.h"
@@ -11,6 +12,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/link_loss.h"
 #include "core/link/motion_stop.h"
+#include "core/link/stop_watch.h"
 #include "core/params/param_files.h"
 #include "core/params/registry_settings.h"
 #include "core/program/hood_interlock.h"
@@ -42,8 +44,8 @@ constexpr int32_t kOfflineDone = 100;
 // offline and the job the lost link stopped (500 to 504); a slot sensor's
 // answer, asked once the machine stood (655, 659); the program pause whose
 // question waits for the operator (the machine stood before it was asked; a
-// stop would drop what the controller holds). Every other state counts as
-// moving.
+// stop would drop what the controller holds); a stop given up, whose lines
+// went out with the outputs off (607). Every other state counts as moving.
 struct TStandingStates {
   int32_t first;
   int32_t last;
@@ -51,7 +53,7 @@ struct TStandingStates {
 constexpr TStandingStates kStandingJobStates[] = {{0, 0},          {jsStartChoice, jsStartChoice},
                                                   {461, 461},      {jsOffline, jsLinkLost},
                                                   {655, 655},      {659, 659},
-                                                  {jsPauseQuestion, jsPauseQuestion}};
+                                                  {jsPauseQuestion, jsPauseQuestion}, {jsStopGivenUp, jsStopGivenUp}};
 
 void SaveLastTool() {
   const int32_t mode = Param(param::WW);
@@ -61,6 +63,7 @@ void SaveLastTool() {
 
 void Stop() {
   SendAwaited("@B\r");
+  gRunner.stopWaits = true;
   for (int32_t code : {kCoolant, kDosing, kSpindle, kJobRunning}) SetOutputBits(code, 0, false);
   if (gLargeFileLevel == 0) gRedrawPreview = 1;
   gJobState = 41;
@@ -153,8 +156,9 @@ void TakeResumePoint() {
   gJobState = 605;
 }
 
-void ShowControllerError() {
-  SendLine(Param(param::SZDZ) != 0 ? "$A00\r" : "$A40\r");
+// The saved controller error shown and the job ended (42): the output byte
+// counted off but the collet, the positions read.
+void ShowSavedErrorAndEnd() {
   SetOutputBits(0, 0, false);
   SetOutputBits(kCollet, 0, false);
   CheckJobStateTimeout(0);
@@ -165,6 +169,11 @@ void ShowControllerError() {
   // switch, a stall): its positions are read before the job ends, for the
   // position window and whatever moves next.
   PushCommand(cmdReadAllPositions);
+}
+
+void ShowControllerError() {
+  SendLine(Param(param::SZDZ) != 0 ? "$A00\r" : "$A40\r");
+  ShowSavedErrorAndEnd();
 }
 
 void ShowOfflineStep() {
@@ -201,6 +210,7 @@ void LeaveJob() {
   // Before its first step the job has not saved the zero points yet.
   const bool started = gJobState != 0;
   gJobState = 0;
+  gRunner.stopWaits = false;
   StateStackOp(soPop);
   if (started) SaveZeroPoints(true);
 }
@@ -231,16 +241,11 @@ bool JobMayMove() {
 
 namespace {
 
-// The stop that waits for no reply, for a job whose controller may not
-// answer again or whose program ends: "@B" (while the port is open), the
-// running macro cancelled, "D0" and the stop's outputs and job-running off;
-// the resume point is the element the controller reported last.
-void StopJobAtOnce(const char* note) {
+// The resume point of a stop that does not wait for the machine: what a
+// stop on the machine would save (EndOnMachine), the position the machine
+// stopped at not known; the element the controller reported last.
+void KeepResumePointAtOnce(const char* note) {
   TJobRunner& r = gRunner;
-  StopWhateverMoves();
-  CancelMacro();
-  // What a stop on the machine would save (EndOnMachine); the position the
-  // machine stopped at is not known.
   TJobResumeRecord& saved = r.resumeRecord;
   saved.x = r.lastPos[0];
   saved.y = r.lastPos[1];
@@ -253,13 +258,30 @@ void StopJobAtOnce(const char* note) {
   gJobResumeElement = gReportedElement;
   JobNote(note);
   ProtocolNote(Format("Saved command = %d", gJobResumeElement).c_str());
+}
+
+// The spindle's value 0 ("D0"), and the stop's outputs and job-running off
+// in one byte, sent whichever of them was on.
+void SwitchJobOutputsOffAtOnce() {
+  TJobRunner& r = gRunner;
   SendLine("D0\r");
   r.spindleValue = 0;
-  // One byte for all of them, sent whichever of them was on.
   const int32_t before = r.outputByte;
   for (int32_t code : kOutputsOffOnStop) SetOutputBits(-code, 0, false);
   const int32_t after = SetOutputBits(-kJobRunning, 0, false);
   if (after != before) SendLine("A%02X\r", after);
+}
+
+// The stop that waits for no reply, for a job whose controller may not
+// answer again or whose program ends: "@B" (while the port is open), the
+// running macro cancelled, "D0" and the stop's outputs and job-running off;
+// the resume point is the element the controller reported last.
+void StopJobAtOnce(const char* note) {
+  StopWhateverMoves();
+  CancelMacro();
+  KeepResumePointAtOnce(note);
+  SwitchJobOutputsOffAtOnce();
+  gRunner.stopWaits = false;
   gJobStopFlag = true;
 }
 
@@ -277,6 +299,19 @@ void StopJobOnLeaving() {
   StopJobAtOnce("Cancel job");
   CloseDialog();
   gJobState = 0;
+}
+
+bool JobStopWaits() { return gRunner.stopWaits; }
+
+void GiveUpJobStop() {
+  TJobRunner& r = gRunner;
+  r.stopWaits = false;
+  GiveUpStop();
+  SwitchJobOutputsOffAtOnce();
+  // An error sequence leaves the resume point as it was.
+  if (r.savedError == 0) KeepResumePointAtOnce("Job stopped: the machine did not come to a stand");
+  gJobStopFlag = true;
+  gJobState = jsStopGivenUp;
 }
 
 uint32_t TakeStopOutputsOff() {
@@ -323,9 +358,21 @@ bool RunEndState(int32_t state) {
       gJobState = jsOfflineStep;
       return true;
     case jsLinkLost:
-      // The operator learns why the job stopped ("Verbindung abgebrochen").
+      // The operator learns why the job stopped: the controller error its
+      // error sequence was stopping on, and "Verbindung abgebrochen".
+      if (r.savedError != 0) {
+        ShowError(kControllerErrorBase + r.savedError, 0, nullptr);
+        r.savedError = 0;
+      }
       ReportLinkBroken();
       EndJob();
+      return true;
+    case jsStopGivenUp:
+      if (r.savedError != 0) {
+        ShowSavedErrorAndEnd();
+      } else {
+        EndJob();
+      }
       return true;
     case jsRepeatOrFinish: RepeatOrFinish(); return true;
     case 601:
@@ -374,6 +421,7 @@ bool RunErrorState(int32_t state) {
   if (state < jsControllerError || state > 461) return false;
   if (state == jsControllerError) {
     SendAwaited("@B\r");
+    gRunner.stopWaits = true;
     gJobState = 451;
     return true;
   }
@@ -388,6 +436,7 @@ bool RunErrorState(int32_t state) {
   } else if (state == 460) {
     if (!gMachineMoving) {
       SendAwaited("@M1\r");
+      gRunner.stopWaits = false;
       gJobState = 461;
     } else if (WaitedLongerThan(kErrorStandstillPoll_ms)) {
       gJobState = 459;

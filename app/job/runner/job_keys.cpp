@@ -55,7 +55,24 @@ int32_t ChangerSpindleTool(int32_t state) {
   return gDisplayedTool;
 }
 
+// A Stop while the job's stop is under way: asked for again while its wait
+// for standstill runs, it gives the wait up; the error sequence (about to
+// send its stop, or about to show its error once the machine stood) and a
+// stop given up take no further one, so that the error is not lost. True
+// when the Stop is taken so.
+bool StopUnderWay() {
+  if (JobStopWaits()) {
+    GiveUpJobStop();
+    return true;
+  }
+  const bool errorSequence = gJobState >= jsControllerError && gJobState <= 461;
+  if (!errorSequence && gJobState != jsStopGivenUp) return false;
+  gJobStopFlag = true;
+  return true;
+}
+
 void StopByKey() {
+  if (StopUnderWay()) return;
   if (gJobState == 403) JobWindows().CloseToolChangeMessage();
   gJobState = jsStop;
   gJobStopFlag = true;
@@ -142,6 +159,7 @@ void CancelJob() {
   TJobRunner& r = gRunner;
   const int32_t state = gJobState;
   if (state == 403) return;  // the tool-change message is open
+  if (StopUnderWay()) return;
   gJobStopFlag = true;
   if (state == jsOfflineStep) {
     r.offlineCounter = 101;

@@ -67,6 +67,7 @@ void IdleReply() {
     // The machine has run every line it was sent: a job not stopped ends
     // now, not when its last line was sent, which a small job does at once.
     if (!gJobStopFlag) JobNote("End job");
+    gRunner.stopWaits = false;
     PushCommand(cmdReadAllPositions);
     gReplyArrived = 0;
     gJobState = jsJobEnd;

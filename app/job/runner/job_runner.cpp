@@ -25,7 +25,7 @@ constexpr TJobStateRange kStateRanges[] = {
     {0, 5, RunStartState},          {20, 23, RunPacingState},        {40, 45, RunEndState},
     {46, 52, RunPacingState},       {80, 86, RunResumeState},        {100, 111, RunStream2DState},
     {200, 211, RunStream3DState},   {300, 311, RunStreamDinState},   {400, 410, RunManualChangeState},
-    {450, 461, RunErrorState},      {500, 504, RunEndState},         {600, 606, RunEndState},
+    {450, 461, RunErrorState},      {500, 504, RunEndState},         {600, 607, RunEndState},
     {650, 666, RunChangerState},    {700, 701, RunOverrideState},    {740, 744, RunOverrideState},
     {760, 763, RunStandstillState},
 };

@@ -8,7 +8,7 @@
 
 bool RunStartState(int32_t state);         // 0..5 (job_start)
 bool RunPacingState(int32_t state);        // 20..23, 46..52 (job_pacing)
-bool RunEndState(int32_t state);           // 40..45, 500..503, 600..606 (job_end)
+bool RunEndState(int32_t state);           // 40..45, 500..504, 600..607 (job_end)
 bool RunErrorState(int32_t state);         // 450..461 (job_end)
 bool RunResumeState(int32_t state);        // 80..86 (job_resume)
 bool RunStream2DState(int32_t state);      // 100..111 (job_stream_2d)

@@ -46,6 +46,7 @@ enum TJobStateNumber : int32_t {
   jsOfflineQuery = 503,
   jsLinkLost = 504,
   jsRepeatOrFinish = 600,
+  jsStopGivenUp = 607,
   jsChanger = 650,
   jsOverride = 700,
   jsPauseQuestion = 744,
@@ -125,6 +126,9 @@ struct TJobRunner {
   TJobResumeRecord resumeRecord = {};
   // The resume point was left by the loss of the link: going on- or offline keeps it.
   bool resumeOutlivesLink = false;
+  // The job's stop (state 40) or its error sequence's (450) went out and its
+  // wait for standstill has not ended: a Stop asked for again gives it up.
+  bool stopWaits = false;
   // HeldTickStops (core/link/link_loss.h) as the job's steps last saw it.
   uint32_t heldTickStops = 0;
   // Set-up lines (states 3 and 4) and the line list of states 605 and 606;

@@ -16,6 +16,16 @@ void MakeJobDialog();
 // The job end step after 603/606 and the abort end of state 42.
 void EndJob();
 void AbortEnd();
+// The job's stop, or its error sequence's, went out and waits for the
+// machine to stand.
+bool JobStopWaits();
+// A Stop asked for again while that wait runs gives it up at once: the stop
+// once more, every output the program knows on off at once
+// (GiveUpStop, core/link/stop_watch.h), "D0" and the job's byte, the
+// machine unreferenced; a stopped job keeps the element the controller
+// reported last as its resume point. The job ends on its next step (607):
+// an error sequence shows its error first.
+void GiveUpJobStop();
 // What the stream does when NextJobElement reports the end of the job.
 void EndOfStream(int32_t streamState);
 // At the end of the stream: when the rest of the file could not be converted

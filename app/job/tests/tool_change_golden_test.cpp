@@ -242,6 +242,33 @@ std::vector<std::string> LinesAfterLast(const std::vector<std::string>& lines, c
   return std::vector<std::string>(last.base(), lines.end());
 }
 
+// A Stop while the changer takes tool 1 to its slot, and the machine never
+// stands after it (it takes "@B" and moves on): the job's stop waits no
+// longer than TOB and a poll (error 100, the spindle off), or than the Stop
+// asked for again (the spindle off at once, no box).
+TEST_F(ChangerTest, AStopDuringTheChangeEndsAtTobOrAtTheSecondStop) {
+  for (const bool stopsAgain : {false, true}) {
+    SCOPED_TRACE(stopsAgain ? "stopped again" : "TOB");
+    TearDown();
+    SetUp();
+    LoadToolOneThenTwoForTheChanger();
+    SetParameter(param::TOB, 1000);
+    SetDisplayedTool(1);
+    StartJob();
+    ASSERT_TRUE(RunUntilState(651, 20000));  // on the way to slot 1
+    sim_->neverStands = true;
+    CancelJob();
+    RunJob(200);
+    ASSERT_TRUE(JobRunning());
+    if (stopsAgain) CancelJob();
+    for (int32_t elapsed = 0; elapsed < 1500 && JobRunning(); elapsed += 5) JobStep();
+    EXPECT_FALSE(JobRunning());
+    EXPECT_FALSE(sim_->outputStates[242]);
+    EXPECT_EQ(gMachineReferenced, 0);
+    EXPECT_EQ(boxes_.Shown().size(), stopsAgain ? 0u : 1u);
+  }
+}
+
 // The slot sensors are asked before the changer puts tool 1 away (slot 1
 // must be empty) and after it has gone down into slot 2 (it must hold tool 2).
 // A slot fault ends the job, but first the spindle leaves the magazine at

@@ -78,6 +78,11 @@ void EndAbortOffline() {
   const bool simulated = HomingSimulated();
   // The homing command may still run: stopped as far as the port lets a line out.
   if (!simulated) StopWhateverMoves();
+  EndStopGivenUp();
+}
+
+void EndStopGivenUp() {
+  const bool simulated = HomingSimulated();
   Leave();
   ShowMotionStatus(0);
   if (simulated) {

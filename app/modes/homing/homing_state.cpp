@@ -1,5 +1,6 @@
 // The homing's state and what the operator, the hood and the display timer ask of it.
 #include "core/base/controller_status.h"
+#include "core/link/stop_watch.h"
 #include "job/runner/macros/macro_executor.h"
 #include "modes/homing/homing.h"
 #include "modes/homing/homing_steps.h"
@@ -30,12 +31,13 @@ bool gSimulated = false;
 
 // The stop of a homing on the machine; asked for again while the first one
 // waits for the machine to stand (a controller whose homing never ends), it
-// ends the homing at once as an abort offline does: stopped once more,
-// unreferenced.
+// gives that wait up at once (GiveUpStop: stopped once more, every output
+// off, unreferenced) and the homing ends as an abort offline does.
 void StopHomingOnTheMachine() {
-  if (gHomingSubStep == kHomingAbortOffline) return;  // ends in the next step
+  if (gHomingSubStep == kHomingAbortOffline || gHomingSubStep == kHomingStopGivenUp) return;  // ends in the next step
   if (gHomingSubStep >= kHomingAbort && gHomingSubStep <= kHomingAbortLast) {
-    gHomingSubStep = kHomingAbortOffline;
+    GiveUpStop();
+    gHomingSubStep = kHomingStopGivenUp;
     return;
   }
   gHomingSubStep = kHomingAbort;

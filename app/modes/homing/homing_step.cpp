@@ -9,6 +9,7 @@
 #include "core/link/link_loss.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
+#include "core/link/stop_watch.h"
 #include "core/base/protocol_trace.h"
 #include "core/params/macro_file.h"
 #include "core/params/param_files.h"
@@ -97,7 +98,9 @@ void FillReferencePositions() {
   lines.Append("@M1\r");
 }
 
-// Sub-steps 81 to 84: the stop's reply, then "@X" until the machine stands.
+// Sub-steps 81 to 84: the stop's reply, one "@X", then the move-done event
+// or the status the keep-alive asks for: the stop's watch
+// (core/link/stop_watch.h) ends the wait at TOB.
 void AwaitStandstillAfterStop(int32_t subStep) {
   TModeSteps& steps = HomingSteps();
   switch (subStep) {
@@ -115,10 +118,14 @@ void AwaitStandstillAfterStop(int32_t subStep) {
       steps.GoTo(84);
       return;
     default:
-      if (gEvMoveDone) {
+      // The stop's watch gave it up (the link offline with error 100); else
+      // the move-done event, or a status that reported the machine standing
+      // (it ended the watch), ends the wait.
+      if (steps.StopGivenUp()) {
+        steps.GoTo(kHomingStopGivenUp);
+      } else if (gEvMoveDone || !StopUnconfirmed()) {
+        steps.StandstillSeen();
         EndAbortAtStandstill();
-      } else {
-        steps.Watchdog(Param(param::TOB));
       }
       return;
   }
@@ -234,9 +241,11 @@ void RunSubStep(int32_t subStep) {
       if (steps.WaitedAtLeast(kSimulation_ms)) EndSimulation();
       return;
     case kHomingAbortOffline: EndAbortOffline(); return;
+    case kHomingStopGivenUp: EndStopGivenUp(); return;
     case 80:
       gReplyArrived = gEvMoveDone = 0;
       steps.ClearAndSend("@B\r");
+      steps.StopSent();
       steps.GoTo(81);
       return;
     case 81:

@@ -7,10 +7,12 @@
 #include "modes/shared/mode_steps.h"
 
 // Where a wait that took too long goes (it polls the status until the
-// homing event comes), and the end of an abort offline, or of one whose stop
-// got no answer (73); the abort on the machine runs from 80 to 84.
+// homing event comes), the end of an abort offline, or of one whose stop
+// got no answer (73), and the end of an abort whose stop was given up, its
+// lines sent already (74); the abort on the machine runs from 80 to 84.
 inline constexpr int32_t kHomingTimeoutSubStep = 9;
 inline constexpr int32_t kHomingAbortOffline = 73;
+inline constexpr int32_t kHomingStopGivenUp = 74;
 inline constexpr int32_t kHomingAbort = 80;
 inline constexpr int32_t kHomingAbortLast = 84;
 
@@ -34,5 +36,9 @@ void EndOnOlderController();
 void EndAfterReferencePositions();
 void EndSimulation();
 void EndAbortOffline();
+// The stop was given up (core/link/stop_watch.h: TOB, or asked for again),
+// its lines sent: the homing ends as an abort offline does, unreferenced,
+// without a further stop.
+void EndStopGivenUp();
 void EndAbortAtStandstill();
 void EndUnreferenced();

@@ -27,7 +27,8 @@ void ShowJoystickPanel();
 // The panel's Stop: the machine stops (offline: back to the simulation,
 // after the best-effort stop of a jog the lost link left running).
 void StopJoystickMove();
-// The protective hood opened: while a speed is set, "@B" and every speed 0.
+// The protective hood opened: while a speed is set, "@B" and every speed 0;
+// while that stop waits for standstill, the wait is given up.
 void StopJoystickOnHood();
 // The jog's sub-step machinery: a speed may be set in the controller in
 // every sub-step but the start, the panel coming up and the offline loop.

@@ -404,6 +404,8 @@ void StopJoystickOnHood() {
   if (subStep == 0 || subStep >= kOfflineLoop) return;
   if (gOffline) {
     StopJoystickMove();
+  } else if (gSteps.StopAgain()) {
+    // The stop waits for standstill: the hood's stop gives that wait up.
   } else if (SpeedSet()) {
     gJoystickMoveStep = kHoodStop;
   }

@@ -57,6 +57,17 @@ void SendFirstUnit(int32_t next) {
   gManualSubStep = next;
 }
 
+// The jog's stop was given up (core/link/stop_watch.h: TOB, the link then
+// offline, or a Stop asked for again) while it waited for the move-done
+// event: the mode comes to rest, the machine unreferenced. True then.
+bool JogStopGivenUp() {
+  if (!ManualSteps().StopGivenUp()) return false;
+  MoveEnded();
+  ManualMode().stopSent = false;
+  gManualSubStep = gOffline ? msOfflineIdle : msIdle;
+  return true;
+}
+
 // Waits for the first unit's move-done event; false while it waits.
 bool FirstUnitDone() {
   if (gEvMoveDone) return true;
@@ -155,9 +166,11 @@ void RunDiagonalSubStep(int32_t subStep) {
       gManualSubStep = 93;
       return;
     case 93:
+      if (JogStopGivenUp()) return;
       if (TakePosition(1)) gManualSubStep = gEvMoveDone ? 88 : 86;
       return;
     case 88:
+      steps.StandstillSeen();
       MoveEnded();
       RequestManualPosition("@PX\r");
       mode.stopSent = false;
@@ -207,6 +220,7 @@ void RunJogSubStep(int32_t subStep) {
     case msIdle: Idle(); return;
     case msStop:
       steps.ClearAndSend("@B\r");
+      steps.StopSent();
       gManualSubStep = Diagonal() ? 86 : msPositionRequest;
       return;
     case 11: StartMove(mode.line2, 12); return;
@@ -219,9 +233,11 @@ void RunJogSubStep(int32_t subStep) {
       gManualSubStep = 14;
       return;
     case 14:
+      if (JogStopGivenUp()) return;
       if (TakePosition(mode.jogAxis)) gManualSubStep = gEvMoveDone ? 15 : msPositionRequest;
       return;
     case 15:
+      steps.StandstillSeen();
       MoveEnded();
       RequestManualPosition(mode.line1);
       mode.stopSent = false;

@@ -102,14 +102,24 @@ void RunProbeSubStep(int32_t subStep) {
     case 33: AwaitReply(34); return;
     case 34: Request("@PZ\r", 35); return;
     case 35:
+      // The stop at the touch given up (TOB, or a Stop asked for again): no
+      // surface is taken, the mode comes to rest.
+      if (ManualSteps().StopGivenUp()) {
+        gManualSubStep = kDone;
+        return;
+      }
       if (!ManualSteps().AwaitPosition()) return;
       ShowManualPosition(kZ);
       if (gEvProbeTouched) {
         gEvProbeTouched = 0;
         ManualSteps().ClearAndSend("@B\r");
+        ManualSteps().StopSent();
         gManualSubStep = 33;
+      } else if (gEvMoveDone) {
+        ManualSteps().StandstillSeen();
+        gManualSubStep = 36;
       } else {
-        gManualSubStep = gEvMoveDone ? 36 : 34;
+        gManualSubStep = 34;
       }
       return;
     case 36: Request("@PZ\r", 37); return;

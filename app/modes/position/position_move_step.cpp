@@ -9,6 +9,7 @@
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
 #include "core/link/serial_link.h"
+#include "core/link/stop_watch.h"
 #include "core/params/param_files.h"
 #include "core/program/dispatcher.h"
 #include "core/program/hood_interlock.h"
@@ -196,7 +197,17 @@ void RunSubStep(int32_t subStep) {
     // After an abort no further move starts: straight to the read-back.
     case 22: SendMove(pl4thAxis, Moves4thAxis(1) && !gRun.aborted, 23, kReadBack); return;
     case 11: case 14: case 17: case 20: case 23: AwaitMoveReply(subStep + 1); return;
-    case 12: case 15: case 18: case 21: AwaitMoveDone(subStep + 1); return;
+    case 21:
+      // The stop's wait for the move-done event: given up by the stop's
+      // watch (TOB, the link offline), nothing more to read back.
+      if (gSteps.StopGivenUp()) {
+        gSteps.GoTo(kClosing);
+        return;
+      }
+      if (gEvMoveDone) gSteps.StandstillSeen();
+      AwaitMoveDone(subStep + 1);
+      return;
+    case 12: case 15: case 18: AwaitMoveDone(subStep + 1); return;
     case 24: AwaitMoveDone(kReadBack); return;
     case kReadBack:
       ShowMotionStatus(0);
@@ -219,11 +230,19 @@ void RunSubStep(int32_t subStep) {
       return;
     case kAbort: {
       // A stop asked for again while the first one waits for the move-done
-      // event (a controller that never sends it) waits no longer.
+      // event (a controller that never sends it) waits no longer: given up
+      // at once, every output off (GiveUpStop).
       const bool stoppedBefore = gRun.aborted;
       gRun.aborted = true;
       gReplyArrived = 0;
-      gSteps.ClearAndSend("@B\r");
+      if (stoppedBefore && gSteps.StopPending()) {
+        gSteps.StandstillSeen();
+        GiveUpStop();
+      } else {
+        gSteps.ClearAndSend("@B\r");
+        // The move's end is waited for (21): that wait is the stop's.
+        if (gRun.moveSent && !stoppedBefore && !gOffline) gSteps.StopSent();
+      }
       // Without a move on its way no move-done event will come; nor through
       // a link that went offline, and nothing could be read back.
       if (gOffline) {

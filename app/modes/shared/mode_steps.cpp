@@ -10,11 +10,10 @@
 #include "core/link/link_loss.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
+#include "core/link/stop_watch.h"
 
 namespace {
 
-// The stop's wait is watched as a whole, whichever of its sub-steps runs.
-constexpr int32_t kStopWatched = 0;
 uint32_t gUnnamedStandstillWaits = 0;
 
 }  // namespace
@@ -90,8 +89,11 @@ void TModeSteps::StopSent(TStandstillWait wait) {
   stopAsked_ms_ = gMsClock;
   stopPending_ = true;
   stopAgain_ = false;
-  stopWatch_.Expired(kStopWatched, 0);
+  WatchStop();
+  givenUpMark_ = StopsGivenUp();
 }
+
+void TModeSteps::StandstillSeen() { stopPending_ = stopAgain_ = false; }
 
 bool TModeSteps::StopAgain() {
   constexpr int32_t kWaitAsked_ms = 250;
@@ -101,18 +103,24 @@ bool TModeSteps::StopAgain() {
   return true;
 }
 
-// A machine that does not come to a stand after its stop: stopped once more
-// as far as the port lets a line out, no longer referenced (its positions
-// are not known). Beyond TOB that is a stop that did not take, shown as
-// error 100 as a wait beyond its limit is everywhere.
+// A machine that does not come to a stand after its stop: given up by the
+// stop's watch at TOB (core/link/stop_watch.h: error 100, the link offline
+// with its stop and every output off), or by a Stop asked for again (the
+// stop once more, every output off at once); either way it is stopped once
+// more as far as the port lets a line out and no longer referenced (its
+// positions are not known).
 bool TModeSteps::StopGivenUp() {
   if (!stopPending_) return false;
   stopAsked_ms_ = gMsClock;
-  const bool timedOut = !stopAgain_ && stopWatch_.Expired(kStopWatched, Param(param::TOB));
+  const bool timedOut = StopsGivenUp() != givenUpMark_;
   if (!stopAgain_ && !timedOut) return false;
+  const bool again = stopAgain_ && !timedOut;
   stopPending_ = stopAgain_ = false;
-  if (timedOut) ReportLinkBroken();
-  StopWhateverMoves(stop_);
+  if (again) {
+    GiveUpStop(stop_);
+  } else {
+    StopWhateverMoves(stop_);
+  }
   gMachineReferenced = 0;
   return true;
 }
@@ -142,7 +150,6 @@ bool TModeSteps::StopIfMoving() {
 void TModeSteps::Reset() {
   watchdog_.Reset();
   mark_ms_ = 0;
-  stopWatch_.Reset();
   stopPending_ = stopAgain_ = false;
 }
 

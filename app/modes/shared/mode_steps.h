@@ -102,17 +102,24 @@ class TModeSteps {
   // reply; a machine still moving is asked again 150 ms later, a reply that
   // does not come runs into the watchdog (TOP). Stands once the machine
   // stands. After a stop (StopSent with this wait) the wait is the stop's
-  // and has two ways out: TOB after the stop, the machine still moving, shows error 100
-  // (ReportLinkBroken, as every wait beyond its limit), and a Stop asked for
-  // again (StopAgain) ends it at once. Either way it is given up: the stop
-  // goes out once more as far as the port lets it, and the machine counts
-  // as unreferenced (where it stopped is not known); GivenUp then, and the
-  // mode ends its activity. The pair must be one of the mode's waits.
+  // and has two ways out: the stop's watch (core/link/stop_watch.h) gives it
+  // up once the controller reports motion TOB after the stop (error 100
+  // through ReportLinkBroken, the link offline with every output off), and
+  // a Stop asked for again (StopAgain) ends it at once, every output off at
+  // once (GiveUpStop). Either way the stop goes out once more as far as the
+  // port lets it, and the machine counts as unreferenced (where it stopped
+  // is not known); GivenUp then, and the mode ends its activity. The pair
+  // must be one of the mode's waits.
   TStandstill AwaitStandstill(int32_t pause, int32_t reply);
   // The mode sent its stop and waits for standstill in `wait` after it: that
-  // wait is the stop's, under TOB from now. The watchdog's time-out and
-  // Reset forget the stop.
-  void StopSent(TStandstillWait wait);
+  // wait is the stop's, watched from now (WatchStop) unless an earlier stop
+  // not yet confirmed is. Without a wait, the mode waits for the move-done
+  // event and asks StopGivenUp itself. The watchdog's time-out and Reset
+  // forget the stop.
+  void StopSent(TStandstillWait wait = {-1, -1});
+  // The machine stood after the stop (its move-done event): the stop's wait
+  // has ended.
+  void StandstillSeen();
   // A Stop asked for again while the stop's wait runs (its sub-steps asked
   // the wait within the last quarter second, or the stop just went out):
   // its next step gives the wait up. False, and the stop forgotten, when no
@@ -146,8 +153,9 @@ class TModeSteps {
   TStandstillWaits waits_;
   TStepWatchdog watchdog_;
   int32_t mark_ms_ = 0;
-  // The stop's wait: TOB from the stop, and a Stop asked for again.
-  TStepWatchdog stopWatch_;
+  // The stop's wait: the stop watch's count of stops given up as the stop
+  // went out, and a Stop asked for again.
+  uint32_t givenUpMark_ = 0;
   TStandstillWait stopWait_{-1, -1};
   int32_t stopAsked_ms_ = 0;  // the stop's wait last asked (or its stop sent)
   bool stopPending_ = false;

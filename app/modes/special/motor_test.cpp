@@ -290,6 +290,8 @@ void StopMotorTest() {
 }
 
 void StopMotorTestOnHood() {
+  // Again while the hood's stop waits for standstill: that wait is given up.
+  if (gTest.hood && gTest.stopSent) SpecialSteps().StopAgain();
   gTest.stop = true;
   gTest.hood = true;
 }

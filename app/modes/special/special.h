@@ -46,7 +46,8 @@ void ShowSignalTestOutputsOff();
 // runs; Ende ends the test; Fahren starts the moves.
 void StopMotorTest();
 // The protective hood opened during psSpecial: no further test move, the
-// running one stopped with "@B"; then the parameter values go back.
+// running one stopped with "@B"; then the parameter values go back. Again
+// while that stop waits for standstill, the wait is given up.
 void StopMotorTestOnHood();
 void EndMotorTest();
 void StartMotorTestMove();

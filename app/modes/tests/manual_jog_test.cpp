@@ -339,6 +339,46 @@ TEST_F(ManualTest, AContinuousDiagonalJogPollsBothAxes) {
   EXPECT_GOLDEN(torvik_test::TestData("golden/manual_diagonal.txt"), Transcript());
 }
 
+// A continuous jog, straight or diagonal, let go, and the machine never
+// stands after the stop (it takes "@B" and moves on): the jog's wait for its
+// end rests once the controller still reports motion TOB after the stop
+// (error 100), or at once when the Stop is asked for again (no box); the
+// spindle switched on at the panel goes off either way.
+TEST_F(ManualTest, AJogWhoseMachineNeverStandsAfterItsStopRestsAtTobOrTheSecondStop) {
+  for (const bool diagonal : {false, true}) {
+    for (const bool stopsAgain : {false, true}) {
+      SCOPED_TRACE(std::string(diagonal ? "diagonal" : "X") + (stopsAgain ? ", stopped again" : ", TOB"));
+      TearDown();
+      SetUp();
+      SetParam(param::MBC, 0);
+      StartOnline();
+      SetParam(param::TOB, 1000);
+      SwitchOutputs(1);
+      ASSERT_TRUE(RunUntilSubStep(6));
+      ASSERT_TRUE(sim_->outputStates[242]);
+      sim_->moveUnitsPerTick = 100;
+      if (diagonal) {
+        JogDiagonal(2, false);
+      } else {
+        JogSlow(0, false);
+      }
+      RunTicks(560);
+      sim_->neverStands = true;
+      StopManual();
+      RunTicks(stopsAgain ? 200 : 900);
+      ASSERT_NE(gManualSubStep, 6);
+      if (stopsAgain) StopManualMove();
+      // At rest, online or (the link given up) offline.
+      int32_t elapsed = 0;
+      for (; elapsed < (stopsAgain ? 100 : 1000) && gManualSubStep != 6 && gManualSubStep != 74; elapsed += 5) Tick();
+      EXPECT_TRUE(gManualSubStep == 6 || gManualSubStep == 74) << gManualSubStep;
+      EXPECT_FALSE(sim_->outputStates[242]);
+      EXPECT_EQ(gMachineReferenced, 0);
+      EXPECT_EQ(boxes_.Shown().size(), stopsAgain ? 0u : 1u);
+    }
+  }
+}
+
 // Offline the position moves on the ticks: a step at most 50 units a tick, a
 // continuous jog one unit, then after EZ 50 (fast) or 1 (slow) a tick.
 TEST_F(ManualTest, OfflineMovesAreSimulatedFiftyUnitsATick) {

@@ -201,7 +201,8 @@ void ModeTest::TakeNewLines() {
   const std::vector<std::string>& lines = sim_->Lines();
   for (; linesSeen_ < lines.size(); ++linesSeen_) {
     const std::string& line = lines[linesSeen_];
-    if (line == "@B" && stopEndsMove_) {
+    // A machine that never stands reports no end of the move its stop met.
+    if (line == "@B" && stopEndsMove_ && !sim_->neverStands) {
       stopEndsMove_ = false;
       sim_->SendEvent(1);
     }

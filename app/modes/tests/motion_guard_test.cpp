@@ -16,6 +16,7 @@
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/link/serial_link.h"
 #include "modes/digitize/digitize.h"
 #include "modes/homing/homing.h"
 #include "modes/joystick/joystick_modes.h"
@@ -253,6 +254,23 @@ TEST_F(ModeTest, AToolChangeWhoseMachineKeepsMovingEndsThroughTheStop) {
   }
 }
 
+// A homing stopped while the machine still moved, whose move-done event then
+// never comes though the machine stands: the status the keep-alive asks
+// for ends the stop's wait, without a box.
+TEST_F(ModeTest, AHomingStopWhoseEventNeverComesEndsAtTheStatus) {
+  ConnectTo(false);
+  sim_->errorReplies["$HZXY"] = 30;
+  StateStackOp(soPush, psHoming);
+  RunModes(600);
+  ASSERT_EQ(gHomingSubStep, 9);
+  sim_->movingReplies = 1;  // the status after the stop, then standing
+  boxes_.Clear();            // error 30's
+  AbortHoming();
+  EXPECT_TRUE(RunUntilGone(psHoming, 1500));
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_FALSE(gOffline);
+}
+
 // A position move whose move-done event never comes, not even after the
 // stop: the stop asked for again reads the positions back and ends the move.
 TEST_F(ModeTest, APositionMoveStoppedAgainEndsWithoutItsMoveDoneEvent) {
@@ -272,6 +290,38 @@ TEST_F(ModeTest, APositionMoveStoppedAgainEndsWithoutItsMoveDoneEvent) {
   ASSERT_TRUE(RunUntilGone(psPositionMove, 3000));
   EXPECT_EQ(sim_->CountLines("@B"), 2);
   ExpectGuardGolden(*this, "guard_position_stopped_again.txt");
+}
+
+// A position move whose machine never stands after the stop (it takes the
+// stop and moves on): the wait for the move-done event ends once the
+// controller still reports motion TOB after the stop, with error 100, or at
+// once when the Stop is asked for again, without a box; an output switched
+// on goes off either way.
+TEST_F(ModeTest, APositionMoveWhoseMachineNeverStandsEndsAtTobOrTheSecondStop) {
+  for (const bool stopsAgain : {false, true}) {
+    SCOPED_TRACE(stopsAgain ? "stopped again" : "TOB");
+    TearDown();
+    SetUp();
+    ConnectTo(true);
+    SetParam(param::PX, 50000);
+    SetParam(param::TOB, 1000);
+    sim_->moveUnitsPerTick = 1;
+    SendCommand(Link(), "@Q100,1\r");
+    gPositionMoveRequest = prParkPosition;
+    StateStackOp(soPush, psPositionMove);
+    for (int32_t elapsed = 0; elapsed < 3000 && gPositionMoveSubStep != 18; elapsed += 5) ModeStep();
+    ASSERT_EQ(gPositionMoveSubStep, 18);
+    sim_->neverStands = true;
+    AbortPositionMove();
+    RunModes(stopsAgain ? 200 : 900);
+    ASSERT_TRUE(OnStack(psPositionMove));
+    if (stopsAgain) AbortPositionMove();
+    EXPECT_TRUE(RunUntilGone(psPositionMove, stopsAgain ? 300 : 1500));
+    EXPECT_FALSE(sim_->outputStates[100]);
+    EXPECT_EQ(gMachineReferenced, 0);
+    EXPECT_EQ(boxes_.Shown().size(), stopsAgain ? 0u : 1u);
+    if (!stopsAgain) EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+  }
 }
 
 using JoystickWaitTest = JoystickJogTest;

@@ -409,4 +409,25 @@ TEST_F(PointsTest, ProbingNeedsAProbeAndItsAnswer) {
   EXPECT_EQ(Param(param::UZ), 1234);
 }
 
+// The probe touches the block, and the machine never stands after the stop
+// at the touch (it takes "@B" and moves on): the probing's wait ends once
+// the controller still reports motion TOB after the stop, with error 100,
+// no surface taken.
+TEST_F(PointsTest, AProbingWhoseMachineNeverStandsAfterTheTouchEndsAtTob) {
+  StartOnline();
+  gProbeAvailable = 1;
+  SetParam(param::TOB, 1000);
+  SetParam(param::UZ, 1234);
+  ScriptProbe("$E86,z999999", 6, 8000, 100);
+  Place(0, 0, 2000);
+  sim_->neverStands = true;
+  MoveToPoint(mpProbeZeroPointZ);
+  ASSERT_TRUE(RunUntilSubStep(33, 1000));  // the stop at the touch went out
+  EXPECT_FALSE(RunUntilSubStep(6, 900));
+  EXPECT_TRUE(RunUntilSubStep(6, 1000));
+  EXPECT_EQ(Param(param::UZ), 1234);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+}
+
 }  // namespace

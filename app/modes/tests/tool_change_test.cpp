@@ -128,6 +128,31 @@ TEST_F(ToolChangeTest, MeasuringFromTheWindowProbesSlowly) {
   EXPECT_NE(Transcript().find("41250 (40000)"), std::string::npos);
 }
 
+// The sensor is touched and the machine never stands after the stop at the
+// touch (it takes "@B" and moves on): the measuring's wait ends once the
+// controller still reports motion TOB after the stop, with error 100; the
+// change is given up, the length kept.
+TEST_F(ToolChangeTest, AMeasuringWhoseMachineNeverStandsAfterTheTouchEndsAtTob) {
+  InSpindle(3);
+  SetParam(param::WLEN1 + 2, 40000);
+  SetParam(param::TOB, 1000);
+  ScriptProbe("$E86,z999999", 6, 41250, 300);
+  gToolChangeRequest = tcMeasureBase + 3;
+  StateStackOp(soPush, psToolChange);
+  for (int32_t elapsed = 0; elapsed < 10000 && sim_->CountLines("$E86") == 0; elapsed += 5) ModeStep();
+  ASSERT_EQ(sim_->CountLines("$E86"), 1);  // the probing move
+  sim_->neverStands = true;
+  for (int32_t elapsed = 0; elapsed < 1000 && sim_->CountLines("@B") == 0; elapsed += 5) ModeStep();
+  ASSERT_EQ(sim_->CountLines("@B"), 1);  // the stop at the touch
+  RunModes(900);
+  ASSERT_TRUE(OnStack(psToolChange));
+  EXPECT_TRUE(RunUntilGone(psToolChange, 1000));
+  EXPECT_EQ(gParamTable[param::WLEN1 + 2].value, 40000);
+  EXPECT_EQ(gMachineReferenced, 0);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+}
+
 // LSCHNELL: fast to the sensor, back until it releases, then slowly onto it.
 // Inside a job the measurement window is shown and the machine goes back.
 TEST_F(ToolChangeTest, MeasuringInAJobWithTheFastOrder) {

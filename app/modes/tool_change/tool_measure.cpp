@@ -62,7 +62,8 @@ void ReportUnreadableSensor(const char* reply) {
 
 // The three sub-steps of a probing move from first: send the move; on its
 // reply wait; then until the move is done, stop it with "@B" as soon as the
-// awaited probe event comes (the controller then reports the move done).
+// awaited probe event comes (the controller then reports the move done; a
+// stop it reports not taken TOB later gives the change up).
 // down: towards the sensor, else away from it; slot 86 is the slow probing
 // speed, 92 the fast approach and retract.
 void Probe(int32_t first, int32_t slot, bool down, uint8_t& probeEvent, int32_t next) {
@@ -77,11 +78,16 @@ void Probe(int32_t first, int32_t slot, bool down, uint8_t& probeEvent, int32_t 
     gReplyArrived = 0;
     steps.GoTo(first + 2);
   } else if (gEvMoveDone) {
+    steps.StandstillSeen();
     steps.GoTo(next);
+  } else if (steps.StopGivenUp()) {
+    // The stop at the probe's event given up (TOB): the change ends.
+    steps.GoTo(kToolChangeGiveUp);
   } else if (probeEvent) {
     probeEvent = 0;
     gReplyArrived = 0;
     SendCommand(Link(), "@B\r");
+    steps.StopSent();
   }
 }
 

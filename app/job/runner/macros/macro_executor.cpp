@@ -17,6 +17,7 @@
 #include "core/link/hood_gate.h"
 #include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
+#include "core/link/stop_watch.h"
 #include "core/seams/mode_control.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/macros/macro_executor_steps.h"
@@ -279,6 +280,12 @@ void CancelMacro() {
     MacroNote("Macro canceled");
     MacroSendWatched("@B\r");
     gMacroStep = mssCancelStopReply;
+  } else if (step >= mssCancelStopReply && step <= mssCancelStandstill) {
+    // Asked for again while the stopped probing waits for the machine to
+    // stand: the wait is given up at once, every output off.
+    MacroNote("Macro canceled: stop given up");
+    GiveUpStop();
+    LeaveMacro();
   }
 }
 

@@ -26,7 +26,10 @@ extern uint8_t g4thAxisReferenced;
 // One tick of psMacro.
 void RunMacroStep();
 // Ends a macro that waits in the job mode or runs in the direct mode (the
-// direct mode stops the machine with "@B"); other sub-steps are left alone.
+// direct mode stops the machine with "@B"); a probing is stopped and ends
+// once the machine stands, and asked again while it waits for that, it
+// gives the wait up (GiveUpStop, core/link/stop_watch.h); other sub-steps
+// are left alone.
 void CancelMacro();
 // The macro may have a motion of its own running: it has begun its commands
 // (what the state it serves may move answers for itself).
