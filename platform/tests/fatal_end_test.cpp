@@ -90,6 +90,25 @@ TEST(FatalEndTest, AProcessThatDiesOfASignalMakesItsLastWritesFirst) {
   }
 }
 
+// A fault's signal that someone sent is no fault of the guarded code: it
+// ends the process with the writes first, also inside a guard (the guard
+// would have swallowed it, the process going on with its outputs on).
+TEST(FatalEndTest, AFaultsSignalSentToAGuardedThreadEndsTheProcess) {
+  for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (signal_number != SIGILL) continue;  // the sanitizer reports the others itself
+#endif
+    const Ending ending = InChild([signal_number] {
+      AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+      RunGuarded([signal_number] { raise(signal_number); });
+      _exit(0);
+    });
+    EXPECT_TRUE(ending.signalled) << strsignal(signal_number);
+    EXPECT_EQ(ending.signal_or_code, signal_number) << strsignal(signal_number);
+    EXPECT_EQ(ending.mark, 0x5A) << strsignal(signal_number);
+  }
+}
+
 // A fault a guard catches ends nothing; a write taken back is not made; a
 // program that handles a signal itself keeps it.
 TEST(FatalEndTest, NoWriteWithoutAFatalEnd) {

@@ -23,6 +23,8 @@ thread_local HandlerThreadSlot* t_slot = nullptr;
 void Clear(HandlerThreadSlot& slot) {
   slot.fault_guard.store(nullptr, std::memory_order_relaxed);
   slot.port_accesses.store(0, std::memory_order_relaxed);
+  slot.system_thread.store(nullptr, std::memory_order_relaxed);
+  slot.parkable.store(false, std::memory_order_relaxed);
 }
 
 // Gives the slot back as the thread ends.

@@ -49,7 +49,7 @@ uint32_t CodeOf(int signal_number, const siginfo_t& info) {
         case FPE_FLTRES: return kExceptionFloatInexactResult;
         case FPE_FLTINV:
         case FPE_FLTSUB: return kExceptionFloatInvalidOperation;
-        default: return kExceptionIntegerDivideByZero;  // FPE_INTDIV, and a raised SIGFPE
+        default: return kExceptionIntegerDivideByZero;  // FPE_INTDIV
       }
     default: return kExceptionAccessViolation;
   }
@@ -74,10 +74,13 @@ void PassOn(int signal_number, siginfo_t* info, void* context) {
   if (info->si_code <= 0) raise(signal_number);
 }
 
+// A fault's signal that someone sent (kill, tgkill, raise: no fault of the
+// code it landed in) is passed on as well, also inside a guard: it ends the
+// process as it would have without the guards.
 void OnFault(int signal_number, siginfo_t* info, void* context) {
   const process::HandlerThreadSlot* slot = process::FindHandlerSlot();
   Guard* guard = slot != nullptr ? static_cast<Guard*>(slot->fault_guard.load(std::memory_order_relaxed)) : nullptr;
-  if (guard == nullptr) {
+  if (guard == nullptr || info->si_code <= 0) {
     PassOn(signal_number, info, context);
     return;
   }

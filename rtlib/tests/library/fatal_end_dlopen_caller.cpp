@@ -9,8 +9,15 @@
 // time. Two routines re-write an output every period, as in
 // fatal_end_caller.cpp. Once they write it prints "ready <id of that
 // thread>"; the test sends the signal to that thread, and the port must
-// read the declared off state once the process died of it.
-//   fatal_end_dlopen_caller <period in microseconds>
+// read the declared off state once the process died of it. Told another
+// thread, it names that one instead:
+//   fatal_end_dlopen_caller <period in microseconds> [<thread>]
+//   allocating  the thread of the program's own inside malloc (the default)
+//   routine     the library's thread that re-writes the output
+//   timer       the kernel's timer thread, which runs the kernel-mode routine
+//   main        the program's main thread, which called the library
+//   unloaded    the main thread, once the program closed the driver (its
+//               close writes the off state) and unloaded the library
 // Exits 90 and more, with the reason on standard error, when it cannot set
 // the machine up.
 #include <dlfcn.h>
@@ -22,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/tests/simulated_ppdev.h"
@@ -38,6 +46,7 @@ constexpr std::uint32_t kExactTimer = 0x100;
 // The library's functions, bound by name after the load.
 struct Vemrel {
   decltype(&BV_openDriver) openDriver;
+  decltype(&BV_closeDriver) closeDriver;
   decltype(&BV_getDriverConfig) getDriverConfig;
   decltype(&BV_setDriverConfig) setDriverConfig;
   decltype(&BV_createCallBack) createCallBack;
@@ -52,20 +61,28 @@ std::atomic<std::uint32_t> g_kernel_writes{0};
 std::atomic<std::uint32_t> g_thread_writes{0};
 std::uint32_t g_period_100ns = 500;
 std::atomic<pid_t> g_allocating_thread{0};
+std::atomic<pid_t> g_routine_thread{0};
+std::atomic<pid_t> g_timer_thread{0};
 void* volatile g_kept = nullptr;
 
 std::uint32_t rewriteOutput(void*, void*) {
+  g_timer_thread = gettid();
   g_vemrel.outpb(kDataPort, kOutputOn);
   g_kernel_writes.fetch_add(1);
   return 0;
 }
 
+std::atomic<bool> g_stop_routine{false};
+std::atomic<bool> g_routine_ended{false};
+
 std::uint32_t rewriteOutputOnThread(void*) {
-  for (;;) {
+  g_routine_thread = gettid();
+  while (!g_stop_routine) {
     g_vemrel.outpb(kDataPort, kOutputOn);
     g_thread_writes.fetch_add(1);
     g_vemrel.microDelay(g_period_100ns);
   }
+  g_routine_ended = true;
   return 0;
 }
 
@@ -102,6 +119,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_period_100ns = static_cast<std::uint32_t>(std::atoi(argv[1])) * 10;
+  const std::string target = argc > 2 ? argv[2] : "allocating";
   platform::test::UseSimulatedPpdev(std::getenv("TORVIK_PARPORT"));
   std::thread(allocateForEver).detach();
   while (g_allocating_thread.load() == 0) std::this_thread::yield();
@@ -112,7 +130,8 @@ int main(int argc, char** argv) {
     return 91;
   }
   Vemrel& v = g_vemrel;
-  if (!bind(library, "BV_openDriver", v.openDriver) || !bind(library, "BV_getDriverConfig", v.getDriverConfig) ||
+  if (!bind(library, "BV_openDriver", v.openDriver) || !bind(library, "BV_closeDriver", v.closeDriver) ||
+      !bind(library, "BV_getDriverConfig", v.getDriverConfig) ||
       !bind(library, "BV_setDriverConfig", v.setDriverConfig) ||
       !bind(library, "BV_createCallBack", v.createCallBack) || !bind(library, "BV_createTimer", v.createTimer) ||
       !bind(library, "BV_createThread", v.createThread) || !bind(library, "BV_outpb", v.outpb) ||
@@ -150,7 +169,18 @@ int main(int argc, char** argv) {
   while (g_kernel_writes.load() < 3 || g_thread_writes.load() < 3) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  std::printf("ready %d\n", static_cast<int>(g_allocating_thread.load()));
+  pid_t signalled = g_allocating_thread;
+  if (target == "routine") signalled = g_routine_thread;
+  if (target == "timer") signalled = g_timer_thread;
+  if (target == "main") signalled = gettid();
+  if (target == "unloaded") {
+    g_stop_routine = true;
+    while (!g_routine_ended) std::this_thread::yield();
+    if (const std::uint32_t status = v.closeDriver(); status != 0) return fail("BV_closeDriver", status);
+    if (dlclose(library) != 0) return fail("dlclose", 0);
+    signalled = gettid();
+  }
+  std::printf("ready %d\n", static_cast<int>(signalled));
   std::fflush(stdout);
   for (;;) pause();
 }

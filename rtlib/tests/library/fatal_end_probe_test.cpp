@@ -20,6 +20,8 @@
 #include <array>
 #include <chrono>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -83,18 +85,19 @@ class CallerRun {
   CallerRun& operator=(const CallerRun&) = delete;
 
   // Sends the end from outside once the caller is ready for it: to the
-  // thread the caller named ("ready <thread id>"), else to the process.
-  void end() {
+  // thread the caller named ("ready <thread id>"), else to the process;
+  // before it, the signals given (to the same thread).
+  void end(std::initializer_list<int> before = {}) {
     if (signal_ == 0) return;
     char line[32] = {};
     const ssize_t got = read(ready_, line, sizeof line - 1);
     if (got <= 0 || std::string(line).rfind("ready", 0) != 0) return;
-    const int thread = std::atoi(line + 5);
-    if (thread > 0) {
-      syscall(SYS_tgkill, pid_, thread, signal_);
-    } else {
-      kill(pid_, signal_);
+    thread_ = std::atoi(line + 5);
+    for (const int signal_number : before) {
+      send(signal_number);
+      EXPECT_TRUE(threadRuns()) << strsignal(signal_number) << " stopped the thread";
     }
+    send(signal_);
   }
   // Waits for the death, at most kDeathLimit from now.
   Death death() {
@@ -123,9 +126,40 @@ class CallerRun {
   std::string device() const { return (root_.path() / "parport0").string(); }
   std::string errorsPath() const { return (root_.path() / "errors.txt").string(); }
 
+  void send(int signal_number) {
+    if (thread_ > 0) {
+      syscall(SYS_tgkill, pid_, thread_, signal_number);
+    } else {
+      kill(pid_, signal_number);
+    }
+  }
+  // The thread's processor time, in clock ticks.
+  long threadTicks() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(thread_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index) {
+      if (index >= 14) ticks += std::atol(field.c_str());  // user and system time
+    }
+    return ticks;
+  }
+  // Whether the thread, one that never waits, goes on running.
+  bool threadRuns() const {
+    const long before = threadTicks();
+    const auto limit = std::chrono::steady_clock::now() + kDeathLimit;
+    while (threadTicks() < before + 2) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
   const int signal_;
   torvik_test::TempFolder root_{"vemrel-fatal-end"};
   pid_t pid_ = 0;
+  int thread_ = 0;
   int ready_ = -1;
 };
 
@@ -199,6 +233,47 @@ TEST(FatalEndProbeTest, ASignalToACallersThreadInsideMallocEndsWithTheDeclaredOf
       EXPECT_EQ(hung, 0) << strsignal(signal_number) << ", every " << period_us << " us";
       EXPECT_EQ(on, 0) << strsignal(signal_number) << ", every " << period_us << " us";
       EXPECT_EQ(ended_by_it, kDlopenRuns) << strsignal(signal_number) << ", every " << period_us << " us";
+    }
+  }
+}
+
+// Signals from outside on every kind of thread of a program that loaded
+// the library with dlopen: each ends the process by that signal with the
+// declared off state, none hangs, none is taken for a fault of the code it
+// landed in (a fault's signal sent to the library's thread, inside the
+// guard of its routine, would have been swallowed, the process going on
+// with the output on); the platform's own signals for suspending and
+// stopping its threads, sent to a thread of the program's own inside
+// malloc, leave it running.
+TEST(FatalEndProbeTest, SignalsOnEveryKindOfThreadOfADlopenCallerEndItWithTheDeclaredOffState) {
+  constexpr int kAttackRuns = 3;
+  const int suspend = SIGRTMIN + 4;  // the platform's (system_thread.cpp)
+  const int terminate = SIGRTMIN + 5;
+  const struct {
+    const char* thread;
+    int signal_number;
+    std::initializer_list<int> before;
+  } attacks[] = {
+      {"routine", SIGTERM, {}},    {"routine", SIGSEGV, {}},   {"routine", SIGFPE, {}},
+      {"timer", SIGTERM, {}},      {"timer", SIGSEGV, {}},     {"main", SIGSEGV, {}},
+      {"main", SIGABRT, {}},       {"allocating", SIGQUIT, {}}, {"allocating", SIGBUS, {}},
+      {"unloaded", SIGTERM, {}},   {"allocating", SIGTERM, {suspend}}, {"allocating", SIGTERM, {terminate}},
+  };
+  for (const auto& attack : attacks) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (attack.signal_number == SIGSEGV || attack.signal_number == SIGBUS || attack.signal_number == SIGFPE) continue;
+#endif
+    std::array<std::unique_ptr<CallerRun>, kAttackRuns> runs;
+    for (auto& run : runs) {
+      run = std::make_unique<CallerRun>(FATAL_END_DLOPEN_CALLER_PROGRAM, std::vector<std::string>{"50", attack.thread},
+                                        attack.signal_number);
+    }
+    for (auto& run : runs) run->end(attack.before);
+    for (auto& run : runs) {
+      const Death death = run->death();
+      EXPECT_EQ(death.signal, attack.signal_number)
+          << strsignal(attack.signal_number) << " to the " << attack.thread << " thread\n" << death.said;
+      EXPECT_TRUE(OffState(death.port)) << strsignal(attack.signal_number) << " to the " << attack.thread << " thread";
     }
   }
 }
