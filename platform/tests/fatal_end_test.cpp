@@ -139,6 +139,20 @@ TEST(FatalEndTest, NoWriteWithoutAFatalEnd) {
   EXPECT_EQ(ending.mark, 0);
 }
 
+// A child of fork keeps its forking thread's guards: the thread's handler
+// slot goes with it into the child, under the child's thread id.
+TEST(FatalEndTest, AChildOfForkCatchesItsFaultsInItsGuards) {
+  RunGuarded([] {});  // the forking thread's slot is taken before the fork
+  const Ending ending = InChild([] {
+    AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+    const bool caught = RunGuarded([] { AccessViolation(); }).has_value();
+    _exit(caught ? 0 : 1);
+  });
+  EXPECT_FALSE(ending.signalled);
+  EXPECT_EQ(ending.signal_or_code, 0);
+  EXPECT_EQ(ending.mark, 0);
+}
+
 // A child of fork that dies of a signal makes none of its parent's writes:
 // the device is the parent's, which runs on.
 TEST(FatalEndTest, AChildOfForkMakesNoneOfItsParentsWrites) {

@@ -20,6 +20,8 @@
 //                   would have (the guard's handler: its previous handler
 //                   where the program had one)
 // and atomics. processor_exceptions.cpp's handler adds nothing to it.
+// rtlib/tests/library/fatal_end_probe_test.cpp holds the list: it runs the
+// handler on such a thread of a program that loaded the library.
 #include "platform/fatal_end.h"
 
 #include <unistd.h>
