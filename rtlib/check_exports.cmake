@@ -2,9 +2,16 @@
 # the exports of the ordinal table and libbz2's interface (the functions
 # bzlib.h declares), nothing more and nothing less; with the Java binding
 # also each native under both its names, at one address. The functions that
-# the public header declares are those of the ordinal table.
+# the public header declares are those of the ordinal table. The library is
+# bound as it loads (-z now): a fatal signal's handler never needs the
+# dynamic linker.
 # Usage: cmake -DLIBRARY=<libvemrel.so> -DORDINALS=<bv_ordinals.h> -DHEADER=<vemrel.h>
-#        -DBZLIB_HEADER=<bzlib.h> [-DJAVA_ORDINALS=<java_ordinals.h>] -DNM=<nm> -P check_exports.cmake
+#        -DBZLIB_HEADER=<bzlib.h> [-DJAVA_ORDINALS=<java_ordinals.h>] -DNM=<nm> -DREADELF=<readelf>
+#        -P check_exports.cmake
+execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT dynamic MATCHES "\\(FLAGS\\)[^\n]*BIND_NOW")
+  message(FATAL_ERROR "${LIBRARY} is not bound as it loads (-z now)")
+endif()
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}")

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "fault_triggers.h"
@@ -35,6 +36,7 @@ struct Ending {
   int signal_or_code = 0;
   unsigned char mark = 0;
   unsigned char port = 0;  // the page's second byte: a port's output
+  std::string log;         // the writes the page's log kept, in order
 };
 
 // Runs body in a child with the shared page set up; how the child ended.
@@ -43,6 +45,7 @@ Ending InChild(const std::function<void()>& body) {
   g_page = static_cast<volatile unsigned char*>(page);
   g_page[0] = 0;
   g_page[1] = 0;
+  g_page[2] = 0;
   const pid_t child = fork();
   if (child == 0) {
     alarm(20);
@@ -52,7 +55,7 @@ Ending InChild(const std::function<void()>& body) {
   int status = 0;
   waitpid(child, &status, 0);
   Ending ending{WIFSIGNALED(status), WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), g_page[0],
-                g_page[1]};
+                g_page[1], std::string(g_page + 3, g_page + 3 + g_page[2])};
   munmap(page, 4096);
   return ending;
 }
@@ -87,6 +90,25 @@ TEST(FatalEndTest, AProcessThatDiesOfASignalMakesItsLastWritesFirst) {
   }
 }
 
+// A fault's signal that someone sent is no fault of the guarded code: it
+// ends the process with the writes first, also inside a guard (the guard
+// would have swallowed it, the process going on with its outputs on).
+TEST(FatalEndTest, AFaultsSignalSentToAGuardedThreadEndsTheProcess) {
+  for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (signal_number != SIGILL) continue;  // the sanitizer reports the others itself
+#endif
+    const Ending ending = InChild([signal_number] {
+      AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+      RunGuarded([signal_number] { raise(signal_number); });
+      _exit(0);
+    });
+    EXPECT_TRUE(ending.signalled) << strsignal(signal_number);
+    EXPECT_EQ(ending.signal_or_code, signal_number) << strsignal(signal_number);
+    EXPECT_EQ(ending.mark, 0x5A) << strsignal(signal_number);
+  }
+}
+
 // A fault a guard catches ends nothing; a write taken back is not made; a
 // program that handles a signal itself keeps it.
 TEST(FatalEndTest, NoWriteWithoutAFatalEnd) {
@@ -114,6 +136,20 @@ TEST(FatalEndTest, NoWriteWithoutAFatalEnd) {
   });
   EXPECT_FALSE(ending.signalled);
   EXPECT_EQ(ending.signal_or_code, 7);
+  EXPECT_EQ(ending.mark, 0);
+}
+
+// A child of fork keeps its forking thread's guards: the thread's handler
+// slot goes with it into the child, under the child's thread id.
+TEST(FatalEndTest, AChildOfForkCatchesItsFaultsInItsGuards) {
+  RunGuarded([] {});  // the forking thread's slot is taken before the fork
+  const Ending ending = InChild([] {
+    AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+    const bool caught = RunGuarded([] { AccessViolation(); }).has_value();
+    _exit(caught ? 0 : 1);
+  });
+  EXPECT_FALSE(ending.signalled);
+  EXPECT_EQ(ending.signal_or_code, 0);
   EXPECT_EQ(ending.mark, 0);
 }
 
@@ -265,6 +301,47 @@ TEST(FatalEndTest, NoWriteThroughThePortGateLandsAfterTheWrites) {
       pause();
     });
     EXPECT_EQ(ending.signal_or_code, SIGTERM) << run;
+    EXPECT_EQ(ending.port, 0x00) << run;
+  }
+}
+
+// A write already past the gate's check as the fatal end shuts it is
+// waited for: its byte lands before the off bytes, never after them (nor is
+// it cut off by the end). The writer holds its write inside its pass until
+// it sees the gate shut; the page's log keeps the order of the two writes.
+std::atomic<bool> g_inside_pass{false};
+void LogWrite(unsigned char port, char what) {
+  g_page[1] = port;
+  const unsigned char at = g_page[2];
+  g_page[2] = static_cast<unsigned char>(at + 1);
+  g_page[3 + at] = static_cast<unsigned char>(what);
+}
+void LogOff(void*) { LogWrite(0x00, 'O'); }
+
+TEST(FatalEndTest, TheShutWaitsForAWriteAlreadyPastTheGatesCheck) {
+  for (int run = 0; run < 8; ++run) {
+    const Ending ending = InChild([] {
+      AddFatalEndWrite(&LogOff, nullptr);
+      ASSERT_NE(OpenPortSession(), 0u);
+      std::thread writer([] {
+        sigset_t end;
+        sigemptyset(&end);
+        sigaddset(&end, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &end, nullptr);
+        const PortAccessPass pass(PortAccessPass::Kind::kWrite);
+        if (!pass) return;
+        g_inside_pass = true;
+        while (PortSessionOpen()) {
+        }
+        LogWrite(0x10, 'H');
+      });
+      while (!g_inside_pass) {
+      }
+      kill(getpid(), SIGTERM);
+      pause();
+    });
+    EXPECT_EQ(ending.signal_or_code, SIGTERM) << run;
+    EXPECT_EQ(ending.log, "HO") << run;
     EXPECT_EQ(ending.port, 0x00) << run;
   }
 }

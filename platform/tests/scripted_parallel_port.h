@@ -24,6 +24,7 @@ class ScriptedParallelPort final : public ParallelPort {
     // The bytes set for a fatal end; -1: none.
     std::atomic<int> fatal_data{-1};
     std::atomic<int> fatal_control{-1};
+    std::atomic<int> fatal_bytes_written{0};  // the times they were written now
     std::string opened;  // the device of the last open
   };
   // One port at a time; Reset before each test.
@@ -41,6 +42,7 @@ class ScriptedParallelPort final : public ParallelPort {
     s.failed_writes = 0;
     s.fatal_data = -1;
     s.fatal_control = -1;
+    s.fatal_bytes_written = 0;
     s.opened.clear();
   }
   static std::unique_ptr<ParallelPort> Open(const std::string& device_path, std::string&) {
@@ -56,6 +58,13 @@ class ScriptedParallelPort final : public ParallelPort {
   void SetBytesAtFatalEnd(std::optional<uint8_t> data, std::optional<uint8_t> control) override {
     state().fatal_data = data ? *data : -1;
     state().fatal_control = control ? *control : -1;
+  }
+  int WriteBytesAtFatalEndNow() override {
+    State& s = state();
+    ++s.fatal_bytes_written;
+    if (const int data = s.fatal_data.load(); data >= 0) s.data = static_cast<uint8_t>(data);
+    if (const int control = s.fatal_control.load(); control >= 0) s.control = static_cast<uint8_t>(control);
+    return 0;
   }
 
  private:

@@ -32,8 +32,12 @@ bool IsSimulatedPort(int fd) {
   return fstat(fd, &status) == 0 && status.st_ino == g_inode.load() && status.st_dev == g_device.load();
 }
 
-int PutByte(int fd, off_t offset, const void* byte) { return pwrite(fd, byte, 1, offset) == 1 ? 0 : -1; }
-int GetByte(int fd, off_t offset, void* byte) { return pread(fd, byte, 1, offset) == 1 ? 0 : -1; }
+// By system call, not through the C library's pread and pwrite: those are
+// cancellation points, and ioctl, which they stand in for, is none (a
+// thread cancelled inside a register access would unwind where the real
+// port never lets it).
+int PutByte(int fd, off_t offset, const void* byte) { return syscall(SYS_pwrite64, fd, byte, 1, offset) == 1 ? 0 : -1; }
+int GetByte(int fd, off_t offset, void* byte) { return syscall(SYS_pread64, fd, byte, 1, offset) == 1 ? 0 : -1; }
 
 int Answer(int fd, unsigned long request, void* argument) {
   static const unsigned char kClaim = 1;

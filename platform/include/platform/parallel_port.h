@@ -28,6 +28,11 @@ class ParallelPort {
   // any more; a register without one stays as it is. Replaces the bytes
   // set before; the port's release forgets them.
   virtual void SetBytesAtFatalEnd(std::optional<uint8_t> data, std::optional<uint8_t> control) = 0;
+  // Writes those bytes now, as the fatal end writes them: without waiting
+  // for a register access under way on another thread (the driver's close
+  // when such an access does not end). 0 when each reached its register,
+  // else the system's error number.
+  virtual int WriteBytesAtFatalEndNow() = 0;
 };
 
 // Opens the device and claims the port for this process alone (it is

@@ -25,13 +25,15 @@ struct ProcessorFault {
   void* address = nullptr;  // the faulting data address (SIGSEGV, SIGBUS) or instruction
 };
 
-// Runs body on the calling thread. A SIGSEGV or SIGBUS (access violation),
-// SIGILL or SIGFPE that body raises on this thread ends it at once, without
-// unwinding its frames (so it must hold no lock and own nothing it cannot
-// lose), and comes back as the fault; nullopt when body returned. Guards
-// nest; a C++ exception passes through. A fault outside every guard goes to
-// the handler installed before the first guard (a virtual machine's, say),
-// or ends the process as it would have without guards.
+// Runs body on the calling thread. A processor fault of body on this thread
+// (SIGSEGV or SIGBUS, an access violation; SIGILL; SIGFPE) ends it at once,
+// without unwinding its frames (so it must hold no lock and own nothing it
+// cannot lose), and comes back as the fault; nullopt when body returned.
+// Guards nest; a C++ exception passes through. A fault outside every guard
+// goes to the handler installed before the first guard (a virtual
+// machine's, say), or ends the process as it would have without guards; so
+// does one of those signals that someone sent (kill, tgkill, raise), which
+// is no fault of body's, also inside a guard.
 std::optional<ProcessorFault> RunGuarded(const std::function<void()>& body);
 
 // Runs body on the calling thread with its guards set aside: a fault in it

@@ -45,19 +45,22 @@ class PpdevPort final : public ParallelPort {
     fatal_control_ = control ? *control : kNoByte;
     if (fatal_end_slot_ < 0) fatal_end_slot_ = AddFatalEndWrite(&WriteAtFatalEnd, this);
   }
+  int WriteBytesAtFatalEndNow() override { return WriteFatalBytes(*this); }
 
  private:
   static constexpr int kNoByte = -1;
 
-  // In a signal's handler: ioctl only.
-  static void WriteAtFatalEnd(void* context) {
-    const auto* port = static_cast<const PpdevPort*>(context);
-    for (const auto& [request, byte] : {std::pair{PPWDATA, port->fatal_data_.load()},
-                                        std::pair{PPWCONTROL, port->fatal_control_.load()}}) {
+  // Also in a signal's handler: ioctl only, and errno.
+  static int WriteFatalBytes(const PpdevPort& port) {
+    int error = 0;
+    for (const auto& [request, byte] : {std::pair{PPWDATA, port.fatal_data_.load()},
+                                        std::pair{PPWCONTROL, port.fatal_control_.load()}}) {
       unsigned char value = static_cast<unsigned char>(byte);
-      if (byte != kNoByte) (void)ioctl(port->fd_, request, &value);
+      if (byte != kNoByte && ioctl(port.fd_, request, &value) != 0 && error == 0) error = errno;
     }
+    return error;
   }
+  static void WriteAtFatalEnd(void* context) { WriteFatalBytes(*static_cast<const PpdevPort*>(context)); }
 
   // A port that stopped answering reads as an empty bus.
   uint8_t read(unsigned long request) {

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+#include "process/handler_thread_slots.h"
+
 namespace platform {
 namespace {
 
@@ -24,15 +26,17 @@ std::atomic<uint32_t> g_open_session{kNoSession};
 std::atomic<uint32_t> g_last_session{kNoSession};
 std::atomic<int> g_under_way{0};
 
-// Read by the fatal end's handler too: plain values of the thread's own.
 thread_local uint32_t t_session = kNoSession;
-thread_local int t_own_under_way = 0;
 thread_local int t_closing = 0;
+
+// The accesses the calling thread has under way, in its handler slot, where
+// the fatal end's handler reads them without thread-local storage.
+std::atomic<int>& OwnAccesses() { return process::OwnHandlerSlot().port_accesses; }
 
 // A child of fork has its forking thread alone: the accesses the others had
 // under way are none of its.
 [[maybe_unused]] const int g_fork_handler =
-    pthread_atfork(nullptr, nullptr, [] { g_under_way.store(t_own_under_way); });
+    pthread_atfork(nullptr, nullptr, [] { g_under_way.store(OwnAccesses().load(std::memory_order_relaxed)); });
 
 bool WritePasses(uint32_t open) {
   if (open == kShutForGood) return false;
@@ -47,9 +51,9 @@ std::int64_t MonotonicNanoseconds() {
 }
 
 // Until no access is under way but the caller's own, at most limit_ns.
-bool WaitForAccessesUnderWay(std::int64_t limit_ns, bool may_sleep) {
+bool WaitForAccessesUnderWay(std::int64_t limit_ns, bool may_sleep, int own) {
   const std::int64_t until = MonotonicNanoseconds() + limit_ns;
-  while (g_under_way.load() > t_own_under_way) {
+  while (g_under_way.load() > own) {
     if (MonotonicNanoseconds() >= until) return false;
     if (may_sleep) std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
@@ -59,16 +63,18 @@ bool WaitForAccessesUnderWay(std::int64_t limit_ns, bool may_sleep) {
 }  // namespace
 
 PortAccessPass::PortAccessPass(Kind kind) : zone_(false) {
+  std::atomic<int>& own = OwnAccesses();
   g_under_way.fetch_add(1);
   // A fatal signal on this thread from here on finds its own access counted.
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  ++t_own_under_way;
+  own.store(own.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   open_ = kind == Kind::kRead || WritePasses(g_open_session.load());
 }
 
 PortAccessPass::~PortAccessPass() {
-  --t_own_under_way;
+  std::atomic<int>& own = OwnAccesses();
+  own.store(own.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_under_way.fetch_sub(1);
 }
@@ -82,7 +88,7 @@ uint32_t OpenPortSession() {
 
 bool EndPortSession(uint32_t session) {
   if (session != kNoSession) g_open_session.compare_exchange_strong(session, kNoSession);
-  return WaitForAccessesUnderWay(1'000'000'000, true);
+  return WaitForAccessesUnderWay(1'000'000'000, true, OwnAccesses().load(std::memory_order_relaxed));
 }
 
 bool PortSessionOpen() {
@@ -100,9 +106,12 @@ PortSessionBinding::~PortSessionBinding() { t_session = outer_; }
 PortSessionCloser::PortSessionCloser() { ++t_closing; }
 PortSessionCloser::~PortSessionCloser() { --t_closing; }
 
+// In a signal's handler, on any thread: no thread-local storage, no lock
+// (fatal_end.cpp lists what the handler calls).
 void ShutPortsForGood() {
   g_open_session.store(kShutForGood);
-  WaitForAccessesUnderWay(200'000'000, false);
+  const process::HandlerThreadSlot* own = process::FindHandlerSlot();
+  WaitForAccessesUnderWay(200'000'000, false, own != nullptr ? own->port_accesses.load(std::memory_order_relaxed) : 0);
 }
 
 }  // namespace platform

@@ -3,6 +3,25 @@
 // write where the program left the system's default. Processor faults go
 // through the guard's handler, which runs the writes before a fault ends
 // the process (processor_exceptions.cpp).
+//
+// The handler runs on whatever thread the signal finds, also one of a
+// program that loaded the library with dlopen and never called it, caught
+// inside malloc. So nothing on its way allocates, takes a lock, touches
+// thread-local storage (the first touch allocates there) or calls the
+// dynamic linker (the library binds its symbols at load: -z now). What it
+// calls, all safe in a signal's handler:
+//   gettid          the thread's id (a system call), for the handler slots
+//                   (handler_thread_slots.h) and the thread making the writes
+//   clock_gettime   the limits of the waits (CLOCK_MONOTONIC)
+//   getpid          whose writes a slot holds (a child of fork makes none)
+//   the registered writes: ioctl on the real port's device
+//                   (parallel_port.cpp), a system call
+//   signal, raise   the default action, to end the process as the signal
+//                   would have (the guard's handler: its previous handler
+//                   where the program had one)
+// and atomics. processor_exceptions.cpp's handler adds nothing to it.
+// rtlib/tests/library/fatal_end_probe_test.cpp holds the list: it runs the
+// handler on such a thread of a program that loaded the library.
 #include "platform/fatal_end.h"
 
 #include <unistd.h>
@@ -46,14 +65,14 @@ struct Slot {
   std::atomic<FatalEndWrite> write{nullptr};  // set last: a handler sees a whole slot
 };
 Slot g_slots[kSlots];
-// None made yet, being made, made.
-enum class Writes { kNone, kUnderWay, kMade };
-std::atomic<Writes> g_writes{Writes::kNone};
+// The thread making the writes (0: none yet), whether they are made, and
+// whether that thread began them a second time.
+std::atomic<pid_t> g_writer{0};
+std::atomic<bool> g_made{false};
+std::atomic<bool> g_second_round{false};
 // How long a second fatal signal waits for the writes under way (a write
 // that faulted on its own thread never ends).
 constexpr std::int64_t kWritesWait_ns = 500'000'000;
-// The rounds of writes the calling thread has begun and not finished.
-thread_local int t_write_rounds = 0;
 
 std::int64_t MonotonicNanoseconds() {
   timespec now{};
@@ -134,23 +153,24 @@ void RemoveFatalEndWrite(int slot) {
 // them itself (a fault on the handler's way) makes them once more: they
 // put the same bytes, and it would not come back to finish the first round.
 void RunFatalEndWrites() {
-  Writes none = Writes::kNone;
-  if (!g_writes.compare_exchange_strong(none, Writes::kUnderWay)) {
-    if (t_write_rounds == 1) {
-      t_write_rounds = 2;
+  const pid_t thread = gettid();
+  pid_t writer = 0;
+  if (g_writer.compare_exchange_strong(writer, thread)) {
+    ShutPortsForGood();
+    MakeWrites();
+    g_made.store(true);
+    return;
+  }
+  if (writer == thread) {
+    if (!g_second_round.exchange(true)) {
+      ShutPortsForGood();
       MakeWrites();
-    }
-    if (t_write_rounds > 0) return;
-    const std::int64_t until = MonotonicNanoseconds() + kWritesWait_ns;
-    while (g_writes.load() != Writes::kMade && MonotonicNanoseconds() < until) {
     }
     return;
   }
-  t_write_rounds = 1;
-  ShutPortsForGood();
-  MakeWrites();
-  g_writes.store(Writes::kMade);
-  t_write_rounds = 0;
+  const std::int64_t until = MonotonicNanoseconds() + kWritesWait_ns;
+  while (!g_made.load() && MonotonicNanoseconds() < until) {
+  }
 }
 
 }  // namespace platform

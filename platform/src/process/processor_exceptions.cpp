@@ -1,14 +1,20 @@
 // The per-thread guard against processor exceptions: one signal handler for
 // the process jumps back to the innermost guard of the faulting thread
 // (sigsetjmp / siglongjmp) or passes the signal on to the handler before it.
+// The innermost guard is kept in the thread's handler slot, not in
+// thread-local storage: the handler may run on a thread of a program that
+// loaded the library with dlopen and never called it, inside malloc
+// (handler_thread_slots.h; fatal_end.cpp lists what the handler calls).
 #include "platform/processor_exceptions.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <mutex>
 
 #include "platform/fatal_end.h"
 #include "process/fault_handler.h"
+#include "process/handler_thread_slots.h"
 
 namespace platform {
 namespace {
@@ -20,8 +26,16 @@ struct Guard {
   ProcessorFault fault;
 };
 
-thread_local Guard* t_guard = nullptr;
 struct sigaction g_previous[NSIG];
+
+// The calling thread's innermost guard, in its own code.
+std::atomic<void*>& OwnGuard() { return process::OwnHandlerSlot().fault_guard; }
+
+void SetOwnGuard(Guard* guard) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  OwnGuard().store(guard, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
 
 uint32_t CodeOf(int signal_number, const siginfo_t& info) {
   switch (signal_number) {
@@ -35,7 +49,7 @@ uint32_t CodeOf(int signal_number, const siginfo_t& info) {
         case FPE_FLTRES: return kExceptionFloatInexactResult;
         case FPE_FLTINV:
         case FPE_FLTSUB: return kExceptionFloatInvalidOperation;
-        default: return kExceptionIntegerDivideByZero;  // FPE_INTDIV, and a raised SIGFPE
+        default: return kExceptionIntegerDivideByZero;  // FPE_INTDIV
       }
     default: return kExceptionAccessViolation;
   }
@@ -60,9 +74,13 @@ void PassOn(int signal_number, siginfo_t* info, void* context) {
   if (info->si_code <= 0) raise(signal_number);
 }
 
+// A fault's signal that someone sent (kill, tgkill, raise: no fault of the
+// code it landed in) is passed on as well, also inside a guard: it ends the
+// process as it would have without the guards.
 void OnFault(int signal_number, siginfo_t* info, void* context) {
-  Guard* guard = t_guard;
-  if (guard == nullptr) {
+  const process::HandlerThreadSlot* slot = process::FindHandlerSlot();
+  Guard* guard = slot != nullptr ? static_cast<Guard*>(slot->fault_guard.load(std::memory_order_relaxed)) : nullptr;
+  if (guard == nullptr || info->si_code <= 0) {
     PassOn(signal_number, info, context);
     return;
   }
@@ -72,8 +90,8 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
 
 // Puts back the thread's outer guard however a call ends: return, fault or exception.
 struct RestoreGuard {
-  Guard* outer = t_guard;
-  ~RestoreGuard() { t_guard = outer; }
+  Guard* outer = static_cast<Guard*>(OwnGuard().load(std::memory_order_relaxed));
+  ~RestoreGuard() { SetOwnGuard(outer); }
 };
 
 void InstallHandler() {
@@ -101,14 +119,14 @@ std::optional<ProcessorFault> RunGuarded(const std::function<void()>& body) {
   const RestoreGuard restore;
   // Saving the signal mask lets the jump unblock the signal being handled.
   if (sigsetjmp(guard.jump, 1) != 0) return guard.fault;
-  t_guard = &guard;
+  SetOwnGuard(&guard);
   body();
   return std::nullopt;
 }
 
 void RunUnguarded(const std::function<void()>& body) {
   const RestoreGuard restore;
-  t_guard = nullptr;
+  SetOwnGuard(nullptr);
   body();
 }
 

@@ -35,6 +35,7 @@
 
 #include "platform/named_objects.h"
 #include "platform/windows_errors.h"
+#include "process/handler_thread_slots.h"
 #include "process/platform_threads.h"
 #include "process/system_code.h"
 #include "process/thread_nice.h"
@@ -75,11 +76,28 @@ namespace {
 
 // The thread's State while its routine runs; after it, only whether it
 // was terminated (the State may be gone while thread-local objects end).
+// The signals' handlers find the State, and whether the thread is inside a
+// parkable zone (ThreadParkZone), in its handler slot instead: they may land
+// on a thread of a program that loaded the library with dlopen and never
+// called it, inside malloc, where a first touch of thread-local storage
+// would wait for ever on the allocator's lock (handler_thread_slots.h).
 thread_local SystemThread::State* t_state = nullptr;
 thread_local bool t_terminated = false;
 thread_local int t_priority = kThreadPriorityNormal;
-// Inside a parkable zone (ThreadParkZone).
-thread_local bool t_parkable = false;
+
+// The State the handlers find for the calling thread.
+void SetHandlersState(SystemThread::State* state) {
+  process::OwnHandlerSlot().system_thread.store(state, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// In a signal's handler.
+SystemThread::State* HandlersState(const process::HandlerThreadSlot* slot) {
+  return slot != nullptr ? static_cast<SystemThread::State*>(slot->system_thread.load(std::memory_order_relaxed))
+                         : nullptr;
+}
+
+std::atomic<bool>& OwnParkable() { return process::OwnHandlerSlot().parkable; }
 
 int SuspendSignal() { return SIGRTMIN + 4; }
 int TerminateSignal() { return SIGRTMIN + 5; }
@@ -159,7 +177,7 @@ void ParkIfRequested() {
 // Parks the thread while its suspend count is above 0; a Resume that brings
 // it to 0 sends the signal again, which ends the sigsuspend.
 void OnSuspendSignal(int) {
-  SystemThread::State* state = t_state;
+  SystemThread::State* state = HandlersState(process::FindHandlerSlot());
   if (state == nullptr) return;
   const int saved_errno = errno;
   sigset_t mask;
@@ -176,9 +194,10 @@ void OnSuspendSignal(int) {
 // Parks the thread where it stands when that is a place it may stop at;
 // otherwise it goes on and the terminator asks again.
 void OnTerminateSignal(int, siginfo_t*, void* context) {
-  SystemThread::State* state = t_state;
+  const process::HandlerThreadSlot* slot = process::FindHandlerSlot();
+  SystemThread::State* state = HandlersState(slot);
   if (state == nullptr || !state->park_requested.load()) return;
-  if (!t_parkable || process::InSystemCode(InterruptedAt(context))) {
+  if (!slot->parkable.load(std::memory_order_relaxed) || process::InSystemCode(InterruptedAt(context))) {
     state->park_deferrals.fetch_add(1);
     return;
   }
@@ -205,6 +224,7 @@ void ApplyNice(SystemThread::State& state, pid_t thread_id) {
 void* RunThread(void* argument) {
   SystemThread::State* const state = static_cast<SystemThread::State*>(argument);
   t_state = state;
+  SetHandlersState(state);
   // Records the end also when the thread is cancelled and its frames unwind;
   // after it the thread touches the State no more, unless it deletes it.
   struct Finish {
@@ -219,6 +239,7 @@ void* RunThread(void* argument) {
         if (!state.terminating) state.exit_code = code;
         t_terminated = state.terminating;
         t_state = nullptr;
+        SetHandlersState(nullptr);
         state.ended = true;
         orphaned = state.orphaned;
         state.changed.notify_all();
@@ -384,16 +405,19 @@ void SystemThread::SetPriority(int priority) {
   if (!state_->ended) ApplyNice(*state_, state_->thread_id);
 }
 
-ThreadParkZone::ThreadParkZone(bool parkable) : outer_(t_parkable), parkable_(parkable) {
+ThreadParkZone::ThreadParkZone(bool parkable)
+    : outer_(OwnParkable().load(std::memory_order_relaxed)), parkable_(parkable) {
   if (outer_ || parkable_) ParkIfRequested();
-  t_parkable = parkable;
+  OwnParkable().store(parkable, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 ThreadParkZone::~ThreadParkZone() {
   // The zone's edge is the first clean-up of the library's that a
   // terminated routine's unwind reaches.
   if (CurrentThreadIsTerminated()) ForgetFramesBelow(__builtin_frame_address(0));
-  t_parkable = outer_;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  OwnParkable().store(outer_, std::memory_order_relaxed);
   if (outer_ || parkable_) ParkIfRequested();
 }
 

@@ -21,6 +21,15 @@ BV_API BvErrorCode BV_stopKernel(void);
 BV_API BvErrorCode BV_resetKernel(uint32_t flags);
 BV_API BvErrorCode BV_openDriver(const char* pCustNum);
 BV_API BvErrorCode BV_closeDriver(void);
+/* The answer of the driver's last close (BV_closeDriver, the tray's "Close
+   Driver") that could not end an access of the ports within its limit (a
+   second; a thread that holds one and is not scheduled): the driver is
+   closed all the same, and no routine of it writes a port any more. A real
+   parallel port got the declared off state, written without waiting for
+   that access, and stays claimed until the process ends (the access may
+   still be inside it); the simulated machine's ports keep what they hold,
+   since they are reached only where that access may stand. */
+#define BV_CLOSE_PORT_ACCESS_UNDER_WAY 0x10231000u
 BV_API BvErrorCode BV_getDriverVersion(uint32_t* pVersion);
 BV_API BvErrorCode BV_resetProcess(uint32_t processId);
 /* BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &word): word 1 while

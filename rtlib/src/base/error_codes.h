@@ -76,6 +76,9 @@ inline constexpr ErrorCode kNoDeviceOpen = kDriverNotOpened | 0x2000;           
 inline constexpr ErrorCode kDeviceOpenFailed = kCannotOpenKernel | 0x1000;       // + the system's error
 inline constexpr ErrorCode kDeviceMissingNoInstall = kCannotOpenKernel | 0x1002;
 inline constexpr ErrorCode kDeviceStartDeclined = kCannotOpenKernel | 0x2000;
+// The last close could not end an access of the ports within its limit
+// (vemrel.h, BV_CLOSE_PORT_ACCESS_UNDER_WAY).
+inline constexpr ErrorCode kPortAccessUnderWayAtClose = kTimeout | 0x1000;
 // The service control's failures (+ the system's error).
 inline constexpr ErrorCode kServiceCreateRefused = kCannotStartKernel | 0x1000;
 inline constexpr ErrorCode kServiceStartRefused = kCannotStartKernel | 0x2000;

@@ -9,6 +9,7 @@
 #include "driver/driver_setup.h"
 #include "platform/service_manager.h"
 #include "platform/windows_errors.h"
+#include "vemrel/vemrel.h"
 
 namespace vemrel {
 namespace {
@@ -21,6 +22,8 @@ constexpr const char* kStartPrompt =
 // The part of a service failure that names the system's error: 1058, the
 // service is disabled.
 constexpr ErrorCode kServiceDisabledPart = 0x422;
+
+static_assert(kPortAccessUnderWayAtClose == BV_CLOSE_PORT_ACCESS_UNDER_WAY);
 
 ErrorCode lastSystemError(ErrorCode constant) { return BVC::codeWithSystemError(constant, platform::LastError()); }
 
@@ -36,11 +39,12 @@ ErrorCode DriverImp::openDevice(const char*, std::uint32_t) { return kFunctionNo
 
 // The handle goes before the device closes: a request of another thread
 // meanwhile (a host polling a callback's state while the tray closes the
-// driver) finds none, or fails on the closed device.
+// driver) finds none, or fails on the closed device. A close that could not
+// end an access of the ports is closed all the same, and says so.
 ErrorCode DriverImp::closeDevice() {
   const DeviceHandle handle = handle_.exchange(0);
   if (handle == 0) return kCannotCloseKernel;
-  closeKernelDevice(handle);
+  if (!closeKernelDevice(handle) && platform::LastError() == platform::kErrorBusy) return kPortAccessUnderWayAtClose;
   return 0;
 }
 

@@ -18,6 +18,9 @@ DeviceHandle openKernelDevice(const char* path);
 // One request in place; false with the last error when the device refuses
 // it (an unknown handle, a code no driver serves).
 bool kernelDeviceIoControl(DeviceHandle device, std::uint32_t code, KernelRequest& request);
+// False with the last error kErrorInvalidHandle for an unknown handle; false
+// with kErrorBusy when the device closed but an access of the ports it
+// used could not be ended (its close's failure to report).
 bool closeKernelDevice(DeviceHandle device);
 
 }  // namespace vemrel

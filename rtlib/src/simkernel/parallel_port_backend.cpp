@@ -32,6 +32,8 @@ void ParallelPortBackend::setOffStateAtFatalEnd(const std::vector<PortByte>& off
   port_->SetBytesAtFatalEnd(data, control);
 }
 
+int ParallelPortBackend::writeOffStateWithoutWaiting() { return port_->WriteBytesAtFatalEndNow(); }
+
 bool ParallelPortBackend::isOutputRegister(std::uint16_t port) const {
   const int reached = registerOf(port);
   return reached == kData || reached == kControl;

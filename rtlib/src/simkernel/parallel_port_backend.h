@@ -29,6 +29,10 @@ class ParallelPortBackend final : public PortBackend {
   // control registers, for the port to write should the process die of a
   // signal before the close writes them.
   void setOffStateAtFatalEnd(const std::vector<PortByte>& off_state);
+  // Those bytes written now, without the lock of the register accesses: the
+  // close's way to the port when an access under way does not end (it may
+  // hold that lock). 0 when written, else the system's error number.
+  int writeOffStateWithoutWaiting();
   // The port's data or control register: an output the program may declare.
   bool isOutputRegister(std::uint16_t port) const;
 

@@ -123,12 +123,13 @@ bool SimKernel::closeDevice(DeviceHandle device) {
   modules_.deviceClosed(device);
   threads_.deviceClosed(device);
   events_.deviceClosed(device);
-  closePorts(routines_ended);
+  const bool accesses_ended = closePorts(routines_ended);
   if (routines_ended) {
     shared_memory_.deviceClosed(device);
     startCleanWhenUnused();
   }
-  return true;
+  if (!accesses_ended) platform::SetLastError(platform::kErrorBusy);
+  return accesses_ended;
 }
 
 void SimKernel::startCleanWhenUnused() {

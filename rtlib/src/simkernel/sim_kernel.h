@@ -42,6 +42,9 @@ class SimKernel {
   // The device seam (kernel_device.h).
   DeviceHandle openDevice(std::string_view path);
   bool ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request);
+  // False with the last error kErrorInvalidHandle for a handle no device
+  // has; false with kErrorBusy, the device closed all the same, when its
+  // close as the last one could not end an access of the ports (closePorts).
   bool closeDevice(DeviceHandle device);
 
   // Forgets the test controls and the logs and puts the default machine
@@ -74,8 +77,9 @@ class SimKernel {
   // port also should the process die of a signal first; replaces the
   // declaration before. kNoDeviceOpen while no device is open; the data
   // argument's error (badParam(2)) for a byte whose port is no output
-  // register of a parallel port this kernel has, which holds no output of
-  // the program's: the declaration before stays.
+  // register of the ports the session claimed (the real port's while one is
+  // in use, else the simulated machine's), which holds no output of the
+  // program's: the declaration before stays.
   ErrorCode declareOffState(std::vector<PortByte> bytes);
   // The machine behind the ports for this process alone, until the last
   // device closes (vemrel.h, BV_CONFIG_CLAIM_MACHINE): 0 when claimed (or
@@ -148,8 +152,10 @@ class SimKernel {
   // of it writes any more (one that runs on past the close among them), and
   // the declared off state goes to the ports the program used; the real
   // port and the machine's claim are given back when no kernel-mode routine
-  // may still use them (routines_ended).
-  void closePorts(bool routines_ended);
+  // may still use them (routines_ended). False when an access of the ports
+  // was still under way after the session end's wait: the real port is
+  // kept, with the off state written to it directly.
+  bool closePorts(bool routines_ended);
   // The write of a port through the gate, to the given backend.
   static void writeThrough(PortBackend& backend, std::uint16_t port, std::uint32_t value, unsigned size);
   // After a close: when no device is open any more, the registrations of
@@ -170,6 +176,9 @@ class SimKernel {
   SimPortSpace port_space_;
   std::optional<SimMachineConfig> registry_machine_;  // the set-up the registry gave last
   std::unique_ptr<ParallelPortBackend> real_port_;
+  // Real ports a close could not give back: an access that never ended may
+  // still be inside them.
+  std::vector<std::unique_ptr<ParallelPortBackend>> kept_ports_;
   std::vector<PortByte> off_state_;
   std::unique_ptr<platform::ProcessClaim> machine_claim_;
   std::string port_error_;

@@ -111,19 +111,26 @@ bool SimKernel::realTimeForPort(const std::string& driver, const std::string& de
 // comes first: a routine that still runs (abandoned by the close, or a
 // kernel-mode one stuck past the wait) writes nothing after the off bytes,
 // and the real port goes only once no access that may have found it is
-// under way.
-void SimKernel::closePorts(bool routines_ended) {
+// under way. An access that does not end within the session end's limit
+// may be inside the port, under the backend's lock: the port is not pulled
+// away under it but kept for good (its fatal-end write with it), and a real
+// port gets the off state all the same, written without that lock as the
+// fatal end writes it; the simulated machine's latches are reached only
+// under the lock, so they keep what they hold. The close says so (false).
+bool SimKernel::closePorts(bool routines_ended) {
   std::unique_ptr<ParallelPortBackend> released;
   std::unique_ptr<platform::ProcessClaim> claim;
   std::vector<PortByte> off_state;
   PortBackend* used = nullptr;
+  ParallelPortBackend* real_port = nullptr;
   std::uint32_t session = 0;
   {
     const std::lock_guard lock(mutex_);
-    if (!devices_.empty()) return;
+    if (!devices_.empty()) return true;
     off_state = std::exchange(off_state_, {});
     session = std::exchange(port_session_, 0);
     used = port_backend_.load();
+    real_port = real_port_.get();
     if (routines_ended) {
       released = std::move(real_port_);
       claim = std::move(machine_claim_);
@@ -132,14 +139,21 @@ void SimKernel::closePorts(bool routines_ended) {
     }
   }
   if (!platform::EndPortSession(session)) {
-    // An access that never ends may be inside the port: neither written
-    // nor pulled away under it.
-    std::fputs("vemrel: a port access still under way at close; the off state is not written\n", stderr);
-    static_cast<void>(released.release());
-    return;
+    const bool written_directly = used == real_port && real_port != nullptr && !off_state.empty() &&
+                                  real_port->writeOffStateWithoutWaiting() == 0;
+    std::fputs(written_directly ? "vemrel: a port access still under way at close; the off state is written "
+                                  "directly to the real port, which stays claimed\n"
+                                : "vemrel: a port access still under way at close; the off state is not written\n",
+               stderr);
+    if (released != nullptr) {
+      const std::lock_guard lock(mutex_);
+      kept_ports_.push_back(std::move(released));
+    }
+    return false;
   }
   const platform::PortSessionCloser closer;
   for (const PortByte& byte : off_state) writeThrough(*used, byte.port, byte.value, 1);
+  return true;
 }
 
 // One claim per Windows system (its object namespace): the step blocks of
@@ -153,13 +167,17 @@ ErrorCode SimKernel::claimMachine(std::string& holder) {
 }
 
 // A real port also gets them for a process that dies of a signal, which
-// never comes to the close.
+// never comes to the close. Each byte names an output register of the ports
+// this session claimed: the real port's alone while one is in use (the
+// simulated machine's ports behind it move nothing), else the simulated
+// machine's.
 ErrorCode SimKernel::declareOffState(std::vector<PortByte> bytes) {
   const std::lock_guard lock(mutex_);
   if (devices_.empty()) return kNoDeviceOpen;
   for (const PortByte& byte : bytes) {
-    const bool real_register = real_port_ != nullptr && real_port_->isOutputRegister(byte.port);
-    if (!real_register && !SimPortSpace::isOutputRegister(byte.port)) return badParam(2);
+    const bool claimed_output = real_port_ != nullptr ? real_port_->isOutputRegister(byte.port)
+                                                      : SimPortSpace::isOutputRegister(byte.port);
+    if (!claimed_output) return badParam(2);
   }
   off_state_ = std::move(bytes);
   if (real_port_ != nullptr) real_port_->setOffStateAtFatalEnd(off_state_);

@@ -42,6 +42,7 @@ class ScriptedPort final : public platform::ParallelPort {
   int WriteData(uint8_t value) override { return note("data " + std::to_string(value), 0); }
   int WriteControl(uint8_t value) override { return note("control " + std::to_string(value), 0); }
   void SetBytesAtFatalEnd(std::optional<uint8_t>, std::optional<uint8_t>) override {}
+  int WriteBytesAtFatalEndNow() override { return 0; }
 
  private:
   static uint8_t note(const std::string& access, uint8_t value) {
@@ -296,12 +297,12 @@ TEST_F(RealPortTest, TheLastCloseLeavesTheDeclaredOffStateNeverTheClaimedOne) {
 }
 
 // A process that dies of a signal never comes to the close: the real port
-// holds the declared bytes of its own registers for that end
+// holds the declared bytes of its registers for that end
 // (platform/fatal_end.h), anew with each declaration.
 TEST_F(RealPortTest, TheDeclaredOffStateAlsoWaitsForAFatalEnd) {
   ASSERT_EQ(BV_openDriver(nullptr), 0u);
   EXPECT_EQ(platform::ScriptedParallelPort::state().fatal_data.load(), -1);
-  BvOffState state = offState({{0x278, 0x11, 0}, {0x37A, 0x0B, 0}, {0x378, 0x00, 0}});
+  BvOffState state = offState({{0x37A, 0x0B, 0}, {0x378, 0x00, 0}});
   ASSERT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state), 0u);
   EXPECT_EQ(platform::ScriptedParallelPort::state().fatal_data.load(), 0x00);
   EXPECT_EQ(platform::ScriptedParallelPort::state().fatal_control.load(), 0x0B);

@@ -223,6 +223,7 @@ class SlowStatusPort final : public platform::ParallelPort {
   }
   int WriteControl(uint8_t) override { return 0; }
   void SetBytesAtFatalEnd(std::optional<uint8_t>, std::optional<uint8_t>) override {}
+  int WriteBytesAtFatalEndNow() override { return 0; }
 };
 
 std::unique_ptr<platform::ParallelPort> openSlowStatusPort(const std::string&, std::string&) {
@@ -251,6 +252,98 @@ TEST_F(PortGateTest, TheCloseGivesTheRealPortBackOnlyOnceNoAccessIsUnderWay) {
     std::vector<std::string> expected = {"status read begins", "status read ends", "given back"};
     if (declared) expected.insert(expected.begin() + 2, "data 0");
     EXPECT_EQ(g_slow_events, expected);
+  }
+}
+
+// An access of the ports that does not end within the close's limit (a
+// thread that holds one and is not scheduled): the close says so, never
+// success. A real port gets the off state all the same, written without
+// waiting for the access, and is kept rather than pulled away under it;
+// other ports, reached only where the access stands, keep what they hold.
+std::atomic<bool> g_hold_access{false};
+std::atomic<bool> g_access_held{false};
+std::atomic<int> g_stuck_port_data{-1};
+std::atomic<bool> g_stuck_port_given_back{false};
+void holdAccess() {
+  g_access_held = true;
+  while (g_hold_access) std::this_thread::sleep_for(1ms);
+}
+
+class StuckStatusPort final : public platform::ParallelPort {
+ public:
+  ~StuckStatusPort() override { g_stuck_port_given_back = true; }
+  uint8_t ReadData() override { return 0; }
+  uint8_t ReadStatus() override {
+    holdAccess();
+    return 0x7F;
+  }
+  uint8_t ReadControl() override { return 0; }
+  int WriteData(uint8_t value) override {
+    g_stuck_port_data = value;
+    return 0;
+  }
+  int WriteControl(uint8_t) override { return 0; }
+  void SetBytesAtFatalEnd(std::optional<uint8_t> data, std::optional<uint8_t>) override { fatal_data_ = data; }
+  int WriteBytesAtFatalEndNow() override {
+    if (fatal_data_) g_stuck_port_data = *fatal_data_;
+    return 0;
+  }
+
+ private:
+  std::optional<uint8_t> fatal_data_;
+};
+
+std::unique_ptr<platform::ParallelPort> openStuckStatusPort(const std::string&, std::string&) {
+  return std::make_unique<StuckStatusPort>();
+}
+
+class StuckBackend final : public PortBackend {
+ public:
+  uint32_t read(uint16_t, unsigned) override {
+    holdAccess();
+    return 0;
+  }
+  void write(uint16_t, uint32_t, unsigned) override { writes.fetch_add(1); }
+  std::atomic<int> writes{0};
+};
+
+TEST_F(PortGateTest, ACloseThatCannotEndAPortAccessSaysSo) {
+  platform::SetParallelPortOpener(&openStuckStatusPort);
+  setDirectPortRange(true, kDataPort, 8);
+  for (const bool real_port : {true, false}) {
+    SCOPED_TRACE(real_port ? "a real port" : "a port backend without a way around its lock");
+    StuckBackend backend;
+    if (real_port) {
+      setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+    } else {
+      unsetenv("TORVIK_PARPORT");
+      SimKernel::instance().setPortBackend(&backend);
+    }
+    g_stuck_port_given_back = false;
+    ASSERT_EQ(BV_openDriver(nullptr), 0u);
+    declareOff(kDataPort, 0x00);
+    EXPECT_EQ(BV_outpb(kDataPort, 0x10), 0x10u);
+    g_hold_access = true;
+    g_access_held = false;
+    Routine routine;
+    std::thread reader([&routine] { routine.run([] { BV_inpb(kDataPort + 1); }); });
+    while (!g_access_held) std::this_thread::sleep_for(1ms);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(BV_closeDriver(), BV_CLOSE_PORT_ACCESS_UNDER_WAY);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(g_access_held);
+    if (real_port) {
+      EXPECT_EQ(g_stuck_port_data.load(), 0x00);
+      EXPECT_FALSE(g_stuck_port_given_back);
+      EXPECT_NE(said.find("the off state is written directly to the real port"), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(backend.writes.load(), 1);
+      EXPECT_NE(said.find("the off state is not written"), std::string::npos) << said;
+    }
+    g_hold_access = false;
+    reader.join();
+    EXPECT_EQ(SimKernel::instance().openDeviceCount(), 0u);  // closed all the same
+    SimKernel::instance().setPortBackend(nullptr);
   }
 }
 
@@ -289,11 +382,12 @@ TEST_F(PortGateTest, AKernelRoutineStuckPastTheCloseCannotSwitchAnOutputOnAfterT
   trigger.join();
 }
 
-// A declared byte must name an output register of a parallel port the
-// kernel has: the data or control register of one of the simulated
-// machine's ports, or of the real port at its base. Any other port holds no
-// output of the program's: the declaration is refused, the one before stays
-// and the close writes nothing to that port.
+// A declared byte must name an output register of a port the session
+// claimed: the data or control register of the real port at its base while
+// one is in use (not the simulated machine's ports behind it), else of one
+// of the simulated machine's ports. Any other port holds no output of the
+// program's: the declaration is refused, the one before stays and the close
+// writes nothing to that port.
 TEST_F(PortGateTest, ADeclaredOffStateNamesOnlyOutputRegistersOfTheKernelsParallelPorts) {
   constexpr uint16_t kRealBase = 0xD000;
   setDriverValue("ParallelPortBase", platform::RegValueData::Dword(kRealBase));
@@ -302,15 +396,19 @@ TEST_F(PortGateTest, ADeclaredOffStateNamesOnlyOutputRegistersOfTheKernelsParall
     if (real_port) setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
     ASSERT_EQ(BV_openDriver(nullptr), 0u);
     std::array<bool, 0x10000> output{};
-    for (const uint16_t base : kParallelPortBases) output[base] = output[base + 2] = true;
+    if (!real_port) {
+      for (const uint16_t base : kParallelPortBases) output[base] = output[base + 2] = true;
+    }
     if (real_port) output[kRealBase] = output[kRealBase + 2] = true;
-    declareOff(0x37A, 0x0B);
+    const uint16_t data = real_port ? kRealBase : 0x378;
+    const uint16_t control = data + 2;
+    declareOff(control, 0x0B);
     int accepted = 0;
     for (uint32_t port = 0; port <= 0xFFFF; ++port) {
       if (output[port]) continue;
       BvOffState state{};
       state.count = 2;
-      state.bytes[0] = {0x378, 0x00, 0};
+      state.bytes[0] = {data, 0x00, 0};
       state.bytes[1] = {static_cast<uint16_t>(port), 0x5A, 0};
       if (BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state) != 0x10062000u) {
         ADD_FAILURE() << "port " << std::hex << port << " accepted";
@@ -324,19 +422,20 @@ TEST_F(PortGateTest, ADeclaredOffStateNamesOnlyOutputRegistersOfTheKernelsParall
       EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &state), 0u) << std::hex << port;
       ++accepted;
     }
-    EXPECT_EQ(accepted, real_port ? 8 : 6);
-    declareOff(0x37A, 0x0B);
+    EXPECT_EQ(accepted, real_port ? 2 : 6);
+    declareOff(control, 0x0B);
     BvOffState refused{};
     refused.count = 1;
     refused.bytes[0] = {0xFFFF, 0x5A, 0};
     EXPECT_EQ(BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &refused), 0x10062000u);
     SimKernel::instance().portSpace().clearWrites();
-    EXPECT_EQ(BV_outpb(0x37A, 0x04), 0u);
+    EXPECT_EQ(BV_outpb(control, 0x04), 0u);
     ASSERT_EQ(BV_closeDriver(), 0u);
-    // The declaration before the refused one: its byte (on the simulated
-    // machine's port, the real one standing elsewhere), and nothing else.
+    // The declaration before the refused one: its byte, and nothing else.
     for (const PortWrite& write : SimKernel::instance().portSpace().writes()) EXPECT_NE(write.port, 0xFFFF);
-    EXPECT_EQ(SimKernel::instance().portSpace().read(0x37A, 1), 0x0Bu);
+    EXPECT_EQ(real_port ? platform::ScriptedParallelPort::state().control.load()
+                        : SimKernel::instance().portSpace().read(0x37A, 1),
+              0x0Bu);
   }
 }
 

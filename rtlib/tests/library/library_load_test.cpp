@@ -15,6 +15,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "support/temp_folder.h"
 #include "vemrel/sim_kernel_controls.h"
@@ -189,6 +190,12 @@ TEST_F(LibraryLoadTest, ARoutineOnThePortsDirectPathNeitherHangsTheCloseNorWrite
 TEST_F(LibraryLoadTest, ClosingTheDriverUnderARoutineThatNeverReturnsComesBack) {
   // Where a stop lands is chance: the allocating and the calling routine run thrice.
   for (const char* routine : {"spin", "malloc", "malloc", "malloc", "exports", "exports", "exports", "blocked"}) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer runs a signal's handler only as the thread
+    // leaves one of its interceptors, for this routine always the
+    // allocator's: inside the system's code, where no routine is stopped.
+    if (std::string_view(routine) == "malloc") continue;
+#endif
     const Outcome outcome = inChild(nullptr, [routine] {
       setenv("MALLOC_ARENA_MAX", "1", 1);
       execl(CLOSE_CALLER_PROGRAM, CLOSE_CALLER_PROGRAM, routine, static_cast<char*>(nullptr));
