@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/base/file_names.h"
+#include "core/base/texts/language_files.h"
 #include "core/program/core_reset.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
@@ -18,6 +20,7 @@ namespace {
 
 struct TFuzzProgram {
   std::string dir;
+  bool started = false;
   platform::ScriptedMessageBoxes boxes;
   std::unique_ptr<platform::RegistryStore> registry;
 };
@@ -51,12 +54,31 @@ const std::string& FuzzProgramDir() { return Program().dir; }
 
 void StartFuzzProgram() {
   TFuzzProgram& program = Program();
-  ResetCoreState();
+  if (!program.started || gLanguageLoaded != 0) {
+    ResetCoreState();
+    program.started = true;
+  } else {
+    ResetCoreStateKeepingTexts();
+  }
   program.boxes.Clear();
   platform::SetMessageBoxService(&program.boxes);
   platform::SetRegistry(program.registry.get());
   platform::SetProgramPath(program.dir + "TORVIK");
   InitProgramFileNames();
+}
+
+void EndFuzzInput() {
+  // What the input wrote goes, its registry values with the store that
+  // holds them, so that the next input finds the folder as the first did.
+  TFuzzProgram& program = Program();
+  std::error_code ignored;
+  std::vector<std::filesystem::path> written;
+  for (const auto& entry : std::filesystem::directory_iterator(program.dir, ignored)) written.push_back(entry.path());
+  for (const auto& path : written) std::filesystem::remove_all(path, ignored);
+  auto fresh = std::make_unique<platform::RegistryStore>(program.dir + "windows");
+  platform::SetRegistry(fresh.get());
+  program.registry = std::move(fresh);
+  StartFuzzProgram();
 }
 
 std::string WriteFuzzFile(const std::string& name, const uint8_t* data, std::size_t size) {

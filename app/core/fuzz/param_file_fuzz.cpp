@@ -12,5 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   WriteFuzzFile("TORVIK.TPI", data, size);
   GetParameters();
   WriteParamFiles();
+  EndFuzzInput();
   return 0;
 }

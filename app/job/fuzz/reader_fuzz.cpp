@@ -32,7 +32,7 @@ constexpr int kWatchSteps = 3;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   StartFuzzProgram();
-  ResetJobState();
+  ResetJobStateKeepingMemory();
   InstallJob();
   gJobFile = WriteFuzzFile("JOB.CNC", data, size);
   gParamTable[param::AI].value = 1;
@@ -40,11 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   gParamTable[param::SP].value = TORVIK_FUZZ_FORMAT;
   gParamTable[param::NCFENSTER].value = static_cast<int32_t>(size / 2 % 2);
   gParamTable[param::DSAUS].value = size % 2 == 0 ? kDispenseOff_mm : 0;
+  gParamTable[param::KR].value = gParamTable[param::KR].maximum;
   SetArcPackingFrom(0);
   gJobFeaturesEnabled = 1;
   StateStackOp(soSet, psFileLoaded);
   gLoadSubState = 0;
   for (int step = 0; step < 1 + kWatchSteps; ++step) LoadConvertStep();
-  ResetJobState();
+  ResetJobStateKeepingMemory();
+  EndFuzzInput();
   return 0;
 }
