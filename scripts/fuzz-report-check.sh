@@ -2,8 +2,9 @@
 # The fuzz script's report against stand-in targets that print what
 # libFuzzer prints (the CTest test FuzzScriptReports): a target that ran
 # quickly, one that stopped on a fault, one whose log holds no count of
-# inputs, one that ran too few inputs. Every target gets its line, the run
-# goes on past the one without a count, and the run fails for the last three.
+# inputs, one that ran too few inputs, and one as slow that declares its own
+# lower rate. Every target gets its line, the run goes on past the one
+# without a count, and the run fails for the second to the fourth.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-report.XXXXXX")
@@ -23,6 +24,8 @@ stand_in quick_fuzz 0 'INFO: Seed: 1\\n#2\\tINITED cov: 5\\n#4096\\tpulse  cov: 
 stand_in fault_fuzz 1 '#2\\tINITED cov: 5\\n#77\\tNEW    cov: 6\\n==1==ERROR: AddressSanitizer: heap-buffer-overflow\\n'
 stand_in uncounted_fuzz 127 'uncounted_fuzz: error while loading shared libraries\\n'
 stand_in slow_fuzz 0 '#2\\tINITED cov: 5\\n#12\\tDONE   cov: 5\\nDone 12 runs in 2 second(s)\\n'
+stand_in sequence_fuzz 0 '#2\\tINITED cov: 5\\n#12\\tDONE   cov: 5\\nDone 12 runs in 2 second(s)\\n'
+echo 5 >"$work/build/fuzz/sequence_fuzz.min_rate"
 
 failures=0
 expect() {
@@ -46,7 +49,8 @@ for parallel in 1 3; do
   expect "target with a fault ($parallel at a time)" '^fault_fuzz +FINDING +77 ' "$out"
   expect "target without a count ($parallel at a time)" '^uncounted_fuzz +NO COUNT +- +-$' "$out"
   expect "slow target ($parallel at a time)" '^slow_fuzz +SLOW +12 +6$' "$out"
-  expect "summary ($parallel at a time)" '^4 targets, 2 s each: 1 with a finding, 1 without a count of inputs, 1 below 100 inputs a second' "$out"
+  expect "target with its own rate ($parallel at a time)" '^sequence_fuzz +ok +12 +6$' "$out"
+  expect "summary ($parallel at a time)" '^5 targets, 2 s each: 1 with a finding, 1 without a count of inputs, 1 below their rate \(100 inputs a second unless' "$out"
   if [ "$status" -eq 0 ]; then
     echo "FAIL: a run with a finding, a target without a count and a slow target passed" >&2
     failures=$((failures + 1))

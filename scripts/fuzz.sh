@@ -6,7 +6,9 @@
 # FUZZ_PARALLEL runs that many targets at a time (default 1; each takes one core).
 # FUZZ_MIN_RATE: the inputs a second every target must reach (default 1000):
 #   a target that ran fewer inputs than that over its time fails the run, so
-#   that a slow target shows.
+#   that a slow target shows. A target whose every input runs a whole
+#   sequence of the program declares its own in <target>.min_rate beside it
+#   (torvik_add_fuzzer's MIN_RATE).
 # FUZZ_NO_BUILD=1 runs the targets already built (the script's own test).
 # Findings (crash-*, leak-*, timeout-*, oom-*) are written to build-fuzz/findings/<target>/,
 # beside the target's log run.log.
@@ -50,8 +52,10 @@ inputs_of() {
 
 # Runs one target; writes its result line to <findings>/result.
 run_target() {
-  local target=$1 name findings corpus log folder status result runs rate
+  local target=$1 name findings corpus log folder status result runs rate floor
   name=$(basename "$target")
+  floor=$min_rate
+  if [ -f "$target.min_rate" ]; then floor=$(tr -dc '0-9' <"$target.min_rate"); fi
   findings="$build/findings/$name"
   corpus="$build/corpus/$name"
   mkdir -p "$findings" "$corpus" "$scratch/$name"
@@ -61,9 +65,11 @@ run_target() {
   fi
   log="$findings/run.log"
   status=0
-  # Inputs that take long are run less often than quick ones, which find as much.
+  # Inputs that take long are run less often than quick ones, which find as
+  # much; the corpus folder is the target's own, so nothing else adds to it
+  # while it runs.
   TMPDIR="$scratch/$name" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$target" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 -reload=0 \
     -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
   runs=$(inputs_of "$log")
   if [ -z "$runs" ]; then
@@ -74,7 +80,7 @@ run_target() {
     rate=$((runs / (seconds > 0 ? seconds : 1)))
     if [ "$status" -ne 0 ]; then
       result=FINDING
-    elif [ "$rate" -lt "$min_rate" ]; then
+    elif [ "$rate" -lt "${floor:-$min_rate}" ]; then
       result=SLOW
     else
       result=ok
@@ -123,6 +129,7 @@ for target in "${targets[@]}"; do
   esac
 done
 echo "${#targets[@]} targets, ${seconds} s each: $findings with a finding, $uncounted without a count of inputs," \
-  "$slow below $min_rate inputs a second (logs and findings: $build/findings/<target>/)"
+  "$slow below their rate (${min_rate} inputs a second unless a target declares its own; logs and findings:" \
+  "$build/findings/<target>/)"
 if [ $((findings + uncounted + slow)) -ne 0 ]; then status=1; fi
 exit $status
