@@ -25,7 +25,19 @@ struct TFuzzProgram {
   std::unique_ptr<platform::RegistryStore> registry;
 };
 
+constexpr const char* kRegistryFolder = "windows";
+
 void RemoveFolder();
+
+// Removes every entry of the folder but the one to keep.
+void RemoveEntries(const std::filesystem::path& folder, const std::filesystem::path& kept) {
+  std::error_code ignored;
+  std::vector<std::filesystem::path> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    if (entry.path() != kept) entries.push_back(entry.path());
+  }
+  for (const auto& path : entries) std::filesystem::remove_all(path, ignored);
+}
 
 TFuzzProgram& Program() {
   static TFuzzProgram* program = [] {
@@ -36,7 +48,7 @@ TFuzzProgram& Program() {
       std::abort();
     }
     made->dir = pattern + "/";
-    made->registry = std::make_unique<platform::RegistryStore>(made->dir + "windows");
+    made->registry = std::make_unique<platform::RegistryStore>(made->dir + kRegistryFolder);
     std::atexit(RemoveFolder);
     return made;
   }();
@@ -70,12 +82,12 @@ void StartFuzzProgram() {
 void EndFuzzInput() {
   // What the input wrote goes, its registry values with the store that
   // holds them, so that the next input finds the folder as the first did.
+  // The folders stay: the write gateway remembers each folder it wrote in.
   TFuzzProgram& program = Program();
-  std::error_code ignored;
-  std::vector<std::filesystem::path> written;
-  for (const auto& entry : std::filesystem::directory_iterator(program.dir, ignored)) written.push_back(entry.path());
-  for (const auto& path : written) std::filesystem::remove_all(path, ignored);
-  auto fresh = std::make_unique<platform::RegistryStore>(program.dir + "windows");
+  const std::filesystem::path registryFolder = program.dir + kRegistryFolder;
+  RemoveEntries(program.dir, registryFolder);
+  RemoveEntries(registryFolder, {});
+  auto fresh = std::make_unique<platform::RegistryStore>(registryFolder.string());
   platform::SetRegistry(fresh.get());
   program.registry = std::move(fresh);
   StartFuzzProgram();
