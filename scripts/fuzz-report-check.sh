@@ -15,7 +15,7 @@ echo seed >"$work/seeds/one"
 # stand_in <name> <exit code> <lines it prints>
 stand_in() {
   local name=$1 code=$2 text=$3
-  printf '#!/usr/bin/env bash\nprintf "%%s\\n" "$@" >"%s/%s.args"\nprintf "%s"\nexit %s\n' \
+  printf '#!/usr/bin/env bash\nprintf "%%s\\n" "$@" "TMPDIR=$TMPDIR" >"%s/%s.args"\n[ -d "$TMPDIR" ] || exit 9\nprintf "%s"\nexit %s\n' \
     "$work" "$name" "$text" "$code" >"$work/build/fuzz/$name"
   chmod +x "$work/build/fuzz/$name"
   echo "$work/seeds" >"$work/build/fuzz/$name.seeds"
@@ -57,11 +57,20 @@ for parallel in 1 3; do
   fi
 done
 
-# The target gets its time, its seed folders and a folder of its own for findings.
+# The target gets its time, its seed folders, a folder of its own for
+# findings and one for its files, which goes with the run; quick inputs are
+# run more often than slow ones.
 args=$(cat "$work/quick_fuzz.args")
 expect "time given to the target" '^-max_total_time=2$' "$args"
 expect "seed folder given to the target" "^$work/seeds\$" "$args"
 expect "findings folder" "^-artifact_prefix=$work/build/findings/quick_fuzz/\$" "$args"
+expect "slow inputs run less often" '^-entropic_scale_per_exec_time=1$' "$args"
+expect "a folder for the target's files" '^TMPDIR=.*/torvik-fuzz\.[^/]+/quick_fuzz$' "$args"
+scratch=$(sed -n 's/^TMPDIR=//p' <<<"$args")
+if [ -e "$scratch" ]; then
+  echo "FAIL: the targets' folder $scratch stayed after the run" >&2
+  failures=$((failures + 1))
+fi
 
 status=0
 out=$(run 1 quick) || status=$?
@@ -70,6 +79,16 @@ if [ "$status" -ne 0 ]; then
   echo "$out" >&2
   failures=$((failures + 1))
 fi
+# Each of the three fails a run on its own.
+for pair in '^(quick|fault)_fuzz$' '^(quick|uncounted)_fuzz$' '^(quick|slow)_fuzz$'; do
+  status=0
+  out=$(run 1 "$pair") || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "FAIL: a run of $pair passed:" >&2
+    echo "$out" >&2
+    failures=$((failures + 1))
+  fi
+done
 status=0
 out=$(run 1 nothing_matches) || status=$?
 if [ "$status" -eq 0 ]; then
