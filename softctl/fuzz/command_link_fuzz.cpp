@@ -2,7 +2,9 @@
 // commands and the interpreter of the mode the first byte selects, on the
 // virtual real-time module without threads. Between cycles the step output
 // takes entries with the step callback's own code and the input ports read
-// bytes of the input; a full ring is drained the same way.
+// bytes of the input; a full ring is drained the same way. After the input
+// the cycles go on until every line is taken and every step is out (at most
+// 100), not for a fixed count: an idle cycle parses nothing.
 #include <unistd.h>
 
 #include <algorithm>
