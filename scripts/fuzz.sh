@@ -3,48 +3,133 @@
 # sanitizers, then runs each for a while on its seed corpus.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [name filter regex]
 # FUZZ_JOBS limits the parallel build jobs (default: every core).
-# Findings (crash-*, leak-*, timeout-*) are written to build-fuzz/findings/<target>/.
+# FUZZ_PARALLEL runs that many targets at a time (default 1; each takes one core).
+# FUZZ_MIN_RATE: the inputs a second every target must reach (default 1000):
+#   a target that ran fewer inputs than that over its time fails the run, so
+#   that a slow target shows. A target whose every input runs a whole
+#   sequence of the program declares its own in <target>.min_rate beside it
+#   (torvik_add_fuzzer's MIN_RATE).
+# FUZZ_NO_BUILD=1 runs the targets already built (the script's own test).
+# Findings (crash-*, leak-*, timeout-*, oom-*) are written to build-fuzz/findings/<target>/,
+# beside the target's log run.log.
+# Per target it prints the inputs run, the inputs a second and the result:
+# ok, FINDING (the target stopped on a fault), SLOW (below the rate) or
+# NO COUNT (its log holds no count of inputs: it did not run as a fuzz target).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 filter=${2:-.}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
+min_rate=${FUZZ_MIN_RATE:-1000}
+parallel=${FUZZ_PARALLEL:-1}
 
-# clang and its libFuzzer runtime (nothing is fetched when both are there).
-scripts/install-deps.sh --fuzz
-# shellcheck source=scripts/configure.sh
-source scripts/configure.sh
-configure_fuzz_build "$build" >/dev/null
-cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}"
+if [ "${FUZZ_NO_BUILD:-0}" != 1 ]; then
+  # clang and its libFuzzer runtime (nothing is fetched when both are there).
+  scripts/install-deps.sh --fuzz
+  # shellcheck source=scripts/configure.sh
+  source scripts/configure.sh
+  configure_fuzz_build "$build" >/dev/null
+  cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}"
+fi
 
-status=0
-ran=0
-for target in "$build"/fuzz/*; do
-  [ -x "$target" ] && [ -f "$target" ] || continue
+# The targets' own files (program folders, registries, libraries' folders)
+# go to a file system in memory where there is one: nothing waits for a disk.
+scratch_parent=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch_parent=/dev/shm; fi
+scratch=$(mktemp -d "$scratch_parent/torvik-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# The count of inputs a target's log reports: libFuzzer's closing "Done N
+# runs", else its last status line "#N"; nothing when there is neither.
+inputs_of() {
+  local log=$1 count
+  count=$(sed -n 's/^Done \([0-9][0-9]*\) runs in .*/\1/p' "$log" | tail -n 1)
+  if [ -z "$count" ]; then
+    count=$(sed -n 's/^#\([0-9][0-9]*\)[[:space:]].*/\1/p' "$log" | tail -n 1)
+  fi
+  printf '%s' "$count"
+}
+
+# Runs one target; writes its result line to <findings>/result.
+run_target() {
+  local target=$1 name findings corpus log folder status result runs rate floor
   name=$(basename "$target")
-  [[ "$name" =~ $filter ]] || continue
+  floor=$min_rate
+  if [ -f "$target.min_rate" ]; then floor=$(tr -dc '0-9' <"$target.min_rate"); fi
   findings="$build/findings/$name"
   corpus="$build/corpus/$name"
-  mkdir -p "$findings" "$corpus"
-  seeds=()
+  mkdir -p "$findings" "$corpus" "$scratch/$name"
+  local seeds=()
   if [ -f "$build/fuzz/$name.seeds" ]; then
     while IFS= read -r folder; do [ -n "$folder" ] && [ -d "$folder" ] && seeds+=("$folder"); done < "$build/fuzz/$name.seeds"
   fi
   log="$findings/run.log"
-  if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$target" -max_total_time="$seconds" -timeout=10 \
-       -rss_limit_mb=2048 -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-    result=ok
+  status=0
+  # Inputs that take long are run less often than quick ones, which find as
+  # much; the corpus folder is the target's own, so nothing else adds to it
+  # while it runs.
+  TMPDIR="$scratch/$name" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$target" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 -reload=0 \
+    -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
+  runs=$(inputs_of "$log")
+  if [ -z "$runs" ]; then
+    result="NO COUNT"
+    runs=-
+    rate=-
   else
-    result=FINDING
-    status=1
+    rate=$((runs / (seconds > 0 ? seconds : 1)))
+    if [ "$status" -ne 0 ]; then
+      result=FINDING
+    elif [ "$rate" -lt "${floor:-$min_rate}" ]; then
+      result=SLOW
+    else
+      result=ok
+    fi
   fi
-  runs=$(grep -Eo '#[0-9]+' "$log" | tail -n 1 | tr -d '#')
-  printf '%-32s %-8s %12s executions\n' "$name" "$result" "${runs:-0}"
-  ran=$((ran + 1))
+  printf '%-36s %-9s %12s %10s\n' "$name" "$result" "$runs" "$rate" >"$findings/result"
+}
+
+targets=()
+for target in "$build"/fuzz/*; do
+  [ -x "$target" ] && [ -f "$target" ] || continue
+  [[ "$(basename "$target")" =~ $filter ]] || continue
+  targets+=("$target")
 done
 # A build that made no target at all is a failure too, not a quiet pass.
-if [ "$ran" -eq 0 ]; then
+if [ "${#targets[@]}" -eq 0 ]; then
   echo "no fuzz target matched '$filter' in $build/fuzz" >&2
   exit 1
 fi
+
+printf '%-36s %-9s %12s %10s\n' target result inputs inputs/s
+running=0
+for target in "${targets[@]}"; do
+  rm -f "$build/findings/$(basename "$target")/result"
+  run_target "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait || true
+
+status=0
+findings=0
+uncounted=0
+slow=0
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  line=$(cat "$build/findings/$name/result" 2>/dev/null || printf '%-36s %-9s %12s %10s' "$name" "NO COUNT" - -)
+  echo "$line"
+  case "$line" in
+    *" FINDING "*) findings=$((findings + 1)) ;;
+    *" NO COUNT "*) uncounted=$((uncounted + 1)) ;;
+    *" SLOW "*) slow=$((slow + 1)) ;;
+  esac
+done
+echo "${#targets[@]} targets, ${seconds} s each: $findings with a finding, $uncounted without a count of inputs," \
+  "$slow below their rate (${min_rate} inputs a second unless a target declares its own; logs and findings:" \
+  "$build/findings/<target>/)"
+if [ $((findings + uncounted + slow)) -ne 0 ]; then status=1; fi
 exit $status

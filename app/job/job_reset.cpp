@@ -11,15 +11,27 @@
 #include "job/runner/job_runner.h"
 #include "job/runner/job_windows.h"
 
-void ResetJobState() {
+namespace {
+
+void ResetJob(bool keepMemory) {
   SetJobHost(nullptr);
   SetJobWindows(nullptr);
   RecordingJobWindows().Clear();
   JobElementPool().SetLimit(0);
-  ResetJobLoader();
+  if (keepMemory) {
+    ResetJobLoaderKeepingMemory();
+  } else {
+    ResetJobLoader();
+  }
   ResetElementBuilder(0.0, 0.0, 0.0);
   ResetJobOrigin();
   ResetNcpUnits();
   ResetPostScriptColours();
   ResetJobRunner();
 }
+
+}  // namespace
+
+void ResetJobState() { ResetJob(false); }
+
+void ResetJobStateKeepingMemory() { ResetJob(true); }

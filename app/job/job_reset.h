@@ -7,3 +7,7 @@
 // Resets every unit of the job code and restores the job's window stand-ins
 // (no job host, the recording job windows).
 void ResetJobState();
+// As ResetJobState, but the element pool keeps its blocks for the next job,
+// as the program keeps them from one job to the next: for a caller that
+// resets many times a second (the fuzz targets between two inputs).
+void ResetJobStateKeepingMemory();

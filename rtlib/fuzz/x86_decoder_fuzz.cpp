@@ -1,7 +1,10 @@
 // Fuzz target of the IA-32 decoder and the code relocator: the bytes are
-// decoded one instruction after another, then placed in low memory (with
-// rets behind them) and relocated as a routine, laid out twice, copied and
-// listed. Nothing may fault, read outside what it may read, or hang.
+// placed in low memory (with rets behind them) and relocated as a routine,
+// laid out twice and copied. Inputs of even length are first decoded one
+// instruction after another from their start, those of odd length are
+// listed after the layout: each costs as much as the relocation, so each
+// input gets one of them. Nothing may fault, read outside what it may read,
+// or hang.
 #include <bvc/buffer.h>
 #include <bvc/exceptions.h>
 #include <bvc/text_streams.h>
@@ -32,7 +35,7 @@ void decodeAll(const std::uint8_t* data, std::uint32_t size) {
   }
 }
 
-void relocate(const std::uint8_t* data, std::uint32_t size) {
+void relocate(const std::uint8_t* data, std::uint32_t size, bool listed) {
   vemrel::LowMemoryBlock& block = codeBlock();
   if (block.empty()) return;
   std::memset(block.data(), 0xC3, kCodeBytes);
@@ -44,6 +47,7 @@ void relocate(const std::uint8_t* data, std::uint32_t size) {
   relocator.layout(0x80400000, false);
   std::vector<std::uint8_t> copy(relocator.size());
   relocator.copyTo(copy.data());
+  if (!listed) return;
   BVC::Buffer listing;
   BVC::OTxtStream stream(&listing);
   try {
@@ -57,7 +61,7 @@ void relocate(const std::uint8_t* data, std::uint32_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kCodeBytes / 2) return 0;
-  decodeAll(data, static_cast<std::uint32_t>(size));
-  relocate(data, static_cast<std::uint32_t>(size));
+  if (size % 2 == 0) decodeAll(data, static_cast<std::uint32_t>(size));
+  relocate(data, static_cast<std::uint32_t>(size), size % 2 == 1);
   return 0;
 }

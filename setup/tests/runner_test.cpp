@@ -128,6 +128,22 @@ TEST_F(RunnerTest, RunsTheLowestRankFirstAndEachRankInQueueingOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"b@40", "own@50", "c@60", "d@60", "a@100"}));
 }
 
+// The fuzz target of the INF files runs only the parse actions; what the
+// filter refuses is dropped unrun, also when a running action queues it.
+TEST_F(RunnerTest, AnActionFilterRunsOnlyWhatItAccepts) {
+  std::vector<std::string> order;
+  auto runner = scriptedRunner();
+  // Refused: c at 60, and "again" where it queued itself, at 70.
+  runner->setActionFilter(
+      [](const InstallerAction& action) { return action.currentRank() < 60 || action.currentRank() > 70; });
+  runner->enqueue(new RecordingAction(*runner, order, "a", 100));
+  runner->enqueue(new RecordingAction(*runner, order, "b", 40));
+  runner->enqueue(new RecordingAction(*runner, order, "c", 60));
+  runner->enqueue(new RecordingAction(*runner, order, "again", 50, 1, true));
+  runner->runActions();
+  EXPECT_EQ(order, (std::vector<std::string>{"b@40", "again@50", "a@100"}));
+}
+
 TEST_F(RunnerTest, AnActionQueuedAgainCountsItsWeightEachTime) {
   // Records the weight taken so far each time it is notified, into the run's order.
   struct TakenWeights final : BVC::Observer {

@@ -2,7 +2,9 @@
 // commands and the interpreter of the mode the first byte selects, on the
 // virtual real-time module without threads. Between cycles the step output
 // takes entries with the step callback's own code and the input ports read
-// bytes of the input; a full ring is drained the same way.
+// bytes of the input; a full ring is drained the same way. After the input
+// the cycles go on until every line is taken and every step is out (at most
+// 100), not for a fixed count: an idle cycle parses nothing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "base/rt_module.h"
 #include "controller/controller.h"
 #include "files/library_files.h"
+#include "link/host_link.h"
 #include "softctl/tests/step_output.h"
 #include "steps/shared_field.h"
 #include "steps/step_queue.h"
@@ -70,6 +73,9 @@ void run_cycle(uint8_t port_byte) {
   }
   while (tv_comm_avail() != 0) tv_comm_getc();
 }
+
+// Nothing left for a cycle to do: every line taken, every step put out.
+bool idle() { return !tvlink::command_ring_avail() && !tvlink::priority_ring_avail() && !tvlink::steps_queued(); }
 
 // Sends the bytes as the host would. The dumps and the recording file of
 // "@=", "@!", "@." and "@A" go to the current folder, the fuzzing run's own:
@@ -136,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (std::size_t i = pos; i < std::min(size, pos + kBytesPerCycle); ++i) host.send(data[i]);
     run_cycle(data[cycles++ % size]);
   }
-  for (int i = 0; i < kCyclesAfterInput; ++i) run_cycle(data[cycles++ % size]);
+  for (int i = 0; i < kCyclesAfterInput && !idle(); ++i) run_cycle(data[cycles++ % size]);
   tv_comm_close();
   return 0;
 }

@@ -58,7 +58,8 @@ std::string commandLineText(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (i > 1) text += ' ';
-    if (!argument.empty() && argument.find(' ') == std::string_view::npos) {
+    // A quote outside a quoted stretch would start one and take in the words after it.
+    if (!argument.empty() && argument.find_first_of(" \"") == std::string_view::npos) {
       text += argument;
       continue;
     }

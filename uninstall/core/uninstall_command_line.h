@@ -57,8 +57,8 @@ class UninstallCommandLine {
 int RetraxMain(const std::string& commandLine, UninstallWindows& windows);
 
 // The command-line text of a program's arguments: joined by blanks, an
-// argument with a blank (or an empty one) in double quotes with its own
-// quotes doubled, so that split gives the arguments back.
+// argument with a blank or a double quote (or an empty one) in double quotes
+// with its own quotes doubled, so that split gives the arguments back.
 std::string commandLineText(int argc, const char* const* argv);
 
 }  // namespace retrax

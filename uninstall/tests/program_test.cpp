@@ -1,9 +1,11 @@
 // The built retrax16 as a child process on a Windows root of the test's own:
 // it removes the installed fixture application unattended, lists a locked
 // file whose delete waits for the restart, which the harness then plays;
-// and it reports its usage and a missing log with its exit status.
+// and it reports its usage and a missing log with its exit status, also
+// for a log path that holds a quote.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "fixture_app.h"
@@ -86,6 +88,18 @@ TEST_F(ProgramTest, UsageAndExitStatus) {
   const ChildResult missing = runChild(RETRAX_PROGRAM, {"C:\\Nowhere\\install.log", "/yes"});
   EXPECT_EQ(missing.status, 255);
   EXPECT_NE(missing.output.find("Uninstall: Unable to locate Setup logfile.\n"), std::string::npos) << missing.output;
+}
+
+// A quote in an argument once opened a quoted stretch in the command-line
+// text that took in the /yes after it: the run went on with windows,
+// waiting for a user.
+TEST_F(ProgramTest, AQuoteInTheLogPathLeavesTheSwitchAfterIt) {
+  torvik_test::StartedChild child(system_.folder(), RETRAX_PROGRAM, {"C:\\Nowhere\\in\"stall.log", "/yes"},
+                                  "quoted_log.txt");
+  const std::optional<ChildResult> result = child.waitFor(std::chrono::seconds(60));
+  ASSERT_TRUE(result.has_value()) << "retrax16 did not take /yes and waits for a user";
+  EXPECT_EQ(result->status, 255);
+  EXPECT_NE(result->output.find("Uninstall: Unable to locate Setup logfile.\n"), std::string::npos) << result->output;
 }
 
 }  // namespace

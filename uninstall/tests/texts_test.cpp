@@ -158,5 +158,24 @@ TEST(UninstallCommandLineTest, TheTextOfProgramArgumentsSplitsBackIntoThem) {
   EXPECT_EQ(commandLine.arguments(), (std::vector<std::string>{argv + 1, argv + 5}));
 }
 
+// An argument with a quote but no blank is quoted too: left bare, its quote
+// would open a quoted stretch that takes in the arguments after it, a
+// switch among them.
+TEST(UninstallCommandLineTest, AnArgumentHoldingAQuoteSplitsBackAndLeavesTheNextAlone) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"retrax16", "a\"b", "/yes"},
+      {"retrax16", "\"C:\\App\\install.log\"", "/yes"},
+      {"retrax16", "\"\"", "log"},
+      {"retrax16", "\"", "\"", "/yes"},
+  };
+  for (const auto& argv : cases) {
+    UninstallWindows windows;
+    UninstallCommandLine commandLine(commandLineText(static_cast<int>(argv.size()), argv.data()), windows);
+    commandLine.split();
+    EXPECT_EQ(commandLine.arguments(), (std::vector<std::string>{argv.begin() + 1, argv.end()})) << commandLine.text();
+    EXPECT_EQ(commandLine.hasSwitch("yes"), std::string(argv.back()) == "/yes") << commandLine.text();
+  }
+}
+
 }  // namespace
 }  // namespace retrax

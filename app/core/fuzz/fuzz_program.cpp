@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/base/file_names.h"
+#include "core/base/texts/language_files.h"
 #include "core/program/core_reset.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
@@ -18,11 +20,24 @@ namespace {
 
 struct TFuzzProgram {
   std::string dir;
+  bool started = false;
   platform::ScriptedMessageBoxes boxes;
   std::unique_ptr<platform::RegistryStore> registry;
 };
 
+constexpr const char* kRegistryFolder = "windows";
+
 void RemoveFolder();
+
+// Removes every entry of the folder but the one to keep.
+void RemoveEntries(const std::filesystem::path& folder, const std::filesystem::path& kept) {
+  std::error_code ignored;
+  std::vector<std::filesystem::path> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    if (entry.path() != kept) entries.push_back(entry.path());
+  }
+  for (const auto& path : entries) std::filesystem::remove_all(path, ignored);
+}
 
 TFuzzProgram& Program() {
   static TFuzzProgram* program = [] {
@@ -33,7 +48,7 @@ TFuzzProgram& Program() {
       std::abort();
     }
     made->dir = pattern + "/";
-    made->registry = std::make_unique<platform::RegistryStore>(made->dir + "windows");
+    made->registry = std::make_unique<platform::RegistryStore>(made->dir + kRegistryFolder);
     std::atexit(RemoveFolder);
     return made;
   }();
@@ -51,12 +66,31 @@ const std::string& FuzzProgramDir() { return Program().dir; }
 
 void StartFuzzProgram() {
   TFuzzProgram& program = Program();
-  ResetCoreState();
+  if (!program.started || gLanguageLoaded != 0) {
+    ResetCoreState();
+    program.started = true;
+  } else {
+    ResetCoreStateKeepingTexts();
+  }
   program.boxes.Clear();
   platform::SetMessageBoxService(&program.boxes);
   platform::SetRegistry(program.registry.get());
   platform::SetProgramPath(program.dir + "TORVIK");
   InitProgramFileNames();
+}
+
+void EndFuzzInput() {
+  // What the input wrote goes, its registry values with the store that
+  // holds them, so that the next input finds the folder as the first did.
+  // The folders stay: the write gateway remembers each folder it wrote in.
+  TFuzzProgram& program = Program();
+  const std::filesystem::path registryFolder = program.dir + kRegistryFolder;
+  RemoveEntries(program.dir, registryFolder);
+  RemoveEntries(registryFolder, {});
+  auto fresh = std::make_unique<platform::RegistryStore>(registryFolder.string());
+  platform::SetRegistry(fresh.get());
+  program.registry = std::move(fresh);
+  StartFuzzProgram();
 }
 
 std::string WriteFuzzFile(const std::string& name, const uint8_t* data, std::size_t size) {

@@ -16,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::fclose(file);
   }
   ReadKeysFile();
+  EndFuzzInput();
   return 0;
 }

@@ -11,5 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   WriteFuzzFile("TORVIK.MAC", data, size);
   ReadMacroFile();
   WriteMacroFile();
+  EndFuzzInput();
   return 0;
 }

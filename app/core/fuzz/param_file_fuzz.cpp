@@ -1,6 +1,7 @@
 // Fuzz target: the bytes are the program's parameter file TORVIK.TPI, read as
 // the program reads it at start (with its tool file, key bindings and
-// macros, here all missing) and written back as a save would.
+// macros, here all missing); inputs of odd length are written back as a
+// save would (the save costs more than the read).
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   StartFuzzProgram();
   WriteFuzzFile("TORVIK.TPI", data, size);
   GetParameters();
-  WriteParamFiles();
+  if (size % 2 == 1) WriteParamFiles();
+  EndFuzzInput();
   return 0;
 }

@@ -1,7 +1,8 @@
 // Fuzz target: the bytes come from the controller over the library link, a
 // few at a time; each tick the supervision, the receive ring and the parse
-// of replies, events, key and position lines run on them, the protocol trace
-// on and the clock advancing, and the key queue is taken as the states would.
+// of replies, events, key and position lines run on them, the clock
+// advancing, and the key queue is taken as the states would. Inputs of odd
+// length run with the protocol trace on (it opens its file for every record).
 // The second byte holds a box over a stretch of the ticks: the keep-alive
 // under it reads on, making room in a full ring, and the parse after it
 // takes what was kept.
@@ -43,7 +44,7 @@ const TvCommApi kLink{Ok, Ok, PutChar, PutLine, GetChar, Available, Ok};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   StartFuzzProgram();
-  StartProtocolTrace(FuzzProgramDir() + "TORVIK.PRO", "fuzz");
+  if (size % 2 == 1) StartProtocolTrace(FuzzProgramDir() + "TORVIK.PRO", "fuzz");
   WriteFuzzFile(kTvLinkLibraryFile, nullptr, 0);
   SetTvCommApi(&kLink);
   gBytes = TControllerBytes{data, size, 0, 0};
@@ -69,5 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   PollController();
   CloseLink();
   SetTvCommApi(nullptr);
+  EndFuzzInput();
   return 0;
 }

@@ -53,9 +53,7 @@ void ResetSeams() {
   SetUiTextSource(nullptr);
 }
 
-}  // namespace
-
-void ResetCoreState() {
+void ResetCore(bool texts) {
   ResetSeams();
   // base
   ResetMsClock();
@@ -67,7 +65,11 @@ void ResetCoreState() {
   ResetStateStack();
   ResetStateRequests();
   ResetControllerStatus();
-  ResetLanguageTexts();
+  if (texts) {
+    ResetLanguageTexts();
+  } else {
+    ResetLanguageChoice();
+  }
   // link
   ResetSerialLink();
   ResetReplyParser();
@@ -93,3 +95,9 @@ void ResetCoreState() {
   ResetProgramFlags();
   ResetFileHandOver();
 }
+
+}  // namespace
+
+void ResetCoreState() { ResetCore(true); }
+
+void ResetCoreStateKeepingTexts() { ResetCore(false); }

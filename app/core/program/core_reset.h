@@ -8,3 +8,7 @@
 // recording) stand-ins of every seam. The platform services (program path,
 // message boxes, registry) are the fixture's to choose.
 void ResetCoreState();
+// As ResetCoreState, but the UI text tables stay as they are: for a caller
+// that resets many times a second and knows that nothing was loaded into
+// them since (the fuzz targets between two inputs).
+void ResetCoreStateKeepingTexts();

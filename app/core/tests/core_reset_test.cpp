@@ -10,6 +10,8 @@
 #include "core/base/param_table.h"
 #include "core/base/state_requests.h"
 #include "core/base/state_stack.h"
+#include "core/base/texts/language_files.h"
+#include "core/base/texts/ui_text_tables.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
@@ -76,6 +78,30 @@ TEST(CoreResetTest, EveryFloorIsBackAtTheProgramStart) {
   StateStackOp(soPush, psHoming);
   RunStateStep();  // no step registered any more: the state pops itself
   EXPECT_EQ(gProgramState, psIdle);
+}
+
+// The reset that keeps the text tables (the fuzz targets' between two
+// inputs) resets the language choice and the rest alike.
+TEST(CoreResetTest, KeepingTheTextsKeepsOnlyTheTextTables) {
+  constexpr int32_t kTable = 5;
+  constexpr int32_t kEntry = 12;
+  ResetCoreState();
+  const std::string builtIn = UiTextTables().Text(kTable, kEntry);
+  UiTextTables().StoreUtf8(kTable, kEntry, "loaded text");
+  gLanguageIndex = 2;
+  gLanguageLoaded = 1;
+  gMsClock = 99;
+  StateStackOp(soPush, psJob);
+
+  ResetCoreStateKeepingTexts();
+  EXPECT_STREQ(UiTextTables().Text(kTable, kEntry), "loaded text");
+  EXPECT_EQ(gLanguageIndex, 0);
+  EXPECT_EQ(gLanguageLoaded, 0);
+  EXPECT_EQ(gMsClock, 0);
+  EXPECT_EQ(gProgramState, psIdle);
+
+  ResetCoreState();
+  EXPECT_EQ(UiTextTables().Text(kTable, kEntry), builtIn);
 }
 
 }  // namespace

@@ -14,5 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   gJobFile = WriteFuzzFile("JOB.CNC", data, size);
   gParamTable[param::AI].value = 1;
   DetectFileFormat();
+  EndFuzzInput();
   return 0;
 }

@@ -6,7 +6,13 @@
 // Every arc worth it is packed, as in a large job; inputs of odd length go
 // without dispensing marks, which unpack every arc. Half the inputs (by their
 // length halved) keep the NC listing; without it the readers may take plain
-// statements straight from their buffer.
+// statements straight from their buffer. Arcs are cut in the coarsest chords
+// the circle resolution allows, the chords are filled on the reader's thread
+// (helper threads make an input's coverage differ from run to run, and the
+// corpus would fill with the longest arcs; the job stream target runs them),
+// and the element pool holds what a job of a few arcs needs: an input spends
+// its time in the reader, not in a million chords.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,18 +27,21 @@
 #include "job/job_reset.h"
 #include "job/load/format_detection.h"
 #include "job/load/job_loader.h"
+#include "job/model/chord_fill.h"
+#include "job/model/element_pool.h"
 #include "job/model/packed_arcs.h"
 
 namespace {
 
 constexpr int32_t kDispenseOff_mm = 2;
 constexpr int kWatchSteps = 3;
+constexpr std::size_t kElementsOfAJob = 200000;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   StartFuzzProgram();
-  ResetJobState();
+  ResetJobStateKeepingMemory();
   InstallJob();
   gJobFile = WriteFuzzFile("JOB.CNC", data, size);
   gParamTable[param::AI].value = 1;
@@ -40,11 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   gParamTable[param::SP].value = TORVIK_FUZZ_FORMAT;
   gParamTable[param::NCFENSTER].value = static_cast<int32_t>(size / 2 % 2);
   gParamTable[param::DSAUS].value = size % 2 == 0 ? kDispenseOff_mm : 0;
+  gParamTable[param::KR].value = gParamTable[param::KR].maximum;
   SetArcPackingFrom(0);
+  SetChordFillThreadedFrom(INT32_MAX);
+  JobElementPool().SetLimit(kElementsOfAJob);
   gJobFeaturesEnabled = 1;
   StateStackOp(soSet, psFileLoaded);
   gLoadSubState = 0;
   for (int step = 0; step < 1 + kWatchSteps; ++step) LoadConvertStep();
-  ResetJobState();
+  ResetJobStateKeepingMemory();
+  EndFuzzInput();
   return 0;
 }

@@ -300,12 +300,11 @@ std::string MainCaptionFileName() {
   return " [" + gJobFile + "]";
 }
 
-void ResetJobLoader() {
+void ResetJobLoaderKeepingMemory() {
   CloseConversionInput();
   CloseNcListing();
   DeleteLineEndCopy();
   FreeJobLists();
-  JobElementPool().FreeMemory();
   gElementCount = 0;
   ResetJobExtents();
   gLoadSubState = 0;
@@ -314,4 +313,9 @@ void ResetJobLoader() {
   ResetConversionState();
   gLoader = TLoaderState{};
   ResetJobStream();
+}
+
+void ResetJobLoader() {
+  ResetJobLoaderKeepingMemory();
+  JobElementPool().FreeMemory();
 }

@@ -42,3 +42,5 @@ std::string MainCaptionFileName();
 
 // The loader as at program start: no job, no file, no flags.
 void ResetJobLoader();
+// As ResetJobLoader, but the element pool keeps its blocks (job_reset.h).
+void ResetJobLoaderKeepingMemory();

@@ -138,9 +138,11 @@ void SetMWord(int32_t m) {
     SetMCode(m, dmOn);
     return;
   }
+  // Negated in 64 bits: the lowest M word of 32 has no counterpart there.
+  const int64_t off = -int64_t{m};
   for (const auto& range : kOffForms) {
-    if (-m >= range[0] && -m <= range[1]) {
-      SetMCode(-m, dmOff);
+    if (off >= range[0] && off <= range[1]) {
+      SetMCode(static_cast<int32_t>(off), dmOff);
       return;
     }
   }

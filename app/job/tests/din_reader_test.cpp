@@ -114,6 +114,19 @@ TEST_F(DinReaderTest, WordsItCannotReadAreSyntaxErrorsNamingTheLine) {
   }
 }
 
+// An M word at the lowest integer (or beyond, which reads as that) is a
+// syntax error like any code out of range; its off form was once looked for
+// by negating it, which that integer does not survive (the sanitizer build).
+TEST_F(DinReaderTest, AnMWordAtTheLowestIntegerIsASyntaxError) {
+  for (const std::string line : {"M-2147483648", "M-99999999999999999999"}) {
+    boxes_.Clear();
+    EXPECT_EQ(Din(line + "\n"), "t7:1") << line;
+    EXPECT_TRUE(gConvertAbort) << line;
+    EXPECT_EQ(Messages(), std::vector<std::string>{"DIN-Syntaxfehler : " + line}) << line;
+    gConvertAbort = 0;
+  }
+}
+
 // Small programs in the G-code most CAM programs write: what loads as what,
 // and what is refused with which message (the code, then its line).
 TEST_F(DinReaderTest, ProgramsOfTheWiderGCodeFamily) {

@@ -12,6 +12,7 @@
 #include "core/program/dispatcher.h"
 #include "core/seams/main_view.h"
 #include "job/job_install.h"
+#include "job/job_reset.h"
 #include "job/load/conversion.h"
 #include "job/load/job_loader.h"
 #include "job/load/job_stream.h"
@@ -21,6 +22,7 @@
 #include "job/model/element_dump.h"
 #include "job/model/element_pool.h"
 #include "job/model/job_extents.h"
+#include "job/model/job_lists.h"
 #include "job/readers/reader_input.h"
 #include "job/tests/job_fixture.h"
 
@@ -490,6 +492,22 @@ TEST_F(JobLoaderTest, TheInstalledJobCodeRunsInTheLoadedState) {
   StateStackOp(soSet, psFileLoaded);
   RunStateStep();
   EXPECT_EQ(gLoadSubState, 1);
+}
+
+// The reset between two jobs of one run keeps the pool's blocks for the
+// next job, as the program does; the reset to the program's start frees them.
+TEST_F(JobLoaderTest, TheResetKeepingMemoryForgetsTheJobButKeepsThePoolsBlocks) {
+  LoadText(kDrawing);
+  ASSERT_EQ(gLoadSubState, 1);
+  const std::size_t reserved = JobElementPool().ReservedBytes();
+  ASSERT_GT(reserved, 0u);
+  ResetJobStateKeepingMemory();
+  EXPECT_EQ(gLoadSubState, 0);
+  EXPECT_EQ(JobListHead(kMainList), nullptr);
+  EXPECT_EQ(JobElementPool().LiveCount(), 0u);
+  EXPECT_EQ(JobElementPool().ReservedBytes(), reserved);
+  ResetJobState();
+  EXPECT_EQ(JobElementPool().ReservedBytes(), 0u);
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -75,6 +77,11 @@ class InfInstaller : public Installer {
   // Queues an owned action; rank 0 takes the action's own rank.
   void enqueue(InstallerAction* action, std::uint32_t rank = 0);
   void runActions();
+  // Only the queued actions the filter accepts run; the others are dropped
+  // unrun. For the fuzz target of the INF files, which runs the parse
+  // actions alone: nothing they queue is done. Unset, every action runs.
+  using ActionFilter = std::function<bool(const InstallerAction&)>;
+  void setActionFilter(ActionFilter filter) { actionFilter_ = std::move(filter); }
   // One installation or uninstallation: the parse of the INF file and
   // everything it queues. Returns 0, or the code of the first fatal report.
   ErrorCode run(InfProfile& profile, const BVC::String& infName, const BVC::String& startSection);
@@ -191,6 +198,7 @@ class InfInstaller : public Installer {
   BVC::String language_ = "en";
   bool quiet_ = false;
   bool verbose_ = false;
+  ActionFilter actionFilter_;
   bool logStarted_ = false;
   bool productConsidered_ = false;
   bool errorFlag_ = false;

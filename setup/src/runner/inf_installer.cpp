@@ -118,6 +118,10 @@ void InfInstaller::runActions() {
     InstallerAction* action = queue_.begin()->second.release();
     queue_.erase(queue_.begin());
     add(takenWeight_, action->weight());
+    if (actionFilter_ && !actionFilter_(*action)) {
+      delete action;
+      continue;
+    }
     if (!action->changesRegistryOnly()) {
       endBatch();
     } else if (!batch) {

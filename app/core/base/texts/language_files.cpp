@@ -102,6 +102,10 @@ const TUiText& ProgramTitle() {
 
 void ResetLanguageTexts() {
   UiTextTables().Reset();
+  ResetLanguageChoice();
+}
+
+void ResetLanguageChoice() {
   gLanguageIndex = 0;
   gLanguageNames = {};
   gLanguageCount = 0;

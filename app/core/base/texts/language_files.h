@@ -40,3 +40,6 @@ bool LoadLanguage();
 
 // The built-in texts, no list, nothing loaded, language 0.
 void ResetLanguageTexts();
+// No list, nothing loaded, language 0; the text tables stay as they are
+// (building them anew is the costly part of a reset).
+void ResetLanguageChoice();

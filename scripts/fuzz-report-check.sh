@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The fuzz script's report against stand-in targets that print what
+# libFuzzer prints (the CTest test FuzzScriptReports): a target that ran
+# quickly, one that stopped on a fault, one whose log holds no count of
+# inputs, one that ran too few inputs, and one as slow that declares its own
+# lower rate. Every target gets its line, the run goes on past the one
+# without a count, and the run fails for the second to the fourth.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-report.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/build/fuzz" "$work/seeds"
+echo seed >"$work/seeds/one"
+
+# stand_in <name> <exit code> <lines it prints>
+stand_in() {
+  local name=$1 code=$2 text=$3
+  printf '#!/usr/bin/env bash\nprintf "%%s\\n" "$@" "TMPDIR=$TMPDIR" >"%s/%s.args"\n[ -d "$TMPDIR" ] || exit 9\nprintf "%s"\nexit %s\n' \
+    "$work" "$name" "$text" "$code" >"$work/build/fuzz/$name"
+  chmod +x "$work/build/fuzz/$name"
+  echo "$work/seeds" >"$work/build/fuzz/$name.seeds"
+}
+stand_in quick_fuzz 0 'INFO: Seed: 1\\n#2\\tINITED cov: 5\\n#4096\\tpulse  cov: 9\\n#5000\\tDONE   cov: 9\\nDone 5000 runs in 2 second(s)\\n'
+stand_in fault_fuzz 1 '#2\\tINITED cov: 5\\n#77\\tNEW    cov: 6\\n==1==ERROR: AddressSanitizer: heap-buffer-overflow\\n'
+stand_in uncounted_fuzz 127 'uncounted_fuzz: error while loading shared libraries\\n'
+stand_in slow_fuzz 0 '#2\\tINITED cov: 5\\n#12\\tDONE   cov: 5\\nDone 12 runs in 2 second(s)\\n'
+stand_in sequence_fuzz 0 '#2\\tINITED cov: 5\\n#12\\tDONE   cov: 5\\nDone 12 runs in 2 second(s)\\n'
+echo 5 >"$work/build/fuzz/sequence_fuzz.min_rate"
+
+failures=0
+expect() {
+  local what=$1 pattern=$2 text=$3
+  if ! grep -Eq "$pattern" <<<"$text"; then
+    echo "FAIL: $what: no line matches /$pattern/ in:" >&2
+    echo "$text" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+run() {
+  FUZZ_NO_BUILD=1 FUZZ_BUILD_DIR="$work/build" FUZZ_MIN_RATE=100 FUZZ_PARALLEL=${1} \
+    bash "$root/scripts/fuzz.sh" 2 "${2:-.}" 2>&1
+}
+
+for parallel in 1 3; do
+  status=0
+  out=$(run "$parallel") || status=$?
+  expect "quick target ($parallel at a time)" '^quick_fuzz +ok +5000 +2500$' "$out"
+  expect "target with a fault ($parallel at a time)" '^fault_fuzz +FINDING +77 ' "$out"
+  expect "target without a count ($parallel at a time)" '^uncounted_fuzz +NO COUNT +- +-$' "$out"
+  expect "slow target ($parallel at a time)" '^slow_fuzz +SLOW +12 +6$' "$out"
+  expect "target with its own rate ($parallel at a time)" '^sequence_fuzz +ok +12 +6$' "$out"
+  expect "summary ($parallel at a time)" '^5 targets, 2 s each: 1 with a finding, 1 without a count of inputs, 1 below their rate \(100 inputs a second unless' "$out"
+  if [ "$status" -eq 0 ]; then
+    echo "FAIL: a run with a finding, a target without a count and a slow target passed" >&2
+    failures=$((failures + 1))
+  fi
+done
+
+# The target gets its time, its seed folders, a folder of its own for
+# findings and one for its files, which goes with the run; quick inputs are
+# run more often than slow ones.
+args=$(cat "$work/quick_fuzz.args")
+expect "time given to the target" '^-max_total_time=2$' "$args"
+expect "seed folder given to the target" "^$work/seeds\$" "$args"
+expect "findings folder" "^-artifact_prefix=$work/build/findings/quick_fuzz/\$" "$args"
+expect "slow inputs run less often" '^-entropic_scale_per_exec_time=1$' "$args"
+expect "a folder for the target's files" '^TMPDIR=.*/torvik-fuzz\.[^/]+/quick_fuzz$' "$args"
+scratch=$(sed -n 's/^TMPDIR=//p' <<<"$args")
+if [ -e "$scratch" ]; then
+  echo "FAIL: the targets' folder $scratch stayed after the run" >&2
+  failures=$((failures + 1))
+fi
+
+status=0
+out=$(run 1 quick) || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "FAIL: a run of a quick target alone failed:" >&2
+  echo "$out" >&2
+  failures=$((failures + 1))
+fi
+# Each of the three fails a run on its own.
+for pair in '^(quick|fault)_fuzz$' '^(quick|uncounted)_fuzz$' '^(quick|slow)_fuzz$'; do
+  status=0
+  out=$(run 1 "$pair") || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "FAIL: a run of $pair passed:" >&2
+    echo "$out" >&2
+    failures=$((failures + 1))
+  fi
+done
+status=0
+out=$(run 1 nothing_matches) || status=$?
+if [ "$status" -eq 0 ]; then
+  echo "FAIL: a run that matched no target passed" >&2
+  failures=$((failures + 1))
+fi
+
+if [ "$failures" -ne 0 ]; then exit 1; fi
+echo "fuzz script reports: every case as expected"
