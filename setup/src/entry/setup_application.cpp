@@ -191,7 +191,9 @@ bool BrenvoRuntimeSetup::readCommandLine(InfInstaller& runner, ErrorCode& result
       switch (optionLetter(text + 1)) {
         case '?':
           platform::ShowMessageBox({kSetupTitle, kUsage, platform::MbIcon::Information, platform::MbButtons::Ok});
-          result = BVERROR_BAD_PARAM;
+          // The run ends with an error: the return file must not get the
+          // end's "Ok.".
+          result = runner.reportError(BVERROR_BAD_PARAM, "Usage shown: nothing was done.");
           return false;
         case 'D': searchDirs_.pushBack(value); break;
         case 'F':
