@@ -396,6 +396,15 @@ TEST(WriteSitesScanTest, TheScanFindsRawWritesAndNothingElse) {
       {"QProcess::startDetached(\"rm\", {path});", true},
       {"sqlite3* db = nullptr;\nsqlite3_open(path, &db);", true},
       {"sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr);", true},
+      // A program the desktop starts for a file, an SVG file written, a
+      // file object made through make_unique, a folder a file's name gives.
+      {"#include <QDesktopServices>\nvoid f() { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }", true},
+      {"#include <QSvgGenerator>\nvoid f() { QSvgGenerator svg;\nsvg.setFileName(path); }", true},
+      {"#include <QFile>\nvoid f() { auto file = std::make_unique<QFile>(path);\nfile->remove(); }", true},
+      {"#include <QFile>\nvoid f() { auto file = std::make_shared<QFile>(path);\nfile->open(QIODevice::ReadOnly); }", false},
+      {"#include <QFileInfo>\nvoid f() { QFileInfo(path).absoluteDir().remove(name); }", true},
+      {"#include <QFileInfo>\nvoid f(const QFileInfo& info) { info.dir().rename(a, b); }", true},
+      {"#include <QFileInfo>\nvoid f(const QFileInfo& info) { text = info.dir().path(); }", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Flagged(c.code), c.writes) << c.code;

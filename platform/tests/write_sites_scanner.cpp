@@ -222,10 +222,11 @@ const std::map<long, std::string>& SystemCallNames() {
 }
 
 // Qt's classes that write by being made or named at all: a printer prints
-// to a file the print dialog names, a document writer and a database write
-// theirs, a process started may write anything.
+// to a file the print dialog names, a document writer, an SVG generator and
+// a database write theirs, a process started (by the program, or by the
+// desktop for a file or address) may write anything.
 const std::regex kQtWritingClasses(
-    R"(\b(QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings|QImageWriter|QPdfWriter|QPrinter|QTextDocumentWriter|QSqlDatabase|QProcess)\b)");
+    R"(\b(QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings|QImageWriter|QPdfWriter|QPrinter|QTextDocumentWriter|QSvgGenerator|QSqlDatabase|QProcess|QDesktopServices)\b)");
 // Qt's file classes and the members by which an object of one writes.
 const std::map<std::string, std::set<std::string>, std::less<>> kQtFileClasses = {
     {"QFile", {"remove", "rename", "copy", "link", "resize", "setPermissions", "moveToTrash", "setFileTime", "open"}},
@@ -246,6 +247,10 @@ const std::regex kQtStaticWrites(
 // Members whose names say they make or remove folders or change modes:
 // in a source that sees Qt, on any object.
 const std::regex kQtFolderCalls(R"((\.|->)\s*(mkdir|mkpath|rmdir|rmpath|removeRecursively|setPermissions|moveToTrash)\s*\()");
+// A file's folder, taken from its QFileInfo, changed by name: in a source
+// that sees Qt ("info.dir().remove(name)"; making and removing folders are
+// the folder calls above).
+const std::regex kQtFileInfoFolderWrites(R"(\b(dir|absoluteDir)\s*\(\s*\)\s*(\.|->)\s*(remove|rename)\s*\()");
 // A picture saved under a name, on an object the scan cannot name (what a
 // call returns: "widget->grab().save(path)", "QPixmap::fromImage(i).save(p)"):
 // in a source that sees Qt, a save with arguments (a painter's save has none).
@@ -1192,7 +1197,7 @@ std::vector<Finding> RawWrites(const Source& source, const Knowledge& knowledge)
   // their member names.
   for (const std::regex* pattern : {&kQtWritingClasses, &kQtWritingModes, &kQtStaticWrites}) {
     if (!ContainsAny(bare, {"QSave", "QTemporary", "QLock", "QSettings", "QImageWriter", "QPdf", "QIODevice", "QFile",
-                            "QDir", "QPrinter", "QTextDocumentWriter", "QSql", "QProcess"})) {
+                            "QDir", "QPrinter", "QTextDocumentWriter", "QSvg", "QSql", "QProcess", "QDesktop"})) {
       break;
     }
     for (auto match = std::sregex_iterator(bare.begin(), bare.end(), *pattern); match != std::sregex_iterator();
@@ -1202,9 +1207,11 @@ std::vector<Finding> RawWrites(const Source& source, const Knowledge& knowledge)
   }
   std::set<std::size_t> unnamed_saves;  // taken by the objects' members below when named
   if (seen.uses_qt) {
-    for (auto match = std::sregex_iterator(bare.begin(), bare.end(), kQtFolderCalls); match != std::sregex_iterator();
-         ++match) {
-      add(static_cast<std::size_t>(match->position(0)), "Qt", match->str());
+    for (const std::regex* pattern : {&kQtFolderCalls, &kQtFileInfoFolderWrites}) {
+      for (auto match = std::sregex_iterator(bare.begin(), bare.end(), *pattern); match != std::sregex_iterator();
+           ++match) {
+        add(static_cast<std::size_t>(match->position(0)), "Qt", match->str());
+      }
     }
     for (auto match = std::sregex_iterator(bare.begin(), bare.end(), kQtSaveByName); match != std::sregex_iterator();
          ++match) {
@@ -1252,6 +1259,29 @@ std::vector<Finding> RawWrites(const Source& source, const Knowledge& knowledge)
         std::size_t object_start = 0;
         const std::string_view object = WordBefore(bare, statement_at - 1, object_start);
         if (!object.empty()) objects[std::string(object)] = type->second;
+      }
+      return;
+    }
+    // "auto file = std::make_unique<QFile>(path);": the object a call makes
+    // of the class it names.
+    if (at < bare.size() && bare[at] == '>' && SkipSpaces(bare, at + 1) < bare.size() &&
+        bare[SkipSpaces(bare, at + 1)] == '(') {
+      std::size_t maker_start = 0;
+      const std::size_t less = SkipSpacesBack(bare, start);
+      const std::string_view maker =
+          less > 0 && bare[less - 1] == '<' ? WordBefore(bare, less - 1, maker_start) : std::string_view();
+      if (maker == "make_unique" || maker == "make_shared") {
+        std::size_t statement_at = SkipSpacesBack(bare, maker_start);
+        if (statement_at >= 2 && bare.compare(statement_at - 2, 2, "::") == 0) {
+          std::size_t namespace_start = 0;
+          WordBefore(bare, statement_at - 2, namespace_start);
+          statement_at = SkipSpacesBack(bare, namespace_start);
+        }
+        if (statement_at > 0 && bare[statement_at - 1] == '=') {
+          std::size_t object_start = 0;
+          const std::string_view object = WordBefore(bare, statement_at - 1, object_start);
+          if (!object.empty()) objects[std::string(object)] = type->second;
+        }
       }
       return;
     }

@@ -343,6 +343,51 @@ TEST_F(KitRunsTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierOk) {
   EXPECT_TRUE(fs::is_directory(system_.host("ret.txt")));
 }
 
+// A return file that can say "not finished" neither by a new file nor by
+// going (held by another program) would keep an earlier run's "Ok." through
+// a run ended part-way: the run changes nothing, a version-8 kit and an
+// older one alike, and ends with the code that says the file could not be
+// written.
+TEST_F(KitRunsTest, ARunWhoseReturnFileCannotSayNotFinishedChangesNothing) {
+  initRoot();
+  putEngine();
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\App\n\n"
+                             "[Install]\nCopyFiles=Files\n\n[Files]\napp.txt\n");
+  system_.put("kit/app.txt", "app");
+  system_.put("kit/bvold.inf",
+              "[Version]\nSignature=\"$Windows NT$\"\n\n[Install.nt]\nCopyFiles=OldFiles\n\n[OldFiles]\nbvold.sys\n");
+  system_.put("kit/bvold.sys", "driver");
+  system_.put("ret.txt", kOk);
+  const platform::WindowsFileHold hold("C:\\ret.txt");
+  ASSERT_TRUE(hold.held());
+  for (const char* inf : {"kit.inf", "bvold.inf"}) {
+    SCOPED_TRACE(inf);
+    const ChildResult run = velinst({"/D:C:\\kit", inf, "Install", "nomsg", "/F:C:\\ret.txt"});
+    EXPECT_EQ(run.status, velinst::exitStatusOf(0x10180020)) << run.output;
+    EXPECT_FALSE(exists("C:\\App\\app.txt")) << run.output;
+    EXPECT_FALSE(exists("C:\\WINDOWS\\SYSTEM32\\bvold.sys")) << run.output;
+    EXPECT_FALSE(exists("C:\\WINDOWS\\System32\\rundll32.log")) << run.output;
+  }
+  EXPECT_EQ(system_.contents("ret.txt"), kOk);  // what the holder kept
+}
+
+// A return file named relative to the folder velinst is started in is that
+// folder's file from the run's first write to its last, also where an older
+// kit's run sets the current directory to the kit's folder (/D).
+TEST_F(KitRunsTest, ARelativeReturnFileIsTheOneOfTheStartFolderToTheRunsEnd) {
+  initRoot();
+  putEngine();
+  system_.put("kit/bvold.inf",
+              "[Version]\nSignature=\"$Windows NT$\"\n\n[Install.nt]\nCopyFiles=OldFiles\n\n[OldFiles]\nbvold.sys\n");
+  system_.put("kit/bvold.sys", "driver");
+  system_.put("work/ret.txt", "[ReturnValues]\r\nError=0x101e0000\r\nMessage=\"an earlier run's\"\r\n\r\n");
+  const ChildResult run =
+      velinst({"/D:C:\\kit", "bvold.inf", "Install", "nomsg", "/F:ret.txt"}, system_.host("work"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(system_.contents("WINDOWS/SYSTEM32/bvold.sys"), "driver");
+  EXPECT_EQ(system_.contents("work/ret.txt"), kOk);
+}
+
 // A copy past the process's file-size limit fails as on a full disk: the run
 // ends with that file's error in the return file and the status, never
 // killed by the limit with an earlier run's "Ok." left behind.

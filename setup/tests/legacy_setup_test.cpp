@@ -196,9 +196,9 @@ TEST_F(LegacySetupTest, TheReturnFileSaysNotFinishedBeforeTheRunChangesAnything)
 }
 
 // The legacy path's return file, when it cannot be written anew: held by
-// another program it stays with its earlier code, so the run ends with the
-// code that says the return file could not be written, a failed run and
-// a successful one alike; a folder in its place holds no code, and the
+// another program it stays with its earlier code, so the run changes
+// nothing and ends with the code that says the return file could not be
+// written, a failed run and a successful one alike; a folder in its place holds no code, and the
 // run ends with its own; one that can be removed is removed, and the run
 // ends with its own code.
 TEST_F(LegacySetupTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierCodeForTheRun) {
@@ -211,6 +211,9 @@ TEST_F(LegacySetupTest, AReturnFileThatCannotBeWrittenNeverKeepsAnEarlierCodeFor
     EXPECT_EQ(legacy({"nomsg", "/F:C:\\ret.txt"}), 0x10180020u);
     platform::SetServiceAdministrator(std::nullopt);
     EXPECT_EQ(legacy({"bvold.inf", "Install", "nomsg", "/F:C:\\ret.txt"}), 0x10180020u);
+    // Its earlier code would outlast a run ended part-way: nothing changes.
+    EXPECT_FALSE(exists(std::string(kSystem) + "bvold.sys"));
+    EXPECT_FALSE(exists(std::string(kSystem) + "rundll32.log"));
   }
   EXPECT_EQ(system_.contents("ret.txt"), earlier);
   std::filesystem::remove(system_.host("ret.txt"));

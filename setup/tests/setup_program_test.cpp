@@ -180,6 +180,15 @@ TEST_F(SetupProgramTest, OptionsThatEndTheRun) {
   EXPECT_EQ(boxes_.Shown().size(), 1u);
 }
 
+// The usage ends the run with 0x10060000: a return file named before it
+// says so, never "Ok." (an earlier run's or its own).
+TEST_F(SetupProgramTest, TheUsageIsNoSuccessInTheReturnFile) {
+  system_.put("ret.txt", "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
+  EXPECT_EQ(velinst({"/Q", "/F:C:\\ret.txt", "/?"}), 0x10060000);
+  EXPECT_NE(system_.contents("ret.txt").find("Error=0x10060000\r\n"), std::string::npos) << system_.contents("ret.txt");
+  EXPECT_EQ(boxes_.Shown().size(), 1u);
+}
+
 TEST_F(SetupProgramTest, OptionWords) {
   struct Case {
     std::vector<const char*> words;

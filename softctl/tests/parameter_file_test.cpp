@@ -124,6 +124,27 @@ TEST_F(TvlinkParameterFileTest, ShortFileIsRestoredFromTheBackup) {
   EXPECT_EQ(FileBytes("TVLINK.SYS"), FileBytes("TVLINK2.SYS"));
 }
 
+// A parameter file far longer than any the library writes (a file laid
+// there, a sparse one of no disk space at all) is not read into memory: it
+// counts as damaged, and the backup takes its place.
+TEST_F(TvlinkParameterFileTest, FileLongerThanAnyOfTheLibrarysIsRestoredFromTheBackup) {
+  CopyFixture("restore");
+  std::string valid = FileBytes("TVLINK2.SYS");
+  valid.replace(valid.find("MG=12345"), 8, "MG=54321");
+  const std::string padding = "*" + std::string(1021, 'x') + "\r\n";
+  {
+    std::ofstream file(folder_ + "TVLINK.SYS", std::ios::binary);
+    file << valid;
+    for (std::size_t written = valid.size(); written <= tvlink::kLongestLibraryFileBytes; written += padding.size()) {
+      file << padding;
+    }
+  }
+  ASSERT_GT(std::filesystem::file_size(folder_ + "TVLINK.SYS"), tvlink::kLongestLibraryFileBytes);
+  Open();
+  EXPECT_EQ(tvlink::param(tvlink::Param::MG), 12345);
+  EXPECT_EQ(FileBytes("TVLINK.SYS"), FileBytes("TVLINK2.SYS"));
+}
+
 TEST_F(TvlinkParameterFileTest, FileWithLfAloneCountsAsDamaged) {
   // What a writer without CR gets back at the next start: the older backup.
   CopyFixture("lf_backup");

@@ -1,9 +1,11 @@
 // Path splitting and file-existence checks on std::string paths.
 #include "core/base/file_name_utils.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "core/base/file_names.h"
 #include "core/base/line_tokens.h"
@@ -48,12 +50,16 @@ std::string SameDirFile(const std::string& path, const std::string& name, const 
 }
 
 bool FileExists(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  // Linux opens directories for reading too; they are no files here.
-  std::error_code error;
-  return !std::filesystem::is_directory(path, error);
+  // Only a regular file counts (Linux opens directories for reading too). A
+  // FIFO is never opened, and the open does not wait: a FIFO's open would
+  // wait for a writer, a device's could act on it.
+  struct stat info{};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  close(fd);
+  return regular;
 }
 
 bool FileBesideProgram(const std::string& name) {

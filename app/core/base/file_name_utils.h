@@ -18,7 +18,8 @@ std::string NameWithExt(const std::string& path, const std::string& ext);
 std::string SameDirFile(const std::string& path, const std::string& name,
                         const char* ext = nullptr);
 
-// True when path names a file (not a directory) that opens for reading.
+// True when path names a regular file (a link followed) that opens for
+// reading; a FIFO or a device is none, and is never waited for.
 bool FileExists(const std::string& path);
 // True when a file of this name lies in the program's own directory; the
 // name's case is ignored.

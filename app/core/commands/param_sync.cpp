@@ -146,9 +146,11 @@ void AppendOptionLines() {
 }
 
 // The lines of torvik.dfl, each with its CR, while the list is short. A line
-// too long for a slot is skipped: cut, it would be another command.
+// too long for a slot is skipped: cut, it would be another command. The file
+// is the program's own: a link in its place is never read (what it names
+// would go to the controller and into the trace), nor a FIFO or device.
 void AppendExtraLines() {
-  std::FILE* file = platform::OpenFile(kExtraSyncLinesFile, "rb");
+  std::FILE* file = platform::OpenOwnFile(kExtraSyncLinesFile);
   if (file == nullptr) return;
   std::string line;
   bool more = true;

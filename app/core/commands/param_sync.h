@@ -10,7 +10,8 @@ extern uint8_t gParamsToSync;
 // Set by the dialog when a machine-function check box changed; cleared likewise.
 extern uint8_t gOptionsToSync;
 
-// Extra lines of the synchronisation, opened by this bare name.
+// Extra lines of the synchronisation, opened by this bare name (in the
+// working folder) as a file of the program's own (platform::OpenOwnFile).
 inline constexpr const char* kExtraSyncLinesFile = "torvik.dfl";
 
 // Builds the synchronisation's line list in gCommandLines.

@@ -1,9 +1,13 @@
 // File-name building, existence checks, program file names and the transfer file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "core/base/file_name_utils.h"
@@ -78,6 +82,31 @@ TEST_F(ProgramFolderTest, FileExistsOnlyForReadableFiles) {
   EXPECT_FALSE(FileExists((dir_ / "missing.plt").string()));
   EXPECT_FALSE(FileExists(dir_.string()));
   EXPECT_FALSE(FileExists(""));
+}
+
+// A FIFO (a link to one too) or a device is no file: asked about, it is not
+// opened to wait for a writer, as the start's look for the program's help
+// files once did. The writer here only unblocks an open that waits.
+TEST_F(ProgramFolderTest, AFifoOrADeviceIsNoFileAndIsNeverWaitedFor) {
+  const std::string fifo = (dir_ / "TORVIK.PDF").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir_ / "TORVIK.HLP");
+  fs::create_symlink("/dev/null", dir_ / "TORVIK.BMP");
+  std::atomic<bool> done{false};
+  std::thread writer([&fifo, &done] {
+    while (!done) {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+    }
+  });
+  EXPECT_FALSE(FileExists(fifo));
+  EXPECT_FALSE(FileExists((dir_ / "TORVIK.HLP").string()));
+  EXPECT_FALSE(FileExists((dir_ / "TORVIK.BMP").string()));
+  // A reader held open ends the writer's wait, whether or not FileExists opened.
+  done = true;
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  if (reader >= 0) close(reader);
 }
 
 TEST_F(ProgramFolderTest, FileBesideProgramIgnoresCase) {

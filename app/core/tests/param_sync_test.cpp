@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "core/link/controller_caps.h"
 #include "core/link/signal_assignments.h"
 #include "core/seams/main_view.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 #include "testing/command_fixture.h"
 
 namespace {
@@ -212,6 +215,34 @@ TEST_F(ExtraLinesTest, FileLinesFollowTheOptionsAndTooLongOnesAreSkipped) {
   EXPECT_EQ(*(first - 1), "#C487,0");
   EXPECT_NE(ReadProgramFile("TORVIK.PRO").find("(torvik.dfl: line too long, skipped: #C477,1000,2000,3"),
             std::string::npos);
+}
+
+// torvik.dfl is the program's own file: a link in its place (to a private
+// file elsewhere, or nowhere) is never read, so none of what it names is
+// sent to the controller nor written into the trace, and it goes as the
+// link; the file it names keeps its bytes and mode.
+TEST_F(ExtraLinesTest, ALinkInPlaceOfTheFileIsNeitherReadNorLeft) {
+  const torvik_test::TempFolder outside("torvik-dfl-outside");
+  const std::string secret = "#C7,4242\r\n*private\r\n";
+  std::ofstream(outside.file("private.dfl"), std::ios::binary) << secret;
+  std::filesystem::permissions(outside.file("private.dfl"), std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::owner_write);
+  for (const char* target : {"private.dfl", "gone.dfl"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::create_symlink(outside.file(target), programDir_ + "torvik.dfl");
+    StartProtocolTrace(programDir_ + "TORVIK.PRO", "test");
+    Connect();
+    gOptionsToSync = 1;
+    const std::vector<std::string> lines = Synchronise();
+    EXPECT_FALSE(Sent(lines, "#C7,4242"));
+    EXPECT_EQ(lines.back(), "#W");
+    EXPECT_EQ(ReadProgramFile("TORVIK.PRO").find("#C7,4242"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::is_symlink(programDir_ + "torvik.dfl"));
+    std::filesystem::remove(programDir_ + "torvik.dfl");
+  }
+  EXPECT_EQ(torvik_test::FileBytes(outside.file("private.dfl")), secret);
+  EXPECT_EQ(std::filesystem::status(outside.file("private.dfl")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(ExtraLinesTest, FileLinesStopWhenTheListHolds30Lines) {

@@ -4,7 +4,9 @@
 // host path) through the write gateway.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,8 +78,11 @@ bool RenameFileEntry(const std::string& from, const std::string& to);
 // Opens the program's file to read; nullptr when there is none.
 std::FILE* OpenOwnFile(const std::string& path);
 // Every byte of the program's file; nullopt when there is none or it cannot
-// be read.
-std::optional<std::string> ReadOwnFile(const std::string& path);
+// be read, and when it holds more than longest bytes (standard error says
+// so): a file laid there of any length, a sparse one of no disk space
+// included, is never read into memory beyond that.
+std::optional<std::string> ReadOwnFile(const std::string& path,
+                                       std::size_t longest = std::numeric_limits<std::size_t>::max());
 bool OwnFileExists(const std::string& path);
 // Removes the program's file, or a link in its place; never a folder.
 bool DeleteOwnFile(const std::string& path);

@@ -245,15 +245,20 @@ std::FILE* OpenOwnFile(const std::string& path) {
   return file;
 }
 
-std::optional<std::string> ReadOwnFile(const std::string& path) {
+std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t longest) {
   std::FILE* file = OpenOwnFile(path);
   if (file == nullptr) return std::nullopt;
   std::string bytes;
   char buffer[4096];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  while (bytes.size() <= longest && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
+  if (bytes.size() > longest) {
+    std::fprintf(stderr, "%s: longer than any file of the program's (%zu bytes); it is not read\n",
+                 ResolveFileName(path).c_str(), longest);
+    return std::nullopt;
+  }
   if (failed) return std::nullopt;
   return bytes;
 }

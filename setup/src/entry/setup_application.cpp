@@ -122,8 +122,16 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
   ErrorCode result = kErrorSuccess;
   if (!readCommandLine(runner, result)) return result;
   if (refusedOutsideRoot(runner, result)) return result;
-  // Before anything changes: an earlier run's "Ok." goes.
+  // Before anything changes: an earlier run's "Ok." goes. Where it stays
+  // (the file can be neither written nor removed), a run ended part-way
+  // would leave it for the caller: nothing changes.
   runner.markRunUnfinished();
+  if (const ErrorCode stale = runner.returnFileStaleCode(); stale != kErrorSuccess) {
+    runner.reportError(stale, "The return file %s cannot say that the run has not finished: nothing was changed.",
+                       returnFile_.text());
+    runner.showResult("%s", runner.currentMessage().text());
+    return stale;
+  }
   uninstall_ = equalsNoCase(startSection_, "uninstall");
   const char* prefix = uninstall_ ? "un" : "";
   // The kit is where /D says, else where velinst was started: a file mask
@@ -183,7 +191,9 @@ bool BrenvoRuntimeSetup::readCommandLine(InfInstaller& runner, ErrorCode& result
       switch (optionLetter(text + 1)) {
         case '?':
           platform::ShowMessageBox({kSetupTitle, kUsage, platform::MbIcon::Information, platform::MbButtons::Ok});
-          result = BVERROR_BAD_PARAM;
+          // The run ends with an error: the return file must not get the
+          // end's "Ok.".
+          result = runner.reportError(BVERROR_BAD_PARAM, "Usage shown: nothing was done.");
           return false;
         case 'D': searchDirs_.pushBack(value); break;
         case 'F':

@@ -221,6 +221,12 @@ ErrorCode legacySetupMain(const BVC::String& modulePath, const BVC::_Vector<BVC:
       if (run.readArguments(arguments)) {
         // Before anything changes: an earlier run's "Ok." goes.
         writeLegacyReturnFile(state, kRunNotFinished, kRunNotFinishedText);
+        // Where it stays (it can be neither written nor removed), a run
+        // ended part-way would leave it for the caller: nothing changes.
+        if (state.returnFileStaleCode != kErrorSuccess) {
+          legacyFail(state, state.returnFileStaleCode, state.showMessages, 4873,
+                     "the return file cannot say that the run has not finished; nothing was changed");
+        }
         run.run();
       }
     } catch (const BVC::XError& error) {

@@ -77,6 +77,10 @@ void InfInstaller::writeFinalReturnFile() {
 
 void InfInstaller::markRunUnfinished() {
   unfinished_ = true;
+  // The file the run's end writes is the one marked now, whatever the
+  // current directory becomes (an older kit's run sets it to the kit).
+  BVC::FileName path(returnFile_);
+  if (!returnFile_.isEmpty() && path.makeAbsolute(nullptr)) returnFile_ = path;
   writeReturnFile(kRunNotFinished, kRunNotFinishedText);
 }
 

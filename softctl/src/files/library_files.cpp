@@ -55,7 +55,9 @@ std::string library_file_path(const std::string& folder, std::string_view name) 
   return platform::ResolveFileName(folder + std::string(name));
 }
 
-std::optional<std::string> read_library_file(const std::string& path) { return platform::ReadOwnFile(path); }
+std::optional<std::string> read_library_file(const std::string& path) {
+  return platform::ReadOwnFile(path, kLongestLibraryFileBytes);
+}
 
 bool library_file_exists(const std::string& path) { return platform::OwnFileExists(path); }
 

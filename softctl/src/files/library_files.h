@@ -9,6 +9,7 @@
 // place is removed, never followed, read or renamed into place.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,13 @@ void set_library_folder(const std::string& folder);
 // resolved as the platform resolves every program file.
 std::string library_file_path(const std::string& folder, std::string_view name);
 
-// Every byte of the library's file; nullopt when there is none or it cannot
-// be read.
+// No file of the library's is longer than this by far (a parameter file
+// holds a few kilobytes): a longer one is none of its files, and is never
+// read into memory.
+inline constexpr std::size_t kLongestLibraryFileBytes = std::size_t{16} << 20;
+
+// Every byte of the library's file; nullopt when there is none, it cannot
+// be read, or it is longer than kLongestLibraryFileBytes.
 std::optional<std::string> read_library_file(const std::string& path);
 bool library_file_exists(const std::string& path);
 // Writes bytes to a new file beside path, checking every write and the
