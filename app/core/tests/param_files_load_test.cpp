@@ -155,22 +155,6 @@ TEST_F(ParamLoadTest, ProgramFolderLoadsInOrderOfPrecedence) {
   EXPECT_EQ(notes[2], "Param   0 Werkzeugwechsel          2 (0)");
 }
 
-// Left out of the suite (DISABLED_), a design question the start's rule for
-// a second name leaves open: a copy of the program's folder made with hard
-// links (cp -al, a backup tool's snapshot) gives each of its files a second
-// name outside, and the next start removes the program's parameter file
-// from its folder ("a link lay in place of the program's file") and runs on
-// the factory defaults, which its next save writes. The file's bytes are
-// the program's own; only the backup shares them.
-TEST_F(ParamLoadTest, DISABLED_AParameterFileWithASecondNameInABackupStaysAndIsRead) {
-  CopyFixture("program");
-  const torvik_test::TempFolder backup("torvik-backup");
-  std::filesystem::create_hard_link(programDir_ + "TORVIK.TPI", backup.file("TORVIK.TPI"));
-  GetParameters();
-  EXPECT_TRUE(ProgramFileExists("TORVIK.TPI"));
-  EXPECT_EQ(Value(param::WW), 2);
-}
-
 TEST_F(ParamLoadTest, TemplatesServeWhenTheProgramFilesAreMissing) {
   CopyFixture("template");
   StartTrace();
