@@ -12,6 +12,14 @@
 #   error-stop   the operator's Stop while the error sequence waits: within
 #                3 s of it, the controller's error shown, no "Verbindung
 #                abgebrochen"
+#   stop-refused the controller answers every stop ("@B") with error 30: the
+#                error sequence it starts goes on all the same (not started
+#                over by each refusal): within TOB + 3 s of the Stop, the
+#                error shown, then "Verbindung abgebrochen"
+#   stop-hood    the hood opens while the Stop's wait runs: the spindle off
+#                within 3 s of the opening, and the wait still ends at TOB
+#                with "Verbindung abgebrochen" (the hood is no second Stop,
+#                which would leave a machine that never stood without a word)
 # The times are the controller's: when it took each line (--line-times).
 # Spindle off: "@Q242,0", or an output byte without the spindle's bit.
 # torvik runs headless (offscreen) with its UI script against
@@ -34,7 +42,7 @@ fail() {
 tob=3000
 case "$case_name" in
   stop-again|error-stop) tob=5000 ;;
-  stop|error) ;;
+  stop|error|stop-refused|stop-hood) ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
 printf 'TOP=5000\r\nMBC=0\r\nTOB=%d\r\n' "$tob" > "$work/prog/TORVIK.TPI"
@@ -49,7 +57,8 @@ error_text='Kommunikation gest'  # error 230's box
   printf 'wait online\nfile %s\nclick Oeffnen1\nwait loaded\nanswer TFrage 1\nclick StartBtn\nwait job\nwait sent %s\n' \
     "$work/prog/LONG.PLT" "$cue"
   case "$case_name" in
-    stop) printf 'click StopBtn\nwait box Verbindung abgebrochen\n' ;;
+    stop|stop-refused) printf 'click StopBtn\nwait box Verbindung abgebrochen\n' ;;
+    stop-hood) printf 'click StopBtn\nwait hood\nwait jobend\n' ;;
     stop-again) printf 'click StopBtn\nwait sent @B\nclick StopBtn\n' ;;
     error) printf 'wait box %s\nwait box Verbindung abgebrochen\n' "$error_text" ;;
     error-stop) printf 'wait sent @B\nclick StopBtn\nwait box %s\n' "$error_text" ;;
@@ -59,6 +68,8 @@ error_text='Kommunikation gest'  # error 230's box
 controller=(--referenced --moves 5 --moving-after "$cue" --line-times)
 case "$case_name" in
   error|error-stop) controller+=(--error-reply "$cue=30") ;;
+  stop-refused) controller+=(--error-reply "@B=30") ;;
+  stop-hood) controller+=(--hood-opens-after "$cue>@B" --hood-delay 300) ;;
 esac
 start_controller "${controller[@]}"
 start_torvik
@@ -88,10 +99,19 @@ off=$(spindle_off_time)
 [ -n "$off" ] || fail "the spindle never went off after the stop"
 shown() { grep -q "^box .*$1" "$work/program.out"; }
 case "$case_name" in
-  stop|error)
+  stop|error|stop-refused)
     from=$first
     limit=$((tob + 3000))
     shown 'Verbindung abgebrochen' || fail "the stop's end was not shown"
+    ;;
+  stop-hood)
+    from=$first
+    limit=$((tob + 3000))
+    shown 'Verbindung abgebrochen' || fail "the hood gave the stop's wait up without a word"
+    # The hood's own switch-off, before the stop's wait has ended.
+    awk -v cue="$cue" 'seen && $2 == "@Q242,0" {off = 1; exit} seen && $2 == "@B" && ++stops == 2 {exit}
+      !seen && $2 == cue {seen = 1} END {exit !off}' "$work/times.txt" ||
+      fail "the spindle did not go off with the hood, before the stop's wait ended"
     ;;
   *)
     from=$(stop_time 2)
@@ -101,7 +121,7 @@ case "$case_name" in
     ;;
 esac
 case "$case_name" in
-  error|error-stop) shown "$error_text" || fail "the controller's error was not shown" ;;
+  error|error-stop|stop-refused) shown "$error_text" || fail "the controller's error was not shown" ;;
 esac
 took=$((off - from))
 [ "$took" -le "$limit" ] || fail "the spindle went off $took ms after the stop, more than $limit ms"

@@ -36,10 +36,15 @@ bool HasStepFunction(int32_t state) {
 
 // What an opened protective hood stops: the state that owns the motion, by
 // its stop (StopMotionOwner). A state that moves from its first step and
-// has not begun yet moves nothing: the hood holds it there.
+// has not begun yet moves nothing: the hood holds it there. A stop that
+// already waits for the machine to stand is not asked for again: to its
+// state that would be the operator's second Stop, which gives the wait up
+// without a word; the hood switches the outputs off, and the stop's watch
+// (core/link/stop_watch.h) ends the wait at the controller's standstill or
+// gives it up at TOB with its error.
 void AbortOnHoodOpen() {
   const int32_t depth = MotionOwnerDepth();
-  if (depth < 0) return;
+  if (depth < 0 || StopUnconfirmed()) return;
   if (!StateStarted(depth) && StateStartsMotion(StateAtDepth(depth))) return;
   StopMotionOwner();
 }

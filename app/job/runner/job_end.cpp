@@ -274,10 +274,14 @@ void SwitchJobOutputsOffAtOnce() {
 
 // The stop that waits for no reply, for a job whose controller may not
 // answer again or whose program ends: "@B" (while the port is open), the
-// running macro cancelled, "D0" and the stop's outputs and job-running off;
-// the resume point is the element the controller reported last.
+// tool the spindle holds shown, the running macro cancelled, "D0" and the
+// stop's outputs and job-running off; the resume point is the element the
+// controller reported last.
 void StopJobAtOnce(const char* note) {
   StopWhateverMoves();
+  // Unless the job's stop already did, before a collet macro is cancelled
+  // (while one runs it keeps the tool shown itself).
+  if (!gJobStopFlag) ShowToolInSpindle(gJobState);
   CancelMacro();
   KeepResumePointAtOnce(note);
   SwitchJobOutputsOffAtOnce();

@@ -8,6 +8,7 @@
 #include "core/link/key_queue.h"
 #include "core/params/key_files.h"
 #include "core/params/key_modifiers.h"
+#include "core/params/registry_settings.h"
 #include "core/seams/ui_texts.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/job_windows.h"
@@ -155,6 +156,19 @@ void Pause() {
 
 }  // namespace
 
+void ShowToolInSpindle(int32_t state) {
+  // The tool shown is the one whose length the next job and the resume take.
+  const int32_t spindleTool = ChangerWorks()                    ? ChangerSpindleTool(state)
+                              : SpindleHoldsShownTool(state) ? gDisplayedTool
+                                                             : gActiveTool;
+  if (spindleTool == gDisplayedTool) return;
+  gDisplayedTool = spindleTool;
+  ShowStatusTool(gDisplayedTool);
+  // With the collet clamped the connect takes the last tool kept for the
+  // one the spindle holds.
+  WriteSetting(setting::LastTool, spindleTool, 0, nullptr);
+}
+
 void CancelJob() {
   TJobRunner& r = gRunner;
   const int32_t state = gJobState;
@@ -169,14 +183,7 @@ void CancelJob() {
     EndJob();  // the resume question: nothing has been sent yet
     return;
   }
-  // The tool shown is the one whose length the next job and the resume take.
-  const int32_t spindleTool = ChangerWorks()                    ? ChangerSpindleTool(state)
-                              : SpindleHoldsShownTool(state) ? gDisplayedTool
-                                                             : gActiveTool;
-  if (spindleTool != gDisplayedTool) {
-    gDisplayedTool = spindleTool;
-    ShowStatusTool(gDisplayedTool);
-  }
+  ShowToolInSpindle(state);
   gJobState = jsStop;
   JobNote("Cancel job");
   Stopwatch(2);

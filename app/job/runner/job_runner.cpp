@@ -71,6 +71,11 @@ bool ExtMessageStopsJob() {
 
 void TakeJobControllerError() {
   if (gControllerError == 0 || gJobState == 0) return;
+  if (gJobState >= jsControllerError && gJobState <= 461) {
+    ForgetReferenceOnError(gControllerError);
+    gControllerError = 0;
+    return;
+  }
   gJobState = jsControllerError;
   gJobStopFlag = true;
   gRunner.savedError = gControllerError;

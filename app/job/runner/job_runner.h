@@ -39,7 +39,10 @@ void RunJobStep();
 // error sequence takes it on (its stop, its outputs off, the error shown
 // once the machine stands, the job ended), the reference forgotten after a
 // limit switch. The end of every job tick, and a macro the job ran that
-// ended on the error, before the job's next state sends anything.
+// ended on the error, before the job's next state sends anything. An error
+// while the error sequence runs (its stop or a switch-off refused) does not
+// start it over, which a controller refusing them would repeat for ever:
+// the sequence goes on and shows the first error.
 void TakeJobControllerError();
 
 // The job's output byte: bit 0 spindle, 1 coolant, 2 dosing, 3 blow-out, 4 job

@@ -16,6 +16,11 @@ void MakeJobDialog();
 // The job end step after 603/606 and the abort end of state 42.
 void EndJob();
 void AbortEnd();
+// The job stops in `state`: the tool the spindle holds there is shown and
+// kept (with the changer, none between the old tool's put-away and the new
+// one's take-up), whichever way the job stops: the Stop, the lost link, the
+// program's end.
+void ShowToolInSpindle(int32_t state);
 // The job's stop, or its error sequence's, went out and waits for the
 // machine to stand.
 bool JobStopWaits();

@@ -15,6 +15,8 @@
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/link/link_loss.h"
+#include "core/params/registry_settings.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/runner_state.h"
 #include "job/model/data_format.h"
@@ -500,3 +502,49 @@ TEST_F(ChangerTest, NewToolsAreMeasuredWithLAutoMess) {
 }
 
 }  // namespace
+
+// The link is lost while the changer, without collet macros, has put tool 1
+// back into slot 1 and goes to take up tool 2: the spindle is empty. After
+// the reconnect (the collet reads clamped, so the connect takes the last
+// tool kept) the same job runs again: it must not take the spindle down
+// into slot 1 onto the tool lying there, nor cut tool 1's path without a
+// tool. The program leaving at that moment keeps the empty spindle too.
+TEST_F(ChangerTest, AChangeTheLinkLossCutOffLeavesTheSpindleEmpty) {
+  for (const bool leaving : {false, true}) {
+    SCOPED_TRACE(leaving ? "leaving" : "link lost");
+    TearDown();
+    SetUp();
+    sim_->config[495] = 1;  // the changer, as the connect reads it back
+    LoadToolOneThenTwoForTheChanger();
+    SetDisplayedTool(1);
+    StartJob();
+    ASSERT_TRUE(RunUntilState(657, 20000));  // on the way to slot 2, tool 1 in slot 1
+    if (leaving) {
+      StopOnLeaving();
+    } else {
+      sim_->silent = true;
+      for (int32_t elapsed = 0; elapsed < 4000 && !gOffline; elapsed += 5) JobStep();
+      ASSERT_TRUE(gOffline);
+      sim_->silent = false;
+      RunJob(100);
+      ASSERT_FALSE(JobRunning());
+    }
+    EXPECT_EQ(gDisplayedTool, 0);
+    EXPECT_EQ(Setting(setting::LastTool), 0);
+    if (leaving) continue;
+    for (int32_t elapsed = 0; elapsed < 10000 && (gOffline || gProgramState != psIdle); elapsed += 5) JobStep();
+    ASSERT_FALSE(gOffline);
+    sim_->ClearLog();
+    StartJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+    // Tool 1 is taken up from slot 1 before its path is cut.
+    const std::vector<std::string>& lines = sim_->Lines();
+    const auto atSlotOne = [](const std::string& line) { return line.find("X110000,Y150000") != std::string::npos; };
+    const auto cutsWithToolOne = [](const std::string& line) { return line.starts_with("V21,"); };
+    const auto slotOne = std::find_if(lines.begin(), lines.end(), atSlotOne);
+    const auto firstCut = std::find_if(lines.begin(), lines.end(), cutsWithToolOne);
+    ASSERT_NE(firstCut, lines.end());
+    EXPECT_LT(slotOne, firstCut) << "tool 1's path was cut with the spindle empty";
+    EXPECT_NE(std::find(slotOne, firstCut, "V3,Z30000"), firstCut) << "nothing was taken up before the cut";
+  }
+}

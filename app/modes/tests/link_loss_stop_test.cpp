@@ -150,4 +150,28 @@ TEST_F(LinkLossStopTest, TheJoystickSpeedJogIsStopped) {
   EXPECT_NE(LinesAfter(*sim_, "!X15000").find("@B|!X0|!Y0|!Z0|"), std::string::npos) << LinesAfter(*sim_, "!X15000");
 }
 
+// The controller stalls for 2.5 s as the park move gets under way; the move
+// ends meanwhile, its move-done event lost with the rest of what it said.
+// The keep-alive takes the link offline (the stop goes out), the controller
+// answers the offline poll and the link comes back. The move the loss left
+// behind must not wait for an event that cannot come: the program comes to
+// rest without the operator (today the move waits for ever, and only its
+// window's Stop, pressed twice, ends it, the machine then unreferenced).
+// The manual jog's long move does the same when its key is let go after the
+// reconnect. Left out until the design says how such a wait ends (the
+// controller's status that the machine stands, or the activity ended at
+// the loss as when the lost link held one of its lines back).
+TEST_F(LinkLossStopTest, DISABLED_AMoveWhoseEndTheLostLinkSwallowedEndsAfterTheReconnect) {
+  SetParam(param::PX, 50000);
+  sim_->moveUnitsPerTick = 1000;  // the move ends within the stall
+  sim_->silentAfterLine = "$E1,x50000";
+  sim_->silentForTicks = 500;  // ticks of 5 ms
+  gPositionMoveRequest = prParkPosition;
+  StateStackOp(soPush, psPositionMove);
+  ASSERT_GE(RunUntilOffline(), 0);
+  for (int32_t elapsed = 0; elapsed < 10000 && (gOffline || OnStack(psCommand)); elapsed += 5) ModeStep();
+  ASSERT_FALSE(gOffline);
+  EXPECT_TRUE(RunUntilGone(psPositionMove, 5000)) << "still waiting for the move's end";
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 //     then may move by the code's own tables (MotionMayRun);
 //   - at once when the Stop is asked for again while it waits, the output
 //     the program switched on before off at once, and no box then or later;
+//   - no sooner when the hood opens while it waits (the hood is no second
+//     Stop): the output off at once, the wait ended at TOB with error 100;
 // and either way that output is off. The
 // oracle is what left for the controller (its output's state) and the
 // tables' own answer, not a list of states.
@@ -51,7 +53,7 @@ constexpr int32_t kWalkAgainAfter_ms = 100;  // the Stop asked for again, within
 constexpr int32_t kWalkAgainEnds_ms = 50;
 constexpr int32_t kWalkedOutput = 100;  // an output the program switched on, M70
 
-enum class TStopAgain { No, Yes };
+enum class TStopAgain { No, Yes, Hood };
 
 class StopLimitTest : public ModeTest {
  public:
@@ -86,6 +88,9 @@ class StopLimitTest : public ModeTest {
     ResetJobState();
     ResetModesState();
     ForgetStop();
+    sim_->inputStates[ControllerSim::kHoodInput] = false;
+    gHoodOpen = 0;
+    TakeHoodOpened();
     SetParam(param::TOB, kWalkStopLimit_ms);
     SetParam(param::TOP, 5000);
     sim_->movingReplies = 0;
@@ -175,6 +180,19 @@ class StopLimitTest : public ModeTest {
       // Nothing of the stop given up takes the link later.
       RunModes(kWalkStopLimit_ms + kWalkPollAndEnd_ms);
       if (LinkBrokenShown() != 0) return "a Stop asked for again showed the link broken";
+    } else if (again == TStopAgain::Hood) {
+      const std::set<int32_t> waits = Wait(state, kWalkAgainAfter_ms);
+      if (!StillWaiting(state, waits)) return "it did not wait";
+      sim_->OpenHood();
+      RunModes(kWalkAgainEnds_ms);
+      if (OutputOn()) return "the output switched on before stayed on with the hood open";
+      if (!StopUnconfirmed()) return "the hood gave the stop's wait up";
+      // What it waits in until TOB, as without the hood.
+      const std::set<int32_t> hoodWaits = Wait(state, kWalkStopLimit_ms - kWalkAgainAfter_ms - kWalkAgainEnds_ms);
+      if (RunWhileWaiting(state, hoodWaits, kWalkPollAndEnd_ms + 5) > kWalkPollAndEnd_ms) {
+        return "still waiting after TOB with the hood open";
+      }
+      if (LinkBrokenShown() != 1) return "the stop's wait with the hood open did not end with its error once";
     } else {
       // What it waits in until TOB; beyond it, the reports of motion that
       // follow give the stop up.
@@ -210,10 +228,10 @@ TEST_F(StopLimitTest, EveryStopEndsWithinTobOrAtTheSecondStop) {
       // Each wait after a stop is walked once, both ways.
       if (!waitsWalked.insert({state, waitsIn}).second) continue;
       // TOB after the stop; where the state waited for it, the Stop asked
-      // for again before.
+      // for again before, and the hood opened before.
       bool waited = false;
-      for (TStopAgain again : {TStopAgain::No, TStopAgain::Yes}) {
-        if (again == TStopAgain::Yes && (!waited || !Stop(state, subStep, waitsIn))) continue;
+      for (TStopAgain again : {TStopAgain::No, TStopAgain::Yes, TStopAgain::Hood}) {
+        if (again != TStopAgain::No && (!waited || !Stop(state, subStep, waitsIn))) continue;
         const std::string fault = AfterTheStop(state, again, waited);
         if (fault.empty()) continue;
         ADD_FAILURE() << "state " << state << " sub-step " << subStep << " (waiting in " << waitsIn << "): " << fault;
