@@ -31,6 +31,9 @@ enum TProgramError : int32_t {
 inline constexpr int32_t kLargestControllerError = 9999;
 // The controller error "Maschine nicht bereit": the machine is no longer referenced.
 inline constexpr int32_t kMachineNotReadyError = kControllerErrorBase + 14;
+// The controller error "Referenzfahrt noch nicht ausgeführt": a move to a
+// place on the machine before its reference is known.
+inline constexpr int32_t kNotReferencedError = kControllerErrorBase + 41;
 
 // Shows the error's German text in a task-modal message box, does the error's
 // side effect on what the program shows (not referenced, program end) and

@@ -740,6 +740,32 @@ TEST_F(CommandSequencerTest, SessionStartMacroRunsOnceAfterTheFirstConnect) {
   EXPECT_EQ(macros, std::vector<int32_t>{1});
 }
 
+// The first connect that reaches a controller starts the session-start
+// macro; a job loaded before (while no controller answered) is no activity
+// that outlived a link, and the macro is not stopped for it.
+TEST_F(CommandSequencerTest, SessionStartMacroIsNotStoppedByTheConnectThatStartsIt) {
+  for (const int32_t atRest : {psIdle, psFileLoaded}) {
+    SCOPED_TRACE(atRest);
+    TearDown();
+    SetUp();
+    AppendMacroNode(1, 1, 0, 0, 0);
+    sim_->config[492] = 1;
+    static int32_t runs = 0;
+    runs = 0;
+    RegisterStateStep(psMacro, [] {
+      ++runs;
+      StateStackOp(soPop);
+    });
+    StateStackOp(soSet, atRest);
+    Connect();
+    Step();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(RunUntilCommandEnds());
+    EXPECT_FALSE(Called("CancelMacro"));
+    EXPECT_EQ(gProgramState, atRest);
+  }
+}
+
 TEST_F(CommandSequencerTest, MachineListStartsTheMachineTypeSelectionWhenOnline) {
   std::ofstream(programDir_ + "TORVIK.MAT") << "x";
   static int32_t selections = 0;

@@ -422,7 +422,7 @@ bool RunEndState(int32_t state) {
 }
 
 bool RunErrorState(int32_t state) {
-  if (state < jsControllerError || state > 461) return false;
+  if (!InControllerErrorSequence(state)) return false;
   if (state == jsControllerError) {
     SendAwaited("@B\r");
     gRunner.stopWaits = true;

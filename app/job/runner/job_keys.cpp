@@ -66,7 +66,7 @@ bool StopUnderWay() {
     GiveUpJobStop();
     return true;
   }
-  const bool errorSequence = gJobState >= jsControllerError && gJobState <= 461;
+  const bool errorSequence = InControllerErrorSequence(gJobState);
   if (!errorSequence && gJobState != jsStopGivenUp) return false;
   gJobStopFlag = true;
   return true;

@@ -71,7 +71,7 @@ bool ExtMessageStopsJob() {
 
 void TakeJobControllerError() {
   if (gControllerError == 0 || gJobState == 0) return;
-  if (gJobState >= jsControllerError && gJobState <= 461) {
+  if (InControllerErrorSequence(gJobState)) {
     ForgetReferenceOnError(gControllerError);
     gControllerError = 0;
     return;

@@ -41,6 +41,7 @@ enum TJobStateNumber : int32_t {
   jsToolStateDin = 306,
   jsManualChange = 400,
   jsControllerError = 450,
+  jsControllerErrorShown = 461,
   jsOffline = 500,
   jsOfflineStep = 502,
   jsOfflineQuery = 503,
@@ -52,6 +53,11 @@ enum TJobStateNumber : int32_t {
   jsPauseQuestion = 744,
   jsStandstill = 760,
 };
+
+// The controller-error sequence: its stop, the outputs off, the error shown.
+inline bool InControllerErrorSequence(int32_t state) {
+  return state >= jsControllerError && state <= jsControllerErrorShown;
+}
 
 // The machine state a stopped job leaves for its resume.
 struct TJobResumeRecord {

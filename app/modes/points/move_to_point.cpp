@@ -158,6 +158,15 @@ void MoveToPoint(int32_t kind) {
   const bool afterProbing = mode.probeKind >= mpProbeZeroPointZ;
   const TMotion motion = kind == mpLift && !afterProbing ? TMotion::PanelLift : TMotion::Any;
   if (HoodRefuses(motion)) return;
+  // A point is a place on the machine: from a count the controller did not
+  // take from its reference or a take-over (it restarted behind a lost link,
+  // a homing failed) the move would end elsewhere, and the panel show the
+  // point where the machine is not.
+  if (!gOffline && !gMachineReferenced) {
+    ProtocolNote("Machine not referenced: point move refused");
+    ShowError(kNotReferencedError, 0, nullptr);
+    return;
+  }
   mode.sentAs = motion;
   if (const char* note = Note(kind)) ProtocolNote(note);
   const TPointTarget target = Target(kind, afterProbing);

@@ -154,24 +154,36 @@ TEST_F(LinkLossStopTest, TheJoystickSpeedJogIsStopped) {
 // ends meanwhile, its move-done event lost with the rest of what it said.
 // The keep-alive takes the link offline (the stop goes out), the controller
 // answers the offline poll and the link comes back. The move the loss left
-// behind must not wait for an event that cannot come: the program comes to
-// rest without the operator (today the move waits for ever, and only its
-// window's Stop, pressed twice, ends it, the machine then unreferenced).
-// The manual jog's long move does the same when its key is let go after the
-// reconnect. Left out until the design says how such a wait ends (the
-// controller's status that the machine stands, or the activity ended at
-// the loss as when the lost link held one of its lines back).
-TEST_F(LinkLossStopTest, DISABLED_AMoveWhoseEndTheLostLinkSwallowedEndsAfterTheReconnect) {
+// behind must not wait for an event that cannot come (only its window's
+// Stop, pressed twice, would end it, the machine then unreferenced): the
+// connect stopped the machine and found it standing, and the program comes
+// to rest without the operator, its next move (Z down) not started. A
+// connect that finds no controller changes nothing: no stop goes into the
+// lost link, and the next connect ends it.
+TEST_F(LinkLossStopTest, AMoveWhoseEndTheLostLinkSwallowedEndsAfterTheReconnect) {
   SetParam(param::PX, 50000);
+  SetParam(param::PZ, 10000);
   sim_->moveUnitsPerTick = 1000;  // the move ends within the stall
   sim_->silentAfterLine = "$E1,x50000";
   sim_->silentForTicks = 500;  // ticks of 5 ms
   gPositionMoveRequest = prParkPosition;
+  StartTranscript();
   StateStackOp(soPush, psPositionMove);
   ASSERT_GE(RunUntilOffline(), 0);
+  // The first connect meets a controller that fell silent again.
+  for (int32_t elapsed = 0; elapsed < 10000 && !OnStack(psCommand); elapsed += 5) ModeStep();
+  ASSERT_TRUE(OnStack(psCommand));
+  sim_->silent = true;
+  for (int32_t elapsed = 0; elapsed < 10000 && OnStack(psCommand); elapsed += 5) ModeStep();
+  ASSERT_TRUE(gOffline);
+  RunModes(100);
+  EXPECT_TRUE(OnStack(psPositionMove));
+  EXPECT_EQ(Transcript().find("not sent"), std::string::npos) << "a move was tried through the lost link";
+  sim_->silent = false;
   for (int32_t elapsed = 0; elapsed < 10000 && (gOffline || OnStack(psCommand)); elapsed += 5) ModeStep();
   ASSERT_FALSE(gOffline);
   EXPECT_TRUE(RunUntilGone(psPositionMove, 5000)) << "still waiting for the move's end";
+  EXPECT_EQ(LinesAfter(*sim_, "$E1,x50000").find("$E3"), std::string::npos) << LinesAfter(*sim_, "$E1,x50000");
 }
 
 }  // namespace

@@ -431,39 +431,57 @@ TEST_F(PointsTest, AProbingWhoseMachineNeverStandsAfterTheTouchEndsAtTob) {
   EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
 }
 
-}  // namespace
 
-namespace {
+// The panel stays open while the link is lost (the controller silent) and
+// comes back: the reconnect stops what the panel had under way. A
+// controller that restarted meanwhile (its power cut) is unreferenced and
+// counts from 0 where the machine stands, 100 mm right of the zero point:
+// the panel's move to the zero point must not take that count for the
+// machine's place (a move of 1 mm, 2 mm from it, the panel then showing the
+// zero point 100 mm away); it is refused with the controller's own error
+// until the machine is homed or its place taken over. A controller that
+// only fell silent keeps its count, and the panel moves on from it.
+bool NotReferencedShown(const platform::ScriptedMessageBoxes& boxes) {
+  const auto& shown = boxes.Shown();
+  return std::any_of(shown.begin(), shown.end(), [](const auto& box) {
+    return box.text == "Referenzfahrt noch nicht ausgef\xFChrt";
+  });
+}
 
-// The panel stays open while the link is lost and the controller restarts
-// behind it (its power cut): unreferenced, counting from 0 where the
-// machine stands, 100 mm right of the zero point. The panel's move to the
-// zero point must not take that count for the machine's place (a relative
-// move of 1 mm, 2 mm from it, the panel showing the zero point 100 mm
-// away), unless the machine was homed or its place taken over first.
-// Left out until the design says what a mode open across such a reconnect
-// does (ends as at a new start, or asks the homing question again).
-TEST_F(PointsTest, DISABLED_APointMoveAfterTheControllerRestartedUnderThePanelIsNotTakenFromItsCount) {
-  StartOnline();
-  SetParam(param::UX, 1000);
-  SetParam(param::UY, 2000);
-  SetParam(param::TOP, 5000);  // the keep-alive finds the silence first
-  Place(100000, 50000, 0);
-  sim_->silent = true;
-  for (int32_t elapsed = 0; elapsed < 4000 && !gOffline; elapsed += 5) Tick();
-  ASSERT_TRUE(gOffline);
-  sim_->referenced = false;
-  for (int32_t& position : sim_->positions) position = 0;
-  sim_->silent = false;
-  for (int32_t elapsed = 0; elapsed < 10000 && (gOffline || OnStack(psCommand)); elapsed += 5) Tick();
-  ASSERT_FALSE(gOffline);
-  Mark();
-  MoveToPoint(mpZeroPointXY);
-  RunTicks(1000);
-  const std::string sent = Sent();
-  const std::size_t move = sent.find("$E81,x1000,y2000|");
-  const std::size_t placed = std::min(sent.find("$H"), sent.find("#PX"));
-  EXPECT_TRUE(move == std::string::npos || placed < move) << sent.substr(0, 200);
+TEST_F(PointsTest, APointMoveAfterAReconnectNeedsTheControllersReference) {
+  for (const bool restarted : {true, false}) {
+    SCOPED_TRACE(restarted ? "restarted" : "silent only");
+    TearDown();
+    SetUp();
+    StartOnline();
+    SetParam(param::UX, 1000);
+    SetParam(param::UY, 2000);
+    SetParam(param::TOP, 5000);  // the keep-alive finds the silence first
+    Place(100000, 50000, 0);
+    sim_->silent = true;
+    for (int32_t elapsed = 0; elapsed < 4000 && !gOffline; elapsed += 5) Tick();
+    ASSERT_TRUE(gOffline);
+    if (restarted) {
+      sim_->referenced = false;
+      for (int32_t& position : sim_->positions) position = 0;
+    }
+    sim_->silent = false;
+    for (int32_t elapsed = 0; elapsed < 10000 && (gOffline || OnStack(psCommand)); elapsed += 5) Tick();
+    ASSERT_FALSE(gOffline);
+    ASSERT_TRUE(OnStack(psManual));
+    boxes_.Clear();
+    Mark();
+    MoveToPoint(mpZeroPointXY);
+    RunTicks(1000);
+    const std::string sent = Sent();
+    if (restarted) {
+      EXPECT_EQ(sent.find("$E"), std::string::npos) << sent.substr(0, 200);
+      EXPECT_TRUE(NotReferencedShown(boxes_));
+    } else {
+      EXPECT_NE(sent.find(",x-99000,y-48000|"), std::string::npos) << sent.substr(0, 200);
+      EXPECT_FALSE(NotReferencedShown(boxes_));
+    }
+  }
 }
 
 }  // namespace

@@ -66,6 +66,14 @@ class StandstillWaitTest : public ModeTest {
     for (const auto& box : boxes_.Shown()) texts.push_back(box.text);
     return texts;
   }
+  // A new connect with the last case's mode gone: a connect that finds an
+  // activity left from before stops it (it outlived its link).
+  void Reconnect() {
+    ResetStateStack();
+    ConnectTo(true);
+    SetParam(param::TOB, kStopWaitLimit_ms);
+    SetParam(param::TOP, 5000);
+  }
   // The mode stands in its wait, the machine reported moving for good.
   void EnterWait(const TModeTable& mode, const TStandstillWait& wait) {
     ResetStateStack();
@@ -94,9 +102,7 @@ class StandstillWaitTest : public ModeTest {
 };
 
 TEST_F(StandstillWaitTest, EveryWaitForStandstillHasAWayOut) {
-  ConnectTo(true);
-  SetParam(param::TOB, kStopWaitLimit_ms);
-  SetParam(param::TOP, 5000);
+  Reconnect();
   int32_t waits = 0;
   int32_t stopWaits = 0;
   for (const TModeTable& mode : ModeTables()) {
@@ -117,9 +123,7 @@ TEST_F(StandstillWaitTest, EveryWaitForStandstillHasAWayOut) {
         EXPECT_GE(sim_->CountLines("@B"), 1);  // the stop once more
         EXPECT_EQ(gMachineReferenced, 0);
         EXPECT_EQ(Messages(), (std::vector<std::string>{"Verbindung abgebrochen"}));
-        ConnectTo(true);
-        SetParam(param::TOB, kStopWaitLimit_ms);
-        SetParam(param::TOP, 5000);
+        Reconnect();
         // The operator's Stop again: given up at once, without a box.
         EnterWait(mode, wait);
         RunModes(400);
@@ -134,9 +138,7 @@ TEST_F(StandstillWaitTest, EveryWaitForStandstillHasAWayOut) {
         // From the mode's motion, its Stop leads into the wait and out of it
         // within TOB.
         if (modeStop->moving >= 0) {
-          ConnectTo(true);
-          SetParam(param::TOB, kStopWaitLimit_ms);
-          SetParam(param::TOP, 5000);
+          Reconnect();
           EnterWait(mode, wait);
           mode.steps().Reset();
           mode.steps().GoTo(modeStop->moving);
@@ -172,9 +174,7 @@ TEST_F(StandstillWaitTest, EveryWaitForStandstillHasAWayOut) {
         EXPECT_GE(sim_->CountLines("@B"), 1);
       }
       sim_->movingReplies = 0;
-      ConnectTo(true);
-      SetParam(param::TOB, kStopWaitLimit_ms);
-      SetParam(param::TOP, 5000);
+      Reconnect();
     }
   }
   // Each machine mode that stops with a wait is walked: the tool change,
