@@ -195,12 +195,24 @@ void ControllerSim::AttachToFakeLibrary() {
 
 void ControllerSim::AttachToPty(PtyController& pty) { pty_ = &pty; }
 
+void ControllerSim::Stall(int32_t ticks, bool restarted) {
+  silent = true;
+  silentUntilTick_ = tick_ + ticks;
+  restartsAfterStall_ = restarted;
+}
+
 void ControllerSim::Tick() {
   if (pty_ != nullptr) Receive(pty_->Received());
   ++tick_;
   if (silentUntilTick_ >= 0 && tick_ >= silentUntilTick_) {
     silentUntilTick_ = -1;
     silent = false;
+    if (restartsAfterStall_) {
+      restartsAfterStall_ = false;
+      referenced = false;
+      moving_ = false;
+      for (int32_t& position : positions) position = 0;
+    }
   }
   if (neverStands) {
     for (int32_t axis = 0; axis < 3; ++axis) ++positions[axis];

@@ -144,6 +144,10 @@ class ControllerSim {
   // Above 0: the broken reply path mends itself this many ticks after it
   // broke (a controller that stalled, then answers again).
   int32_t silentForTicks = 0;
+  // The reply path breaks now for that many ticks; restarted: the controller
+  // comes back as after its power was cut (unreferenced, every count 0,
+  // nothing moving).
+  void Stall(int32_t ticks, bool restarted);
 
   // --- The protective hood ---
   // Event byte 8 (opened) or 9 (closed), as the hood input reports it; "@I222"
@@ -257,6 +261,7 @@ class ControllerSim {
   int32_t jogSpeeds_[3] = {};
   int64_t tick_ = 0;
   int64_t silentUntilTick_ = -1;
+  bool restartsAfterStall_ = false;
   struct Delayed {
     int64_t dueTick;
     std::string bytes;

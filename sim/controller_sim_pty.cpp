@@ -9,7 +9,7 @@
 //                      [--silent-after <line>] [--stall-after <line> <ms>] [--hood-opens-after <line>] [--hood-open]
 //                      [--error-reply <line>=<error>] [--moving-after <line>] [--unanswered <line>]
 //                      [--key-on-file <path> <code>] [--hood-delay <ms>] [--report-moves]
-//                      [--chatter-after <line> <ms>]
+//                      [--chatter-after <line> <ms>] [--restart-on-file <path> <ms>]
 //                      [--line-times]
 // --digitizing offers the digitizing option with its probe, --macros the
 // macro option (so that the program runs its macros); --reference-switches
@@ -36,6 +36,9 @@
 // --chatter-after sends the positions as position lines every millisecond
 // (tick) for that long once that line ("A>B" as for the hood) has been
 // answered, and then breaks the reply path (see ControllerSim::chatterAfterLine).
+// --restart-on-file breaks the reply path once the file exists, for that
+// many milliseconds, and the controller then comes back as after its power
+// was cut: unreferenced, counting from 0 where the machine stands.
 // --line-times adds to the transcript, as it ends, each line the program
 // sent with the milliseconds since the controller started at which it took
 // it ("t <ms> <line>"), so that a test can tell how long the program took
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
   std::string keyFile;
   int32_t keyCode = 0;
   bool lineTimes = false;
+  std::string restartFile;
+  int32_t restartStall_ms = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc) sim.version = argv[++i];
     if (std::strcmp(argv[i], "--fourth-axis") == 0) sim.config[489] = 1;
@@ -103,6 +108,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--moving-after") == 0 && i + 1 < argc) sim.movingAfterLine = argv[++i];
     if (std::strcmp(argv[i], "--unanswered") == 0 && i + 1 < argc) sim.unansweredLines.insert(argv[++i]);
+    if (std::strcmp(argv[i], "--restart-on-file") == 0 && i + 2 < argc) {
+      restartFile = argv[++i];
+      restartStall_ms = std::atoi(argv[++i]);
+    }
     if (std::strcmp(argv[i], "--key-on-file") == 0 && i + 2 < argc) {
       keyFile = argv[++i];
       keyCode = std::atoi(argv[++i]);
@@ -127,6 +136,10 @@ int main(int argc, char** argv) {
     if (!keyFile.empty() && std::filesystem::exists(keyFile)) {
       sim.SendKey(keyCode);
       keyFile.clear();
+    }
+    if (!restartFile.empty() && std::filesystem::exists(restartFile)) {
+      sim.Stall(restartStall_ms, true);
+      restartFile.clear();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

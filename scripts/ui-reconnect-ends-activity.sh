@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The link is lost while an activity runs and comes back: what the
+# controller said meanwhile is lost, and the activity must not wait for it.
+#   park   the controller stalls 3 s as the park move (F9, "Parken") gets
+#          under way; the move ends meanwhile, its end event lost. After the
+#          reconnect the program comes to rest without the operator, and the
+#          park move's next move (Z down) does not start.
+#   panel  the manual panel is open, X jogged 30 mm, when the controller
+#          stalls and comes back restarted (its power cut): unreferenced,
+#          counting from 0. The panel's move to the zero point XY is refused
+#          ("Referenzfahrt noch nicht ausgeführt"): it would have moved from
+#          the restarted count, 30 mm off.
+# torvik runs headless (offscreen) with its UI script against
+# controller_sim_pty. Usage: ui-reconnect-ends-activity.sh <build folder>
+# <case>; run by CTest.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+case_name=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+UI_SESSION_OFFSCREEN=1
+# shellcheck source=scripts/ui-session.sh
+source "$root/scripts/ui-session.sh"
+
+fail() {
+  echo "$1"; cat "$work/program.out"; tail -60 "$work/sim.out" 2>/dev/null; exit 1
+}
+
+printf 'TOP=5000\r\nMBC=0\r\nPX=50000\r\nPY=0\r\nPZ=10000\r\nUX=0\r\nUY=0\r\n' > "$work/prog/TORVIK.TPI"
+case "$case_name" in
+  park)
+    cat > "$work/script.txt" <<'SCRIPT'
+wait online
+click Parken1
+wait sent $E1,x50000
+wait offline
+wait online
+quit
+SCRIPT
+    start_controller --referenced --moves 50 --stall-after '$E1,x50000' 3000
+    ;;
+  panel)
+    cat > "$work/script.txt" <<SCRIPT
+wait online
+click Manuell1
+wait manual
+keydown KP6
+wait position X by 30
+keyup KP6
+wait manual
+touch $work/cut
+wait offline
+wait connected
+wait manual
+click NullpunktXY2
+wait box Referenzfahrt noch nicht
+click BitBtn1
+wait online
+quit
+SCRIPT
+    start_controller --referenced --moves 20 --restart-on-file "$work/cut" 3000
+    ;;
+  *) echo "unknown case $case_name"; exit 2 ;;
+esac
+start_torvik
+await_torvik_end
+# What went out once the link was lost: after the stall's cue (the park
+# move's line), or after the first poll of the offline link (the second
+# "@M": the first is the session's connect).
+case "$case_name" in
+  park) after_loss=$(received_lines | awk '$0 == "$E1,x50000" {seen = 1; next} seen') ;;
+  panel) after_loss=$(received_lines | awk '/^@M$/ {polls++; if (polls == 2) {seen = 1; next}} seen') ;;
+esac
+[ -n "$after_loss" ] || fail "the controller never heard from the program after the link was lost"
+case "$case_name" in
+  park)
+    if printf '%s\n' "$after_loss" | grep -q '^\$E'; then
+      fail "a move went out after the link came back: $(printf '%s\n' "$after_loss" | grep '^\$E' | head -3)"
+    fi
+    echo "the park move whose end was lost ended after the reconnect; no further move"
+    ;;
+  panel)
+    if printf '%s\n' "$after_loss" | grep -q '^\$E'; then
+      fail "a point move went out from the restarted count: $(printf '%s\n' "$after_loss" | grep '^\$E' | head -3)"
+    fi
+    echo "the point move from the restarted controller's count was refused"
+    ;;
+esac
