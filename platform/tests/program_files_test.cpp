@@ -506,7 +506,9 @@ TEST(ProgramOwnFilesTest, OnlyAFileOfOneNameIsTheProgramsFile) {
       lay(name);
       EXPECT_EQ(RenameOwnFile(lower, (folder / "TORVIK.NEW").string()), c.own);
       EXPECT_EQ(fs::exists(fs::symlink_status(folder / "TORVIK.NEW")), c.own);
-      if (c.own) EXPECT_FALSE(fs::is_symlink(folder / "TORVIK.NEW"));
+      if (c.own) {
+        EXPECT_FALSE(fs::is_symlink(folder / "TORVIK.NEW"));
+      }
       EXPECT_EQ(fs::exists(fs::symlink_status(name)), c.remains && !c.own);
       fs::remove(folder / "TORVIK.NEW");
       fs::remove(name);

@@ -153,7 +153,9 @@ TEST_F(ModalBoxLinkTest, AHeldTickStopsWhatNobodySaysStands) {
     gOffline = 0;
     TakeLinkOffline();
     // The job stops itself (StopJobOnLinkLoss), which the job code does.
-    if (state != psJob) EXPECT_EQ(sim_->CountLines("@B"), standing ? 0 : 1);
+    if (state != psJob) {
+      EXPECT_EQ(sim_->CountLines("@B"), standing ? 0 : 1);
+    }
   }
   ResetStateStack();
 }
@@ -205,7 +207,9 @@ TEST_F(ModalBoxLinkTest, ALongBoxStaysWatched) {
     // The keep-alive went on under the box: for the longer ones far more
     // answers than the ring holds.
     EXPECT_GE(sim_->CountLines("@X"), c.open_s * 1000 / 760);
-    if (c.open_s >= 150) EXPECT_GT(sim_->CountLines("@X"), 512 / 5);
+    if (c.open_s >= 150) {
+      EXPECT_GT(sim_->CountLines("@X"), 512 / 5);
+    }
     if (c.diesUnderTheBox) {
       EXPECT_TRUE(gOffline);
       EXPECT_LE(silentFor_ms, 1500 + 2 * 5) << "the silent controller was found late";

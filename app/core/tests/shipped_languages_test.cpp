@@ -88,7 +88,9 @@ TEST_F(ShippedLanguagesTest, TheTranslationKeepsThePlaceholders) {
     // Hints keep their short|long form, signal names their number.
     EXPECT_EQ(english.at(key).find('|') == std::string::npos, german.find('|') == std::string::npos)
         << key.first << ":" << key.second;
-    if (key.first == 9) EXPECT_EQ(english.at(key).substr(0, 4), german.substr(0, 4));
+    if (key.first == 9) {
+      EXPECT_EQ(english.at(key).substr(0, 4), german.substr(0, 4));
+    }
   }
 }
 

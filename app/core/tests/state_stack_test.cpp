@@ -85,7 +85,9 @@ TEST_F(StateStackTest, TheMotionBelongsToTheStateBelowChainsAndQuestions) {
     for (std::size_t i = 1; i < c.stack.size(); ++i) StateStackOp(soPush, c.stack[i]);
     SCOPED_TRACE(::testing::Message() << "depth " << gStateDepth << " current " << gProgramState);
     EXPECT_EQ(MotionOwnerDepth(), c.ownerDepth);
-    if (c.ownerDepth >= 0) EXPECT_FALSE(OwnsNoMotion(StateAtDepth(c.ownerDepth)));
+    if (c.ownerDepth >= 0) {
+      EXPECT_FALSE(OwnsNoMotion(StateAtDepth(c.ownerDepth)));
+    }
   }
   EXPECT_EQ(StateAtDepth(-1), -1);
   EXPECT_EQ(StateAtDepth(gStateDepth + 1), -1);

@@ -74,7 +74,9 @@ TEST_P(SpindleBeforeLoweringTest, TheSecondRunOfAJobWithTheToolInTheSpindleCutsW
   }
   EXPECT_EQ(CutsWithTheSpindleOff(sim_->Lines()), std::vector<std::string>{});
   EXPECT_EQ(CountStartingWith(sim_->Lines(), "V11,Z"), 2);  // both runs cut
-  if (c.golden != nullptr) EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
+  if (c.golden != nullptr) {
+    EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -200,7 +200,9 @@ TEST_F(JobGoldenTest, LimitSwitchErrorsLoseTheReference) {
     ASSERT_TRUE(RunUntilState(450));
     EXPECT_EQ(gMachineReferenced, c.keepsReference ? 1 : 0);
     ASSERT_TRUE(RunUntilJobEnds());
-    if (c.golden != nullptr) EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
+    if (c.golden != nullptr) {
+      EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
+    }
   }
 }
 

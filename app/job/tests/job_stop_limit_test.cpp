@@ -115,7 +115,9 @@ TEST_F(JobStopLimitTest, TheStopsWaitEndsAtTobOrAtTheSecondStop) {
     EXPECT_FALSE(gOffline);
     EXPECT_EQ(Messages(), c.messages);
     // A stopped job keeps the element the controller reported last.
-    if (!c.controllerError) EXPECT_GE(GetJobResumePoint(), 10);
+    if (!c.controllerError) {
+      EXPECT_GE(GetJobResumePoint(), 10);
+    }
   }
 }
 

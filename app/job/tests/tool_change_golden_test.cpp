@@ -497,11 +497,11 @@ TEST_F(ChangerTest, NewToolsAreMeasuredWithLAutoMess) {
     StartJob();
     ASSERT_TRUE(RunUntilJobEndsClosingMessages());
     EXPECT_EQ(PushedModes(), (std::vector<std::string>{"tool 41", "tool 42", "tool 43"}));
-    if (c.golden != nullptr) EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
+    if (c.golden != nullptr) {
+      EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
+    }
   }
 }
-
-}  // namespace
 
 // The link is lost while the changer, without collet macros, has put tool 1
 // back into slot 1 and goes to take up tool 2: the spindle is empty. After
@@ -548,3 +548,5 @@ TEST_F(ChangerTest, AChangeTheLinkLossCutOffLeavesTheSpindleEmpty) {
     EXPECT_NE(std::find(slotOne, firstCut, "V3,Z30000"), firstCut) << "nothing was taken up before the cut";
   }
 }
+
+}  // namespace

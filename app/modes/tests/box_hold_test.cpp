@@ -160,7 +160,9 @@ TEST_F(BoxHoldTest, ARefusedJoystickPositionQueryLeavesTheLinkOnline) {
     StateStackOp(soPush, psJoystickMove);
     ASSERT_TRUE(RunUntilGone(psJoystickMove));
     RecordingJoystickWindows().whileOpen = nullptr;
-    if (!c.afterStop) EXPECT_EQ(speedUnderTheBox, 0);
+    if (!c.afterStop) {
+      EXPECT_EQ(speedUnderTheBox, 0);
+    }
     ASSERT_EQ(boxes_.Shown().size(), 1u);
     EXPECT_NE(boxes_.Shown()[0].text, "Verbindung abgebrochen");
     EXPECT_EQ(sim_->CountLines(c.zPass ? "!Z6000" : "!X15000") - speedsBefore, 2);
@@ -279,7 +281,9 @@ TEST_F(BoxHoldTest, ARefusedManualJogPositionQueryEndsTheJogAndLeavesTheLinkOnli
     }
     sim_->errorReplies.clear();
     ASSERT_EQ(boxes_.Shown().size(), shown ? 1u : 0u);
-    if (shown) EXPECT_NE(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+    if (shown) {
+      EXPECT_NE(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+    }
     const std::size_t moves = sim_->MotionLines().size();
     // The jog key is never released: the box took its release.
     for (int32_t elapsed = 0; elapsed < 3000; elapsed += 5) tick();
@@ -292,7 +296,9 @@ TEST_F(BoxHoldTest, ARefusedManualJogPositionQueryEndsTheJogAndLeavesTheLinkOnli
       EXPECT_EQ(moves, 1u);  // the first unit only
     } else {
       EXPECT_GE(sim_->CountLines("@B"), 1);  // the long move stopped
-      if (shown) EXPECT_GE(stopsUnderTheBox, 1);
+      if (shown) {
+        EXPECT_GE(stopsUnderTheBox, 1);
+      }
     }
     EndManual();
     for (int32_t elapsed = 0; elapsed < 1000 && OnStack(psManual); elapsed += 5) tick();

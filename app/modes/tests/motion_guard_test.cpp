@@ -320,7 +320,9 @@ TEST_F(ModeTest, APositionMoveWhoseMachineNeverStandsEndsAtTobOrTheSecondStop) {
     EXPECT_FALSE(sim_->outputStates[100]);
     EXPECT_EQ(gMachineReferenced, 0);
     EXPECT_EQ(boxes_.Shown().size(), stopsAgain ? 0u : 1u);
-    if (!stopsAgain) EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+    if (!stopsAgain) {
+      EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+    }
   }
 }
 

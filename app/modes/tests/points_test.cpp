@@ -292,7 +292,9 @@ TEST_F(PointsTest, WithTheHoodOpenTheLiftNeverGoesDown) {
       for (const std::string& line : sim_->Lines()) EXPECT_EQ(line, "@X");
     }
     ASSERT_EQ(boxes_.Shown().size(), c.refused ? 1u : 0u);
-    if (c.refused) EXPECT_NE(boxes_.Shown()[0].text.find("Schutzhaube"), std::string::npos);
+    if (c.refused) {
+      EXPECT_NE(boxes_.Shown()[0].text.find("Schutzhaube"), std::string::npos);
+    }
     gHoodOpen = 0;
   }
 }
@@ -430,7 +432,6 @@ TEST_F(PointsTest, AProbingWhoseMachineNeverStandsAfterTheTouchEndsAtTob) {
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
 }
-
 
 // The panel stays open while the link is lost (the controller silent) and
 // comes back: the reconnect stops what the panel had under way. A

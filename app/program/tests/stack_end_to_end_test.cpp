@@ -455,7 +455,7 @@ TEST_P(CamFeedsTest, ACamProgramsFeedsRunTheMovesThatFollowThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedMachine, CamFeedsTest, testing::ValuesIn(kCamFeedCases),
-                         [](const testing::TestParamInfo<TCamFeedCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TCamFeedCase>& feed) { return std::string(feed.param.name); });
 
 // The display unit mm/min changes no other speed on the shipped machine: an
 // HPGL job cuts at its tool's feed (10 mm/s), an ISEL NCP program at its

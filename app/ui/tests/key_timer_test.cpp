@@ -99,7 +99,9 @@ TEST_F(KeyTimerTest, InIdleACodeStartsJoggingHomingOrTheJob) {
     expected.insert(expected.end(), c.pushed.begin(), c.pushed.end());
     EXPECT_EQ(Stack(), expected);
     EXPECT_EQ(NextKey(), c.keyBack);
-    if (hoodRefused) EXPECT_EQ(Messages().size(), 1u);
+    if (hoodRefused) {
+      EXPECT_EQ(Messages().size(), 1u);
+    }
   }
   EXPECT_EQ(gJobCopies, 3);
 }

@@ -228,7 +228,9 @@ TEST_F(WindowPlacesTest, AStoredMainWindowSizeWhoseFrameSticksOutIsPassedOver) {
     QApplication::processEvents();
     EXPECT_EQ(shown->size() == c.size, c.kept);
     EXPECT_TRUE(kScreen.contains(shown->frameGeometry()));
-    if (!c.kept) EXPECT_EQ(shown->frameGeometry(), firstStart);
+    if (!c.kept) {
+      EXPECT_EQ(shown->frameGeometry(), firstStart);
+    }
     opening.close(shown);
   }
 }

@@ -474,7 +474,9 @@ TEST_F(CallBackTest, APlainThreadThatEndsAtOnceOutlivesNoneOfItsCreatorsWork) {
   for (int i = 0; i < 200; ++i) {
     uint32_t handle = 0;
     ASSERT_EQ(BV_createThread(reinterpret_cast<void*>(&endAtOnce), nullptr, i % 2 == 0 ? &handle : nullptr), 0u);
-    if (handle != 0) EXPECT_TRUE(platform::CloseThreadHandle(handle));
+    if (handle != 0) {
+      EXPECT_TRUE(platform::CloseThreadHandle(handle));
+    }
   }
   EXPECT_TRUE(waitFor([] { return ThreadMgr::_getInstance().threadCount() == 0; }));
 }
