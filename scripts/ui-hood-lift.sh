@@ -18,9 +18,6 @@ UI_SESSION_OFFSCREEN=1
 # shellcheck source=scripts/ui-session.sh
 source "$root/scripts/ui-session.sh"
 
-fail() {
-  echo "$1"; cat "$work/program.out"; tail -40 "$work/sim.out"; exit 1
-}
 
 case "$case_name" in
   down) turned=0; expect='wait box Schutzhaube nicht geschlossen' ;;

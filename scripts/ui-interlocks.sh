@@ -64,9 +64,6 @@ UI_SESSION_OFFSCREEN=1
 # shellcheck source=scripts/ui-session.sh
 source "$root/scripts/ui-session.sh"
 
-fail() {
-  echo "$1"; cat "$work/program.out"; tail -60 "$work/sim.out"; exit 1
-}
 # The lines received after the first line equal to $1.
 lines_after() { received_lines | awk -v line="$1" 'seen {print} !seen && $0 == line {seen = 1}'; }
 

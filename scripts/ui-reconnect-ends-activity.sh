@@ -21,9 +21,6 @@ UI_SESSION_OFFSCREEN=1
 # shellcheck source=scripts/ui-session.sh
 source "$root/scripts/ui-session.sh"
 
-fail() {
-  echo "$1"; cat "$work/program.out"; tail -60 "$work/sim.out" 2>/dev/null; exit 1
-}
 
 printf 'TOP=5000\r\nMBC=0\r\nPX=50000\r\nPY=0\r\nPZ=10000\r\nUX=0\r\nUY=0\r\n' > "$work/prog/TORVIK.TPI"
 case "$case_name" in

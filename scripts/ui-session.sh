@@ -25,6 +25,9 @@
 #   require_two_stops_after <line> <name>
 #                               their count in $stops; fails with torvik's output
 #                               unless it is 2 or more (<name>: the line, as told)
+#   fail <message>              fails with the message, torvik's output and the
+#                               controller's last 60 lines (a script may define
+#                               its own after sourcing this)
 #   use_simulated_machine       the controller and driver libraries and the
 #                               simulated machine's parameter files beside the
 #                               program, as scripts/run.sh lays them out
@@ -118,6 +121,10 @@ await_torvik_end() {
   if grep -q '^script: gave up' "$work/program.out"; then
     echo "the UI script gave up waiting:"; cat "$work/program.out"; tail -40 "$work/sim.out" 2>/dev/null; exit 1
   fi
+}
+
+fail() {
+  echo "$1"; cat "$work/program.out"; tail -60 "$work/sim.out" 2>/dev/null; exit 1
 }
 
 received_lines() { grep "^> " "$work/sim.out" | cut -c3- || true; }
