@@ -8,7 +8,8 @@
 #   u    the 4th axis's homing ("$HU"), which comes first
 #   reconnect  as xyz, but the link connects again while the homing's
 #        movement window is still open: the connect sequence must end (the
-#        link comes back), and the window's Stop then ends the homing
+#        link comes back), and the homing, whose end the lost link
+#        swallowed, is stopped and ends without the operator
 # torvik runs headless (offscreen) with its UI script against
 # controller_sim_pty. Usage: ui-homing-unanswered.sh <build folder> <case>; run by CTest.
 set -euo pipefail
@@ -20,12 +21,12 @@ UI_SESSION_OFFSCREEN=1
 source "$root/scripts/ui-session.sh"
 
 controller=(--referenced --reference-switches)
-stop_after=offline
+stop_click='click BitBtn1'
 case "$case_name" in
   xyz) fault='$HZXY' ;;
   reconnect)
     fault='$HZXY'
-    stop_after=connected
+    stop_click=''
     ;;
   u)
     fault='$HU'
@@ -36,14 +37,14 @@ esac
 # The default reply time-out: no parameter file of the program's own. Once
 # the link is offline (what is checked is settled by then), the movement
 # window's Stop ends the homing at once, before the link connects again
-# (a second after the first answered poll), or once it is back, and the
-# program is left once it is back online with nothing running.
+# (a second after the first answered poll); or the connect that brings the
+# link back ends it. The program is left once it is back online with
+# nothing running.
 cat > "$work/script.txt" <<EOF
 wait online
 click RefBtn
 wait offline
-wait $stop_after
-click BitBtn1
+$stop_click
 wait online
 quit
 EOF
@@ -61,7 +62,7 @@ fi
 echo "stopped: $(printf '%s\n' "$received" | tr '\n' ' ')"
 if [ "$case_name" = reconnect ]; then
   # The connect sequence ran past its window's wait again (after "@M1" its
-  # queries, then the overrides' "@C"), and the Stop came after it.
+  # queries, then the overrides' "@C"), and the homing's stop came after it.
   after_loss=$(received_lines | awk -v fault="$fault" 'seen {print} !seen && $0 == fault {seen = 1}')
   if ! printf '%s\n' "$after_loss" | awk '$0 == "@M1" {connect = 1} connect && $0 == "@C" {done = 1} done && $0 == "@B" {stop = 1} END {exit !stop}'; then
     echo "the link did not come back under the homing's window, or no stop followed; after '$fault':"
