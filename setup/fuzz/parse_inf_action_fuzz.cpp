@@ -9,12 +9,9 @@
 // nothing either. No run may leave a folder of its own in TEMP.
 #include <velinst/inf_installer.h>
 #include <velinst/inf_profile.h>
-#include <velinst/installer_imp.h>
 #include <velinst/parse_inf_action.h>
 
 #include <bvc/search_path.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -28,63 +25,14 @@
 #include <string>
 
 #include "platform/message_box.h"
-#include "platform/registry.h"
 #include "platform/special_folders.h"
 #include "platform/windows_path.h"
-#include "platform/windows_root.h"
+#include "setup/fuzz/nothing_done_imp.h"
+#include "tests/fuzz/windows_system_for_fuzz.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-using velinst::ErrorCode;
-
-// A platform layer whose every primitive succeeds without doing anything.
-class NothingDone final : public velinst::InstallerImp {
- public:
-  NothingDone() = default;
-  bool isAdministrator() override { return true; }
-  ErrorCode startService(const BVC::String&) override { return 0; }
-  ErrorCode stopService(const BVC::String&) override { return 0; }
-  ErrorCode createService(const BVC::String&, const BVC::String&, const BVC::String&, std::uint32_t, bool,
-                          const BVC::_Vector<BVC::String>&) override {
-    return 0;
-  }
-  ErrorCode deleteService(const BVC::String&, bool) override { return 0; }
-  ErrorCode createCab(const BVC::String&, BVC::_Vector<BVC::String>&) override { return 0; }
-  ErrorCode extractCab(const BVC::String&, const BVC::String&) override { return 0; }
-  ErrorCode copyFile(const BVC::String&, const BVC::String&, bool) override { return 0; }
-  ErrorCode deleteFile(const BVC::String&) override { return 0; }
-  ErrorCode renameFile(const BVC::String&, const BVC::String&) override { return 0; }
-  ErrorCode clearDirectory(const BVC::String&, bool) override { return 0; }
-  ErrorCode deleteRegEntry(std::uint32_t, const BVC::String&, const BVC::String&) override { return 0; }
-  ErrorCode clearRegKey(std::uint32_t, const BVC::String&, bool) override { return 0; }
-  ErrorCode addRegValue(std::uint32_t, const BVC::String&, const BVC::String&, const BVC::String&) override {
-    return 0;
-  }
-  ErrorCode createLink(const BVC::String&, const BVC::String&, const BVC::String&, const BVC::String&) override {
-    return 0;
-  }
-  ErrorCode moveAfterReboot(const BVC::String&, const BVC::String&) override { return 0; }
-  ErrorCode deleteAfterReboot(const BVC::String&) override { return 0; }
-};
-
-struct System {
-  fs::path root;
-  std::unique_ptr<platform::RegistryStore> registry;
-  platform::ScriptedMessageBoxes boxes;
-};
-
-System& fuzzSystem() {
-  static System instance;
-  return instance;
-}
-
-void removeRoot() {
-  platform::SetRegistry(nullptr);
-  std::error_code ignored;
-  fs::remove_all(fuzzSystem().root, ignored);
-}
 
 std::set<fs::path> entriesOf(const fs::path& folder) {
   std::set<fs::path> entries;
@@ -101,19 +49,8 @@ void put(const char* windowsPath, const std::uint8_t* from, const std::uint8_t* 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velinst-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  System& s = fuzzSystem();
-  s.root = pattern;
-  std::atexit(removeRoot);
-  platform::SetWindowsRootDir(pattern);
-  fs::create_directories(s.root / "c" / "kit");
-  platform::SetCurrentWindowsDirectory("C:\\");
-  if (!platform::CreateStandardWindowsLayout()) std::abort();
-  s.registry = std::make_unique<platform::RegistryStore>(pattern);
-  platform::SetRegistry(s.registry.get());
-  platform::SetMessageBoxService(&s.boxes);
+  fuzz_support::StartWindowsSystem("velinst-fuzz-", fuzz_support::Registry::kInTheRoot);
+  fs::create_directories(fuzz_support::WindowsSystemRoot() / "c" / "kit");
   platform::SetCurrentWindowsDirectory("C:\\kit");
   return 0;
 }
@@ -126,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path temp = platform::HostPathOf(platform::TempPath());
   const std::set<fs::path> before = entriesOf(temp);
   {
-    velinst::InfInstaller runner(std::make_unique<NothingDone>());
+    velinst::InfInstaller runner(std::make_unique<velinst_fuzz::NothingDoneImp>(true));
     runner.setActionFilter(
         [](const velinst::InstallerAction& action) { return dynamic_cast<const velinst::ParseInfAction*>(&action); });
     runner.setQuiet(true);
@@ -139,6 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "a run left a folder of its own in TEMP\n");
     std::abort();
   }
-  fuzzSystem().boxes.Clear();
+  fuzz_support::WindowsSystemBoxes().Clear();
   return 0;
 }

@@ -89,6 +89,26 @@ class RacingAndKilledRunsTest : public ::testing::Test {
     return problems;
   }
 
+  // How many entries a folder below drive C holds (none where it is missing).
+  std::size_t entriesIn(const std::string& belowC) const {
+    std::error_code error;
+    std::size_t count = 0;
+    for (auto entry = fs::directory_iterator(system_.host(belowC), error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+      ++count;
+    }
+    return count;
+  }
+
+  // Waits until a run has made `count` entries in a folder below drive C, or
+  // gives up after `most` (a run may end before it has made them all).
+  void waitForEntries(const std::string& belowC, std::size_t count, std::chrono::seconds most) const {
+    const auto give_up = std::chrono::steady_clock::now() + most;
+    while (entriesIn(belowC) < count && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
   bool hasValue(RegHive hive, const std::string& key, const std::string& name) {
     platform::RegValueData value;
     return system_.registry().QueryValue(hive, key, name, value) == platform::RegResult::Ok;
@@ -181,15 +201,6 @@ TEST_F(RacingAndKilledRunsTest, InstallsKilledOnTheirWayEndWholeWhenRunAgain) {
   system_.put("kit/kit.inf", inf);
   const std::vector<std::string> words = {"/D:C:\\kit", "kit.inf", "/Q"};
 
-  const auto files = [this] {
-    std::error_code error;
-    std::size_t count = 0;
-    for (auto entry = fs::directory_iterator(system_.host("App"), error); !error && entry != fs::directory_iterator();
-         entry.increment(error)) {
-      ++count;
-    }
-    return count;
-  };
   int killed = 0;
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
@@ -200,10 +211,7 @@ TEST_F(RacingAndKilledRunsTest, InstallsKilledOnTheirWayEndWholeWhenRunAgain) {
     // Killed as it copies (after 20, 60, ... 260 files), and as it writes the
     // hives (0, 1 and 3 ms after its last file).
     const std::size_t copied = round < 7 ? static_cast<std::size_t>(20 + 40 * round) : kitFiles.size();
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (files() < copied && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    waitForEntries("App", copied, std::chrono::seconds(30));
     if (round >= 7) std::this_thread::sleep_for(std::chrono::milliseconds(round == 7 ? 0 : round == 8 ? 1 : 3));
     if (!run.waitFor(std::chrono::milliseconds(0)).has_value()) ++killed;
 
@@ -245,15 +253,6 @@ TEST_F(RacingAndKilledRunsTest, InstallsEndedBySignalsLeaveNoEarlierOk) {
   ASSERT_EQ(torvik_test::RunChild(system_.folder(), VELINST_PROGRAM, words).status, 0);
   const std::string ok = system_.contents("ret.txt");
   ASSERT_EQ(ok, "[ReturnValues]\r\nError=0x00000000\r\nMessage=\"Ok.\"\r\n\r\n");
-  const auto copied = [this] {
-    std::error_code error;
-    std::size_t count = 0;
-    for (auto entry = fs::directory_iterator(system_.host("App"), error); !error && entry != fs::directory_iterator();
-         entry.increment(error)) {
-      ++count;
-    }
-    return count;
-  };
   constexpr int kRuns = 5;
   constexpr int kTries = 30;
   for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
@@ -265,10 +264,7 @@ TEST_F(RacingAndKilledRunsTest, InstallsEndedBySignalsLeaveNoEarlierOk) {
       torvik_test::StartedChild run(system_.folder(), VELINST_PROGRAM, words, "ended.out");
       // Ended after 10, 30, ... 90 of its 300 files.
       const std::size_t part = static_cast<std::size_t>(10 + 20 * (round % kRuns));
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (copied() < part && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
+      waitForEntries("App", part, std::chrono::seconds(60));
       const ChildResult result = run.endWith(signal);
       if (result.signal != signal) {
         EXPECT_EQ(result.status, 0) << "the run failed before the signal: " << result.output;
@@ -276,7 +272,7 @@ TEST_F(RacingAndKilledRunsTest, InstallsEndedBySignalsLeaveNoEarlierOk) {
       }
       ++ended;
       EXPECT_NE(result.status, 0);
-      EXPECT_LT(copied(), 300u);
+      EXPECT_LT(entriesIn("App"), 300u);
       const std::string left = system_.contents("ret.txt");
       EXPECT_EQ(left.find("Ok."), std::string::npos) << left;
       EXPECT_EQ(left.rfind("[ReturnValues]\r\nError=0x10220000\r\n", 0), 0u) << left;

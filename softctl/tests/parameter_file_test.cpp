@@ -25,6 +25,7 @@
 #include "planning_fixture.h"
 #include "platform/tests/windows_root_for_test.h"
 #include "support/file_bytes.h"
+#include "support/laid_links.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
 
@@ -258,11 +259,6 @@ TEST_F(TvlinkParameterFileTest, NothingIsWrittenThroughTheTemporarysPlace) {
   }
 }
 
-// What a hostile user lays at a name of the library's files: a symbolic link
-// to a private file elsewhere, a link that leads nowhere, or a second name
-// of that private file.
-enum class Laid { kLinkOut, kDanglingLink, kHardLink };
-
 // Every name the load recovers, renames, reads or replaces, with each link
 // laid at it, in the Windows root and outside it, beside valid files and in
 // an empty folder: the load reads nothing of the private file (its values
@@ -283,11 +279,9 @@ TEST_F(TvlinkParameterFileTest, TheLoadReadsNoFileThroughALinkAndLeavesNone) {
   for (const bool in_root : {true, false}) {
     for (const bool beside_valid_files : {true, false}) {
       for (const char* name : names) {
-        for (const Laid laid : {Laid::kLinkOut, Laid::kDanglingLink, Laid::kHardLink}) {
+        for (const torvik_test::Laid laid : torvik_test::kEveryLaid) {
           SCOPED_TRACE(std::string(name) + (in_root ? ", in the root" : ", outside it") +
-                       (beside_valid_files ? ", beside valid files" : ", alone") +
-                       (laid == Laid::kLinkOut ? ", a link out" : laid == Laid::kDanglingLink ? ", a dangling link"
-                                                                                             : ", a hard link"));
+                       (beside_valid_files ? ", beside valid files" : ", alone") + torvik_test::LaidText(laid));
           std::optional<platform::WindowsRootForTest> root;
           if (in_root) root.emplace();
           const torvik_test::TempFolder outside("tvlink-outside");
@@ -302,30 +296,15 @@ TEST_F(TvlinkParameterFileTest, TheLoadReadsNoFileThroughALinkAndLeavesNone) {
             std::ofstream(folder + tvlink::kParameterFileName, std::ios::binary) << valid;
             std::ofstream(folder + tvlink::kParameterBackupName, std::ios::binary) << valid;
           }
-          std::filesystem::remove(folder + name);
-          if (laid == Laid::kHardLink) {
-            std::filesystem::create_hard_link(target, folder + name);
-          } else {
-            std::filesystem::create_symlink(laid == Laid::kLinkOut ? target : outside.path() / "gone", folder + name);
-          }
+          torvik_test::LayAt(laid, target, folder + name);
           tvlink::restore_builtin_parameters();
           const int32_t builtin_mg = tvlink::param(tvlink::Param::MG);
           Open();
           Close();
 
           EXPECT_EQ(tvlink::param(tvlink::Param::MG), beside_valid_files ? 12345 : builtin_mg);
-          EXPECT_EQ(torvik_test::FileBytes(target), secret);
-          struct stat info{};
-          ASSERT_EQ(lstat(target.c_str(), &info), 0);
-          EXPECT_EQ(info.st_mode & 07777, 0600u);
-          EXPECT_EQ(info.st_nlink, 1u);
-          for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            SCOPED_TRACE(entry.path().filename().string());
-            EXPECT_FALSE(entry.is_symlink());
-            if (!entry.is_regular_file()) continue;
-            EXPECT_EQ(std::filesystem::hard_link_count(entry.path()), 1u);
-            EXPECT_EQ(torvik_test::FileBytes(entry.path()).find("private"), std::string::npos);
-          }
+          ASSERT_NO_FATAL_FAILURE(torvik_test::ExpectPrivateFileKept(target, secret));
+          torvik_test::ExpectFolderKeptFree(folder, {"private"});
           if (beside_valid_files) {
             EXPECT_EQ(torvik_test::FileBytes(folder + tvlink::kParameterFileName), valid);
             EXPECT_EQ(torvik_test::FileBytes(folder + tvlink::kParameterBackupName), valid);

@@ -46,33 +46,38 @@ class ModalBoxLinkTest : public CommandTest {
     sim_->Tick();
     SystemTick();
   }
+  // One tick in which a state step shows an error box once, with the
+  // simulator's log cleared before it; whileOpen runs while the box is open.
+  void TickUnderABox(void (*whileOpen)(void*));
 };
 
 ModalBoxLinkTest* gTest = nullptr;
 bool gBoxShown = false;
+
+void ModalBoxLinkTest::TickUnderABox(void (*whileOpen)(void*)) {
+  boxes_.SetWhileOpen(whileOpen, nullptr);
+  gBoxShown = false;
+  RegisterStateStep(psMachineType, [] {
+    if (!gBoxShown) ShowError(kSomeError, 0, nullptr);
+    gBoxShown = true;
+    StateStackOp(soPop);
+  });
+  StateStackOp(soPush, psMachineType);
+  sim_->ClearLog();
+  TimerTick();
+  boxes_.SetWhileOpen(nullptr, nullptr);
+}
 
 TEST_F(ModalBoxLinkTest, AnErrorBoxInsideTheTickDoesNotTakeTheLinkOffline) {
   Connect();
   ASSERT_FALSE(gOffline);
   gMsPerTick = 5;
   gTest = this;
-  gBoxShown = false;
-  boxes_.SetWhileOpen(
-      [](void*) {
-        for (int32_t open_ms = 0; open_ms < kBoxOpen_ms; open_ms += 5) gTest->TimerTick();
-      },
-      nullptr);
-  RegisterStateStep(psMachineType, [] {
-    if (!gBoxShown) ShowError(kSomeError, 0, nullptr);
-    gBoxShown = true;
-    StateStackOp(soPop);
-  });
-  sim_->ClearLog();
-  StateStackOp(soPush, psMachineType);
   const int32_t before_ms = gMsClock;
-  TimerTick();
+  TickUnderABox([](void*) {
+    for (int32_t open_ms = 0; open_ms < kBoxOpen_ms; open_ms += 5) gTest->TimerTick();
+  });
   EXPECT_GE(MsSince(before_ms), kBoxOpen_ms);
-  boxes_.SetWhileOpen(nullptr, nullptr);
   for (int32_t elapsed = 0; elapsed < 5000; elapsed += 5) {
     TimerTick();
     ASSERT_FALSE(gOffline) << elapsed << " ms after the box closed";
@@ -183,27 +188,15 @@ TEST_F(ModalBoxLinkTest, ALongBoxStaysWatched) {
     static int32_t silentFor_ms;
     current = c;
     silentFor_ms = -1;
-    boxes_.SetWhileOpen(
-        [](void*) {
-          for (int32_t open_ms = 0; open_ms < current.open_s * 1000; open_ms += 5) {
-            gTest->TimerTick();
-            ASSERT_FALSE(gOffline) << open_ms << " ms into the box";
-          }
-          if (!current.diesUnderTheBox) return;
-          gTest->sim_->mute = true;
-          for (silentFor_ms = 0; silentFor_ms < 60000 && !gOffline; silentFor_ms += 5) gTest->TimerTick();
-        },
-        nullptr);
-    gBoxShown = false;
-    RegisterStateStep(psMachineType, [] {
-      if (!gBoxShown) ShowError(kSomeError, 0, nullptr);
-      gBoxShown = true;
-      StateStackOp(soPop);
+    TickUnderABox([](void*) {
+      for (int32_t open_ms = 0; open_ms < current.open_s * 1000; open_ms += 5) {
+        gTest->TimerTick();
+        ASSERT_FALSE(gOffline) << open_ms << " ms into the box";
+      }
+      if (!current.diesUnderTheBox) return;
+      gTest->sim_->mute = true;
+      for (silentFor_ms = 0; silentFor_ms < 60000 && !gOffline; silentFor_ms += 5) gTest->TimerTick();
     });
-    StateStackOp(soPush, psMachineType);
-    sim_->ClearLog();
-    TimerTick();
-    boxes_.SetWhileOpen(nullptr, nullptr);
     // The keep-alive went on under the box: for the longer ones far more
     // answers than the ring holds.
     EXPECT_GE(sim_->CountLines("@X"), c.open_s * 1000 / 760);
@@ -237,26 +230,15 @@ TEST_F(ModalBoxLinkTest, TheHoodStaysWatchedUnderALongBox) {
   gTest = this;
   static int32_t offAfter_ms;
   offAfter_ms = -1;
-  boxes_.SetWhileOpen(
-      [](void*) {
-        for (int32_t open_ms = 0; open_ms < 150000; open_ms += 5) gTest->TimerTick();
-        gTest->sim_->ClearLog();
-        gTest->sim_->OpenHood();
-        for (offAfter_ms = 0; offAfter_ms < 5000 && gTest->sim_->CountLines("@Q242,0") == 0; offAfter_ms += 5) {
-          gTest->TimerTick();
-        }
-        for (int32_t open_ms = 0; open_ms < 3000; open_ms += 5) gTest->TimerTick();
-      },
-      nullptr);
-  gBoxShown = false;
-  RegisterStateStep(psMachineType, [] {
-    if (!gBoxShown) ShowError(kSomeError, 0, nullptr);
-    gBoxShown = true;
-    StateStackOp(soPop);
+  TickUnderABox([](void*) {
+    for (int32_t open_ms = 0; open_ms < 150000; open_ms += 5) gTest->TimerTick();
+    gTest->sim_->ClearLog();
+    gTest->sim_->OpenHood();
+    for (offAfter_ms = 0; offAfter_ms < 5000 && gTest->sim_->CountLines("@Q242,0") == 0; offAfter_ms += 5) {
+      gTest->TimerTick();
+    }
+    for (int32_t open_ms = 0; open_ms < 3000; open_ms += 5) gTest->TimerTick();
   });
-  StateStackOp(soPush, psMachineType);
-  TimerTick();
-  boxes_.SetWhileOpen(nullptr, nullptr);
   EXPECT_GE(offAfter_ms, 0);
   EXPECT_LE(offAfter_ms, 50) << "the spindle stayed on with the hood open";
   EXPECT_FALSE(gOffline);

@@ -28,6 +28,7 @@
 #include "platform/tests/windows_root_for_test.h"
 #include "support/file_bytes.h"
 #include "support/filtered_child.h"
+#include "support/laid_links.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
 
@@ -389,11 +390,6 @@ TEST_F(ParamLoadTest, ParameterFilesBesideTheProgramAreItsOwn) {
   EXPECT_EQ(torvik_test::FileBytes(secret), "WW=987\r\n");
 }
 
-// What a hostile user lays at a name of the program's own files: a symbolic
-// link to a private file elsewhere, a link that leads nowhere, or a second
-// name of that private file.
-enum class Laid { kLinkOut, kDanglingLink, kHardLink };
-
 // Every name of the program's own files (parameters and their templates,
 // tools, the import, key bindings, macros, languages, the machine list, the
 // saves' temporary), with each link laid at it, in the Windows root and outside it, beside the
@@ -406,11 +402,10 @@ TEST_F(ParamLoadTest, TheStartReadsNoFileThroughALinkAndLeavesNone) {
   for (const bool in_root : {true, false}) {
     for (const bool beside_program_files : {true, false}) {
       for (const char* extension : kProgramOwnFileExtensions) {
-        for (const Laid laid : {Laid::kLinkOut, Laid::kDanglingLink, Laid::kHardLink}) {
+        for (const torvik_test::Laid laid : torvik_test::kEveryLaid) {
           SCOPED_TRACE(std::string("TORVIK.") + extension + (in_root ? ", in the root" : ", outside it") +
                        (beside_program_files ? ", beside the program's files" : ", alone") +
-                       (laid == Laid::kLinkOut ? ", a link out" : laid == Laid::kDanglingLink ? ", a dangling link"
-                                                                                             : ", a hard link"));
+                       torvik_test::LaidText(laid));
           std::optional<platform::WindowsRootForTest> root;
           if (in_root) root.emplace();
           const torvik_test::TempFolder outside("torvik-outside");
@@ -428,12 +423,7 @@ TEST_F(ParamLoadTest, TheStartReadsNoFileThroughALinkAndLeavesNone) {
             }
           }
           const std::filesystem::path at = folder / (std::string("TORVIK.") + extension);
-          std::filesystem::remove(at);
-          if (laid == Laid::kHardLink) {
-            std::filesystem::create_hard_link(target, at);
-          } else {
-            std::filesystem::create_symlink(laid == Laid::kLinkOut ? target : outside.path() / "gone", at);
-          }
+          torvik_test::LayAt(laid, target, at);
 
           // As the main window starts: the languages listed, the files read,
           // the language loaded; the exit's save.
@@ -446,20 +436,8 @@ TEST_F(ParamLoadTest, TheStartReadsNoFileThroughALinkAndLeavesNone) {
           for (int32_t language = 0; language < gLanguageCount; ++language) {
             EXPECT_EQ(gLanguageNames[static_cast<std::size_t>(language)].find("private"), std::string::npos);
           }
-          EXPECT_EQ(torvik_test::FileBytes(target), secret);
-          struct stat info{};
-          ASSERT_EQ(lstat(target.c_str(), &info), 0);
-          EXPECT_EQ(info.st_mode & 07777, 0600u);
-          EXPECT_EQ(info.st_nlink, 1u);
-          for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            SCOPED_TRACE(entry.path().filename().string());
-            EXPECT_FALSE(entry.is_symlink());
-            if (!entry.is_regular_file()) continue;
-            EXPECT_EQ(std::filesystem::hard_link_count(entry.path()), 1u);
-            const std::string bytes = torvik_test::FileBytes(entry.path());
-            EXPECT_EQ(bytes.find("private"), std::string::npos);
-            EXPECT_EQ(bytes.find("987"), std::string::npos);
-          }
+          ASSERT_NO_FATAL_FAILURE(torvik_test::ExpectPrivateFileKept(target, secret));
+          torvik_test::ExpectFolderKeptFree(folder, {"private", "987"});
         }
       }
     }

@@ -12,23 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/base/controller_status.h"
-#include "core/base/file_names.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
-#include "core/base/state_stack.h"
-#include "core/fuzz/fuzz_program.h"
+#include "job/fuzz/fuzz_job.h"
 #include "core/link/controller_caps.h"
-#include "job/job_install.h"
-#include "job/job_reset.h"
-#include "job/load/format_detection.h"
 #include "job/load/job_loader.h"
 #include "job/load/job_stream.h"
 #include "job/model/data_format.h"
 
 namespace {
 
-constexpr int kWatchSteps = 3;
 constexpr int32_t kArcCuttingController = 16040;
 // The loader's check for a large file comes after each portion of elements:
 // these limits stop it at the first.
@@ -54,20 +47,12 @@ int64_t ReadToEnd(bool threeD) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  StartFuzzProgram();
-  ResetJobStateKeepingMemory();
-  InstallJob();
-  gJobFile = WriteFuzzFile("JOB.CNC", data, size);
-  gParamTable[param::AI].value = 1;
-  DetectFileFormat();
+  ChooseFuzzJob(data, size);
   gParamTable[param::SKLF].value = 1;
   gParamTable[param::GUPD1].value = kLargeFileFrom;
   gParamTable[param::GUPD2].value = kLargeFileFrom;
   gControllerVersion = size % 2 == 0 ? kArcCuttingController : 0;
-  gJobFeaturesEnabled = 1;
-  StateStackOp(soSet, psFileLoaded);
-  gLoadSubState = 0;
-  for (int step = 0; step < 1 + kWatchSteps; ++step) LoadConvertStep();
+  LoadFuzzJob();
 
   if (gLoadSubState == 1) {
     const int32_t format = Param(param::SP);
@@ -88,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       ReadToEnd(false);
     }
   }
-  ResetJobStateKeepingMemory();
-  EndFuzzInput();
+  EndFuzzJob();
   return 0;
 }

@@ -17,16 +17,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/controller_status.h"
-#include "core/base/file_names.h"
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
-#include "core/base/state_stack.h"
-#include "core/fuzz/fuzz_program.h"
-#include "job/job_install.h"
-#include "job/job_reset.h"
-#include "job/load/format_detection.h"
-#include "job/load/job_loader.h"
+#include "job/fuzz/fuzz_job.h"
 #include "job/model/chord_fill.h"
 #include "job/model/element_pool.h"
 #include "job/model/packed_arcs.h"
@@ -34,18 +27,12 @@
 namespace {
 
 constexpr int32_t kDispenseOff_mm = 2;
-constexpr int kWatchSteps = 3;
 constexpr std::size_t kElementsOfAJob = 200000;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  StartFuzzProgram();
-  ResetJobStateKeepingMemory();
-  InstallJob();
-  gJobFile = WriteFuzzFile("JOB.CNC", data, size);
-  gParamTable[param::AI].value = 1;
-  DetectFileFormat();
+  ChooseFuzzJob(data, size);
   gParamTable[param::SP].value = TORVIK_FUZZ_FORMAT;
   gParamTable[param::NCFENSTER].value = static_cast<int32_t>(size / 2 % 2);
   gParamTable[param::DSAUS].value = size % 2 == 0 ? kDispenseOff_mm : 0;
@@ -53,11 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   SetArcPackingFrom(0);
   SetChordFillThreadedFrom(INT32_MAX);
   JobElementPool().SetLimit(kElementsOfAJob);
-  gJobFeaturesEnabled = 1;
-  StateStackOp(soSet, psFileLoaded);
-  gLoadSubState = 0;
-  for (int step = 0; step < 1 + kWatchSteps; ++step) LoadConvertStep();
-  ResetJobStateKeepingMemory();
-  EndFuzzInput();
+  LoadFuzzJob();
+  EndFuzzJob();
   return 0;
 }
