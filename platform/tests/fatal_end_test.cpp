@@ -273,6 +273,46 @@ TEST(FatalEndTest, AStackThatRanOverOnAThreadOfThePlatformMakesTheWritesFirst) {
   }
 }
 
+// A program that blocks every signal before it starts the platform's
+// threads (to take its signals with sigwait) has them still take their own
+// processor faults: a fault on one makes the writes before the process dies,
+// where a blocked fault would end it at once without any handler.
+TEST(FatalEndTest, AFaultOnAThreadOfThePlatformStartedWithEverySignalBlockedMakesTheWritesFirst) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reports a fault itself";
+#endif
+  const struct {
+    const char* thread;
+    void (*fault)();
+  } cases[] = {
+      {"a system thread",
+       [] {
+         auto thread = SystemThread::Create([] { return AccessViolation(), 0u; }, false, kThreadPriorityNormal);
+         thread->Wait(kInfiniteWait);
+       }},
+      {"a threaded timer's thread",
+       [] {
+         TThreadedTimer timer(nullptr);
+         timer.SetInterval(1);
+         timer.SetOnTimer([](TThreadedTimer&) { AccessViolation(); });
+         timer.SetEnabled(true);
+         for (;;) pause();
+       }},
+  };
+  for (const auto& c : cases) {
+    const Ending ending = InChild([&c] {
+      AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      c.fault();
+    });
+    EXPECT_TRUE(ending.signalled) << c.thread;
+    EXPECT_EQ(ending.signal_or_code, SIGSEGV) << c.thread;
+    EXPECT_EQ(ending.mark, 0x5A) << c.thread;
+  }
+}
+
 // The fatal end shuts the ports' gate before its writes: a writer on
 // another thread that writes through the gate without a pause never lands
 // after the write that puts the output off.
