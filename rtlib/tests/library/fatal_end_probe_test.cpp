@@ -12,6 +12,7 @@
 // children, threads, handlers and closes.
 // A run that does not end within its limit is a hang: killed, and counted.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -95,6 +96,9 @@ class CallerRun {
   // before it, the signals given (to the same thread).
   void end(std::initializer_list<int> before = {}) {
     if (signal_ == 0) return;
+    // A caller that hangs before it is ready is a hang all the same: death() kills it.
+    pollfd ready{ready_, POLLIN, 0};
+    if (poll(&ready, 1, std::chrono::milliseconds(kDeathLimit).count()) != 1) return;
     char line[32] = {};
     const ssize_t got = read(ready_, line, sizeof line - 1);
     if (got <= 0 || std::string(line).rfind("ready", 0) != 0) return;
@@ -292,6 +296,11 @@ TEST(FatalEndProbeTest, SignalsOnEveryKindOfThreadOfADlopenCallerEndItWithTheDec
 // end on another thread answers that an access was under way and leaves
 // the port claimed for that end's writes.
 TEST(FatalEndProbeTest, EveryWayOfADlopenCallersProcessesEndsWithTheDeclaredOffState) {
+#if defined(__SANITIZE_THREAD__)
+  // Its runtime cannot run a thread it did not start (clone), stalls this
+  // program's children and takes a fault with every signal blocked itself.
+  GTEST_SKIP() << "the thread sanitizer cannot run these ways";
+#endif
   constexpr int kWayRuns = 3;
   const torvik_test::TempFolder copy{"vemrel-second-copy"};
   const std::filesystem::path library{VEMREL_LIBRARY};
