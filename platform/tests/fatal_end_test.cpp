@@ -273,6 +273,63 @@ TEST(FatalEndTest, AStackThatRanOverOnAThreadOfThePlatformMakesTheWritesFirst) {
   }
 }
 
+// A program that blocks every signal before it starts the platform's
+// threads (to take its signals with sigwait) has them still take their own
+// processor faults: a fault on one makes the writes before the process dies,
+// where a blocked fault would end it at once without any handler.
+TEST(FatalEndTest, AFaultOnAThreadOfThePlatformStartedWithEverySignalBlockedMakesTheWritesFirst) {
+  static void (*fault)() = nullptr;
+  const struct {
+    const char* thread;
+    void (*start)();
+  } threads[] = {
+      {"a system thread",
+       [] {
+         auto thread = SystemThread::Create([] { return fault(), 0u; }, false, kThreadPriorityNormal);
+         thread->Wait(kInfiniteWait);
+       }},
+      {"a threaded timer's thread",
+       [] {
+         TThreadedTimer timer(nullptr);
+         timer.SetInterval(1);
+         timer.SetOnTimer([](TThreadedTimer&) { fault(); });
+         timer.SetEnabled(true);
+         for (;;) pause();
+       }},
+  };
+  const struct {
+    void (*fault)();
+    int signal_number;
+  } faults[] = {
+      {&AccessViolation, SIGSEGV},
+      {[] { fault_triggers::Divide(1, 0); }, SIGFPE},
+      {[] { __builtin_trap(); }, SIGILL},
+      {[] {  // a read of a mapped file's page beyond its end
+         const int empty = memfd_create("empty", 0);
+         (void)*static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, empty, 0));
+       },
+       SIGBUS},
+  };
+  for (const auto& t : threads) {
+    for (const auto& f : faults) {
+#if defined(__SANITIZE_ADDRESS__)
+      if (f.signal_number != SIGILL) continue;  // the sanitizer reports the others itself
+#endif
+      fault = f.fault;
+      const Ending ending = InChild([&t] {
+        AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        t.start();
+      });
+      EXPECT_TRUE(ending.signalled) << t.thread << ", " << strsignal(f.signal_number);
+      EXPECT_EQ(ending.signal_or_code, f.signal_number) << t.thread << ", " << strsignal(f.signal_number);
+      EXPECT_EQ(ending.mark, 0x5A) << t.thread << ", " << strsignal(f.signal_number);
+    }
+  }
+}
+
 // The fatal end shuts the ports' gate before its writes: a writer on
 // another thread that writes through the gate without a pause never lands
 // after the write that puts the output off.

@@ -25,6 +25,7 @@ constexpr int kFileBytes = 4;
 
 std::atomic<dev_t> g_device{0};
 std::atomic<ino_t> g_inode{0};
+std::atomic<PpdevRequestHook> g_hook{nullptr};
 
 bool IsSimulatedPort(int fd) {
   if (g_inode.load() == 0) return false;
@@ -77,6 +78,8 @@ PpdevRegisters ReadSimulatedPpdev(const std::string& path) {
   return {registers[kData], registers[kStatus], registers[kControl], registers[kClaimed] != 0};
 }
 
+void SetSimulatedPpdevHook(PpdevRequestHook hook) { g_hook = hook; }
+
 void SetSimulatedPpdevStatus(const std::string& path, uint8_t status) {
   const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return;
@@ -93,6 +96,9 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
   va_start(arguments, request);
   void* argument = va_arg(arguments, void*);
   va_end(arguments);
-  if (platform::test::IsSimulatedPort(fd)) return platform::test::Answer(fd, request, argument);
+  if (platform::test::IsSimulatedPort(fd)) {
+    if (const platform::test::PpdevRequestHook hook = platform::test::g_hook.load()) hook(fd, request, argument);
+    return platform::test::Answer(fd, request, argument);
+  }
   return static_cast<int>(syscall(SYS_ioctl, fd, request, argument));
 }

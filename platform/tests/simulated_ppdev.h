@@ -29,4 +29,11 @@ PpdevRegisters ReadSimulatedPpdev(const std::string& path);
 // Puts a byte into a register, as the port's other side would.
 void SetSimulatedPpdevStatus(const std::string& path, uint8_t status);
 
+// Called by this program's ioctl before it answers a request on the
+// simulated port, on the calling thread (also inside a signal's handler):
+// what it does (waits, sends a signal) happens as inside the device's system
+// call, where a thread may be held for any time. Null: none.
+using PpdevRequestHook = void (*)(int fd, unsigned long request, const void* argument);
+void SetSimulatedPpdevHook(PpdevRequestHook hook);
+
 }  // namespace platform::test

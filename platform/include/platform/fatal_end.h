@@ -10,7 +10,9 @@
 // off that nothing else will put off now. A write may only make calls that
 // are safe in a signal handler (system calls). A handler the program
 // installed itself for such a signal is left alone. A child of fork makes
-// none of its parent's writes. A thread that dies while another one makes
+// none of its parent's writes; a child that shares its parent's memory (of
+// vfork before its exec, of clone with CLONE_VM) leaves the parent's gate
+// and writes as they are. A thread that dies while another one makes
 // them ends the process only once they are made (within half a second).
 // An end that runs no code (SIGKILL, _exit, a power loss) makes none.
 #pragma once

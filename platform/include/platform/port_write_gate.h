@@ -43,6 +43,8 @@ uint32_t OpenPortSession();
 bool EndPortSession(uint32_t session);
 // True while a session is open and the gate is not shut for good.
 bool PortSessionOpen();
+// True once a fatal end shut the gate (ShutPortsForGood): the process dies.
+bool PortsShutForGood();
 
 // Binds the calling thread's writes to the session open now (to one that
 // never opens while none is), for as long as this lives: a routine's thread,

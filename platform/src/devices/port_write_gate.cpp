@@ -96,6 +96,8 @@ bool PortSessionOpen() {
   return open != kNoSession && open != kShutForGood;
 }
 
+bool PortsShutForGood() { return g_open_session.load() == kShutForGood; }
+
 PortSessionBinding::PortSessionBinding() : outer_(t_session) {
   const uint32_t open = g_open_session.load();
   t_session = open != kNoSession && open != kShutForGood ? open : kNeverOpen;

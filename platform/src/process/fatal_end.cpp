@@ -13,7 +13,9 @@
 //   gettid          the thread's id (a system call), for the handler slots
 //                   (handler_thread_slots.h) and the thread making the writes
 //   clock_gettime   the limits of the waits (CLOCK_MONOTONIC)
-//   getpid          whose writes a slot holds (a child of fork makes none)
+//   getpid          whose memory the handler is in (a child of vfork shares
+//                   its parent's) and whose writes a slot holds (a child of
+//                   fork makes none)
 //   the registered writes: ioctl on the real port's device
 //                   (parallel_port.cpp), a system call
 //   signal, raise   the default action, to end the process as the signal
@@ -24,6 +26,7 @@
 // handler on such a thread of a program that loaded the library.
 #include "platform/fatal_end.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -70,6 +73,13 @@ Slot g_slots[kSlots];
 std::atomic<pid_t> g_writer{0};
 std::atomic<bool> g_made{false};
 std::atomic<bool> g_second_round{false};
+// The process whose memory this is. A child of fork has a copy of its own
+// and owns it from its start; a child that shares its parent's memory (of
+// vfork, or of clone with CLONE_VM) runs no fork handler and stays another
+// process in it: its end touches none of the parent's state, which would
+// shut the parent's ports for good and mark the parent's writes made.
+std::atomic<pid_t> g_memory_owner{getpid()};
+[[maybe_unused]] const int g_fork_handler = pthread_atfork(nullptr, nullptr, [] { g_memory_owner.store(getpid()); });
 // How long a second fatal signal waits for the writes under way (a write
 // that faulted on its own thread never ends).
 constexpr std::int64_t kWritesWait_ns = 500'000'000;
@@ -147,12 +157,14 @@ void RemoveFatalEndWrite(int slot) {
 // The ports are shut against every other writer first, so that no write of
 // a routine still running on another thread lands after the off bytes.
 // A child of fork that dies makes none of its parent's writes: the device
-// is the parent's, which may be running it still.
+// is the parent's, which may be running it still; a child in its parent's
+// memory does nothing at all.
 // A thread that dies while another one makes the writes ends the process
 // only once they are made; one that dies of a second signal while it makes
 // them itself (a fault on the handler's way) makes them once more: they
 // put the same bytes, and it would not come back to finish the first round.
 void RunFatalEndWrites() {
+  if (getpid() != g_memory_owner.load()) return;
   const pid_t thread = gettid();
   pid_t writer = 0;
   if (g_writer.compare_exchange_strong(writer, thread)) {

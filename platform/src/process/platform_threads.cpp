@@ -38,6 +38,19 @@ void* InstallSignalStack() {
   return stack;
 }
 
+// A processor fault on a thread that blocks its signal ends the process
+// at once, without a handler: no guard takes it, and no fatal end puts the
+// outputs off. A program that blocks every signal before it starts the
+// platform's threads (to take its signals with sigwait) would leave them so.
+// The other signals stay as the creator left them: the program takes them
+// where it chose.
+void TakeProcessorFaults() {
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaddset(&faults, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+}
+
 struct Start {
   void* (*routine)(void*);
   void* argument;
@@ -46,6 +59,7 @@ struct Start {
 void* RunWithSignalStack(void* start_argument) {
   const Start start = *static_cast<Start*>(start_argument);
   delete static_cast<Start*>(start_argument);
+  TakeProcessorFaults();
   const ThreadSignalStack stack;
   return start.routine(start.argument);
 }
@@ -64,6 +78,7 @@ ThreadSignalStack::~ThreadSignalStack() {
 
 std::thread StartThread(std::function<void()> body) {
   return std::thread([body = std::move(body)] {
+    TakeProcessorFaults();
     const ThreadSignalStack stack;
     body();
   });

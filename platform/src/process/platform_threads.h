@@ -1,6 +1,7 @@
 // The threads the platform starts, each with a signal stack of its own: a
 // stack that runs over on any of them still reaches the fatal end's handler
 // (fatal_end.h), which puts a machine's outputs off before the process dies.
+// Each takes its own processor faults, whatever signals its creator blocked.
 // Every thread of the platform starts here, none anywhere else (the scan in
 // tests/platform_threads_scan_test.cpp holds that).
 #pragma once

@@ -73,6 +73,10 @@ bool SimKernel::setUpPorts(std::string_view service_name) {
     return false;
   }
   const auto base = static_cast<std::uint16_t>(readDriverConfig(driver.c_str(), "ParallelPortBase", kDefaultParallelPortBase));
+  // The last close left its real port where it was for a kernel-mode
+  // routine that had not ended, which may still be inside it: kept, never
+  // given back under that routine.
+  if (real_port_ != nullptr) kept_ports_.push_back(std::move(real_port_));
   real_port_ = std::make_unique<ParallelPortBackend>(std::move(port), base, port_space_, device,
                                                      [this] { callbacks_.noteFailedPortWrite(); });
   if (test_ports_ == nullptr) port_backend_.store(real_port_.get());
@@ -151,9 +155,21 @@ bool SimKernel::closePorts(bool routines_ended) {
     }
     return false;
   }
-  const platform::PortSessionCloser closer;
-  for (const PortByte& byte : off_state) writeThrough(*used, byte.port, byte.value, 1);
-  return true;
+  {
+    const platform::PortSessionCloser closer;
+    for (const PortByte& byte : off_state) writeThrough(*used, byte.port, byte.value, 1);
+  }
+  if (!platform::PortsShutForGood()) return true;
+  // A fatal end on another thread shut the ports for good, maybe before
+  // these writes passed: the off bytes are that end's to write, which it
+  // does only with the real port still claimed (its fatal-end write goes
+  // with the port's release). So the port stays, and the close says that
+  // it did not put the outputs off itself.
+  if (released != nullptr) {
+    const std::lock_guard lock(mutex_);
+    kept_ports_.push_back(std::move(released));
+  }
+  return false;
 }
 
 // One claim per Windows system (its object namespace): the step blocks of

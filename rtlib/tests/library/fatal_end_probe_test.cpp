@@ -7,9 +7,12 @@
 // a stack that runs over on the kernel's timer thread; and
 // fatal_end_dlopen_caller.cpp, which loads the library with dlopen, twelve
 // runs of each period for a request to end and an access violation sent to
-// a thread of its own that never called the library and is inside malloc.
+// a thread of its own that never called the library and is inside malloc;
+// and process_ways_caller.cpp, which loads it so too and ends by its
+// children, threads, handlers and closes.
 // A run that does not end within its limit is a hang: killed, and counted.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +22,8 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -30,6 +35,7 @@
 
 #include "platform/tests/simulated_ppdev.h"
 #include "support/temp_folder.h"
+#include "vemrel/vemrel.h"
 
 namespace {
 
@@ -49,6 +55,7 @@ struct End {
 // hung and was killed), what it said, the port's registers after it.
 struct Death {
   int signal = 0;
+  int exit_status = -1;  // when it did not die of a signal
   std::string said;
   platform::test::PpdevRegisters port;
 };
@@ -89,6 +96,9 @@ class CallerRun {
   // before it, the signals given (to the same thread).
   void end(std::initializer_list<int> before = {}) {
     if (signal_ == 0) return;
+    // A caller that hangs before it is ready is a hang all the same: death() kills it.
+    pollfd ready{ready_, POLLIN, 0};
+    if (poll(&ready, 1, std::chrono::milliseconds(kDeathLimit).count()) != 1) return;
     char line[32] = {};
     const ssize_t got = read(ready_, line, sizeof line - 1);
     if (got <= 0 || std::string(line).rfind("ready", 0) != 0) return;
@@ -114,6 +124,7 @@ class CallerRun {
       death.signal = -1;
     } else {
       death.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      if (WIFEXITED(status)) death.exit_status = WEXITSTATUS(status);
     }
     std::ostringstream text;
     text << std::ifstream(errorsPath()).rdbuf();
@@ -274,6 +285,71 @@ TEST(FatalEndProbeTest, SignalsOnEveryKindOfThreadOfADlopenCallerEndItWithTheDec
       EXPECT_EQ(death.signal, attack.signal_number)
           << strsignal(attack.signal_number) << " to the " << attack.thread << " thread\n" << death.said;
       EXPECT_TRUE(OffState(death.port)) << strsignal(attack.signal_number) << " to the " << attack.thread << " thread";
+    }
+  }
+}
+
+// What a program that loaded the library with dlopen does with its
+// processes, threads and signals (process_ways_caller.cpp) leaves the port
+// in the declared off state: at its death by the signal the way ends with,
+// or at its close, which gives the port back. A close that meets a fatal
+// end on another thread answers that an access was under way and leaves
+// the port claimed for that end's writes.
+TEST(FatalEndProbeTest, EveryWayOfADlopenCallersProcessesEndsWithTheDeclaredOffState) {
+#if defined(__SANITIZE_THREAD__)
+  // Its runtime cannot run a thread it did not start (clone), stalls this
+  // program's children and takes a fault with every signal blocked itself.
+  GTEST_SKIP() << "the thread sanitizer cannot run these ways";
+#endif
+  constexpr int kWayRuns = 3;
+  const torvik_test::TempFolder copy{"vemrel-second-copy"};
+  const std::filesystem::path library{VEMREL_LIBRARY};
+  std::filesystem::copy_file(library, copy.path() / library.filename());
+  std::filesystem::copy_file(library.parent_path() / "libvemrel.sys", copy.path() / "libvemrel.sys");
+  char close_answer[64];
+  std::snprintf(close_answer, sizeof close_answer, "the close answered 0x%08x", BV_CLOSE_PORT_ACCESS_UNDER_WAY);
+  const struct {
+    std::vector<std::string> arguments;
+    int signal_from_outside;  // 0: the way ends by itself, or by the close
+    int dies_of;              // 0: exits with no failure, the port given back
+    std::string says;
+  } ways[] = {
+      {{"vfork"}, SIGTERM, SIGTERM, ""},
+      {{"vfork", "close"}, 0, 0, ""},
+      {{"clone-vm"}, SIGTERM, SIGTERM, ""},
+      {{"clone-vm", "close"}, 0, 0, ""},
+      {{"fork"}, SIGTERM, SIGTERM, ""},
+      {{"fork", "close"}, 0, 0, ""},
+      {{"blocked"}, 0, SIGSEGV, ""},
+      {{"abort"}, 0, SIGABRT, ""},
+      {{"chained"}, SIGTERM, SIGTERM, ""},
+      {{"chained", "close"}, 0, 0, ""},
+      {{"clone-thread"}, SIGTERM, SIGTERM, ""},
+      {{"clone-thread", "close"}, 0, 0, ""},
+      {{"close-race"}, 0, SIGTERM, close_answer},
+      {{"stuck-reopen"}, SIGTERM, SIGTERM, ""},
+      {{"stuck-reopen", "close"}, 0, 0, ""},
+      {{"two-copies", copy.file(library.filename().string())}, SIGTERM, SIGTERM, ""},
+  };
+  for (const auto& way : ways) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (way.dies_of == SIGSEGV) continue;  // the sanitizer reports a fault itself
+#endif
+    const std::string name = way.arguments[0] + (way.arguments.size() > 1 ? " " + way.arguments[1] : "");
+    std::array<std::unique_ptr<CallerRun>, kWayRuns> runs;
+    for (auto& run : runs) {
+      run = std::make_unique<CallerRun>(PROCESS_WAYS_CALLER_PROGRAM, way.arguments, way.signal_from_outside);
+    }
+    for (auto& run : runs) run->end();
+    for (auto& run : runs) {
+      const Death death = run->death();
+      EXPECT_EQ(death.signal, way.dies_of) << name << "\n" << death.said;
+      if (way.dies_of == 0) {
+        EXPECT_EQ(death.exit_status, 0) << name << "\n" << death.said;
+      }
+      EXPECT_TRUE(OffState(death.port)) << name << "\n" << death.said;
+      EXPECT_EQ(death.port.claimed, way.dies_of != 0) << name;
+      EXPECT_NE(death.said.find(way.says), std::string::npos) << name << "\n" << death.said;
     }
   }
 }
