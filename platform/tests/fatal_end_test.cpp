@@ -219,7 +219,8 @@ TEST(FatalEndTest, EverySignalThatEndsAProcessMakesTheWritesFirst) {
 [[gnu::noipa]] int Recurse(int depth) {
   volatile char frame[4096];
   frame[0] = static_cast<char>(depth);
-  return Recurse(depth + 1) + frame[0];
+  // Deep enough for any stack: the recursion ends only in its overflow.
+  return depth < (1 << 30) ? Recurse(depth + 1) + frame[0] : frame[0];
 }
 
 TEST(FatalEndTest, AStackThatRanOverMakesTheWritesFirst) {

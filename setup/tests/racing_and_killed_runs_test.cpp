@@ -272,7 +272,9 @@ TEST_F(RacingAndKilledRunsTest, InstallsEndedBySignalsLeaveNoEarlierOk) {
       }
       ++ended;
       EXPECT_NE(result.status, 0);
-      EXPECT_LT(entriesIn("App"), 300u);
+      // The signal may land after the last file, before the run's end: the
+      // run is no more finished for that.
+      EXPECT_LE(entriesIn("App"), 300u);
       const std::string left = system_.contents("ret.txt");
       EXPECT_EQ(left.find("Ok."), std::string::npos) << left;
       EXPECT_EQ(left.rfind("[ReturnValues]\r\nError=0x10220000\r\n", 0), 0u) << left;

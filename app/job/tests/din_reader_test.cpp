@@ -197,7 +197,9 @@ TEST_F(DinReaderTest, ArcWithCentreAndNoEndPointIsAFullCircle) {
     const TJobElement* block = Find(list, etArcBegin);
     ASSERT_NE(block, nullptr) << c.text;
     EXPECT_NEAR(block->value4, c.sweep, 1e-9) << c.text;
-    if (c.last != nullptr) EXPECT_EQ(DescribeElements({Segments(list).back()}), c.last) << c.text;
+    if (c.last != nullptr) {
+      EXPECT_EQ(DescribeElements({Segments(list).back()}), c.last) << c.text;
+    }
     EXPECT_FALSE(gConvertAbort) << c.text;
   }
   // Three circles, each at its own place: 3 arc blocks.

@@ -236,7 +236,9 @@ TEST_F(HoodEntryPointsTest, InTheManualModeOnlyTheSlowJogAndTheLiftMove) {
     std::vector<std::string> forbidden;
     untouched = Run({entry.name, entry.run}, forbidden) && gManualSubStep == msIdle;
     EXPECT_EQ(forbidden, std::vector<std::string>{});
-    if (entry.mustSend != nullptr) EXPECT_GE(sim_->CountLines(entry.mustSend), 1) << entry.mustSend;
+    if (entry.mustSend != nullptr) {
+      EXPECT_GE(sim_->CountLines(entry.mustSend), 1) << entry.mustSend;
+    }
     ++covered;
   }
   std::printf("manual mode entries covered: %d\n", covered);
@@ -283,7 +285,9 @@ TEST_F(HoodEntryPointsTest, NoCommandOfASessionMacroStartsAMotionOrSwitchesAnOut
   for (int32_t opcode = 0; opcode <= *opcodes.rbegin() + 1; ++opcode) {
     // Every opcode the executor moves by is one the editor offers.
     const bool moves = IsMoveOpcode(opcode) || opcode == moProbeZ || (opcode >= moHomeX && opcode <= moHome4);
-    if (moves) EXPECT_TRUE(opcodes.count(opcode)) << "the editor offers no command of opcode " << opcode;
+    if (moves) {
+      EXPECT_TRUE(opcodes.count(opcode)) << "the editor offers no command of opcode " << opcode;
+    }
     if (!opcodes.count(opcode)) kinds.emplace_back(opcode, 1000);
   }
   for (const int32_t opcode : {moOutputOn, moOutputOff}) {

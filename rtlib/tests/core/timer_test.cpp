@@ -333,8 +333,8 @@ TEST_F(TimerTest, ARacingStartOrEnableNeverLeavesADisabledTimerArmed) {
     BvErrorCode (*act)(uint32_t timer);
   };
   const Racer racers[] = {
-      {"start", false, [](uint32_t timer) { return BV_startTimer(timer, 0, 1000); }},
-      {"enable", true, [](uint32_t timer) { return BV_enableTimer(timer); }},
+      {"start", false, [](uint32_t id) { return BV_startTimer(id, 0, 1000); }},
+      {"enable", true, [](uint32_t id) { return BV_enableTimer(id); }},
   };
   for (const Racer& racer : racers) {
     constexpr int kRounds = 20000;
@@ -355,7 +355,8 @@ TEST_F(TimerTest, ARacingStartOrEnableNeverLeavesADisabledTimerArmed) {
       if (racer.disabled_before) BV_disableTimer(timer);
       round.store(n);
       // A little later each round, so the disable sweeps the racer's call.
-      for (volatile int spin = 0; spin < n % 400; spin = spin + 1) {
+      for (int spin = 0; spin < n % 400; ++spin) {
+        asm volatile("" ::: "memory");
       }
       const bool disabled = BV_disableTimer(timer) == 0;
       while (acted.load() != n) {

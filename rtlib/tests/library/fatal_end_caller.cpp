@@ -64,7 +64,8 @@ std::uint32_t rewriteOutputOnThread(void*) {
 [[gnu::noipa]] int recurse(int depth) {
   volatile char frame[4096];
   frame[0] = static_cast<char>(depth);
-  return recurse(depth + 1) + frame[0];
+  // Deep enough for any stack: the recursion ends only in its overflow.
+  return depth < (1 << 30) ? recurse(depth + 1) + frame[0] : frame[0];
 }
 
 std::uint32_t runOver(void*, void*) { return static_cast<std::uint32_t>(recurse(0)); }
