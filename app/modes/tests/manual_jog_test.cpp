@@ -637,11 +637,17 @@ TEST_F(ManualTest, AfterTheConnectThePanelSetsTheControllerUpAgainForItsNextJog)
       ASSERT_TRUE(gOffline);
       sim_->silent = false;
     }
+    Mark();
     for (int32_t elapsed = 0; elapsed < 10000 && (gOffline || OnStack(psCommand)); elapsed += 5) Tick();
     ASSERT_FALSE(gOffline);
     StopManual();
     RunTicks(1000);
     ASSERT_TRUE(RunUntilSubStep(6));
+    // The jog speeds and the positioning mode, as at the panel's start.
+    const std::string setUp = Sent();
+    const std::size_t speeds = setUp.find("|#G84,");
+    ASSERT_NE(speeds, std::string::npos) << setUp;
+    EXPECT_NE(setUp.find("|@M1|", speeds), std::string::npos) << setUp;
     boxes_.Clear();
     const int32_t before = sim_->positions[0];
     Mark();
@@ -653,6 +659,7 @@ TEST_F(ManualTest, AfterTheConnectThePanelSetsTheControllerUpAgainForItsNextJog)
     EXPECT_FALSE(gOffline);
     EXPECT_GT(sim_->positions[0], before) << Sent();
     EXPECT_TRUE(boxes_.Shown().empty()) << boxes_.Shown()[0].text;
+    EXPECT_EQ(Sent().find("@M1"), std::string::npos) << "set up once more: " << Sent();
   }
 }
 
