@@ -10,6 +10,9 @@
 #          counting from 0. The panel's move to the zero point XY is refused
 #          ("Referenzfahrt noch nicht ausgeführt"): it would have moved from
 #          the restarted count, 30 mm off.
+#   jog    the same loss under the open panel; after the reconnect X is
+#          jogged again: the panel sets the controller up for it first
+#          ("@M1"), the controller takes the jog and the link stays up.
 # torvik runs headless (offscreen) with its UI script against
 # controller_sim_pty. Usage: ui-reconnect-ends-activity.sh <build folder>
 # <case>; run by CTest.
@@ -56,6 +59,27 @@ quit
 SCRIPT
     start_controller --referenced --moves 20 --restart-on-file "$work/cut" 3000
     ;;
+  jog)
+    cat > "$work/script.txt" <<SCRIPT
+wait online
+click Manuell1
+wait manual
+keydown KP6
+wait position X by 30
+keyup KP6
+wait manual
+touch $work/cut
+wait offline
+wait connected
+wait manual
+keydown KP6
+wait position X by 10
+keyup KP6
+wait manual
+quit
+SCRIPT
+    start_controller --referenced --moves 20 --restart-on-file "$work/cut" 3000
+    ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
 start_torvik
@@ -65,7 +89,7 @@ await_torvik_end
 # "@M": the first is the session's connect).
 case "$case_name" in
   park) after_loss=$(received_lines | awk '$0 == "$E1,x50000" {seen = 1; next} seen') ;;
-  panel) after_loss=$(received_lines | awk '/^@M$/ {polls++; if (polls == 2) {seen = 1; next}} seen') ;;
+  panel|jog) after_loss=$(received_lines | awk '/^@M$/ {polls++; if (polls == 2) {seen = 1; next}} seen') ;;
 esac
 [ -n "$after_loss" ] || fail "the controller never heard from the program after the link was lost"
 case "$case_name" in
@@ -80,5 +104,12 @@ case "$case_name" in
       fail "a point move went out from the restarted count: $(printf '%s\n' "$after_loss" | grep '^\$E' | head -3)"
     fi
     echo "the point move from the restarted controller's count was refused"
+    ;;
+  jog)
+    jog_line=$(printf '%s\n' "$after_loss" | grep -n '^\$L' | head -1 | cut -d: -f1)
+    [ -n "$jog_line" ] || fail "no jog went out after the reconnect"
+    setup=$(printf '%s\n' "$after_loss" | head -n "$jog_line" | grep -c '^@M1$' || true)
+    [ "$setup" -ge 2 ] || fail "the jog after the reconnect went out without the panel's set-up (@M1)"
+    echo "the panel set the controller up again and jogged after the reconnect"
     ;;
 esac

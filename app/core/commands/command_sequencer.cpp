@@ -276,14 +276,18 @@ void RunChainEnd(int32_t subStep) {
         EndActivityThatOutlivedTheLink();
       }
       if (gSplashShown) SetCommandWindowText("");
+      GoTo(16);
+      return;
+    case 16:
+      // The session-start macro starts a step after the connect's end: the
+      // dispatcher has stopped what outlived the link by then, and that stop
+      // does not meet the macro instead.
       if (MacroDefined(kSessionStartMacro) && !gOffline && !gStartMacroDone) {
         gMacroNumber = kSessionStartMacro;
         StateStackOp(soPush, psMacro);
         gStartMacroDone = 1;
+        return;
       }
-      GoTo(16);
-      return;
-    case 16:
       if (gCommandWindowRequest) return;
       if (gSplashShown && MsSince(gSplashStart) <= kSplashMinimum_ms) return;
       gReplyArrived = 0;

@@ -740,6 +740,30 @@ TEST_F(CommandSequencerTest, SessionStartMacroRunsOnceAfterTheFirstConnect) {
   EXPECT_EQ(macros, std::vector<int32_t>{1});
 }
 
+// A connect that finds no controller ends offline: the session-start macro
+// waits for the first connect that reaches one.
+TEST_F(CommandSequencerTest, SessionStartMacroWaitsForAConnectThatReachesTheController) {
+  AppendMacroNode(1, 1, 0, 0, 0);
+  sim_->config[492] = 1;
+  static int32_t runs = 0;
+  runs = 0;
+  RegisterStateStep(psMacro, [] {
+    ++runs;
+    StateStackOp(soPop);
+  });
+  sim_->silent = true;
+  Connect();
+  Step();
+  ASSERT_TRUE(gOffline);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(gStartMacroDone, 0);
+  sim_->silent = false;
+  RunCommand(cmdConnect);
+  Step();
+  EXPECT_FALSE(gOffline);
+  EXPECT_EQ(runs, 1);
+}
+
 // The first connect that reaches a controller starts the session-start
 // macro; a job loaded before (while no controller answered) is no activity
 // that outlived a link, and the macro is not stopped for it.

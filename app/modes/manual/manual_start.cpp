@@ -90,6 +90,14 @@ void FillSetupLines() {
 
 TLineList& ManualSetupLines() { return gSetupList; }
 
+bool SetUpAgainAfterConnect() {
+  if (gOffline || !gResendManualSpeeds) return false;
+  FillSetupLines();
+  gResendManualSpeeds = 0;
+  ManualSteps().GoTo(kSendSetup);
+  return true;
+}
+
 void StartManual() {
   TManualMode& mode = ManualMode();
   const bool homedOnline = gMachineReferenced && !gOffline && gHomingCompleted;

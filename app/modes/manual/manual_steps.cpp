@@ -217,7 +217,9 @@ void RunJogSubStep(int32_t subStep) {
       ShowAllManualPositions();
       gManualSubStep = msIdle;
       return;
-    case msIdle: Idle(); return;
+    case msIdle:
+      if (!SetUpAgainAfterConnect()) Idle();
+      return;
     case msStop:
       steps.ClearAndSend("@B\r");
       steps.StopSent();

@@ -161,8 +161,10 @@ void MoveToPoint(int32_t kind) {
   // A point is a place on the machine: from a count the controller did not
   // take from its reference or a take-over (it restarted behind a lost link,
   // a homing failed) the move would end elsewhere, and the panel show the
-  // point where the machine is not.
-  if (!gOffline && !gMachineReferenced) {
+  // point where the machine is not. The lift after probing goes up from the
+  // surface just probed, in the count it was probed with: it goes.
+  const bool liftOffTheBlock = kind == mpLift && afterProbing;
+  if (!gOffline && !gMachineReferenced && !liftOffTheBlock) {
     ProtocolNote("Machine not referenced: point move refused");
     ShowError(kNotReferencedError, 0, nullptr);
     return;

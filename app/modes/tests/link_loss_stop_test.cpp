@@ -10,6 +10,7 @@
 #include "core/base/controller_status.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
+#include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
 #include "core/link/link_loss.h"
 #include "core/params/macro_file.h"
@@ -184,6 +185,33 @@ TEST_F(LinkLossStopTest, AMoveWhoseEndTheLostLinkSwallowedEndsAfterTheReconnect)
   ASSERT_FALSE(gOffline);
   EXPECT_TRUE(RunUntilGone(psPositionMove, 5000)) << "still waiting for the move's end";
   EXPECT_EQ(LinesAfter(*sim_, "$E1,x50000").find("$E3"), std::string::npos) << LinesAfter(*sim_, "$E1,x50000");
+}
+
+// The session-start macro runs at the first connect that reaches a
+// controller with the macro defined (the program started without one, the
+// macro was written meanwhile): that connect may find an activity left
+// from before, here the park move whose end the lost link swallowed. The
+// activity stops as at any reconnect, not passed over for the macro the
+// connect starts, and the macro runs its commands.
+TEST_F(LinkLossStopTest, TheSessionStartMacroLeavesTheActivityThatOutlivedTheLinkToItsStop) {
+  constexpr int32_t kMoveX = 1;
+  SetParam(param::PX, 50000);
+  SetParam(param::PZ, 10000);
+  sim_->moveUnitsPerTick = 1000;  // the move ends within the stall
+  sim_->silentAfterLine = "$E1,x50000";
+  sim_->silentForTicks = 500;  // ticks of 5 ms
+  gPositionMoveRequest = prParkPosition;
+  StartTranscript();
+  StateStackOp(soPush, psPositionMove);
+  ASSERT_GE(RunUntilOffline(), 0);
+  ASSERT_EQ(gStartMacroDone, 0);
+  AppendMacroNode(kSessionStartMacro, kMoveX, 20000, 0, 0);
+  for (int32_t elapsed = 0; elapsed < 10000 && (gOffline || OnStack(psCommand)); elapsed += 5) ModeStep();
+  ASSERT_FALSE(gOffline);
+  EXPECT_TRUE(RunUntilGone(psPositionMove, 5000)) << "still waiting for the move's end";
+  EXPECT_EQ(sim_->CountLines("$E4,x20000"), 1) << LinesAfter(*sim_, "$E1,x50000");
+  EXPECT_EQ(LinesAfter(*sim_, "$E1,x50000").find("$E3"), std::string::npos) << LinesAfter(*sim_, "$E1,x50000");
+  EXPECT_EQ(Transcript().find("Macro canceled"), std::string::npos) << Transcript();
 }
 
 }  // namespace

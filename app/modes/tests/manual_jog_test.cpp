@@ -610,4 +610,57 @@ TEST_F(ManualTest, NumLockIsAskedForWhileTheModeRunsAndPutBackAtItsEnd) {
   EXPECT_TRUE(RecordingKeyboardState().Events().empty());
 }
 
+// The panel stays open while no controller answers: opened before the
+// program found one, or held across a lost link (a jog under way, its key
+// let go after the link came back). The connect leaves the controller out
+// of the panel's positioning mode, with the jog speeds of no panel: the
+// panel sets it up again before its next jog, which the controller takes,
+// and the link stays up.
+TEST_F(ManualTest, AfterTheConnectThePanelSetsTheControllerUpAgainForItsNextJog) {
+  for (const bool openedOffline : {true, false}) {
+    SCOPED_TRACE(openedOffline ? "opened offline" : "held across a lost link");
+    TearDown();
+    SetUp();
+    SetParam(param::MBC, 0);
+    SetParam(param::TOP, 5000);  // the keep-alive finds the silence first
+    sim_->moveUnitsPerTick = 100;
+    if (openedOffline) {
+      StartOffline();
+      sim_->referenced = true;
+      Connect();
+    } else {
+      StartOnline();
+      JogSlow(0, true);
+      RunTicks(600);
+      sim_->silent = true;
+      for (int32_t elapsed = 0; elapsed < 4000 && !gOffline; elapsed += 5) Tick();
+      ASSERT_TRUE(gOffline);
+      sim_->silent = false;
+    }
+    Mark();
+    for (int32_t elapsed = 0; elapsed < 10000 && (gOffline || OnStack(psCommand)); elapsed += 5) Tick();
+    ASSERT_FALSE(gOffline);
+    StopManual();
+    RunTicks(1000);
+    ASSERT_TRUE(RunUntilSubStep(6));
+    // The jog speeds and the positioning mode, as at the panel's start.
+    const std::string setUp = Sent();
+    const std::size_t speeds = setUp.find("|#G84,");
+    ASSERT_NE(speeds, std::string::npos) << setUp;
+    EXPECT_NE(setUp.find("|@M1|", speeds), std::string::npos) << setUp;
+    boxes_.Clear();
+    const int32_t before = sim_->positions[0];
+    Mark();
+    JogSlow(0, true);
+    RunTicks(600);
+    StopManual();
+    ASSERT_TRUE(RunUntilSubStep(6));
+    RunTicks(3000);
+    EXPECT_FALSE(gOffline);
+    EXPECT_GT(sim_->positions[0], before) << Sent();
+    EXPECT_TRUE(boxes_.Shown().empty()) << boxes_.Shown()[0].text;
+    EXPECT_EQ(Sent().find("@M1"), std::string::npos) << "set up once more: " << Sent();
+  }
+}
+
 }  // namespace

@@ -485,4 +485,34 @@ TEST_F(PointsTest, APointMoveAfterAReconnectNeedsTheControllersReference) {
   }
 }
 
+// Probing on a controller that is not referenced (a homing failed, it
+// restarted behind a lost link): the surface it touched is taken in the
+// count it probed with, and the lift after it goes up from there. The lift
+// must not be refused as a move to a stored point: the tool would stay on
+// the block, the probe switched. The lift from the panel, before probing,
+// goes to a height above the stored zero point: refused.
+TEST_F(PointsTest, ProbingOnAnUnreferencedControllerLiftsTheToolOffTheBlock) {
+  StartOnline();
+  sim_->referenced = false;
+  gMachineReferenced = 0;
+  gProbeAvailable = 1;
+  SetParam(param::SURBL, 1500);
+  SetParam(param::TLIFT, 3000);
+  ScriptProbe("$E86,z999999", 6, 8000, 100);
+  Place(0, 0, 2000);
+  boxes_.Clear();
+  Mark();
+  MoveToPoint(mpLift);
+  RunTicks(200);
+  EXPECT_EQ(Sent().find("$E"), std::string::npos) << Sent();
+  ASSERT_TRUE(NotReferencedShown(boxes_));
+  boxes_.Clear();
+  Mark();
+  MoveToPoint(mpProbeZeroPointZ);
+  RunToRest();
+  ASSERT_NE(Sent().find("$E86,z999999"), std::string::npos) << Sent();
+  EXPECT_LE(gMachinePos[2] - 8000, -5000) << Sent();
+  EXPECT_FALSE(NotReferencedShown(boxes_));
+}
+
 }  // namespace
