@@ -257,7 +257,8 @@ bool MachineListExists() {
 // its count), so the activity stops as when the lost link held one of its
 // lines back, now that the controller answers its stop. The connect stopped
 // the machine and read its status: standing, every move sent before the
-// loss has ended, whether or not its end event came through.
+// loss has ended, whether or not its end event came through. At rest
+// nothing waits for it: the event stays as the controller left it.
 void EndActivityThatOutlivedTheLink() {
   if (gOffline) return;
   const int32_t owner = StateAtDepth(MotionOwnerDepth());
