@@ -24,7 +24,6 @@ UI_SESSION_OFFSCREEN=1
 # shellcheck source=scripts/ui-session.sh
 source "$root/scripts/ui-session.sh"
 
-
 printf 'TOP=5000\r\nMBC=0\r\nPX=50000\r\nPY=0\r\nPZ=10000\r\nUX=0\r\nUY=0\r\n' > "$work/prog/TORVIK.TPI"
 case "$case_name" in
   park)
@@ -38,46 +37,18 @@ quit
 SCRIPT
     start_controller --referenced --moves 50 --stall-after '$E1,x50000' 3000
     ;;
-  panel)
-    cat > "$work/script.txt" <<SCRIPT
-wait online
-click Manuell1
-wait manual
-keydown KP6
-wait position X by 30
-keyup KP6
-wait manual
-touch $work/cut
-wait offline
-wait connected
-wait manual
-click NullpunktXY2
-wait box Referenzfahrt noch nicht
-click BitBtn1
-wait online
-quit
-SCRIPT
-    start_controller --referenced --moves 20 --restart-on-file "$work/cut" 3000
-    ;;
-  jog)
-    cat > "$work/script.txt" <<SCRIPT
-wait online
-click Manuell1
-wait manual
-keydown KP6
-wait position X by 30
-keyup KP6
-wait manual
-touch $work/cut
-wait offline
-wait connected
-wait manual
-keydown KP6
-wait position X by 10
-keyup KP6
-wait manual
-quit
-SCRIPT
+  panel|jog)
+    # X jogged 30 mm, then the controller restarts behind the open panel.
+    {
+      printf 'wait online\nclick Manuell1\nwait manual\nkeydown KP6\nwait position X by 30\nkeyup KP6\nwait manual\n'
+      printf 'touch %s\nwait offline\nwait connected\nwait manual\n' "$work/cut"
+      if [ "$case_name" = panel ]; then
+        printf 'click NullpunktXY2\nwait box Referenzfahrt noch nicht\nclick BitBtn1\nwait online\n'
+      else
+        printf 'keydown KP6\nwait position X by 10\nkeyup KP6\nwait manual\n'
+      fi
+      printf 'quit\n'
+    } > "$work/script.txt"
     start_controller --referenced --moves 20 --restart-on-file "$work/cut" 3000
     ;;
   *) echo "unknown case $case_name"; exit 2 ;;

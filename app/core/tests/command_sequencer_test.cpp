@@ -740,17 +740,24 @@ TEST_F(CommandSequencerTest, SessionStartMacroRunsOnceAfterTheFirstConnect) {
   EXPECT_EQ(macros, std::vector<int32_t>{1});
 }
 
-// A connect that finds no controller ends offline: the session-start macro
-// waits for the first connect that reaches one.
-TEST_F(CommandSequencerTest, SessionStartMacroWaitsForAConnectThatReachesTheController) {
+// The session-start macro, on a controller that runs macros; its step counts
+// its runs and ends it.
+const int32_t& DefineCountedSessionStartMacro(ControllerSim& sim) {
   AppendMacroNode(1, 1, 0, 0, 0);
-  sim_->config[492] = 1;
+  sim.config[492] = 1;
   static int32_t runs = 0;
   runs = 0;
   RegisterStateStep(psMacro, [] {
     ++runs;
     StateStackOp(soPop);
   });
+  return runs;
+}
+
+// A connect that finds no controller ends offline: the session-start macro
+// waits for the first connect that reaches one.
+TEST_F(CommandSequencerTest, SessionStartMacroWaitsForAConnectThatReachesTheController) {
+  const int32_t& runs = DefineCountedSessionStartMacro(*sim_);
   sim_->silent = true;
   Connect();
   Step();
@@ -772,14 +779,7 @@ TEST_F(CommandSequencerTest, SessionStartMacroIsNotStoppedByTheConnectThatStarts
     SCOPED_TRACE(atRest);
     TearDown();
     SetUp();
-    AppendMacroNode(1, 1, 0, 0, 0);
-    sim_->config[492] = 1;
-    static int32_t runs = 0;
-    runs = 0;
-    RegisterStateStep(psMacro, [] {
-      ++runs;
-      StateStackOp(soPop);
-    });
+    const int32_t& runs = DefineCountedSessionStartMacro(*sim_);
     StateStackOp(soSet, atRest);
     Connect();
     Step();

@@ -46,6 +46,20 @@ class LinkLossStopTest : public ModeTest {
     }
     return -1;
   }
+  // The park move (X 50 mm, then Z down) gets under way and the controller
+  // stalls for 2.5 s: the move ends meanwhile, its move-done event lost.
+  // Returns with the link offline.
+  void ParkMoveEndsInAStall() {
+    SetParam(param::PX, 50000);
+    SetParam(param::PZ, 10000);
+    sim_->moveUnitsPerTick = 1000;  // the move ends within the stall
+    sim_->silentAfterLine = "$E1,x50000";
+    sim_->silentForTicks = 500;  // ticks of 5 ms
+    gPositionMoveRequest = prParkPosition;
+    StartTranscript();
+    StateStackOp(soPush, psPositionMove);
+    ASSERT_GE(RunUntilOffline(), 0);
+  }
   // Pushes `state`; the fault: once the controller answered `line`, nothing
   // comes back. The stop must reach it and the machine stand when the link
   // goes offline.
@@ -162,15 +176,7 @@ TEST_F(LinkLossStopTest, TheJoystickSpeedJogIsStopped) {
 // connect that finds no controller changes nothing: no stop goes into the
 // lost link, and the next connect ends it.
 TEST_F(LinkLossStopTest, AMoveWhoseEndTheLostLinkSwallowedEndsAfterTheReconnect) {
-  SetParam(param::PX, 50000);
-  SetParam(param::PZ, 10000);
-  sim_->moveUnitsPerTick = 1000;  // the move ends within the stall
-  sim_->silentAfterLine = "$E1,x50000";
-  sim_->silentForTicks = 500;  // ticks of 5 ms
-  gPositionMoveRequest = prParkPosition;
-  StartTranscript();
-  StateStackOp(soPush, psPositionMove);
-  ASSERT_GE(RunUntilOffline(), 0);
+  ASSERT_NO_FATAL_FAILURE(ParkMoveEndsInAStall());
   // The first connect meets a controller that fell silent again.
   for (int32_t elapsed = 0; elapsed < 10000 && !OnStack(psCommand); elapsed += 5) ModeStep();
   ASSERT_TRUE(OnStack(psCommand));
@@ -195,15 +201,7 @@ TEST_F(LinkLossStopTest, AMoveWhoseEndTheLostLinkSwallowedEndsAfterTheReconnect)
 // connect starts, and the macro runs its commands.
 TEST_F(LinkLossStopTest, TheSessionStartMacroLeavesTheActivityThatOutlivedTheLinkToItsStop) {
   constexpr int32_t kMoveX = 1;
-  SetParam(param::PX, 50000);
-  SetParam(param::PZ, 10000);
-  sim_->moveUnitsPerTick = 1000;  // the move ends within the stall
-  sim_->silentAfterLine = "$E1,x50000";
-  sim_->silentForTicks = 500;  // ticks of 5 ms
-  gPositionMoveRequest = prParkPosition;
-  StartTranscript();
-  StateStackOp(soPush, psPositionMove);
-  ASSERT_GE(RunUntilOffline(), 0);
+  ASSERT_NO_FATAL_FAILURE(ParkMoveEndsInAStall());
   ASSERT_EQ(gStartMacroDone, 0);
   AppendMacroNode(kSessionStartMacro, kMoveX, 20000, 0, 0);
   for (int32_t elapsed = 0; elapsed < 10000 && (gOffline || OnStack(psCommand)); elapsed += 5) ModeStep();
