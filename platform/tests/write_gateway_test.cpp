@@ -750,6 +750,27 @@ TEST_F(WriteGatewayTest, AKilledWritersNewFileGoesWithTheNextWriteThere) {
   CloseWindowsFile(file);
 }
 
+// A process keeps only the last folders it cleaned: after new files in many
+// other folders, a killed writer's file left since in the first one goes
+// with the next write there (and one in a folder just cleaned stays until
+// the folder drops out).
+TEST_F(WriteGatewayTest, AFolderCleanedLongAgoIsCleanedAgainAtItsNextWrite) {
+  root_.put("kit/new.txt", "new");
+  root_.put("App/app.txt", "old");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\App\\app.txt", false));
+  root_.put("App/.new~4194304-0", "stray");
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\App\\app.txt", false));
+  EXPECT_TRUE(fs::exists(Host("c/App/.new~4194304-0")));
+  for (int folder = 0; folder < 200; ++folder) {
+    root_.put("Other" + std::to_string(folder) + "/old.txt", "old");
+    const std::string path = "C:\\Other" + std::to_string(folder) + "\\old.txt";
+    ASSERT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", path.c_str(), false)) << path;
+  }
+  EXPECT_TRUE(CopyWindowsFile("C:\\kit\\new.txt", "C:\\App\\app.txt", false));
+  EXPECT_FALSE(fs::exists(Host("c/App/.new~4194304-0")));
+  EXPECT_EQ(root_.contents("App/app.txt"), "new");
+}
+
 // Runs check in a forked child whose system calls answer as an older kernel
 // and a file system without unnamed files do: openat2 is missing (ENOSYS),
 // an open with O_TMPFILE is not supported (EOPNOTSUPP). True when the check

@@ -4,14 +4,22 @@
 // instruction after another from their start, those of odd length are
 // listed after the layout: each costs as much as the relocation, so each
 // input gets one of them. Nothing may fault, read outside what it may read,
-// or hang.
+// or hang. The inputs run on a thread of the target's own: the relocation
+// catches the faults of the memory it follows, and the address sanitizer's
+// jump back from a fault reads the process's memory map when it lands on
+// the main thread (a lookup of that thread's stack), which would cost more
+// than the relocation itself.
 #include <bvc/buffer.h>
 #include <bvc/exceptions.h>
 #include <bvc/text_streams.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "image/code_relocator.h"
@@ -57,11 +65,48 @@ void relocate(const std::uint8_t* data, std::uint32_t size, bool listed) {
   }
 }
 
+// One thread for the process, running one input at a time while the
+// caller waits.
+class InputThread {
+ public:
+  InputThread() : thread_([this] { serve(); }) { thread_.detach(); }
+
+  void run(const std::function<void()>& input) {
+    std::unique_lock lock(mutex_);
+    input_ = &input;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return input_ == nullptr; });
+  }
+
+ private:
+  void serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return input_ != nullptr; });
+      (*input_)();
+      input_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const std::function<void()>* input_ = nullptr;
+  std::thread thread_;
+};
+
+InputThread& inputThread() {
+  static auto* thread = new InputThread;  // serves until the process ends
+  return *thread;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kCodeBytes / 2) return 0;
-  if (size % 2 == 0) decodeAll(data, static_cast<std::uint32_t>(size));
-  relocate(data, static_cast<std::uint32_t>(size), size % 2 == 1);
+  inputThread().run([data, size] {
+    if (size % 2 == 0) decodeAll(data, static_cast<std::uint32_t>(size));
+    relocate(data, static_cast<std::uint32_t>(size), size % 2 == 1);
+  });
   return 0;
 }

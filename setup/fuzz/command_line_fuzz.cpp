@@ -10,12 +10,16 @@
 
 #include <bvc/application.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -27,17 +31,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<fs::path> madeBeforeAnyRun;  // the Windows system as it stands before any run
+std::set<std::string, std::less<>> madeBeforeAnyRun;  // the Windows system as it stands before any run
 bool startedOutside = false;
 
-std::set<fs::path> treeOf(const fs::path& folder) {
-  std::set<fs::path> paths;
-  std::error_code ignored;
-  for (auto entry = fs::recursive_directory_iterator(folder, ignored); entry != fs::recursive_directory_iterator();
-       entry.increment(ignored)) {
-    paths.insert(entry->path());
+// Calls found(path) for every entry below folder, symbolic links not
+// followed; below an entry that found() answers false for it does not go.
+// One path buffer for the whole walk: a run's check lists the whole drive,
+// and a copy of every path would cost more than the run.
+template <typename Found>
+void walk(std::string& path, const Found& found) {
+  DIR* listing = opendir(path.c_str());
+  if (listing == nullptr) return;
+  const std::size_t length = path.size();
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    path.append("/").append(name);
+    bool folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat info{};
+      folder = lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    if (found(std::string_view(path)) && folder) walk(path, found);
+    path.resize(length);
   }
-  return paths;
+  closedir(listing);
 }
 
 BVC::Application* makeSetup() {
@@ -54,7 +72,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   fuzz_support::StartWindowsSystem("velinst-line-fuzz-", fuzz_support::Registry::kInTheRoot);
   fs::create_directories(fuzz_support::WindowsSystemRoot() / "c" / "kit");
   platform::SetCurrentWindowsDirectory("C:\\kit");
-  madeBeforeAnyRun = treeOf(fuzz_support::WindowsSystemRoot() / "c");
+  std::string drive = fuzz_support::WindowsSystemRoot() / "c";
+  walk(drive, [](std::string_view path) { return madeBeforeAnyRun.emplace(path).second; });
   return 0;
 }
 
@@ -64,10 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   startedOutside = size % 2 == 1;
   velinst::exitStatusOf(static_cast<std::uint32_t>(BVC::WinMain(makeSetup, static_cast<int>(argv.size()), argv.data())));
 
+  std::vector<std::string> madeByTheRun;
+  std::string drive = fuzz_support::WindowsSystemRoot() / "c";
+  walk(drive, [&madeByTheRun](std::string_view path) {
+    if (madeBeforeAnyRun.find(path) != madeBeforeAnyRun.end()) return true;
+    madeByTheRun.emplace_back(path);
+    return false;
+  });
   std::error_code ignored;
-  for (const fs::path& path : treeOf(fuzz_support::WindowsSystemRoot() / "c")) {
-    if (madeBeforeAnyRun.count(path) == 0) fs::remove_all(path, ignored);
-  }
+  for (const std::string& path : madeByTheRun) fs::remove_all(path, ignored);
   platform::SetCurrentWindowsDirectory("C:\\kit");
   fuzz_support::WindowsSystemBoxes().Clear();
   return 0;

@@ -34,6 +34,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The host paths of the kit's two files and of TEMP, the same for every
+// input: looked up once.
+struct HostPaths {
+  std::string kitInf;
+  std::string includeInf;
+  fs::path temp;
+};
+HostPaths hostPaths;
+
 std::set<fs::path> entriesOf(const fs::path& folder) {
   std::set<fs::path> entries;
   std::error_code ignored;
@@ -41,9 +50,8 @@ std::set<fs::path> entriesOf(const fs::path& folder) {
   return entries;
 }
 
-void put(const char* windowsPath, const std::uint8_t* from, const std::uint8_t* to) {
-  std::ofstream(platform::HostPathOf(windowsPath), std::ios::binary)
-      .write(reinterpret_cast<const char*>(from), to - from);
+void put(const std::string& hostPath, const std::uint8_t* from, const std::uint8_t* to) {
+  std::ofstream(hostPath, std::ios::binary).write(reinterpret_cast<const char*>(from), to - from);
 }
 
 }  // namespace
@@ -52,15 +60,17 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   fuzz_support::StartWindowsSystem("velinst-fuzz-", fuzz_support::Registry::kInTheRoot);
   fs::create_directories(fuzz_support::WindowsSystemRoot() / "c" / "kit");
   platform::SetCurrentWindowsDirectory("C:\\kit");
+  hostPaths = {platform::HostPathOf("C:\\kit\\kit.inf"), platform::HostPathOf("C:\\kit\\include.inf"),
+               platform::HostPathOf(platform::TempPath())};
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t* const end = data + size;
   const std::uint8_t* const split = std::find(data, end, std::uint8_t{0});
-  put("C:\\kit\\kit.inf", data, split);
-  put("C:\\kit\\include.inf", split == end ? end : split + 1, end);
-  const fs::path temp = platform::HostPathOf(platform::TempPath());
+  put(hostPaths.kitInf, data, split);
+  put(hostPaths.includeInf, split == end ? end : split + 1, end);
+  const fs::path& temp = hostPaths.temp;
   const std::set<fs::path> before = entriesOf(temp);
   {
     velinst::InfInstaller runner(std::make_unique<velinst_fuzz::NothingDoneImp>(true));

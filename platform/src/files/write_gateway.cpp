@@ -10,13 +10,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -110,7 +112,10 @@ bool IsWritersName(std::string_view name) {
 // cleaner takes the exclusive one (LOCK_EX), which no held file grants.
 // Removes the new files that killed writers left in the place's folder:
 // files under a writer's name that no writer holds. Once per folder and
-// process, before its first new file there.
+// process, before its first new file there, as long as the folder is among
+// the last ones cleaned: one that dropped out is cleaned again at its next
+// new file (a listing more, the same result), and a process that writes
+// into ever new folders (a run folder each run) keeps no growing list.
 void RemoveKilledWritersFiles(const Place& place) {
   // The folder by its device, inode and, where the file system keeps it,
   // its birth: a folder made anew on a freed inode is another folder.
@@ -120,11 +125,16 @@ void RemoveKilledWritersFiles(const Place& place) {
   const auto folder = std::make_tuple(folder_info.stx_dev_major, folder_info.stx_dev_minor, folder_info.stx_ino,
                                       born_known ? folder_info.stx_btime.tv_sec : 0,
                                       born_known ? folder_info.stx_btime.tv_nsec : 0u);
+  constexpr std::size_t kRememberedFolders = 64;
   static std::mutex cleaned_mutex;
-  static std::set<std::remove_const_t<decltype(folder)>> cleaned;
+  static std::array<std::remove_const_t<decltype(folder)>, kRememberedFolders> cleaned{};
+  static std::size_t cleanings = 0;
   {
     const std::lock_guard lock(cleaned_mutex);
-    if (!cleaned.insert(folder).second) return;
+    const auto remembered = cleaned.begin() + static_cast<std::ptrdiff_t>(std::min(cleanings, kRememberedFolders));
+    if (std::find(cleaned.begin(), remembered, folder) != remembered) return;
+    cleaned[cleanings % kRememberedFolders] = folder;
+    ++cleanings;
   }
   const Descriptor listed(Retried([&] { return openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   DIR* listing = listed.valid() ? fdopendir(fcntl(listed.get(), F_DUPFD_CLOEXEC, 0)) : nullptr;
