@@ -33,29 +33,18 @@
 #include <thread>
 
 #include "platform/tests/simulated_ppdev.h"
+#include "rtlib/tests/library/loaded_library.h"
 #include "vemrel/vemrel.h"
 
 namespace {
 
-constexpr std::uint32_t kDataPort = 0x378;
-constexpr std::uint32_t kControlPort = 0x37A;
+using probe::fail;
+using probe::kDataPort;
 constexpr std::uint8_t kOutputOn = 0x10;
 constexpr std::uint32_t kKernelMode = 12;
 constexpr std::uint32_t kExactTimer = 0x100;
 
-// The library's functions, bound by name after the load.
-struct Vemrel {
-  decltype(&BV_openDriver) openDriver;
-  decltype(&BV_closeDriver) closeDriver;
-  decltype(&BV_getDriverConfig) getDriverConfig;
-  decltype(&BV_setDriverConfig) setDriverConfig;
-  decltype(&BV_createCallBack) createCallBack;
-  decltype(&BV_createTimer) createTimer;
-  decltype(&BV_createThread) createThread;
-  decltype(&BV_outpb) outpb;
-  decltype(&BV_microDelay) microDelay;
-};
-Vemrel g_vemrel{};
+probe::Vemrel g_vemrel{};
 
 std::atomic<std::uint32_t> g_kernel_writes{0};
 std::atomic<std::uint32_t> g_thread_writes{0};
@@ -100,17 +89,6 @@ void allocateForEver() {
   }
 }
 
-template <class Function>
-bool bind(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
-int fail(const char* what, std::uint32_t code) {
-  std::fprintf(stderr, "%s: 0x%08x\n", what, code);
-  return 90;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,33 +102,11 @@ int main(int argc, char** argv) {
   std::thread(allocateForEver).detach();
   while (g_allocating_thread.load() == 0) std::this_thread::yield();
 
-  void* library = dlopen(VEMREL_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
-  if (library == nullptr) {
-    std::fprintf(stderr, "dlopen: %s\n", dlerror());
-    return 91;
-  }
-  Vemrel& v = g_vemrel;
-  if (!bind(library, "BV_openDriver", v.openDriver) || !bind(library, "BV_closeDriver", v.closeDriver) ||
-      !bind(library, "BV_getDriverConfig", v.getDriverConfig) ||
-      !bind(library, "BV_setDriverConfig", v.setDriverConfig) ||
-      !bind(library, "BV_createCallBack", v.createCallBack) || !bind(library, "BV_createTimer", v.createTimer) ||
-      !bind(library, "BV_createThread", v.createThread) || !bind(library, "BV_outpb", v.outpb) ||
-      !bind(library, "BV_microDelay", v.microDelay)) {
-    std::fprintf(stderr, "dlsym: %s\n", dlerror());
-    return 92;
-  }
-
-  if (const std::uint32_t status = v.openDriver(nullptr); status != 0) return fail("BV_openDriver", status);
-  std::uint32_t real_port = 0;
-  v.getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port);
-  if (real_port != 1) return fail("the real port", real_port);
-  BvOffState off{};
-  off.count = 2;
-  off.bytes[0] = {static_cast<std::uint16_t>(kDataPort), 0x00, 0};
-  off.bytes[1] = {static_cast<std::uint16_t>(kControlPort), 0x0B, 0};
-  if (const std::uint32_t status = v.setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &off); status != 0) {
-    return fail("the off state", status);
-  }
+  // Bound lazily: the fatal end may not call the dynamic linker.
+  void* library = nullptr;
+  if (const int status = probe::load(VEMREL_LIBRARY, RTLD_LAZY, g_vemrel, &library); status != 0) return status;
+  const probe::Vemrel& v = g_vemrel;
+  if (const int status = probe::openWithOffState(v); status != 0) return status;
   std::uint32_t callback = 0;
   std::uint32_t timer = 0;
   if (const std::uint32_t status =

@@ -62,18 +62,20 @@
 #include <thread>
 
 #include "platform/tests/simulated_ppdev.h"
+#include "rtlib/tests/library/loaded_library.h"
 #include "rtlib/tests/library/probe_checks.h"
 #include "vemrel/vemrel.h"
 
 namespace {
 
 using probe::expect;
+using probe::fail;
+using probe::kControlOff;
+using probe::kControlPort;
+using probe::kDataPort;
 
-constexpr std::uint32_t kDataPort = 0x378;
 constexpr std::uint32_t kStatusPort = 0x379;
-constexpr std::uint32_t kControlPort = 0x37A;
 constexpr std::uint8_t kOutputOn = 0x10;
-constexpr std::uint8_t kControlOff = 0x0B;
 constexpr std::uint32_t kKernelMode = 12;
 constexpr std::uint32_t kExactTimer = 0x100;
 constexpr std::uint32_t kOneShot = 2;
@@ -81,46 +83,8 @@ constexpr std::uint32_t kPeriod100ns = 500;
 // A limit for what the program waits for: only a fault reaches it.
 constexpr auto kLimit = std::chrono::seconds(10);
 
-struct Vemrel {
-  decltype(&BV_openDriver) openDriver;
-  decltype(&BV_closeDriver) closeDriver;
-  decltype(&BV_getDriverVersion) getDriverVersion;
-  decltype(&BV_getDriverConfig) getDriverConfig;
-  decltype(&BV_setDriverConfig) setDriverConfig;
-  decltype(&BV_createCallBack) createCallBack;
-  decltype(&BV_createTimer) createTimer;
-  decltype(&BV_createThread) createThread;
-  decltype(&BV_outpb) outpb;
-  decltype(&BV_inpb) inpb;
-  decltype(&BV_microDelay) microDelay;
-};
-Vemrel g_vemrel{};
+probe::Vemrel g_vemrel{};
 std::string g_device;
-
-template <class Function>
-bool bind(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
-bool load(const char* path, Vemrel& v) {
-  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    std::fprintf(stderr, "dlopen: %s\n", dlerror());
-    return false;
-  }
-  if (!bind(library, "BV_openDriver", v.openDriver) || !bind(library, "BV_closeDriver", v.closeDriver) ||
-      !bind(library, "BV_getDriverVersion", v.getDriverVersion) ||
-      !bind(library, "BV_getDriverConfig", v.getDriverConfig) ||
-      !bind(library, "BV_setDriverConfig", v.setDriverConfig) ||
-      !bind(library, "BV_createCallBack", v.createCallBack) || !bind(library, "BV_createTimer", v.createTimer) ||
-      !bind(library, "BV_createThread", v.createThread) || !bind(library, "BV_outpb", v.outpb) ||
-      !bind(library, "BV_inpb", v.inpb) || !bind(library, "BV_microDelay", v.microDelay)) {
-    std::fprintf(stderr, "dlsym: %s\n", dlerror());
-    return false;
-  }
-  return true;
-}
 
 std::atomic<std::uint32_t> g_kernel_writes{0};
 std::atomic<std::uint32_t> g_thread_writes{0};
@@ -150,11 +114,6 @@ std::uint32_t accessViolation(void*, void*) {
 
 std::uint32_t failedAssertion(void*, void*) { std::abort(); }
 
-int fail(const char* what, std::uint32_t code) {
-  std::fprintf(stderr, "%s: 0x%08x\n", what, code);
-  return 90;
-}
-
 bool waitFor(const auto& holds) {
   const auto limit = std::chrono::steady_clock::now() + kLimit;
   while (!holds()) {
@@ -175,27 +134,11 @@ std::uint32_t startKernelRoutine(std::uint32_t (*routine)(void*, void*), std::ui
   return g_vemrel.createTimer(&timer, kPeriod100ns, callback, kExactTimer | timer_flags);
 }
 
-// Opens the driver on the real port and declares the off state.
-int openWithOffState() {
-  if (const std::uint32_t status = g_vemrel.openDriver(nullptr); status != 0) return fail("BV_openDriver", status);
-  std::uint32_t real_port = 0;
-  g_vemrel.getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port);
-  if (real_port != 1) return fail("the real port", real_port);
-  BvOffState off{};
-  off.count = 2;
-  off.bytes[0] = {static_cast<std::uint16_t>(kDataPort), 0x00, 0};
-  off.bytes[1] = {static_cast<std::uint16_t>(kControlPort), kControlOff, 0};
-  if (const std::uint32_t status = g_vemrel.setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &off); status != 0) {
-    return fail("the off state", status);
-  }
-  return 0;
-}
-
 // The driver open, the off state declared, both routines writing: 0, else
 // the exit status.
 int setUp() {
-  if (!load(VEMREL_LIBRARY, g_vemrel)) return 91;
-  if (const int status = openWithOffState(); status != 0) return status;
+  if (const int status = probe::load(VEMREL_LIBRARY, RTLD_NOW, g_vemrel); status != 0) return status;
+  if (const int status = probe::openWithOffState(g_vemrel); status != 0) return status;
   if (const std::uint32_t status = startKernelRoutine(rewriteOutput, 0); status != 0) {
     return fail("the kernel-mode routine", status);
   }
@@ -413,7 +356,7 @@ void stuckThenReopen(bool close_driver) {
   expect(waitFor([] { return g_held.load() != 0; }), "the routine did not write");
   expect(g_vemrel.closeDriver() == BV_CLOSE_PORT_ACCESS_UNDER_WAY, "the close did not answer that an access ran on");
   expect(portOff(), "the close under the access did not write the off state");
-  expect(openWithOffState() == 0, "the open after it failed");
+  expect(probe::openWithOffState(g_vemrel) == 0, "the open after it failed");
   expect(!g_released_under_it.load(), "the port was given back with a routine inside");
   g_hold = false;
   g_stop_thread = false;
@@ -442,9 +385,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
   }
   if (way == "two-copies") {
-    Vemrel other{};
+    probe::Vemrel other{};
     std::uint32_t version = 0;
-    if (argc < 3 || !load(argv[2], other)) return 93;
+    if (argc < 3 || probe::load(argv[2], RTLD_NOW, other) != 0) return 93;
     other.getDriverVersion(&version);
   }
   if (const int status = setUp(); status != 0) return status;
