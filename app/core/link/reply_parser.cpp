@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "core/base/controller_status.h"
@@ -100,9 +101,9 @@ struct THeldScan {
 THeldScan gHeldScan;
 
 // A reply line arrived since the last poll of the offline link. The states
-// that the loss left behind may take gReplyArrived for their own wait (the
-// digitizing window's probe input does, every reply): the reconnect looks
-// at this one.
+// that the loss left behind may take gReplyArrived for their own wait, or
+// set it themselves (the digitizing window's probe input, a macro's
+// commands): the reconnect looks at this one only.
 bool gOfflinePollAnswered = false;
 
 // Decimal number as the controller writes it: optional blanks, optional
@@ -132,7 +133,7 @@ void Supervise() {
     Send("@M\r");
     gLastOfflinePoll = gMsClock;
   }
-  if (MsSince(gLastOfflinePoll) > kReconnectAfterPollMs && (gReplyArrived || gOfflinePollAnswered)) StartConnect();
+  if (MsSince(gLastOfflinePoll) > kReconnectAfterPollMs && gOfflinePollAnswered) StartConnect();
 }
 
 void Receive() {
@@ -148,16 +149,26 @@ void Receive() {
   }
 }
 
+// "=ddd" (without its CR): the key line's code; nothing for another line.
+std::optional<int32_t> KeyLineCode(const char* text, std::size_t length) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (length != 4 || text[0] != '=' || !digit(text[1]) || !digit(text[2]) || !digit(text[3])) return std::nullopt;
+  return (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+}
+
+// A code that queues a key; the others only switch messages or are traced.
+bool QueuesKey(int32_t code) { return code > 1 && code < 820; }
+
 void EndKeyLine() {
   gReceive.keyLine.Append(kCR);
   char* text = gReceive.keyLine.text;
-  const bool isKeyCode = gReceive.keyLine.length == 5 && text[0] == '=' && text[4] == '\r' &&
-                         text[1] >= '0' && text[1] <= '9' && text[2] >= '0' && text[2] <= '9' &&
-                         text[3] >= '0' && text[3] <= '9';
-  if (isKeyCode) {
+  const std::size_t length = gReceive.keyLine.length;
+  const std::optional<int32_t> keyCode =
+      length == 5 && text[4] == '\r' ? KeyLineCode(text, 4) : std::nullopt;
+  if (keyCode) {
     text[4] = '\0';
-    const int32_t code = ParseNumber(text + 1, 3);
-    if (code > 1 && code < 820) QueueKey(code);
+    const int32_t code = *keyCode;
+    if (QueuesKey(code)) QueueKey(code);
     if (gExtMessagesEnabled && code > kExtMessageOnKeys && code <= kExtMessageOnKeys + kExtMessageCount) {
       ExtMessage(code - kExtMessageOnKeys).active = 1;
     }
@@ -393,10 +404,8 @@ void ClassifyHeldLine(THeldUnit& unit) {
   if (t[0] == '=') {
     // A key code queues a key (each one counts); any other key line is only
     // traced, as the last of them will be.
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const bool code = unit.length == 4 && digit(t[1]) && digit(t[2]) && digit(t[3]);
-    const int32_t value = code ? (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0') : 0;
-    unit.role = value > 1 && value < 820 ? THeldUnitRole::Counted : THeldUnitRole::Repeatable;
+    const std::optional<int32_t> code = KeyLineCode(t, unit.length);
+    unit.role = code && QueuesKey(*code) ? THeldUnitRole::Counted : THeldUnitRole::Repeatable;
     unit.kind = 0x010;
     return;
   }

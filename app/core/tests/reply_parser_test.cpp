@@ -96,6 +96,18 @@ TEST_F(ReplyParserTest, OfflinePollsAndReconnectsWhenAnswered) {
   EXPECT_EQ(gCommandNumber, 2);
 }
 
+// A state the loss left behind sets the reply flag itself (the digitizing
+// window's probe input, a macro's commands): no controller answered, and
+// no connect starts for it.
+TEST_F(ReplyParserTest, AReplyFlagNoControllerSetStartsNoReconnect) {
+  ASSERT_TRUE(gOffline);
+  gLastOfflinePoll = 0;
+  EXPECT_EQ(PollAt(2001), "@M\r");
+  gReplyArrived = 1;
+  PollAt(3002);
+  EXPECT_EQ(gProgramState, psIdle);
+}
+
 TEST_F(ReplyParserTest, SupervisionSurvivesTheWrapOfTheMillisecondClock) {
   GoOnline();
   gLastSendTime = INT32_MAX - 100;
