@@ -39,12 +39,17 @@ int32_t HexValue(char c) {
   return -1;
 }
 
-bool IsAxisLetter(char c) {
-  switch (c) {
-    case 'X': case 'x': case 'Y': case 'y': case 'Z': case 'z': case 'U': case 'u': return true;
-    default: return false;
+int32_t AxisOf(char letter) {
+  switch (letter) {
+    case 'x': case 'X': return 0;
+    case 'y': case 'Y': return 1;
+    case 'z': case 'Z': return 2;
+    case 'u': case 'U': return 3;
+    default: return -1;
   }
 }
+
+bool IsAxisLetter(char c) { return AxisOf(c) >= 0; }
 
 TLineEffect Kind(TLineKind kind) {
   TLineEffect effect;
@@ -201,16 +206,6 @@ std::optional<int32_t> StrictNumber(std::string_view text, std::size_t& at, bool
   }
   if (at == digits) return std::nullopt;
   return static_cast<int32_t>(negative ? -value : value);
-}
-
-int32_t AxisOf(char letter) {
-  switch (letter) {
-    case 'x': case 'X': return 0;
-    case 'y': case 'Y': return 1;
-    case 'z': case 'Z': return 2;
-    case 'u': case 'U': return 3;
-    default: return -1;
-  }
 }
 
 std::optional<TStrictMove> StrictMove(std::string_view line) {

@@ -88,8 +88,6 @@ bool SuperviseStop() {
 }
 
 void GiveUpStop(TMotionStopLines lines) {
-  // Sent while the watch still runs, the stop starts no watch of its own.
-  WatchStop();
   StopWhateverMoves(lines);
   SwitchEveryOutputOff();
   gMachineReferenced = 0;

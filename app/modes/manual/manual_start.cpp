@@ -90,7 +90,7 @@ void FillSetupLines() {
 
 TLineList& ManualSetupLines() { return gSetupList; }
 
-bool SetUpAgainAfterConnect() {
+bool SendSetupWhenDue() {
   if (gOffline || !gResendManualSpeeds) return false;
   FillSetupLines();
   gResendManualSpeeds = 0;
@@ -130,13 +130,7 @@ void StartManual() {
   gReplyArrived = gEvHomingDone = 0;
   LabelFourthAxis();
 
-  if (gResendManualSpeeds) {
-    FillSetupLines();
-    gResendManualSpeeds = 0;
-    ManualSteps().GoTo(kSendSetup);
-  } else {
-    ManualSteps().GoTo(kSwitchToPositioning);
-  }
+  if (!SendSetupWhenDue()) ManualSteps().GoTo(kSwitchToPositioning);
   if (gOffline) ManualSteps().GoTo(msOfflineIdle);
   mode.windowRequested = 1;
   gControllerError = 0;

@@ -60,11 +60,11 @@ const char* JogStepText(int32_t index);
 TModeSteps& ManualSteps();
 // The set-up lines of the start, one per reply.
 TLineList& ManualSetupLines();
-// At rest online with the panel open since before the connect (the program
-// found no controller, or the link was lost): the connect left the
-// controller out of the positioning mode, the jog speeds unsent. The set-up
-// of the start runs again (true then), as the next jog needs it.
-bool SetUpAgainAfterConnect();
+// Online with the jog speeds not sent since the link came up (the panel's
+// start, or the panel open since before a connect, which leaves the
+// controller out of the positioning mode): the set-up of the start runs
+// (true then), as the next jog needs it.
+bool SendSetupWhenDue();
 // Sub-step 0.
 void StartManual();
 // Offline: the continuous jog (21..24) and the moves to targets (70..74),

@@ -218,7 +218,7 @@ void RunJogSubStep(int32_t subStep) {
       gManualSubStep = msIdle;
       return;
     case msIdle:
-      if (!SetUpAgainAfterConnect()) Idle();
+      if (!SendSetupWhenDue()) Idle();
       return;
     case msStop:
       steps.ClearAndSend("@B\r");
