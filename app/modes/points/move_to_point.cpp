@@ -115,11 +115,10 @@ void BuildLines(const int32_t (&delta)[4]) {
   const int32_t dx = delta[0];
   const int32_t dy = delta[1];
   const int32_t dz = delta[2];
-  const bool turned = Param(param::ZAXDIS) != 0;
   if (dz != 0) {
     // The lift the hood lets through goes at the slow speed.
     const std::string zLine = Format(HoodAllows() ? "$E82,z%d\r" : "$E85,z%d\r", dz);
-    const bool up = turned ? dz > 0 : dz < 0;
+    const bool up = ZDown(dz) < 0;
     SetLine(up ? mode.line1 : mode.line3, zLine);
   }
   if (dx != 0 && dy != 0) {
@@ -178,11 +177,7 @@ void MoveToPoint(int32_t kind) {
   }
   if (afterProbing && (kind == mpLift || kind == mpLiftedZeroPoint)) {
     // At least 5 mm up, whichever way up is.
-    if (Param(param::ZAXDIS) != 0) {
-      if (delta[2] < kMinimumLift_um) delta[2] = kMinimumLift_um;
-    } else if (delta[2] > -kMinimumLift_um) {
-      delta[2] = -kMinimumLift_um;
-    }
+    if (ZDown(delta[2]) > -kMinimumLift_um) delta[2] = ZDown(-kMinimumLift_um);
   }
   // The lift height lies below the tool (set above it): with the hood open
   // that is a move toward the work, which the hood refuses like any other.
