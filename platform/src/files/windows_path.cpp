@@ -111,7 +111,10 @@ std::string HostPathOf(std::string_view windows_path) {
   std::vector<std::string_view> components;
   AppendComponents(components, std::string_view(full).substr(3));
   // Every name as written is there: each is its own exact match, which wins.
-  const std::string exact = HostPathAsWritten(full);
+  // The full path is its own full form: the host path as written is built
+  // from the components at hand.
+  std::string exact = host;
+  for (const std::string_view name : components) exact.append("/").append(name);
   struct stat info{};
   if (!components.empty() && lstat(exact.c_str(), &info) == 0) return exact;
   for (const std::string_view name : components) {

@@ -19,7 +19,16 @@ using BVC::String;
 
 ProfileItem* ProfileSection::find(const String& name, bool byLine) const {
   for (const auto& item : items_) {
-    if (byLine ? item->lineText() == name : item->key() == name) return item.get();
+    if (!byLine) {
+      if (item->key() == name) return item.get();
+      continue;
+    }
+    // Every item's line begins with its key: an item whose key does not
+    // begin the name is passed over without building its line, which every
+    // line read used to do for every item before it in the section.
+    const char* key = item->key().text();
+    if (std::strncmp(name.text(), key, std::strlen(key)) != 0) continue;
+    if (item->lineText() == name) return item.get();
   }
   return nullptr;
 }
