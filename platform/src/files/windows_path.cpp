@@ -21,6 +21,11 @@ std::string g_current_directory = "C:\\";
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool HasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]); }
 
+// Room for the components of most paths at once: every path looked up
+// takes its components apart, and growing the list one step at a time cost
+// an allocation each.
+constexpr std::size_t kUsualComponents = 16;
+
 // The components of a path below its drive root, "." and ".." resolved.
 void AppendComponents(std::vector<std::string_view>& components, std::string_view path) {
   while (!path.empty()) {
@@ -55,6 +60,7 @@ std::string FullWindowsPath(std::string_view path) {
   char drive = current[0];
   std::string_view rest = text;
   std::vector<std::string_view> components;
+  components.reserve(kUsualComponents);
   if (HasDrive(text)) {
     drive = base::AsciiUpper(text[0]);
     rest.remove_prefix(2);
@@ -99,6 +105,7 @@ std::string HostPathAsWritten(std::string_view windows_path) {
   if (full.empty()) return {};
   std::string host = WindowsRootDir() + "/" + base::AsciiLower(full[0]);
   std::vector<std::string_view> components;
+  components.reserve(kUsualComponents);
   AppendComponents(components, std::string_view(full).substr(3));
   for (const std::string_view name : components) host.append("/").append(name);
   return host;
@@ -109,6 +116,7 @@ std::string HostPathOf(std::string_view windows_path) {
   if (full.empty()) return {};
   std::string host = WindowsRootDir() + "/" + base::AsciiLower(full[0]);
   std::vector<std::string_view> components;
+  components.reserve(kUsualComponents);
   AppendComponents(components, std::string_view(full).substr(3));
   // Every name as written is there: each is its own exact match, which wins.
   // The full path is its own full form: the host path as written is built
@@ -118,7 +126,9 @@ std::string HostPathOf(std::string_view windows_path) {
   struct stat info{};
   if (!components.empty() && lstat(exact.c_str(), &info) == 0) return exact;
   for (const std::string_view name : components) {
-    std::string next = host + "/" + std::string(name);
+    std::string next;
+    next.reserve(host.size() + 1 + name.size());
+    next.append(host).append("/").append(name);
     host = FindFileNoCase(next).value_or(std::move(next));
   }
   return host;
@@ -131,6 +141,7 @@ std::string WindowsPathOf(const std::string& host_path) {
   if (!IsDriveLetter(drive) || (host_path.size() > root.size() + 1 && host_path[root.size() + 1] != '/')) return {};
   std::string windows{base::AsciiUpper(drive), ':', '\\'};
   std::vector<std::string_view> components;
+  components.reserve(kUsualComponents);
   std::string rest = host_path.substr(root.size() + 1);
   for (char& c : rest) {
     if (c == '/') c = '\\';

@@ -18,8 +18,12 @@ namespace {
 bool lessString(const String& a, const String& b) { return a.less(b); }
 
 // Section names compare without regard to case: the lists hold them in lower case.
+bool containsLowered(const BVC::_Vector<String>& sorted, const String& lowered) {
+  return std::binary_search(sorted.begin(), sorted.end(), lowered, lessString);
+}
+
 bool contains(const BVC::_Vector<String>& sorted, const String& name) {
-  return std::binary_search(sorted.begin(), sorted.end(), BVC::toLowerString(name), lessString);
+  return containsLowered(sorted, BVC::toLowerString(name));
 }
 
 // Adds the names of a comma list and keeps the list sorted and free of duplicates.
@@ -90,15 +94,17 @@ ProfileItem* InfProfile::createItem(String& section, String& key, String& value)
     disk->path = fields.text();
     return descriptorItem(key, disk);
   }
-  if (contains(fileSections_, section)) return fileItem(section, wholeLine(key, value));
-  if (contains(dirSections_, section)) {
+  // Lowered once for the four lists rather than once for each.
+  const String lowered = BVC::toLowerString(section);
+  if (containsLowered(fileSections_, lowered)) return fileItem(section, wholeLine(key, value));
+  if (containsLowered(dirSections_, lowered)) {
     InfFields fields(wholeLine(key, value));
     auto* directory = new InfDirDescr;
     directory->directory = fields.text();
     directory->erase = fields.number();
     return descriptorItem("", directory);
   }
-  if (contains(regSections_, section)) {
+  if (containsLowered(regSections_, lowered)) {
     InfFields fields(wholeLine(key, value));
     auto* entry = new InfRegDescr;
     // Only "HKLM" selects the local machine; every other root text, the
@@ -110,7 +116,7 @@ ProfileItem* InfProfile::createItem(String& section, String& key, String& value)
     entry->value = fields.rest();
     return descriptorItem("", entry);
   }
-  if (contains(serviceSections_, section)) {
+  if (containsLowered(serviceSections_, lowered)) {
     addServiceDetail(section, key, value);
     return nullptr;
   }
