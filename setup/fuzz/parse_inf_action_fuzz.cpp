@@ -6,12 +6,17 @@
 // does, on a Windows system of the target's own; the input's length chooses
 // install or uninstall and the language of the links. Only the parse
 // actions run: nothing they queue is done, and the platform layer does
-// nothing either. No run may leave a folder of its own in TEMP.
+// nothing either. No run may leave a folder of its own in TEMP. The run's
+// temp folder is made once for the process, as the clearing of dead runs
+// and the claim of a folder are no parse: each input is the parse alone.
 #include <velinst/inf_installer.h>
 #include <velinst/inf_profile.h>
 #include <velinst/parse_inf_action.h>
 
+#include <bvc/file_obj.h>
 #include <bvc/search_path.h>
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -39,15 +44,22 @@ namespace fs = std::filesystem;
 struct HostPaths {
   std::string kitInf;
   std::string includeInf;
-  fs::path temp;
+  std::string temp;
 };
 HostPaths hostPaths;
+// The folder every run takes as its own.
+BVC::TempDirectory* runFolder = nullptr;
+// What TEMP holds between runs: the run folder alone, as no run may leave
+// anything of its own there.
+std::set<std::string> tempBetweenRuns;
 
-std::set<fs::path> entriesOf(const fs::path& folder) {
-  std::set<fs::path> entries;
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(folder, ignored)) entries.insert(entry.path());
-  return entries;
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing)) names.insert(entry->d_name);
+    closedir(listing);
+  }
+  return names;
 }
 
 void put(const std::string& hostPath, const std::uint8_t* from, const std::uint8_t* to) {
@@ -62,6 +74,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   platform::SetCurrentWindowsDirectory("C:\\kit");
   hostPaths = {platform::HostPathOf("C:\\kit\\kit.inf"), platform::HostPathOf("C:\\kit\\include.inf"),
                platform::HostPathOf(platform::TempPath())};
+  runFolder = new BVC::TempDirectory();
+  tempBetweenRuns = namesIn(hostPaths.temp);
   return 0;
 }
 
@@ -70,8 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* const split = std::find(data, end, std::uint8_t{0});
   put(hostPaths.kitInf, data, split);
   put(hostPaths.includeInf, split == end ? end : split + 1, end);
-  const fs::path& temp = hostPaths.temp;
-  const std::set<fs::path> before = entriesOf(temp);
   {
     velinst::InfInstaller runner(std::make_unique<velinst_fuzz::NothingDoneImp>(true));
     runner.setActionFilter(
@@ -80,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runner.setLanguage(size / 2 % 2 == 0 ? "en" : "ge");
     runner.searchPath() = BVC::SearchPath(BVC::_Vector<BVC::String>{"C:\\kit"});
     velinst::InfProfile profile;
-    runner.run(profile, "kit.inf", size % 2 == 0 ? "Install" : "Uninstall");
+    runner.runIn(runFolder->fullPath(), profile, "kit.inf", size % 2 == 0 ? "Install" : "Uninstall");
   }
-  if (entriesOf(temp) != before) {
+  if (namesIn(hostPaths.temp) != tempBetweenRuns) {
     std::fprintf(stderr, "a run left a folder of its own in TEMP\n");
     std::abort();
   }

@@ -727,6 +727,34 @@ TEST_F(ParseTest, ALinkPointsAtItsCopiedFile) {
   EXPECT_FALSE(std::filesystem::exists(system_.host("Menu/Nowhere.lnk")));
 }
 
+// A run in a folder its caller keeps takes that folder as its own: what lies
+// there is found, the folder stays, and TEMP is left as it was.
+TEST_F(ParseTest, ARunInTheCallersFolderFindsWhatLiesThereAndLeavesTempAsItWas) {
+  system_.put("kit/kit.inf", "[Version]\nBvVersion=8\n[Install]\nInclude=extra.inf\n");
+  system_.put("keep/extra.inf", "[Version]\nBvVersion=8\n[Install]\n");
+  const auto temp = std::filesystem::path(platform::HostPathOf(platform::TempPath()));
+  std::filesystem::create_directories(temp);
+  const auto entries = [&temp] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) names.push_back(entry.path().filename());
+    return names;
+  };
+  const std::vector<std::string> before = entries();
+  platform::SetCurrentWindowsDirectory("C:\\kit");
+  {
+    InfInstaller runner;
+    runner.setLogFile("C:\\setup.log");
+    runner.searchPath() = BVC::SearchPath(BVC::_Vector<BVC::String>{"C:\\kit"});
+    velinst::InfProfile profile;
+    EXPECT_EQ(runner.runIn("C:\\keep", profile, "kit.inf", "Install"), 0u);
+    EXPECT_FALSE(runner.errorReported()) << logLines();
+  }
+  platform::SetCurrentWindowsDirectory("C:\\");
+  EXPECT_NE(logLines().find("Parsing INF file 'C:\\keep\\extra.inf'"), std::string::npos) << logLines();
+  EXPECT_TRUE(std::filesystem::is_directory(system_.host("keep")));
+  EXPECT_EQ(entries(), before);
+}
+
 TEST_F(ParseTest, AMissingInfWhoseCabinetIsMissingTooIsReportedOnce) {
   {
     InfInstaller runner;

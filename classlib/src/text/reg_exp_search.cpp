@@ -26,8 +26,10 @@ struct Item {
   std::uint32_t repeat_index = 0;  // among the repeated items, for their memories
 };
 
-std::vector<Item> decodeProgram(const unsigned char* code) {
+// Every item takes at least one byte of the program: its size is room enough.
+std::vector<Item> decodeProgram(const unsigned char* code, std::size_t programSize) {
   std::vector<Item> items;
+  items.reserve(programSize);
   std::uint32_t repeats = 0;
   while (*code != RegExp::kEndOfProgram) {
     Item item;
@@ -205,7 +207,7 @@ bool matchesEmptyText(const std::vector<Item>& items) {
 
 RegExpMatch RegExp::search(const char* text) const {
   if (isEmpty() || text == nullptr) return {};
-  const std::vector<Item> items = decodeProgram(&program_[0]);
+  const std::vector<Item> items = decodeProgram(&program_[0], program_.size());
   const std::size_t length = std::strlen(text);
   if (length == 0) return matchesEmptyText(items) ? RegExpMatch{0, 1} : RegExpMatch{};
   if (length >= Matcher::kNoMatch) return {};

@@ -85,6 +85,11 @@ class InfInstaller : public Installer {
   // One installation or uninstallation: the parse of the INF file and
   // everything it queues. Returns 0, or the code of the first fatal report.
   ErrorCode run(InfProfile& profile, const BVC::String& infName, const BVC::String& startSection);
+  // The same run in a temp folder the caller made and removes: run() less
+  // the clearing of dead runs' folders and its own claimed folder. For the
+  // fuzz target of the INF files, whose every input is a run.
+  ErrorCode runIn(const BVC::String& temporaryPath, InfProfile& profile, const BVC::String& infName,
+                  const BVC::String& startSection);
 
   // The reporting primitives: the platform layer's result, reported.
   ErrorCode createService(const BVC::String& name, const BVC::String& displayName, const BVC::String& binaryPath,

@@ -143,12 +143,16 @@ void InfInstaller::runActions() {
 }
 
 ErrorCode InfInstaller::run(InfProfile& profile, const BVC::String& infName, const BVC::String& startSection) {
-  const bool uninstall = strstr(BVC::toLowerString(startSection).text(), "uninstall") != nullptr;
-  imp().setInstallMode(uninstall ? kInstallModeUninstall : kInstallModeInstall);
   // Folders that killed runs left in TEMP go first.
   platform::RemoveFoldersOfDeadRuns();
   BVC::TempDirectory temporary(BVC::FileName(claimRunFolder()).fileNamePart().text());
-  const BVC::String temporaryPath = temporary.fullPath();
+  return runIn(temporary.fullPath(), profile, infName, startSection);
+}
+
+ErrorCode InfInstaller::runIn(const BVC::String& temporaryPath, InfProfile& profile, const BVC::String& infName,
+                              const BVC::String& startSection) {
+  const bool uninstall = strstr(BVC::toLowerString(startSection).text(), "uninstall") != nullptr;
+  imp().setInstallMode(uninstall ? kInstallModeUninstall : kInstallModeInstall);
   addSearchDirectory(temporaryPath);
   enqueue(new ParseInfAction(*this, &profile, startSection, temporaryPath, infName, false));
   runActions();
