@@ -77,6 +77,9 @@ class String {
   String cutMatch(const char* pattern, bool remove);
 
  private:
+  // Takes a block made for it alone.
+  struct OwnBlock {};
+  String(OwnBlock, StringBuf* block) : buf_(block) {}
   bool pointsIntoBuffer(const char* text) const;
 
   _Counter<StringBuf> buf_;

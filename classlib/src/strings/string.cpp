@@ -130,9 +130,9 @@ bool String::equals(const String& other) const {
 bool String::less(const String& other) const { return compareStrings(*buf_, *other.buf_) < 0; }
 
 String String::uniqueCopy() const {
-  String copy;
-  copy.assign(*this, 0);
-  return copy;
+  // The copy's block is made for it directly: an empty String made first
+  // would allocate a block only to drop it.
+  return String(OwnBlock{}, new StringBuf(*buf_, 0));
 }
 
 bool operator==(const String& a, const String& b) { return a.equals(b); }

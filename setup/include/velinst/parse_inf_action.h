@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace velinst {
 
@@ -66,7 +67,9 @@ class ParseInfAction final : public InstallerAction {
   bool parsed_ = false;
   // During one execution.
   BVC::String section_;
-  std::array<BVC::String, kMaxDisk + 1> diskDirs_;
+  // Disk n's folder at n, made when there are copies: sixteen empty
+  // Strings made with every parse action cost two blocks each.
+  std::vector<BVC::String> diskDirs_;
   std::array<std::uint32_t, kCounterCount> counts_{};
   InfList<InfFilDescr> copies_;
 };

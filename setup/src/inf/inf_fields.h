@@ -5,22 +5,40 @@
 #include <velinst/number_text.h>
 
 #include <bvc/string.h>
+#include <bvc/text_functions.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace velinst {
 
 class InfFields {
  public:
-  explicit InfFields(const BVC::String& text) : rest_(text) {}
+  explicit InfFields(const BVC::String& text)
+      : line_(text), at_(line_.text()), end_(line_.text() + line_.length()) {}
 
-  BVC::String text() { return rest_.cutHead(",", true); }
+  BVC::String text() {
+    const char* comma = std::find(at_, end_, ',');
+    const BVC::String field(at_, comma);
+    if (comma == end_) {
+      at_ = end_;
+    } else {
+      // The rest reads to its first NUL, as a text taken after the comma does.
+      at_ = comma + 1;
+      end_ = at_ + BVC::strLengthN(at_, static_cast<std::size_t>(end_ - at_));
+    }
+    return field;
+  }
   std::uint32_t number() { return static_cast<std::uint32_t>(readNumber(text().text())); }
   // What the fields taken so far left, commas included.
-  const BVC::String& rest() const { return rest_; }
+  BVC::String rest() const { return BVC::String(at_, end_); }
 
  private:
-  BVC::String rest_;
+  // The fields are read off the line in place: a copy of the rest after each
+  // field cost two blocks a field, on every line of a list section.
+  BVC::String line_;
+  const char* at_;
+  const char* end_;
 };
 
 // A list section's line as it was written: its key, and "=" and the value

@@ -1,6 +1,7 @@
 // InfProfile: reading the INF dialect, line by line into descriptors.
 #include <velinst/inf_profile.h>
 
+#include <bvc/char_class.h>
 #include <bvc/file_name.h>
 #include <bvc/string_vector.h>
 
@@ -15,16 +16,30 @@ using BVC::String;
 
 namespace {
 
-bool lessString(const String& a, const String& b) { return a.less(b); }
+// Section names compare without regard to case: the lists hold them in lower
+// case, sorted. A name is looked up as its lower-case copy would be, without
+// making that copy: every line read asks four lists.
+struct NameText {
+  const char* text;
+  std::size_t length;  // the name ends here or at a NUL before
+};
 
-// Section names compare without regard to case: the lists hold them in lower case.
-bool containsLowered(const BVC::_Vector<String>& sorted, const String& lowered) {
-  return std::binary_search(sorted.begin(), sorted.end(), lowered, lessString);
+int compareWithLowered(const String& lowered, NameText name) {
+  const char* listed = lowered.text();
+  for (std::size_t i = 0;; ++i) {
+    const char mine = i < name.length ? static_cast<char>(BVC::charToLower(name.text[i])) : '\0';
+    const int difference = BVC::signedChar(listed[i]) - BVC::signedChar(mine);
+    if (difference != 0 || listed[i] == '\0') return difference;
+  }
 }
 
-bool contains(const BVC::_Vector<String>& sorted, const String& name) {
-  return containsLowered(sorted, BVC::toLowerString(name));
+bool contains(const BVC::_Vector<String>& sorted, NameText name) {
+  const auto at = std::lower_bound(sorted.begin(), sorted.end(), name,
+                                   [](const String& listed, NameText wanted) { return compareWithLowered(listed, wanted) < 0; });
+  return at != sorted.end() && compareWithLowered(*at, name) == 0;
 }
+
+NameText nameText(const String& name) { return {name.text(), name.length()}; }
 
 // Adds the names of a comma list and keeps the list sorted and free of duplicates.
 void addSectionNames(BVC::_Vector<String>& sorted, const String& list) {
@@ -94,17 +109,15 @@ ProfileItem* InfProfile::createItem(String& section, String& key, String& value)
     disk->path = fields.text();
     return descriptorItem(key, disk);
   }
-  // Lowered once for the four lists rather than once for each.
-  const String lowered = BVC::toLowerString(section);
-  if (containsLowered(fileSections_, lowered)) return fileItem(section, wholeLine(key, value));
-  if (containsLowered(dirSections_, lowered)) {
+  if (contains(fileSections_, nameText(section))) return fileItem(section, wholeLine(key, value));
+  if (contains(dirSections_, nameText(section))) {
     InfFields fields(wholeLine(key, value));
     auto* directory = new InfDirDescr;
     directory->directory = fields.text();
     directory->erase = fields.number();
     return descriptorItem("", directory);
   }
-  if (containsLowered(regSections_, lowered)) {
+  if (contains(regSections_, nameText(section))) {
     InfFields fields(wholeLine(key, value));
     auto* entry = new InfRegDescr;
     // Only "HKLM" selects the local machine; every other root text, the
@@ -116,7 +129,7 @@ ProfileItem* InfProfile::createItem(String& section, String& key, String& value)
     entry->value = fields.rest();
     return descriptorItem("", entry);
   }
-  if (containsLowered(serviceSections_, lowered)) {
+  if (contains(serviceSections_, nameText(section))) {
     addServiceDetail(section, key, value);
     return nullptr;
   }
@@ -193,8 +206,9 @@ void InfProfile::addServiceDetail(const String& section, const String& key, cons
 }
 
 bool InfProfile::isLinkSection(const String& section) const {
-  String base(section);
-  return contains(linkSections_, base.cutHead(".", false));
+  // The name up to its first dot: "Links.ge" is a language's variant of "Links".
+  const char* dot = static_cast<const char*>(std::memchr(section.text(), '.', section.length()));
+  return contains(linkSections_, {section.text(), dot != nullptr ? static_cast<std::size_t>(dot - section.text()) : section.length()});
 }
 
 ProfileItem* InfProfile::linkItem(const String& section, const String& line) {

@@ -7,6 +7,7 @@
 #include <bvc/reg_exp.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -57,6 +58,9 @@ String InfProfile::substitute(const String& text, bool tokenMode, bool useString
   String result = substitute(text, true, false);
   std::vector<int> depths(result.length(), 0);
   for (int round = 0;; ++round) {
+    // A reference starts with a percent sign: most texts have none, and a
+    // search costs more than the look for one.
+    if (std::strchr(result.text(), '%') == nullptr) break;
     const BVC::RegExpMatch match = referencePattern().search(result.text());
     if (!match.found()) break;
     const auto first = depths.begin() + static_cast<std::ptrdiff_t>(match.offset);

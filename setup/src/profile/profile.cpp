@@ -76,18 +76,15 @@ void Profile::readLine(const String& line, String& currentSection) {
     if (close != nullptr) currentSection = String(text + 1, close);
     return;
   }
-  String key;
-  String value;
-  if (const char* equals = std::strchr(text, '='); equals == nullptr) {
-    key = line;
-  } else {
-    const char* keyEnd = equals;
-    while (keyEnd != text && (keyEnd[-1] == ' ' || keyEnd[-1] == '\t')) --keyEnd;
-    key = String(text, keyEnd);
-    const char* valueStart = equals + 1;
-    while (*valueStart == ' ' || *valueStart == '\t') ++valueStart;
-    value = valueStart;
-  }
+  // The key and the value are made at once from their texts: an empty String
+  // made first and then assigned costs two more blocks, on every line read.
+  const char* equals = std::strchr(text, '=');
+  const char* keyEnd = equals;
+  while (keyEnd != nullptr && keyEnd != text && (keyEnd[-1] == ' ' || keyEnd[-1] == '\t')) --keyEnd;
+  const char* valueStart = equals != nullptr ? equals + 1 : "";
+  while (*valueStart == ' ' || *valueStart == '\t') ++valueStart;
+  String key = equals == nullptr ? line : String(text, keyEnd);
+  String value(valueStart);
   String section = currentSection;
   if (ProfileItem* item = createItem(section, key, value)) {
     addItem(section, item);

@@ -181,7 +181,7 @@ void ParseInfAction::queueEntries(const BVC::String& infPath) {
 }
 
 void ParseInfAction::prepareDisks() {
-  diskDirs_.fill(BVC::String());
+  diskDirs_.assign(kMaxDisk + 1, BVC::String());
   if (copies_.empty()) return;
   for (std::int32_t disk = 1; disk <= kMaxDisk; ++disk) {
     const InfDiskName* name = profile_->diskName(disk);
