@@ -96,5 +96,29 @@ if [ "$status" -eq 0 ]; then
   failures=$((failures + 1))
 fi
 
+# A run stopped while a target runs: the target stops before its folder
+# goes, so it leaves no false finding behind (a stand-in that notes when
+# its folder vanished under it).
+cat >"$work/build/fuzz/lingering_fuzz" <<STAND_IN
+#!/usr/bin/env bash
+trap 'exit 0' TERM
+echo \$\$ >"$work/lingering.pid"
+while [ -d "\$TMPDIR" ]; do sleep 0.05; done
+echo "its folder went while it ran" >"$work/lingering.lost"
+exit 1
+STAND_IN
+chmod +x "$work/build/fuzz/lingering_fuzz"
+FUZZ_NO_BUILD=1 FUZZ_BUILD_DIR="$work/build" bash "$root/scripts/fuzz.sh" 600 '^lingering_fuzz$' >/dev/null 2>&1 &
+script=$!
+while [ ! -s "$work/lingering.pid" ]; do sleep 0.05; done
+kill -TERM "$script"
+wait "$script" || true
+target=$(cat "$work/lingering.pid")
+while kill -0 "$target" 2>/dev/null; do sleep 0.05; done
+if [ -e "$work/lingering.lost" ]; then
+  echo "FAIL: a stopped run took the folder from under a running target" >&2
+  failures=$((failures + 1))
+fi
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "fuzz script reports: every case as expected"

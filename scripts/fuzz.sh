@@ -37,7 +37,23 @@ fi
 scratch_parent=${TMPDIR:-/tmp}
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch_parent=/dev/shm; fi
 scratch=$(mktemp -d "$scratch_parent/torvik-fuzz.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# Targets still running when the script ends (it was stopped) stop before
+# their folders go: a file taken from under a running target reads as a
+# crash, and a false finding would be left in its folder.
+stop_targets() {
+  local pidfile pid
+  for pidfile in "$scratch"/*.pid; do
+    [ -f "$pidfile" ] || continue
+    pid=$(cat "$pidfile")
+    kill "$pid" 2>/dev/null || true
+  done
+  for pidfile in "$scratch"/*.pid; do
+    [ -f "$pidfile" ] || continue
+    pid=$(cat "$pidfile")
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  done
+}
+trap 'stop_targets; rm -rf "$scratch"' EXIT
 
 # The count of inputs a target's log reports: libFuzzer's closing "Done N
 # runs", else its last status line "#N"; nothing when there is neither.
@@ -70,7 +86,11 @@ run_target() {
   # while it runs.
   TMPDIR="$scratch/$name" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$target" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 -reload=0 \
-    -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
+    -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1 &
+  local pid=$!
+  echo "$pid" >"$scratch/$name.pid"
+  wait "$pid" || status=$?
+  rm -f "$scratch/$name.pid"
   runs=$(inputs_of "$log")
   if [ -z "$runs" ]; then
     result="NO COUNT"
