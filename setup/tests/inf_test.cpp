@@ -241,6 +241,17 @@ TEST_F(InfTest, ASectionUnderAKnownConditionCountsForItsShortName) {
   EXPECT_EQ(included.substitute("%47%", false, false).text(), folder(FileSystemInfo::kCommonPrograms));
 }
 
+// Section names are the same in any case: a service's install section too.
+TEST(InfReadTest, AServiceInstallSectionInAnyCaseGivesTheServiceItsDetails) {
+  for (const char* header : {"Drv_Install", "DRV_install"}) {
+    InfProfile inf;
+    readText(inf, std::string("[I.services]\nAddService=drv,2,Drv_Install\n[") + header + "]\nDisplayName=Driver\n");
+    const auto services = inf.addServices("I.services");
+    ASSERT_EQ(services.size(), 1u) << header;
+    EXPECT_STREQ(services[0]->displayName.text(), "Driver") << header;
+  }
+}
+
 TEST(InfReadTest, EachReadStartsFromAnEmptyProfile) {
   InfProfile inf;
   readText(inf, "[I]\nCopyFiles=B,A,B\n[A]\na.sys\n[B]\nb.sys\n");

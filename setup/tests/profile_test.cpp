@@ -77,6 +77,28 @@ TEST(ProfileReadTest, StoresAnEqualLineOnceButTheSameKeyWithOtherValues) {
   EXPECT_EQ(sectionItems(profile, "S"), (std::vector<std::string>{"a|int:1", "a|int:2", "b|naked:b"}));
 }
 
+// Lines are equal by the line each item stands for, as it is written back:
+// a number in another notation and a line without a key are the same line
+// as the one written that way.
+TEST(ProfileReadTest, EqualLinesAreEqualAsWrittenBackWhateverTheirKey) {
+  const struct {
+    const char* lines;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"k=05\nk=5\nk=0x5\n", {"k|int:5"}},
+      {"=v\nv\n=v\n", {"|text:v"}},
+      {"=5\n5\n", {"|int:5"}},
+      {"v\n=v\n", {"v|naked:v"}},
+      {"=\n=\n", {"|naked:"}},
+      {"k\nk=\nK\n", {"k|naked:k", "K|naked:K"}},
+  };
+  for (const auto& c : cases) {
+    Profile profile;
+    readText(profile, std::string("[S]\n") + c.lines);
+    EXPECT_EQ(sectionItems(profile, "S"), c.items) << c.lines;
+  }
+}
+
 TEST(ProfileReadTest, HeadersCommentsAndTheUnnamedSection) {
   Profile profile;
   readText(profile, "top=1\r\n;c=2\r\n#d=3\r\n[A]\r\nx=1\r\n[Broken\r\ny=2\r\n[]\r\nz=3\r\n[A]\r\nw=4");
@@ -120,6 +142,9 @@ TEST(ProfileLookupTest, AddersKeepOneEqualLineAndLookupsFindByKeyOrLine) {
   EXPECT_EQ(profile.findItem("A", "k", false), first);
   EXPECT_EQ(profile.findItem("A", "k=v", true), first);
   EXPECT_EQ(profile.findItem("A", "K", false), nullptr);
+  // A key is no line, and a line no key.
+  EXPECT_EQ(profile.findItem("A", "k", true), nullptr);
+  EXPECT_EQ(profile.findItem("A", "k=v", false), nullptr);
   EXPECT_EQ(profile.findItem("Missing", "k", false), nullptr);
   EXPECT_EQ(itemKind(profile.findItem("A", "n", false)), "int:-3");
 

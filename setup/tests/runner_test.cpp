@@ -60,9 +60,13 @@ class ScriptedImp final : public velinst::InstallerImp {
   }
   ErrorCode moveAfterReboot(const BVC::String&, const BVC::String&) override { return result_; }
   ErrorCode deleteAfterReboot(const BVC::String&) override { return result_; }
+  void finish() override { ++finishes_; }
+
+  int finishes() const { return finishes_; }
 
  private:
   ErrorCode& result_;
+  int finishes_ = 0;
 };
 
 // Records its name when it runs; queues itself again once when asked to.
@@ -755,6 +759,28 @@ TEST_F(ParseTest, ARunInTheCallersFolderFindsWhatLiesThereAndLeavesTempAsItWas) 
   EXPECT_EQ(entries(), before);
 }
 
+// The platform layer learns whether the run installs or uninstalls, by the
+// start section in any case, and is finished once the run is done.
+TEST_F(ParseTest, ARunTellsItsPlatformLayerTheModeAndFinishesIt) {
+  system_.put("kit/kit.inf",
+              "[Version]\nBvVersion=8\n[Install]\nx=1\n[UninstallDriver]\nx=1\n[DefaultUNINSTALL]\nx=1\n");
+  const struct {
+    const char* section;
+    std::uint32_t mode;
+  } cases[] = {{"Install", velinst::kInstallModeInstall},
+               {"UninstallDriver", velinst::kInstallModeUninstall},
+               {"DefaultUNINSTALL", velinst::kInstallModeUninstall}};
+  for (const auto& c : cases) {
+    auto runner = scriptedRunner();
+    runner->searchPath() = BVC::SearchPath(BVC::_Vector<BVC::String>{"C:\\kit"});
+    velinst::InfProfile profile;
+    EXPECT_EQ(runner->run(profile, "kit.inf", c.section), 0u) << c.section << logLines();
+    const auto& imp = dynamic_cast<const ScriptedImp&>(runner->imp());
+    EXPECT_EQ(imp.installMode(), c.mode) << c.section;
+    EXPECT_EQ(imp.finishes(), 1) << c.section;
+  }
+}
+
 TEST_F(ParseTest, AMissingInfWhoseCabinetIsMissingTooIsReportedOnce) {
   {
     InfInstaller runner;
@@ -766,6 +792,9 @@ TEST_F(ParseTest, AMissingInfWhoseCabinetIsMissingTooIsReportedOnce) {
   }
   const std::string missing = logLines();
   EXPECT_NE(missing.find("Cannot find CAB file"), std::string::npos) << missing;
+  // Looked for in the run's own folder, as no kit folder holds it.
+  EXPECT_NE(missing.find("Cannot find CAB file 'C:\\WINDOWS\\TEMP\\BV_"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("\\gone.cab'."), std::string::npos) << missing;
   EXPECT_NE(missing.find("Error 101e0000: Cannot find INF file gone.inf."), std::string::npos) << missing;
 }
 
