@@ -158,6 +158,13 @@ void AddMachineFunction(int32_t number, int32_t value) {
     AddDwell(std::min(number, kMaxDwell_ms));
     return;
   }
+  // The function says which way a signal goes: a negative number would turn
+  // it round (an output's off into on, a wait for low into one for high),
+  // and the lowest has no negation at all.
+  if ((number == 102 || number == 201) && value < 0) {
+    HpglSyntaxError("FC");
+    return;
+  }
   switch (number) {
     case 100:
       AddDwell(std::min(value, kMaxDwell_ms));
