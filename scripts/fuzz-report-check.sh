@@ -119,6 +119,35 @@ if [ -e "$work/lingering.lost" ]; then
   echo "FAIL: a stopped run took the folder from under a running target" >&2
   failures=$((failures + 1))
 fi
+if [ -e "$work/build/findings/lingering_fuzz/result" ]; then
+  echo "FAIL: a stopped run left a result for the target it stopped: $(cat "$work/build/findings/lingering_fuzz/result")" >&2
+  failures=$((failures + 1))
+fi
+
+# A target that does not end on SIGTERM (stuck, or deaf to it) is killed
+# after the grace: the stopped run ends, and the folder goes only after it.
+cat >"$work/build/fuzz/deaf_fuzz" <<STAND_IN
+#!/usr/bin/env bash
+trap '' TERM
+echo \$\$ >"$work/deaf.pid"
+for ((i = 0; i < 6000; ++i)); do [ -d "\$TMPDIR" ] || break; sleep 0.05; done
+[ -d "\$TMPDIR" ] || echo "its folder went while it ran" >"$work/deaf.lost"
+exit 1
+STAND_IN
+chmod +x "$work/build/fuzz/deaf_fuzz"
+FUZZ_NO_BUILD=1 FUZZ_BUILD_DIR="$work/build" FUZZ_STOP_GRACE=1 bash "$root/scripts/fuzz.sh" 600 '^deaf_fuzz$' >/dev/null 2>&1 &
+script=$!
+while [ ! -s "$work/deaf.pid" ]; do sleep 0.05; done
+kill -TERM "$script"
+wait "$script" || true
+if kill -0 "$(cat "$work/deaf.pid")" 2>/dev/null; then
+  echo "FAIL: a target deaf to SIGTERM outlived the stopped run" >&2
+  failures=$((failures + 1))
+fi
+if [ -e "$work/deaf.lost" ] || [ -e "$work/build/findings/deaf_fuzz/result" ]; then
+  echo "FAIL: a stopped run left a false finding for a target deaf to SIGTERM" >&2
+  failures=$((failures + 1))
+fi
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "fuzz script reports: every case as expected"

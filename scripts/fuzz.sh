@@ -10,6 +10,8 @@
 #   sequence of the program declares its own in <target>.min_rate beside it
 #   (torvik_add_fuzzer's MIN_RATE).
 # FUZZ_NO_BUILD=1 runs the targets already built (the script's own test).
+# FUZZ_STOP_GRACE: the seconds a stopped run gives its targets to end on
+#   SIGTERM before it kills them (default 10), so that a stopped run ends.
 # Findings (crash-*, leak-*, timeout-*, oom-*) are written to build-fuzz/findings/<target>/,
 # beside the target's log run.log.
 # Per target it prints the inputs run, the inputs a second and the result:
@@ -22,6 +24,7 @@ filter=${2:-.}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 min_rate=${FUZZ_MIN_RATE:-1000}
 parallel=${FUZZ_PARALLEL:-1}
+stop_grace=${FUZZ_STOP_GRACE:-10}
 
 if [ "${FUZZ_NO_BUILD:-0}" != 1 ]; then
   # clang and its libFuzzer runtime (nothing is fetched when both are there).
@@ -39,21 +42,28 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch_parent=/dev/shm; fi
 scratch=$(mktemp -d "$scratch_parent/torvik-fuzz.XXXXXX")
 # Targets still running when the script ends (it was stopped) stop before
 # their folders go: a file taken from under a running target reads as a
-# crash, and a false finding would be left in its folder.
+# crash, and a false finding would be left in its folder. Each runner has
+# a mark in the scratch folder, made before it starts and gone when it
+# ends; the stop waits for the marks, not only for the targets whose PIDs
+# are known yet, so that a target started as the stop came is stopped too.
+# A target still there after the grace is killed: a stopped run ends.
 stop_targets() {
-  local pidfile pid
-  for pidfile in "$scratch"/*.pid; do
-    [ -f "$pidfile" ] || continue
-    pid=$(cat "$pidfile")
-    kill "$pid" 2>/dev/null || true
-  done
-  for pidfile in "$scratch"/*.pid; do
-    [ -f "$pidfile" ] || continue
-    pid=$(cat "$pidfile")
-    while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  local pidfile passes=0 signal=TERM
+  : >"$scratch/.stopped"
+  while compgen -G "$scratch/*.running" >/dev/null; do
+    if [ "$passes" -ge $((stop_grace * 10)) ]; then signal=KILL; fi
+    # A killed target's runner ends at once; a target that outlives even
+    # SIGKILL (stuck in the kernel) keeps its folder.
+    if [ "$passes" -ge $((stop_grace * 10 + 50)) ]; then return 1; fi
+    for pidfile in "$scratch"/*.pid; do
+      [ -f "$pidfile" ] || continue
+      kill -s "$signal" "$(cat "$pidfile")" 2>/dev/null || true
+    done
+    sleep 0.1
+    passes=$((passes + 1))
   done
 }
-trap 'stop_targets; rm -rf "$scratch"' EXIT
+trap 'if stop_targets; then rm -rf "$scratch"; fi' EXIT
 
 # The count of inputs a target's log reports: libFuzzer's closing "Done N
 # runs", else its last status line "#N"; nothing when there is neither.
@@ -70,6 +80,10 @@ inputs_of() {
 run_target() {
   local target=$1 name findings corpus log folder status result runs rate floor
   name=$(basename "$target")
+  # The runner's mark goes however it ends; the path is taken now, as the
+  # function's locals are gone when the trap runs.
+  # shellcheck disable=SC2064
+  trap "rm -f $(printf '%q' "$scratch/$name.running")" EXIT
   floor=$min_rate
   if [ -f "$target.min_rate" ]; then floor=$(tr -dc '0-9' <"$target.min_rate"); fi
   findings="$build/findings/$name"
@@ -91,6 +105,8 @@ run_target() {
   echo "$pid" >"$scratch/$name.pid"
   wait "$pid" || status=$?
   rm -f "$scratch/$name.pid"
+  # A target the stopped run ended has no result: its status is the stop's.
+  if [ -e "$scratch/.stopped" ]; then return 0; fi
   runs=$(inputs_of "$log")
   if [ -z "$runs" ]; then
     result="NO COUNT"
@@ -125,6 +141,7 @@ printf '%-36s %-9s %12s %10s\n' target result inputs inputs/s
 running=0
 for target in "${targets[@]}"; do
   rm -f "$build/findings/$(basename "$target")/result"
+  : >"$scratch/$(basename "$target").running"
   run_target "$target" &
   running=$((running + 1))
   if [ "$running" -ge "$parallel" ]; then
