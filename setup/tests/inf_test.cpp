@@ -252,6 +252,27 @@ TEST(InfReadTest, AServiceInstallSectionInAnyCaseGivesTheServiceItsDetails) {
   }
 }
 
+// A section is a listed one by its whole name, in any case of its ASCII
+// letters (bytes above 127 have no case); a link section's by the name before
+// its first dot. A listed section's line becomes an entry, any other's a
+// plain item.
+TEST(InfReadTest, ASectionIsListedByItsWholeNameInAnyCase) {
+  const struct {
+    const char* header;
+    bool listed;
+  } cases[] = {
+      {"Files", true},        {"fILES", true},      {"File", false},       {"Files2", false},
+      {"Files ", false},      {"\xC4rger", true},   {"\xC4RGER", true},    {"\xE4rger", false},
+      {"\xC4rge", false},     {"Links.ge", true},   {"LINKS.", true},      {"links", true},
+      {"Link.s", false},      {".ge", false},       {"Links2.ge", false},  {"Links ge", false},
+  };
+  for (const auto& c : cases) {
+    InfProfile inf;
+    readText(inf, std::string("[I]\nCopyFiles=Files,\xC4rger\nAddLink=Links\n[") + c.header + "]\nx.sys,,,\n");
+    EXPECT_EQ(inf.findItem(c.header, "x.sys,,,", false) == nullptr, c.listed) << c.header;
+  }
+}
+
 TEST(InfReadTest, EachReadStartsFromAnEmptyProfile) {
   InfProfile inf;
   readText(inf, "[I]\nCopyFiles=B,A,B\n[A]\na.sys\n[B]\nb.sys\n");
