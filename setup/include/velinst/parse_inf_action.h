@@ -67,8 +67,9 @@ class ParseInfAction final : public InstallerAction {
   bool parsed_ = false;
   // During one execution.
   BVC::String section_;
-  // Disk n's folder at n, made when there are copies: sixteen empty
-  // Strings made with every parse action cost two blocks each.
+  // Disk n's folder at n, all sharing one empty String until a cabinet's
+  // folder is set: sixteen Strings of their own, made with every parse
+  // action, cost two blocks each.
   std::vector<BVC::String> diskDirs_;
   std::array<std::uint32_t, kCounterCount> counts_{};
   InfList<InfFilDescr> copies_;
