@@ -160,8 +160,10 @@ void AddMachineFunction(int32_t number, int32_t value) {
   }
   // The function says which way a signal goes: a negative number would turn
   // it round (an output's off into on, a wait for low into one for high),
-  // and the lowest has no negation at all.
-  if ((number == 102 || number == 201) && value < 0) {
+  // and the lowest has no negation at all. A number past the last signal
+  // would act on the last one instead of the one the file names.
+  const bool signal = number == 101 || number == 102 || number == 200 || number == 201;
+  if ((signal && value > kMaxSignal) || ((number == 102 || number == 201) && value < 0)) {
     HpglSyntaxError("FC");
     return;
   }

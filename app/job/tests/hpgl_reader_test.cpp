@@ -105,7 +105,7 @@ TEST_F(HpglReaderTest, CommandsAndTheirSpellingsGiveTheseElements) {
       {"SP1;PA0,0;PD;AA0,100,0;AA0,0,90;PA10,0;", "0,0u 10,0d 10,0u"},
       {"SP1;PA0,0;PD;AT10,10,10,10;", "0,0u 10,10d 10,10u"},
       {"SP1;PA0,0;PD;AT5,5,10,10;", "0,0u 10,10d 10,10u"},
-      {"FC500;FC100,0;FC100,40000;FC200,3;FC201,200;FC101,9;FC102,1;FC9,9;", "t5:500 t5:100 t5:32000 t6:3 t6:-127 t4:9 t4:-1"},
+      {"FC500;FC100,0;FC100,40000;FC200,3;FC201,127;FC101,9;FC102,1;FC9,9;", "t5:500 t5:100 t5:32000 t6:3 t6:-127 t4:9 t4:-1"},
       // A negative number keeps its sign where the function goes on or high.
       {"FC200,-3;FC101,-4;", "t6:-3 t4:-4"},
   };
@@ -134,6 +134,10 @@ TEST_F(HpglReaderTest, SyntaxErrorsShowError8WithTheOffendingToken) {
       {"AT1,2,3;", "HPGL-Syntaxfehler : "},
       {"FC201,-3;", "HPGL-Syntaxfehler : FC"},
       {"FC102,-2147483648;", "HPGL-Syntaxfehler : FC"},
+      {"FC200,128;", "HPGL-Syntaxfehler : FC"},
+      {"FC101,500;", "HPGL-Syntaxfehler : FC"},
+      {"FC201,200;", "HPGL-Syntaxfehler : FC"},
+      {"FC102,2147483647;", "HPGL-Syntaxfehler : FC"},
   };
   for (const auto& c : cases) {
     boxes_.Clear();
