@@ -1,7 +1,7 @@
-// A platform layer for the setup program's fuzz targets whose every
-// primitive succeeds without doing anything; whether the user has the rights
-// to install is the target's choice (without them a run stops before it
-// looks for an INF file).
+// A platform layer for the setup program's fuzz targets (and tests that need
+// one that does nothing) whose every primitive succeeds without doing
+// anything; whether the user has the rights to install is the caller's
+// choice (without them a run stops before it looks for an INF file).
 #pragma once
 
 #include <velinst/installer_imp.h>
@@ -10,7 +10,7 @@
 
 namespace velinst_fuzz {
 
-class NothingDoneImp final : public velinst::InstallerImp {
+class NothingDoneImp : public velinst::InstallerImp {
  public:
   explicit NothingDoneImp(bool administrator) : administrator_(administrator) {}
   bool isAdministrator() override { return administrator_; }

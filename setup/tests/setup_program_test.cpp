@@ -28,6 +28,7 @@
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
 #include "platform/windows_version.h"
+#include "setup/fuzz/nothing_done_imp.h"
 #include "support/child_program.h"
 #include "support/test_data.h"
 #include "platform/tests/windows_system_for_test.h"
@@ -125,24 +126,10 @@ namespace {
 
 // A platform layer that fails as no platform layer should: with an
 // exception that is none of the class library's.
-class ThrowingImp final : public velinst::InstallerImp {
+class ThrowingImp final : public velinst_fuzz::NothingDoneImp {
  public:
+  ThrowingImp() : NothingDoneImp(true) {}
   bool isAdministrator() override { throw std::runtime_error("broken"); }
-  velinst::ErrorCode startService(const BVC::String&) override { return 0; }
-  velinst::ErrorCode stopService(const BVC::String&) override { return 0; }
-  velinst::ErrorCode createService(const BVC::String&, const BVC::String&, const BVC::String&, std::uint32_t, bool,
-                                   const BVC::_Vector<BVC::String>&) override {
-    return 0;
-  }
-  velinst::ErrorCode deleteService(const BVC::String&, bool) override { return 0; }
-  velinst::ErrorCode createCab(const BVC::String&, BVC::_Vector<BVC::String>&) override { return 0; }
-  velinst::ErrorCode extractCab(const BVC::String&, const BVC::String&) override { return 0; }
-  velinst::ErrorCode createLink(const BVC::String&, const BVC::String&, const BVC::String&,
-                                const BVC::String&) override {
-    return 0;
-  }
-  velinst::ErrorCode moveAfterReboot(const BVC::String&, const BVC::String&) override { return 0; }
-  velinst::ErrorCode deleteAfterReboot(const BVC::String&) override { return 0; }
 };
 
 // A run ended by an unexpected exception ends with 0x10010000 and says so
