@@ -6,6 +6,7 @@
 
 #include "core/base/file_name_utils.h"
 #include "core/base/file_names.h"
+#include "platform/folder_listings.h"
 #include "platform/program_files.h"
 #include "platform/text_mode.h"
 
@@ -37,6 +38,8 @@ std::FILE* OpenOwnFile(const std::string& path) { return platform::OpenOwnFile(p
 bool OwnFileExists(const std::string& path) { return platform::OwnFileExists(path); }
 
 void RemoveLinksAtProgramFiles() {
+  // One listing of the program's folder answers for every name.
+  platform::FolderListingRun listings;
   for (const char* extension : kProgramOwnFileExtensions) platform::RemoveLinkAtOwnFile(ProgramFileName(extension));
 }
 

@@ -9,16 +9,20 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/base/file_names.h"
 #include "core/base/texts/language_files.h"
 #include "core/program/core_reset.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
 #include "platform/registry.h"
+#include "platform/windows_root.h"
 
 namespace {
 
 struct TFuzzProgram {
+  std::string root;
   std::string dir;
   bool started = false;
   platform::ScriptedMessageBoxes boxes;
@@ -47,7 +51,16 @@ TFuzzProgram& Program() {
       std::perror("fuzz program folder");
       std::abort();
     }
-    made->dir = pattern + "/";
+    // The program lies below a Windows root of its own, as an installed one
+    // does: its files are reached the way the program reaches them, and
+    // nothing of the user's own root is touched.
+    platform::SetWindowsRootDir(pattern);
+    made->root = pattern;
+    made->dir = pattern + "/TORVIK/";
+    if (mkdir(made->dir.c_str(), 0700) != 0) {
+      std::perror("fuzz program folder");
+      std::abort();
+    }
     made->registry = std::make_unique<platform::RegistryStore>(made->dir + kRegistryFolder);
     std::atexit(RemoveFolder);
     return made;
@@ -57,7 +70,7 @@ TFuzzProgram& Program() {
 
 void RemoveFolder() {
   std::error_code ignored;
-  std::filesystem::remove_all(Program().dir, ignored);
+  std::filesystem::remove_all(Program().root, ignored);
 }
 
 }  // namespace

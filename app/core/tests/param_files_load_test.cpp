@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -441,6 +443,49 @@ TEST_F(ParamLoadTest, TheStartReadsNoFileThroughALinkAndLeavesNone) {
         }
       }
     }
+  }
+  platform::SetProgramPath(programDir_ + "TORVIK");
+  InitProgramFileNames();
+}
+
+// Links at every own name at once, each spelt in small letters, beside the
+// program's own file spelt so too: each link goes, said once by its name, and
+// the file stays (one listing of the folder answers for all the names).
+TEST_F(ParamLoadTest, TheStartRemovesALinkAtEveryOwnNameWhateverItsCase) {
+  for (const torvik_test::Laid laid : torvik_test::kEveryLaid) {
+    SCOPED_TRACE(torvik_test::LaidText(laid));
+    const platform::WindowsRootForTest root;
+    const torvik_test::TempFolder outside("torvik-outside");
+    const std::filesystem::path folder = root.host("TORVIK");
+    std::filesystem::create_directories(folder);
+    platform::SetProgramPath((folder / "TORVIK").string());
+    InitProgramFileNames();
+    const std::filesystem::path target = outside.path() / "secret.txt";
+    std::ofstream(target, std::ios::binary) << "WW=987\r\n";
+    chmod(target.c_str(), 0600);
+    std::ofstream(folder / "torvik.tpi", std::ios::binary) << "WW=2\r\n";
+    std::vector<std::string> linked;
+    for (const char* extension : kProgramOwnFileExtensions) {
+      if (std::strcmp(extension, "TPI") == 0) continue;
+      std::string name = std::string("torvik.") + extension;
+      std::transform(name.begin(), name.end(), name.begin(), [](char c) { return std::tolower(c); });
+      torvik_test::LayAt(laid, target, folder / name);
+      linked.push_back(name);
+    }
+
+    testing::internal::CaptureStderr();
+    GetParameters();
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    for (const std::string& name : linked) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / name))) << name;
+      const std::string removed = (folder / name).string() + ": a link lay in place of the program's file";
+      EXPECT_EQ(said.find(removed), said.rfind(removed)) << said;
+      EXPECT_NE(said.find(removed), std::string::npos) << said;
+    }
+    EXPECT_EQ(Value(param::WW), 2);
+    EXPECT_EQ(torvik_test::FileBytes(folder / "torvik.tpi"), "WW=2\r\n");
+    ASSERT_NO_FATAL_FAILURE(torvik_test::ExpectPrivateFileKept(target, "WW=987\r\n"));
   }
   platform::SetProgramPath(programDir_ + "TORVIK");
   InitProgramFileNames();

@@ -236,7 +236,7 @@ files::OwnEntry SettledOwnFile(const std::string& path, int* fd = nullptr) {
 
 std::FILE* OpenOwnFile(const std::string& path) {
   int fd = -1;
-  if (SettledOwnFile(path, &fd) != files::OwnEntry::kOwnFile) {
+  if (!FindFileNoCase(path) || SettledOwnFile(path, &fd) != files::OwnEntry::kOwnFile) {
     errno = ENOENT;
     return nullptr;
   }
@@ -275,7 +275,11 @@ bool DeleteOwnFile(const std::string& path) {
   return Succeeded(EACCES);
 }
 
-void RemoveLinkAtOwnFile(const std::string& path) { SettledOwnFile(path); }
+void RemoveLinkAtOwnFile(const std::string& path) {
+  // No entry of any case bears the name: there is nothing to remove, and the
+  // walk to the folder is spared (a run of these shares one listing).
+  if (FindFileNoCase(path)) SettledOwnFile(path);
+}
 
 bool RenameOwnFile(const std::string& from, const std::string& to) {
   if (SettledOwnFile(from) != files::OwnEntry::kOwnFile) return Succeeded(ENOENT);
