@@ -2,6 +2,8 @@
 #include "core/base/param_table.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/base/ext_messages.h"
 #include "core/base/param_factory.h"
@@ -37,8 +39,16 @@ const char* ParamLabel(int32_t number) {
 
 int32_t FindParam(const char* key) {
   if (key == nullptr) return -1;
-  for (int32_t n = 0; gParamTable[n].name != nullptr; ++n) {
-    if (std::strcmp(gParamTable[n].name, key) == 0) return n;
-  }
-  return -1;
+  // Every line of a parameter file looks its key up: an index of the
+  // factory's names (which the table's entries keep) finds it without
+  // comparing it with all of them. Of two equal names the first counts.
+  static const std::unordered_map<std::string_view, int32_t> index = [] {
+    std::unordered_map<std::string_view, int32_t> made;
+    for (int32_t n = 0; n < kParamCount; ++n) made.emplace(kParamDefaults[n].name, n);
+    return made;
+  }();
+  const auto found = index.find(key);
+  if (found == index.end()) return -1;
+  const char* name = gParamTable[found->second].name;
+  return name != nullptr && std::strcmp(name, key) == 0 ? found->second : -1;
 }

@@ -188,6 +188,15 @@ TEST_F(ParamTableTest, FindParamMatchesWholeKeysExactly) {
   EXPECT_EQ(FindParam(nullptr), -1);
 }
 
+// Every name of the table, looked up, is the first entry that bears it.
+TEST_F(ParamTableTest, FindParamFindsEveryNameOfTheTable) {
+  for (int32_t n = 0; n < kParamCount; ++n) {
+    int32_t first = 0;
+    while (std::strcmp(gParamTable[first].name, gParamTable[n].name) != 0) ++first;
+    EXPECT_EQ(FindParam(gParamTable[n].name), first) << gParamTable[n].name;
+  }
+}
+
 TEST_F(ParamTableTest, LabelOutsideTheTableIsEmpty) {
   EXPECT_STREQ(ParamLabel(-1), "");
   EXPECT_STREQ(ParamLabel(kParamCount), "");
