@@ -21,7 +21,25 @@ stand_in() {
   echo "$work/seeds" >"$work/build/fuzz/$name.seeds"
 }
 stand_in quick_fuzz 0 'INFO: Seed: 1\\n#2\\tINITED cov: 5\\n#4096\\tpulse  cov: 9\\n#5000\\tDONE   cov: 9\\nDone 5000 runs in 2 second(s)\\n'
-stand_in fault_fuzz 1 '#2\\tINITED cov: 5\\n#77\\tNEW    cov: 6\\n==1==ERROR: AddressSanitizer: heap-buffer-overflow\\n'
+# The target with a fault writes its input as libFuzzer does; run again on
+# that input alone it gives the fault's whole report.
+cat >"$work/build/fuzz/fault_fuzz" <<STAND_IN
+#!/usr/bin/env bash
+echo "ASAN_OPTIONS=\${ASAN_OPTIONS-} \$*" >>"$work/fault_fuzz.calls"
+for arg in "\$@"; do
+  case \$arg in
+    -artifact_prefix=*)
+      prefix=\${arg#-artifact_prefix=}
+      echo input >"\${prefix}crash-1"
+      printf '#2\\tINITED cov: 5\\n#77\\tNEW    cov: 6\\n==1==ERROR: AddressSanitizer: heap-buffer-overflow\\n'
+      echo "artifact_prefix='\$prefix'; Test unit written to \${prefix}crash-1"
+      exit 1 ;;
+  esac
+done
+echo "==1==ERROR: AddressSanitizer: heap-buffer-overflow, with the allocation's stack"
+exit 1
+STAND_IN
+chmod +x "$work/build/fuzz/fault_fuzz"
 stand_in uncounted_fuzz 127 'uncounted_fuzz: error while loading shared libraries\\n'
 stand_in slow_fuzz 0 '#2\\tINITED cov: 5\\n#12\\tDONE   cov: 5\\nDone 12 runs in 2 second(s)\\n'
 stand_in sequence_fuzz 0 '#2\\tINITED cov: 5\\n#12\\tDONE   cov: 5\\nDone 12 runs in 2 second(s)\\n'
@@ -71,6 +89,18 @@ if [ -e "$scratch" ]; then
   echo "FAIL: the targets' folder $scratch stayed after the run" >&2
   failures=$((failures + 1))
 fi
+
+# The fuzzing leaves the allocations' stacks out, and ASAN_OPTIONS given
+# to the script count over that; the finding is run once more with them.
+status=0
+ASAN_OPTIONS=detect_leaks=1 run 1 '^fault_fuzz$' >/dev/null || status=$?
+calls=$(cat "$work/fault_fuzz.calls")
+expect "fuzzing without the allocations' stacks" \
+  '^ASAN_OPTIONS=malloc_context_size=0:detect_leaks=1 -max_total_time=2 ' "$calls"
+expect "the finding run again with them" \
+  "^ASAN_OPTIONS=detect_leaks=1 -runs=1 -timeout=10 -rss_limit_mb=2048 $work/build/findings/fault_fuzz/crash-1\$" "$calls"
+expect "the finding's whole report beside it" "with the allocation's stack" \
+  "$(cat "$work/build/findings/fault_fuzz/crash-1.report" 2>/dev/null)"
 
 status=0
 out=$(run 1 quick) || status=$?

@@ -13,7 +13,11 @@
 # FUZZ_STOP_GRACE: the seconds a stopped run gives its targets to end on
 #   SIGTERM before it kills them (default 10), so that a stopped run ends.
 # Findings (crash-*, leak-*, timeout-*, oom-*) are written to build-fuzz/findings/<target>/,
-# beside the target's log run.log.
+# beside the target's log run.log. The targets run without the stacks of
+# allocations (ASAN_OPTIONS malloc_context_size=0; what is found is the same,
+# and a fifth of the time goes): each finding is run once more with them,
+# and its whole report lies beside it as <finding>.report. ASAN_OPTIONS given
+# to the script count over both.
 # Per target it prints the inputs run, the inputs a second and the result:
 # ok, FINDING (the target stopped on a fault), SLOW (below the rate) or
 # NO COUNT (its log holds no count of inputs: it did not run as a fuzz target).
@@ -76,6 +80,31 @@ inputs_of() {
   printf '%s' "$count"
 }
 
+# Runs the target as a child the stop can end (its PID beside the runner's
+# mark), with the arguments and the environment given; its status.
+run_child() {
+  local name=$1 pid status=0
+  shift
+  env "$@" &
+  pid=$!
+  echo "$pid" >"$scratch/$name.pid"
+  wait "$pid" || status=$?
+  rm -f "$scratch/$name.pid"
+  return "$status"
+}
+
+# Each input the log says was written as a finding, run again with the
+# allocations' stacks: the whole report goes to <finding>.report.
+report_findings() {
+  local target=$1 name=$2 log=$3 unit
+  sed -n 's/^.*Test unit written to \(.*\)$/\1/p' "$log" | while IFS= read -r unit; do
+    [ -f "$unit" ] || continue
+    run_child "$name" TMPDIR="$scratch/$name" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$target" -runs=1 -timeout=10 -rss_limit_mb=2048 "$unit" \
+      >"$unit.report" 2>&1 || true
+  done
+}
+
 # Runs one target; writes its result line to <findings>/result.
 run_target() {
   local target=$1 name findings corpus log folder status result runs rate floor
@@ -98,14 +127,13 @@ run_target() {
   # Inputs that take long are run less often than quick ones, which find as
   # much; the corpus folder is the target's own, so nothing else adds to it
   # while it runs.
-  TMPDIR="$scratch/$name" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$target" \
+  run_child "$name" TMPDIR="$scratch/$name" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ASAN_OPTIONS="malloc_context_size=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$target" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 -reload=0 \
-    -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1 &
-  local pid=$!
-  echo "$pid" >"$scratch/$name.pid"
-  wait "$pid" || status=$?
-  rm -f "$scratch/$name.pid"
+    -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
   # A target the stopped run ended has no result: its status is the stop's.
+  if [ -e "$scratch/.stopped" ]; then return 0; fi
+  if [ "$status" -ne 0 ]; then report_findings "$target" "$name" "$log"; fi
   if [ -e "$scratch/.stopped" ]; then return 0; fi
   runs=$(inputs_of "$log")
   if [ -z "$runs" ]; then
