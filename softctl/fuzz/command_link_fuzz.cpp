@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "base/controller_state.h"
 #include "base/rt_module.h"
@@ -104,6 +105,25 @@ class Host {
   bool command_letter_next_ = false;
 };
 
+// The windows' contents are not kept: a list that grows by what each input
+// logged leaves more allocated after some inputs than before, and libFuzzer
+// runs each such input a second time to look for a leak.
+class DiscardingDisplay final : public tvlink::ControllerDisplay {
+ public:
+  void open_log_window() override {}
+  void close_log_window() override {}
+  void show_log_window() override {}
+  void minimise_log_window() override {}
+  void open_status_window() override {}
+  void close_status_window() override {}
+  void set_status_height(int32_t) override {}
+  void show_signal_boxes(bool) override {}
+  void show_fourth_axis(bool) override {}
+  void append_log_line(std::string_view) override {}
+  void set_status_label(tvlink::StatusLabel, std::string_view) override {}
+  void set_signal_boxes(uint32_t) override {}
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -115,6 +135,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   tvlink::set_library_folder(pattern);
   module().set_host_wait_step_ms(kHostWaitStepMs);
   tvlink::set_rt_module(&module());
+  static DiscardingDisplay display;
+  tvlink::set_controller_display(&display);
   return 0;
 }
 
