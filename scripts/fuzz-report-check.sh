@@ -33,6 +33,10 @@ for arg in "\$@"; do
       echo input >"\${prefix}crash-1"
       printf '#2\\tINITED cov: 5\\n#77\\tNEW    cov: 6\\n==1==ERROR: AddressSanitizer: heap-buffer-overflow\\n'
       echo "artifact_prefix='\$prefix'; Test unit written to \${prefix}crash-1"
+      # What an input made the target print: no finding of its own.
+      mkdir -p "$work/outside" && echo input >"$work/outside/crash-2"
+      echo "Test unit written to $work/outside/crash-2"
+      echo "Test unit written to \${prefix}../fault_fuzz/crash-1"
       exit 1 ;;
   esac
 done
@@ -101,6 +105,12 @@ expect "the finding run again with them" \
   "^ASAN_OPTIONS=detect_leaks=1 -runs=1 -timeout=10 -rss_limit_mb=2048 $work/build/findings/fault_fuzz/crash-1\$" "$calls"
 expect "the finding's whole report beside it" "with the allocation's stack" \
   "$(cat "$work/build/findings/fault_fuzz/crash-1.report" 2>/dev/null)"
+if [ -e "$work/outside/crash-2.report" ] ||
+  grep -- '-runs=1' <<<"$calls" | grep -qv -- " -rss_limit_mb=2048 $work/build/findings/fault_fuzz/crash-1\$"; then
+  echo "FAIL: a line the target printed named a file to run again and write beside:" >&2
+  echo "$calls" >&2
+  failures=$((failures + 1))
+fi
 
 status=0
 out=$(run 1 quick) || status=$?

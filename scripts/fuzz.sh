@@ -94,11 +94,14 @@ run_child() {
 }
 
 # Each input the log says was written as a finding, run again with the
-# allocations' stacks: the whole report goes to <finding>.report.
+# allocations' stacks: the whole report goes to <finding>.report. Only a
+# file in the target's findings folder counts: the log holds what the target
+# printed too, and a line an input made up names no file to write beside.
 report_findings() {
-  local target=$1 name=$2 log=$3 unit
+  local target=$1 name=$2 log=$3 findings=$4 unit
   sed -n 's/^.*Test unit written to \(.*\)$/\1/p' "$log" | while IFS= read -r unit; do
-    [ -f "$unit" ] || continue
+    case "$unit" in "$findings"/*/*) continue ;; "$findings"/?*) ;; *) continue ;; esac
+    [ -f "$unit" ] && [ ! -L "$unit" ] || continue
     run_child "$name" TMPDIR="$scratch/$name" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$target" -runs=1 -timeout=10 -rss_limit_mb=2048 "$unit" \
       >"$unit.report" 2>&1 || true
@@ -133,7 +136,7 @@ run_target() {
     -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
   # A target the stopped run ended has no result: its status is the stop's.
   if [ -e "$scratch/.stopped" ]; then return 0; fi
-  if [ "$status" -ne 0 ]; then report_findings "$target" "$name" "$log"; fi
+  if [ "$status" -ne 0 ]; then report_findings "$target" "$name" "$log" "$findings"; fi
   if [ -e "$scratch/.stopped" ]; then return 0; fi
   runs=$(inputs_of "$log")
   if [ -z "$runs" ]; then
