@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
+#include "platform/folder_listings.h"
 #include "support/failing_writes.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
@@ -528,6 +530,115 @@ TEST(ProgramOwnFilesTest, OnlyAFileOfOneNameIsTheProgramsFile) {
     EXPECT_FALSE(OwnFileExists(missing.string()));
     EXPECT_EQ(OpenOwnFile(missing.string()), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+// Runs body as another user on folder, which becomes that user's with mode:
+// what body gave and what it said on standard error; nullopt when that user
+// cannot reach the temporary folder. The privileged user only.
+std::optional<std::pair<std::string, std::string>> AsAnotherUser(const fs::path& folder, mode_t mode,
+                                                                  const std::function<std::string()>& body) {
+  if (chown(folder.c_str(), 65534, 65534) != 0 || chmod(folder.c_str(), mode) != 0) return std::pair("not given", "");
+  int out[2];
+  if (pipe(out) != 0) return std::pair("no pipe", "");
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 2);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    if (access(folder.parent_path().c_str(), X_OK) != 0) _exit(3);
+    const std::string gave = "=> " + body();
+    _exit(write(out[1], gave.data(), gave.size()) == static_cast<ssize_t>(gave.size()) ? 0 : 1);
+  }
+  close(out[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  chmod(folder.c_str(), 0755);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return std::nullopt;
+  const std::size_t gave = said.rfind("=> ");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || gave == std::string::npos) return std::pair("failed", said);
+  return std::pair(said.substr(gave + 3), said.substr(0, gave));
+}
+
+// The program's file under the name it is given when no listing shows it
+// (ResolveFileName's upper-case name): a run's listing that took the name for
+// a new one before the file came, or a folder that may be searched but not
+// listed. It is read there, and a link there goes; in a folder that may not
+// even be searched the file is said to be unread.
+TEST(ProgramOwnFilesTest, TheUpperCaseNameIsJudgedWhereNoListingShowsTheEntry) {
+  enum class Hidden { kByTheRun, kFolderNotListed, kFolderNotSearched };
+  const struct {
+    Hidden hidden;
+    bool link;         // a link out lies there, else the program's file
+    const char* read;  // what ReadOwnFile gives
+    const char* said;  // what standard error says, in part, for the read and for the removal; "": nothing
+  } cases[] = {
+      {Hidden::kByTheRun, false, "own", ""},
+      {Hidden::kByTheRun, true, "nothing", "removed, not followed"},
+      {Hidden::kFolderNotListed, false, "own", ""},
+      {Hidden::kFolderNotListed, true, "nothing", "removed, not followed"},
+      {Hidden::kFolderNotSearched, false, "nothing", "it is not read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.hidden)) + (c.link ? ", a link" : ", the file"));
+    if (c.hidden != Hidden::kByTheRun && geteuid() != 0) continue;  // another user's rights are taken from root
+    WindowsRootForTest root;
+    torvik_test::TempFolder elsewhere("platform_own_hidden");
+    const fs::path folder = root.host("TORVIK");
+    fs::create_directories(folder);
+    ASSERT_EQ(chmod(root.folder().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(root.host("").c_str(), 0755), 0);
+    const Canary canary(elsewhere.path() / "secret.txt", 0600);
+    const std::string lower = (folder / "torvik.tpi").string();
+    const auto lay = [&] {
+      fs::remove(folder / "TORVIK.TPI");
+      if (c.link) {
+        fs::create_symlink(canary.path, folder / "TORVIK.TPI");
+      } else {
+        std::ofstream(folder / "TORVIK.TPI", std::ios::binary) << "own";
+      }
+    };
+    std::string seen;
+    std::string said;
+    for (const bool removal : {false, true}) {
+      const auto use = [&] {
+        if (removal) {
+          RemoveLinkAtOwnFile(lower);
+          return std::string();
+        }
+        const auto read = ReadOwnFile(lower);
+        return "read " + (read ? *read : std::string("nothing"));
+      };
+      if (c.hidden == Hidden::kByTheRun) {
+        fs::remove(folder / "TORVIK.TPI");
+        const FolderListingRun run;
+        ASSERT_FALSE(FindFileNoCase(lower));  // taken for a new name
+        lay();
+        testing::internal::CaptureStderr();
+        seen += use();
+        said += testing::internal::GetCapturedStderr();
+      } else {
+        lay();
+        const auto result = AsAnotherUser(folder, c.hidden == Hidden::kFolderNotListed ? 0300 : 0, use);
+        if (!result) GTEST_SKIP() << "another user cannot reach the temporary folder";
+        seen += result->first;
+        said += result->second;
+      }
+    }
+
+    EXPECT_EQ(seen, std::string("read ") + c.read);
+    const bool silent = *c.said == '\0';
+    // Said for each of the two, once, by the file's name.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), silent ? 0 : 2) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(said.find((folder / "TORVIK.TPI").string() + ": "), silent ? std::string::npos : 0u) << said;
+    EXPECT_EQ(fs::exists(fs::symlink_status(folder / "TORVIK.TPI")), !c.link);
+    EXPECT_EQ(canary.State(), "outside, not to be written\n mode 384 links 1");
   }
 }
 

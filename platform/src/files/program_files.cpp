@@ -232,11 +232,21 @@ files::OwnEntry SettledOwnFile(const std::string& path, int* fd = nullptr) {
   return entry;
 }
 
+// Nothing lies at the name a settle judges, so the walk to its folder is
+// spared. That is the name ResolveFileName gives: a folder that may be
+// searched but not listed, or a run's listing that has not seen the entry
+// yet, leaves the upper-case name to look at; an entry that cannot be
+// looked at (a folder that may not be searched) is the settle's to say.
+bool NothingAtOwnName(const std::string& path) {
+  struct stat info{};
+  return lstat(ResolveFileName(path).c_str(), &info) != 0 && errno == ENOENT;
+}
+
 }  // namespace
 
 std::FILE* OpenOwnFile(const std::string& path) {
   int fd = -1;
-  if (!FindFileNoCase(path) || SettledOwnFile(path, &fd) != files::OwnEntry::kOwnFile) {
+  if (NothingAtOwnName(path) || SettledOwnFile(path, &fd) != files::OwnEntry::kOwnFile) {
     errno = ENOENT;
     return nullptr;
   }
@@ -276,9 +286,8 @@ bool DeleteOwnFile(const std::string& path) {
 }
 
 void RemoveLinkAtOwnFile(const std::string& path) {
-  // No entry of any case bears the name: there is nothing to remove, and the
-  // walk to the folder is spared (a run of these shares one listing).
-  if (FindFileNoCase(path)) SettledOwnFile(path);
+  // A run of these shares one listing of the folder.
+  if (!NothingAtOwnName(path)) SettledOwnFile(path);
 }
 
 bool RenameOwnFile(const std::string& from, const std::string& to) {
