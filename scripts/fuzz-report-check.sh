@@ -94,13 +94,14 @@ if [ -e "$scratch" ]; then
   failures=$((failures + 1))
 fi
 
-# The fuzzing leaves the allocations' stacks out, and ASAN_OPTIONS given
-# to the script count over that; the finding is run once more with them.
+# The fuzzing keeps the allocations' callers only, and ASAN_OPTIONS given
+# to the script count over that; the finding is run once more with the
+# whole stacks.
 status=0
 ASAN_OPTIONS=detect_leaks=1 run 1 '^fault_fuzz$' >/dev/null || status=$?
 calls=$(cat "$work/fault_fuzz.calls")
-expect "fuzzing without the allocations' stacks" \
-  '^ASAN_OPTIONS=malloc_context_size=0:detect_leaks=1 -max_total_time=2 ' "$calls"
+expect "fuzzing with the allocations' callers only" \
+  '^ASAN_OPTIONS=malloc_context_size=2:detect_leaks=1 -max_total_time=2 ' "$calls"
 expect "the finding run again with them" \
   "^ASAN_OPTIONS=detect_leaks=1 -runs=1 -timeout=10 -rss_limit_mb=2048 $work/build/findings/fault_fuzz/crash-1\$" "$calls"
 expect "the finding's whole report beside it" "with the allocation's stack" \
@@ -110,6 +111,38 @@ if [ -e "$work/outside/crash-2.report" ] ||
   echo "FAIL: a line the target printed named a file to run again and write beside:" >&2
   echo "$calls" >&2
   failures=$((failures + 1))
+fi
+
+# A real target that leaks, where clang builds libFuzzer targets: the
+# fuzzing finds the leak as the target alone finds it, and the finding's
+# report names the allocation's whole stack.
+mkdir -p "$work/real/build/fuzz" "$work/real/seeds"
+cat >"$work/real/leak.c" <<'SOURCE'
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+void* kept;
+int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0 && data[0] == 'L') kept = malloc(16);  /* the one before is lost */
+  return 0;
+}
+SOURCE
+if clang -g -fsanitize=fuzzer,address "$work/real/leak.c" -o "$work/real/build/fuzz/leak_fuzz" 2>/dev/null; then
+  printf L >"$work/real/seeds/leak"
+  echo "$work/real/seeds" >"$work/real/build/fuzz/leak_fuzz.seeds"
+  status=0
+  FUZZ_NO_BUILD=1 FUZZ_BUILD_DIR="$work/real/build" bash "$root/scripts/fuzz.sh" 5 '^leak_fuzz$' >/dev/null 2>&1 ||
+    status=$?
+  expect "a real target's leak found" "^$work/real/build/findings/leak_fuzz/leak-[0-9a-f]+\$" \
+    "$(ls -d "$work/real/build/findings/leak_fuzz"/leak-* 2>/dev/null)"
+  expect "the leak's report with the allocation's stack" ' in LLVMFuzzerTestOneInput .*leak\.c' \
+    "$(cat "$work/real/build/findings/leak_fuzz"/leak-*.report 2>/dev/null)"
+  if [ "$status" -eq 0 ]; then
+    echo "FAIL: a run whose target leaks passed" >&2
+    failures=$((failures + 1))
+  fi
+else
+  echo "no libFuzzer target builds here: the leak of a real target is not looked for"
 fi
 
 status=0

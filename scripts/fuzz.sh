@@ -13,11 +13,13 @@
 # FUZZ_STOP_GRACE: the seconds a stopped run gives its targets to end on
 #   SIGTERM before it kills them (default 10), so that a stopped run ends.
 # Findings (crash-*, leak-*, timeout-*, oom-*) are written to build-fuzz/findings/<target>/,
-# beside the target's log run.log. The targets run without the stacks of
-# allocations (ASAN_OPTIONS malloc_context_size=0; what is found is the same,
-# and a fifth of the time goes): each finding is run once more with them,
-# and its whole report lies beside it as <finding>.report. ASAN_OPTIONS given
-# to the script count over both.
+# beside the target's log run.log. The targets keep only the first two
+# frames of an allocation's stack (ASAN_OPTIONS malloc_context_size=2, which
+# spares most of the time the stacks take): the leak check passes over an
+# allocation whose caller it does not know, so fewer frames would hide every
+# leak. Each finding is run once more with the whole stacks, and its whole
+# report lies beside it as <finding>.report. ASAN_OPTIONS given to the script
+# count over both.
 # Per target it prints the inputs run, the inputs a second and the result:
 # ok, FINDING (the target stopped on a fault), SLOW (below the rate) or
 # NO COUNT (its log holds no count of inputs: it did not run as a fuzz target).
@@ -131,7 +133,7 @@ run_target() {
   # much; the corpus folder is the target's own, so nothing else adds to it
   # while it runs.
   run_child "$name" TMPDIR="$scratch/$name" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ASAN_OPTIONS="malloc_context_size=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$target" \
+    ASAN_OPTIONS="malloc_context_size=2${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$target" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 -reload=0 \
     -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
   # A target the stopped run ended has no result: its status is the stop's.
