@@ -20,7 +20,12 @@ stand_in() {
   chmod +x "$work/build/fuzz/$name"
   echo "$work/seeds" >"$work/build/fuzz/$name.seeds"
 }
-stand_in quick_fuzz 0 'INFO: Seed: 1\\n#2\\tINITED cov: 5\\n#4096\\tpulse  cov: 9\\n#5000\\tDONE   cov: 9\\nDone 5000 runs in 2 second(s)\\n'
+# A target that ends well may have written a unit too (libFuzzer's slowest
+# one): it is no finding, and is not run again.
+mkdir -p "$work/build/findings/quick_fuzz"
+echo unit >"$work/build/findings/quick_fuzz/slow-unit-1"
+stand_in quick_fuzz 0 'INFO: Seed: 1\\n#2\\tINITED cov: 5\\n#4096\\tpulse  cov: 9\\n#5000\\tDONE   cov: 9\\n'\
+'Done 5000 runs in 2 second(s)\\n'"Test unit written to $work/build/findings/quick_fuzz/slow-unit-1\\\\n"
 # The target with a fault writes its input as libFuzzer does; run again on
 # that input alone it gives the fault's whole report.
 cat >"$work/build/fuzz/fault_fuzz" <<STAND_IN
@@ -37,6 +42,9 @@ for arg in "\$@"; do
       mkdir -p "$work/outside" && echo input >"$work/outside/crash-2"
       echo "Test unit written to $work/outside/crash-2"
       echo "Test unit written to \${prefix}../fault_fuzz/crash-1"
+      ln -sf "$work/outside/crash-2" "\${prefix}crash-link"
+      echo "Test unit written to \${prefix}crash-link"
+      echo "Test unit written to \${prefix}crash-none"
       exit 1 ;;
   esac
 done
@@ -106,7 +114,7 @@ expect "the finding run again with them" \
   "^ASAN_OPTIONS=detect_leaks=1 -runs=1 -timeout=10 -rss_limit_mb=2048 $work/build/findings/fault_fuzz/crash-1\$" "$calls"
 expect "the finding's whole report beside it" "with the allocation's stack" \
   "$(cat "$work/build/findings/fault_fuzz/crash-1.report" 2>/dev/null)"
-if [ -e "$work/outside/crash-2.report" ] ||
+if [ -e "$work/outside/crash-2.report" ] || [ -e "$work/build/findings/quick_fuzz/slow-unit-1.report" ] ||
   grep -- '-runs=1' <<<"$calls" | grep -qv -- " -rss_limit_mb=2048 $work/build/findings/fault_fuzz/crash-1\$"; then
   echo "FAIL: a line the target printed named a file to run again and write beside:" >&2
   echo "$calls" >&2
@@ -219,6 +227,41 @@ if kill -0 "$(cat "$work/deaf.pid")" 2>/dev/null; then
 fi
 if [ -e "$work/deaf.lost" ] || [ -e "$work/build/findings/deaf_fuzz/result" ]; then
   echo "FAIL: a stopped run left a false finding for a target deaf to SIGTERM" >&2
+  failures=$((failures + 1))
+fi
+
+# A run stopped while a finding runs again: that run ends too, before its
+# folder goes, and the stopped run leaves no result.
+cat >"$work/build/fuzz/rerun_fuzz" <<STAND_IN
+#!/usr/bin/env bash
+for arg in "\$@"; do
+  case \$arg in
+    -artifact_prefix=*)
+      echo input >"\${arg#-artifact_prefix=}crash-1"
+      printf '#77\\tNEW    cov: 6\\n==1==ERROR: AddressSanitizer: heap-buffer-overflow\\n'
+      echo "Test unit written to \${arg#-artifact_prefix=}crash-1"
+      exit 1 ;;
+  esac
+done
+trap 'exit 0' TERM
+echo \$\$ >"$work/rerun.pid"
+while [ -d "\$TMPDIR" ]; do sleep 0.05; done
+echo "its folder went while it ran" >"$work/rerun.lost"
+exit 1
+STAND_IN
+chmod +x "$work/build/fuzz/rerun_fuzz"
+FUZZ_NO_BUILD=1 FUZZ_BUILD_DIR="$work/build" FUZZ_STOP_GRACE=1 bash "$root/scripts/fuzz.sh" 600 '^rerun_fuzz$' \
+  >/dev/null 2>&1 &
+script=$!
+while [ ! -s "$work/rerun.pid" ]; do sleep 0.05; done
+kill -TERM "$script"
+wait "$script" || true
+if kill -0 "$(cat "$work/rerun.pid")" 2>/dev/null; then
+  echo "FAIL: a finding run again outlived the stopped run" >&2
+  failures=$((failures + 1))
+fi
+if [ -e "$work/rerun.lost" ] || [ -e "$work/build/findings/rerun_fuzz/result" ]; then
+  echo "FAIL: a run stopped while a finding ran again took its folder or left a result" >&2
   failures=$((failures + 1))
 fi
 
