@@ -137,6 +137,44 @@ TEST_F(TvlinkControllerLifecycleTest, ClosingWritesTheOffBytesToThePorts) {
   EXPECT_EQ(module_.written_ports(), off);
 }
 
+// The blocks the last stop found stay as it found them while the module runs
+// again, stops again and fails to start: a start never takes them for its
+// own, and each stop's blocks are the ones that ran.
+TEST_F(TvlinkControllerLifecycleTest, TheBlocksAtTheLastStopStayAsItFoundThem) {
+  const auto bytes = [](const auto* block) {
+    return std::string(reinterpret_cast<const char*>(block), sizeof *block);
+  };
+  Open();
+  for (int run = 2; run <= 4; ++run) {
+    SCOPED_TRACE(run);
+    const tvlink::StepMemory* ran = tvlink::step_memory();
+    const tvlink::ToggleMemory* ranToggle = tvlink::toggle_memory();
+    tvlink::step_memory()->output_states[7] = static_cast<uint8_t>(run);  // what this run left
+    Close();
+    const tvlink::StepMemory* step = module_.step_at_stop();
+    const tvlink::ToggleMemory* toggle = module_.toggle_at_stop();
+    ASSERT_EQ(step, ran);
+    ASSERT_EQ(toggle, ranToggle);
+    ASSERT_EQ(step->output_states[7], run);
+    const std::string stepBytes = bytes(step);
+    const std::string toggleBytes = bytes(toggle);
+
+    if (run == 3) {
+      module_.fail_next_start(570490885, "Error - RTModul CreateTimer");
+      tv_comm_open();
+      open_ = true;
+      Close();
+    }
+    Open();
+    ExpectFreshStartup(display_);
+    EXPECT_EQ(module_.step_at_stop(), step);
+    EXPECT_EQ(module_.toggle_at_stop(), toggle);
+    EXPECT_EQ(bytes(step), stepBytes);
+    EXPECT_EQ(bytes(toggle), toggleBytes);
+  }
+  Close();
+}
+
 TEST_F(TvlinkControllerLifecycleTest, FailedRealTimeStartRaisesError18AndRunsNothing) {
   module_.fail_next_start(570490885, "Error - RTModul CreateTimer");
   tv_comm_open();
