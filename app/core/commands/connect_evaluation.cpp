@@ -2,6 +2,7 @@
 // always applied them: later steps read flags that earlier ones set.
 #include "core/commands/connect_evaluation.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -335,14 +336,22 @@ int32_t VersionFromReply(const char* reply) {
   std::string patch;
   // The build letters R and D end the patch number ("1.60/40R").
   if (!NextToken(text, "./", major) || !NextToken(text, "./", minor) || !NextToken(text, "./RD", patch)) return 0;
-  return DecimalAt(major.c_str()) * 10000 + DecimalAt(minor.c_str()) * 100 + DecimalAt(patch.c_str());
+  const int64_t version = int64_t{DecimalAt(major.c_str())} * 10000 + int64_t{DecimalAt(minor.c_str())} * 100 +
+                          DecimalAt(patch.c_str());
+  // Numbers past what a version can hold make no version the program knows.
+  return version < INT32_MIN || version > INT32_MAX ? 0 : static_cast<int32_t>(version);
 }
 
 int32_t OverrideFromReply(const char* reply, char letter, int32_t current) {
   int32_t percent = 0;
   if (!NumberAfter(reply, letter, percent)) return current;
   if (percent == 0) return 100;
-  if (percent > 0 && percent % 5 != 0) percent += 5 - percent % 5;
+  if (percent > 0 && percent % 5 != 0) {
+    // Raised to the next multiple of 5; near the largest number, where that
+    // has no room, to the one below.
+    const int64_t raised = int64_t{percent} + 5 - percent % 5;
+    percent = raised > INT32_MAX ? percent - percent % 5 : static_cast<int32_t>(raised);
+  }
   return percent;
 }
 

@@ -225,6 +225,9 @@ TEST_F(ConnectTest, VersionFromReply) {
   } cases[] = {
       {"@V1.60/40R\r", 16040}, {"@V1.60.16\r", 16016}, {"@V1.60.15\r", 16015}, {"@V1.40.10D\r", 14010},
       {"@V1.20\r", 0},         {"@X05\r", 0},          {"*021\r", 0},
+      // Past what a version can hold: unknown, as one without the number.
+      {"@V999999.0.0\r", 0},   {"@V1.99999999.0\r", 0}, {"@V214748.36.47\r", 2147483647},
+      {"@V214748.36.48\r", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(VersionFromReply(c.reply), c.version) << c.reply;
 }
@@ -233,7 +236,9 @@ TEST_F(ConnectTest, OverridesAreMultiplesOfFive) {
   const struct {
     const char* reply;
     int32_t percent;
-  } cases[] = {{"@O100\r", 100}, {"@O0\r", 100}, {"@O101\r", 105}, {"@O95\r", 95}, {"*021\r", 42}};
+  } cases[] = {{"@O100\r", 100}, {"@O0\r", 100}, {"@O101\r", 105}, {"@O95\r", 95}, {"*021\r", 42},
+               // At the top of the number the next multiple has no room: the one below.
+               {"@O2147483643\r", 2147483645}, {"@O2147483646\r", 2147483645}, {"@O99999999999\r", 2147483645}};
   for (const auto& c : cases) EXPECT_EQ(OverrideFromReply(c.reply, 'O', 42), c.percent) << c.reply;
 }
 
