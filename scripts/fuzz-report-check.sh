@@ -253,12 +253,16 @@ chmod +x "$work/build/fuzz/rerun_fuzz"
 FUZZ_NO_BUILD=1 FUZZ_BUILD_DIR="$work/build" FUZZ_STOP_GRACE=1 bash "$root/scripts/fuzz.sh" 600 '^rerun_fuzz$' \
   >/dev/null 2>&1 &
 script=$!
-while [ ! -s "$work/rerun.pid" ]; do sleep 0.05; done
-kill -TERM "$script"
+while [ ! -s "$work/rerun.pid" ] && kill -0 "$script" 2>/dev/null; do sleep 0.05; done
+kill -TERM "$script" 2>/dev/null || true
 wait "$script" || true
-if kill -0 "$(cat "$work/rerun.pid")" 2>/dev/null; then
+if [ ! -s "$work/rerun.pid" ]; then
+  echo "FAIL: the finding was not run again" >&2
+  failures=$((failures + 1))
+elif kill -0 "$(cat "$work/rerun.pid")" 2>/dev/null; then
   echo "FAIL: a finding run again outlived the stopped run" >&2
   failures=$((failures + 1))
+  kill -KILL "$(cat "$work/rerun.pid")"
 fi
 if [ -e "$work/rerun.lost" ] || [ -e "$work/build/findings/rerun_fuzz/result" ]; then
   echo "FAIL: a run stopped while a finding ran again took its folder or left a result" >&2

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -529,6 +530,27 @@ TEST(ProgramOwnFilesTest, OnlyAFileOfOneNameIsTheProgramsFile) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(OwnFileExists(missing.string()));
     EXPECT_EQ(OpenOwnFile(missing.string()), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+// Where nothing lies at the file's name there is nothing to read, to remove
+// or to say, wherever the program's folder leads: a start that looks for
+// each of its files says nothing of those it has not.
+TEST(ProgramOwnFilesTest, NothingIsSaidOfAFileThatIsNotThere) {
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "a folder linked to nowhere" : "a folder linked out of the root");
+    WindowsRootForTest root;
+    torvik_test::TempFolder elsewhere("platform_own_nothing");
+    fs::create_directories(elsewhere.path() / "operator");
+    fs::create_symlink(elsewhere.path() / (dangling ? "gone" : "operator"), root.host("TORVIK"));
+    const std::string name = (root.host("TORVIK") / "torvik.tpi").string();
+    testing::internal::CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(OpenOwnFile(name), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(ReadOwnFile(name), std::nullopt);
+    RemoveLinkAtOwnFile(name);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
 }
