@@ -85,10 +85,6 @@ class VirtualRtModule final : public tvlink::RtModule {
   std::vector<tvlink::OutputOffByte> declared_off_state_;
   std::unique_ptr<tvlink::StepMemory> step_at_stop_;
   std::unique_ptr<tvlink::ToggleMemory> toggle_at_stop_;
-  // The blocks of the stop before, made new for the next start: a start
-  // that allocates 180 KB anew faults in every page of it each time.
-  std::unique_ptr<tvlink::StepMemory> spare_step_;
-  std::unique_ptr<tvlink::ToggleMemory> spare_toggle_;
   std::atomic<bool> stop_thread_{false};
   std::thread cycle_thread_;
 };
