@@ -227,7 +227,7 @@ TEST_F(ConnectTest, VersionFromReply) {
       {"@V1.20\r", 0},         {"@X05\r", 0},          {"*021\r", 0},
       // Past what a version can hold: unknown, as one without the number.
       {"@V999999.0.0\r", 0},   {"@V1.99999999.0\r", 0}, {"@V214748.36.47\r", 2147483647},
-      {"@V214748.36.48\r", 0},
+      {"@V214748.36.48\r", 0},  {"@V-999999.0.0\r", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(VersionFromReply(c.reply), c.version) << c.reply;
 }
