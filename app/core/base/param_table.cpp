@@ -41,14 +41,16 @@ int32_t FindParam(const char* key) {
   if (key == nullptr) return -1;
   // Every line of a parameter file looks its key up: an index of the
   // factory's names (which the table's entries keep) finds it without
-  // comparing it with all of them. Of two equal names the first counts.
-  static const std::unordered_map<std::string_view, int32_t> index = [] {
-    std::unordered_map<std::string_view, int32_t> made;
-    for (int32_t n = 0; n < kParamCount; ++n) made.emplace(kParamDefaults[n].name, n);
+  // comparing it with all of them. Of two equal names the first counts. The
+  // index is never destroyed, so that a look-up at the program's exit finds
+  // it still.
+  static const auto* const index = [] {
+    auto* made = new std::unordered_map<std::string_view, int32_t>;
+    for (int32_t n = 0; n < kParamCount; ++n) made->emplace(kParamDefaults[n].name, n);
     return made;
   }();
-  const auto found = index.find(key);
-  if (found == index.end()) return -1;
+  const auto found = index->find(key);
+  if (found == index->end()) return -1;
   const char* name = gParamTable[found->second].name;
   return name != nullptr && std::strcmp(name, key) == 0 ? found->second : -1;
 }
