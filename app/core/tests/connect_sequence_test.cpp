@@ -542,6 +542,19 @@ TEST_F(ConnectTest, FeaturesFollowTheFirmwareVersionFromItsThreshold) {
   }
 }
 
+// A controller that answers numbers past what the program's can hold: its
+// version is unknown (the features of an old one), its feed override the
+// multiple of 5 below the top, whatever the sequence does with them after.
+TEST_F(ConnectTest, RepliesPastTheNumbersRoomConnectAsUnknownAndAtTheTop) {
+  sim_->version = "999999.0.0";
+  sim_->feedOverride = 2147483646;
+  Connect();
+  EXPECT_FALSE(gOffline);
+  EXPECT_EQ(gControllerVersion, 0);
+  EXPECT_EQ(gFeedOverride, 2147483645);
+  EXPECT_EQ(gParamTable[param::RMPX].maximum, 700);
+}
+
 // Probe block and length sensor need input 221 watched: C35 1 or 3.
 TEST_F(ConnectTest, ProbeAndLengthSensorNeedInput221Watched) {
   for (int32_t watch : {0, 1, 2, 3}) {
