@@ -216,10 +216,10 @@ bool RenameFileEntry(const std::string& from, const std::string& to) {
 
 namespace {
 
-// The place of the program's file at path, and what lies there; a link
-// removed there, or anything else found, said on standard error.
-files::OwnEntry SettledOwnFile(const std::string& path, int* fd = nullptr) {
-  const std::string found = ResolveFileName(path);
+// What lies at the program's file, found is its name as ResolveFileName
+// gives it; a link removed there, or anything else found, said on standard
+// error.
+files::OwnEntry SettledAt(const std::string& found, int* fd = nullptr) {
   const files::Place place = files::Locate(found, files::LastLink::kEntry);
   const files::OwnEntry entry = files::SettleOwnFile(place, fd);
   if (entry == files::OwnEntry::kLinkRemoved) {
@@ -232,21 +232,28 @@ files::OwnEntry SettledOwnFile(const std::string& path, int* fd = nullptr) {
   return entry;
 }
 
-// Nothing lies at the name a settle judges, so the walk to its folder is
-// spared. That is the name ResolveFileName gives: a folder that may be
-// searched but not listed, or a run's listing that has not seen the entry
-// yet, leaves the upper-case name to look at; an entry that cannot be
-// looked at (a folder that may not be searched) is the settle's to say.
-bool NothingAtOwnName(const std::string& path) {
+files::OwnEntry SettledOwnFile(const std::string& path, int* fd = nullptr) {
+  return SettledAt(ResolveFileName(path), fd);
+}
+
+// The same, but missing at once, without the walk to the folder, where
+// nothing lies at the name the settle judges. That is the name
+// ResolveFileName gives: a folder that may be searched but not listed, or a
+// run's listing that has not seen the entry yet, leaves the upper-case name
+// to look at; an entry that cannot be looked at (a folder that may not be
+// searched) is the settle's to say.
+files::OwnEntry SettledOwnFileIfAny(const std::string& path, int* fd = nullptr) {
+  const std::string found = ResolveFileName(path);
   struct stat info{};
-  return lstat(ResolveFileName(path).c_str(), &info) != 0 && errno == ENOENT;
+  if (lstat(found.c_str(), &info) != 0 && errno == ENOENT) return files::OwnEntry::kMissing;
+  return SettledAt(found, fd);
 }
 
 }  // namespace
 
 std::FILE* OpenOwnFile(const std::string& path) {
   int fd = -1;
-  if (NothingAtOwnName(path) || SettledOwnFile(path, &fd) != files::OwnEntry::kOwnFile) {
+  if (SettledOwnFileIfAny(path, &fd) != files::OwnEntry::kOwnFile) {
     errno = ENOENT;
     return nullptr;
   }
@@ -287,7 +294,7 @@ bool DeleteOwnFile(const std::string& path) {
 
 void RemoveLinkAtOwnFile(const std::string& path) {
   // A run of these shares one listing of the folder.
-  if (!NothingAtOwnName(path)) SettledOwnFile(path);
+  SettledOwnFileIfAny(path);
 }
 
 bool RenameOwnFile(const std::string& from, const std::string& to) {
