@@ -1,7 +1,7 @@
 // A program of its own for a fuzz target: the state of a program just
 // started, in a program folder below a Windows root of its own under TMPDIR
-// (both removed at exit), with a
-// registry kept in that folder and message boxes that are answered at once.
+// (both removed at exit), with a registry kept in that folder and message
+// boxes that are answered at once.
 // The program is set up once per process; between two inputs only what an
 // input may change is put back, so that each input costs about what its
 // parse costs (scripts/fuzz.sh puts TMPDIR on a file system in memory).
