@@ -1,6 +1,7 @@
 // What the controller reported, and going on- and offline.
 #include "core/base/controller_status.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "core/base/param_numbers.h"
@@ -36,6 +37,38 @@ namespace {
 
 bool gHoodOpened = false;
 bool gLinkLost = false;
+// What tells a restart the link did not see (StatusShowsUnseenRestart): the
+// last status reported the reference held; a line or an error since then
+// cleared it.
+uint8_t gLastStatusReferenced = 0;
+uint8_t gReferenceLossExplained = 0;
+// A quick stop explains a loss while the statuses asked before it are
+// answered (the count still to come), and goes once a status asked after it
+// reports the reference held.
+uint8_t gQuickStopExplains = 0;
+int32_t gStatusesAsked = 0;
+int32_t gStatusesBeforeQuickStop = 0;
+
+void ForgetReferenceEvidence() {
+  gLastStatusReferenced = gReferenceLossExplained = gQuickStopExplains = 0;
+  gStatusesAsked = gStatusesBeforeQuickStop = 0;
+}
+
+constexpr TControllerBelief kBeliefs[] = {
+    {"gEvMoveDone", &gEvMoveDone, nullptr},
+    {"gEvJobSignal2", &gEvJobSignal2, nullptr},
+    {"gEvJobSignal3", &gEvJobSignal3, nullptr},
+    {"gEvHomingDone", &gEvHomingDone, nullptr},
+    {"gEvProbeTouched", &gEvProbeTouched, nullptr},
+    {"gEvProbeReleased", &gEvProbeReleased, nullptr},
+    {"gReplyArrived", &gReplyArrived, nullptr},
+    {"gPositionArrived", &gPositionArrived, nullptr},
+    {"gMachineMoving", &gMachineMoving, nullptr},
+    {"gControllerBusy", &gControllerBusy, nullptr},
+    {"gMachineReferenced", &gMachineReferenced, nullptr},
+    {"gControllerCountsPositions", &gControllerCountsPositions, nullptr},
+    {"gControllerError", nullptr, &gControllerError},
+};
 
 void SetMenuItemsEnabled(std::initializer_list<const char*> names, bool enabled) {
   for (const char* name : names) MainView().SetComponentEnabled(TViewForm::MainWindow, name, enabled);
@@ -45,8 +78,48 @@ void SetMenuItemsEnabled(std::initializer_list<const char*> names, bool enabled)
 
 void LatchHoodOpened() { gHoodOpened = true; }
 
+bool ErrorUnreferences(int32_t controllerError) {
+  // 14 a drive fault, 18 a step output that failed or stalled, 32..39 and
+  // 62 the limit switches, 40 the stop input.
+  return controllerError == 14 || controllerError == 18 || (controllerError >= 32 && controllerError <= 40) ||
+         controllerError == 62;
+}
+
 void ForgetReferenceOnError(int32_t controllerError) {
-  if ((controllerError >= 32 && controllerError <= 40) || controllerError == 62) gMachineReferenced = 0;
+  if (ErrorUnreferences(controllerError)) gMachineReferenced = 0;
+}
+
+void ExplainReferenceLoss() { gReferenceLossExplained = 1; }
+
+void ExplainReferenceLossIfMoving() {
+  gQuickStopExplains = 1;
+  gStatusesBeforeQuickStop = gStatusesAsked;
+}
+
+void NoteStatusAsked() {
+  if (gStatusesAsked < INT32_MAX) ++gStatusesAsked;
+}
+
+bool LastStatusReferenced() { return gLastStatusReferenced != 0; }
+
+bool StatusShowsUnseenRestart(bool referenced) {
+  const bool askedBeforeQuickStop = gStatusesBeforeQuickStop > 0;
+  if (gStatusesAsked > 0) --gStatusesAsked;
+  if (gStatusesBeforeQuickStop > 0) --gStatusesBeforeQuickStop;
+  const bool lost = gLastStatusReferenced && !referenced;
+  gLastStatusReferenced = referenced ? 1 : 0;
+  if (!lost) {
+    // The quick stop found the machine standing: its queue held no count.
+    if (referenced && !askedBeforeQuickStop) gQuickStopExplains = 0;
+    return false;
+  }
+  const bool explained = gReferenceLossExplained != 0 || gQuickStopExplains != 0;
+  gReferenceLossExplained = gQuickStopExplains = 0;
+  return !explained;
+}
+
+TControllerBeliefs ControllerBeliefs() {
+  return {kBeliefs, static_cast<int32_t>(sizeof kBeliefs / sizeof kBeliefs[0])};
 }
 
 bool TakeHoodOpened() {
@@ -57,6 +130,8 @@ bool TakeHoodOpened() {
 
 void LatchLinkLost() { gLinkLost = true; }
 
+bool LinkLostLatched() { return gLinkLost; }
+
 bool TakeLinkLost() {
   const bool held = gLinkLost;
   gLinkLost = false;
@@ -64,22 +139,14 @@ bool TakeLinkLost() {
 }
 
 void ForgetControllerBeliefs() {
-  gEvMoveDone = gEvJobSignal2 = gEvJobSignal3 = gEvHomingDone = 0;
-  gEvProbeTouched = gEvProbeReleased = 0;
-  gReplyArrived = gPositionArrived = 0;
-  gMachineMoving = gControllerBusy = gMachineReferenced = gControllerCountsPositions = 0;
-  gControllerError = 0;
+  for (const TControllerBelief& belief : kBeliefs) {
+    if (belief.flag != nullptr) *belief.flag = 0;
+    if (belief.number != nullptr) *belief.number = 0;
+  }
+  ForgetReferenceEvidence();
 }
 
-void ShowMotionStatus(int32_t moving) {
-  if (moving != 0 && moving != 1) return;
-  MainView().SetStatusPanelText(2, UiText(6, moving == 1 ? 29 : 28));
-}
-
-void GoOnline() {
-  gOffline = 0;
-  MainView().SetStatusPanelText(0, UiText(6, 21));
-  SetMenuItemsEnabled({"SIGNALTEST1", "Motortest1", "Steuerung1", "paramreset", "flaeche"}, true);
+void ForgetControllerSettings() {
   gResendHomingSetup = 1;
   gResendManualSpeeds = 1;
   for (uint8_t& flag : gResendToolSpeeds) flag = 1;
@@ -93,12 +160,27 @@ void GoOnline() {
       gParamTable[first + tool].sentValue = -1;
     }
   }
+}
+
+void ShowMotionStatus(int32_t moving) {
+  if (moving != 0 && moving != 1) return;
+  MainView().SetStatusPanelText(2, UiText(6, moving == 1 ? 29 : 28));
+}
+
+void GoOnline() {
+  gOffline = 0;
+  MainView().SetStatusPanelText(0, UiText(6, 21));
+  SetMenuItemsEnabled({"SIGNALTEST1", "Motortest1", "Steuerung1", "paramreset", "flaeche"}, true);
+  ForgetControllerSettings();
   JobControl().ClearResumePointOnLinkChange();
 }
 
 void GoOffline() {
   gOffline = 1;
   gControllerCountsPositions = 0;
+  // What answers the offline poll may have restarted: its status tells
+  // nothing of the one before.
+  ForgetReferenceEvidence();
   MainView().SetStatusPanelText(0, UiText(6, 22));
   SetMenuItemsEnabled({"SIGNALTEST1", "Motortest1", "Steuerung1", "rehoming", "paramreset", "flaeche"}, false);
   for (const char* box : {"wartenaufstart", "wartenaufz", "wartenaufspindel", "wartenaufspannung"}) {

@@ -59,15 +59,60 @@ bool TakeHoodOpened();
 // step.
 void LatchLinkLost();
 bool TakeLinkLost();
+bool LinkLostLatched();
 
 // What the program believes of the controller at the other end of the link,
-// forgotten where the link is closed or opened (core/link/serial_link.h):
-// the controller there may be another, or the same restarted. Its count of
-// the positions and its reference (read again by the connect's "@X"), what
-// it reported moving or busy, every reply, position and event waited for,
-// an error it reported. Positions shown stay as they are until the connect
-// reads them back.
+// forgotten where the link is closed or opened (core/link/serial_link.h),
+// and where a status shows that the controller restarted behind a link that
+// stayed up (StatusShowsUnseenRestart): the controller there may be another,
+// or the same restarted. Its count of the positions and its reference (read
+// again by the connect's "@X"), what it reported moving or busy, every
+// reply, position and event waited for, an error it reported, and what tells
+// its restart (below). Positions shown stay as they are until the connect
+// reads them back. The list, for the tests that walk it: ControllerBeliefs.
 void ForgetControllerBeliefs();
+struct TControllerBelief {
+  const char* name;
+  uint8_t* flag;    // or
+  int32_t* number;  // whichever the belief is
+};
+struct TControllerBeliefs {
+  const TControllerBelief* first;
+  int32_t count;
+};
+TControllerBeliefs ControllerBeliefs();
+// What the controller holds of what the program sent it (the homing set-up,
+// the jog and tool speeds, the zero point and the offsets): sent again by
+// the next state that needs it. Going online and a restart the link did not
+// see forget it.
+void ForgetControllerSettings();
+
+// A controller that restarted while the link stayed up (its power cut for
+// less than the keep-alive's silence) comes back unreferenced and counting
+// from 0 where the machine stands, and nothing on the link says so but its
+// status. It keeps its reference until a homing starts, a quick stop empties
+// the step queue of a moving machine, the program clears it, or an error
+// takes it (a limit switch, the stop input, a drive or step-output fault:
+// ErrorUnreferences). Each of these that the controller met or the program
+// sent explains the next loss a status reports (ExplainReferenceLoss): it
+// stays until a status reports the loss, as a status answering a line sent
+// before may still report the reference held (a homing clears it only as
+// it starts to move). A quick stop explains it only while the machine
+// moves (ExplainReferenceLossIfMoving): a status asked after it
+// (NoteStatusAsked, every "@X" that leaves) that still reports the
+// reference held ends what it explains.
+void ExplainReferenceLoss();
+void ExplainReferenceLossIfMoving();
+void NoteStatusAsked();
+// A status ("@X") reported the reference bit: true when it reports lost the
+// reference that the last status reported held, and nothing explains it:
+// the controller restarted.
+bool StatusShowsUnseenRestart(bool referenced);
+// What the last status reported of the reference (0 before any or after the
+// link's close).
+bool LastStatusReferenced();
+// The controller errors that leave the machine unreferenced.
+bool ErrorUnreferences(int32_t controllerError);
 
 void GoOnline();
 // What the link going offline changes here. Called only by TakeLinkOffline
@@ -80,6 +125,6 @@ void ShowMotionStatus(int32_t moving);
 // Back to the state at program start: offline, nothing reported.
 void ResetControllerStatus();
 
-// A controller error that leaves the machine unreferenced (a limit switch, a
-// lost step): the program forgets its reference at once.
+// A controller error that leaves the machine unreferenced (ErrorUnreferences:
+// a limit switch, a lost step): the program forgets its reference at once.
 void ForgetReferenceOnError(int32_t controllerError);

@@ -275,3 +275,23 @@ std::optional<int32_t> PanelLiftDistance(std::string_view line) {
   }
   return move->terms[0].value;
 }
+
+TReferenceEffect ReferenceEffectOf(std::string_view text) {
+  TReferenceEffect effect = TReferenceEffect::None;
+  ForEachLine(text, [&effect](std::string_view line) {
+    if (effect != TReferenceEffect::None) return;
+    const std::size_t end = line.find('\n');
+    if (end != std::string_view::npos) line = line.substr(0, end);
+    const bool quickStop = line.size() == 2 && (line[0] == '@' || line[0] == '$' || line[0] == '!') && line[1] == 'S';
+    const bool referenceFlag = line.size() >= 4 && line[0] == '@' && line[1] == 'D' && HexValue(line[2]) >= 0 &&
+                               HexValue(line[3]) >= 0 && (HexValue(line[3]) & 0x08) != 0;
+    if (referenceFlag || ClassifyLine(line).kind == TLineKind::Homing) {
+      effect = TReferenceEffect::Clears;
+    } else if (quickStop) {
+      effect = TReferenceEffect::ClearsIfMoving;
+    } else if (line == "@X") {
+      effect = TReferenceEffect::Asks;
+    }
+  });
+  return effect;
+}

@@ -40,6 +40,15 @@ struct TLineEffect {
 // rather than let an unknown effect through.
 TLineEffect ClassifyLine(std::string_view line);
 
+// What a line does to the controller's reference: a homing (which starts by
+// clearing it) and the program's own flag 8 ("@D" and two hex digits) clear
+// it; the quick stop ("@S", "$S", "!S") empties the step queue of a moving
+// machine at once, and its count with it; the status query ("@X") asks
+// for it. A text of several lines counts by its first line that does one of
+// these.
+enum class TReferenceEffect : int32_t { None, Clears, ClearsIfMoving, Asks };
+TReferenceEffect ReferenceEffectOf(std::string_view line);
+
 // Calls f with each line of a text that may hold several, each ended by a
 // CR ("G4,1\rG5,1\r"); a last line without its CR counts too.
 template <typename F>

@@ -22,6 +22,7 @@
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
 #include "core/link/link_loss.h"
+#include "core/link/offline_gate.h"
 #include "core/link/serial_link.h"
 #include "core/link/stop_watch.h"
 #include "core/seams/windows.h"
@@ -192,6 +193,23 @@ void EndPositionLine() {
   gReceive.positionLine.Clear();
 }
 
+// A status showed the reference lost with nothing that explains it: the
+// controller restarted behind a link that stayed up (its power cut for less
+// than the keep-alive's silence), and counts from 0 where the machine
+// stands. What the program believed of it goes, as at the link's close: the
+// next start treats it as a fresh controller (the homing question; "Nein"
+// sets the zero point, never takes the restarted count over), and the
+// states that need its settings send them again. The status itself is the
+// reply a state may wait for.
+void ForgetRestartedController() {
+  ProtocolNote("Controller lost its reference with no error: it restarted, what it counted is forgotten");
+  ForgetControllerBeliefs();
+  ForgetControllerSettings();
+  // Its outputs went off with its power: the program counts them off.
+  SwitchEveryOutputOff();
+  gReplyArrived = 1;
+}
+
 void InterpretReply(const char* reply, int32_t length) {
   if (reply[0] == '@' && reply[1] == 'P' && length >= 3) {
     gPositionArrived = 1;
@@ -205,14 +223,20 @@ void InterpretReply(const char* reply, int32_t length) {
       if (gPositionWindowOpen) Windows().UpdatePositionWindow(index, gMachinePos[index]);
     }
   } else if (reply[0] == '@' && reply[1] == 'X' && length >= 4) {
+    const auto status = static_cast<uint8_t>(reply[3]);
+    const bool referenced = ((status >> 2) & 0x01) != 0;
+    const bool restarted = StatusShowsUnseenRestart(referenced);
+    if (restarted) ForgetRestartedController();
     const uint8_t moving = reply[2] == '1' ? 1 : 0;
     if (moving != gMachineMoving) ShowMotionStatus(moving);
     gMachineMoving = moving;
     TakeStatusReport(moving != 0);
-    const auto status = static_cast<uint8_t>(reply[3]);
     gControllerBusy = status & 0x01;
-    gMachineReferenced = (status >> 2) & 0x01;
+    gMachineReferenced = referenced ? 1 : 0;
     if (gMachineReferenced) gControllerCountsPositions = 1;
+    // Whatever ran when it restarted has ended, and ends here without a
+    // move of its own.
+    if (restarted) EndActivityThatOutlivedTheLink();
   } else if (reply[0] == '@' && reply[1] == 'N') {
     const int32_t element = ParseNumber(reply + 2);
     const bool changed = element != gReportedElement;
@@ -222,6 +246,7 @@ void InterpretReply(const char* reply, int32_t length) {
     int32_t error = ParseNumber(reply + 1, 19);
     if (error < 0 || error > kLargestControllerError) error = kLargestControllerError;
     gControllerError = error == 21 ? 0 : error;
+    if (ErrorUnreferences(error)) ExplainReferenceLoss();
   }
 }
 
@@ -338,7 +363,10 @@ void ScanHeldBytes() {
 // that change nothing the parse leaves behind are taken out:
 //  - a line that a later line of its kind in the ring repeats. Each reply
 //    sets again what the last of its kind sets: "@X" by the reference bit it
-//    reports (the reference it once reported stays counted), "@P" by its
+//    reports (the reference it once reported stays counted; a status that
+//    reports the bit changed is kept, in its place, as is an error that
+//    takes the reference: the two tell a restart the link did not see from
+//    a reference lost for a reason, StatusShowsUnseenRestart), "@P" by its
 //    axis letter, "@N", "*", and any other reply nothing but the last reply
 //    itself; a position line by its axis. The last of each kind stays, in
 //    its place, so the last reply of all stays the last one;
@@ -396,8 +424,9 @@ TRoomScratch gRoom;
 
 bool IsEventByte(uint8_t byte) { return byte >= 1 && byte <= 9; }
 
-// The kind of a line that is one line as the parse reads it.
-void ClassifyHeldLine(THeldUnit& unit) {
+// The kind of a line that is one line as the parse reads it. lastReference:
+// the reference bit of the last status before it in the ring.
+void ClassifyHeldLine(THeldUnit& unit, bool& lastReference) {
   const bool oneLine = unit.crs == 1 && unit.starts <= 1 && (unit.starts == 0 || unit.startsFirst);
   if (!oneLine) return;  // Kept
   const char* t = unit.text;
@@ -425,11 +454,17 @@ void ClassifyHeldLine(THeldUnit& unit) {
   if (length >= 3 && t[0] == '@' && t[1] == 'P') {
     unit.kind = 0x200 | static_cast<uint8_t>(t[2]);
   } else if (length >= 4 && t[0] == '@' && t[1] == 'X') {
-    unit.kind = 0x300 | ((static_cast<uint8_t>(t[3]) >> 2) & 1);
+    const bool referenced = ((static_cast<uint8_t>(t[3]) >> 2) & 1) != 0;
+    unit.kind = 0x300 | (referenced ? 1 : 0);
+    if (referenced != lastReference) unit.role = THeldUnitRole::Kept;
+    lastReference = referenced;
   } else if (length >= 2 && t[0] == '@' && t[1] == 'N') {
     unit.kind = 0x400;
   } else if (length >= 1 && t[0] == '*') {
     unit.kind = 0x500;
+    // Only the first three digits are at hand: a longer number is kept too.
+    const int32_t error = ParseNumber(t + 1, 3);
+    if (length > 4 || ErrorUnreferences(error)) unit.role = THeldUnitRole::Kept;
   } else {
     unit.kind = 0x600;
   }
@@ -453,6 +488,7 @@ bool MakeRoomUnderBox() {
   };
   if (keyLength != 0 || positionLength != 0 || replyLength != 0) line = newUnit();  // begun before: Kept
   const int32_t headLine = line;
+  bool lastReference = LastStatusReferenced();
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t byte = room.bytes[i];
     room.keep[i] = true;
@@ -518,7 +554,7 @@ bool MakeRoomUnderBox() {
     ++unit.bytes;
     if (byte == kCR && keyLength == 0 && positionLength == 0 && replyLength == 0) {
       unit.complete = true;
-      if (line != headLine) ClassifyHeldLine(unit);
+      if (line != headLine) ClassifyHeldLine(unit, lastReference);
       line = -1;
     }
   }

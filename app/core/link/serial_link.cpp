@@ -11,6 +11,7 @@
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/hood_gate.h"
+#include "core/link/line_kinds.h"
 #include "core/link/link_loss.h"
 #include "core/link/offline_gate.h"
 #include "core/link/output_record.h"
@@ -162,6 +163,14 @@ bool SendCommand(TSerial* link, const char* line, TMotion sentAs) {
   const bool sent = link != nullptr && link->WriteLine(line);
   LearnOutputs(line, sent);
   WatchSentLine(line, sent);
+  if (sent) {
+    switch (ReferenceEffectOf(line)) {
+      case TReferenceEffect::Clears: ExplainReferenceLoss(); break;
+      case TReferenceEffect::ClearsIfMoving: ExplainReferenceLossIfMoving(); break;
+      case TReferenceEffect::Asks: NoteStatusAsked(); break;
+      default: break;
+    }
+  }
   gLastSendTime = gMsClock;
   return sent;
 }

@@ -34,7 +34,10 @@ namespace {
 
 void SetParam(int32_t number, int32_t value) { gParamTable[number].value = value; }
 
-class CommandSequencerTest : public CommandTest {};
+class CommandSequencerTest : public CommandTest {
+ public:
+  void TraceOn() { StartProtocolTrace(programDir_ + "TORVIK.PRO", "v"); }
+};
 
 TEST_F(CommandSequencerTest, UnknownCommandPopsAtOnceWithoutSending) {
   Connect();
@@ -217,9 +220,15 @@ void StopByUnreferencingError(CommandSequencerTest& t, int32_t error) {
   t.Run(1000);  // the keep-alive's "@X" reports it referenced
   ASSERT_TRUE(gMachineReferenced);
   std::copy(std::begin(kStoppedAt), std::end(kStoppedAt), t.sim_->positions);
-  t.sim_->referenced = false;
-  gControllerError = error;
+  // The controller's word of the error comes first (its answer to a line),
+  // then its status says the reference is gone.
+  t.sim_->errorReplies["@PX"] = error;
+  SendCommand(Link(), "@PX\r");
+  t.Run(100);
+  t.sim_->errorReplies.erase("@PX");
+  ASSERT_EQ(gControllerError, error);
   ForgetReferenceOnError(error);
+  t.sim_->referenced = false;
   t.Run(1000);  // and the controller's own report says so
   ASSERT_FALSE(gMachineReferenced);
   t.RunCommand(cmdReadAllPositions);
@@ -293,6 +302,104 @@ TEST_F(CommandSequencerTest, TakeOverAfterTheLinkWasLostOrOpenedAgainTakesTheZer
     RunCommand(cmdTakeOverPositions);
     EXPECT_EQ(Positions(gMachinePos), (std::vector<int32_t>{20000, 20000, 40000, 0}));
     EXPECT_EQ(Positions(sim_->positions), Positions(gMachinePos));
+  }
+}
+
+// A referenced controller restarts for 50 ms, too short for the keep-alive
+// to see the link silent: it comes back unreferenced, counting 0 where the
+// machine stands. Its status reports the reference lost with no error that
+// would take it: the program forgets what it believed of the controller, and
+// starting without homing ("Nein") takes the zero point as for a fresh
+// controller, never the restarted count.
+TEST_F(CommandSequencerTest, ARestartTheLinkDidNotSeeIsNoCountToTakeOver) {
+  SetParam(param::UX, 20000);
+  SetParam(param::UY, 20000);
+  SetParam(param::UZ, 40000);
+  TraceOn();
+  Connect();
+  sim_->referenced = true;
+  Run(1000);  // the keep-alive's "@X" reports it referenced
+  ASSERT_TRUE(gControllerCountsPositions);
+  sim_->Stall(10, true);
+  Run(1000);
+  ASSERT_FALSE(gOffline) << "the restart was too short to take the link offline";
+  EXPECT_FALSE(gControllerCountsPositions);
+  EXPECT_TRUE(TraceHas("it restarted"));
+  RunCommand(cmdTakeOverPositions);
+  EXPECT_EQ(Positions(gMachinePos), (std::vector<int32_t>{20000, 20000, 40000, 0}));
+  EXPECT_EQ(Positions(sim_->positions), Positions(gMachinePos));
+}
+
+// Every belief of the program's own list goes with a restart the link did not
+// see; the status that shows it is a reply all the same.
+TEST_F(CommandSequencerTest, EveryBeliefGoesWithARestartTheLinkDidNotSee) {
+  const TControllerBeliefs beliefs = ControllerBeliefs();
+  ASSERT_GT(beliefs.count, 10);
+  for (int32_t i = 0; i < beliefs.count; ++i) {
+    const TControllerBelief& belief = beliefs.first[i];
+    SCOPED_TRACE(belief.name);
+    TearDown();
+    SetUp();
+    TraceOn();
+    Connect();
+    sim_->referenced = true;
+    Run(1000);
+    sim_->Stall(10, true);
+    Run(60);  // the controller is silent now
+    if (belief.flag != nullptr) *belief.flag = 1;
+    if (belief.number != nullptr) *belief.number = 7;
+    gReplyArrived = 0;
+    for (int32_t elapsed = 0; elapsed < 2000 && !TraceHas("it restarted"); elapsed += 5) Step();
+    ASSERT_TRUE(TraceHas("it restarted"));
+    if (belief.flag == &gReplyArrived) {
+      EXPECT_EQ(*belief.flag, 1) << "the status is the reply that arrived";
+    } else if (belief.flag != nullptr) {
+      EXPECT_EQ(*belief.flag, 0);
+    } else {
+      EXPECT_EQ(*belief.number, 0);
+    }
+  }
+}
+
+// A reference lost for a reason the controller or the program gave is no
+// restart: the count stays the machine's (the take-over keeps it).
+TEST_F(CommandSequencerTest, AReferenceLostForAReasonIsNoRestart) {
+  struct TCase {
+    const char* name;
+    void (*lose)(CommandSequencerTest&);
+  };
+  const TCase cases[] = {
+      {"a limit switch's error", [](CommandSequencerTest& t) {
+         t.sim_->errorReplies["@PX"] = 62;
+         SendCommand(Link(), "@PX\r");
+       }},
+      {"a drive fault", [](CommandSequencerTest& t) {
+         t.sim_->errorReplies["@PX"] = 14;
+         SendCommand(Link(), "@PX\r");
+       }},
+      {"the quick stop", [](CommandSequencerTest&) { SendCommand(Link(), "@S\r"); }},
+      {"the program's own flag", [](CommandSequencerTest&) { SendCommand(Link(), "@D08\r"); }},
+      {"a homing", [](CommandSequencerTest& t) {
+         t.sim_->mode = 1;
+         SendCommand(Link(), "$HZ\r");
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    TraceOn();
+    Connect();
+    sim_->referenced = true;
+    Run(1000);
+    ASSERT_TRUE(gControllerCountsPositions);
+    c.lose(*this);
+    Run(50);
+    sim_->referenced = false;
+    Run(1000);  // the keep-alive's status reports the reference lost
+    ASSERT_FALSE(gMachineReferenced);
+    EXPECT_TRUE(gControllerCountsPositions);
+    EXPECT_FALSE(TraceHas("it restarted"));
   }
 }
 
