@@ -13,6 +13,14 @@
 #   jog    the same loss under the open panel; after the reconnect X is
 #          jogged again: the panel sets the controller up for it first
 #          ("@M1"), the controller takes the jog and the link stays up.
+#   digitize-restart
+#          digitizing's probing move runs when the controller stalls 3 s and
+#          comes back restarted (counting 0 where the probe stands). After
+#          the reconnect the run ends without a move of its own (no way back
+#          to the start height, which in the restarted count would go down)
+#          and comes to rest within TOB + 3 s; Ende then leaves the mode.
+#   digitize-stall
+#          the same with a plain stall of 3 s (no restart).
 # torvik runs headless (offscreen) with its UI script against
 # controller_sim_pty. Usage: ui-reconnect-ends-activity.sh <build folder>
 # <case>; run by CTest.
@@ -51,6 +59,18 @@ SCRIPT
     } > "$work/script.txt"
     start_controller --referenced --moves 20 --restart-on-file "$work/cut" 3000
     ;;
+  digitize-restart|digitize-stall)
+    fields=$'type minx 0\ntype miny 0\ntype maxx 10\ntype maxy 5\ntype diffx 5\ntype diffy 5\ntype startz 2\ntype hochz 1'
+    cue=''
+    [ "$case_name" = digitize-restart ] && cue="touch $work/cut"
+    printf 'wait online\nclick flaeche\nwait digitize 10\n%s\nclick StartBtn\nwait digitize 62\n%s\nwait offline\nwait connected\ntouch %s\nwait digitize 10\ntouch %s\nclick EndeBtn\nwait connected\nquit\n' \
+      "$fields" "$cue" "$work/connected" "$work/at-rest" > "$work/script.txt"
+    if [ "$case_name" = digitize-restart ]; then
+      start_controller --referenced --probe --digitizing --moves 5 --restart-on-file "$work/cut" 3000
+    else
+      start_controller --referenced --probe --digitizing --moves 5 --stall-after '$E86,Z999999' 3000
+    fi
+    ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
 start_torvik
@@ -60,7 +80,7 @@ await_torvik_end
 # "@M": the first is the session's connect).
 case "$case_name" in
   park) after_loss=$(received_lines | awk '$0 == "$E1,x50000" {seen = 1; next} seen') ;;
-  panel|jog) after_loss=$(received_lines | awk '/^@M$/ {polls++; if (polls == 2) {seen = 1; next}} seen') ;;
+  panel|jog|digitize-*) after_loss=$(received_lines | awk '/^@M$/ {polls++; if (polls == 2) {seen = 1; next}} seen') ;;
 esac
 [ -n "$after_loss" ] || fail "the controller never heard from the program after the link was lost"
 case "$case_name" in
@@ -82,5 +102,19 @@ case "$case_name" in
     setup=$(printf '%s\n' "$after_loss" | head -n "$jog_line" | grep -c '^@M1$' || true)
     [ "$setup" -ge 2 ] || fail "the jog after the reconnect went out without the panel's set-up (@M1)"
     echo "the panel set the controller up again and jogged after the reconnect"
+    ;;
+  digitize-*)
+    if printf '%s\n' "$after_loss" | grep -q '^\$'; then
+      fail "digitizing moved on its own after the reconnect: $(printf '%s\n' "$after_loss" | grep '^\$' | head -3)"
+    fi
+    # The script marks the connect's end and digitizing's rest (its idle
+    # sub-step) by a file each: the run ended within TOB (3 s) and 3 s more.
+    [ -e "$work/connected" ] && [ -e "$work/at-rest" ] || fail "digitizing never came to rest after the reconnect"
+    connected_ns=$(date -r "$work/connected" +%s%N)
+    rest_ns=$(date -r "$work/at-rest" +%s%N)
+    took_ms=$(( (rest_ns - connected_ns) / 1000000 ))
+    [ "$took_ms" -le 6000 ] || fail "digitizing came to rest $took_ms ms after the reconnect"
+    if grep -q 'abgewiesen' "$work/program.out"; then fail "a line of the program's own was refused after the reconnect"; fi
+    echo "digitizing ended without a move after the reconnect, at rest $took_ms ms after it"
     ;;
 esac

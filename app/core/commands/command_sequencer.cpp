@@ -251,22 +251,6 @@ bool MachineListExists() {
   return platform::OwnFileExists(platform::ProgramDir() + NameWithExt(platform::ProgramPath(), "MAT"));
 }
 
-// A connect that brought the link back finds an activity that was open when
-// it was lost (a move waiting for its end, the manual panel): what the
-// controller said meanwhile is lost (a move's end, a restart that dropped
-// its count), so the activity stops as when the lost link held one of its
-// lines back, now that the controller answers its stop. The connect stopped
-// the machine and read its status: standing, every move sent before the
-// loss has ended, whether or not its end event came through. At rest
-// nothing waits for it: the event stays as the controller left it.
-void EndActivityThatOutlivedTheLink() {
-  if (gOffline) return;
-  const int32_t owner = StateAtDepth(MotionOwnerDepth());
-  if (owner == psIdle || owner == psFileLoaded) return;
-  if (!gMachineMoving) gEvMoveDone = 1;
-  LatchLinkLost();
-}
-
 void RunChainEnd(int32_t subStep) {
   switch (subStep) {
     case 12:

@@ -10,6 +10,7 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/link/motion_stop.h"
+#include "core/link/offline_gate.h"
 #include "core/link/output_record.h"
 #include "core/link/reply_parser.h"
 #include "core/link/stop_watch.h"
@@ -170,6 +171,7 @@ bool TakeLinkOffline() {
   const bool jobReports = StopOnLinkLoss();
   GoOffline();
   ForgetStop();
+  ForgetActivityEnd();
   gTakingLinkOffline = false;
   return jobReports;
 }

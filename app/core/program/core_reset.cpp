@@ -16,6 +16,7 @@
 #include "core/commands/param_sync.h"
 #include "core/link/controller_caps.h"
 #include "core/link/key_queue.h"
+#include "core/link/offline_gate.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/link/signal_assignments.h"
@@ -72,6 +73,7 @@ void ResetCore(bool texts) {
   }
   // link
   ResetSerialLink();
+  ResetOfflineGate();
   ResetReplyParser();
   ResetKeyQueue();
   ResetControllerCaps();

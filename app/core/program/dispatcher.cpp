@@ -7,6 +7,7 @@
 #include "core/base/state_requests.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/link_loss.h"
+#include "core/link/offline_gate.h"
 #include "core/link/stop_watch.h"
 #include "core/program/file_hand_over.h"
 #include "core/program/hood_interlock.h"
@@ -145,6 +146,7 @@ void RunStateStep() {
   if (TakeLinkLost()) EndWhatOutlivedTheLink();
   RunCurrentStep(refused);
   if (hoodOpened) SwitchRecordedOutputsOff();
+  SettleActivityEnd();
 }
 
 void StopMotionOwner() {

@@ -13,9 +13,11 @@
 #include "core/base/param_table.h"
 #include "core/base/protocol_trace.h"
 #include "core/link/hood_gate.h"
+#include "core/link/offline_gate.h"
 #include "core/link/reply_parser.h"
 #include "modes/digitize/digitize.h"
 #include "modes/digitize/digitize_state.h"
+#include "modes/shared/mode_steps.h"
 #include "core/base/probe_direction.h"
 
 namespace {
@@ -68,14 +70,22 @@ void RequestPosition(int32_t axis) {
   DigitizeSteps().ClearAndSend(axis == kX ? "@PX\r" : axis == kY ? "@PY\r" : "@PZ\r");
 }
 
+// Whether the move's end came; asks for a position again while it has
+// not. A move refused, or one whose end never comes while the machine
+// stands, ends the run (TModeSteps::AwaitMoveEnd).
+bool MoveEnded(int32_t nextAxis, bool endEvent = true) {
+  switch (DigitizeSteps().AwaitMoveEnd(endEvent)) {
+    case TModeSteps::TMoveEnd::Ended: return true;
+    case TModeSteps::TMoveEnd::Waiting: RequestPosition(nextAxis); return false;
+    default: return false;
+  }
+}
+
 // Polls Z until the move is done; then Z is the target.
 void PollZ(int32_t target, int32_t next) {
   if (!DigitizeSteps().AwaitPosition()) return;
   ShowDigitizePosition(kZ);
-  if (!gEvMoveDone) {
-    RequestPosition(kZ);
-    return;
-  }
+  if (!MoveEnded(kZ)) return;
   gMachinePos[kZ] = target;
   ShowDigitizePosition(kZ);
   GoTo(next);
@@ -86,11 +96,8 @@ void PollXY(int32_t x, int32_t y, int32_t next) {
   if (!DigitizeSteps().AwaitPosition()) return;
   TDigitizeState& state = Digitize();
   ShowDigitizePosition(state.pollY ? kX : kY);
-  if (!gEvMoveDone) {
-    state.pollY = !state.pollY;
-    RequestPosition(state.pollY ? kY : kX);
-    return;
-  }
+  if (!gEvMoveDone) state.pollY = !state.pollY;
+  if (!MoveEnded(state.pollY ? kY : kX)) return;
   gMachinePos[kX] = x;
   gMachinePos[kY] = y;
   ShowDigitizePosition(kX);
@@ -171,7 +178,10 @@ void RunProbe(int32_t subStep) {
         steps.ClearAndSend("@B\r");
         GoTo(63);
       } else {
-        RequestPosition(kZ);
+        // The probe's event ends this wait, not the move's: a probing move
+        // that ends untouched, or is refused, ends the run once the
+        // machine stands.
+        MoveEnded(kZ, false);
       }
       return;
     case 63:
@@ -201,7 +211,7 @@ void RunProbe(int32_t subStep) {
       if (!gEvMoveDone) {
         if (steps.AwaitPosition()) {
           ShowDigitizePosition(kZ);
-          RequestPosition(kZ);
+          MoveEnded(kZ);
         }
         return;
       }
@@ -265,10 +275,12 @@ void RunStop(int32_t subStep) {
       return;
     case 75:
       // The way back to the start height is a move the program makes on its
-      // own: with the hood open it stays undone (error 12) and the run ends
-      // where the stop left the probe; the operator lifts it with the slow
-      // jog at the manual panel, or closes the hood.
-      if (HoodRefuses()) {
+      // own: with the hood open it stays undone (error 12), and so it does
+      // where the run ends after a reconnect (the controller may have
+      // restarted, its count gone); the run ends where the stop left the
+      // probe, and the operator lifts it with the slow jog at the manual
+      // panel, or closes the hood.
+      if (!MovesOnItsOwn() || state.refused) {
         GoTo(kDigitizeRunEnd);
         return;
       }
@@ -316,6 +328,7 @@ void RunDigitizeSubStep(int32_t subStep) {
     case 107: AwaitReply(108); return;
     case 108: PollZ(grid.startZ, 60); return;
     case kDigitizeRunEnd: {
+      state.refused = false;
       TDigitizeWindow& window = DigitizeWindow();
       window.Enable(TDigitizeButton::Stop, false);
       EnableIdleButtons(true);

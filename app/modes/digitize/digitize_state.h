@@ -28,6 +28,9 @@ struct TDigitizeState {
   int32_t cornerY = 0;
   bool pollY = false;  // the next XY poll asks for Y
   bool windowRequested = false;
+  // The controller refused a line of the run: it ends where its stop leaves
+  // the probe, without the way back to the start height.
+  bool refused = false;
 };
 
 TDigitizeState& Digitize();

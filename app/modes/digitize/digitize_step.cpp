@@ -119,6 +119,12 @@ void RunSubStep(int32_t subStep) {
 
 bool StopsTheMode(int32_t error) { return (error >= 32 && error <= 39) || error == 62; }
 
+// A run's sub-steps: its moves, its points and its stop.
+bool RunRuns() {
+  const int32_t subStep = gDigitizeSubStep;
+  return (subStep >= 41 && subStep <= 77) || (subStep >= 100 && subStep <= 108);
+}
+
 void TakeControllerError() {
   const int32_t error = gControllerError;
   if (StopsTheMode(error)) {
@@ -127,11 +133,17 @@ void TakeControllerError() {
     Leave();
     gMachineReferenced = 0;
   } else {
-    const uint32_t stopsBefore = HeldTickStops();
     ShowError(kControllerErrorBase + error, 0, nullptr);
-    // The box held the tick during a run's move and stopped it: the point
-    // would be taken where the machine stopped, so the run ends as aborted.
-    if (HeldTickStops() != stopsBefore) AbortDigitize();
+    // The controller refused a line of the run: the result the run waits
+    // for (a move's end, a position, the probe) will not come. The run
+    // ends as aborted (a move that may still run is stopped first), and
+    // makes no move of its own after a refusal. So it does where the box
+    // held the tick during a run's move and stopped it: the point would be
+    // taken where the machine stopped.
+    if (RunRuns()) {
+      gState.refused = true;
+      AbortDigitize();
+    }
   }
   gControllerError = 0;
 }
@@ -173,9 +185,7 @@ void DigitizeStep() {
 }
 
 void AbortDigitize() {
-  const int32_t subStep = gDigitizeSubStep;
-  const bool running = (subStep >= 41 && subStep <= 77) || (subStep >= 100 && subStep <= 108);
-  if (!running) return;
+  if (!RunRuns()) return;
   // Asked for again while the stop waits for standstill: the run is given
   // up rather than the stop asked for once more.
   if (gSteps.StopAgain()) return;

@@ -12,6 +12,7 @@
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
 #include "core/link/motion_stop.h"
+#include "core/link/offline_gate.h"
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
 #include "core/params/units.h"
@@ -402,6 +403,14 @@ void JoystickMoveWatchdog(int32_t timeout_ms) { gSteps.Watchdog(timeout_ms); }
 void StopJoystickOnHood() {
   const int32_t subStep = gJoystickMoveStep;
   if (subStep == 0 || subStep >= kOfflineLoop) return;
+  if (ActivityEndsWithoutMoves()) {
+    // A reconnect: the connect stopped the machine and left the controller
+    // in its mode 0, where the zero speeds are refused. The jog sets the
+    // speed mode up again and sends nothing until the stick moves.
+    ForgetSpeeds();
+    gSteps.GoTo(1);
+    return;
+  }
   if (gOffline) {
     StopJoystickMove();
   } else if (gSteps.StopAgain()) {

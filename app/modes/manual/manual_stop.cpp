@@ -8,6 +8,7 @@
 #include "core/base/state_stack.h"
 #include "core/commands/command_sequencer.h"
 #include "core/link/controller_caps.h"
+#include "core/link/offline_gate.h"
 #include "core/link/serial_link.h"
 #include "core/params/param_files.h"
 #include "core/program/hood_interlock.h"
@@ -132,8 +133,12 @@ void SwitchOutputs(int32_t kind) {
 
 // Every move stops, step and point moves too. The outputs go off at once
 // when the mode is at rest, else as soon as the stop has brought it there.
+// Where a reconnect ends the panel's activity, the loss of the link (or the
+// controller's restart) switched every output off and counted it so: the
+// panel's own switch-off, whose speed line a controller the connect left in
+// its mode 0 refuses, has nothing left to do.
 void StopManualOnHood() {
-  SwitchOutputs(0);
+  if (!ActivityEndsWithoutMoves()) SwitchOutputs(0);
   if ((gSpindleOn || gCoolantOn) && !gOffline) ManualMode().outputsOffAtRest = true;
   StopManualMove();
   UncheckOutputBoxes();

@@ -6,7 +6,10 @@
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/base/ms_clock.h"
+#include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
+#include "core/base/protocol_trace.h"
+#include "core/link/line_kinds.h"
 #include "core/link/link_loss.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
@@ -30,6 +33,11 @@ bool TModeSteps::ClearAndSend(const char* line, TMotion sentAs) {
   Watchdog(0);
   gReplyArrived = 0;
   const uint32_t refusals = HoodRefusals();
+  const TLineKind kind = ClassifyLine(line).kind;
+  if (kind == TLineKind::Motion || kind == TLineKind::Homing) {
+    moved_ms_ = gMsClock;
+    std::copy(std::begin(gMachinePos), std::end(gMachinePos), movePositions_);
+  }
   SendCommand(Link(), line, sentAs);
   if (HoodRefusals() == refusals) return true;
   // The mode learns the hood is open as from its opening: its stop runs
@@ -123,6 +131,20 @@ bool TModeSteps::StopGivenUp() {
   }
   gMachineReferenced = 0;
   return true;
+}
+
+TModeSteps::TMoveEnd TModeSteps::AwaitMoveEnd(bool endEvent) {
+  if (endEvent && gEvMoveDone) return TMoveEnd::Ended;
+  if (!std::equal(std::begin(gMachinePos), std::end(gMachinePos), movePositions_)) {
+    moved_ms_ = gMsClock;
+    std::copy(std::begin(gMachinePos), std::end(gMachinePos), movePositions_);
+  }
+  if (MsSince(moved_ms_) <= Param(param::TOB)) return TMoveEnd::Waiting;
+  ProtocolNote("The machine stands and the move's end never came: the wait for it is given up");
+  stopPending_ = stopAgain_ = false;
+  ReportLinkBroken();
+  subStep_ = timeoutSubStep_;
+  return TMoveEnd::GivenUp;
 }
 
 void TModeSteps::MarkTime() { mark_ms_ = gMsClock; }

@@ -89,6 +89,19 @@ class TModeSteps {
   // with AwaitPosition.
   bool AwaitShownPosition();
 
+  // *Waiting for the end of a move* while the positions are polled: every
+  // wait for a move's end has one. Ended once the move-done event came
+  // (with endEvent; a wait for another event, the probe's, asks without
+  // it). GivenUp when the positions the controller reports have not changed
+  // for longer than TOB since the mode's last move left (the machine
+  // stands, and the end the mode waits for never comes): the watchdog's way
+  // out, error 100 with the link's stop, and the time-out sub-step. Waiting
+  // else; the mode asks for a position again. A line the controller
+  // refuses is the mode's to take (its controller error after the step):
+  // a move may still run then, and only the mode's stop ends it.
+  enum class TMoveEnd { Waiting, Ended, GivenUp };
+  TMoveEnd AwaitMoveEnd(bool endEvent = true);
+
   // The mode's time mark (gMsClock) and the waits counted from it.
   void MarkTime();
   // The mark as if it had been set ms ago.
@@ -158,6 +171,10 @@ class TModeSteps {
   uint32_t givenUpMark_ = 0;
   TStandstillWait stopWait_{-1, -1};
   int32_t stopAsked_ms_ = 0;  // the stop's wait last asked (or its stop sent)
+  // The mode's last move (ClearAndSend of a line that moves or homes): when
+  // the positions polled since last changed, and what they were.
+  int32_t moved_ms_ = 0;
+  int32_t movePositions_[4] = {};
   bool stopPending_ = false;
   bool stopAgain_ = false;
 };

@@ -294,6 +294,7 @@ void StopMotorTestOnHood() {
   if (gTest.hood && gTest.stopSent) SpecialSteps().StopAgain();
   gTest.stop = true;
   gTest.hood = true;
+  EndPinTestAfterReconnect();
 }
 
 void EndMotorTest() {

@@ -14,6 +14,7 @@
 #include "core/seams/mode_control.h"
 #include "job/runner/send_and_wait.h"
 #include "modes/special/signal_test_leds.h"
+#include "core/link/offline_gate.h"
 #include "modes/special/special.h"
 #include "modes/special/special_steps.h"
 #include "modes/special/special_windows.h"
@@ -221,6 +222,12 @@ void StartPinTest() {
   for (uint8_t& request : gTest.requests) request = 0;
   for (int32_t& input : gTest.inputs) input = 0;
   RefreshPinTestWindow();
+  gSpecialStep = kPinTestReset;
+}
+
+void EndPinTestAfterReconnect() {
+  if (!ActivityEndsWithoutMoves() || gSpecialStep < kPinTestFirst || gSpecialStep >= kPinTestReset) return;
+  for (uint8_t& request : gTest.requests) request = 0;
   gSpecialStep = kPinTestReset;
 }
 

@@ -60,6 +60,9 @@ void RequestPinTestOutput(int32_t output);
 // The window closed: everything off, the mapping cleared and the state ended;
 // nothing unless the pin test is running.
 void StartPinTest();
+// A reconnect ends the running pin test as its window's closing does: the
+// controller may have restarted, its mapping of the pins gone.
+void EndPinTestAfterReconnect();
 
 // Nothing running, the motor test's settings back to their first values; for tests and start.
 void ResetSpecial();

@@ -264,6 +264,46 @@ TEST_F(DigitizeTest, AReplyStillComingIsNotTakenForTheStatus) {
   EXPECT_EQ(lines.rfind("@X\n@B\n@X\n$E3,Z2000\n", 0), 0u) << lines;
 }
 
+// Every wait of a run for the end of one of its moves has an end: the
+// controller refuses the move (its error in place of the acknowledgement),
+// or takes it and never reports its end while the machine stands. Either
+// ends the run (the refusal shown; error 100 where the end never comes,
+// TOB after the last position changed), with no further move, and the mode
+// is back at rest within TOB + 3 s. The moves are every one a run waits
+// for: the way to Z 0, over the first point, down to the start height, the
+// probing move, the lift, and the way to the next point.
+TEST_F(DigitizeTest, EveryWaitForAMovesEndEndsWhenTheMoveIsRefusedOrItsEndNeverComes) {
+  const char* const moves[] = {"$E3,Z0", "$E2,X0,Y0", "$E3,Z2000", "$E86,Z999999", "$E3,z-1000", "$E1,X5000,Y0"};
+  for (const char* move : moves) {
+    for (const bool refused : {true, false}) {
+      SCOPED_TRACE(std::string(move) + (refused ? " refused" : " never ends"));
+      TearDown();
+      SetUp();
+      const bool probing = std::string(move) == "$E86,Z999999";
+      if (!probing) ScriptProbe("$E86,Z999999", 6, 3000, 30);
+      if (refused) {
+        sim_->errorReplies[move] = 1;
+      } else if (probing) {
+        ScriptMoveUntilStop(move);  // the probe never switches either
+      } else {
+        Answer(move, "");
+      }
+      boxes_.Clear();
+      StartDigitize();
+      ASSERT_TRUE(RunUntilSubStep(41));
+      for (int32_t ms = 0; ms < 20000 && sim_->CountLines(move) == 0; ms += 5) Tick();
+      ASSERT_EQ(sim_->CountLines(move), 1);
+      const std::size_t from = sim_->Lines().size();
+      EXPECT_TRUE(RunUntilSubStep(10, Param(param::TOB) + 3000)) << "still waiting for the move's end";
+      const std::string after = RunLines(from);
+      EXPECT_EQ(after.find("$E"), std::string::npos) << after;
+      ASSERT_FALSE(boxes_.Shown().empty());
+      EXPECT_EQ(boxes_.Shown()[0].text, refused ? "Kommando von Controller abgewiesen" : "Verbindung abgebrochen");
+      for (int32_t ms = 0; ms < 10000 && (gOffline || gProgramState != psDigitize); ms += 5) Tick();
+    }
+  }
+}
+
 // The probing move goes down and the lift up: with the Z axis turned
 // (ZAXDIS) down is towards smaller Z.
 TEST_F(DigitizeTest, ProbingGoesDownAndTheLiftUpWhicheverWayZCounts) {
