@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fault_triggers.h"
 
@@ -50,6 +53,87 @@ TEST(ProcessorExceptionsTest, EachThreadHasItsOwnGuard) {
   ASSERT_TRUE(seen[0] && seen[1]);
   EXPECT_EQ(seen[0]->code, kExceptionIntegerDivideByZero);
   EXPECT_EQ(seen[1]->code, kExceptionAccessViolation);
+}
+
+// Whether another thread can take the mutex now (the fault's thread may
+// not ask: a second lock of its own mutex would not come back).
+bool FreeForAnotherThread(std::timed_mutex& mutex) {
+  bool taken = false;
+  std::thread([&] {
+    taken = mutex.try_lock();
+    if (taken) mutex.unlock();
+  }).join();
+  return taken;
+}
+
+// A lock held across code that faults is released by the fault's jump,
+// which skips the lock's own end; so are both holds of a recursive mutex.
+TEST(ProcessorExceptionsTest, AFaultsJumpReleasesTheLocksTheSkippedFramesHeld) {
+  std::timed_mutex plain;
+  std::recursive_mutex recursive;
+  FaultReleasedMutex<std::timed_mutex> only_released;
+  const auto fault = RunGuarded([&] {
+    const FaultReleasedLock first(plain);
+    const FaultReleasedLock outer(recursive);
+    const FaultReleasedLock inner(recursive);
+    const FaultReleasedLock wrapped(only_released);
+    fault_triggers::WriteTo(8);
+  });
+  ASSERT_TRUE(fault);
+  EXPECT_TRUE(FreeForAnotherThread(plain));
+  bool recursive_free = false;
+  std::thread([&] {
+    recursive_free = recursive.try_lock();
+    if (recursive_free) recursive.unlock();
+  }).join();
+  EXPECT_TRUE(recursive_free);
+  // The wrapped mutex is reached only through its lock: a second one comes back.
+  const auto again = RunGuarded([&] { const FaultReleasedLock taken(only_released); });
+  EXPECT_FALSE(again);
+}
+
+// The releases run latest first, each once; one ended before the fault
+// (an unlock, an end in another order) is not run; an inner guard's fault
+// runs only what was registered under it; outside every guard nothing is
+// registered; a release that faults itself is not run again, and the
+// others still run.
+TEST(ProcessorExceptionsTest, FaultReleasesRunLatestFirstAndOnlyWhileTheyLive) {
+  static std::vector<std::string> order;
+  order.clear();
+  const auto note = [](void* name) { order.push_back(static_cast<const char*>(name)); };
+  static const char kFirst[] = "first";
+  static const char kSecond[] = "second";
+  static const char kEnded[] = "ended";
+  static const char kInner[] = "inner";
+  const auto fault = RunGuarded([&] {
+    const FaultRelease first(note, const_cast<char*>(kFirst));
+    std::optional<FaultRelease> ended;
+    ended.emplace(note, const_cast<char*>(kEnded));
+    const FaultRelease second(note, const_cast<char*>(kSecond));
+    ended.reset();  // out of order: its place stays empty
+    const auto inner = RunGuarded([&] {
+      const FaultRelease in_inner(note, const_cast<char*>(kInner));
+      fault_triggers::Divide(1, 0);
+    });
+    EXPECT_TRUE(inner);
+    EXPECT_EQ(order, std::vector<std::string>{"inner"});
+    fault_triggers::WriteTo(8);
+  });
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(order, (std::vector<std::string>{"inner", "second", "first"}));
+
+  order.clear();
+  EXPECT_FALSE(RunGuarded([&] { const FaultRelease lived(note, const_cast<char*>(kFirst)); }));
+  { const FaultRelease unguarded(note, const_cast<char*>(kFirst)); }
+  EXPECT_TRUE(order.empty());
+
+  const auto faulting_release = RunGuarded([&] {
+    const FaultRelease first(note, const_cast<char*>(kFirst));
+    const FaultRelease faulting([](void*) { fault_triggers::WriteTo(16); }, nullptr);
+    fault_triggers::WriteTo(8);
+  });
+  ASSERT_TRUE(faulting_release);
+  EXPECT_EQ(order, std::vector<std::string>{"first"});
 }
 
 void EarlierHandler(int) {

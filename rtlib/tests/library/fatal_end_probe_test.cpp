@@ -209,6 +209,31 @@ TEST(FatalEndProbeTest, TheRealPortReadsTheDeclaredOffStateAfterEveryFatalEnd) {
   }
 }
 
+// A processor fault inside an export, injected into the system's call
+// beneath it, ends the export with its answer and leaves no lock of the
+// kernel held and no output on: inside the machine's claim (under the
+// kernel's lock) the close after it puts the outputs off; inside the close
+// (before its device wrote the off state) the close writes them all the
+// same, and no routine writes after them. Either way the close and the
+// process's end come back (a hang is killed and counted), and the end gives
+// the port back.
+TEST(FatalEndProbeTest, AFaultInsideTheClaimOrTheCloseEndsWithTheDeclaredOffState) {
+  constexpr int kFaultRuns = 6;
+  for (const char* way : {"claim-fault", "close-fault"}) {
+    std::array<std::unique_ptr<CallerRun>, kFaultRuns> runs;
+    for (auto& run : runs) {
+      run = std::make_unique<CallerRun>(FATAL_END_CALLER_PROGRAM, std::vector<std::string>{way, "50"}, 0);
+    }
+    for (auto& run : runs) {
+      const Death death = run->death();
+      EXPECT_EQ(death.signal, 0) << way << "\n" << death.said;
+      EXPECT_EQ(death.exit_status, 0) << way << "\n" << death.said;
+      EXPECT_TRUE(OffState(death.port)) << way << "\n" << death.said;
+      EXPECT_FALSE(death.port.claimed) << way;
+    }
+  }
+}
+
 // A program that loads the library with dlopen has threads the library
 // never saw: a signal that lands on one of them inside malloc runs the
 // fatal end there, which must neither allocate nor wait on the allocator
