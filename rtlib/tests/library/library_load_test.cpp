@@ -24,6 +24,7 @@
 #include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "platform/windows_root.h"
+#include "support/process_ids.h"
 #include "support/temp_folder.h"
 #include "vemrel/sim_kernel_controls.h"
 #include "vemrel/vemrel.h"
@@ -398,6 +399,80 @@ TEST_F(LibraryLoadTest, AStoredKernelFileThatNamesNothingIsRegisteredAgainOrName
   const RootServices services(root());
   const std::string open_mutex = "/dev/shm/" + platform::ObjectNamespace() + ".mutex.NuvixOpenEvent_Vemrel";
   EXPECT_FALSE(std::filesystem::exists(open_mutex)) << open_mutex;
+}
+
+// The names in /dev/shm of a Windows root's objects.
+std::vector<std::string> objectsOf(const std::filesystem::path& root) {
+  platform::SetWindowsRootDir(root.string());
+  const std::string prefix = platform::ObjectNamespace() + ".";
+  platform::SetWindowsRootDir("");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// A caller killed while it holds blocks asked without a name leaves them
+// (nothing of it runs), but the next caller meets none of their bytes: a
+// block it asks without a name is zero-filled, of whatever size, also when
+// it got the killed one's process id (where ids can be steered); and its
+// clean end leaves none of the killed one's objects, nor its own.
+TEST_F(LibraryLoadTest, AKilledCallersBlocksAreNoneOfTheNextCallersAndGoAtItsEnd) {
+  for (const bool same_id : {false, true}) {
+    const std::string said = file(same_id ? "filled-again.txt" : "filled.txt");
+    const pid_t filled = fork();
+    if (filled == 0) {
+      setenv("TORVIK_WINDOWS_ROOT", root().c_str(), 1);
+      const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      execl(SHARED_BLOCK_CALLER_PROGRAM, SHARED_BLOCK_CALLER_PROGRAM, "fill", "4096", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::string text;
+    for (int waited_ms = 0; waited_ms < 30000 && text.find("ready") == std::string::npos; ++waited_ms) {
+      usleep(1000);
+      std::ostringstream read;
+      read << std::ifstream(said).rdbuf();
+      text = read.str();
+    }
+    ASSERT_NE(text.find("ready"), std::string::npos) << text;
+    kill(filled, SIGKILL);
+    waitpid(filled, nullptr, 0);
+    EXPECT_FALSE(objectsOf(root()).empty());  // nothing of the killed one ran
+
+    const auto fresh = [this] {
+      setenv("TORVIK_WINDOWS_ROOT", root().c_str(), 1);
+      const std::string output = file("fresh.txt");
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      execl(SHARED_BLOCK_CALLER_PROGRAM, SHARED_BLOCK_CALLER_PROGRAM, "fresh", "4096", "65536",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    };
+    pid_t next = 0;
+    if (same_id) {
+      next = torvik_test::ForkWithId(filled);
+      if (next == 0) fresh();
+      if (next < 0) {
+        std::printf("no child got the killed caller's id here: the other id's run holds the rest\n");
+        continue;
+      }
+    } else {
+      next = fork();
+      if (next == 0) fresh();
+    }
+    int status = 0;
+    waitpid(next, &status, 0);
+    std::ostringstream output;
+    output << std::ifstream(file("fresh.txt")).rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << same_id << "\n" << output.str();
+    const std::vector<std::string> left = objectsOf(root());
+    EXPECT_TRUE(left.empty()) << same_id << ": " << (left.empty() ? "" : left.front());
+  }
 }
 
 }  // namespace
