@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/tests/simulated_ppdev.h"
+#include "support/default_signals.h"
 #include "support/temp_folder.h"
 #include "vemrel/vemrel.h"
 
@@ -71,6 +72,7 @@ class CallerRun {
     EXPECT_EQ(pipe2(ready, O_CLOEXEC), 0);
     pid_ = fork();
     if (pid_ == 0) {
+      torvik_test::RestoreIgnoredSignals();
       setenv("TORVIK_WINDOWS_ROOT", root_.path().c_str(), 1);
       setenv("TORVIK_PARPORT", device().c_str(), 1);
       dup2(ready[1], STDOUT_FILENO);
