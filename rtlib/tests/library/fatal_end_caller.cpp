@@ -23,11 +23,16 @@
 // exits: the export answers the fault, and the close and exit() come back
 // with the outputs off:
 //   claim-fault  inside the machine's claim, under the kernel's lock
+//   open-fault   inside BV_openDriver, as the kernel claims the port (this
+//                program's ioctl) under its lock and the open's holds: an
+//                open on another thread after it opens
 //   close-fault  inside BV_closeDriver, as its deactivation gives back a
 //                shared block's view, before the device writes the off state
 // Exits 90 and more, with the reason on standard error, when it cannot set
 // the machine up, and 1 when what follows a fault does not hold.
 #include <dlfcn.h>
+#include <sys/ioctl.h>
+#include <linux/ppdev.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -89,6 +94,7 @@ int fail(const char* what, std::uint32_t code) {
 
 // The injected fault: armed for one call on one thread.
 std::atomic<bool> g_claim_fault{false};
+std::atomic<bool> g_open_fault{false};
 std::atomic<const void*> g_unmap_fault_at{nullptr};
 std::atomic<pid_t> g_fault_thread{0};
 // What the port said as the fault came.
@@ -149,6 +155,27 @@ int faultInsideAnExport(const std::string& end) {
   std::exit(failures);
 }
 
+void faultAtThePortsClaim(int, unsigned long request, const void*) {
+  if (request == PPCLAIM && takeFault(g_open_fault)) faultHere();
+}
+
+int faultInsideTheOpen() {
+  g_fault_thread = static_cast<pid_t>(gettid());
+  g_open_fault = true;
+  platform::test::SetSimulatedPpdevHook(&faultAtThePortsClaim);
+  const std::uint32_t opened = BV_openDriver(nullptr);
+  std::fprintf(stderr, "the open answered 0x%08x\n", opened);
+  int failures = expect(!g_open_fault.load() && opened == kAccessViolationAnswer, "the open met the fault");
+  // Another thread waits on none of the faulted open's holds.
+  std::uint32_t opened_again = 0;
+  std::thread([&] { opened_again = BV_openDriver(nullptr); }).join();
+  std::fprintf(stderr, "the open on another thread answered 0x%08x\n", opened_again);
+  failures += expect(opened_again == 0, "the open on another thread opens");
+  failures += expect(BV_closeDriver() == 0, "its close closes");
+  std::fflush(stderr);
+  std::exit(failures);
+}
+
 }  // namespace
 
 // The calls of the system the injected faults come in; every other call
@@ -184,6 +211,7 @@ int main(int argc, char** argv) {
   g_period_100ns = static_cast<std::uint32_t>(std::atoi(argv[2])) * 10;
   platform::test::UseSimulatedPpdev(std::getenv("TORVIK_PARPORT"));
 
+  if (end == "open-fault") return faultInsideTheOpen();
   if (const std::uint32_t status = BV_openDriver(nullptr); status != 0) return fail("BV_openDriver", status);
   std::uint32_t real_port = 0;
   BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port);

@@ -30,6 +30,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -216,12 +217,12 @@ TEST(FatalEndProbeTest, TheRealPortReadsTheDeclaredOffStateAfterEveryFatalEnd) {
 // kernel held and no output on: inside the machine's claim (under the
 // kernel's lock) the close after it puts the outputs off; inside the close
 // (before its device wrote the off state) the close writes them all the
-// same, and no routine writes after them. Either way the close and the
-// process's end come back (a hang is killed and counted), and the end gives
-// the port back.
+// same; inside the open (under the kernel's lock and the open's holds) an
+// open on another thread opens. Every way the close and the process's end
+// come back (a hang is killed and counted), and the end gives the port back.
 TEST(FatalEndProbeTest, AFaultInsideTheClaimOrTheCloseEndsWithTheDeclaredOffState) {
   constexpr int kFaultRuns = 6;
-  for (const char* way : {"claim-fault", "close-fault"}) {
+  for (const char* way : {"claim-fault", "close-fault", "open-fault"}) {
     std::array<std::unique_ptr<CallerRun>, kFaultRuns> runs;
     for (auto& run : runs) {
       run = std::make_unique<CallerRun>(FATAL_END_CALLER_PROGRAM, std::vector<std::string>{way, "50"}, 0);
@@ -230,7 +231,7 @@ TEST(FatalEndProbeTest, AFaultInsideTheClaimOrTheCloseEndsWithTheDeclaredOffStat
       const Death death = run->death();
       EXPECT_EQ(death.signal, 0) << way << "\n" << death.said;
       EXPECT_EQ(death.exit_status, 0) << way << "\n" << death.said;
-      EXPECT_TRUE(OffState(death.port)) << way << "\n" << death.said;
+      if (std::string_view(way) != "open-fault") EXPECT_TRUE(OffState(death.port)) << way << "\n" << death.said;
       EXPECT_FALSE(death.port.claimed) << way;
     }
   }
