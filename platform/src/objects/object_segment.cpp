@@ -325,7 +325,7 @@ std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std
       segment->fd_ = -1;
       continue;
     }
-    bool creating = info.st_size == 0;
+    const bool creating = info.st_size == 0;
     if (creating && mode == Mode::kOpenExisting) {  // a creator that died half way
       SetLastError(kErrorFileNotFound);
       return nullptr;
@@ -338,10 +338,10 @@ std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std
       // object of this scheme. Whoever opened it meanwhile finds its name
       // taken away and starts again.
       const auto size = static_cast<std::size_t>(info.st_size);
-      void* base =
-          size >= kSegmentHeaderBytes ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-      bool gone = base == MAP_FAILED;
+      bool gone = size < kSegmentHeaderBytes;
       if (!gone) {
+        void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (base == MAP_FAILED) return Failed(errno);  // no judgement without the header
         auto& header = *static_cast<SegmentHeader*>(base);
         gone = !OwnHeader(header, size);
         if (!gone) {
@@ -383,8 +383,7 @@ std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std
       header.payload_bytes = payload_bytes;
       if (init) init(segment->payload_);
     }
-    // Every slot taken by a living process: no handle more (the segment's
-    // memory goes with this one, which counts none).
+    // Every slot held by a living process: no handle more.
     if (!AddHandle(header, self)) {
       munmap(base, segment->mapped_bytes_);
       segment->base_ = nullptr;
