@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <stdexcept>
@@ -17,6 +19,8 @@
 
 namespace platform {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(ProcessorExceptionsTest, FaultsBecomeWindowsCodes) {
   auto fault = RunGuarded([] { fault_triggers::WriteTo(16); });
@@ -71,7 +75,7 @@ bool FreeForAnotherThread(std::timed_mutex& mutex) {
 TEST(ProcessorExceptionsTest, AFaultsJumpReleasesTheLocksTheSkippedFramesHeld) {
   std::timed_mutex plain;
   std::recursive_mutex recursive;
-  FaultReleasedMutex<std::timed_mutex> only_released;
+  static FaultReleasedMutex<std::timed_mutex> only_released;  // outlives a thread a failure leaves waiting on it
   const auto fault = RunGuarded([&] {
     const FaultReleasedLock first(plain);
     const FaultReleasedLock outer(recursive);
@@ -87,9 +91,20 @@ TEST(ProcessorExceptionsTest, AFaultsJumpReleasesTheLocksTheSkippedFramesHeld) {
     if (recursive_free) recursive.unlock();
   }).join();
   EXPECT_TRUE(recursive_free);
-  // The wrapped mutex is reached only through its lock: a second one comes back.
-  const auto again = RunGuarded([&] { const FaultReleasedLock taken(only_released); });
-  EXPECT_FALSE(again);
+  // The wrapped mutex is taken only through its lock: another thread's
+  // comes back (waited for within a bound only a held mutex reaches).
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    const FaultReleasedLock lock(only_released);
+    taken = true;
+  });
+  for (int waited_ms = 0; waited_ms < 30000 && !taken; ++waited_ms) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(taken);
+  if (taken) {
+    other.join();
+  } else {
+    other.detach();  // blocked for good on the mutex the fault left held
+  }
 }
 
 // The releases run latest first, each once; one ended before the fault
