@@ -23,6 +23,7 @@
 #include "platform/processor_exceptions.h"
 #include "platform/system_thread.h"
 #include "platform/threaded_timer.h"
+#include "support/default_signals.h"
 
 namespace platform {
 namespace {
@@ -48,6 +49,7 @@ Ending InChild(const std::function<void()>& body) {
   g_page[2] = 0;
   const pid_t child = fork();
   if (child == 0) {
+    torvik_test::RestoreIgnoredSignals();
     alarm(20);
     body();
     _exit(99);
@@ -92,20 +94,47 @@ TEST(FatalEndTest, AProcessThatDiesOfASignalMakesItsLastWritesFirst) {
 
 // A fault's signal that someone sent is no fault of the guarded code: it
 // ends the process with the writes first, also inside a guard (the guard
-// would have swallowed it, the process going on with its outputs on).
+// would have swallowed it, the process going on with its outputs on). Sent
+// by the thread itself (raise: SI_TKILL), by the process (kill: SI_USER),
+// and by another process (kill: SI_USER, as an operator's `kill -SEGV`).
+void SendFromAnotherProcess(int signal_number) {
+  int inside[2];
+  if (pipe(inside) != 0) _exit(98);
+  if (fork() == 0) {
+    close(inside[1]);  // so that the child's end, however it comes, ends the wait
+    char byte = 0;
+    if (read(inside[0], &byte, 1) == 1) kill(getppid(), signal_number);
+    _exit(0);
+  }
+  RunGuarded([&] {
+    (void)!write(inside[1], "x", 1);
+    for (;;) pause();
+  });
+}
+
 TEST(FatalEndTest, AFaultsSignalSentToAGuardedThreadEndsTheProcess) {
-  for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+  const struct {
+    const char* sender;
+    void (*send)(int);
+  } senders[] = {
+      {"the thread", [](int signal_number) { RunGuarded([signal_number] { raise(signal_number); }); }},
+      {"the process", [](int signal_number) { RunGuarded([signal_number] { kill(getpid(), signal_number); }); }},
+      {"another process", &SendFromAnotherProcess},
+  };
+  for (const auto& sender : senders) {
+    for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
 #if defined(__SANITIZE_ADDRESS__)
-    if (signal_number != SIGILL) continue;  // the sanitizer reports the others itself
+      if (signal_number != SIGILL) continue;  // the sanitizer reports the others itself
 #endif
-    const Ending ending = InChild([signal_number] {
-      AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
-      RunGuarded([signal_number] { raise(signal_number); });
-      _exit(0);
-    });
-    EXPECT_TRUE(ending.signalled) << strsignal(signal_number);
-    EXPECT_EQ(ending.signal_or_code, signal_number) << strsignal(signal_number);
-    EXPECT_EQ(ending.mark, 0x5A) << strsignal(signal_number);
+      const Ending ending = InChild([&sender, signal_number] {
+        AddFatalEndWrite(&WriteMark, reinterpret_cast<void*>(0x5A));
+        sender.send(signal_number);
+        _exit(0);
+      });
+      EXPECT_TRUE(ending.signalled) << strsignal(signal_number) << " from " << sender.sender;
+      EXPECT_EQ(ending.signal_or_code, signal_number) << strsignal(signal_number) << " from " << sender.sender;
+      EXPECT_EQ(ending.mark, 0x5A) << strsignal(signal_number) << " from " << sender.sender;
+    }
   }
 }
 

@@ -6,14 +6,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fault_triggers.h"
 
 namespace platform {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(ProcessorExceptionsTest, FaultsBecomeWindowsCodes) {
   auto fault = RunGuarded([] { fault_triggers::WriteTo(16); });
@@ -50,6 +57,98 @@ TEST(ProcessorExceptionsTest, EachThreadHasItsOwnGuard) {
   ASSERT_TRUE(seen[0] && seen[1]);
   EXPECT_EQ(seen[0]->code, kExceptionIntegerDivideByZero);
   EXPECT_EQ(seen[1]->code, kExceptionAccessViolation);
+}
+
+// Whether another thread can take the mutex now (the fault's thread may
+// not ask: a second lock of its own mutex would not come back).
+bool FreeForAnotherThread(std::timed_mutex& mutex) {
+  bool taken = false;
+  std::thread([&] {
+    taken = mutex.try_lock();
+    if (taken) mutex.unlock();
+  }).join();
+  return taken;
+}
+
+// A lock held across code that faults is released by the fault's jump,
+// which skips the lock's own end; so are both holds of a recursive mutex.
+TEST(ProcessorExceptionsTest, AFaultsJumpReleasesTheLocksTheSkippedFramesHeld) {
+  std::timed_mutex plain;
+  std::recursive_mutex recursive;
+  static FaultReleasedMutex<std::timed_mutex> only_released;  // outlives a thread a failure leaves waiting on it
+  const auto fault = RunGuarded([&] {
+    const FaultReleasedLock first(plain);
+    const FaultReleasedLock outer(recursive);
+    const FaultReleasedLock inner(recursive);
+    const FaultReleasedLock wrapped(only_released);
+    fault_triggers::WriteTo(8);
+  });
+  ASSERT_TRUE(fault);
+  EXPECT_TRUE(FreeForAnotherThread(plain));
+  bool recursive_free = false;
+  std::thread([&] {
+    recursive_free = recursive.try_lock();
+    if (recursive_free) recursive.unlock();
+  }).join();
+  EXPECT_TRUE(recursive_free);
+  // The wrapped mutex is taken only through its lock: another thread's
+  // comes back (waited for within a bound only a held mutex reaches).
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    const FaultReleasedLock lock(only_released);
+    taken = true;
+  });
+  for (int waited_ms = 0; waited_ms < 30000 && !taken; ++waited_ms) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(taken);
+  if (taken) {
+    other.join();
+  } else {
+    other.detach();  // blocked for good on the mutex the fault left held
+  }
+}
+
+// The releases run latest first, each once; one ended before the fault
+// (an unlock, an end in another order) is not run; an inner guard's fault
+// runs only what was registered under it; outside every guard nothing is
+// registered; a release that faults itself is not run again, and the
+// others still run.
+TEST(ProcessorExceptionsTest, FaultReleasesRunLatestFirstAndOnlyWhileTheyLive) {
+  static std::vector<std::string> order;
+  order.clear();
+  const auto note = [](void* name) { order.push_back(static_cast<const char*>(name)); };
+  static const char kFirst[] = "first";
+  static const char kSecond[] = "second";
+  static const char kEnded[] = "ended";
+  static const char kInner[] = "inner";
+  const auto fault = RunGuarded([&] {
+    const FaultRelease first(note, const_cast<char*>(kFirst));
+    std::optional<FaultRelease> ended;
+    ended.emplace(note, const_cast<char*>(kEnded));
+    const FaultRelease second(note, const_cast<char*>(kSecond));
+    ended.reset();  // out of order: its place stays empty
+    const auto inner = RunGuarded([&] {
+      const FaultRelease in_inner(note, const_cast<char*>(kInner));
+      fault_triggers::Divide(1, 0);
+    });
+    EXPECT_TRUE(inner);
+    EXPECT_EQ(order, std::vector<std::string>{"inner"});
+    fault_triggers::WriteTo(8);
+  });
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(order, (std::vector<std::string>{"inner", "second", "first"}));
+
+  order.clear();
+  EXPECT_FALSE(RunGuarded([&] { const FaultRelease lived(note, const_cast<char*>(kFirst)); }));
+  { const FaultRelease unguarded(note, const_cast<char*>(kFirst)); }
+  EXPECT_TRUE(order.empty());
+
+  const auto faulting_release = RunGuarded([&] {
+    const FaultRelease first(note, const_cast<char*>(kFirst));
+    const FaultRelease faulting([](void*) { fault_triggers::WriteTo(16); }, nullptr);
+    fault_triggers::WriteTo(8);
+  });
+  ASSERT_TRUE(faulting_release);
+  EXPECT_EQ(order, std::vector<std::string>{"first"});
 }
 
 void EarlierHandler(int) {

@@ -1,6 +1,7 @@
 // Tests of the program path and case-insensitive file lookup in a scratch folder.
 #include "platform/program_files.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -665,4 +666,20 @@ TEST(ProgramOwnFilesTest, TheUpperCaseNameIsJudgedWhereNoListingShowsTheEntry) {
 }
 
 }  // namespace
+// A library loaded by a relative name (dlopen("./x.so"), a relative
+// LD_LIBRARY_PATH) is named by its whole path, as GetModuleFileName names
+// it: the loader's spelling names another file once the working folder
+// changes, and a path stored from it names none.
+TEST(ModulePathTest, ALibraryLoadedByARelativeNameIsNamedByItsWholePath) {
+  const std::filesystem::path fixture = std::filesystem::canonical(MODULE_PATH_FIXTURE);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(fixture.parent_path());
+  void* library = dlopen(("./" + fixture.filename().string()).c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::filesystem::current_path("/");
+  ASSERT_NE(library, nullptr) << dlerror();
+  EXPECT_EQ(ModulePathOf(dlsym(library, "ModulePathFixture")), fixture.string());
+  dlclose(library);
+  std::filesystem::current_path(before);
+}
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -35,6 +36,64 @@ struct ProcessorFault {
 // does one of those signals that someone sent (kill, tgkill, raise), which
 // is no fault of body's, also inside a guard.
 std::optional<ProcessorFault> RunGuarded(const std::function<void()>& body);
+
+// A release that a fault's jump cannot skip. From its construction to its
+// end, a processor fault that the calling thread's innermost guard catches
+// calls release(context) before RunGuarded returns the fault (the later
+// registrations first), as the frames the jump skipped would have released
+// what they held: the locks an export holds around code that may fault.
+// context must not lie in those frames (the guard's calls reuse their
+// stack): a lock, an object on the heap. Outside every guard it does
+// nothing; so does one past the guard's room for kFaultReleases.
+inline constexpr int kFaultReleases = 16;
+class FaultRelease {
+ public:
+  FaultRelease(void (*release)(void*), void* context);
+  ~FaultRelease();
+  FaultRelease(const FaultRelease&) = delete;
+  FaultRelease& operator=(const FaultRelease&) = delete;
+
+ private:
+  void* guard_ = nullptr;
+  int index_ = -1;
+};
+
+// Holds a mutex for its scope (or until unlock), released by a fault's jump
+// out of that scope too (FaultRelease).
+template <class Mutex>
+class FaultReleasedLock {
+ public:
+  explicit FaultReleasedLock(Mutex& mutex) : mutex_(mutex) {
+    mutex_.lock();
+    held_.emplace(&Unlock, &mutex_);
+  }
+  ~FaultReleasedLock() { unlock(); }
+  FaultReleasedLock(const FaultReleasedLock&) = delete;
+  FaultReleasedLock& operator=(const FaultReleasedLock&) = delete;
+
+  void unlock() {
+    if (!held_) return;
+    held_.reset();
+    mutex_.unlock();
+  }
+
+ private:
+  static void Unlock(void* mutex) { static_cast<Mutex*>(mutex)->unlock(); }
+
+  Mutex& mutex_;
+  std::optional<FaultRelease> held_;
+};
+
+// A mutex that only FaultReleasedLock takes: no path that holds it is left
+// holding it by a fault's jump.
+template <class Mutex>
+class FaultReleasedMutex {
+ private:
+  friend class FaultReleasedLock<FaultReleasedMutex>;
+  void lock() { mutex_.lock(); }
+  void unlock() { mutex_.unlock(); }
+  Mutex mutex_;
+};
 
 // Runs body on the calling thread with its guards set aside: a fault in it
 // goes where a fault outside every guard goes. For code whose faults are

@@ -50,6 +50,27 @@ std::string ReadOwnExecutablePath() {
   }
 }
 
+// The file of the mapping that holds address, as the system names it: its
+// whole path, however the loader was given it. Empty when none is found.
+std::string MappedFileOf(uintptr_t address) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return {};
+  std::string found;
+  char line[4096 + 128];
+  while (found.empty() && std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long start = 0;
+    unsigned long end = 0;
+    int path_at = 0;
+    // start-end perms offset device inode path
+    if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &path_at) < 2 || path_at == 0) continue;
+    if (address < start || address >= end || line[path_at] != '/') continue;
+    found = line + path_at;
+    while (!found.empty() && found.back() == '\n') found.pop_back();
+  }
+  std::fclose(maps);
+  return found;
+}
+
 }  // namespace
 
 std::string ProgramPath() {
@@ -84,7 +105,15 @@ std::string ModulePathOf(const void* address) {
       &search);
   if (!search.found) return {};
   // The program itself is listed without a name.
-  return search.path.empty() ? ProgramPath() : search.path;
+  if (search.path.empty()) return ProgramPath();
+  // A library loaded by a relative name (dlopen("./x.so"), a relative
+  // LD_LIBRARY_PATH) is listed as the loader was given it, which names
+  // another file once the working folder changes: its whole path, as
+  // GetModuleFileName gives it, is the mapping's.
+  if (search.path.front() != '/') {
+    if (std::string whole = MappedFileOf(search.address); !whole.empty()) return whole;
+  }
+  return search.path;
 }
 
 std::string ProgramDir() {

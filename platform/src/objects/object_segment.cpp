@@ -1,9 +1,13 @@
 // Named objects in POSIX shared memory: the name scheme, the creation that no
-// other process sees half done, and the handle count that removes the name
-// with the last close. Each step runs under an flock on the object itself.
+// other process sees half done, and the handles counted per process that
+// remove the name with the last close, or with the next open once every
+// holder ended without its close. Each step runs under an flock on the
+// object itself.
 #include "objects/object_segment.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -14,8 +18,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/named_objects.h"
 #include "platform/windows_errors.h"
@@ -95,18 +101,84 @@ std::string SystemObjectName(std::string_view kind, std::string_view name, std::
 
 namespace {
 
-constexpr uint32_t kMagic = 0x4A424F54;  // "TOBJ"
-constexpr std::size_t kHeaderBytes = 64;  // keeps the payload aligned for any lock type
+// The state (3rd field) and start time (22nd) of /proc/<id>/stat; the name
+// before them may hold spaces and parentheses, so fields count from the last ')'.
+bool ReadProcessStat(pid_t process, char& state, uint64_t& start_time) {
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(process));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[1024];
+  const ssize_t length = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (length <= 0) return false;
+  text[length] = '\0';
+  const char* field = std::strrchr(text, ')');
+  if (field == nullptr || field[1] != ' ') return false;
+  state = field[2];
+  ++field;  // the space before the 3rd field
+  for (int number = 3; number < 22; ++number) {
+    field = std::strchr(field + 1, ' ');
+    if (field == nullptr) return false;
+  }
+  start_time = std::strtoull(field + 1, nullptr, 10);
+  return true;
+}
 
-struct Header {
-  uint32_t magic;
-  uint32_t handles;
-  uint32_t payload_bytes;
-};
+std::mutex g_swept_mutex;
+std::set<std::string>& SweptNamespaces() {
+  static auto* const swept = new std::set<std::string>;  // never destroyed, as the namespaces' map
+  return *swept;
+}
 
 std::unique_ptr<ObjectSegment> Failed(int error_number) {
   SetLastErrorFromErrno(error_number);
   return nullptr;
+}
+
+Holder* OwnSlot(SegmentHeader& header, const ProcessIdentity& self) {
+  for (Holder& holder : header.holders) {
+    if (holder.process == self.process && holder.start_time == self.start_time) return &holder;
+  }
+  return nullptr;
+}
+
+bool AnyHolder(const SegmentHeader& header) {
+  for (const Holder& holder : header.holders) {
+    if (holder.process != 0) return true;
+  }
+  return false;
+}
+
+// Takes the holders that ended out of the header: what they never closed.
+void DropEndedHolders(SegmentHeader& header) {
+  for (Holder& holder : header.holders) {
+    if (holder.process != 0 && !ProcessLives(holder.process, holder.start_time)) holder = {};
+  }
+}
+
+// The calling process holds one handle more.
+bool AddHandle(SegmentHeader& header, const ProcessIdentity& self) {
+  if (Holder* own = OwnSlot(header, self)) {
+    ++own->handles;
+    return true;
+  }
+  for (Holder& holder : header.holders) {
+    if (holder.process != 0) continue;
+    holder = {self.process, 1, self.start_time};
+    return true;
+  }
+  return false;
+}
+
+bool OwnHeader(const SegmentHeader& header, std::size_t mapped_bytes) {
+  return mapped_bytes >= kSegmentHeaderBytes && header.magic == kSegmentMagic &&
+         header.payload_bytes <= mapped_bytes - kSegmentHeaderBytes;
+}
+
+// The kinds of object this scheme makes (a claim is no such object).
+bool SegmentKind(std::string_view kind) {
+  return kind == "mutex" || kind == "event" || kind == "semaphore" || kind == "mapping";
 }
 
 // File mappings are viewed below 2 GiB, inside the user space of a 32-bit
@@ -138,6 +210,66 @@ void* MapView(std::string_view kind, std::size_t bytes, int flags, int fd) {
 
 }  // namespace
 
+ProcessIdentity OwnProcess() {
+  // Asked again in a child of fork, which is another process.
+  static std::atomic<pid_t> known_process{0};
+  static std::atomic<uint64_t> known_start{0};
+  const pid_t process = getpid();
+  if (known_process.load() != process) {
+    char state = 0;
+    uint64_t start_time = 0;
+    if (!ReadProcessStat(process, state, start_time)) start_time = 0;
+    known_start = start_time;
+    known_process = process;
+  }
+  return {process, known_start.load()};
+}
+
+bool ProcessLives(pid_t process, uint64_t start_time) {
+  if (process <= 0) return false;
+  if (kill(process, 0) != 0 && errno == ESRCH) return false;
+  char state = 0;
+  uint64_t started = 0;
+  if (!ReadProcessStat(process, state, started)) return true;
+  if (state == 'Z' || state == 'X') return false;
+  return start_time == 0 || started == start_time;
+}
+
+void SweepEndedObjectsOnce(const std::string& name_space) {
+  {
+    // A child of fork is a process of its own, which sweeps too.
+    const std::lock_guard lock(g_swept_mutex);
+    if (!SweptNamespaces().insert(std::to_string(getpid()) + " " + name_space).second) return;
+  }
+  DIR* folder = opendir("/dev/shm");
+  if (folder == nullptr) return;
+  const std::string prefix = name_space + ".";
+  while (const dirent* entry = readdir(folder)) {
+    const std::string_view name(entry->d_name);
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    if (!SegmentKind(rest.substr(0, rest.find('.')))) continue;
+    const std::string system_name = "/" + std::string(name);
+    const int fd = shm_open(system_name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) continue;
+    struct stat info{};
+    SegmentHeader header{};
+    // Held by someone right now (made, opened, closed): alive, or that one's to judge.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &info) == 0 && info.st_nlink > 0 &&
+        static_cast<std::size_t>(info.st_size) >= kSegmentHeaderBytes &&
+        pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+        OwnHeader(header, static_cast<std::size_t>(info.st_size))) {
+      bool holder_lives = false;
+      for (const Holder& holder : header.holders) {
+        if (holder.process != 0 && ProcessLives(holder.process, holder.start_time)) holder_lives = true;
+      }
+      if (!holder_lives) shm_unlink(system_name.c_str());
+    }
+    close(fd);
+  }
+  closedir(folder);
+}
+
 std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std::string_view name,
                                                       uint32_t payload_bytes, Mode mode,
                                                       const std::function<void(void*)>& init, bool* existed) {
@@ -152,20 +284,25 @@ std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std
       SetLastError(kErrorInvalidParameter);
       return nullptr;
     }
-    segment->mapped_bytes_ = kHeaderBytes + payload_bytes;
+    segment->mapped_bytes_ = kSegmentHeaderBytes + payload_bytes;
     segment->base_ = MapView(kind, segment->mapped_bytes_, MAP_SHARED | MAP_ANONYMOUS, -1);
     if (segment->base_ == MAP_FAILED) {
       segment->base_ = nullptr;
       return Failed(errno);
     }
-    segment->payload_ = static_cast<char*>(segment->base_) + kHeaderBytes;
+    segment->payload_ = static_cast<char*>(segment->base_) + kSegmentHeaderBytes;
     segment->payload_bytes_ = payload_bytes;
-    *static_cast<Header*>(segment->base_) = {kMagic, 1, payload_bytes};
+    auto& header = *static_cast<SegmentHeader*>(segment->base_);
+    header.magic = kSegmentMagic;
+    header.payload_bytes = payload_bytes;
     if (init) init(segment->payload_);
     return segment;
   }
 
   segment->shm_name_ = SystemObjectName(kind, name, NAME_MAX);
+  SweepEndedObjectsOnce(ObjectNamespace());
+  const ProcessIdentity self = OwnProcess();
+  segment->owner_ = self.process;
   for (;;) {
     const int flags = O_RDWR | O_CLOEXEC | (mode == Mode::kCreateOrOpen ? O_CREAT : 0);
     const int fd = shm_open(segment->shm_name_.c_str(), flags, 0666);
@@ -193,6 +330,37 @@ std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std
       SetLastError(kErrorFileNotFound);
       return nullptr;
     }
+    if (!creating) {
+      // An object whose holders all ended (killed, crashed: their handles
+      // were never closed) is gone, as on Windows: its name is taken away
+      // and the object made anew, so that nothing of the dead holders'
+      // reaches the next one. So is anything under the name that is no
+      // object of this scheme. Whoever opened it meanwhile finds its name
+      // taken away and starts again.
+      const auto size = static_cast<std::size_t>(info.st_size);
+      bool gone = size < kSegmentHeaderBytes;
+      if (!gone) {
+        void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (base == MAP_FAILED) return Failed(errno);  // no judgement without the header
+        auto& header = *static_cast<SegmentHeader*>(base);
+        gone = !OwnHeader(header, size);
+        if (!gone) {
+          DropEndedHolders(header);
+          gone = !AnyHolder(header);
+        }
+        munmap(base, size);
+      }
+      if (gone) {
+        shm_unlink(segment->shm_name_.c_str());
+        close(fd);
+        segment->fd_ = -1;
+        if (mode == Mode::kOpenExisting) {
+          SetLastError(kErrorFileNotFound);
+          return nullptr;
+        }
+        continue;
+      }
+    }
     // A creation that fails takes the name away again, so no half-made object stays.
     const auto fail = [&](int error_number) {
       if (creating) shm_unlink(segment->shm_name_.c_str());
@@ -201,38 +369,48 @@ std::unique_ptr<ObjectSegment> ObjectSegment::Acquire(std::string_view kind, std
     if (creating) {
       // Everyone may use the object, as the suite's shared security grants.
       (void)fchmod(fd, 0666);
-      if (ftruncate(fd, static_cast<off_t>(kHeaderBytes + payload_bytes)) != 0) return fail(errno);
-      info.st_size = static_cast<off_t>(kHeaderBytes + payload_bytes);
+      if (ftruncate(fd, static_cast<off_t>(kSegmentHeaderBytes + payload_bytes)) != 0) return fail(errno);
+      info.st_size = static_cast<off_t>(kSegmentHeaderBytes + payload_bytes);
     }
     segment->mapped_bytes_ = static_cast<std::size_t>(info.st_size);
     void* base = MapView(kind, segment->mapped_bytes_, MAP_SHARED, fd);
     if (base == MAP_FAILED) return fail(errno);
     segment->base_ = base;
-    auto& header = *static_cast<Header*>(base);
-    segment->payload_ = static_cast<char*>(base) + kHeaderBytes;
+    auto& header = *static_cast<SegmentHeader*>(base);
+    segment->payload_ = static_cast<char*>(base) + kSegmentHeaderBytes;
     if (creating) {
-      header = {kMagic, 1, payload_bytes};
+      header.magic = kSegmentMagic;
+      header.payload_bytes = payload_bytes;
       if (init) init(segment->payload_);
-    } else {
-      if (header.magic != kMagic || header.payload_bytes > segment->mapped_bytes_ - kHeaderBytes) {
-        SetLastError(kErrorInvalidHandle);
-        return nullptr;
-      }
-      ++header.handles;
-      if (existed != nullptr) *existed = true;
     }
+    // Every slot held by a living process: no handle more.
+    if (!AddHandle(header, self)) {
+      munmap(base, segment->mapped_bytes_);
+      segment->base_ = nullptr;
+      if (creating) shm_unlink(segment->shm_name_.c_str());
+      SetLastError(kErrorTooManyOpenFiles);
+      return nullptr;
+    }
+    if (!creating && existed != nullptr) *existed = true;
     segment->payload_bytes_ = header.payload_bytes;
     flock(fd, LOCK_UN);
     return segment;
   }
 }
 
+// A child of fork has a copy of its parent's handle, which the parent
+// counts: its end leaves the count as it is.
 ObjectSegment::~ObjectSegment() {
-  if (fd_ >= 0) {
+  if (fd_ >= 0 && getpid() == owner_) {
     while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
-    auto* header = static_cast<Header*>(base_);
-    if (header != nullptr && header->magic == kMagic && --header->handles == 0) shm_unlink(shm_name_.c_str());
+    auto* header = static_cast<SegmentHeader*>(base_);
+    if (header != nullptr && header->magic == kSegmentMagic) {
+      if (Holder* own = OwnSlot(*header, OwnProcess()); own != nullptr && --own->handles == 0) *own = {};
+      // The last living holder's close: holders that ended without theirs count no more.
+      if (AnyHolder(*header)) DropEndedHolders(*header);
+      if (!AnyHolder(*header)) shm_unlink(shm_name_.c_str());
+    }
   }
   // Unlocked explicitly: a mapping kept past the handle keeps the open file,
   // and with it the lock, alive after close.

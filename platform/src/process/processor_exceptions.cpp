@@ -24,6 +24,13 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 struct Guard {
   sigjmp_buf jump;
   ProcessorFault fault;
+  // The releases registered under this guard (FaultRelease), in its own
+  // frame, which the jump never skips; a null one was ended out of order.
+  struct Release {
+    void (*release)(void*);
+    void* context;
+  } releases[kFaultReleases];
+  std::atomic<int> release_count{0};
 };
 
 struct sigaction g_previous[NSIG];
@@ -94,6 +101,18 @@ struct RestoreGuard {
   ~RestoreGuard() { SetOwnGuard(outer); }
 };
 
+// After the jump, on the guard's frame: what the skipped frames held. Each
+// is taken off before it runs, so that one that faults itself (its fault
+// comes back to this guard) is not run again.
+void RunReleases(Guard& guard) {
+  for (int count = 0; (count = guard.release_count.load(std::memory_order_relaxed)) > 0;) {
+    const Guard::Release release = guard.releases[count - 1];
+    guard.release_count.store(count - 1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (release.release != nullptr) release.release(release.context);
+  }
+}
+
 void InstallHandler() {
   struct sigaction action{};
   action.sa_sigaction = OnFault;
@@ -118,10 +137,41 @@ std::optional<ProcessorFault> RunGuarded(const std::function<void()>& body) {
   Guard guard;
   const RestoreGuard restore;
   // Saving the signal mask lets the jump unblock the signal being handled.
-  if (sigsetjmp(guard.jump, 1) != 0) return guard.fault;
+  if (sigsetjmp(guard.jump, 1) != 0) {
+    RunReleases(guard);
+    return guard.fault;
+  }
   SetOwnGuard(&guard);
   body();
   return std::nullopt;
+}
+
+// Written by the registering thread only, and read by it after a fault's
+// jump: fenced against its own signal, as the guard pointer is.
+FaultRelease::FaultRelease(void (*release)(void*), void* context) {
+  auto* guard = static_cast<Guard*>(OwnGuard().load(std::memory_order_relaxed));
+  if (guard == nullptr) return;
+  const int index = guard->release_count.load(std::memory_order_relaxed);
+  if (index >= kFaultReleases) return;
+  guard->releases[index] = {release, context};
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  guard->release_count.store(index + 1, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  guard_ = guard;
+  index_ = index;
+}
+
+// Ended in any order: an earlier one ended first leaves its place empty
+// until the later ones are gone.
+FaultRelease::~FaultRelease() {
+  auto* guard = static_cast<Guard*>(guard_);
+  if (guard == nullptr) return;
+  guard->releases[index_].release = nullptr;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  int count = guard->release_count.load(std::memory_order_relaxed);
+  while (count > 0 && guard->releases[count - 1].release == nullptr) --count;
+  guard->release_count.store(count, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void RunUnguarded(const std::function<void()>& body) {

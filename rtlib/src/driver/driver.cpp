@@ -14,12 +14,16 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <memory>
+#include <optional>
 
 #include "base/api_frame.h"
 #include "base/registry_config.h"
 #include "driver/driver_imp.h"
 #include "driver/kernel_file.h"
 #include "driver/rtx_plus_mgr.h"
+#include "platform/processor_exceptions.h"
+#include "simkernel/kernel_device.h"
 #include "vemrel/vemrel.h"
 
 namespace vemrel {
@@ -34,29 +38,42 @@ constexpr std::uint32_t kOpenWait = 30000000;
 // Holds the open mutex from a successful wait until the end of the open,
 // and releases it there before the mutex's handle is closed: a handle
 // closed by its holder would leave the mutex abandoned to the next opener.
+// A processor fault that ends the open releases it too (and then closes its
+// handle, which lies on the heap for that), so that no other opener waits
+// on a holder that lives on.
 class OpenMutexHold {
  public:
-  explicit OpenMutexHold(BVC::Mutex& mutex) : mutex_(mutex) {}
+  explicit OpenMutexHold(const char* name)
+      : mutex_(std::make_unique<BVC::Mutex>(name)), handle_release_(&closeHandle, mutex_.get()) {}
   ~OpenMutexHold() {
-    if (held_) mutex_.release();
+    if (hold_release_) {
+      hold_release_.reset();
+      mutex_->release();
+    }
   }
   OpenMutexHold(const OpenMutexHold&) = delete;
   OpenMutexHold& operator=(const OpenMutexHold&) = delete;
 
   bool wait() {
+    bool held = false;
     try {
-      held_ = mutex_.request(kOpenWait);
+      held = mutex_->request(kOpenWait);
     } catch (const BVC::XError& error) {
       // An opener that ended while holding it leaves nothing to protect.
       if (error.code() != BVC::kMutexAbandoned) throw;
-      held_ = true;
+      held = true;
     }
-    return held_;
+    if (held) hold_release_.emplace(&release, mutex_.get());
+    return held;
   }
 
  private:
-  BVC::Mutex& mutex_;
-  bool held_ = false;
+  static void release(void* mutex) { static_cast<BVC::Mutex*>(mutex)->release(); }
+  static void closeHandle(void* mutex) { delete static_cast<BVC::Mutex*>(mutex); }
+
+  std::unique_ptr<BVC::Mutex> mutex_;
+  platform::FaultRelease handle_release_;
+  std::optional<platform::FaultRelease> hold_release_;
 };
 
 bool containsSvc(const char* name) { return name != nullptr && strcasestr(name, "svc") != nullptr; }
@@ -215,12 +232,11 @@ void Driver::stopKernel() {
 }
 
 void Driver::open(const char* cust_num, std::uint32_t flags) {
-  const std::lock_guard lock(open_close_lock_);
+  const platform::FaultReleasedLock lock(open_close_lock_);
   requireOs("Bad operating system");
   BVC::String mutex_name("NuvixOpenEvent_");
   mutex_name += name_;
-  BVC::Mutex open_mutex(mutex_name.text());
-  OpenMutexHold hold(open_mutex);
+  OpenMutexHold hold(mutex_name.text());
   reduced_open_ = (flags & kReducedOpen) != 0;
   if ((flags & kNoTraceFlag) != 0 || !BVC::traceChannelActive()) setVerboseTrace(false);
   if (reduced_open_) {
@@ -281,7 +297,7 @@ void Driver::checkKernelVersion(bool first_open) {
 }
 
 void Driver::close(bool force) {
-  const std::lock_guard lock(open_close_lock_);
+  const platform::FaultReleasedLock lock(open_close_lock_);
   if ((flags_ & kDeviceOpened) == 0) {
     if (!force) throw BVC::XError("Driver not opened", kDriverNotOpened);
     return;
@@ -292,6 +308,11 @@ void Driver::close(bool force) {
 }
 
 void Driver::closeLast() {
+  // A processor fault on the way (a call beneath a manager's deactivation)
+  // ends the close before its device writes the off state: written then
+  // all the same, before the close answers the fault.
+  std::optional<platform::FaultRelease> ports_off;
+  if (!reduced_open_) ports_off.emplace([](void*) { putKernelPortsOffAfterFault(); }, nullptr);
   // A deactivation that fails still closes the device, so that the count,
   // the flags and the handle agree; its failure is reported afterwards.
   std::exception_ptr deactivation_failure;

@@ -5,6 +5,13 @@
 #include <bvc/reg_value.h>
 #include <bvc/search_path.h>
 
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "platform/program_files.h"
 #include "platform/service_manager.h"
 #include "platform/windows_errors.h"
@@ -23,6 +30,26 @@ std::string libraryFolder() {
   const std::string path = platform::ModulePathOf(reinterpret_cast<const void*>(&libraryFolder));
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Paths as the store keeps them: whole, so that each names the same file
+// for every later start, whatever its working folder. Empty when there is
+// no whole form.
+std::string wholeWindowsPath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;  // a host path along PATH
+  return platform::FullWindowsPath(path);
+}
+
+std::string wholeHostPath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+bool fileExists(const std::string& path) {
+  const std::string host = !path.empty() && path.front() == '/' ? path : platform::HostPathOf(path);
+  struct stat info {};
+  return !host.empty() && stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -47,13 +74,45 @@ BVC::String DriverSetup::findKernelFile(const BVC::String& kernel_file) {
                        BVC::SearchPath::kWindowsDirectory | BVC::SearchPath::kSystemDirectory |
                        BVC::SearchPath::kDriversDirectory | BVC::SearchPath::kPathVariable);
   const BVC::FileName found = path.find(kernel_file.text());
-  if (!found.isEmpty()) return found;
+  if (!found.isEmpty()) {
+    const std::string whole = wholeWindowsPath(found.text());
+    if (!whole.empty()) return BVC::String(whole.c_str());
+  }
   // The suite installs its libraries in one output folder, outside the
   // Windows root, with the kernel file beside the library.
   const std::optional<std::string> beside = platform::FindFileNoCase(libraryFolder() + "/" + kernel_file.text());
   if (!beside) return BVC::String();
-  const std::string windows = platform::WindowsPathOf(*beside);
-  return BVC::String((windows.empty() ? *beside : windows).c_str());
+  const std::string host = wholeHostPath(*beside);
+  if (host.empty()) return BVC::String();
+  const std::string windows = platform::WindowsPathOf(host);
+  return BVC::String((windows.empty() ? host : windows).c_str());
+}
+
+// A service whose stored file is gone (a relative path an earlier start
+// stored, a folder moved away) would refuse every start for good: it is
+// registered again to the kernel file found now, or the start is refused
+// with the stored path named.
+ErrorCode DriverSetup::mendStoredKernelFile(const BVC::String& kernel_file) {
+  platform::ServiceConfig config;
+  if (!service_->QueryConfig(config)) return 0;  // the start says what is wrong
+  const std::string stored = platform::ServiceBinaryFile(service_name_.text(), config);
+  if (fileExists(stored)) return 0;
+  const BVC::String binary = findKernelFile(kernel_file);
+  platform::ServiceConfigChange change;
+  change.binary_path = binary.text();
+  if (!binary.isEmpty() && service_->ChangeConfig(change)) {
+    std::fprintf(stderr, "vemrel: the kernel file of the service %s, %s, does not exist; registered again to %s\n",
+                 service_name_.text(), config.binary_path.c_str(), binary.text());
+    return 0;
+  }
+  const ErrorCode refused = binary.isEmpty() ? kCannotFindKernel : systemFailure(kServiceStartRefused);
+  char text[1024];
+  std::snprintf(text, sizeof text, "the kernel file of the service %s, %s, does not exist%s", service_name_.text(),
+                config.binary_path.c_str(),
+                binary.isEmpty() ? " and none was found" : "; it cannot be registered again");
+  std::fprintf(stderr, "vemrel: %s\n", text);
+  BVC::reportError(refused, text, "drvsetup", __LINE__);
+  return refused;
 }
 
 ErrorCode DriverSetup::install(const BVC::String& display_name, const BVC::String& kernel_file, bool start_it) {
@@ -69,6 +128,8 @@ ErrorCode DriverSetup::install(const BVC::String& display_name, const BVC::Strin
     config.display_name = display_name.text();
     service_ = manager_->Create(service_name_.text(), platform::kServiceAllAccess, config);
     if (service_ == nullptr) return systemFailure(kServiceCreateRefused);
+  } else if (const ErrorCode mended = mendStoredKernelFile(kernel_file); mended != 0) {
+    return mended;
   }
   return start_it ? start() : 0;
 }

@@ -27,7 +27,9 @@ class DriverSetup {
 
   // A missing service is created as a kernel driver started with the system,
   // with the kernel file found along the standard directories or beside this
-  // library; then, with start, the service is started (also one that existed).
+  // library (its whole path stored); one whose stored file does not exist is
+  // registered again so (mendStoredKernelFile); then, with start, the
+  // service is started (also one that existed).
   ErrorCode install(const BVC::String& display_name, const BVC::String& kernel_file, bool start);
   ErrorCode start();
   ErrorCode stop();
@@ -35,14 +37,18 @@ class DriverSetup {
   // deletion is stopped once more.
   ErrorCode remove(bool stop_first);
 
-  // The kernel file's path: along the current, program, Windows, system and
-  // drivers directories and PATH, then beside this library (a host path when
-  // that lies outside the Windows root); empty when not found.
+  // The kernel file's whole path: along the current, program, Windows, system
+  // and drivers directories and PATH, then beside this library (a host path
+  // when that lies outside the Windows root); empty when not found.
   static BVC::String findKernelFile(const BVC::String& kernel_file);
 
  private:
   // kNoServiceManager without a manager, else 0.
   ErrorCode managerCheck() const;
+  // For a service that exists: 0 when its stored kernel file exists or was
+  // registered again to the one found now; else the refusal, the stored
+  // path named on standard error and in the error report.
+  ErrorCode mendStoredKernelFile(const BVC::String& kernel_file);
 
   BVC::String service_name_;
   std::unique_ptr<platform::ServiceControlManager> manager_;

@@ -12,6 +12,7 @@
 #include "driver/link_lists.h"
 #include "driver/rtx_plus_mgr.h"
 #include "driver/thread_mgr.h"
+#include "platform/named_objects.h"
 #include "platform/process.h"
 #include "vemrel/vemrel.h"
 
@@ -37,12 +38,20 @@ void keepForGood(const BVC::_List<BVC::_Link<KrnlSharedMem>>& blocks) {
 
 }  // namespace
 
+// A block asked for without a name starts zero-filled: a name that a
+// living process still holds a block under (one that opened it by the name,
+// or a process before this one with the same id) is passed over. A name
+// whose holders all ended is free (platform/named_objects.h).
 BVC::String defaultObjectName(const char* prefix, std::atomic<std::uint32_t>& counter) {
+  constexpr int kNamesTried = 64;
   const SharedMemMgr* manager = SharedMemMgr::instanceOrNull();
   const Driver* driver = manager != nullptr ? manager->getDriver() : nullptr;
   char text[128];
-  std::snprintf(text, sizeof text, "%s-%s-%x.%u", prefix, driver != nullptr ? driver->getName() : "",
-                platform::CurrentProcessId(), counter.fetch_add(1));
+  for (int tried = 0; tried < kNamesTried; ++tried) {
+    std::snprintf(text, sizeof text, "%s-%s-%x.%u", prefix, driver != nullptr ? driver->getName() : "",
+                  platform::CurrentProcessId(), counter.fetch_add(1));
+    if (platform::FileMapping::Open(text) == nullptr) break;
+  }
   return BVC::String(text);
 }
 

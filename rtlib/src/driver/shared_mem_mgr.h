@@ -88,7 +88,8 @@ class SharedMemMgr final : public ManagerInstance<SharedMemMgr> {
   std::atomic<std::uintptr_t> debug_data_{0};
 };
 
-// "<prefix>-<driver name>-<pid in hex>.<counter>" with the counter's next value.
+// "<prefix>-<driver name>-<pid in hex>.<counter>" with the counter's next
+// value that no living process holds a block under.
 BVC::String defaultObjectName(const char* prefix, std::atomic<std::uint32_t>& counter);
 
 }  // namespace vemrel

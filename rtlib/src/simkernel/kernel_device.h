@@ -22,5 +22,9 @@ bool kernelDeviceIoControl(DeviceHandle device, std::uint32_t code, KernelReques
 // with kErrorBusy when the device closed but an access of the ports it
 // used could not be ended (its close's failure to report).
 bool closeKernelDevice(DeviceHandle device);
+// For the driver's last close that a processor fault cut short: the ports'
+// session ends and the declared off state goes to the ports, as the close
+// would have done; the devices stay as the fault left them.
+void putKernelPortsOffAfterFault();
 
 }  // namespace vemrel

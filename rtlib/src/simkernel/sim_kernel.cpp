@@ -87,7 +87,7 @@ DeviceHandle SimKernel::openDevice(std::string_view path) {
     platform::SetLastError(platform::kErrorFileNotFound);
     return 0;
   }
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   if (devices_.empty()) {
     if (!setUpPorts(path.substr(kDevicePrefix.size()))) {
       platform::SetLastError(platform::kErrorGenFailure);
@@ -103,14 +103,14 @@ DeviceHandle SimKernel::openDevice(std::string_view path) {
 
 bool SimKernel::closeDevice(DeviceHandle device) {
   {
-    const std::lock_guard lock(mutex_);
+    const KernelLock lock(mutex_);
     if (devices_.erase(device) == 0) {
       platform::SetLastError(platform::kErrorInvalidHandle);
       return false;
     }
   }
   {
-    const std::lock_guard lock(mutex_);
+    const KernelLock lock(mutex_);
     if (quiet_holder_ == device) endQuietMode();
   }
   timers_.deviceClosed(device);
@@ -134,7 +134,7 @@ bool SimKernel::closeDevice(DeviceHandle device) {
 
 void SimKernel::startCleanWhenUnused() {
   {
-    const std::lock_guard lock(mutex_);
+    const KernelLock lock(mutex_);
     if (!devices_.empty()) return;
   }
   modules_.forgetRegistrations();
@@ -143,7 +143,7 @@ void SimKernel::startCleanWhenUnused() {
 }
 
 bool SimKernel::ioControl(DeviceHandle device, std::uint32_t code, KernelRequest& request) {
-  std::unique_lock lock(mutex_);
+  KernelLock lock(mutex_);
   const auto open = devices_.find(device);
   if (open == devices_.end()) {
     platform::SetLastError(platform::kErrorInvalidHandle);
@@ -291,7 +291,7 @@ ErrorCode SimKernel::serveCallBacks(DeviceHandle device, std::uint32_t number, K
 }
 
 void SimKernel::resetControls() {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   version_ = 0x8119;
   failures_.clear();
   request_log_ = {};
@@ -303,7 +303,7 @@ void SimKernel::resetControls() {
 }
 
 void SimKernel::forceFailure(const SimForcedFailure& failure) {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   addFailure(failure);
 }
 
@@ -316,12 +316,12 @@ void SimKernel::addFailure(const SimForcedFailure& failure) {
 }
 
 std::uint32_t SimKernel::openDeviceCount() const {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   return static_cast<std::uint32_t>(devices_.size());
 }
 
 bool SimKernel::active() const {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   return active_;
 }
 
@@ -332,5 +332,7 @@ bool kernelDeviceIoControl(DeviceHandle device, std::uint32_t code, KernelReques
 }
 
 bool closeKernelDevice(DeviceHandle device) { return SimKernel::instance().closeDevice(device); }
+
+void putKernelPortsOffAfterFault() { SimKernel::instance().putPortsOffAfterFault(); }
 
 }  // namespace vemrel

@@ -20,6 +20,7 @@
 #include "base/kernel_request.h"
 #include "platform/process_claim.h"
 #include "simkernel/kernel_device.h"
+#include "simkernel/kernel_lock.h"
 #include "simkernel/parallel_port_backend.h"
 #include "simkernel/sim_callbacks.h"
 #include "simkernel/sim_clocks.h"
@@ -86,6 +87,13 @@ class SimKernel {
   // already), kDeviceAlreadyUsed with the holder named while another
   // process holds it, kNoDeviceOpen while no device is open.
   ErrorCode claimMachine(std::string& holder);
+  // The last close of the driver did not come to the ports (a processor
+  // fault cut it short): the ports' session ends here, so that no routine
+  // of it writes any more, and the declared off state goes to the ports it
+  // used, as closePorts writes it; the declaration stays for the close
+  // that may still come, which writes it once more. The devices, the real
+  // port and the claim stay as they are.
+  void putPortsOffAfterFault();
 
   // The kernel's services that kernel-mode code and tests reach directly.
   SimEvents& events() { return events_; }
@@ -165,7 +173,7 @@ class SimKernel {
   void startCleanWhenUnused();
   PortBackend& defaultPorts() { return real_port_ != nullptr ? static_cast<PortBackend&>(*real_port_) : port_space_; }
 
-  mutable std::mutex mutex_;
+  mutable KernelMutex mutex_;
   std::map<DeviceHandle, OpenDevice> devices_;
   DeviceHandle next_handle_ = 0x100;
   bool active_ = false;

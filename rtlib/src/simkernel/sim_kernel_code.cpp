@@ -37,7 +37,7 @@ ErrorCode SimKernelCode::serve(std::uint32_t number, KernelRequest& request) {
 ErrorCode SimKernelCode::allocate(KernelRequest& request) {
   const auto pages = static_cast<std::uint32_t>(request.words[1]);
   if (pages == 0 || pages > kMaxPages) return badParam(1);
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   const std::uintptr_t address = next_address_;
   next_address_ += static_cast<std::uintptr_t>(pages) * kPageBytes;
   blocks_[address] = Block{pages, 0};
@@ -48,7 +48,7 @@ ErrorCode SimKernelCode::allocate(KernelRequest& request) {
 ErrorCode SimKernelCode::load(const KernelRequest& request) {
   std::uintptr_t routine = 0;
   if (!copyFromUser(&routine, request.words[1], sizeof routine) || routine == 0) return badParam(1);
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   const auto block = blocks_.find(request.words[2]);
   if (block == blocks_.end()) return badParam(2);
   if (request.words[3] != block->second.pages) return badParam(3);
@@ -57,13 +57,13 @@ ErrorCode SimKernelCode::load(const KernelRequest& request) {
 }
 
 ErrorCode SimKernelCode::release(const KernelRequest& request) {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   return blocks_.erase(request.words[1]) == 1 ? ErrorCode{0} : badParam(1);
 }
 
 std::uintptr_t SimKernelCode::loadedRoutine(std::uintptr_t block) const {
   // Not held while the routine runs: it may call the library's exports.
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   const auto found = blocks_.find(block);
   return found != blocks_.end() ? found->second.routine : 0;
 }
@@ -119,18 +119,18 @@ ErrorCode SimKernelCode::copy(const KernelRequest& request) {
 }
 
 std::uintptr_t SimKernelCode::routineAt(std::uintptr_t address) const {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   const auto block = blocks_.find(address);
   return block != blocks_.end() && block->second.routine != 0 ? block->second.routine : address;
 }
 
 void SimKernelCode::releaseAll() {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   blocks_.clear();
 }
 
 std::size_t SimKernelCode::blockCount() const {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   return blocks_.size();
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/error_codes.h"
 #include "base/kernel_request.h"
+#include "simkernel/kernel_lock.h"
 
 namespace vemrel {
 
@@ -40,7 +41,7 @@ class SimKernelCode {
   std::uintptr_t loadedRoutine(std::uintptr_t block) const;
   ErrorCode copy(const KernelRequest& request);
 
-  mutable std::mutex mutex_;
+  mutable KernelMutex mutex_;
   std::map<std::uintptr_t, Block> blocks_;
   std::uintptr_t next_address_ = 0xC1000000;
 };

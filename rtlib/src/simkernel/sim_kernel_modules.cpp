@@ -48,7 +48,7 @@ SimKernelModules::~SimKernelModules() = default;
 
 ErrorCode SimKernelModules::serve(DeviceHandle device, std::uint32_t number, KernelRequest& request) {
   if (number == 464) return load(device, request);  // 1 name, 2 view, 3 flags, 4 view size
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   Module* module = find(request.words[1]);
   if (module == nullptr) return badParam(1);
   switch (number) {
@@ -77,7 +77,7 @@ ErrorCode SimKernelModules::load(DeviceHandle device, KernelRequest& request) {
   if (size == 0 || size > PeExeFile::kMaxImageBytes) return badParam(4);
   std::vector<std::uint8_t> view(size);
   if (!copyFromUser(view.data(), request.words[2], view.size())) return badParam(2);
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   auto module = std::make_unique<Module>(device, registrations_);
   if (module->load(view.data(), static_cast<std::uint32_t>(view.size())) == 0 || module->unresolved != 0) {
     return BVERROR_CANNOT_LOAD_KERNEL;
@@ -92,7 +92,7 @@ ErrorCode SimKernelModules::load(DeviceHandle device, KernelRequest& request) {
 void SimKernelModules::registerFunction(const std::string& library, const std::string& name, std::uint16_t ordinal,
                                         std::uintptr_t kernel_address) {
   if (kernel_address == 0) return;
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   const bool known = std::any_of(registrations_.begin(), registrations_.end(), [&](const Registration& entry) {
     return entry.name == name && entry.ordinal == ordinal &&
            BVC::strCompareNoCase(entry.library.c_str(), library.c_str()) == 0;
@@ -101,7 +101,7 @@ void SimKernelModules::registerFunction(const std::string& library, const std::s
 }
 
 bool SimKernelModules::holdsAddress(std::uintptr_t address) const {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   return std::any_of(modules_.begin(), modules_.end(), [address](const auto& entry) {
     const PeExeFile& image = *entry.second;
     return address >= image.imageAddress() && address - image.imageAddress() < image.imageSize();
@@ -109,22 +109,22 @@ bool SimKernelModules::holdsAddress(std::uintptr_t address) const {
 }
 
 void SimKernelModules::deviceClosed(DeviceHandle device) {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   std::erase_if(modules_, [device](const auto& entry) { return entry.second->device == device; });
 }
 
 void SimKernelModules::forgetRegistrations() {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   registrations_.clear();
 }
 
 std::size_t SimKernelModules::registrationCount() const {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   return registrations_.size();
 }
 
 std::size_t SimKernelModules::moduleCount() const {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   return modules_.size();
 }
 

@@ -17,6 +17,7 @@
 #include "base/error_codes.h"
 #include "base/kernel_request.h"
 #include "simkernel/kernel_device.h"
+#include "simkernel/kernel_lock.h"
 
 namespace vemrel {
 
@@ -49,7 +50,7 @@ class SimKernelModules {
   // With the lock held: the module of the handle, or null.
   Module* find(std::uintptr_t handle) const;
 
-  mutable std::mutex mutex_;
+  mutable KernelMutex mutex_;
   std::vector<Registration> registrations_;
   std::map<std::uintptr_t, std::unique_ptr<Module>> modules_;
   std::uintptr_t next_handle_ = 0x90A01000;  // kernel addresses, outside any application range

@@ -129,7 +129,7 @@ bool SimKernel::closePorts(bool routines_ended) {
   ParallelPortBackend* real_port = nullptr;
   std::uint32_t session = 0;
   {
-    const std::lock_guard lock(mutex_);
+    const KernelLock lock(mutex_);
     if (!devices_.empty()) return true;
     off_state = std::exchange(off_state_, {});
     session = std::exchange(port_session_, 0);
@@ -150,7 +150,7 @@ bool SimKernel::closePorts(bool routines_ended) {
                                 : "vemrel: a port access still under way at close; the off state is not written\n",
                stderr);
     if (released != nullptr) {
-      const std::lock_guard lock(mutex_);
+      const KernelLock lock(mutex_);
       kept_ports_.push_back(std::move(released));
     }
     return false;
@@ -166,16 +166,42 @@ bool SimKernel::closePorts(bool routines_ended) {
   // with the port's release). So the port stays, and the close says that
   // it did not put the outputs off itself.
   if (released != nullptr) {
-    const std::lock_guard lock(mutex_);
+    const KernelLock lock(mutex_);
     kept_ports_.push_back(std::move(released));
   }
   return false;
 }
 
+void SimKernel::putPortsOffAfterFault() {
+  std::vector<PortByte> off_state;
+  PortBackend* used = nullptr;
+  ParallelPortBackend* real_port = nullptr;
+  std::uint32_t session = 0;
+  {
+    const KernelLock lock(mutex_);
+    off_state = off_state_;
+    session = std::exchange(port_session_, 0);
+    used = port_backend_.load();
+    real_port = real_port_.get();
+  }
+  const bool accesses_ended = platform::EndPortSession(session);
+  if (off_state.empty()) return;
+  // The fault may have cut short an access of this thread, whose lock it
+  // then holds still: a real port gets the bytes directly, without it, as
+  // the fatal end writes them.
+  if (used == real_port && real_port != nullptr) {
+    real_port->writeOffStateWithoutWaiting();
+    return;
+  }
+  if (!accesses_ended) return;  // the simulated latches are reached only under the lock another access holds
+  const platform::PortSessionCloser closer;
+  for (const PortByte& byte : off_state) writeThrough(*used, byte.port, byte.value, 1);
+}
+
 // One claim per Windows system (its object namespace): the step blocks of
 // its programs share their names there.
 ErrorCode SimKernel::claimMachine(std::string& holder) {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   if (devices_.empty()) return kNoDeviceOpen;
   if (machine_claim_ != nullptr) return 0;
   machine_claim_ = platform::ProcessClaim::Take("SimMachine", holder);
@@ -188,7 +214,7 @@ ErrorCode SimKernel::claimMachine(std::string& holder) {
 // simulated machine's ports behind it move nothing), else the simulated
 // machine's.
 ErrorCode SimKernel::declareOffState(std::vector<PortByte> bytes) {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   if (devices_.empty()) return kNoDeviceOpen;
   for (const PortByte& byte : bytes) {
     const bool claimed_output = real_port_ != nullptr ? real_port_->isOutputRegister(byte.port)
@@ -201,18 +227,18 @@ ErrorCode SimKernel::declareOffState(std::vector<PortByte> bytes) {
 }
 
 void SimKernel::setPortBackend(PortBackend* backend) {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   test_ports_ = backend;
   port_backend_.store(backend != nullptr ? backend : &defaultPorts());
 }
 
 bool SimKernel::realPortInUse() const {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   return real_port_ != nullptr;
 }
 
 std::string SimKernel::portError() const {
-  const std::lock_guard lock(mutex_);
+  const KernelLock lock(mutex_);
   return port_error_;
 }
 

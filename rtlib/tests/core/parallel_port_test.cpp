@@ -12,12 +12,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "driver_fixture.h"
+#include "platform/named_objects.h"
 #include "platform/parallel_port.h"
 #include "platform/process_claim.h"
 #include "platform/realtime_guard.h"
 #include "platform/system_thread.h"
+#include "platform/tests/fault_triggers.h"
 #include "platform/tests/scripted_parallel_port.h"
 #include "support/temp_folder.h"
 
@@ -93,6 +96,36 @@ TEST_F(ParallelPortTest, TheRegistryValuePutsTheRealPortBeforeTheSimulatedSpace)
   EXPECT_FALSE(g_port.released);
   EXPECT_EQ(BV_closeDriver(), 0u);
   EXPECT_TRUE(g_port.released);
+}
+
+std::unique_ptr<platform::ParallelPort> openFaulting(const std::string&, std::string&) {
+  fault_triggers::WriteTo(8);
+  return nullptr;
+}
+
+// A processor fault inside the open (in the port's open, under the
+// kernel's lock and the open's holds) ends the open with its answer and
+// leaves none of them held: the open mutex, which another holder keeps
+// alive, is free for another thread, the next open opens, and no handle of
+// the faulted open keeps the mutex.
+TEST_F(ParallelPortTest, AFaultInsideTheOpenLeavesTheOpenMutexAndTheKernelFree) {
+  auto held = platform::NamedMutex::Create("NuvixOpenEvent_Vemrel");
+  ASSERT_TRUE(held);
+  platform::SetParallelPortOpener(&openFaulting);
+  setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
+  EXPECT_EQ(BV_openDriver(nullptr), 0xD0080005u);
+  std::thread([&] {
+    EXPECT_EQ(held->Wait(0), platform::WaitResult::kSignaled);
+    EXPECT_TRUE(held->Release());
+  }).join();
+  platform::SetParallelPortOpener(&openScripted);
+  EXPECT_EQ(BV_openDriver(nullptr), 0u);
+  EXPECT_EQ(BV_closeDriver(), 0u);
+  // Nor is a handle of the faulted open's left: with the last one the mutex goes.
+  held.reset();
+  bool existed = true;
+  EXPECT_TRUE(platform::NamedMutex::Create("NuvixOpenEvent_Vemrel", &existed));
+  EXPECT_FALSE(existed);
 }
 
 TEST_F(ParallelPortTest, TheEnvironmentWinsOverTheRegistry) {

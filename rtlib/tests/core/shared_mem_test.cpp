@@ -4,10 +4,13 @@
 #include <bvc/error_report.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/shared_mem_mgr.h"
 #include "driver_fixture.h"
+#include "platform/named_objects.h"
 
 namespace vemrel::test {
 namespace {
@@ -88,6 +91,28 @@ TEST_F(SharedMemTest, DefaultNamesCountUpAndNamesFindTheNewestBlock) {
   EXPECT_NE(found, older.user);
   EXPECT_EQ(BV_getSharedMem(&found, "Nobody"), 0x10062000u);
   EXPECT_EQ(found, nullptr);
+}
+
+// A block asked without a name starts zero-filled: the names a living
+// holder still keeps a block under (one opened by the name, a process
+// before with this one's id) are passed over.
+TEST_F(SharedMemTest, ABlockWithoutANameStartsZeroFilledPassingOverNamesStillHeld) {
+  void* first = nullptr;
+  ASSERT_EQ(BV_createSharedMem(&first, nullptr, nullptr, 16, 0), 0u);
+  const std::string first_name = SharedMemMgr::_getInstance().find(reinterpret_cast<std::uintptr_t>(first))->getName();
+  const std::string stem = first_name.substr(0, first_name.rfind('.') + 1);
+  const unsigned long number = std::stoul(first_name.substr(first_name.rfind('.') + 1));
+  std::vector<std::unique_ptr<platform::FileMapping>> held;
+  for (unsigned long next = number + 1; next <= number + 3; ++next) {
+    held.push_back(platform::FileMapping::Create(stem + std::to_string(next), 64 + 8));
+    ASSERT_TRUE(held.back());
+    std::memset(held.back()->View(), 0xA5, 64 + 8);
+  }
+  char* block = nullptr;
+  ASSERT_EQ(BV_createSharedMem(reinterpret_cast<void**>(&block), nullptr, nullptr, 64, 0), 0u);
+  EXPECT_EQ(SharedMemMgr::_getInstance().find(reinterpret_cast<std::uintptr_t>(block))->getName(),
+            stem + std::to_string(number + 4));
+  EXPECT_EQ(std::string(block, 64), std::string(64, '\0'));
 }
 
 TEST_F(SharedMemTest, TranslateIncludesBothEndsAndLeavesKernelAddressesAlone) {

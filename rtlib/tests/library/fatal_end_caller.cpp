@@ -17,9 +17,25 @@
 //             kernel's timer thread (a thread the platform starts)
 //   wait      none: it waits for a signal from outside (SIGTERM, a
 //             real-time one)
+// Or it meets a processor fault inside an export, injected into a call of
+// the system the library makes beneath it (this program's own shm_open and
+// munmap, which fault once when armed), and then closes the driver and
+// exits: the export answers the fault, and the close and exit() come back
+// with the outputs off:
+//   claim-fault  inside the machine's claim, under the kernel's lock
+//   open-fault   inside BV_openDriver, as the kernel claims the port (this
+//                program's ioctl) under its lock and the open's holds: an
+//                open on another thread after it opens
+//   close-fault  inside BV_closeDriver, as its deactivation gives back a
+//                shared block's view, before the device writes the off state
 // Exits 90 and more, with the reason on standard error, when it cannot set
-// the machine up.
+// the machine up, and 1 when what follows a fault does not hold.
+#include <dlfcn.h>
+#include <sys/ioctl.h>
+#include <linux/ppdev.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +43,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -75,17 +92,126 @@ int fail(const char* what, std::uint32_t code) {
   return 90;
 }
 
+// The injected fault: armed for one call on one thread.
+std::atomic<bool> g_claim_fault{false};
+std::atomic<bool> g_open_fault{false};
+std::atomic<const void*> g_unmap_fault_at{nullptr};
+std::atomic<pid_t> g_fault_thread{0};
+// What the port said as the fault came.
+std::atomic<bool> g_on_at_fault{false};
+
+__attribute__((noinline, no_sanitize("address", "thread", "undefined"))) void faultHere() {
+  g_on_at_fault = platform::test::ReadSimulatedPpdev(std::getenv("TORVIK_PARPORT")).data == kOutputOn;
+  *static_cast<volatile int*>(nullptr) = 1;
+}
+
+bool takeFault(std::atomic<bool>& armed) {
+  bool expected = true;
+  return gettid() == g_fault_thread.load() && armed.compare_exchange_strong(expected, false);
+}
+
+constexpr std::uint32_t kAccessViolationAnswer = 0xD0080005;
+
+// The close stops the thread that rewrites the output where it stands.
+constexpr std::uint32_t kRoutineStoppedAnswer = 0x10221000;
+
+bool portReadsOff() {
+  const platform::test::PpdevRegisters port = platform::test::ReadSimulatedPpdev(std::getenv("TORVIK_PARPORT"));
+  return port.data == 0x00 && port.control == 0x0B;
+}
+
+int expect(bool holds, const char* what) {
+  if (!holds) std::fprintf(stderr, "does not hold: %s\n", what);
+  return holds ? 0 : 1;
+}
+
+int faultInsideAnExport(const std::string& end) {
+  g_fault_thread = static_cast<pid_t>(gettid());
+  int failures = 0;
+  if (end == "claim-fault") {
+    g_claim_fault = true;
+    BvMachineClaim claim{};
+    const std::uint32_t claimed = BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim);
+    std::fprintf(stderr, "the claim answered 0x%08x\n", claimed);
+    failures += expect(!g_claim_fault.load() && claimed == kAccessViolationAnswer, "the claim met the fault");
+    const std::uint32_t closed = BV_closeDriver();
+    std::fprintf(stderr, "the close answered 0x%08x\n", closed);
+    failures += expect(closed == 0 || closed == kRoutineStoppedAnswer, "the close after it closes");
+  } else {
+    void* block = nullptr;
+    if (const std::uint32_t status = BV_createSharedMem(&block, nullptr, "FaultProbeBlock", 4096, 0); status != 0) {
+      return fail("BV_createSharedMem", status);
+    }
+    g_unmap_fault_at = block;
+    const std::uint32_t closed = BV_closeDriver();
+    std::fprintf(stderr, "the close answered 0x%08x\n", closed);
+    failures +=
+        expect(g_unmap_fault_at.load() == nullptr && closed == kAccessViolationAnswer, "the close met the fault");
+    failures += expect(g_on_at_fault.load(), "the output was on as the fault came");
+  }
+  failures += expect(portReadsOff(), "the port reads the off state");
+  std::fflush(stderr);
+  // The process's end closes what the faulted close left open.
+  std::exit(failures);
+}
+
+void faultAtThePortsClaim(int, unsigned long request, const void*) {
+  if (request == PPCLAIM && takeFault(g_open_fault)) faultHere();
+}
+
+int faultInsideTheOpen() {
+  g_fault_thread = static_cast<pid_t>(gettid());
+  g_open_fault = true;
+  platform::test::SetSimulatedPpdevHook(&faultAtThePortsClaim);
+  const std::uint32_t opened = BV_openDriver(nullptr);
+  std::fprintf(stderr, "the open answered 0x%08x\n", opened);
+  int failures = expect(!g_open_fault.load() && opened == kAccessViolationAnswer, "the open met the fault");
+  // Another thread waits on none of the faulted open's holds.
+  std::uint32_t opened_again = 0;
+  std::thread([&] { opened_again = BV_openDriver(nullptr); }).join();
+  std::fprintf(stderr, "the open on another thread answered 0x%08x\n", opened_again);
+  failures += expect(opened_again == 0, "the open on another thread opens");
+  failures += expect(BV_closeDriver() == 0, "its close closes");
+  std::fflush(stderr);
+  std::exit(failures);
+}
+
 }  // namespace
+
+// The calls of the system the injected faults come in; every other call
+// goes on to the system.
+extern "C" int shm_open(const char* name, int flags, mode_t mode) {
+  if (std::strstr(name, ".claim.") != nullptr && takeFault(g_claim_fault)) faultHere();
+  static const auto next = reinterpret_cast<int (*)(const char*, int, mode_t)>(dlsym(RTLD_NEXT, "shm_open"));
+  return next(name, flags, mode);
+}
+
+// The system's munmap, found as main begins: the loader and the libraries'
+// constructors unmap before, straight through the system call.
+std::atomic<int (*)(void*, std::size_t)> g_next_munmap{nullptr};
+
+extern "C" int munmap(void* address, std::size_t length) noexcept {
+  const auto* at = static_cast<const char*>(g_unmap_fault_at.load());
+  const auto* start = static_cast<const char*>(address);
+  if (at != nullptr && at >= start && at < start + length && gettid() == g_fault_thread.load()) {
+    g_unmap_fault_at = nullptr;
+    faultHere();
+  }
+  if (const auto next = g_next_munmap.load()) return next(address, length);
+  return static_cast<int>(syscall(SYS_munmap, address, length));
+}
 
 int main(int argc, char** argv) {
   if (argc < 3 || std::getenv("TORVIK_PARPORT") == nullptr) {
     std::fprintf(stderr, "usage: TORVIK_PARPORT=<device file> fatal_end_caller <end> <period us>\n");
     return 2;
   }
+  g_next_munmap = reinterpret_cast<int (*)(void*, std::size_t)>(dlsym(RTLD_NEXT, "munmap"));
   const std::string end = argv[1];
   g_period_100ns = static_cast<std::uint32_t>(std::atoi(argv[2])) * 10;
   platform::test::UseSimulatedPpdev(std::getenv("TORVIK_PARPORT"));
 
+  if (end == "open-fault") return faultInsideTheOpen();
   if (const std::uint32_t status = BV_openDriver(nullptr); status != 0) return fail("BV_openDriver", status);
   std::uint32_t real_port = 0;
   BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port);
@@ -115,6 +241,7 @@ int main(int argc, char** argv) {
   while (g_kernel_writes.load() < 3 || g_thread_writes.load() < 3) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
+  if (end == "claim-fault" || end == "close-fault") return faultInsideAnExport(end);
   if (end == "segv") {
     std::thread([] { *static_cast<volatile int*>(nullptr) = 1; }).join();
   } else if (end == "abort") {

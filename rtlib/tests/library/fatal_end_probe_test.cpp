@@ -30,10 +30,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/tests/simulated_ppdev.h"
+#include "support/default_signals.h"
 #include "support/temp_folder.h"
 #include "vemrel/vemrel.h"
 
@@ -71,6 +73,7 @@ class CallerRun {
     EXPECT_EQ(pipe2(ready, O_CLOEXEC), 0);
     pid_ = fork();
     if (pid_ == 0) {
+      torvik_test::RestoreIgnoredSignals();
       setenv("TORVIK_WINDOWS_ROOT", root_.path().c_str(), 1);
       setenv("TORVIK_PARPORT", device().c_str(), 1);
       dup2(ready[1], STDOUT_FILENO);
@@ -205,6 +208,31 @@ TEST(FatalEndProbeTest, TheRealPortReadsTheDeclaredOffStateAfterEveryFatalEnd) {
         if (!OffState(death.port)) ++on;
       }
       EXPECT_EQ(on, 0) << end.name << ", every " << period_us << " us: on after " << on << " of " << kRuns;
+    }
+  }
+}
+
+// A processor fault inside an export, injected into the system's call
+// beneath it, ends the export with its answer and leaves no lock of the
+// kernel held and no output on: inside the machine's claim (under the
+// kernel's lock) the close after it puts the outputs off; inside the close
+// (before its device wrote the off state) the close writes them all the
+// same; inside the open (under the kernel's lock and the open's holds) an
+// open on another thread opens. Every way the close and the process's end
+// come back (a hang is killed and counted), and the end gives the port back.
+TEST(FatalEndProbeTest, AFaultInsideTheClaimOrTheCloseEndsWithTheDeclaredOffState) {
+  constexpr int kFaultRuns = 6;
+  for (const char* way : {"claim-fault", "close-fault", "open-fault"}) {
+    std::array<std::unique_ptr<CallerRun>, kFaultRuns> runs;
+    for (auto& run : runs) {
+      run = std::make_unique<CallerRun>(FATAL_END_CALLER_PROGRAM, std::vector<std::string>{way, "50"}, 0);
+    }
+    for (auto& run : runs) {
+      const Death death = run->death();
+      EXPECT_EQ(death.signal, 0) << way << "\n" << death.said;
+      EXPECT_EQ(death.exit_status, 0) << way << "\n" << death.said;
+      if (std::string_view(way) != "open-fault") EXPECT_TRUE(OffState(death.port)) << way << "\n" << death.said;
+      EXPECT_FALSE(death.port.claimed) << way;
     }
   }
 }

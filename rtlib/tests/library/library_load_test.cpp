@@ -2,8 +2,10 @@
 // boxes for the kernel's start and stop, and the entry's attach and detach
 // when the driver object cannot be made. Each case runs in a process of its
 // own, in a Windows system of its own, with the boxes on standard error.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -11,12 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "platform/named_objects.h"
+#include "platform/registry.h"
+#include "platform/service_manager.h"
+#include "platform/windows_root.h"
+#include "support/process_ids.h"
 #include "support/temp_folder.h"
 #include "vemrel/sim_kernel_controls.h"
 #include "vemrel/vemrel.h"
@@ -75,6 +83,7 @@ class LibraryLoadTest : public ::testing::Test {
   }
 
   std::string file(const char* name) const { return (root_.path() / name).string(); }
+  const std::filesystem::path& root() const { return root_.path(); }
 
   Outcome rundll32(const char* function) const {
     const std::string argument = std::string("vemrel.dll,") + function;
@@ -259,6 +268,211 @@ TEST_F(LibraryLoadTest, TheMachineIsClaimedByOneProgramAtATime) {
   waitpid(holder, nullptr, 0);
   const Outcome free = claim("");
   EXPECT_EQ(free.exit_code, 0) << free.output;
+}
+
+// What the driver's service of a Windows root stores, seen as this
+// process sees it with that root.
+class RootServices {
+ public:
+  explicit RootServices(const std::filesystem::path& root) : registry_(root.string()) {
+    platform::SetWindowsRootDir(root.string());
+    platform::SetRegistry(&registry_);
+  }
+  ~RootServices() {
+    platform::SetRegistry(nullptr);
+    platform::SetWindowsRootDir("");
+  }
+  RootServices(const RootServices&) = delete;
+  RootServices& operator=(const RootServices&) = delete;
+
+  // The stored path of the service's file; empty without a service.
+  static std::string storedKernelFile() {
+    platform::ServiceConfig config;
+    const auto manager = platform::ServiceControlManager::Open(platform::kScManagerAllAccess);
+    const auto service = manager->OpenService("Brenvo-Vemrel", platform::kServiceAllAccess);
+    return service != nullptr && service->QueryConfig(config) ? config.binary_path : std::string();
+  }
+  // The service as an earlier start may have left it: registered, stopped,
+  // its file stored as binary_path.
+  static void registerWith(const std::string& binary_path) {
+    platform::ServiceConfig config;
+    config.type = platform::kServiceKernelDriver;
+    config.start_type = platform::kServiceSystemStart;
+    config.error_control = platform::kServiceErrorNormal;
+    config.binary_path = binary_path;
+    const auto manager = platform::ServiceControlManager::Open(platform::kScManagerAllAccess);
+    ASSERT_TRUE(manager->Create("Brenvo-Vemrel", platform::kServiceAllAccess, config));
+  }
+
+ private:
+  platform::RegistryStore registry_;
+};
+
+std::string libraryFolder() {
+  char resolved[PATH_MAX];
+  return std::filesystem::path(realpath(VEMREL_LIBRARY, resolved)).parent_path().string();
+}
+
+// Opens and closes the driver of the library loaded by that name from that
+// folder: 0 when both succeed.
+int openFrom(const char* folder, const char* library_name) {
+  if (chdir(folder) != 0) return 20;
+  void* library = dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return 21;
+  auto* open_driver = reinterpret_cast<decltype(&BV_openDriver)>(dlsym(library, "BV_openDriver"));
+  auto* close_driver = reinterpret_cast<decltype(&BV_closeDriver)>(dlsym(library, "BV_closeDriver"));
+  if (open_driver == nullptr || close_driver == nullptr) return 22;
+  if (const std::uint32_t status = open_driver(nullptr); status != 0) {
+    std::fprintf(stderr, "BV_openDriver: 0x%08x\n", status);
+    return 23;
+  }
+  return close_driver() == 0 ? 0 : 24;
+}
+
+// A first start that loads the library by a relative name (a caller's
+// dlopen("./libvemrel.so"), a program started with LD_LIBRARY_PATH=. from
+// its folder) stores the kernel file's whole path: the next start, by any
+// path from any folder, finds the file and opens.
+TEST_F(LibraryLoadTest, AFirstStartByARelativeNameStoresTheKernelFilesWholePath) {
+  const std::string folder = libraryFolder();
+  const std::string kernel_file = folder + "/libvemrel.sys";
+  for (const char* first_start : {"dlopen", "LD_LIBRARY_PATH"}) {
+    const torvik_test::TempFolder fresh{"vemrel-first-start"};
+    const auto inFreshRoot = [&](const std::function<int()>& body) {
+      return inChild(nullptr, [&] {
+        setenv("TORVIK_WINDOWS_ROOT", fresh.path().c_str(), 1);
+        return body();
+      });
+    };
+    const Outcome first = inFreshRoot([&] {
+      if (std::string_view(first_start) == "dlopen") return openFrom(folder.c_str(), "./libvemrel.so");
+      if (chdir(folder.c_str()) != 0) return 20;
+      setenv("LD_LIBRARY_PATH", ".", 1);
+      execl(SHARED_BLOCK_CALLER_PROGRAM, SHARED_BLOCK_CALLER_PROGRAM, "fresh", "64", static_cast<char*>(nullptr));
+      return 127;
+    });
+    ASSERT_EQ(first.exit_code, 0) << first_start << "\n" << first.output;
+    {
+      const RootServices services(fresh.path());
+      EXPECT_EQ(RootServices::storedKernelFile(), kernel_file) << first_start;
+    }
+    const Outcome next = inFreshRoot([] { return openFrom("/", VEMREL_LIBRARY); });
+    EXPECT_EQ(next.exit_code, 0) << first_start << "\n" << next.output;
+  }
+}
+
+// A root an earlier start left with a stored file that names nothing (a
+// relative path, a folder since moved) is mended by the next start: the
+// service is registered again to the file beside the library, and standard
+// error says what was stored. Where no kernel file is to be found, the open
+// is refused with the stored path named, and the failed open leaves no
+// object of the driver's behind.
+TEST_F(LibraryLoadTest, AStoredKernelFileThatNamesNothingIsRegisteredAgainOrNamedInTheRefusal) {
+  const std::string kernel_file = libraryFolder() + "/libvemrel.sys";
+  for (const std::string stored : {"./libvemrel.sys", "/gone/since/libvemrel.sys"}) {
+    const torvik_test::TempFolder poisoned{"vemrel-poisoned"};
+    {
+      const RootServices services(poisoned.path());
+      RootServices::registerWith(stored);
+    }
+    const Outcome mended = inChild(nullptr, [&] {
+      setenv("TORVIK_WINDOWS_ROOT", poisoned.path().c_str(), 1);
+      return openFrom("/", VEMREL_LIBRARY);
+    });
+    EXPECT_EQ(mended.exit_code, 0) << stored << "\n" << mended.output;
+    EXPECT_NE(mended.output.find(stored), std::string::npos) << mended.output;
+    const RootServices services(poisoned.path());
+    EXPECT_EQ(RootServices::storedKernelFile(), kernel_file) << stored;
+  }
+
+  // A copy of the library alone, in a folder without the kernel file.
+  const torvik_test::TempFolder bare{"vemrel-bare"};
+  std::filesystem::copy_file(VEMREL_LIBRARY, bare.path() / "libvemrel.so");
+  {
+    const RootServices services(root());
+    RootServices::registerWith("./libvemrel.sys");
+  }
+  const std::string library = (bare.path() / "libvemrel.so").string();
+  const Outcome refused = inChild(nullptr, [&] { return openFrom("/", library.c_str()); });
+  EXPECT_EQ(refused.exit_code, 23) << refused.output;
+  EXPECT_NE(refused.output.find("./libvemrel.sys"), std::string::npos) << refused.output;
+  const RootServices services(root());
+  const std::string open_mutex = "/dev/shm/" + platform::ObjectNamespace() + ".mutex.NuvixOpenEvent_Vemrel";
+  EXPECT_FALSE(std::filesystem::exists(open_mutex)) << open_mutex;
+}
+
+// The names in /dev/shm of a Windows root's objects.
+std::vector<std::string> objectsOf(const std::filesystem::path& root) {
+  platform::SetWindowsRootDir(root.string());
+  const std::string prefix = platform::ObjectNamespace() + ".";
+  platform::SetWindowsRootDir("");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// A caller killed while it holds blocks asked without a name leaves them
+// (nothing of it runs), but the next caller meets none of their bytes: a
+// block it asks without a name is zero-filled, of whatever size, also when
+// it got the killed one's process id (where ids can be steered); and its
+// clean end leaves none of the killed one's objects, nor its own.
+TEST_F(LibraryLoadTest, AKilledCallersBlocksAreNoneOfTheNextCallersAndGoAtItsEnd) {
+  for (const bool same_id : {false, true}) {
+    const std::string said = file(same_id ? "filled-again.txt" : "filled.txt");
+    const pid_t filled = fork();
+    if (filled == 0) {
+      setenv("TORVIK_WINDOWS_ROOT", root().c_str(), 1);
+      const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      execl(SHARED_BLOCK_CALLER_PROGRAM, SHARED_BLOCK_CALLER_PROGRAM, "fill", "4096", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::string text;
+    for (int waited_ms = 0; waited_ms < 30000 && text.find("ready") == std::string::npos; ++waited_ms) {
+      usleep(1000);
+      std::ostringstream read;
+      read << std::ifstream(said).rdbuf();
+      text = read.str();
+    }
+    ASSERT_NE(text.find("ready"), std::string::npos) << text;
+    kill(filled, SIGKILL);
+    waitpid(filled, nullptr, 0);
+    EXPECT_FALSE(objectsOf(root()).empty());  // nothing of the killed one ran
+
+    const auto fresh = [this] {
+      setenv("TORVIK_WINDOWS_ROOT", root().c_str(), 1);
+      const std::string output = file("fresh.txt");
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      execl(SHARED_BLOCK_CALLER_PROGRAM, SHARED_BLOCK_CALLER_PROGRAM, "fresh", "4096", "65536",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    };
+    pid_t next = 0;
+    if (same_id) {
+      next = torvik_test::ForkWithId(filled);
+      if (next == 0) fresh();
+      if (next < 0) {
+        std::printf("no child got the killed caller's id here: the other id's run holds the rest\n");
+        continue;
+      }
+    } else {
+      next = fork();
+      if (next == 0) fresh();
+    }
+    int status = 0;
+    waitpid(next, &status, 0);
+    std::ostringstream output;
+    output << std::ifstream(file("fresh.txt")).rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << same_id << "\n" << output.str();
+    const std::vector<std::string> left = objectsOf(root());
+    EXPECT_TRUE(left.empty()) << same_id << ": " << (left.empty() ? "" : left.front());
+  }
 }
 
 }  // namespace
