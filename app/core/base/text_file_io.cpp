@@ -37,10 +37,20 @@ std::FILE* OpenOwnFile(const std::string& path) { return platform::OpenOwnFile(p
 
 bool OwnFileExists(const std::string& path) { return platform::OwnFileExists(path); }
 
-void RemoveLinksAtProgramFiles() {
+void RemoveLinksAtProgramFiles() { platform::RemoveLinkAtOwnFile(ProgramFileName(kProgramTemporaryExtension)); }
+
+std::string ProgramFilesRefusal() {
   // One listing of the program's folder answers for every name.
   platform::FolderListingRun listings;
-  for (const char* extension : kProgramOwnFileExtensions) platform::RemoveLinkAtOwnFile(ProgramFileName(extension));
+  for (const char* extension : kProgramReadFileExtensions) {
+    const std::string path = platform::ResolveFileName(ProgramFileName(extension));
+    const platform::OwnFileRefusal refusal = platform::OwnFileRefusalAt(path);
+    if (refusal == platform::OwnFileRefusal::kNone) continue;
+    return platform::OwnFileRefusalSentence(path, refusal) +
+           " Das Programm startet nicht, damit die Maschine nicht mit Vorgabewerten l\xE4uft. Bitte die Datei "
+           "wiederherstellen und das Programm neu starten.";
+  }
+  return {};
 }
 
 std::FILE* OpenParamFile(const std::string& path) {

@@ -6,17 +6,21 @@
 #include <string>
 
 #include "base/axis_setup.h"
+#include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "base/controller_state.h"
 #include "base/homing_settings.h"
 #include "base/speed_rows.h"
 #include "base/time_base.h"
+#include "base/version_info.h"
 #include "files/library_files.h"
 #include "files/parameter_file.h"
 #include "files/parameter_file_check.h"
 #include "files/ramp_file.h"
 #include "io/signal_table.h"
 #include "planning/path_speed.h"
+#include "platform/message_box.h"
+#include "platform/program_files.h"
 #include "planning/ramp_shapes.h"
 #include "planning/ramp_tables.h"
 #include "steps/step_memory.h"
@@ -100,8 +104,32 @@ void apply_parameters() {
   time_base_clear();
 }
 
-void load_parameters() {
+std::string refused_parameter_files(const std::string& folder) {
+  for (const char* name : {kParameterFileName, kParameterBackupName, kRampFileName}) {
+    const std::string path = library_file_path(folder, name);
+    const platform::OwnFileRefusal refusal = platform::OwnFileRefusalAt(path);
+    if (refusal == platform::OwnFileRefusal::kNone) continue;
+    return platform::OwnFileRefusalSentence(path, refusal) +
+           " Die Steuerung startet nicht, damit die Maschine nicht mit Vorgabewerten l\xE4uft. Bitte die Datei "
+           "wiederherstellen und die Verbindung neu aufbauen.";
+  }
+  return {};
+}
+
+bool load_parameters() {
   const std::string folder = library_folder();
+  // Judged before anything is recovered, copied or read: a file that is
+  // there but refused is never replaced from the backup nor passed over for
+  // the built-in set-up.
+  if (const std::string refusal = refused_parameter_files(folder); !refusal.empty()) {
+    log_line(refusal);
+    platform::MessageBoxRequest box;
+    box.caption = kControllerTitle;
+    box.text = refusal;
+    box.icon = platform::MbIcon::Stop;
+    platform::ShowMessageBox(box);
+    return false;
+  }
   set_parameter_directory(folder);
   reset_parameter_defaults();
   if (check_parameter_files(folder)) {
@@ -113,6 +141,7 @@ void load_parameters() {
   if (!read_ramp_file(folder)) limit_ramp_shapes(kShapeCountWithoutFile);
   time_base_wait_ms(kLoadWaitMs);
   set_param(Param::SPS, 0);
+  return true;
 }
 
 }  // namespace tvlink
