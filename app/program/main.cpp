@@ -22,9 +22,11 @@
 #include "job/runner/job_windows.h"
 #include "modes/modes_install.h"
 #include "platform/cp1252.h"
+#include "platform/lock_waits.h"
 #include "platform/message_box.h"
 #include "platform/program_files.h"
 #include "platform/qt_message_boxes.h"
+#include "platform/registry.h"
 #include "program/tvlink_binding.h"
 #include "program/ui_script.h"
 #include "setupdlg/param_dialog_install.h"
@@ -127,6 +129,23 @@ std::string InstanceLockRefusalText(const TFirstInstance& firstInstance) {
          "starten.";
 }
 
+// The settings' hive read once before anything else reads it: a lock that
+// another process holds for good ends the start, named, rather than leave
+// the program without a word. The German message, or empty.
+std::string SettingsLockRefusal() {
+  if (gNoRegistry != 0) return {};
+  platform::RegKeyInfo info;
+  platform::GetRegistry().QueryKeyInfo(platform::RegHive::CurrentUser, "Software", info);
+  const std::optional<platform::LockGivenUp> givenUp = platform::LastLockGivenUp();
+  if (!givenUp) return {};
+  std::string holders;
+  for (const std::string& holder : givenUp->holders) holders += (holders.empty() ? "" : ", ") + holder;
+  return "Die Sperre " + platform::Utf8ToCp1252(givenUp->path) + " der Registrierung wird von " +
+         (holders.empty() ? std::string("einem anderen Prozess") : platform::Utf8ToCp1252(holders)) +
+         " gehalten; nach " + std::to_string(givenUp->waited.count()) +
+         " s Warten startet das Programm nicht. Bitte den anderen Prozess beenden und das Programm neu starten.";
+}
+
 void ShowException(const char* what) {
   ProtocolNote("*** Application->ShowException");
   platform::MessageBoxRequest request;
@@ -161,6 +180,11 @@ int main(int argc, char** argv) {
   // cannot be read stops the start, never leaving the machine on defaults.
   if (const std::string refusal = ProgramFilesRefusal(); !refusal.empty()) {
     ProtocolNote("Program file refused");
+    ShowStartRefusal(refusal);
+    return 1;
+  }
+  if (const std::string refusal = SettingsLockRefusal(); !refusal.empty()) {
+    ProtocolNote("Registry lock given up");
     ShowStartRefusal(refusal);
     return 1;
   }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -542,6 +543,35 @@ TEST_F(ProgramStartTest, AFifoAtTheSessionLogNeitherHoldsTheProgramNorItsEnd) {
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(30000ms), 0);
   EXPECT_TRUE(fs::is_fifo(programDir_ / "TORVIK.LOG"));
+}
+
+// The settings' hive held by another process for good (another user's
+// program, a stopped one): the start waits no longer than the lock wait's
+// limit, then ends with status 1 and a window that names the lock and its
+// holder; no session runs.
+TEST_F(ProgramStartTest, ASettingsLockHeldForGoodEndsTheStartWithAWindowThatNamesIt) {
+  WriteParameters();
+  const fs::path lock = root_ / "windows" / "HKEY_CURRENT_USER.lock";
+  fs::create_directories(lock.parent_path());
+  const int holder = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  std::ofstream(root_ / "script.txt") << "wait online\nquit\n";
+  ControllerOnPty controller;
+  std::vector<std::string> environment = Environment(controller.Device());
+  environment.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
+  const auto started = std::chrono::steady_clock::now();
+  ChildProcess start((programDir_ / "torvik").string(), {"pro"}, programDir_.string(), environment,
+                     (root_ / "out.txt").string());
+  EXPECT_EQ(start.Wait(60000ms), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 30000ms);
+  close(holder);
+  controller.Stop();
+  const std::string out = ReadFile(root_ / "out.txt");
+  EXPECT_NE(out.find("box Die Sperre " + lock.string() + " der Registrierung wird von pid " + std::to_string(getpid())),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(controller.Lines().empty());
 }
 
 }  // namespace
