@@ -152,14 +152,16 @@ TEST_F(RacingAndKilledRunsTest, ThreeInstallsAtOnceEndWholeRoundAfterRound) {
     std::vector<std::unique_ptr<torvik_test::StartedChild>> runs;
     for (int kit = 0; kit < 3; ++kit) {
       const std::string name = "Kit" + std::to_string(kit);
+      // Each run's log says which call failed, should one fail.
       runs.push_back(std::make_unique<torvik_test::StartedChild>(
-          system_.folder(), VELINST_PROGRAM, std::vector<std::string>{"/D:C:\\" + name, "kit.inf", "/Q"},
-          name + ".out"));
+          system_.folder(), VELINST_PROGRAM,
+          std::vector<std::string>{"/D:C:\\" + name, "kit.inf", "/Q", "/L:C:\\" + name + ".log"}, name + ".out"));
     }
-    for (auto& run : runs) {
-      const std::optional<ChildResult> result = run->waitFor(std::chrono::seconds(60));
+    for (int kit = 0; kit < 3; ++kit) {
+      const std::optional<ChildResult> result = runs[static_cast<std::size_t>(kit)]->waitFor(std::chrono::seconds(60));
       ASSERT_TRUE(result.has_value()) << "the installs wait for each other";
-      EXPECT_EQ(result->status, 0) << result->output;
+      EXPECT_EQ(result->status, 0) << result->output << "\nits log:\n"
+                                   << torvik_test::FileBytes(system_.host("Kit" + std::to_string(kit) + ".log").string());
     }
     for (int kit = 0; kit < 3; ++kit) {
       const std::string key = "SOFTWARE\\Kit" + std::to_string(kit);
