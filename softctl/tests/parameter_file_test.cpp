@@ -19,11 +19,11 @@
 #include "files/library_files.h"
 #include "files/parameter_file.h"
 #include "files/parameter_file_check.h"
+#include "files/parameter_load.h"
 #include "io/signal_table.h"
 #include "planning/ramp_shapes.h"
 #include "files/ramp_file.h"
 #include "planning_fixture.h"
-#include "platform/message_box.h"
 #include "platform/tests/windows_root_for_test.h"
 #include "support/file_bytes.h"
 #include "support/laid_links.h"
@@ -264,8 +264,9 @@ TEST_F(TvlinkParameterFileTest, NothingIsWrittenThroughTheTemporarysPlace) {
 // laid at it, in the Windows root and outside it, beside valid files and in
 // an empty folder. A symbolic link at a name the load reads (the file, its
 // backup, the ramp file) is never followed nor removed: the controller does
-// not start (the driver is never opened, no port written), a box and the
-// log say which file, and nothing of the folder changes. One at a
+// not start (the driver is never opened, no port written), its log window,
+// shown, and standard error say which file, and nothing of the folder
+// changes. One at a
 // temporary's name goes, and the load runs. A second name of a file (a
 // backup made with hard links) is the user's own file: read as it stands,
 // its bytes never written, its other name left. (The removal of a stale
@@ -305,24 +306,26 @@ TEST_F(TvlinkParameterFileTest, ALinkAtAFileTheLoadReadsStopsTheStartAndASecondN
           torvik_test::LayAt(laid, target, folder + name);
           tvlink::restore_builtin_parameters();
           const int32_t builtin_mg = tvlink::param(tvlink::Param::MG);
-          platform::ScriptedMessageBoxes boxes;
-          platform::SetMessageBoxService(&boxes);
           const int32_t starts_before = module_.starts();
+          testing::internal::CaptureStderr();
           Open();
+          const bool log_shown = display_.log_window_shown() && !display_.log_window_minimised();
           Close();
-          platform::SetMessageBoxService(nullptr);
+          const std::string said = testing::internal::GetCapturedStderr();
 
           const bool hard = laid == torvik_test::Laid::kHardLink;
           const bool read_name = name == file || name == backup || name == ramp;
           if (!hard && read_name) {
             EXPECT_EQ(module_.starts(), starts_before);
             EXPECT_EQ(tvlink::param(tvlink::Param::MG), builtin_mg);
-            ASSERT_EQ(boxes.Shown().size(), 1u);
-            EXPECT_NE(boxes.Shown()[0].text.find(folder + name + " kann nicht gelesen werden: an ihrer Stelle liegt "
+            const std::string refusal = tvlink::refused_parameter_files(folder);
+            EXPECT_NE(refusal.find(folder + name + " kann nicht gelesen werden: an ihrer Stelle liegt "
                                                  "eine symbolische Verkn\xFCpfung"),
                       std::string::npos)
-                << boxes.Shown()[0].text;
-            EXPECT_TRUE(Logged(boxes.Shown()[0].text));
+                << refusal;
+            EXPECT_TRUE(Logged(refusal));
+            EXPECT_TRUE(log_shown);
+            EXPECT_NE(said.find(folder + name + " kann nicht gelesen werden"), std::string::npos) << said;
             EXPECT_TRUE(std::filesystem::is_symlink(folder + name));
             ASSERT_NO_FATAL_FAILURE(torvik_test::ExpectPrivateFileKept(target, secret));
             for (const std::string& kept : {file, backup}) {
@@ -333,7 +336,7 @@ TEST_F(TvlinkParameterFileTest, ALinkAtAFileTheLoadReadsStopsTheStartAndASecondN
             continue;
           }
           EXPECT_EQ(module_.starts(), starts_before + 1);
-          EXPECT_TRUE(boxes.Shown().empty());
+          EXPECT_EQ(tvlink::refused_parameter_files(folder), "");
           // Where the private file is the parameter file the load takes.
           const bool secret_read = hard && (name == file || (!beside_valid_files && (name == backup || name == temporary)));
           EXPECT_EQ(tvlink::param(tvlink::Param::MG), secret_read ? 54321 : beside_valid_files ? 12345 : builtin_mg);
@@ -369,18 +372,18 @@ TEST_F(TvlinkParameterFileTest, AFolderOrAFifoAtTheFileStopsTheStart) {
       std::filesystem::create_directory(at);
     }
     std::ofstream(folder_ + tvlink::kParameterBackupName, std::ios::binary) << valid;
-    platform::ScriptedMessageBoxes boxes;
-    platform::SetMessageBoxService(&boxes);
     const int32_t starts_before = module_.starts();
+    testing::internal::CaptureStderr();
     Open();
+    const bool log_shown = display_.log_window_shown() && !display_.log_window_minimised();
     Close();
-    platform::SetMessageBoxService(nullptr);
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(module_.starts(), starts_before);
     EXPECT_TRUE(module_.written_ports().empty());
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_NE(boxes.Shown()[0].text.find(fifo ? "eine benannte Pipe (FIFO)" : "ein Ordner"), std::string::npos);
-    EXPECT_EQ(boxes.Shown()[0].caption, "Korvane-Control");
-    EXPECT_EQ(boxes.Shown()[0].icon, platform::MbIcon::Stop);
+    const std::string refusal = tvlink::refused_parameter_files(folder_);
+    EXPECT_NE(refusal.find(fifo ? "eine benannte Pipe (FIFO)" : "ein Ordner"), std::string::npos) << refusal;
+    EXPECT_TRUE(Logged(refusal));
+    EXPECT_TRUE(log_shown);
     EXPECT_EQ(fifo, std::filesystem::is_fifo(at));
     EXPECT_EQ(!fifo, std::filesystem::is_directory(at));
     std::filesystem::remove(at);

@@ -96,6 +96,8 @@ void controller_init() {
   }
   display.minimise_log_window();
   if (param(Param::RES12) != 0) display.show_fourth_axis(true);
+  // The window that says why the controller does not run stays in view.
+  if (!loaded) display.show_log_window();
   cycle_gate_open();
 }
 

@@ -2,6 +2,7 @@
 #include "files/parameter_load.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -12,14 +13,13 @@
 #include "base/homing_settings.h"
 #include "base/speed_rows.h"
 #include "base/time_base.h"
-#include "base/version_info.h"
 #include "files/library_files.h"
 #include "files/parameter_file.h"
 #include "files/parameter_file_check.h"
 #include "files/ramp_file.h"
 #include "io/signal_table.h"
 #include "planning/path_speed.h"
-#include "platform/message_box.h"
+#include "platform/cp1252.h"
 #include "platform/program_files.h"
 #include "planning/ramp_shapes.h"
 #include "planning/ramp_tables.h"
@@ -123,11 +123,7 @@ bool load_parameters() {
   // the built-in set-up.
   if (const std::string refusal = refused_parameter_files(folder); !refusal.empty()) {
     log_line(refusal);
-    platform::MessageBoxRequest box;
-    box.caption = kControllerTitle;
-    box.text = refusal;
-    box.icon = platform::MbIcon::Stop;
-    platform::ShowMessageBox(box);
+    std::fprintf(stderr, "%s\n", platform::Cp1252ToUtf8(refusal).c_str());
     return false;
   }
   set_parameter_directory(folder);

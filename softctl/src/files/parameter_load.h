@@ -23,7 +23,7 @@ std::string refused_parameter_files(const std::string& folder);
 // The whole load of the start-up from the library's folder: the built-in
 // set-up, the checked parameter file, RAMPE.DAT, with its two waits of 200 ms.
 // False, with nothing read, recovered or written, where a file is refused
-// (refused_parameter_files): the log window and a message box say so, and
+// (refused_parameter_files): the log window and standard error say so, and
 // the controller must not run on the built-in set-up.
 bool load_parameters();
 
