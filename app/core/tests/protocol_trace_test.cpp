@@ -184,48 +184,64 @@ bool EndsWithoutWaitingOn(const std::filesystem::path& fifo, const std::function
   return inTime;
 }
 
-// The trace and the session log open only a file of their own name: a link
-// to another file of the root is never followed (that file keeps its
-// bytes), a FIFO never opened nor waited on (the log's size is asked of
-// the entry, as the status window asks it), and each stays as it lies.
-TEST(LostRecordsTest, NoLogFollowsALinkInTheRootNorWaitsOnAFifo) {
+// The trace and the session log open only a file of their own name, in the
+// Windows root and outside it: a link to another file is never followed
+// (that file keeps its bytes), a FIFO never opened nor waited on (the log's
+// size is asked of the entry, as the status window asks it), and each
+// stays as it lies; a log with a second name (a backup made with hard
+// links) becomes a file of its own, written, while the backup keeps its
+// bytes.
+TEST(LostRecordsTest, NoLogFollowsALinkNorWaitsOnAFifoNorWritesIntoABackup) {
   platform::ScriptedMessageBoxes boxes;
   const TTestProgram program("torvik-log-entries", boxes);
-  const platform::WindowsRootForTest root;
-  const std::filesystem::path folder = root.host("TORVIK");
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "other.txt") << "other\n";
-  gParamTable[param::LOG].value = 1;
-  gSessionLogFile = (folder / "TORVIK.LOG").string();
-  for (const bool fifo : {false, true}) {
-    for (const char* name : {"TORVIK.PRO", "TORVIK.LOG"}) {
-      SCOPED_TRACE(std::string(name) + (fifo ? ", a FIFO" : ", a link to a file of the root"));
-      const std::filesystem::path at = folder / name;
-      if (fifo) {
-        ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
-      } else {
-        std::filesystem::create_symlink("other.txt", at);
+  enum class Laid { kLink, kFifo, kSecondName };
+  for (const bool in_root : {true, false}) {
+    const platform::WindowsRootForTest root;
+    const torvik_test::TempFolder elsewhere("torvik-log-outside");
+    const std::filesystem::path folder = in_root ? root.host("TORVIK") : elsewhere.path() / "TORVIK";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "other.txt") << "other\n";
+    gParamTable[param::LOG].value = 1;
+    gSessionLogFile = (folder / "TORVIK.LOG").string();
+    for (const Laid laid : {Laid::kLink, Laid::kFifo, Laid::kSecondName}) {
+      for (const char* name : {"TORVIK.PRO", "TORVIK.LOG"}) {
+        SCOPED_TRACE(std::string(name) + (in_root ? ", in the root, " : ", outside it, ") +
+                     std::to_string(static_cast<int>(laid)));
+        const std::filesystem::path at = folder / name;
+        if (laid == Laid::kFifo) {
+          ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+        } else if (laid == Laid::kLink) {
+          std::filesystem::create_symlink("other.txt", at);
+        } else {
+          std::filesystem::create_hard_link(folder / "other.txt", at);
+        }
+        testing::internal::CaptureStderr();
+        int32_t size = 0;
+        EXPECT_TRUE(EndsWithoutWaitingOn(at, [&] {
+          StartProtocolTrace((folder / "TORVIK.PRO").string(), "2.00/57");
+          ProtocolNote("a note");
+          SessionLog("a record");
+          size = SessionLog(nullptr);
+        }));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(torvik_test::FileBytes(folder / "other.txt"), "other\n");
+        if (laid == Laid::kSecondName) {
+          EXPECT_EQ(std::filesystem::hard_link_count(at), 1u);
+          EXPECT_NE(torvik_test::FileBytes(at).find(std::string(name) == "TORVIK.PRO" ? "(a note)" : "a record"),
+                    std::string::npos);
+        } else {
+          if (std::string(name) == "TORVIK.LOG") {
+            EXPECT_EQ(size, -1);
+          }
+          EXPECT_EQ(laid == Laid::kFifo, std::filesystem::is_fifo(std::filesystem::symlink_status(at)));
+          EXPECT_EQ(laid == Laid::kLink, std::filesystem::is_symlink(at));
+        }
+        std::filesystem::remove(folder / "TORVIK.PRO");
+        std::filesystem::remove(folder / "TORVIK.LOG");
+        ResetProtocolTrace();
+        ResetSessionLog();
+        gSessionLogFile = (folder / "TORVIK.LOG").string();
       }
-      testing::internal::CaptureStderr();
-      int32_t size = 0;
-      EXPECT_TRUE(EndsWithoutWaitingOn(at, [&] {
-        StartProtocolTrace((folder / "TORVIK.PRO").string(), "2.00/57");
-        ProtocolNote("a note");
-        SessionLog("a record");
-        size = SessionLog(nullptr);
-      }));
-      testing::internal::GetCapturedStderr();
-      if (std::string(name) == "TORVIK.LOG") {
-        EXPECT_EQ(size, -1);
-      }
-      EXPECT_EQ(fifo, std::filesystem::is_fifo(std::filesystem::symlink_status(at)));
-      EXPECT_EQ(!fifo, std::filesystem::is_symlink(at));
-      EXPECT_EQ(torvik_test::FileBytes(folder / "other.txt"), "other\n");
-      std::filesystem::remove(folder / "TORVIK.PRO");
-      std::filesystem::remove(folder / "TORVIK.LOG");
-      ResetProtocolTrace();
-      ResetSessionLog();
-      gSessionLogFile = (folder / "TORVIK.LOG").string();
     }
   }
   ResetSessionLog();

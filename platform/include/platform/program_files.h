@@ -72,7 +72,9 @@ bool RenameFileEntry(const std::string& from, const std::string& to);
 // (append) or as an empty file, only where a regular file or nothing lies
 // at the name. A symbolic link there is never followed, inside the Windows
 // root or out; a FIFO, a device or a folder is never opened nor waited on:
-// nullptr with errno set, and standard error says so once for the name.
+// nullptr with errno set, and standard error says so once for the name. A
+// log with a second name (a backup made with hard links) becomes a file of
+// its own first: the other name keeps its bytes.
 std::FILE* OpenLogFile(const std::string& path, bool append);
 // The size of the log, judged on the entry itself (nothing opened, no link
 // followed); nullopt where no regular file lies there.

@@ -363,10 +363,26 @@ int OpenLogToWrite(const Place& place, bool append, int& fd) {
     if (fstat(entry.get(), &info) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
     if (!S_ISREG(info.st_mode)) return EACCES;
-    const std::string held = "/proc/self/fd/" + std::to_string(entry.get());
-    opened = Descriptor(Retried([&] { return open(held.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0)); }));
-    if (!opened.valid()) return errno;
-    if (!append && ftruncate(opened.get(), 0) != 0) return errno;
+    if (info.st_nlink > 1) {
+      // A log another name shares (a backup's hard link) is never written:
+      // it becomes a file of its own first, its bytes to append to, or empty.
+      if (append) {
+        if (const int error = OwnCopy(place, info, opened); error != 0) return error;
+      } else {
+        NewFile made;
+        if (const int error = MakeOwnNewFile(place, 0600, made); error != 0) return error;
+        TakeOwnerAndMode(made.fd.get(), info, info.st_mode);
+        if (const int error = PutInPlace(place, made, false); error != 0) return error;
+        opened = std::move(made.fd);
+      }
+      fcntl(opened.get(), F_SETFL, append ? O_APPEND : 0);
+    } else {
+      const std::string held = "/proc/self/fd/" + std::to_string(entry.get());
+      opened = Descriptor(
+          Retried([&] { return open(held.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0)); }));
+      if (!opened.valid()) return errno;
+      if (!append && ftruncate(opened.get(), 0) != 0) return errno;
+    }
   }
   fd = opened.Release();
   return 0;

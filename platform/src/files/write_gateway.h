@@ -47,8 +47,9 @@ int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd);
 
 // A log or trace of a program's own: opened to write at its end (append)
 // or emptied, where the entry holds a regular file or nothing (then made);
-// in the root as OpenToWrite opens it (a file with another name becomes one
-// of its own first), outside it as it is. A link in its place is never
+// in the root and outside it alike, a file that another name shares (a
+// backup's hard link) becomes one of its own first, that name keeping its
+// bytes. A link in its place is never
 // followed (EACCES), in the root or out; a FIFO, a device or a socket there
 // is never opened nor waited on (EACCES); a folder is EISDIR.
 int OpenLogToWrite(const Place& place, bool append, int& fd);
