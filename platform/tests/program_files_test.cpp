@@ -649,6 +649,26 @@ std::optional<std::pair<std::string, std::string>> AsAnotherUser(const fs::path&
   return std::pair(said.substr(gave + 3), said.substr(0, gave));
 }
 
+// A file of the program's that its user may not read is there all the
+// same: the judge names it (a start stops on it), never taken for no file.
+TEST(ProgramOwnFilesTest, AFileTheUserMayNotReadIsRefusedNotMissing) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's rights are taken from root";
+  WindowsRootForTest root;
+  const fs::path folder = root.host("TORVIK");
+  fs::create_directories(folder);
+  ASSERT_EQ(chmod(root.folder().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(root.host("").c_str(), 0755), 0);
+  std::ofstream(folder / "TORVIK.TPI", std::ios::binary) << "own";
+  ASSERT_EQ(chmod((folder / "TORVIK.TPI").c_str(), 0600), 0);
+  ASSERT_EQ(chown((folder / "TORVIK.TPI").c_str(), 0, 0), 0);
+  const auto result = AsAnotherUser(folder, 0755, [&] {
+    return std::to_string(static_cast<int>(OwnFileRefusalAt((folder / "torvik.tpi").string())));
+  });
+  if (!result) GTEST_SKIP() << "another user cannot reach the temporary folder";
+  EXPECT_EQ(result->first, std::to_string(static_cast<int>(OwnFileRefusal::kNotReadable))) << result->second;
+  EXPECT_EQ(OwnFileRefusalAt((folder / "torvik.tpi").string()), OwnFileRefusal::kNone);  // its owner reads it
+}
+
 // The program's file under the name it is given when no listing shows it
 // (ResolveFileName's upper-case name): a run's listing that took the name for
 // a new one before the file came, or a folder that may be searched but not

@@ -481,6 +481,17 @@ TEST_F(HostileRootsTest, TheLogAndTheReturnFileNeverWriteThroughTheirPlaces) {
   }
 }
 
+// Whether the process holds the file open (a descriptor of its that names it).
+bool holdsOpen(pid_t pid, const fs::path& file) {
+  std::error_code error;
+  for (auto entry = fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+       !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    std::error_code unreadable;
+    if (fs::read_symlink(entry->path(), unreadable) == file) return true;
+  }
+  return false;
+}
+
 bool within(std::chrono::seconds limit, const std::function<bool()>& condition) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
@@ -547,9 +558,8 @@ TEST_F(HostileRootsTest, ALockHeldThroughASecondNameHoldsVelinstBackForALimitedW
     ASSERT_EQ(flock(again, LOCK_EX), 0);
     torvik_test::StartedChild killed(system_.folder(), VELINST_PROGRAM,
                                      {"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}, "killed.out");
-    EXPECT_TRUE(within(std::chrono::seconds(30), [&] {
-      return system_.contents("ret.txt").find("Error=0x00000000") == std::string::npos;
-    })) << system_.contents("ret.txt");
+    // Killed once it holds the lock file open, as it does while it waits.
+    EXPECT_TRUE(within(std::chrono::seconds(30), [&] { return holdsOpen(killed.pid(), fs::canonical(system_.folder() / c.lock)); }));
     killed.endWith(SIGKILL);
     EXPECT_EQ(system_.contents("ret.txt").find("Error=0x00000000"), std::string::npos) << system_.contents("ret.txt");
     close(again);
