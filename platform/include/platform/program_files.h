@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -136,5 +137,9 @@ const char* OwnFileRefusalPhrase(OwnFileRefusal refusal);
 // "Die Datei <path> kann nicht gelesen werden: <phrase>.", Windows-1252,
 // the first sentence of a program's message on a refused file.
 std::string OwnFileRefusalSentence(const std::string& path, OwnFileRefusal refusal);
+// That sentence for the first of paths where something that is no file
+// the program can read lies (its name resolved as ResolveFileName does);
+// empty where each holds a file or nothing.
+std::string FirstOwnFileRefusal(const std::vector<std::string>& paths);
 
 }  // namespace platform

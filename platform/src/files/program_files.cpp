@@ -389,4 +389,14 @@ std::string OwnFileRefusalSentence(const std::string& path, OwnFileRefusal refus
   return "Die Datei " + Utf8ToCp1252(path) + " kann nicht gelesen werden: " + OwnFileRefusalPhrase(refusal) + ".";
 }
 
+std::string FirstOwnFileRefusal(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const std::string found = ResolveFileName(path);
+    if (const OwnFileRefusal refusal = OwnFileRefusalAt(found); refusal != OwnFileRefusal::kNone) {
+      return OwnFileRefusalSentence(found, refusal);
+    }
+  }
+  return {};
+}
+
 }  // namespace platform

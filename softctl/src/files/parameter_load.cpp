@@ -105,15 +105,12 @@ void apply_parameters() {
 }
 
 std::string refused_parameter_files(const std::string& folder) {
-  for (const char* name : {kParameterFileName, kParameterBackupName, kRampFileName}) {
-    const std::string path = library_file_path(folder, name);
-    const platform::OwnFileRefusal refusal = platform::OwnFileRefusalAt(path);
-    if (refusal == platform::OwnFileRefusal::kNone) continue;
-    return platform::OwnFileRefusalSentence(path, refusal) +
-           " Die Steuerung startet nicht, damit die Maschine nicht mit Vorgabewerten l\xE4uft. Bitte die Datei "
-           "wiederherstellen und die Verbindung neu aufbauen.";
-  }
-  return {};
+  const std::string refused = platform::FirstOwnFileRefusal(
+      {folder + kParameterFileName, folder + kParameterBackupName, folder + kRampFileName});
+  if (refused.empty()) return {};
+  return refused +
+         " Die Steuerung startet nicht, damit die Maschine nicht mit Vorgabewerten l\xE4uft. Bitte die Datei "
+         "wiederherstellen und die Verbindung neu aufbauen.";
 }
 
 bool load_parameters() {
