@@ -71,6 +71,16 @@ char optionLetter(const char* word) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
 }
 
+// What a word of the command line is, in the order the words are told apart.
+enum class WordKind { kInfFile, kCabinet, kNoMessages, kOption, kStartSection };
+WordKind kindOf(const BVC::String& word) {
+  if (containsNoCase(word, ".inf")) return WordKind::kInfFile;
+  if (containsNoCase(word, ".cab")) return WordKind::kCabinet;
+  if (equalsNoCase(word, "nomsg")) return WordKind::kNoMessages;
+  const char first = word.text()[0];
+  return first == '/' || first == '-' ? WordKind::kOption : WordKind::kStartSection;
+}
+
 // The value of an option word: what follows "/X:".
 BVC::String optionValue(const BVC::String& word) {
   return word.length() > 3 ? BVC::String(word.text() + 3) : BVC::String();
@@ -108,8 +118,7 @@ int BrenvoRuntimeSetup::run() {
 void BrenvoRuntimeSetup::withdrawEarlierOutcome() const {
   BVC::String path;
   for (const BVC::String& word : arguments()) {
-    const char* text = word.text();
-    if ((text[0] == '/' || text[0] == '-') && optionLetter(text + 1) == 'F') path = optionValue(word);
+    if (kindOf(word) == WordKind::kOption && optionLetter(word.text() + 1) == 'F') path = optionValue(word);
   }
   // A relative name the run drops (started outside the root) is never written.
   if (path.isEmpty() || (!outsideFolder_.isEmpty() && !isFullPath(path))) return;
@@ -207,13 +216,14 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
 bool BrenvoRuntimeSetup::readCommandLine(InfInstaller& runner, ErrorCode& result) {
   for (const BVC::String& word : arguments()) {
     const char* text = word.text();
-    if (containsNoCase(word, ".inf")) {
+    const WordKind kind = kindOf(word);
+    if (kind == WordKind::kInfFile) {
       infName_ = word;
-    } else if (containsNoCase(word, ".cab")) {
+    } else if (kind == WordKind::kCabinet) {
       // A cabinet named on the command line is found by its INF file's name.
-    } else if (equalsNoCase(word, "nomsg")) {
+    } else if (kind == WordKind::kNoMessages) {
       quiet_ = noboot_ = true;
-    } else if (text[0] == '/' || text[0] == '-') {
+    } else if (kind == WordKind::kOption) {
       const BVC::String value = optionValue(word);
       switch (optionLetter(text + 1)) {
         case '?':
