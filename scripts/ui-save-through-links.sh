@@ -6,8 +6,9 @@
 #   hardlink   a second name of a read-only file outside the root
 # Parameter > Sichern must leave the outside file as it was (bytes, mode,
 # link count) and TORVIK.TPI a file of its own holding the saved parameters.
-# The start removes a link at the temporary's name, the second name too:
-# the outside file then has its own name alone.
+# The start removes a symbolic link at the temporary's name; a second name
+# there is a file, which the save leaves as it is (never written through,
+# its link count kept).
 # torvik runs headless (offscreen) with its UI script against
 # controller_sim_pty. Usage: ui-save-through-links.sh <build folder> <case>;
 # run by CTest.
@@ -43,7 +44,6 @@ case "$case_name" in
 esac
 state() { echo "$(stat -c "%a %h %s" "$1") $(sha256sum < "$1" | cut -c1-16)"; }
 before=$(state "$outside/target.txt")
-[ "$case_name" = hardlink ] && before=${before/ 2 / 1 }
 
 printf 'wait online\nclick ParamSichern\nquit\n' > "$work/script.txt"
 start_controller --referenced
@@ -54,8 +54,11 @@ after=$(state "$outside/target.txt")
 if [ "$after" != "$before" ]; then
   echo "the outside file changed: before '$before', after '$after'"; cat "$work/program.out"; exit 1
 fi
-if [ -e "$program_folder/TORVIK.\$\$\$" ] || [ -L "$program_folder/TORVIK.\$\$\$" ]; then
+if [ -L "$program_folder/TORVIK.\$\$\$" ]; then
   echo "a link stayed at TORVIK.\$\$\$:"; ls -l "$program_folder"; exit 1
+fi
+if [ "$case_name" = hardlink ] && [ "$(state "$program_folder/TORVIK.\$\$\$")" != "$after" ]; then
+  echo "the second name at TORVIK.\$\$\$ is not the outside file any more:"; ls -l "$program_folder"; exit 1
 fi
 tpi="$program_folder/TORVIK.TPI"
 if [ -L "$tpi" ] || [ ! -f "$tpi" ] || [ "$(stat -c %h "$tpi")" != 1 ]; then

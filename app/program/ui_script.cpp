@@ -88,14 +88,23 @@ class TScriptDialogs final : public TDialogService {
   }
 };
 
+// A box as a script sees it: its text written to standard output, its
+// answer the first button.
+platform::MbResult ShowAsScriptBox(const platform::MessageBoxRequest& request) {
+  std::printf("box %s\n", request.text.c_str());
+  std::fflush(stdout);
+  return request.buttons == platform::MbButtons::YesNo || request.buttons == platform::MbButtons::YesNoCancel
+             ? platform::MbResult::Yes
+             : platform::MbResult::Ok;
+}
+
 // Message boxes are answered with their first button and written to standard
 // output, so that a script never waits for an operator; "wait box" looks
 // through their texts.
 class TScriptBoxes final : public platform::MessageBoxService {
  public:
   platform::MbResult Show(const platform::MessageBoxRequest& request) override {
-    std::printf("box %s\n", request.text.c_str());
-    std::fflush(stdout);
+    const platform::MbResult answer = ShowAsScriptBox(request);
     texts.push_back(request.text);
     // Held open, as an operator reading it would: the program's timers run
     // (the tick held) until the hood's opening has reached the link, or the
@@ -118,9 +127,7 @@ class TScriptBoxes final : public platform::MessageBoxService {
       std::printf("box held %lld ms\n", static_cast<long long>(open.elapsed()));
       std::fflush(stdout);
     }
-    return request.buttons == platform::MbButtons::YesNo || request.buttons == platform::MbButtons::YesNoCancel
-               ? platform::MbResult::Yes
-               : platform::MbResult::Ok;
+    return answer;
   }
 
   // The texts shown, in order, for "wait box".
@@ -501,6 +508,21 @@ class TScriptRunner final : public TUiScript {
 };
 
 }  // namespace
+
+namespace {
+
+// Before the main window: what the script's own boxes do, without a hold.
+class TStartScriptBoxes final : public platform::MessageBoxService {
+ public:
+  platform::MbResult Show(const platform::MessageBoxRequest& request) override { return ShowAsScriptBox(request); }
+};
+
+}  // namespace
+
+std::unique_ptr<platform::MessageBoxService> TUiScript::StartBoxesFromEnvironment() {
+  if (std::getenv("TORVIK_UI_SCRIPT") == nullptr) return nullptr;
+  return std::make_unique<TStartScriptBoxes>();
+}
 
 std::unique_ptr<TUiScript> TUiScript::FromEnvironment(TTorvik& window) {
   const char* path = std::getenv("TORVIK_UI_SCRIPT");

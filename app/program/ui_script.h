@@ -71,11 +71,19 @@
 #include <memory>
 
 class TTorvik;
+namespace platform {
+class MessageBoxService;
+}
 
 class TUiScript {
  public:
   // Nothing when TORVIK_UI_SCRIPT is not set; otherwise the script, its
   // dialog service installed and its timer running.
   static std::unique_ptr<TUiScript> FromEnvironment(TTorvik& window);
+  // The message boxes before the main window exists (a start that is
+  // refused, the controller's start inside the window's): under a script,
+  // written to standard output ("box <text>") and answered with their first
+  // button, as the script's own; nullptr without one.
+  static std::unique_ptr<platform::MessageBoxService> StartBoxesFromEnvironment();
   virtual ~TUiScript() = default;
 };

@@ -23,6 +23,8 @@ class TFirstInstance {
   // Something else lies at the lock's place: the start ends, saying why.
   bool Refused() const { return guard_->Refused(); }
   const std::string& RefusalText() const { return guard_->RefusalText(); }
+  platform::InstanceLockRefusal RefusalKind() const { return guard_->RefusalKind(); }
+  const std::string& LockPath() const { return guard_->LockPath(); }
   // In a second instance: asks the first to come to the front.
   bool RequestBringToFront() { return guard_->RequestBringToFront(); }
 

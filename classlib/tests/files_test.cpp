@@ -9,17 +9,49 @@
 #include <bvc/file_set.h>
 #include <bvc/search_path.h>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "platform/windows_errors.h"
 #include "platform/windows_files.h"
 #include "support/test_data.h"
 #include "platform/tests/windows_root_for_test.h"
+
+// Another process's make between a look and a make: armed with a name, the
+// next make of a folder of that name finds it made first (a folder, or a
+// file where the case says so), as a second install into the same new
+// folder would leave it. The system call itself does the work.
+namespace {
+enum class MadeFirst { kNothing, kFolder, kFile };
+std::atomic<MadeFirst> g_made_first{MadeFirst::kNothing};
+std::atomic<const char*> g_made_first_name{nullptr};
+}  // namespace
+
+extern "C" int mkdirat(int folder, const char* path, mode_t mode) {
+  const char* name = g_made_first_name.load();
+  const char* last = std::strrchr(path, '/');
+  if (name != nullptr && std::strcmp(last != nullptr ? last + 1 : path, name) == 0) {
+    g_made_first_name = nullptr;
+    if (g_made_first.exchange(MadeFirst::kNothing) == MadeFirst::kFolder) {
+      syscall(SYS_mkdirat, folder, path, 0755);
+    } else {
+      const long made = syscall(SYS_openat, folder, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (made >= 0) close(static_cast<int>(made));
+    }
+  }
+  return static_cast<int>(syscall(SYS_mkdirat, folder, path, mode));
+}
 
 namespace BVC {
 namespace {
@@ -193,6 +225,37 @@ TEST_F(FilesTest, TempDirectoryRemovesOnlyWhatItCreated) {
     EXPECT_TRUE(fresh.createdHere());
   }
   EXPECT_FALSE(fs::exists(root_.host("WINDOWS/TEMP/Fresh")));
+}
+
+// Two installs that make one new folder at once: the one whose make comes
+// second finds the folder made, which counts as made (also for a parent
+// made on the way); a file made there instead is still the error.
+TEST_F(FilesTest, AFolderMadeMeanwhileByAnotherCountsAsMade) {
+  const struct {
+    const char* what;
+    MadeFirst made;
+    const char* path;
+    const char* raced;
+    const char* host;  // the folder below drive C
+    bool created;
+  } cases[] = {
+      {"the folder", MadeFirst::kFolder, "C:\\Shared", "Shared", "Shared", true},
+      {"a parent on the way", MadeFirst::kFolder, "C:\\Deep\\Er", "Deep", "Deep/Er", true},
+      {"a file in its place", MadeFirst::kFile, "C:\\Clash", "Clash", "Clash", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_made_first = c.made;
+    g_made_first_name = c.raced;
+    EXPECT_EQ(Directory(c.path).create(true), c.created);
+    EXPECT_EQ(g_made_first_name.load(), nullptr);  // the make met the race
+    if (c.created) {
+      EXPECT_TRUE(fs::is_directory(root_.host(c.host)));
+    } else {
+      EXPECT_EQ(platform::LastError(), platform::kErrorAlreadyExists);
+      EXPECT_TRUE(fs::is_regular_file(root_.host(c.raced)));
+    }
+  }
 }
 
 TEST_F(FilesTest, TempFileIsANewFileThatGoes) {

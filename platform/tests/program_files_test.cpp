@@ -449,21 +449,28 @@ TEST(ProgramFileSavesTest, TwoProgramsSavingInOneFolderNeverTakeEachOthersTempor
 enum class AtOwnName { kFile, kLinkOut, kDanglingLink, kLinkBeside, kHardLink, kFolder, kFifo };
 
 // A program's own file is judged on the entry itself, wherever the
-// program's folder lies: only a regular file with one name is read,
-// renamed or removed as the file; a link (a symbolic one, whatever it
-// leads to, or a second name of another file) is removed as an entry, never
-// read, followed or renamed into place; a folder or a FIFO is left as it is
-// and counts as no file (never opened: the FIFO would block a reader).
-TEST(ProgramOwnFilesTest, OnlyAFileOfOneNameIsTheProgramsFile) {
+// program's folder lies: a regular file is read, renamed or removed as the
+// file, also one with a second name (a backup's hard link), whose other
+// name keeps its bytes; a symbolic link (whatever it leads to) is never
+// read nor followed, and a read leaves it where it lies, refused, for the
+// start to stop on; a rename from it or a delete removes it as an entry,
+// never renaming it into place; a folder or a FIFO is left as it is and
+// counts as no file (never opened: the FIFO would block a reader). The
+// judge without change names what lies there.
+TEST(ProgramOwnFilesTest, ARegularFileIsTheProgramsFileAndALinkIsNeverFollowed) {
   const struct {
     AtOwnName laid;
-    bool own;       // read, renamed, deleted as the file
-    bool remains;   // an entry stays at the name after a read
+    bool own;                // read, renamed, deleted as the file
+    OwnFileRefusal refusal;  // what the judge names
+    bool removable;          // a delete takes the entry away
   } cases[] = {
-      {AtOwnName::kFile, true, true},           {AtOwnName::kLinkOut, false, false},
-      {AtOwnName::kDanglingLink, false, false}, {AtOwnName::kLinkBeside, false, false},
-      {AtOwnName::kHardLink, false, false},     {AtOwnName::kFolder, false, true},
-      {AtOwnName::kFifo, false, true},
+      {AtOwnName::kFile, true, OwnFileRefusal::kNone, true},
+      {AtOwnName::kLinkOut, false, OwnFileRefusal::kSymbolicLink, true},
+      {AtOwnName::kDanglingLink, false, OwnFileRefusal::kSymbolicLink, true},
+      {AtOwnName::kLinkBeside, false, OwnFileRefusal::kSymbolicLink, true},
+      {AtOwnName::kHardLink, true, OwnFileRefusal::kNone, true},
+      {AtOwnName::kFolder, false, OwnFileRefusal::kFolder, false},
+      {AtOwnName::kFifo, false, OwnFileRefusal::kFifo, false},
   };
   for (const bool in_root : {true, false}) {
     for (const auto& c : cases) {
@@ -475,6 +482,9 @@ TEST(ProgramOwnFilesTest, OnlyAFileOfOneNameIsTheProgramsFile) {
       fs::create_directories(folder);
       const Canary canary(elsewhere.path() / "outside" / "secret.txt", 0600);
       std::ofstream(folder / "BESIDE.TXT", std::ios::binary) << "beside";
+      const bool link = c.laid == AtOwnName::kLinkOut || c.laid == AtOwnName::kDanglingLink ||
+                        c.laid == AtOwnName::kLinkBeside;
+      const std::string bytes = c.laid == AtOwnName::kHardLink ? "outside, not to be written\n" : "own";
       const auto lay = [&](const fs::path& at) {
         switch (c.laid) {
           case AtOwnName::kFile: std::ofstream(at, std::ios::binary) << "own"; break;
@@ -489,22 +499,26 @@ TEST(ProgramOwnFilesTest, OnlyAFileOfOneNameIsTheProgramsFile) {
       const std::string name = (folder / "TORVIK.TPI").string();
       const std::string lower = (folder / "torvik.tpi").string();  // found whatever its case
       lay(name);
+      EXPECT_EQ(OwnFileRefusalAt(lower), c.refusal);
       testing::internal::CaptureStderr();
       EXPECT_EQ(OwnFileExists(lower), c.own);
       const std::string said = testing::internal::GetCapturedStderr();
-      EXPECT_EQ(fs::exists(fs::symlink_status(name)), c.remains);
+      // A read changes nothing of what lies there.
+      EXPECT_TRUE(fs::exists(fs::symlink_status(name)));
       // Anything but the program's file is said, once.
       EXPECT_EQ(said.empty(), c.own) << said;
       EXPECT_EQ(said.find(name + ": "), c.own ? std::string::npos : 0u) << said;
-      EXPECT_EQ(said.find("removed, not followed") != std::string::npos, !c.own && !c.remains) << said;
+      EXPECT_EQ(said.find("neither read nor followed") != std::string::npos, !c.own) << said;
       EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.own ? 0 : 1);
-      fs::remove(name);
-      lay(name);
       std::FILE* file = OpenOwnFile(lower);
       EXPECT_EQ(file != nullptr, c.own);
       if (file != nullptr) std::fclose(file);
-      EXPECT_EQ(ReadOwnFile(lower), c.own ? std::optional<std::string>("own") : std::nullopt);
-      EXPECT_EQ(fs::exists(fs::symlink_status(name)), c.remains);
+      EXPECT_EQ(ReadOwnFile(lower), c.own ? std::optional<std::string>(bytes) : std::nullopt);
+      EXPECT_TRUE(fs::exists(fs::symlink_status(name)));
+      EXPECT_EQ(link, fs::is_symlink(name));
+      // A sweep of the temporaries' names removes a link, and only a link.
+      RemoveLinkAtOwnFile(lower);
+      EXPECT_EQ(fs::exists(fs::symlink_status(name)), !link);
       fs::remove(name);
 
       lay(name);
@@ -512,14 +526,17 @@ TEST(ProgramOwnFilesTest, OnlyAFileOfOneNameIsTheProgramsFile) {
       EXPECT_EQ(fs::exists(fs::symlink_status(folder / "TORVIK.NEW")), c.own);
       if (c.own) {
         EXPECT_FALSE(fs::is_symlink(folder / "TORVIK.NEW"));
+        EXPECT_EQ(torvik_test::FileBytes(folder / "TORVIK.NEW"), bytes);
       }
-      EXPECT_EQ(fs::exists(fs::symlink_status(name)), c.remains && !c.own);
+      // A link at from goes, never renamed into place; a folder or FIFO stays.
+      EXPECT_EQ(fs::exists(fs::symlink_status(name)), !c.own && !link);
       fs::remove(folder / "TORVIK.NEW");
       fs::remove(name);
 
       lay(name);
-      EXPECT_EQ(DeleteOwnFile(lower), c.remains ? c.own : true);
-      EXPECT_EQ(fs::exists(fs::symlink_status(name)), c.remains && !c.own);
+      EXPECT_EQ(DeleteOwnFile(lower), c.removable);
+      EXPECT_EQ(fs::exists(fs::symlink_status(name)), !c.removable);
+      fs::remove(name);
 
       EXPECT_EQ(torvik_test::FileBytes(folder / "BESIDE.TXT"), "beside");
       EXPECT_EQ(canary.State(), "outside, not to be written\n mode 384 links 1");
@@ -531,7 +548,52 @@ TEST(ProgramOwnFilesTest, OnlyAFileOfOneNameIsTheProgramsFile) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(OwnFileExists(missing.string()));
     EXPECT_EQ(OpenOwnFile(missing.string()), nullptr);
+    EXPECT_EQ(OwnFileRefusalAt(missing.string()), OwnFileRefusal::kNone);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+// The new name of a rename is a name the program reads: what lies there
+// that is no file of its own (a link, a folder, a FIFO) refuses the rename
+// and stays, and so does the file renamed; a file there is replaced, a
+// file with a second name too (its other name keeps its bytes).
+TEST(ProgramOwnFilesTest, ARenameIsRefusedWhereNoFileOfItsOwnLiesAtTheNewName) {
+  const struct {
+    AtOwnName laid;
+    bool renamed;
+  } cases[] = {
+      {AtOwnName::kFile, true},    {AtOwnName::kLinkOut, false}, {AtOwnName::kDanglingLink, false},
+      {AtOwnName::kHardLink, true}, {AtOwnName::kFolder, false}, {AtOwnName::kFifo, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.laid));
+    WindowsRootForTest root;
+    torvik_test::TempFolder elsewhere("platform_own_rename");
+    const fs::path folder = root.host("TORVIK");
+    fs::create_directories(folder);
+    const Canary canary(elsewhere.path() / "secret.txt", 0600);
+    const fs::path to = folder / "TVLINK.SYS";
+    switch (c.laid) {
+      case AtOwnName::kFile: std::ofstream(to, std::ios::binary) << "old"; break;
+      case AtOwnName::kLinkOut: fs::create_symlink(canary.path, to); break;
+      case AtOwnName::kDanglingLink: fs::create_symlink(elsewhere.path() / "gone", to); break;
+      case AtOwnName::kHardLink: fs::create_hard_link(canary.path, to); break;
+      case AtOwnName::kFolder: fs::create_directory(to); break;
+      case AtOwnName::kFifo: ASSERT_EQ(mkfifo(to.c_str(), 0600), 0); break;
+      case AtOwnName::kLinkBeside: break;
+    }
+    std::ofstream(folder / "TVLINK.SY", std::ios::binary) << "new";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RenameOwnFile((folder / "tvlink.sy").string(), (folder / "tvlink.sys").string()), c.renamed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs::exists(folder / "TVLINK.SY"), !c.renamed);
+    if (c.renamed) {
+      EXPECT_EQ(torvik_test::FileBytes(to), "new");
+    } else {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(to)));
+    }
+    EXPECT_EQ(torvik_test::FileBytes(canary.path), "outside, not to be written\n");
+    EXPECT_EQ(LinksOf(canary.path), 1u);
   }
 }
 
@@ -588,6 +650,26 @@ std::optional<std::pair<std::string, std::string>> AsAnotherUser(const fs::path&
   return std::pair(said.substr(gave + 3), said.substr(0, gave));
 }
 
+// A file of the program's that its user may not read is there all the
+// same: the judge names it (a start stops on it), never taken for no file.
+TEST(ProgramOwnFilesTest, AFileTheUserMayNotReadIsRefusedNotMissing) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's rights are taken from root";
+  WindowsRootForTest root;
+  const fs::path folder = root.host("TORVIK");
+  fs::create_directories(folder);
+  ASSERT_EQ(chmod(root.folder().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(root.host("").c_str(), 0755), 0);
+  std::ofstream(folder / "TORVIK.TPI", std::ios::binary) << "own";
+  ASSERT_EQ(chmod((folder / "TORVIK.TPI").c_str(), 0600), 0);
+  ASSERT_EQ(chown((folder / "TORVIK.TPI").c_str(), 0, 0), 0);
+  const auto result = AsAnotherUser(folder, 0755, [&] {
+    return std::to_string(static_cast<int>(OwnFileRefusalAt((folder / "torvik.tpi").string())));
+  });
+  if (!result) GTEST_SKIP() << "another user cannot reach the temporary folder";
+  EXPECT_EQ(result->first, std::to_string(static_cast<int>(OwnFileRefusal::kNotReadable))) << result->second;
+  EXPECT_EQ(OwnFileRefusalAt((folder / "torvik.tpi").string()), OwnFileRefusal::kNone);  // its owner reads it
+}
+
 // The program's file under the name it is given when no listing shows it
 // (ResolveFileName's upper-case name): a run's listing that took the name for
 // a new one before the file came, or a folder that may be searched but not
@@ -602,10 +684,10 @@ TEST(ProgramOwnFilesTest, TheUpperCaseNameIsJudgedWhereNoListingShowsTheEntry) {
     const char* said;  // what standard error says, in part, for the read and for the removal; "": nothing
   } cases[] = {
       {Hidden::kByTheRun, false, "own", ""},
-      {Hidden::kByTheRun, true, "nothing", "removed, not followed"},
+      {Hidden::kByTheRun, true, "nothing", "neither read nor followed"},
       {Hidden::kFolderNotListed, false, "own", ""},
-      {Hidden::kFolderNotListed, true, "nothing", "removed, not followed"},
-      {Hidden::kFolderNotSearched, false, "nothing", "it is not read"},
+      {Hidden::kFolderNotListed, true, "nothing", "neither read nor followed"},
+      {Hidden::kFolderNotSearched, false, "nothing", "neither read nor followed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.hidden)) + (c.link ? ", a link" : ", the file"));

@@ -191,6 +191,8 @@ TEST_F(SingleInstanceTest, SomethingElseAtTheLocksPlaceIsRefusedNeverTakenForNoO
     for (const SingleInstanceGuard* guard : {&first, &second}) {
       EXPECT_TRUE(guard->Refused());
       EXPECT_FALSE(guard->IsFirstInstance());
+      EXPECT_EQ(guard->RefusalKind(), InstanceLockRefusal::kNotALockFile);
+      EXPECT_EQ(guard->LockPath(), lock);
       EXPECT_NE(guard->RefusalText().find(lock), std::string::npos) << guard->RefusalText();
     }
     EXPECT_EQ(fs::symlink_status(lock).type(), laid.type());
@@ -204,6 +206,47 @@ TEST_F(SingleInstanceTest, SomethingElseAtTheLocksPlaceIsRefusedNeverTakenForNoO
   EXPECT_FALSE(first.Refused());
   EXPECT_FALSE(second.IsFirstInstance());
   EXPECT_FALSE(second.Refused());
+}
+
+// A root where no lock file can be made (read-only, or not this user's to
+// write): a start cannot tell whether another runs, so it is refused with
+// that reason, never taken for the first instance of a session of its own.
+// A lock file made there before still works as the lock.
+TEST_F(SingleInstanceTest, ARootWhereNoLockCanBeMadeIsRefused) {
+  const auto asUserWhoMayNotWrite = [&](const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+      // The privileged user writes anywhere: another user stands for one
+      // who may not write the folder.
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+      _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+  };
+  ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+  const int refused = asUserWhoMayNotWrite([&] {
+    SingleInstanceGuard guard("torvik", {}, folder_);
+    if (!guard.Refused() || guard.IsFirstInstance()) return 1;
+    if (guard.RefusalKind() != InstanceLockRefusal::kCannotBeMade) return 2;
+    return guard.RefusalText().find(folder_ + "/torvik.lock: the lock file of torvik cannot be made") == 0 ? 0 : 3;
+  });
+  ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+  if (refused == 90) GTEST_SKIP() << "no other user to run as";
+  EXPECT_EQ(refused, 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ + "/torvik.lock")));
+
+  // Made before the root went read-only: a lock all the same.
+  { SingleInstanceGuard maker("torvik", {}, folder_); }
+  ASSERT_EQ(chmod((folder_ + "/torvik.lock").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+  const int first = asUserWhoMayNotWrite([&] {
+    SingleInstanceGuard guard("torvik", {}, folder_);
+    return guard.IsFirstInstance() && !guard.Refused() ? 0 : 1;
+  });
+  ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+  EXPECT_EQ(first, 0);
 }
 
 }  // namespace

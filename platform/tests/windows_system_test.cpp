@@ -115,7 +115,10 @@ TEST_F(WindowsSystemTest, PendingOperationsAreKeptInTheSessionManagerAndAppliedA
 
   ASSERT_TRUE(RequestWindowsExit(WindowsExit::kReboot, false));
   EXPECT_EQ(SystemRestartRequests().size(), 1u);
-  const std::vector<AppliedFileOperation> applied = SimulateSystemRestart();
+  const PlayedFileOperations played = SimulateSystemRestart();
+  EXPECT_TRUE(played.looked);
+  EXPECT_EQ(played.error, 0u);
+  const std::vector<AppliedFileOperation>& applied = played.applied;
   ASSERT_EQ(applied.size(), 4u);
   EXPECT_EQ(applied[0].error, 0u);
   EXPECT_EQ(applied[1].error, 0u);
@@ -131,7 +134,7 @@ TEST_F(WindowsSystemTest, ARestartNeverDeletesThroughALink) {
   system_.put("Outside/keep.txt", "k");
   fs::create_directory_symlink(system_.host("Outside"), system_.host("App"));
   ASSERT_TRUE(MoveWindowsFileAtRestart("C:\\App\\keep.txt", "", false));
-  const std::vector<AppliedFileOperation> applied = ApplyPendingFileOperations();
+  const std::vector<AppliedFileOperation> applied = ApplyPendingFileOperations().applied;
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0].error, kErrorAccessDenied);
   EXPECT_TRUE(fs::exists(system_.host("Outside/keep.txt")));
@@ -144,7 +147,7 @@ TEST_F(WindowsSystemTest, ARestartNeverMovesAFileThroughALink) {
   system_.put("App/new.txt", "new");
   fs::create_directory_symlink(system_.host("Outside"), system_.host("Linked"));
   ASSERT_TRUE(MoveWindowsFileAtRestart("C:\\App\\new.txt", "C:\\Linked\\keep.txt", true));
-  const std::vector<AppliedFileOperation> applied = ApplyPendingFileOperations();
+  const std::vector<AppliedFileOperation> applied = ApplyPendingFileOperations().applied;
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0].error, kErrorAccessDenied);
   EXPECT_EQ(system_.contents("Outside/keep.txt"), "k");

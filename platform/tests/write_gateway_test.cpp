@@ -168,6 +168,16 @@ TEST_F(WriteGatewayTest, TheWalkFollowsLinksOnlyWhileTheyStayInsideTheRoot) {
       {"c/real/store.lnk", LastLink::kFollow, files::kLeavesRoot, true, "", ""},
       {"c/real/store_up.lnk", LastLink::kFollow, files::kLeavesRoot, true, "", ""},
       {"c/real/../../store.txt", LastLink::kEntry, files::kLeavesRoot, false, "", ""},
+      // The ".." rule at the root: up to the root and down again into a
+      // drive stays a path in the root; a path that ends at ".." names no
+      // entry to work on; a ".." above the root is refused, however the
+      // path comes back down, spelt or through a link.
+      {"c/../c/real/new.txt", LastLink::kEntry, 0, false, "c/real", "new.txt"},
+      {"c/real/../../c/real/new.txt", LastLink::kEntry, 0, false, "c/real", "new.txt"},
+      {"c/..", LastLink::kEntry, EINVAL, false, "", ""},
+      {"c/real/..", LastLink::kEntry, EINVAL, false, "", ""},
+      {"c/../../c/real/new.txt", LastLink::kEntry, files::kLeavesRoot, false, "", ""},
+      {"c/up/../../../new.txt", LastLink::kEntry, files::kLeavesRoot, true, "", ""},
       {"store.txt", LastLink::kEntry, 0, false, "", "store.txt"},
       {"c/loop1/new.txt", LastLink::kEntry, ELOOP, true, "", ""},
       {"c/none/new.txt", LastLink::kEntry, ENOENT, false, "", ""},
@@ -627,7 +637,10 @@ TEST_F(WriteGatewayTest, ALockFilesPlaceHoldingNoFileIsNeverOpened) {
   ASSERT_EQ(mkfifo(Host("PendingFileRenameOperations.lock").c_str(), 0644), 0);
   EXPECT_FALSE(MoveWindowsFileAtRestart("C:\\App\\other.txt", "", false));
   EXPECT_EQ(LastError(), kErrorAccessDenied);
-  EXPECT_TRUE(ApplyPendingFileOperations().empty());
+  const PlayedFileOperations played = ApplyPendingFileOperations();
+  EXPECT_FALSE(played.looked);  // could not look: that is no empty list
+  EXPECT_EQ(played.error, kErrorAccessDenied);
+  EXPECT_TRUE(played.applied.empty());
   EXPECT_EQ(PendingFileOperations().size(), 1u);  // the list stays as it was
   EXPECT_EQ(root_.contents("App/file.txt"), "file");
   SetRegistry(nullptr);

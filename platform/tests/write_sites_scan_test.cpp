@@ -40,8 +40,10 @@ struct Allowed {
   const char* reason;
 };
 constexpr Allowed kAllowed[] = {
-    {"platform/src/files/write_gateway.cpp", "open", 1, "the gateway: opens again the lock file it found, by its descriptor"},
-    {"platform/src/files/write_gateway.cpp", "openat", 5, "the gateway: opens and makes files on the held folder"},
+    {"platform/src/files/write_gateway.cpp", "open", 2,
+     "the gateway: opens again the lock file and a log outside the root it found, by their descriptors"},
+    {"platform/src/files/write_gateway.cpp", "openat", 7,
+     "the gateway: opens and makes files on the held folder (a log outside the root judged, then made)"},
     {"platform/src/files/write_gateway.cpp", "renameat", 3, "the gateway: puts a new file in its place"},
     {"platform/src/files/write_gateway.cpp", "renameat2", 2, "the gateway: a rename that replaces nothing"},
     {"platform/src/files/write_gateway.cpp", "unlinkat", 9, "the gateway: removes entries of the held folder"},
@@ -50,7 +52,8 @@ constexpr Allowed kAllowed[] = {
     {"platform/src/files/write_gateway.cpp", "fchown", 1, "the gateway: a replaced file keeps its owner"},
     {"platform/src/files/write_gateway.cpp", "fchmod", 1, "the gateway: a replaced file keeps its mode"},
     {"platform/src/files/write_gateway.cpp", "futimens", 3, "the gateway: times of a copy and SetFileTime"},
-    {"platform/src/files/write_gateway.cpp", "ftruncate", 1, "the gateway: rewrites a file it opened"},
+    {"platform/src/files/write_gateway.cpp", "ftruncate", 2,
+     "the gateway: rewrites a file it opened (a lock file, a log outside the root of one name)"},
     {"platform/src/files/write_gateway.cpp", "chmod", 1, "the gateway: the mode of the entry it holds open"},
     {"platform/src/files/write_gateway.cpp", "bind", 1, "the gateway: a socket made in the held folder"},
     {"platform/src/files/root_walk.cpp", "mkdirat", 1, "the gateway's walk makes the folders on its way"},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/cp1252.h"
+#include "platform/lock_waits.h"
 #include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "platform/special_folders.h"
@@ -21,6 +22,7 @@ constexpr const char* kUsage =
     "  registry   print every key and value of the four hives\n"
     "  services   list the services with their state, type, start type, binary and dependencies\n"
     "The Windows root is DIR, else $TORVIK_WINDOWS_ROOT, else ~/.local/share/torvik-windows.\n"
+    "A lock another process holds is waited for 10 s at most; the command then fails, naming it.\n"
     "Exit status: 0 done, 1 a command failed, 2 wrong usage.\n";
 
 void PrintOperation(const platform::PendingFileOperation& operation) {
@@ -104,11 +106,22 @@ int Run(const std::string& command) {
     return 0;
   }
   if (command == "restart") {
+    const platform::PlayedFileOperations played = platform::SimulateSystemRestart();
     int status = 0;
-    for (const platform::AppliedFileOperation& applied : platform::SimulateSystemRestart()) {
+    for (const platform::AppliedFileOperation& applied : played.applied) {
       PrintOperation(applied.operation);
       std::printf(applied.error == 0 ? ": done\n" : ": failed, error %u\n", applied.error);
       if (applied.error != 0) status = 1;
+    }
+    if (!played.looked) {
+      std::fprintf(stderr, "winroot: the pending file operations could not be read (error %u): nothing was applied, "
+                   "and the restart requests stay\n", played.error);
+      return 1;
+    }
+    if (played.error != 0) {
+      std::fprintf(stderr, "winroot: the pending file operations could not be cleared (error %u): they stay for "
+                   "the next restart\n", played.error);
+      return 1;
     }
     return status;
   }
@@ -133,5 +146,12 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  return Run(argv[next]);
+  const int status = Run(argv[next]);
+  // A lock another process held for the whole wait left the command's
+  // answer short (a hive not read, a list not looked at): it failed.
+  if (const std::optional<platform::LockGivenUp> given_up = platform::LastLockGivenUp()) {
+    std::fprintf(stderr, "winroot: the command could not finish: %s\n", given_up->Text().c_str());
+    return 1;
+  }
+  return status;
 }

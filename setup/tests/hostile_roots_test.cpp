@@ -481,18 +481,13 @@ TEST_F(HostileRootsTest, TheLogAndTheReturnFileNeverWriteThroughTheirPlaces) {
   }
 }
 
-// Whether a process waits for an flock on the file (the kernel lists such
-// a waiter with "->" in /proc/locks, by device and inode).
-bool someoneWaitsFor(const fs::path& file) {
-  struct stat info{};
-  if (stat(file.c_str(), &info) != 0) return false;
-  std::ifstream locks("/proc/locks");
-  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
-        line.find(inode) != std::string::npos) {
-      return true;
-    }
+// Whether the process holds the file open (a descriptor of its that names it).
+bool holdsOpen(pid_t pid, const fs::path& file) {
+  std::error_code error;
+  for (auto entry = fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+       !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    std::error_code unreadable;
+    if (fs::read_symlink(entry->path(), unreadable) == file) return true;
   }
   return false;
 }
@@ -508,9 +503,15 @@ bool within(std::chrono::seconds limit, const std::function<bool()>& condition) 
 
 // A store's lock file with a second name outside the root (a hard link, as
 // a root copied with "cp -al" has one), held through that name by another
-// program: velinst waits for it as for a holder of the root's name, and
-// goes on once it is let go; the lock file keeps both names and its bytes.
-TEST_F(HostileRootsTest, ALockHeldThroughASecondNameStillMakesVelinstWait) {
+// program: velinst meets it as it meets a holder of the root's name. It
+// waits no longer than the lock wait's limit, then ends with the lock's
+// error (0x102105b4, status 33) in its return file, its log and its output,
+// which name the lock and its holder, having written nothing it guards;
+// once the holder lets go, the same install runs whole. The lock file keeps
+// both names and its bytes. The settings' hive is read before the run
+// withdraws its return file: a run killed in that wait leaves no earlier
+// run's "Ok." there.
+TEST_F(HostileRootsTest, ALockHeldThroughASecondNameHoldsVelinstBackForALimitedWait) {
   const torvik_test::TempFolder elsewhere("velinst-second-names");
   const std::string head = "[Version]\nBvVersion=8\n\n[Install]\n";
   const struct {
@@ -518,6 +519,7 @@ TEST_F(HostileRootsTest, ALockHeldThroughASecondNameStillMakesVelinstWait) {
     std::string kit;  // the install that takes the lock, with %d for a name of each run's own
   } locks[] = {
       {"HKEY_LOCAL_MACHINE.lock", head + "AddReg=Values\n\n[Values]\nHKLM,SOFTWARE\\Kit,Value%d,0,1\n"},
+      {"HKEY_CURRENT_USER.lock", head + "AddReg=Values\n\n[Values]\nHKCU,SOFTWARE\\Kit,Value%d,0,1\n"},
       {"services.lock", head + "CopyFiles=None\n\n[Install.services]\nAddService=Kit%d,0,kit.install\n\n"
                                "[kit.install]\nServiceType=1\nStartType=3\nErrorControl=1\nServiceBinary=%12%\\kit.sys\n"},
   };
@@ -530,25 +532,98 @@ TEST_F(HostileRootsTest, ALockHeldThroughASecondNameStillMakesVelinstWait) {
       text.replace(text.find("%d"), 2, std::to_string(run));
       return text;
     };
-    ASSERT_EQ(install(kit(1)).status, 0) << log();  // the lock file is there
+    ASSERT_EQ(install(kit(1)).status, 0) << log();  // the lock file is there, and "Ok." in the return file
     const fs::path second = elsewhere.path() / c.lock;
     fs::create_hard_link(system_.folder() / c.lock, second);
     const std::string bytes = torvik_test::FileBytes(second.string());
     const int holder = open(second.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
-    system_.put("kit/kit.inf", kit(2));
-    torvik_test::StartedChild waiting(system_.folder(), VELINST_PROGRAM, {"/D:C:\\kit", "kit.inf", "/Q"}, "waiting.out");
-    EXPECT_TRUE(within(std::chrono::seconds(60), [&] { return someoneWaitsFor(second); }))
-        << "velinst did not wait for the lock";
+
+    const auto started = std::chrono::steady_clock::now();
+    const ChildResult held = install(kit(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(held.status, 33) << held.output;
+    const std::string named = (system_.folder() / c.lock).string() + ": held by pid " + std::to_string(getpid());
+    EXPECT_NE(held.output.find(named), std::string::npos) << held.output;
+    EXPECT_NE(log().find(named), std::string::npos) << log();
+    EXPECT_NE(system_.contents("ret.txt").find("Error=0x102105b4"), std::string::npos) << system_.contents("ret.txt");
+    EXPECT_NE(system_.contents("ret.txt").find(named), std::string::npos) << system_.contents("ret.txt");
+
+    // Killed while it waits: the earlier run's outcome is gone already.
     close(holder);
-    const std::optional<ChildResult> done = waiting.waitFor(std::chrono::seconds(60));
-    ASSERT_TRUE(done.has_value());
-    EXPECT_EQ(done->status, 0) << done->output;
+    ASSERT_EQ(install(kit(3)).status, 0) << log();
+    ASSERT_NE(system_.contents("ret.txt").find("Error=0x00000000"), std::string::npos);
+    const int again = open(second.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(again, LOCK_EX), 0);
+    torvik_test::StartedChild killed(system_.folder(), VELINST_PROGRAM,
+                                     {"/D:C:\\kit", "kit.inf", "/Q", "/F:C:\\ret.txt"}, "killed.out");
+    // Killed once it holds the lock file open, as it does while it waits.
+    EXPECT_TRUE(within(std::chrono::seconds(30), [&] { return holdsOpen(killed.pid(), fs::canonical(system_.folder() / c.lock)); }));
+    killed.endWith(SIGKILL);
+    EXPECT_EQ(system_.contents("ret.txt").find("Error=0x00000000"), std::string::npos) << system_.contents("ret.txt");
+    close(again);
+
+    const ChildResult freed = install(kit(2));
+    EXPECT_EQ(freed.status, 0) << freed.output << log();
     EXPECT_EQ(fs::hard_link_count(system_.folder() / c.lock), 2u);
     EXPECT_EQ(torvik_test::FileBytes(second.string()), bytes);
   }
   EXPECT_EQ(canary(), before_);
+}
+
+// winroot where a lock cannot be had: another program holds it (for the
+// whole wait), or a folder lies in its place. Each command it takes ends
+// within the wait's limit with status 1 and the lock named, never as done:
+// a restart applies nothing and keeps both the pending operations and the
+// restart requests for a restart that can look at them.
+TEST_F(HostileRootsTest, WinrootFailsAndKeepsTheRequestsWhereALockCannotBeHad) {
+  system_.put("App/gone.txt", "gone");
+  ASSERT_TRUE(platform::MoveWindowsFileAtRestart("C:\\App\\gone.txt", "", false));
+  ASSERT_TRUE(platform::RequestWindowsExit(platform::WindowsExit::kReboot, false));
+  const struct {
+    const char* lock;
+    bool folder;  // a folder in its place, else a holder
+    const char* command;
+  } cases[] = {
+      {"PendingFileRenameOperations.lock", true, "restart"},
+      {"PendingFileRenameOperations.lock", false, "restart"},
+      {"HKEY_LOCAL_MACHINE.lock", false, "restart"},
+      {"HKEY_LOCAL_MACHINE.lock", false, "registry"},
+      {"services.lock", false, "services"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " with " + c.lock + (c.folder ? " a folder" : " held"));
+    const fs::path lock = system_.folder() / c.lock;
+    int holder = -1;
+    if (c.folder) {
+      fs::remove(lock);
+      fs::create_directory(lock);
+    } else {
+      holder = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_GE(holder, 0);
+      ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const ChildResult run = torvik_test::RunChild(system_.folder(), WINROOT_PROGRAM, {c.command});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(run.status, 1) << run.output;
+    if (!c.folder) {
+      EXPECT_NE(run.output.find(lock.string() + ": held by pid " + std::to_string(getpid())), std::string::npos)
+          << run.output;
+      close(holder);
+    } else {
+      fs::remove(lock);
+    }
+    EXPECT_EQ(platform::PendingFileOperations().size(), 1u);
+    EXPECT_EQ(platform::SystemRestartRequests().size(), 1u);
+    EXPECT_EQ(system_.contents("App/gone.txt"), "gone");
+  }
+  const ChildResult restart = torvik_test::RunChild(system_.folder(), WINROOT_PROGRAM, {"restart"});
+  EXPECT_EQ(restart.status, 0) << restart.output;
+  EXPECT_TRUE(platform::PendingFileOperations().empty());
+  EXPECT_TRUE(platform::SystemRestartRequests().empty());
+  EXPECT_FALSE(fs::exists(system_.host("App/gone.txt")));
 }
 
 // The claim of a running install on its folder in TEMP, given a second name

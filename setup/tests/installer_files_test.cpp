@@ -68,7 +68,7 @@ TEST_F(FilesTest, ACopyOntoAFileInUseWaitsForTheNextStartOfWindows) {
   EXPECT_EQ(platform::HostPathOf(pending[0].from),
             platform::HostPathOf(std::string(imp().tempDir().text()) + "\\a.sys"));
 
-  const auto applied = platform::ApplyPendingFileOperations();
+  const auto applied = platform::ApplyPendingFileOperations().applied;
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0].error, 0u);
   EXPECT_EQ(system_.contents("dest/a.sys"), "new");

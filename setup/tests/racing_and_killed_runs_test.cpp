@@ -152,14 +152,16 @@ TEST_F(RacingAndKilledRunsTest, ThreeInstallsAtOnceEndWholeRoundAfterRound) {
     std::vector<std::unique_ptr<torvik_test::StartedChild>> runs;
     for (int kit = 0; kit < 3; ++kit) {
       const std::string name = "Kit" + std::to_string(kit);
+      // Each run's log says which call failed, should one fail.
       runs.push_back(std::make_unique<torvik_test::StartedChild>(
-          system_.folder(), VELINST_PROGRAM, std::vector<std::string>{"/D:C:\\" + name, "kit.inf", "/Q"},
-          name + ".out"));
+          system_.folder(), VELINST_PROGRAM,
+          std::vector<std::string>{"/D:C:\\" + name, "kit.inf", "/Q", "/L:C:\\" + name + ".log"}, name + ".out"));
     }
-    for (auto& run : runs) {
-      const std::optional<ChildResult> result = run->waitFor(std::chrono::seconds(60));
+    for (int kit = 0; kit < 3; ++kit) {
+      const std::optional<ChildResult> result = runs[static_cast<std::size_t>(kit)]->waitFor(std::chrono::seconds(60));
       ASSERT_TRUE(result.has_value()) << "the installs wait for each other";
-      EXPECT_EQ(result->status, 0) << result->output;
+      EXPECT_EQ(result->status, 0) << result->output << "\nits log:\n"
+                                   << torvik_test::FileBytes(system_.host("Kit" + std::to_string(kit) + ".log").string());
     }
     for (int kit = 0; kit < 3; ++kit) {
       const std::string key = "SOFTWARE\\Kit" + std::to_string(kit);
@@ -176,6 +178,62 @@ TEST_F(RacingAndKilledRunsTest, ThreeInstallsAtOnceEndWholeRoundAfterRound) {
     EXPECT_TRUE(hiveProblems().empty());
   }
   EXPECT_EQ(canary(), outside);
+}
+
+// Three installs at once into one new folder, one of them finding the
+// folder made between its look and its make (another install's make, forced
+// there): each counts the folder as made, all end with status 0, and every
+// file of each kit lies in the folder, whole.
+TEST_F(RacingAndKilledRunsTest, ThreeInstallsIntoOneNewFolderEndWholeWhenOnesMakeComesSecond) {
+  std::map<std::string, std::string> expected;
+  for (int kit = 0; kit < 3; ++kit) {
+    const std::string name = "Kit" + std::to_string(kit);
+    std::string inf = "[Version]\nBvVersion=8\n\n[DestinationDirs]\nDefaultDestDir=C:\\NewShared\n\n"
+                      "[Install]\nCopyFiles=Files\n\n[Files]\n";
+    for (int file = 0; file < 5; ++file) {
+      const std::string file_name = "k" + std::to_string(kit) + "f" + number(file) + ".txt";
+      expected[file_name] = name + " " + file_name + std::string(2048, 'x');
+      system_.put(name + "/" + file_name, expected[file_name]);
+      inf += file_name + "\n";
+    }
+    system_.put(name + "/kit.inf", inf);
+  }
+  std::vector<std::unique_ptr<torvik_test::StartedChild>> runs;
+  for (int kit = 0; kit < 3; ++kit) {
+    const std::string name = "Kit" + std::to_string(kit);
+    std::optional<std::string> asan;
+    if (kit == 0) {
+      // Only this child: the variables go again once it is started.
+      if (const char* options = std::getenv("ASAN_OPTIONS")) asan = options;
+      setenv("LD_PRELOAD", FOLDER_MADE_FIRST_PRELOAD, 1);
+      setenv("TORVIK_TEST_FOLDER_MADE_FIRST", "NewShared", 1);
+      setenv("ASAN_OPTIONS", (asan.value_or("") + ":verify_asan_link_order=0").c_str(), 1);
+    }
+    runs.push_back(std::make_unique<torvik_test::StartedChild>(
+        system_.folder(), VELINST_PROGRAM,
+        std::vector<std::string>{"/D:C:\\" + name, "kit.inf", "/Q", "/L:C:\\" + name + ".log"}, name + ".out"));
+    if (kit == 0) {
+      unsetenv("LD_PRELOAD");
+      unsetenv("TORVIK_TEST_FOLDER_MADE_FIRST");
+      if (asan) {
+        setenv("ASAN_OPTIONS", asan->c_str(), 1);
+      } else {
+        unsetenv("ASAN_OPTIONS");
+      }
+    }
+  }
+  for (int kit = 0; kit < 3; ++kit) {
+    const std::optional<ChildResult> result = runs[static_cast<std::size_t>(kit)]->waitFor(std::chrono::seconds(60));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, 0) << result->output << "\nits log:\n"
+                                 << torvik_test::FileBytes(system_.host("Kit" + std::to_string(kit) + ".log").string());
+  }
+  const std::map<std::string, std::string> made = folder("NewShared");
+  EXPECT_EQ(made.size(), expected.size());
+  for (const auto& [name, bytes] : expected) {
+    const auto found = made.find(name);
+    EXPECT_TRUE(found != made.end() && found->second == bytes) << name;
+  }
 }
 
 // Ten installs killed at points spread over their run (as they copy, as

@@ -19,6 +19,7 @@
 #include "files/library_files.h"
 #include "files/parameter_file.h"
 #include "files/parameter_file_check.h"
+#include "files/parameter_load.h"
 #include "io/signal_table.h"
 #include "planning/ramp_shapes.h"
 #include "files/ramp_file.h"
@@ -261,26 +262,32 @@ TEST_F(TvlinkParameterFileTest, NothingIsWrittenThroughTheTemporarysPlace) {
 
 // Every name the load recovers, renames, reads or replaces, with each link
 // laid at it, in the Windows root and outside it, beside valid files and in
-// an empty folder: the load reads nothing of the private file (its values
-// stay out of memory, its bytes out of every file of the folder), leaves
-// it as it was, and leaves no link at any name of the library's files; the
-// valid files keep their values. (The removal of a stale TVLINK.SY where
-// TVLINK.SYS is valid is one of these.)
-TEST_F(TvlinkParameterFileTest, TheLoadReadsNoFileThroughALinkAndLeavesNone) {
+// an empty folder. A symbolic link at a name the load reads (the file, its
+// backup, the ramp file) is never followed nor removed: the controller does
+// not start (the driver is never opened, no port written), its log window,
+// shown, and standard error say which file, and nothing of the folder
+// changes. One at a
+// temporary's name goes, and the load runs. A second name of a file (a
+// backup made with hard links) is the user's own file: read as it stands,
+// its bytes never written, its other name left. (The removal of a stale
+// TVLINK.SY where TVLINK.SYS is valid is one of these.)
+TEST_F(TvlinkParameterFileTest, ALinkAtAFileTheLoadReadsStopsTheStartAndASecondNameIsRead) {
   const std::string valid = torvik_test::FileBytes(torvik_test::TestData("fixtures/restore/TVLINK2.SYS"));
   ASSERT_TRUE(tvlink::parameter_file_bytes_valid(valid));
   std::string secret = valid;
   secret.replace(secret.find("MG=12345"), 8, "MG=54321");
   secret += "*private, not to be copied\r\n";
   ASSERT_TRUE(tvlink::parameter_file_bytes_valid(secret));
-  const char* const names[] = {tvlink::kParameterFileName, tvlink::kParameterFileTemporaryName,
-                               tvlink::kParameterBackupName, tvlink::kParameterBackupTemporaryName,
-                               tvlink::kRampFileName};
+  const std::string file = tvlink::kParameterFileName;
+  const std::string temporary = tvlink::kParameterFileTemporaryName;
+  const std::string backup = tvlink::kParameterBackupName;
+  const std::string backup_temporary = tvlink::kParameterBackupTemporaryName;
+  const std::string ramp = tvlink::kRampFileName;
   for (const bool in_root : {true, false}) {
     for (const bool beside_valid_files : {true, false}) {
-      for (const char* name : names) {
+      for (const std::string& name : {file, temporary, backup, backup_temporary, ramp}) {
         for (const torvik_test::Laid laid : torvik_test::kEveryLaid) {
-          SCOPED_TRACE(std::string(name) + (in_root ? ", in the root" : ", outside it") +
+          SCOPED_TRACE(name + (in_root ? ", in the root" : ", outside it") +
                        (beside_valid_files ? ", beside valid files" : ", alone") + torvik_test::LaidText(laid));
           std::optional<platform::WindowsRootForTest> root;
           if (in_root) root.emplace();
@@ -293,27 +300,94 @@ TEST_F(TvlinkParameterFileTest, TheLoadReadsNoFileThroughALinkAndLeavesNone) {
           std::ofstream(target, std::ios::binary) << secret;
           chmod(target.c_str(), 0600);
           if (beside_valid_files) {
-            std::ofstream(folder + tvlink::kParameterFileName, std::ios::binary) << valid;
-            std::ofstream(folder + tvlink::kParameterBackupName, std::ios::binary) << valid;
+            std::ofstream(folder + file, std::ios::binary) << valid;
+            std::ofstream(folder + backup, std::ios::binary) << valid;
           }
           torvik_test::LayAt(laid, target, folder + name);
           tvlink::restore_builtin_parameters();
           const int32_t builtin_mg = tvlink::param(tvlink::Param::MG);
+          const int32_t starts_before = module_.starts();
+          testing::internal::CaptureStderr();
           Open();
+          const bool log_shown = display_.log_window_shown() && !display_.log_window_minimised();
           Close();
+          const std::string said = testing::internal::GetCapturedStderr();
 
-          EXPECT_EQ(tvlink::param(tvlink::Param::MG), beside_valid_files ? 12345 : builtin_mg);
-          ASSERT_NO_FATAL_FAILURE(torvik_test::ExpectPrivateFileKept(target, secret));
-          torvik_test::ExpectFolderKeptFree(folder, {"private"});
-          if (beside_valid_files) {
-            EXPECT_EQ(torvik_test::FileBytes(folder + tvlink::kParameterFileName), valid);
-            EXPECT_EQ(torvik_test::FileBytes(folder + tvlink::kParameterBackupName), valid);
+          const bool hard = laid == torvik_test::Laid::kHardLink;
+          const bool read_name = name == file || name == backup || name == ramp;
+          if (!hard && read_name) {
+            EXPECT_EQ(module_.starts(), starts_before);
+            EXPECT_EQ(tvlink::param(tvlink::Param::MG), builtin_mg);
+            const std::string refusal = tvlink::refused_parameter_files(folder);
+            EXPECT_NE(refusal.find(folder + name + " kann nicht gelesen werden: an ihrer Stelle liegt "
+                                                 "eine symbolische Verkn\xFCpfung"),
+                      std::string::npos)
+                << refusal;
+            EXPECT_TRUE(Logged(refusal));
+            EXPECT_TRUE(log_shown);
+            EXPECT_NE(said.find(folder + name + " kann nicht gelesen werden"), std::string::npos) << said;
+            EXPECT_TRUE(std::filesystem::is_symlink(folder + name));
+            ASSERT_NO_FATAL_FAILURE(torvik_test::ExpectPrivateFileKept(target, secret));
+            for (const std::string& kept : {file, backup}) {
+              if (beside_valid_files && kept != name) {
+                EXPECT_TRUE(torvik_test::FileBytes(folder + kept) == valid) << kept;
+              }
+            }
+            continue;
+          }
+          EXPECT_EQ(module_.starts(), starts_before + 1);
+          EXPECT_EQ(tvlink::refused_parameter_files(folder), "");
+          // Where the private file is the parameter file the load takes.
+          const bool secret_read = hard && (name == file || (!beside_valid_files && (name == backup || name == temporary)));
+          EXPECT_EQ(tvlink::param(tvlink::Param::MG), secret_read ? 54321 : beside_valid_files ? 12345 : builtin_mg);
+          // The names it keeps: the one laid where the load only reads it or
+          // renames it into place; the backup and the temporaries are
+          // replaced or removed as entries.
+          const bool keeps_name = hard && (name == file || name == ramp || (name == temporary && !beside_valid_files));
+          ASSERT_NO_FATAL_FAILURE(torvik_test::ExpectPrivateFileKept(target, secret, keeps_name ? 2 : 1));
+          for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            EXPECT_FALSE(entry.is_symlink()) << entry.path();
+          }
+          if (beside_valid_files && !secret_read) {
+            EXPECT_TRUE(torvik_test::FileBytes(folder + file) == valid);
           }
         }
       }
     }
   }
   tvlink::set_library_folder(folder_);
+}
+
+// What else may lie at the file the load reads: a folder or a FIFO there
+// stops the start too, said by what it is, and is left as it lies; the
+// backup is never copied over it.
+TEST_F(TvlinkParameterFileTest, AFolderOrAFifoAtTheFileStopsTheStart) {
+  const std::string valid = torvik_test::FileBytes(torvik_test::TestData("fixtures/restore/TVLINK2.SYS"));
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    const std::string at = folder_ + tvlink::kParameterFileName;
+    if (fifo) {
+      ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directory(at);
+    }
+    std::ofstream(folder_ + tvlink::kParameterBackupName, std::ios::binary) << valid;
+    const int32_t starts_before = module_.starts();
+    testing::internal::CaptureStderr();
+    Open();
+    const bool log_shown = display_.log_window_shown() && !display_.log_window_minimised();
+    Close();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(module_.starts(), starts_before);
+    EXPECT_TRUE(module_.written_ports().empty());
+    const std::string refusal = tvlink::refused_parameter_files(folder_);
+    EXPECT_NE(refusal.find(fifo ? "eine benannte Pipe (FIFO)" : "ein Ordner"), std::string::npos) << refusal;
+    EXPECT_TRUE(Logged(refusal));
+    EXPECT_TRUE(log_shown);
+    EXPECT_EQ(fifo, std::filesystem::is_fifo(at));
+    EXPECT_EQ(!fifo, std::filesystem::is_directory(at));
+    std::filesystem::remove(at);
+  }
 }
 
 TEST_F(TvlinkParameterFileTest, RampFileWithTwoLinesFillsShapeFour) {

@@ -43,6 +43,8 @@ class StartedChild {
   // result's signal says whether the signal ended it); the result of a
   // child that had ended before.
   ChildResult endWith(int signal);
+  // The child's process id while it runs; 0 once it was waited for.
+  pid_t pid() const { return pid_; }
 
  private:
   ChildResult finish(int status);

@@ -26,12 +26,12 @@ void LayAt(Laid laid, const std::filesystem::path& target, const std::filesystem
   }
 }
 
-void ExpectPrivateFileKept(const std::filesystem::path& target, const std::string& bytes) {
+void ExpectPrivateFileKept(const std::filesystem::path& target, const std::string& bytes, unsigned names) {
   EXPECT_EQ(FileBytes(target), bytes);
   struct stat info{};
   ASSERT_EQ(lstat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
-  EXPECT_EQ(info.st_nlink, 1u);
+  EXPECT_EQ(info.st_nlink, names);
 }
 
 void ExpectFolderKeptFree(const std::filesystem::path& folder, std::initializer_list<std::string_view> privateWords) {

@@ -21,8 +21,10 @@ const char* LaidText(Laid laid);
 // `target`, or to a name beside it that does not exist.
 void LayAt(Laid laid, const std::filesystem::path& target, const std::filesystem::path& at);
 
-// The private file as it was laid: its bytes, mode 0600 and a single name.
-void ExpectPrivateFileKept(const std::filesystem::path& target, const std::string& bytes);
+// The private file as it was laid: its bytes, mode 0600 and a single name
+// (or as many names as given: a second name is the user's own, read as it
+// stands and left in place).
+void ExpectPrivateFileKept(const std::filesystem::path& target, const std::string& bytes, unsigned names = 1);
 
 // The folder holds no link, every file in it has a single name, and no file
 // holds any of the words of the private file.

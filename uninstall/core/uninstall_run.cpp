@@ -4,11 +4,13 @@
 // the log and its companion files.
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "file_removal.h"
 #include "language_setup.h"
 #include "own_strings.h"
+#include "platform/lock_waits.h"
 #include "platform/message_box.h"
 #include "platform/program_threads.h"
 #include "platform/system_restart.h"
@@ -26,6 +28,15 @@ namespace {
 
 void warn(const std::string& text) {
   platform::ShowMessageBox({"Uninstall", text, platform::MbIcon::Warning, platform::MbButtons::Ok, true});
+}
+
+// A lock of the root another program held for the whole wait
+// (platform/lock_waits.h): said, and the run stops.
+bool stoppedOnLockGivenUp() {
+  const std::optional<platform::LockGivenUp> givenUp = platform::LastLockGivenUp();
+  if (!givenUp) return false;
+  warn("Unable to remove the application completely: " + givenUp->Text() + ". The setup log is kept.");
+  return true;
 }
 
 // A box whose text has a key; without the text nothing is shown and the
@@ -174,6 +185,12 @@ int UninstallCommandLine::run() {
   state.logPath = logPath_;
   RestoredLibraryCleanup cleanup(state);
   if (!openInstallLog(state, *this)) return kExitFailed;
+  // The variables come from the registry: read short of a hive, no path of
+  // the log is known for sure, and nothing is removed.
+  if (stoppedOnLockGivenUp()) {
+    state.extension.unload();
+    return kExitFailed;
+  }
 
   std::thread worker = platform::StartThread([&state] { removalThread(state); });
   const int quit = windows_.runMessageLoop();
@@ -183,6 +200,13 @@ int UninstallCommandLine::run() {
     state.extension.enterState(PKRX_STATE_ABANDONED);
     state.extension.unload();
     return state.removalStopped ? kExitFailed : kExitDone;
+  }
+  // Registry entries or pending deletes left undone are no success: the log
+  // stays for a run that can finish the removal.
+  if (stoppedOnLockGivenUp()) {
+    state.extension.enterState(PKRX_STATE_ABANDONED);
+    state.extension.unload();
+    return kExitFailed;
   }
   finishRemoval(state, folderRetryDelayMs_);
   return kExitDone;

@@ -3,7 +3,10 @@
 // file whose delete waits for the restart, which the harness then plays;
 // and it reports its usage and a missing log with its exit status, also
 // for a log path that holds a quote.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -48,6 +51,32 @@ TEST_F(ProgramTest, RemovesTheInstalledApplicationUnattended) {
   EXPECT_NE(result.output.find("Uninstall: Uninstall has successfully removed the selected application.\n"),
             std::string::npos);
   EXPECT_TRUE(platform::PendingFileOperations().empty());
+}
+
+// The registry's machine hive held by another program for good: the run
+// waits no longer than the lock wait's limit, never says it removed the
+// application, ends with 255 naming the lock, and keeps the setup log for a
+// run that can finish; that run then removes the rest.
+TEST_F(ProgramTest, AHiveHeldForGoodLeavesNoSuccessAndKeepsTheLog) {
+  retrax_test::installFixtureApp();
+  const fs::path lock = system_.folder() / "HKEY_LOCAL_MACHINE.lock";
+  const int holder = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const auto started = std::chrono::steady_clock::now();
+  const ChildResult held = runChild(RETRAX_PROGRAM, {kAppLogPath, "/yes"});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  close(holder);
+  EXPECT_EQ(held.status, 255) << held.output;
+  EXPECT_NE(held.output.find(lock.string() + ": held by pid " + std::to_string(getpid())), std::string::npos)
+      << held.output;
+  EXPECT_EQ(held.output.find("successfully"), std::string::npos) << held.output;
+  EXPECT_TRUE(windowsFileExists(kAppLogPath));
+
+  const ChildResult freed = runChild(RETRAX_PROGRAM, {kAppLogPath, "/yes"});
+  EXPECT_EQ(freed.status, 0) << freed.output;
+  EXPECT_EQ(system_.registry().OpenKey(platform::RegHive::LocalMachine, kAppUninstallKey), platform::RegResult::NotFound);
+  EXPECT_FALSE(windowsFileExists(kAppLogPath));
 }
 
 TEST_F(ProgramTest, ALockedFileIsListedAndDeletedAtTheRestart) {

@@ -40,7 +40,7 @@ bool WriteAndClose(std::FILE* file, const std::string& text) {
 template <std::size_t N, typename... Args>
 void AppendRecord(char (&record)[N], const char* format, Args... args) {
   if (gProtocolFile.empty()) return;
-  std::FILE* file = platform::OpenFile(gProtocolFile, "ab");
+  std::FILE* file = platform::OpenLogFile(gProtocolFile, true);
   if (file == nullptr) {
     gLostRecords.Lost(gProtocolFile);
     return;
@@ -65,7 +65,7 @@ void StartProtocolTrace(const std::string& path, const char* versionText) {
   gProtocolFile = path;
   gProtocolLineNumber = 0;
   gLostRecords.Reset();
-  std::FILE* file = platform::OpenFile(gProtocolFile, "wb");
+  std::FILE* file = platform::OpenLogFile(gProtocolFile, false);
   if (file == nullptr) {
     gLostRecords.Lost(gProtocolFile);
     return;

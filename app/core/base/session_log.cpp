@@ -1,7 +1,9 @@
 // Session log writer, stamped with the local date and time.
 #include "core/base/session_log.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "core/base/lost_records.h"
 #include "core/base/param_numbers.h"
@@ -16,13 +18,12 @@ namespace {
 
 bool LogOn() { return gParamTable[param::LOG].value != 0; }
 
+// Judged on the entry itself: a FIFO there is never opened (which would
+// wait for a writer for good), a link never followed.
 int32_t LogFileSize() {
-  std::FILE* file = platform::OpenFile(gSessionLogFile, "rb");
-  if (file == nullptr) return -1;
-  std::fseek(file, 0, SEEK_END);
-  const long size = std::ftell(file);
-  std::fclose(file);
-  return size < 0 ? -1 : static_cast<int32_t>(size);
+  const std::optional<std::uint64_t> size = platform::LogFileSize(gSessionLogFile);
+  if (!size) return -1;
+  return *size > static_cast<std::uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(*size);
 }
 
 
@@ -34,7 +35,7 @@ int32_t SessionLog(const char* text) {
   if (!LogOn()) return 0;
   if (text == nullptr) return LogFileSize();
 
-  std::FILE* file = platform::OpenFile(gSessionLogFile, "ab");
+  std::FILE* file = platform::OpenLogFile(gSessionLogFile, true);
   if (file == nullptr) {
     gLostRecords.Lost(gSessionLogFile);
     return 0;

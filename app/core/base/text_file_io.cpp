@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "core/base/file_name_utils.h"
 #include "core/base/file_names.h"
@@ -37,10 +38,18 @@ std::FILE* OpenOwnFile(const std::string& path) { return platform::OpenOwnFile(p
 
 bool OwnFileExists(const std::string& path) { return platform::OwnFileExists(path); }
 
-void RemoveLinksAtProgramFiles() {
+void RemoveLinksAtProgramFiles() { platform::RemoveLinkAtOwnFile(ProgramFileName(kProgramTemporaryExtension)); }
+
+std::string ProgramFilesRefusal() {
   // One listing of the program's folder answers for every name.
   platform::FolderListingRun listings;
-  for (const char* extension : kProgramOwnFileExtensions) platform::RemoveLinkAtOwnFile(ProgramFileName(extension));
+  std::vector<std::string> paths;
+  for (const char* extension : kProgramReadFileExtensions) paths.push_back(ProgramFileName(extension));
+  const std::string refused = platform::FirstOwnFileRefusal(paths);
+  if (refused.empty()) return {};
+  return refused +
+         " Das Programm startet nicht, damit die Maschine nicht mit Vorgabewerten l\xE4uft. Bitte die Datei "
+         "wiederherstellen und das Programm neu starten.";
 }
 
 std::FILE* OpenParamFile(const std::string& path) {

@@ -29,19 +29,29 @@ std::string ProgramFileName(const char* ext);
 std::FILE* OpenForReading(const std::string& path);
 // The same for a file of the program's own (beside the program: its
 // parameters, tools, key bindings, macros, machine list, texts): only a
-// regular file with one name at its place is read; a link there (a
-// symbolic one, or a second name of another file) is removed, never
-// followed (platform::OpenOwnFile).
+// regular file at its place is read, also one with a second name (a backup
+// made with hard links), which is read as it stands; a symbolic link there
+// is never followed nor read (platform::OpenOwnFile).
 std::FILE* OpenOwnFile(const std::string& path);
 bool OwnFileExists(const std::string& path);
-// The extensions of the program's own files beside it (ProgramFileName):
-// its parameters and their templates, tools, the one-shot import, key
-// bindings, macros, texts, the machine list, and the saves' temporary.
-inline constexpr const char* kProgramOwnFileExtensions[] = {"TPI", "TTI", "TPW", "TTW", "TPJ",  "KEY",
-                                                           "KEYS", "MAC", "LNG", "LNG2", "MAT", "$$$"};
-// Removes a link at the name of any of them, as reading it would; the files
-// themselves stay (platform::RemoveLinkAtOwnFile).
+// The extensions of the program's own files beside it (ProgramFileName)
+// that it reads: its parameters and their templates, tools, the one-shot
+// import, key bindings, macros, texts, the machine list.
+inline constexpr const char* kProgramReadFileExtensions[] = {"TPI", "TTI", "TPW",  "TTW", "TPJ", "KEY",
+                                                            "KEYS", "MAC", "LNG", "LNG2", "MAT"};
+// The saves' temporary, never read.
+inline constexpr const char* kProgramTemporaryExtension = "$$$";
+// Removes a symbolic link at the saves' temporary; whatever else lies
+// there stays (platform::RemoveLinkAtOwnFile).
 void RemoveLinksAtProgramFiles();
+// The start's judge of the files it reads: where something lies at one of
+// their names that is no file the program can read (a link, a folder, a
+// FIFO, a device, a way out of the Windows root, a file it may not open),
+// the German message that names the file and what lies there, and that the
+// program does not start; empty where each is a file or missing. A session
+// never runs on defaults or a template because a file that is there was
+// refused: the start shows this in a window and ends.
+std::string ProgramFilesRefusal();
 // A parameter, tool or macro file: the program's own (OpenOwnFile) where it
 // lies in the program's folder (the program's files, a machine's files
 // beside them), a job's where the job is (OpenForReading).

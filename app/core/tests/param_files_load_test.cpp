@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -372,8 +374,8 @@ TEST_F(ParamLoadTest, ImportIsReadOnlyBesideAProgramFile) {
 }
 
 // A machine's parameter files beside the program (named by the machine
-// list) are the program's own: a link at one is removed, never read; a
-// job's elsewhere are read where the job is, a link followed.
+// list) are the program's own: a link at one is never read nor followed,
+// and left; a job's elsewhere are read where the job is, a link followed.
 TEST_F(ParamLoadTest, ParameterFilesBesideTheProgramAreItsOwn) {
   const torvik_test::TempFolder outside("torvik-machine-outside");
   const std::filesystem::path secret = outside.path() / "secret.tpi";
@@ -381,9 +383,11 @@ TEST_F(ParamLoadTest, ParameterFilesBesideTheProgramAreItsOwn) {
   std::filesystem::create_symlink(secret, programDir_ + "MACHINE1.TPI");
   testing::internal::CaptureStderr();
   GetParameters(programDir_ + "MACHINE1.PLT");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("MACHINE1.TPI: a link lay in place"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("MACHINE1.TPI: no file of the program's own lies there"),
+            std::string::npos);
   EXPECT_NE(gParamFile, programDir_ + "MACHINE1.TPI");
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(programDir_ + "MACHINE1.TPI")));
+  EXPECT_NE(Value(param::WW), 987);
+  EXPECT_TRUE(std::filesystem::is_symlink(programDir_ + "MACHINE1.TPI"));
   std::filesystem::create_directories(programDir_ + "jobs");
   std::filesystem::create_symlink(secret, programDir_ + "jobs/PART.TPI");
   GetParameters(programDir_ + "jobs/PART.PLT");
@@ -394,20 +398,26 @@ TEST_F(ParamLoadTest, ParameterFilesBesideTheProgramAreItsOwn) {
 
 // Every name of the program's own files (parameters and their templates,
 // tools, the import, key bindings, macros, languages, the machine list, the
-// saves' temporary), with each link laid at it, in the Windows root and outside it, beside the
-// program's files and alone: the start and the exit's save read nothing of
-// the private file (its values stay out of memory, its bytes out of every
-// file of the program's folder), leave it as it was, and leave no link in
-// the folder.
-TEST_F(ParamLoadTest, TheStartReadsNoFileThroughALinkAndLeavesNone) {
+// saves' temporary), with each link laid at it, in the Windows root and
+// outside it, beside the program's files and alone. A symbolic link at a
+// name the start reads is named by the start's judge, which stops the
+// start: nothing is read through it, and it is left where it lies. One at
+// the saves' temporary goes, and the start and the exit's save read and
+// write nothing through it. A second name (a backup made with hard links)
+// is the user's own file: read as it stands, and never written through.
+TEST_F(ParamLoadTest, ALinkAtAFileTheStartReadsStopsItAndASecondNameIsRead) {
   const std::string secret = "[private]\r\nWW=987\r\nWT1=9876\r\nP1\r\n1,987\r\n0\r\n* private\r\n";
+  std::vector<const char*> extensions(std::begin(kProgramReadFileExtensions), std::end(kProgramReadFileExtensions));
+  extensions.push_back(kProgramTemporaryExtension);
   for (const bool in_root : {true, false}) {
     for (const bool beside_program_files : {true, false}) {
-      for (const char* extension : kProgramOwnFileExtensions) {
+      for (const char* extension : extensions) {
         for (const torvik_test::Laid laid : torvik_test::kEveryLaid) {
           SCOPED_TRACE(std::string("TORVIK.") + extension + (in_root ? ", in the root" : ", outside it") +
                        (beside_program_files ? ", beside the program's files" : ", alone") +
                        torvik_test::LaidText(laid));
+          // What an earlier case read of the private file stays out of this one.
+          ResetParamTable();
           std::optional<platform::WindowsRootForTest> root;
           if (in_root) root.emplace();
           const torvik_test::TempFolder outside("torvik-outside");
@@ -426,7 +436,20 @@ TEST_F(ParamLoadTest, TheStartReadsNoFileThroughALinkAndLeavesNone) {
           }
           const std::filesystem::path at = folder / (std::string("TORVIK.") + extension);
           torvik_test::LayAt(laid, target, at);
+          const bool temporary = std::strcmp(extension, kProgramTemporaryExtension) == 0;
+          const bool symbolic = laid != torvik_test::Laid::kHardLink;
 
+          const std::string refusal = ProgramFilesRefusal();
+          if (symbolic && !temporary) {
+            EXPECT_NE(refusal.find("Die Datei " + at.string() + " kann nicht gelesen werden: an ihrer Stelle liegt "
+                                   "eine symbolische Verkn\xFCpfung."),
+                      std::string::npos)
+                << refusal;
+            EXPECT_TRUE(std::filesystem::is_symlink(at));
+            ASSERT_NO_FATAL_FAILURE(torvik_test::ExpectPrivateFileKept(target, secret));
+            continue;
+          }
+          EXPECT_EQ(refusal, "");
           // As the main window starts: the languages listed, the files read,
           // the language loaded; the exit's save.
           ListLanguages();
@@ -434,12 +457,22 @@ TEST_F(ParamLoadTest, TheStartReadsNoFileThroughALinkAndLeavesNone) {
           LoadLanguage();
           WriteParamFiles();
 
-          EXPECT_NE(Value(param::WW), 987);
-          for (int32_t language = 0; language < gLanguageCount; ++language) {
-            EXPECT_EQ(gLanguageNames[static_cast<std::size_t>(language)].find("private"), std::string::npos);
+          EXPECT_EQ(torvik_test::FileBytes(target), secret);
+          if (symbolic) {
+            EXPECT_NE(Value(param::WW), 987);
+            for (int32_t language = 0; language < gLanguageCount; ++language) {
+              EXPECT_EQ(gLanguageNames[static_cast<std::size_t>(language)].find("private"), std::string::npos);
+            }
+            ASSERT_NO_FATAL_FAILURE(torvik_test::ExpectPrivateFileKept(target, secret));
+            torvik_test::ExpectFolderKeptFree(folder, {"private", "987"});
+          } else {
+            struct stat info{};
+            ASSERT_EQ(lstat(target.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0600u);
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+              EXPECT_FALSE(entry.is_symlink()) << entry.path();
+            }
           }
-          ASSERT_NO_FATAL_FAILURE(torvik_test::ExpectPrivateFileKept(target, secret));
-          torvik_test::ExpectFolderKeptFree(folder, {"private", "987"});
         }
       }
     }
@@ -448,11 +481,13 @@ TEST_F(ParamLoadTest, TheStartReadsNoFileThroughALinkAndLeavesNone) {
   InitProgramFileNames();
 }
 
-// Links at every own name at once, each spelt in small letters, beside the
-// program's own file spelt so too: each link goes, said once by its name, and
-// the file stays (one listing of the folder answers for all the names).
-TEST_F(ParamLoadTest, TheStartRemovesALinkAtEveryOwnNameWhateverItsCase) {
-  for (const torvik_test::Laid laid : torvik_test::kEveryLaid) {
+// Links at every name the start reads at once, each spelt in small letters,
+// beside the program's own file spelt so too: the start's judge names them
+// one after the other in the table's order, whatever their case (one
+// listing of the folder answers for all the names), and removes none; the
+// saves' temporary's link goes with the start's sweep.
+TEST_F(ParamLoadTest, TheStartsJudgeNamesALinkAtEveryReadNameWhateverItsCase) {
+  for (const torvik_test::Laid laid : {torvik_test::Laid::kLinkOut, torvik_test::Laid::kDanglingLink}) {
     SCOPED_TRACE(torvik_test::LaidText(laid));
     const platform::WindowsRootForTest root;
     const torvik_test::TempFolder outside("torvik-outside");
@@ -464,29 +499,70 @@ TEST_F(ParamLoadTest, TheStartRemovesALinkAtEveryOwnNameWhateverItsCase) {
     std::ofstream(target, std::ios::binary) << "WW=987\r\n";
     chmod(target.c_str(), 0600);
     std::ofstream(folder / "torvik.tpi", std::ios::binary) << "WW=2\r\n";
-    std::vector<std::string> linked;
-    for (const char* extension : kProgramOwnFileExtensions) {
-      if (std::strcmp(extension, "TPI") == 0) continue;
+    const auto lower = [](const char* extension) {
       std::string name = std::string("torvik.") + extension;
       std::transform(name.begin(), name.end(), name.begin(), [](char c) { return std::tolower(c); });
-      torvik_test::LayAt(laid, target, folder / name);
-      linked.push_back(name);
+      return name;
+    };
+    for (const char* extension : kProgramReadFileExtensions) {
+      if (std::strcmp(extension, "TPI") != 0) torvik_test::LayAt(laid, target, folder / lower(extension));
     }
+    torvik_test::LayAt(laid, target, folder / lower(kProgramTemporaryExtension));
 
-    testing::internal::CaptureStderr();
+    for (const char* extension : kProgramReadFileExtensions) {
+      if (std::strcmp(extension, "TPI") == 0) continue;
+      const std::string refusal = ProgramFilesRefusal();
+      EXPECT_NE(refusal.find("Die Datei " + (folder / lower(extension)).string() + " kann nicht gelesen werden"),
+                std::string::npos)
+          << refusal;
+      EXPECT_TRUE(std::filesystem::is_symlink(folder / lower(extension)));
+      std::filesystem::remove(folder / lower(extension));
+    }
+    EXPECT_EQ(ProgramFilesRefusal(), "");
     GetParameters();
-    const std::string said = testing::internal::GetCapturedStderr();
-
-    for (const std::string& name : linked) {
-      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / name))) << name;
-      const std::string removed = (folder / name).string() + ": a link lay in place of the program's file";
-      EXPECT_EQ(said.find(removed), said.rfind(removed)) << said;
-      EXPECT_NE(said.find(removed), std::string::npos) << said;
-    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / lower(kProgramTemporaryExtension))));
     EXPECT_EQ(Value(param::WW), 2);
     EXPECT_EQ(torvik_test::FileBytes(folder / "torvik.tpi"), "WW=2\r\n");
     ASSERT_NO_FATAL_FAILURE(torvik_test::ExpectPrivateFileKept(target, "WW=987\r\n"));
   }
+  platform::SetProgramPath(programDir_ + "TORVIK");
+  InitProgramFileNames();
+}
+
+// A program folder backed up with hard links inside the root (cp -al): each
+// file the start reads has a second name. The start reads them as they
+// stand (the work area, homing, the tools), and the exit's save replaces
+// the live files by a rename: the backup's files keep their bytes.
+TEST_F(ParamLoadTest, AFolderBackedUpWithHardLinksKeepsItsValuesAndTheBackupKeepsItsBytes) {
+  const platform::WindowsRootForTest root;
+  const std::filesystem::path folder = root.host("TORVIK");
+  const std::filesystem::path backup = root.host("TORVIK.BAK");
+  std::filesystem::create_directories(folder);
+  for (const auto& entry : std::filesystem::directory_iterator(torvik_test::TestData("fixtures/program"))) {
+    std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+  }
+  std::filesystem::remove(folder / "TORVIK.TPJ");
+  std::ofstream(folder / "TORVIK.TPI", std::ios::binary) << "MX=300000\r\nMY=200000\r\n";
+  std::filesystem::copy(folder, backup, std::filesystem::copy_options::recursive |
+                                            std::filesystem::copy_options::create_hard_links);
+  std::map<std::string, std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(backup)) {
+    before[entry.path().filename().string()] = torvik_test::FileBytes(entry.path());
+    EXPECT_EQ(std::filesystem::hard_link_count(entry.path()), 2u) << entry.path();
+  }
+  platform::SetProgramPath((folder / "TORVIK").string());
+  InitProgramFileNames();
+
+  EXPECT_EQ(ProgramFilesRefusal(), "");
+  GetParameters();
+  EXPECT_EQ(Value(param::MX), 300000);
+  EXPECT_EQ(Value(param::MY), 200000);
+  for (const char* name : {"TORVIK.TPI", "TORVIK.TPW"}) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+  gParamTable[param::MX].value = 301000;
+  EXPECT_TRUE(WriteParamFiles());
+
+  EXPECT_NE(torvik_test::FileBytes(folder / "TORVIK.TPI").find("MX=301000"), std::string::npos);
+  for (const auto& [name, bytes] : before) EXPECT_EQ(torvik_test::FileBytes(backup / name), bytes) << name;
   platform::SetProgramPath(programDir_ + "TORVIK");
   InitProgramFileNames();
 }

@@ -218,10 +218,10 @@ TEST_F(ExtraLinesTest, FileLinesFollowTheOptionsAndTooLongOnesAreSkipped) {
 }
 
 // torvik.dfl is the program's own file: a link in its place (to a private
-// file elsewhere, or nowhere) is never read, so none of what it names is
-// sent to the controller nor written into the trace, and it goes as the
-// link; the file it names keeps its bytes and mode.
-TEST_F(ExtraLinesTest, ALinkInPlaceOfTheFileIsNeitherReadNorLeft) {
+// file elsewhere, or nowhere) is never read nor followed, so none of what
+// it names is sent to the controller nor written into the trace; it is left
+// as it lies, and the file it names keeps its bytes and mode.
+TEST_F(ExtraLinesTest, ALinkInPlaceOfTheFileIsNeverRead) {
   const torvik_test::TempFolder outside("torvik-dfl-outside");
   const std::string secret = "#C7,4242\r\n*private\r\n";
   std::ofstream(outside.file("private.dfl"), std::ios::binary) << secret;
@@ -237,7 +237,7 @@ TEST_F(ExtraLinesTest, ALinkInPlaceOfTheFileIsNeitherReadNorLeft) {
     EXPECT_FALSE(Sent(lines, "#C7,4242"));
     EXPECT_EQ(lines.back(), "#W");
     EXPECT_EQ(ReadProgramFile("TORVIK.PRO").find("#C7,4242"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::is_symlink(programDir_ + "torvik.dfl"));
+    EXPECT_TRUE(std::filesystem::is_symlink(programDir_ + "torvik.dfl"));
     std::filesystem::remove(programDir_ + "torvik.dfl");
   }
   EXPECT_EQ(torvik_test::FileBytes(outside.file("private.dfl")), secret);

@@ -1,10 +1,17 @@
 // Protocol trace and session log records, byte for byte.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
@@ -138,7 +145,10 @@ TEST(LostRecordsTest, ALinkAtALogsPlaceIsSaidOnceAndItsGapNamedInTheNextRecord) 
     log.write("lost");
     log.write("lost too");
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, (folder / log.name).string() + ": the " + log.what +
+    EXPECT_EQ(said, (folder / log.name).string() +
+                        ": no file of the program's log lies there (a link, a FIFO or a device); it is neither "
+                        "followed nor opened, and the log is not written there\n" +
+                        (folder / log.name).string() + ": the " + log.what +
                         " cannot be written; its records are lost until it can be\n");
     std::filesystem::remove(folder / log.name);
     log.write("written");
@@ -149,6 +159,93 @@ TEST(LostRecordsTest, ALinkAtALogsPlaceIsSaidOnceAndItsGapNamedInTheNextRecord) 
   ResetSessionLog();
   gParamTable[param::LOG].value = 0;
   platform::SetClock(nullptr);
+}
+
+// Runs call on a thread of its own and waits for it at most 30 s; a call
+// that is still blocked then (opening the FIFO at fifo) is released by a
+// writer's and a reader's open of the FIFO. True when it ended in time.
+bool EndsWithoutWaitingOn(const std::filesystem::path& fifo, const std::function<void()>& call) {
+  std::promise<void> done;
+  std::future<void> ended = done.get_future();
+  std::thread runner([&] {
+    call();
+    done.set_value();
+  });
+  const bool inTime = ended.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  if (!inTime) {
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    runner.join();
+    if (writer >= 0) close(writer);
+    if (reader >= 0) close(reader);
+  } else {
+    runner.join();
+  }
+  return inTime;
+}
+
+// The trace and the session log open only a file of their own name, in the
+// Windows root and outside it: a link to another file is never followed
+// (that file keeps its bytes), a FIFO never opened nor waited on (the log's
+// size is asked of the entry, as the status window asks it), and each
+// stays as it lies; a log with a second name (a backup made with hard
+// links) becomes a file of its own, written, while the backup keeps its
+// bytes.
+TEST(LostRecordsTest, NoLogFollowsALinkNorWaitsOnAFifoNorWritesIntoABackup) {
+  platform::ScriptedMessageBoxes boxes;
+  const TTestProgram program("torvik-log-entries", boxes);
+  enum class Laid { kLink, kFifo, kSecondName };
+  for (const bool in_root : {true, false}) {
+    const platform::WindowsRootForTest root;
+    const torvik_test::TempFolder elsewhere("torvik-log-outside");
+    const std::filesystem::path folder = in_root ? root.host("TORVIK") : elsewhere.path() / "TORVIK";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "other.txt") << "other\n";
+    gParamTable[param::LOG].value = 1;
+    gSessionLogFile = (folder / "TORVIK.LOG").string();
+    for (const Laid laid : {Laid::kLink, Laid::kFifo, Laid::kSecondName}) {
+      for (const char* name : {"TORVIK.PRO", "TORVIK.LOG"}) {
+        SCOPED_TRACE(std::string(name) + (in_root ? ", in the root, " : ", outside it, ") +
+                     std::to_string(static_cast<int>(laid)));
+        const std::filesystem::path at = folder / name;
+        if (laid == Laid::kFifo) {
+          ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+        } else if (laid == Laid::kLink) {
+          std::filesystem::create_symlink("other.txt", at);
+        } else {
+          std::filesystem::create_hard_link(folder / "other.txt", at);
+        }
+        testing::internal::CaptureStderr();
+        int32_t size = 0;
+        EXPECT_TRUE(EndsWithoutWaitingOn(at, [&] {
+          StartProtocolTrace((folder / "TORVIK.PRO").string(), "2.00/57");
+          ProtocolNote("a note");
+          SessionLog("a record");
+          size = SessionLog(nullptr);
+        }));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(torvik_test::FileBytes(folder / "other.txt"), "other\n");
+        if (laid == Laid::kSecondName) {
+          EXPECT_EQ(std::filesystem::hard_link_count(at), 1u);
+          EXPECT_NE(torvik_test::FileBytes(at).find(std::string(name) == "TORVIK.PRO" ? "(a note)" : "a record"),
+                    std::string::npos);
+        } else {
+          if (std::string(name) == "TORVIK.LOG") {
+            EXPECT_EQ(size, -1);
+          }
+          EXPECT_EQ(laid == Laid::kFifo, std::filesystem::is_fifo(std::filesystem::symlink_status(at)));
+          EXPECT_EQ(laid == Laid::kLink, std::filesystem::is_symlink(at));
+        }
+        std::filesystem::remove(folder / "TORVIK.PRO");
+        std::filesystem::remove(folder / "TORVIK.LOG");
+        ResetProtocolTrace();
+        ResetSessionLog();
+        gSessionLogFile = (folder / "TORVIK.LOG").string();
+      }
+    }
+  }
+  ResetSessionLog();
+  gParamTable[param::LOG].value = 0;
 }
 
 class SessionLogTest : public CoreTest {

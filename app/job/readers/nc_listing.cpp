@@ -20,7 +20,7 @@ void StartNcListing() {
   if (!NcListingOn()) return;
   gSourceLine = 0;
   CloseNcListing();
-  if (!gNcfFile.empty()) gListing = platform::OpenFile(gNcfFile, "wb");
+  if (!gNcfFile.empty()) gListing = platform::OpenLogFile(gNcfFile, false);
 }
 
 void WriteNumberedListingLine(std::string_view statement) {

@@ -4,7 +4,10 @@
 // instance, and keeps its window placement when it ends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,8 +38,9 @@ using namespace std::chrono_literals;
 // A program run as a child process in a folder, with an environment of its own.
 class ChildProcess {
  public:
+  // output: a file that takes the program's standard output (empty: the test's).
   ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-               const std::vector<std::string>& environment) {
+               const std::vector<std::string>& environment, const std::string& output = "") {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -46,6 +51,10 @@ class ChildProcess {
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(folder.c_str()) != 0) _exit(126);
+      if (!output.empty()) {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+      }
       execve(program.c_str(), argv.data(), envp.data());
       _exit(127);
     }
@@ -377,27 +386,37 @@ TEST_F(ProgramStartTest, TheParameterDialogFromTheMenuTakesATypedLength) {
 }
 
 // Whatever else lies where the single-instance lock belongs (a link that
-// leads nowhere, a folder) is never taken for "no other instance": a start
-// ends at once with status 1 and runs no session (no trace is written),
-// also where it was laid under a first instance that runs.
+// leads nowhere, a folder, a FIFO) is never taken for "no other instance":
+// a start ends at once with status 1, runs no session (no trace is
+// written) and says why in a window, also where it was laid under a first
+// instance that runs.
 TEST_F(ProgramStartTest, SomethingElseAtTheInstanceLockLetsNoSessionRun) {
   WriteParameters();
   const fs::path lock = root_ / "windows" / "torvik.lock";
   const std::string program = (programDir_ / "torvik").string();
+  std::ofstream(root_ / "script.txt") << "quit\n";
+  std::vector<std::string> scripted = Environment("/dev/null");
+  scripted.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
   const struct {
     const char* what;
     std::function<void()> lay;
+    const char* said;
   } cases[] = {
-      {"a dangling link", [&] { fs::create_symlink(root_ / "gone.lock", lock); }},
-      {"a folder", [&] { fs::create_directory(lock); }},
+      {"a dangling link", [&] { fs::create_symlink(root_ / "gone.lock", lock); }, "eine symbolische Verkn"},
+      {"a folder", [&] { fs::create_directory(lock); }, "ein Ordner"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }, "eine benannte Pipe (FIFO)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::create_directories(lock.parent_path());
     c.lay();
-    ChildProcess start(program, {"pro"}, programDir_.string(), Environment("/dev/null"));
+    ChildProcess start(program, {"pro"}, programDir_.string(), scripted, (root_ / "out.txt").string());
     EXPECT_EQ(start.Wait(30000ms), 1);
     EXPECT_FALSE(fs::exists(programDir_ / "TORVIK.PRO"));
+    const std::string out = ReadFile(root_ / "out.txt");
+    EXPECT_NE(out.find("box Die Sperrdatei " + lock.string() + " ist unbrauchbar: an ihrer Stelle liegt " + c.said),
+              std::string::npos)
+        << out;
     fs::remove_all(lock);
   }
 
@@ -407,45 +426,152 @@ TEST_F(ProgramStartTest, SomethingElseAtTheInstanceLockLetsNoSessionRun) {
   ASSERT_TRUE(TraceShows("   @C100")) << Trace();
   fs::remove(lock);
   fs::create_symlink(root_ / "gone.lock", lock);
-  ChildProcess second(program, {"pro"}, programDir_.string(), environment);
+  scripted = environment;
+  scripted.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
+  ChildProcess second(program, {"pro"}, programDir_.string(), scripted, (root_ / "out.txt").string());
   EXPECT_EQ(second.Wait(30000ms), 1);
+  EXPECT_NE(ReadFile(root_ / "out.txt").find("box Die Sperrdatei"), std::string::npos);
   // A second session would have started the trace afresh.
   EXPECT_NE(Trace().find("   @C100"), std::string::npos) << Trace();
   first.Signal(SIGTERM);
   EXPECT_EQ(first.Wait(30000ms), 0);
 }
 
-// Links a hostile user laid at the program's own files before its start: a
-// symbolic link to a private file outside, a dangling link, a second name
-// of that file. The program runs a session and ends: none of the private
-// file's values is taken (its saved parameters hold none), it keeps its
-// bytes and mode, and no link stays in the program's folder.
-TEST_F(ProgramStartTest, LinksAtTheProgramsFilesAreNeverReadAndNoneStays) {
+// What lies at a file the program reads at its start and is no file of its
+// own (a link out to a private file, a link that leads nowhere, a FIFO, a
+// folder) stops the start before anything is read: status 1, a window
+// that names the file and what lies there, no session (the controller
+// hears nothing), and the entry left as it lies. A link at the saves'
+// temporary goes, and the session runs: nothing of the private file is
+// read or written.
+TEST_F(ProgramStartTest, SomethingElseAtAFileTheStartReadsStopsItWithAWindow) {
   const fs::path secret = root_ / "private" / "secret.txt";
   fs::create_directories(secret.parent_path());
   std::ofstream(secret, std::ios::binary) << "TOP=5000\r\nWW=987\r\nP1\r\n1,987\r\n0\r\n";
   fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
   const std::string before = ReadFile(secret);
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> lay;
+    const char* said;
+  } cases[] = {
+      {"TORVIK.MAC", [&](const fs::path& at) { fs::create_symlink(secret, at); }, "eine symbolische Verkn"},
+      {"TORVIK.KEYS", [&](const fs::path& at) { fs::create_symlink(root_ / "gone.txt", at); },
+       "eine symbolische Verkn"},
+      {"TORVIK.TPI", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "eine benannte Pipe (FIFO)"},
+      {"TORVIK.TPW", [](const fs::path& at) { fs::create_directory(at); }, "ein Ordner"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(programDir_ / "TORVIK.TPI");
+    if (std::string(c.name) != "TORVIK.TPI") WriteParameters();
+    const fs::path at = programDir_ / c.name;
+    c.lay(at);
+    ControllerOnPty controller;
+    std::ofstream(root_ / "script.txt") << "wait online\nquit\n";
+    std::vector<std::string> environment = Environment(controller.Device());
+    environment.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
+    ChildProcess start((programDir_ / "torvik").string(), {"pro"}, programDir_.string(), environment,
+                       (root_ / "out.txt").string());
+    EXPECT_EQ(start.Wait(60000ms), 1);
+    controller.Stop();
+    const std::string out = ReadFile(root_ / "out.txt");
+    EXPECT_NE(out.find("box Die Datei " + at.string() + " kann nicht gelesen werden: an ihrer Stelle liegt " + c.said),
+              std::string::npos)
+        << out;
+    EXPECT_NE(Trace().find("(Program file refused)"), std::string::npos) << Trace();
+    EXPECT_TRUE(controller.Lines().empty());
+    EXPECT_TRUE(fs::exists(fs::symlink_status(at)));
+    fs::remove_all(at);
+    fs::remove(programDir_ / "TORVIK.PRO");
+  }
+  EXPECT_EQ(ReadFile(secret), before);
+  EXPECT_EQ(fs::hard_link_count(secret), 1u);
+
   WriteParameters();
-  fs::create_hard_link(secret, programDir_ / "TORVIK.TPW");
-  fs::create_symlink(secret, programDir_ / "TORVIK.MAC");
-  fs::create_symlink(secret, programDir_ / "TORVIK.TPJ");
-  fs::create_symlink(root_ / "gone.txt", programDir_ / "TORVIK.KEYS");
   fs::create_symlink(secret, programDir_ / "TORVIK.$$$");
   ControllerOnPty controller;
   ASSERT_EQ(RunScript("wait online\nclick ParamSichern\nquit\n", controller), 0) << Trace();
-
   EXPECT_EQ(ReadFile(secret), before);
-  EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(fs::hard_link_count(secret), 1u);
   for (const auto& entry : fs::directory_iterator(programDir_)) {
     SCOPED_TRACE(entry.path().filename().string());
     EXPECT_FALSE(entry.is_symlink());
     if (!entry.is_regular_file()) continue;
-    EXPECT_EQ(fs::hard_link_count(entry.path()), 1u);
     EXPECT_EQ(ReadFile(entry.path()).find("=987"), std::string::npos);
-    EXPECT_EQ(ReadFile(entry.path()).find(",987"), std::string::npos);
   }
+}
+
+// A program folder backed up beside it with hard links (cp -al): every
+// file the program reads has a second name. The next start runs on the
+// files as they stand (the work area of the parameter file, not the
+// defaults), a parameter save replaces the live files by a rename, and the
+// backup's files keep their bytes.
+TEST_F(ProgramStartTest, AFolderBackedUpWithHardLinksRunsOnItsValuesAndKeepsTheBackup) {
+  WriteParameters("MX=300000\r\nMY=200000\r\n");
+  std::ofstream(programDir_ / "TORVIK.TPW", std::ios::binary) << "WT1=4000\r\n";
+  const fs::path backup = root_ / "prog.bak";
+  fs::create_directories(backup);
+  std::map<std::string, std::string> before;
+  for (const char* name : {"TORVIK.TPI", "TORVIK.TPW"}) {
+    fs::create_hard_link(programDir_ / name, backup / name);
+    before[name] = ReadFile(backup / name);
+  }
+  ControllerOnPty controller;
+  ASSERT_EQ(RunScript("wait online\nclick ParamSichern\nquit\n", controller), 0) << Trace();
+
+  EXPECT_EQ(Trace().find("TORVIK.TPI not found"), std::string::npos) << Trace();
+  const std::string saved = ReadFile(programDir_ / "TORVIK.TPI");
+  EXPECT_NE(saved.find("MX=300000\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("MY=200000\r\n"), std::string::npos) << saved;
+  EXPECT_NE(ReadFile(programDir_ / "TORVIK.TPW").find("WT1=4000\r\n"), std::string::npos);
+  for (const auto& [name, bytes] : before) {
+    EXPECT_EQ(ReadFile(backup / name), bytes) << name;
+    EXPECT_EQ(fs::hard_link_count(backup / name), 1u) << name;  // the save replaced the live name
+  }
+}
+
+// A FIFO where the session log belongs, with the log on: the program never
+// opens it (which would wait for a reader for good), runs its session and
+// ends on SIGTERM; the FIFO stays.
+TEST_F(ProgramStartTest, AFifoAtTheSessionLogNeitherHoldsTheProgramNorItsEnd) {
+  WriteParameters("LOG=1\r\n");
+  ASSERT_EQ(mkfifo((programDir_ / "TORVIK.LOG").c_str(), 0600), 0);
+  ControllerOnPty controller;
+  ChildProcess program((programDir_ / "torvik").string(), {"pro"}, programDir_.string(),
+                       Environment(controller.Device()));
+  ASSERT_TRUE(TraceShows("   @C100")) << Trace();
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(30000ms), 0);
+  EXPECT_TRUE(fs::is_fifo(programDir_ / "TORVIK.LOG"));
+}
+
+// The settings' hive held by another process for good (another user's
+// program, a stopped one): the start waits no longer than the lock wait's
+// limit, then ends with status 1 and a window that names the lock and its
+// holder; no session runs.
+TEST_F(ProgramStartTest, ASettingsLockHeldForGoodEndsTheStartWithAWindowThatNamesIt) {
+  WriteParameters();
+  const fs::path lock = root_ / "windows" / "HKEY_CURRENT_USER.lock";
+  fs::create_directories(lock.parent_path());
+  const int holder = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  std::ofstream(root_ / "script.txt") << "wait online\nquit\n";
+  ControllerOnPty controller;
+  std::vector<std::string> environment = Environment(controller.Device());
+  environment.push_back("TORVIK_UI_SCRIPT=" + (root_ / "script.txt").string());
+  const auto started = std::chrono::steady_clock::now();
+  ChildProcess start((programDir_ / "torvik").string(), {"pro"}, programDir_.string(), environment,
+                     (root_ / "out.txt").string());
+  EXPECT_EQ(start.Wait(60000ms), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 30000ms);
+  close(holder);
+  controller.Stop();
+  const std::string out = ReadFile(root_ / "out.txt");
+  EXPECT_NE(out.find("box Die Sperre " + lock.string() + " der Registrierung wird von pid " + std::to_string(getpid())),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(controller.Lines().empty());
 }
 
 }  // namespace

@@ -98,11 +98,10 @@ void TParamDialogLogic::MachineFunctionReleased(std::string_view box) {
 }
 
 void TParamDialogLogic::DeleteLogFile() {
-  std::FILE* file = std::fopen(gSessionLogFile.c_str(), "rb");
-  if (file == nullptr) return;
+  // Only a log that is a file: a FIFO there is never opened, a link never followed.
+  if (!platform::LogFileSize(gSessionLogFile)) return;
   ProtocolNote("Delete log file");
-  std::fclose(file);
-  platform::DeleteFileEntry(gSessionLogFile);
+  platform::DeleteFileEntry(platform::ResolveFileName(gSessionLogFile));
 }
 
 // A program of the host keeps its path as it is: its case is part of the

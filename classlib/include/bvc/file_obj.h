@@ -46,8 +46,10 @@ class Directory : public FileObj {
 
   // The start of an iteration: the full path joined with the pattern.
   _Pair<FileName, const Directory*> match(const char* pattern) const;
-  // True at once when it exists; with parents, the missing ones first. The
-  // template's attributes are not copied (the host has none to copy).
+  // True at once when it exists; with parents, the missing ones first. A
+  // folder another process makes meanwhile counts as made (a file there
+  // does not: false, already exists). The template's attributes are not
+  // copied (the host has none to copy).
   bool create(bool with_parents, const Directory* template_directory = nullptr) const;
   // Recursively: sub-directories first (their results not examined), then
   // every file; the first file that cannot be removed gives false. A

@@ -38,7 +38,17 @@ bool Directory::create(bool with_parents, const Directory* template_directory) c
     FileName parent(full);
     if (!parent.popLastComponent().isEmpty() && !Directory(parent).create(true, template_directory)) return false;
   }
-  return platform::CreateWindowsDirectory(full.text());
+  if (platform::CreateWindowsDirectory(full.text())) return true;
+  // Another run made the folder between the look and the make (two installs
+  // into one new folder): a folder that is there is made. Anything else
+  // there is still the error.
+  if (platform::LastError() != platform::kErrorAlreadyExists) return false;
+  const std::uint32_t attributes = platform::WindowsFileAttributes(full.text());
+  if (attributes != platform::kInvalidFileAttributes && (attributes & platform::kFileAttributeDirectory) != 0) {
+    return true;
+  }
+  platform::SetLastError(platform::kErrorAlreadyExists);
+  return false;
 }
 
 bool Directory::remove(bool recursive) const {

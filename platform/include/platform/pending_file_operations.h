@@ -39,10 +39,24 @@ struct AppliedFileOperation {
   uint32_t error = 0;  // the Windows error number; 0 when done
 };
 
+// What a play of the list did: whether it could look at the list at all,
+// and each operation it applied.
+struct PlayedFileOperations {
+  // False when the list could not be read (its lock not had: something
+  // else in the lock's place, or another process held it for the whole
+  // wait; the registry not readable): nothing was applied and the list
+  // stays. That is no empty list.
+  bool looked = false;
+  // 0 when the list was read and cleared; else the Windows error of what
+  // failed (the look, or the clearing after the operations ran).
+  uint32_t error = 0;
+  std::vector<AppliedFileOperation> applied;
+};
+
 // What Windows does with the list at its start: each operation in order
 // (never through a symbolic link), then the list is cleared. An operation
 // that fails is dropped, as Windows drops it. Without the list's lock
 // nothing is applied and the list stays.
-std::vector<AppliedFileOperation> ApplyPendingFileOperations();
+PlayedFileOperations ApplyPendingFileOperations();
 
 }  // namespace platform

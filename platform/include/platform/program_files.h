@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -65,15 +67,34 @@ bool DeleteFileEntry(const std::string& path);
 // there but a folder.
 bool RenameFileEntry(const std::string& from, const std::string& to);
 
+// A log or trace of the program's own (the session log, the protocol
+// trace, a job's listing, the controller's recording and step dumps), its
+// name resolved as ResolveFileName resolves it: opened to write at its end
+// (append) or as an empty file, only where a regular file or nothing lies
+// at the name. A symbolic link there is never followed, inside the Windows
+// root or out; a FIFO, a device or a folder is never opened nor waited on:
+// nullptr with errno set, and standard error says so once for the name. A
+// log with a second name (a backup made with hard links) becomes a file of
+// its own first: the other name keeps its bytes.
+std::FILE* OpenLogFile(const std::string& path, bool append);
+// The size of the log, judged on the entry itself (nothing opened, no link
+// followed); nullopt where no regular file lies there.
+std::optional<std::uint64_t> LogFileSize(const std::string& path);
+
 // A file of the program's own: its parameters, tools, macros, key bindings,
 // machine list, a library's parameter and ramp files, their temporaries.
 // It is read, renamed into place or removed only where its name (found as
-// FindFileNoCase finds it) holds a regular file with one name (below the
-// Windows root, in the root); the write gateway judges the entry itself
-// (files::SettleOwnFile). A symbolic link or a second name of another file
-// (a hard link) in its place is never followed nor taken for the file: it
-// is removed as an entry, and standard error says so; a folder or anything
-// else there is left and counts as no file (standard error says so too).
+// FindFileNoCase finds it) holds a regular file (below the Windows root, in
+// the root); the write gateway judges the entry itself
+// (files::SettleOwnFile). A file with a second name (a backup made with
+// hard links) is the user's own: read as it stands, and its names left
+// alone; a save replaces the entry by a rename, never writing through it.
+// A symbolic link in its place is never followed nor read: it is left
+// there, and the file counts as refused (OwnFileRefusalAt says what lies
+// there, for the program's start to stop on rather than run without the
+// file); at a temporary's name, which is never read, the link goes as an
+// entry. A folder or anything else there is left and refused. Standard
+// error says what was refused or removed.
 
 // Opens the program's file to read; nullptr when there is none.
 std::FILE* OpenOwnFile(const std::string& path);
@@ -84,14 +105,41 @@ std::FILE* OpenOwnFile(const std::string& path);
 std::optional<std::string> ReadOwnFile(const std::string& path,
                                        std::size_t longest = std::numeric_limits<std::size_t>::max());
 bool OwnFileExists(const std::string& path);
-// Removes the program's file, or a link in its place; never a folder.
+// Removes the program's file, or a symbolic link in its place; never a folder.
 bool DeleteOwnFile(const std::string& path);
-// Renames the program's file at from to to (DeleteOwnFile's rules for what
-// lies at to); a link at from is removed, never renamed into place.
+// Renames the program's file at from to to; a link at from is removed,
+// never renamed into place; a link or anything else but a file at to stays
+// and refuses the rename (EACCES), the file at from staying too.
 bool RenameOwnFile(const std::string& from, const std::string& to);
-// Removes a link in the place of the program's file, as a read would, and
-// leaves whatever else lies there: for the names of the program's
-// temporaries, which it never reads.
+// Removes a symbolic link in the place of the program's file and leaves
+// whatever else lies there: for the names of the program's temporaries,
+// which it never reads.
 void RemoveLinkAtOwnFile(const std::string& path);
+
+// What lies at the name of the program's file where no file of its own can
+// be read there, judged without changing anything and without waiting on
+// it: kNone where a regular file the program can open lies there, or
+// nothing at all.
+enum class OwnFileRefusal : unsigned char {
+  kNone,
+  kSymbolicLink,  // a link, wherever it leads (never followed)
+  kFolder,
+  kFifo,
+  kDevice,
+  kSocket,
+  kWayOutOfRoot,  // a link on the way to the folder leads out of the Windows root
+  kNotReadable,   // a file the program may not open, or a folder it may not search
+};
+OwnFileRefusal OwnFileRefusalAt(const std::string& path);
+// What lies there, as the programs' German messages say it after the
+// file's name ("... kann nicht gelesen werden: <phrase>."), Windows-1252.
+const char* OwnFileRefusalPhrase(OwnFileRefusal refusal);
+// "Die Datei <path> kann nicht gelesen werden: <phrase>.", Windows-1252,
+// the first sentence of a program's message on a refused file.
+std::string OwnFileRefusalSentence(const std::string& path, OwnFileRefusal refusal);
+// That sentence for the first of paths where something that is no file
+// the program can read lies (its name resolved as ResolveFileName does);
+// empty where each holds a file or nothing.
+std::string FirstOwnFileRefusal(const std::vector<std::string>& paths);
 
 }  // namespace platform

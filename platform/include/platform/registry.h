@@ -40,6 +40,7 @@ enum class RegResult : int32_t {
   NoMoreItems = 259,   // enumeration index past the end
   ReadFailed = 1012,   // a hive file could not be read
   WriteFailed = 1013,  // a hive file could not be written; the old contents stay
+  LockTimedOut = 1460,  // another process held the hive's lock for the whole wait (platform/lock_waits.h)
 };
 
 // A value as Windows keeps it: its type and its data bytes, strings with their

@@ -12,6 +12,12 @@
 
 namespace platform {
 
+enum class InstanceLockRefusal : unsigned char {
+  kNone,
+  kNotALockFile,  // something else lies at the lock's place
+  kCannotBeMade,  // nothing lies there, and no lock file can be made
+};
+
 // The first guard of a program name holds an flock on "<name>.lock" in folder
 // for as long as it lives (the system drops it when the process ends, however
 // it ends) and listens on the Unix socket "<name>.sock" beside it. The default
@@ -31,16 +37,18 @@ class SingleInstanceGuard {
   SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
   // True unless another process holds the lock of this program, or the
-  // lock's place holds something else (Refused). When the lock cannot be
-  // taken at all (the folder cannot be made, nothing can be made there), the
-  // program counts as the first instance: better two instances than none.
+  // lock cannot be had (Refused).
   bool IsFirstInstance() const { return first_ && refusal_.empty(); }
   // True when something other than a lock file lies at the lock's place (a
   // link, dangling or not, a folder, a FIFO, a device, a file that will not
-  // open): whether another instance runs cannot be told, so the start ends,
-  // saying why (RefusalText). It is never followed, replaced nor removed.
+  // open), or when no lock can be made there (a read-only root, a folder
+  // the user may not write): whether another instance runs cannot be told,
+  // so the start ends, saying why (RefusalText). What lies there is never
+  // followed, replaced nor removed.
   bool Refused() const { return !refusal_.empty(); }
   const std::string& RefusalText() const { return refusal_; }
+  InstanceLockRefusal RefusalKind() const { return refusal_kind_; }
+  const std::string& LockPath() const { return lock_path_; }
 
   // In a second instance: asks the first to come to the front and returns
   // true once its handler has run; false in the first instance, or when the
@@ -59,6 +67,7 @@ class SingleInstanceGuard {
   std::function<void()> bring_to_front_;
   bool first_ = true;
   std::string refusal_;
+  InstanceLockRefusal refusal_kind_ = InstanceLockRefusal::kNone;
   int lock_fd_ = -1;
   int listen_fd_ = -1;
   int stop_fd_ = -1;  // eventfd that ends the listening thread

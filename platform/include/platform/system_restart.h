@@ -23,7 +23,9 @@ std::string WindowsExitLogPath();
 // in their order.
 std::vector<std::string> SystemRestartRequests();
 // The start of Windows after a restart: the pending file operations are
-// applied and the recorded requests cleared.
-std::vector<AppliedFileOperation> SimulateSystemRestart();
+// applied and the recorded requests cleared; where the list could not be
+// looked at (PlayedFileOperations::looked false), nothing is applied and
+// the requests stay.
+PlayedFileOperations SimulateSystemRestart();
 
 }  // namespace platform

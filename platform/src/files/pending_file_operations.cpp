@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
+#include "base/lock_wait.h"
 #include "files/root_walk.h"
 #include "files/write_gateway.h"
 #include "platform/registry.h"
@@ -25,16 +27,15 @@ constexpr std::string_view kNtPrefix = "\\??\\";
 class PendingListLock {
  public:
   PendingListLock() {
+    const std::string path = WindowsRootDir() + "/PendingFileRenameOperations.lock";
     // Never through a link planted in its place, which would make a file elsewhere.
-    const files::Place place = files::Locate(WindowsRootDir() + "/PendingFileRenameOperations.lock",
-                                             files::LastLink::kEntry, mode_t{0700});
+    const files::Place place = files::Locate(path, files::LastLink::kEntry, mode_t{0700});
     bool writable = false;
     if (files::OpenLockFile(place, 0600, descriptor_, writable) != 0) return;
-    while (flock(descriptor_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
+    if (const int error = LockWithinLimit(descriptor_, LOCK_EX, path); error != 0) {
+      timed_out_ = error == ETIMEDOUT;
       close(descriptor_);
       descriptor_ = -1;
-      return;
     }
   }
   ~PendingListLock() {
@@ -44,21 +45,30 @@ class PendingListLock {
   PendingListLock& operator=(const PendingListLock&) = delete;
 
   // False when no lock could be taken (something else than a file in the
-  // lock's place): the list is then left alone, never changed without it,
-  // where another process's change would be lost.
+  // lock's place, or another process held it for the whole wait): the list
+  // is then left alone, never changed without it, where another process's
+  // change would be lost.
   bool held() const { return descriptor_ >= 0; }
+  // The Windows error of a lock not had.
+  uint32_t error() const { return timed_out_ ? kErrorTimeout : kErrorAccessDenied; }
 
  private:
   int descriptor_ = -1;
+  bool timed_out_ = false;
 };
 
 // The texts of the value up to the NUL that ends the list. Unlike a
 // multi-string read by its readers, empty texts belong to it (a delete's target).
-std::vector<std::string> ValueTexts() {
+// nullopt when the value could not be read (the hive's lock not had, the
+// hive not readable): that is no empty list.
+std::optional<std::vector<std::string>> ValueTexts() {
   RegValueData data;
-  if (GetRegistry().QueryValue(RegHive::LocalMachine, kSessionManagerKey, kPendingFileRenameOperations, data) !=
-      RegResult::Ok) {
-    return {};
+  const RegResult read =
+      GetRegistry().QueryValue(RegHive::LocalMachine, kSessionManagerKey, kPendingFileRenameOperations, data);
+  if (read == RegResult::NotFound) return std::vector<std::string>{};
+  if (read != RegResult::Ok) {
+    SetLastError(static_cast<uint32_t>(read));
+    return std::nullopt;
   }
   std::vector<std::string> texts;
   std::size_t start = 0;
@@ -124,10 +134,13 @@ bool MoveWindowsFileAtRestart(std::string_view from, std::string_view to, bool r
   if (operation.from.empty() || (!to.empty() && operation.to.empty())) return false;
   PendingListLock lock;
   if (!lock.held()) {
-    SetLastError(kErrorAccessDenied);
+    SetLastError(lock.error());
     return false;
   }
-  std::vector<PendingFileOperation> operations = ParseOperations(ValueTexts());
+  // A list that could not be read is never written over with this one alone.
+  const std::optional<std::vector<std::string>> texts = ValueTexts();
+  if (!texts) return false;
+  std::vector<PendingFileOperation> operations = ParseOperations(*texts);
   operations.push_back(std::move(operation));
   const RegResult result =
       GetRegistry().SetValue(RegHive::LocalMachine, kSessionManagerKey, kPendingFileRenameOperations, ValueOf(operations));
@@ -138,18 +151,32 @@ bool MoveWindowsFileAtRestart(std::string_view from, std::string_view to, bool r
   return true;
 }
 
-std::vector<PendingFileOperation> PendingFileOperations() { return ParseOperations(ValueTexts()); }
+std::vector<PendingFileOperation> PendingFileOperations() {
+  return ParseOperations(ValueTexts().value_or(std::vector<std::string>{}));
+}
 
-std::vector<AppliedFileOperation> ApplyPendingFileOperations() {
+PlayedFileOperations ApplyPendingFileOperations() {
+  PlayedFileOperations played;
   PendingListLock lock;
-  std::vector<AppliedFileOperation> applied;
-  if (!lock.held()) return applied;
-  for (PendingFileOperation& operation : ParseOperations(ValueTexts())) {
-    const uint32_t error = Apply(operation);
-    applied.push_back({std::move(operation), error});
+  if (!lock.held()) {
+    played.error = lock.error();
+    return played;
   }
-  GetRegistry().DeleteValue(RegHive::LocalMachine, kSessionManagerKey, kPendingFileRenameOperations);
-  return applied;
+  const std::optional<std::vector<std::string>> texts = ValueTexts();
+  if (!texts) {
+    played.error = LastError();
+    return played;
+  }
+  played.looked = true;
+  for (PendingFileOperation& operation : ParseOperations(*texts)) {
+    const uint32_t error = Apply(operation);
+    played.applied.push_back({std::move(operation), error});
+  }
+  // Played but kept, the list would be played again at the next start.
+  const RegResult cleared =
+      GetRegistry().DeleteValue(RegHive::LocalMachine, kSessionManagerKey, kPendingFileRenameOperations);
+  if (cleared != RegResult::Ok && cleared != RegResult::NotFound) played.error = static_cast<uint32_t>(cleared);
+  return played;
 }
 
 }  // namespace platform

@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string_view>
 
 #include "base/ascii_case.h"
 #include "files/root_walk.h"
 #include "files/write_gateway.h"
+#include "platform/cp1252.h"
 #include "platform/folder_listings.h"
 
 namespace platform {
@@ -245,24 +247,60 @@ bool RenameFileEntry(const std::string& from, const std::string& to) {
 
 namespace {
 
+// A refusal is said once for each name: a trace opens its file for every record.
+void SayLogRefused(const std::string& path, int error) {
+  static std::mutex said_mutex;
+  static std::set<std::string> said;
+  std::lock_guard lock(said_mutex);
+  if (!said.insert(path).second) return;
+  std::fprintf(stderr, "%s: no file of the program's log lies there (%s); it is neither followed nor opened, and "
+               "the log is not written there\n", path.c_str(), error == EISDIR ? "a folder" : "a link, a FIFO or a device");
+}
+
+}  // namespace
+
+std::FILE* OpenLogFile(const std::string& path, bool append) {
+  const std::string found = ResolveFileName(path);
+  int fd = -1;
+  const int error = files::OpenLogToWrite(files::Locate(found, files::LastLink::kEntry), append, fd);
+  if (error != 0) {
+    if (error == EACCES || error == EISDIR || error == ENXIO || error == ELOOP) SayLogRefused(found, error);
+    errno = error;
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, append ? "ab" : "wb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+std::optional<std::uint64_t> LogFileSize(const std::string& path) {
+  const files::Place place = files::Locate(ResolveFileName(path), files::LastLink::kEntry);
+  struct stat info{};
+  if (files::StatusOf(place, info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+namespace {
+
 // What lies at the program's file, found is its name as ResolveFileName
 // gives it; a link removed there, or anything else found, said on standard
 // error.
-files::OwnEntry SettledAt(const std::string& found, int* fd = nullptr) {
+files::OwnEntry SettledAt(const std::string& found, int* fd, files::LinkAtOwnFile link) {
   const files::Place place = files::Locate(found, files::LastLink::kEntry);
-  const files::OwnEntry entry = files::SettleOwnFile(place, fd);
+  const files::OwnEntry entry = files::SettleOwnFile(place, fd, link);
   if (entry == files::OwnEntry::kLinkRemoved) {
     std::fprintf(stderr, "%s: a link lay in place of the program's file; it was removed, not followed\n",
                  found.c_str());
   } else if (entry == files::OwnEntry::kRefused) {
-    std::fprintf(stderr, "%s: no file of the program's own lies there (a folder, a device, a link that will not go, "
-                 "or a way out of the Windows root); it is not read\n", found.c_str());
+    std::fprintf(stderr, "%s: no file of the program's own lies there (a link, a folder, a device, "
+                 "or a way out of the Windows root); it is neither read nor followed, and left as it is\n",
+                 found.c_str());
   }
   return entry;
 }
 
-files::OwnEntry SettledOwnFile(const std::string& path, int* fd = nullptr) {
-  return SettledAt(ResolveFileName(path), fd);
+files::OwnEntry SettledOwnFile(const std::string& path, files::LinkAtOwnFile link = files::LinkAtOwnFile::kRefuse) {
+  return SettledAt(ResolveFileName(path), nullptr, link);
 }
 
 // The same, but missing at once, without the walk to the folder, where
@@ -271,18 +309,18 @@ files::OwnEntry SettledOwnFile(const std::string& path, int* fd = nullptr) {
 // run's listing that has not seen the entry yet, leaves the upper-case name
 // to look at; an entry that cannot be looked at (a folder that may not be
 // searched) is the settle's to say.
-files::OwnEntry SettledOwnFileIfAny(const std::string& path, int* fd = nullptr) {
+files::OwnEntry SettledOwnFileIfAny(const std::string& path, int* fd, files::LinkAtOwnFile link) {
   const std::string found = ResolveFileName(path);
   struct stat info{};
   if (lstat(found.c_str(), &info) != 0 && errno == ENOENT) return files::OwnEntry::kMissing;
-  return SettledAt(found, fd);
+  return SettledAt(found, fd, link);
 }
 
 }  // namespace
 
 std::FILE* OpenOwnFile(const std::string& path) {
   int fd = -1;
-  if (SettledOwnFileIfAny(path, &fd) != files::OwnEntry::kOwnFile) {
+  if (SettledOwnFileIfAny(path, &fd, files::LinkAtOwnFile::kRefuse) != files::OwnEntry::kOwnFile) {
     errno = ENOENT;
     return nullptr;
   }
@@ -312,7 +350,7 @@ std::optional<std::string> ReadOwnFile(const std::string& path, std::size_t long
 bool OwnFileExists(const std::string& path) { return SettledOwnFile(path) == files::OwnEntry::kOwnFile; }
 
 bool DeleteOwnFile(const std::string& path) {
-  switch (SettledOwnFile(path)) {
+  switch (SettledOwnFile(path, files::LinkAtOwnFile::kRemove)) {
     case files::OwnEntry::kOwnFile: return DeleteFileEntry(ResolveFileName(path));
     case files::OwnEntry::kLinkRemoved: return true;
     case files::OwnEntry::kMissing: return Succeeded(ENOENT);
@@ -323,15 +361,71 @@ bool DeleteOwnFile(const std::string& path) {
 
 void RemoveLinkAtOwnFile(const std::string& path) {
   // A run of these shares one listing of the folder.
-  SettledOwnFileIfAny(path);
+  SettledOwnFileIfAny(path, nullptr, files::LinkAtOwnFile::kRemove);
 }
 
 bool RenameOwnFile(const std::string& from, const std::string& to) {
-  if (SettledOwnFile(from) != files::OwnEntry::kOwnFile) return Succeeded(ENOENT);
-  // What lies at the file's new name is the program's too: a link there goes
-  // as one, and anything that is no file of its own stops the rename.
+  // A link at from (a temporary's name) goes, and is never renamed into place.
+  if (SettledOwnFile(from, files::LinkAtOwnFile::kRemove) != files::OwnEntry::kOwnFile) return Succeeded(ENOENT);
+  // The new name is one the program reads: a link or anything else that is
+  // no file there stays, refused, and so does the file at from.
   if (SettledOwnFile(to) == files::OwnEntry::kRefused) return Succeeded(EACCES);
   return RenameFileEntry(ResolveFileName(from), ResolveFileName(to));
+}
+
+OwnFileRefusal OwnFileRefusalAt(const std::string& path) {
+  const std::string found = ResolveFileName(path);
+  const files::Place place = files::Locate(found, files::LastLink::kEntry);
+  if (!place.ok()) {
+    if (place.error == ENOENT) return OwnFileRefusal::kNone;
+    return place.error == files::kLeavesRoot || place.error == ELOOP ? OwnFileRefusal::kWayOutOfRoot
+                                                                      : OwnFileRefusal::kNotReadable;
+  }
+  struct stat info{};
+  if (fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? OwnFileRefusal::kNone : OwnFileRefusal::kNotReadable;
+  }
+  if (S_ISLNK(info.st_mode)) return OwnFileRefusal::kSymbolicLink;
+  if (S_ISDIR(info.st_mode)) return OwnFileRefusal::kFolder;
+  if (S_ISFIFO(info.st_mode)) return OwnFileRefusal::kFifo;
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return OwnFileRefusal::kDevice;
+  if (!S_ISREG(info.st_mode)) return OwnFileRefusal::kSocket;
+  // Opened as a read would open it, never waiting: what took the file's
+  // place meanwhile is no file to read either.
+  const int fd = openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? OwnFileRefusal::kNone : OwnFileRefusal::kNotReadable;
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  close(fd);
+  return regular ? OwnFileRefusal::kNone : OwnFileRefusal::kNotReadable;
+}
+
+const char* OwnFileRefusalPhrase(OwnFileRefusal refusal) {
+  switch (refusal) {
+    case OwnFileRefusal::kNone: break;
+    case OwnFileRefusal::kSymbolicLink: return "an ihrer Stelle liegt eine symbolische Verkn\xFCpfung";
+    case OwnFileRefusal::kFolder: return "an ihrer Stelle liegt ein Ordner";
+    case OwnFileRefusal::kFifo: return "an ihrer Stelle liegt eine benannte Pipe (FIFO)";
+    case OwnFileRefusal::kDevice: return "an ihrer Stelle liegt ein Ger\xE4t";
+    case OwnFileRefusal::kSocket: return "an ihrer Stelle liegt ein Socket";
+    case OwnFileRefusal::kWayOutOfRoot:
+      return "der Weg zu ihrem Ordner f\xFChrt \xFC" "ber eine Verkn\xFCpfung aus dem Windows-Ordner hinaus";
+    case OwnFileRefusal::kNotReadable: return "das Programm darf sie nicht lesen";
+  }
+  return "";
+}
+
+std::string OwnFileRefusalSentence(const std::string& path, OwnFileRefusal refusal) {
+  return "Die Datei " + Utf8ToCp1252(path) + " kann nicht gelesen werden: " + OwnFileRefusalPhrase(refusal) + ".";
+}
+
+std::string FirstOwnFileRefusal(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const std::string found = ResolveFileName(path);
+    if (const OwnFileRefusal refusal = OwnFileRefusalAt(found); refusal != OwnFileRefusal::kNone) {
+      return OwnFileRefusalSentence(found, refusal);
+    }
+  }
+  return {};
 }
 
 }  // namespace platform

@@ -341,6 +341,53 @@ int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd) {
   return 0;
 }
 
+int OpenLogToWrite(const Place& place, bool append, int& fd) {
+  fd = -1;
+  if (!place.ok()) return place.error;
+  const int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
+  if (place.below_root) return OpenToWrite(place, flags, 0666, fd);
+  // Outside the root the same judge of the entry itself: a link there is
+  // never followed, a FIFO or a device never opened.
+  const Descriptor entry(
+      Retried([&] { return openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+  Descriptor opened;
+  if (!entry.valid()) {
+    if (errno != ENOENT) return errno;
+    opened = Descriptor(Retried([&] {
+      return openat(place.folder.get(), place.name.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0), 0666);
+    }));
+    if (!opened.valid()) return errno == EEXIST ? EAGAIN : errno;
+  } else {
+    struct stat info{};
+    if (fstat(entry.get(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return EACCES;
+    if (info.st_nlink > 1) {
+      // A log another name shares (a backup's hard link) is never written:
+      // it becomes a file of its own first, its bytes to append to, or empty.
+      if (append) {
+        if (const int error = OwnCopy(place, info, opened); error != 0) return error;
+      } else {
+        NewFile made;
+        if (const int error = MakeOwnNewFile(place, 0600, made); error != 0) return error;
+        TakeOwnerAndMode(made.fd.get(), info, info.st_mode);
+        if (const int error = PutInPlace(place, made, false); error != 0) return error;
+        opened = std::move(made.fd);
+      }
+      fcntl(opened.get(), F_SETFL, append ? O_APPEND : 0);
+    } else {
+      const std::string held = "/proc/self/fd/" + std::to_string(entry.get());
+      opened = Descriptor(
+          Retried([&] { return open(held.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0)); }));
+      if (!opened.valid()) return errno;
+      if (!append && ftruncate(opened.get(), 0) != 0) return errno;
+    }
+  }
+  fd = opened.Release();
+  return 0;
+}
+
 int OpenLockFile(const Place& place, mode_t mode, int& fd, bool& writable, bool create) {
   fd = -1;
   writable = false;
@@ -484,7 +531,7 @@ int AppendToOwnFile(const Place& place, std::string_view bytes, mode_t mode) {
   return static_cast<std::size_t>(written) == bytes.size() ? 0 : ENOSPC;
 }
 
-OwnEntry SettleOwnFile(const Place& place, int* fd) {
+OwnEntry SettleOwnFile(const Place& place, int* fd, LinkAtOwnFile link) {
   if (fd != nullptr) *fd = -1;
   if (!place.ok()) return place.error == ENOENT ? OwnEntry::kMissing : OwnEntry::kRefused;
   // The entry itself, opened for nothing yet: a FIFO or a device in its
@@ -494,13 +541,16 @@ OwnEntry SettleOwnFile(const Place& place, int* fd) {
   if (!entry.valid()) return errno == ENOENT ? OwnEntry::kMissing : OwnEntry::kRefused;
   struct stat info{};
   if (fstat(entry.get(), &info) != 0) return OwnEntry::kRefused;
-  if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
+  // A file with a second name (a backup's hard link) is the user's own file
+  // as well: read as it stands, its names left alone. Saves replace the
+  // entry by a rename, so no write reaches the other name.
+  if (S_ISREG(info.st_mode)) {
     if (fd == nullptr) return OwnEntry::kOwnFile;
     const std::string held = "/proc/self/fd/" + std::to_string(entry.get());
     *fd = Retried([&] { return open(held.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); });
     return *fd >= 0 ? OwnEntry::kOwnFile : OwnEntry::kRefused;
   }
-  if (!S_ISLNK(info.st_mode) && !S_ISREG(info.st_mode)) return OwnEntry::kRefused;
+  if (!S_ISLNK(info.st_mode) || link == LinkAtOwnFile::kRefuse) return OwnEntry::kRefused;
   // Removed only while the name still holds the entry judged.
   struct stat now{};
   if (fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != info.st_ino ||

@@ -45,6 +45,15 @@ int StatusOf(const Place& place, struct stat& info);
 // the root the file opens as asked (a device behind a link included).
 int OpenToWrite(const Place& place, int flags, mode_t mode, int& fd);
 
+// A log or trace of a program's own: opened to write at its end (append)
+// or emptied, where the entry holds a regular file or nothing (then made);
+// in the root and outside it alike, a file that another name shares (a
+// backup's hard link) becomes one of its own first, that name keeping its
+// bytes. A link in its place is never
+// followed (EACCES), in the root or out; a FIFO, a device or a socket there
+// is never opened nor waited on (EACCES); a folder is EISDIR.
+int OpenLogToWrite(const Place& place, bool append, int& fd);
+
 // A lock file: opened to read and write (with create, made with mode when
 // missing), or only to read when that is all it allows (writable false).
 // It is opened as it is and never replaced, so that every process locks
@@ -89,23 +98,32 @@ struct ReplaceOptions {
 int ReplaceWithBytes(const Place& place, std::string_view bytes, const ReplaceOptions& options);
 
 // What lies at the place of a program's own file (its parameters, tools,
-// macros, a library's parameter files), judged on the entry itself: only a
-// regular file with one name is the program's file, to be read, renamed
-// into place or removed. A symbolic link, or a second name of another file
-// (a hard link), is never followed nor taken for the file: it is removed as
-// an entry (the file it names keeps its bytes and its other names). A
-// folder, a FIFO, a device or a socket there is left as it is, and refused.
+// macros, a library's parameter files), judged on the entry itself: a
+// regular file is the program's file, to be read, renamed into place or
+// removed, whatever other names it has (a second name is the user's own, a
+// backup's hard link: it is read as it stands and never removed; a save
+// replaces the entry by a rename, which leaves the other name alone). A
+// symbolic link is never followed: at a name the program reads it is
+// refused and left, so that the start says so rather than run on defaults;
+// at a temporary's name, which the program never reads, it is removed as an
+// entry. A folder, a FIFO, a device or a socket there is left as it is,
+// and refused.
 enum class OwnEntry : unsigned char {
   kMissing,      // nothing there
-  kOwnFile,      // a regular file with one name
-  kLinkRemoved,  // a link or a second name was there, and is gone
-  kRefused,      // something else lies there, or a link that would not go
+  kOwnFile,      // a regular file
+  kLinkRemoved,  // a symbolic link was there, and is gone
+  kRefused,      // something else lies there, or a link that is left or would not go
 };
 
-// Judges the entry and removes a link in its place. With fd given, the
-// program's file comes back open to read (O_RDONLY, at its start), the very
-// file judged, whatever its name has become meanwhile.
-OwnEntry SettleOwnFile(const Place& place, int* fd = nullptr);
+enum class LinkAtOwnFile : unsigned char {
+  kRefuse,  // a name the program reads: the link stays, refused
+  kRemove,  // a temporary's name, or one the program deletes: the link goes
+};
+
+// Judges the entry and, where link says so, removes a link in its place.
+// With fd given, the program's file comes back open to read (O_RDONLY, at
+// its start), the very file judged, whatever its name has become meanwhile.
+OwnEntry SettleOwnFile(const Place& place, int* fd = nullptr, LinkAtOwnFile link = LinkAtOwnFile::kRefuse);
 
 // Appends bytes with one write to the entry (made with mode when missing).
 // A link in its place is removed first: the file is the writer's own.

@@ -136,7 +136,18 @@ SingleInstanceGuard::SingleInstanceGuard(std::string_view programName,
   if (const int error = files::OpenLockFile(place, 0600, lock_fd_, writable); error != 0) {
     // What lies there is no lock another instance could hold: taken for "no
     // other instance", two would run on one root.
-    if (place.ok() && error != ENOENT) refusal_ = RefusalOf(lock_path_, programName, error);
+    if (place.ok() && error != ENOENT) {
+      refusal_ = RefusalOf(lock_path_, programName, error);
+      refusal_kind_ = InstanceLockRefusal::kNotALockFile;
+    } else {
+      // No lock could be made (a read-only root, a folder this user may not
+      // write): every start would count as the first, and each would run a
+      // session of its own on the one root.
+      refusal_ = lock_path_ + ": the lock file of " + std::string(programName) +
+                 " cannot be made (the Windows root is read-only, or this user may not write there), so whether " +
+                 std::string(programName) + " already runs cannot be told; the program ends.";
+      refusal_kind_ = InstanceLockRefusal::kCannotBeMade;
+    }
     return;
   }
   while (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {

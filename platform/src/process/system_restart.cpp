@@ -48,10 +48,12 @@ std::vector<std::string> SystemRestartRequests() {
   return programs;
 }
 
-std::vector<AppliedFileOperation> SimulateSystemRestart() {
-  std::vector<AppliedFileOperation> applied = ApplyPendingFileOperations();
-  files::RemoveFile(WindowsExitLogPath());
-  return applied;
+PlayedFileOperations SimulateSystemRestart() {
+  PlayedFileOperations played = ApplyPendingFileOperations();
+  // A start that could not play the list has not happened: the requests
+  // for it stay.
+  if (played.looked) files::RemoveFile(WindowsExitLogPath());
+  return played;
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "base/lock_wait.h"
 #include "base/posix_file.h"
 #include "files/root_walk.h"
 #include "files/write_gateway.h"
@@ -69,8 +70,10 @@ RegResult RegistryStore::HiveFile::Lock(bool exclusive) {
       lock_owner_pid_ = getpid();
     }
     if (exclusive && !lock_writable_) return RegResult::AccessDenied;
-    while (flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-      if (errno != EINTR) return failed;
+    // Never without end: a holder that keeps the hive (another user's
+    // process, a stopped one) leaves the call failed, named.
+    if (const int error = LockWithinLimit(lock_fd_, exclusive ? LOCK_EX : LOCK_SH, lock_path_); error != 0) {
+      return error == ETIMEDOUT ? RegResult::LockTimedOut : failed;
     }
     // The file kept open from an earlier call may have been removed or
     // replaced meanwhile: a lock on it would meet nobody's any more.

@@ -72,7 +72,9 @@ bool Saved(const RunStateFile& states) {
 }
 
 // The lock of the run states, or false with the error of a Windows root that cannot be made.
-bool Locked(const RunStateFile& states) { return states.Locked() || Fail(kErrorAccessDenied); }
+bool Locked(const RunStateFile& states) {
+  return states.Locked() || Fail(states.TimedOut() ? kErrorTimeout : kErrorAccessDenied);
+}
 
 ServiceStatus StatusOf(const ServiceConfig& config, uint32_t state) {
   ServiceStatus status;
@@ -160,6 +162,8 @@ std::unique_ptr<ServiceHandle> ServiceControlManager::OpenService(std::string_vi
 std::optional<std::vector<ServiceEntry>> ServiceControlManager::Enumerate() {
   if ((access_ & kScManagerEnumerateService) == 0) return Fail(kErrorAccessDenied), std::nullopt;
   const RunStateFile states(false);
+  // States not read are no states: a service would show as stopped.
+  if (states.TimedOut()) return Fail(kErrorTimeout), std::nullopt;
   std::vector<ServiceEntry> entries;
   for (const std::string& name : services::ServiceNames()) {
     const std::optional<ServiceConfig> config = services::ReadServiceConfig(name);
@@ -217,6 +221,7 @@ bool ServiceHandle::Control(uint32_t control, ServiceStatus& status) {
 bool ServiceHandle::QueryStatus(ServiceStatus& status) {
   if (!Allowed(kServiceQueryStatus)) return false;
   const RunStateFile states(false);
+  if (states.TimedOut()) return Fail(kErrorTimeout);
   const std::optional<ServiceConfig> config = services::ReadServiceConfig(name_);
   if (!config) return Fail(kErrorServiceDoesNotExist);
   status = StatusOf(*config, states.StateOf(name_));

@@ -9,6 +9,7 @@
 #include <charconv>
 
 #include "base/ascii_case.h"
+#include "base/lock_wait.h"
 #include "base/posix_file.h"
 #include "files/root_walk.h"
 #include "files/write_gateway.h"
@@ -48,12 +49,11 @@ RunStateFile::RunStateFile(bool exclusive) {
                                            exclusive ? std::optional<mode_t>(0700) : std::nullopt);
   bool writable = false;
   if (files::OpenLockFile(place, 0666, lock_fd_, writable) != 0) return;
-  while (flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-    if (errno != EINTR) {
-      close(lock_fd_);
-      lock_fd_ = -1;
-      return;
-    }
+  if (const int error = LockWithinLimit(lock_fd_, exclusive ? LOCK_EX : LOCK_SH, lock_path); error != 0) {
+    timed_out_ = error == ETIMEDOUT;
+    close(lock_fd_);
+    lock_fd_ = -1;
+    return;
   }
   std::string bytes;
   // The root's own file: a link in its place names no state.

@@ -20,8 +20,10 @@ class RunStateFile {
   RunStateFile(const RunStateFile&) = delete;
   RunStateFile& operator=(const RunStateFile&) = delete;
 
-  // False when the lock could not be taken (the Windows root cannot be made).
+  // False when the lock could not be taken (the Windows root cannot be made,
+  // or another process held it for the whole wait: TimedOut).
   bool Locked() const { return lock_fd_ >= 0; }
+  bool TimedOut() const { return timed_out_; }
   // kServiceStopped for a service the file does not list. Names compare
   // without regard to ASCII letter case.
   uint32_t StateOf(std::string_view name) const;
@@ -31,6 +33,7 @@ class RunStateFile {
 
  private:
   int lock_fd_ = -1;
+  bool timed_out_ = false;
   std::vector<std::pair<uint32_t, std::string>> entries_;
 };
 

@@ -119,6 +119,11 @@ class InfInstaller : public Installer {
   // As reportError, and the run cannot do what it was asked (no INF file,
   // no start section): the first such code is the run's result.
   ErrorCode reportFatal(ErrorCode code, const char* format, ...);
+  // Where a wait of this process gave a lock up (platform/lock_waits.h):
+  // reports it as fatal, naming the lock and its holder (lockGivenUpCode),
+  // drops every queued action and returns true. A run meets it after each
+  // action, and the program at its end.
+  bool stoppedOnLockGivenUp();
   // As reportError; an error also shows a box.
   ErrorCode reportAlert(ErrorCode code, const char* format, ...);
   // An information box unless quiet.

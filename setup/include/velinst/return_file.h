@@ -5,6 +5,9 @@
 
 #include <velinst/setup_errors.h>
 
+#include <bvc/file_name.h>
+#include <bvc/string.h>
+
 #include <cstdint>
 #include <string>
 
@@ -17,6 +20,10 @@ namespace velinst {
 // it stands, a notice (code 0) keeps this code with its own text.
 inline constexpr ErrorCode kRunNotFinished = BVERROR_OPERATION_ABORTED;
 inline constexpr const char* kRunNotFinishedText = "The run has not finished: it ended before it could write its result.";
+
+// Writes the return file at path whole: the code and the message as its
+// [ReturnValues]; false (the last error set) where it could not be written.
+bool writeReturnValues(const BVC::FileName& path, ErrorCode code, const BVC::String& message);
 
 struct UnwrittenReturnFile {
   // 0 when no file holds an earlier code any more (it was removed, or there

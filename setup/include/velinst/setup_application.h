@@ -51,6 +51,9 @@ class BrenvoRuntimeSetup : public BVC::WindowApplication {
 
  private:
   ErrorCode main();
+  // The return file named by /F says that the run has not finished, before
+  // anything of the run may wait (return_file.h).
+  void withdrawEarlierOutcome() const;
   ErrorCode runInstaller(InfInstaller& runner);
   // False ends the run with the code in result.
   bool readCommandLine(InfInstaller& runner, ErrorCode& result);

@@ -27,6 +27,10 @@ inline constexpr ErrorCode BVERROR_FUNCTION_FAILED = 0x10210000;
 inline constexpr ErrorCode BVERROR_OPERATION_ABORTED = 0x10220000;
 inline constexpr ErrorCode BVERROR_REBOOT_NECESSARY = 0x10240000;
 
+// A lock another process held for the whole wait: the function failed with
+// Windows' time-out (1460), 0x102105b4.
+constexpr ErrorCode lockGivenUpCode() { return BVC::codeWithSystemError(BVERROR_FUNCTION_FAILED, 1460); }
+
 // The code with the number of the failing step in bits 12-15 and the
 // Windows error number (its low 12 bits) below: 0x10142000 | error.
 constexpr ErrorCode stepError(ErrorCode code, std::uint32_t step, std::uint32_t windowsError) {

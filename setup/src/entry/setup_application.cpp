@@ -4,6 +4,7 @@
 #include <velinst/inf_profile.h>
 #include <velinst/legacy_setup.h>
 #include <velinst/profile.h>
+#include <velinst/return_file.h>
 
 #include <bvc/exceptions.h>
 #include <bvc/file_name.h>
@@ -70,6 +71,21 @@ char optionLetter(const char* word) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
 }
 
+// What a word of the command line is, in the order the words are told apart.
+enum class WordKind { kInfFile, kCabinet, kNoMessages, kOption, kStartSection };
+WordKind kindOf(const BVC::String& word) {
+  if (containsNoCase(word, ".inf")) return WordKind::kInfFile;
+  if (containsNoCase(word, ".cab")) return WordKind::kCabinet;
+  if (equalsNoCase(word, "nomsg")) return WordKind::kNoMessages;
+  const char first = word.text()[0];
+  return first == '/' || first == '-' ? WordKind::kOption : WordKind::kStartSection;
+}
+
+// The value of an option word: what follows "/X:".
+BVC::String optionValue(const BVC::String& word) {
+  return word.length() > 3 ? BVC::String(word.text() + 3) : BVC::String();
+}
+
 // The files of a folder matching the pattern, in name order.
 bool firstMatch(const BVC::String& folder, const char* pattern, platform::WindowsFileSearch& search) {
   return search.First(BVC::FileName(folder).append(pattern).text());
@@ -99,8 +115,25 @@ int BrenvoRuntimeSetup::run() {
   }
 }
 
+void BrenvoRuntimeSetup::withdrawEarlierOutcome() const {
+  BVC::String path;
+  for (const BVC::String& word : arguments()) {
+    if (kindOf(word) == WordKind::kOption && optionLetter(word.text() + 1) == 'F') path = optionValue(word);
+  }
+  // A relative name the run drops (started outside the root) is never written.
+  if (path.isEmpty() || (!outsideFolder_.isEmpty() && !isFullPath(path))) return;
+  BVC::FileName file(path);
+  file.makeAbsolute(nullptr);
+  // Where this fails the run's own mark says why, and changes nothing.
+  writeReturnValues(file, kRunNotFinished, kRunNotFinishedText);
+}
+
 ErrorCode BrenvoRuntimeSetup::main() {
   if ((BVC::readOsVersionInfo().platform_flags & BVC::kOsNtFamily) == 0) return BVERROR_BAD_VERSION;
+  // Before the installer is made, which reads the registry's folders under
+  // the hives' locks that another process may hold: a run ended in such a
+  // wait never leaves an earlier run's outcome in its return file.
+  withdrawEarlierOutcome();
   InfInstaller runner(makePlatformLayer_());
   ErrorCode result = kErrorSuccess;
   try {
@@ -112,6 +145,9 @@ ErrorCode BrenvoRuntimeSetup::main() {
     result = runner.reportError(BVERROR_UNKNOWN_ERROR_CODE, "Unknown exception occurred");
     runner.showResult("Unknown exception occurred");
   }
+  // A lock given up anywhere on the way (the legacy path's steps too) leaves
+  // the run short of what it was asked: never its "Ok.".
+  if (runner.stoppedOnLockGivenUp() && result == kErrorSuccess) result = lockGivenUpCode();
   // The return file's last write: where it failed and left an earlier run's
   // file, the status says so rather than follow a code the file does not hold.
   runner.writeFinalReturnFile();
@@ -180,14 +216,15 @@ ErrorCode BrenvoRuntimeSetup::runInstaller(InfInstaller& runner) {
 bool BrenvoRuntimeSetup::readCommandLine(InfInstaller& runner, ErrorCode& result) {
   for (const BVC::String& word : arguments()) {
     const char* text = word.text();
-    if (containsNoCase(word, ".inf")) {
+    const WordKind kind = kindOf(word);
+    if (kind == WordKind::kInfFile) {
       infName_ = word;
-    } else if (containsNoCase(word, ".cab")) {
+    } else if (kind == WordKind::kCabinet) {
       // A cabinet named on the command line is found by its INF file's name.
-    } else if (equalsNoCase(word, "nomsg")) {
+    } else if (kind == WordKind::kNoMessages) {
       quiet_ = noboot_ = true;
-    } else if (text[0] == '/' || text[0] == '-') {
-      const BVC::String value = word.length() > 3 ? BVC::String(text + 3) : BVC::String();
+    } else if (kind == WordKind::kOption) {
+      const BVC::String value = optionValue(word);
       switch (optionLetter(text + 1)) {
         case '?':
           platform::ShowMessageBox({kSetupTitle, kUsage, platform::MbIcon::Information, platform::MbButtons::Ok});

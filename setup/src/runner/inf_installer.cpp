@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/folder_listings.h"
+#include "platform/lock_waits.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/windows_errors.h"
@@ -138,8 +139,21 @@ void InfInstaller::runActions() {
     }
     // An unfinished action has queued itself again: the queue owns it once more.
     if (action->execute()) delete action;
+    // A lock another process held for the whole wait: the run cannot go on
+    // as it should, and stops here rather than meet it at every later action.
+    if (stoppedOnLockGivenUp()) break;
   }
   endBatch();
+}
+
+bool InfInstaller::stoppedOnLockGivenUp() {
+  const std::optional<platform::LockGivenUp> givenUp = platform::LastLockGivenUp();
+  if (!givenUp) return false;
+  platform::ForgetLockGivenUp();
+  reportFatal(lockGivenUpCode(), "A lock another process holds could not be had: %s. The run stops here.",
+              givenUp->Text().c_str());
+  queue_.clear();
+  return true;
 }
 
 ErrorCode InfInstaller::run(InfProfile& profile, const BVC::String& infName, const BVC::String& startSection) {
@@ -286,11 +300,8 @@ void InfInstaller::writeReturnFile(ErrorCode code, const BVC::String& message) {
   if (returnFile_.isEmpty()) return;
   // A notice says nothing of the run's outcome yet: only its end writes 0.
   if (unfinished_ && code == kErrorSuccess) code = kRunNotFinished;
-  Profile values;
-  values.addString("ReturnValues", "Error", BVC::formatString("0x%08x", code));
-  values.addString("ReturnValues", "Message", BVC::formatString("\"%s\"", message.text()));
   BVC::FileName path(returnFile_);
-  if (writeProfileFile(values, path)) {
+  if (writeReturnValues(path, code, message)) {
     returnFileStaleCode_ = kErrorSuccess;
     return;
   }

@@ -2,11 +2,20 @@
 // the run's status.
 #include <velinst/return_file.h>
 
+#include <velinst/profile.h>
+
 #include <cstdio>
 
 #include "platform/windows_files.h"
 
 namespace velinst {
+
+bool writeReturnValues(const BVC::FileName& path, ErrorCode code, const BVC::String& message) {
+  Profile values;
+  values.addString("ReturnValues", "Error", BVC::formatString("0x%08x", code));
+  values.addString("ReturnValues", "Message", BVC::formatString("\"%s\"", message.text()));
+  return writeProfileFile(values, path);
+}
 
 UnwrittenReturnFile settleUnwrittenReturnFile(const std::string& path, std::uint32_t writeError) {
   UnwrittenReturnFile left;

@@ -60,7 +60,9 @@ void controller_init() {
 
   clear_signal_tables();
   reset_watched_inputs();
-  load_parameters();
+  // A set-up that is there but refused keeps the controller from running:
+  // it never moves a machine on the built-in set-up.
+  const bool loaded = load_parameters();
 
   const bool signal_boxes = (param(Param::RES21) & 1) != 0;
   display.set_status_height(signal_boxes ? kStatusHeightWithBoxes : kStatusHeightWithoutBoxes);
@@ -79,7 +81,11 @@ void controller_init() {
   // From here on cycles may fire; they skip their work until the gate opens,
   // so the steps below do not race with them.
   cycle_gate_reset();
-  rt_module_open();
+  if (loaded) {
+    rt_module_open();
+  } else {
+    rt_module_hold_back();
+  }
   read_inputs();
   time_base_wait_ms(kInputSettleMs);
   read_inputs();
@@ -90,6 +96,8 @@ void controller_init() {
   }
   display.minimise_log_window();
   if (param(Param::RES12) != 0) display.show_fourth_axis(true);
+  // The window that says why the controller does not run stays in view.
+  if (!loaded) display.show_log_window();
   cycle_gate_open();
 }
 

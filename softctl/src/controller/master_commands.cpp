@@ -121,7 +121,7 @@ void recording_command(std::string_view argument) {
   } else if (request == 1 && param(Param::RES7) != 0) {
     if (!g_master.recording) {
       stop_recording();
-      g_master.recording_file = platform::OpenFile(kRecordingFile, "wt");
+      g_master.recording_file = platform::OpenLogFile(kRecordingFile, false);
     }
     g_master.recording = true;
     reply_cr();

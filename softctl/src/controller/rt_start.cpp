@@ -64,6 +64,14 @@ void rt_module_open() {
   push_port_tables();
 }
 
+void rt_module_hold_back() {
+  if (g_module.started) return;
+  g_module.started = true;
+  g_module.module_owns_blocks = false;
+  attach_fallback_blocks();
+  push_port_tables();
+}
+
 bool rt_module_driver_lost() {
   if (g_module.driver_lost) return true;
   if (!g_module.started || !g_module.module_owns_blocks) return false;

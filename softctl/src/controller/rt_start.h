@@ -8,6 +8,10 @@ namespace tvlink {
 // Starts the module once per start-up. A failure is logged, raises controller
 // error 18 and leaves zero-filled blocks that no callback runs on.
 void rt_module_open();
+// Instead of the start, where the controller must not run (its set-up was
+// refused): zero-filled blocks that no callback runs on, the driver never
+// opened, no port written; no error is raised (the start has said why).
+void rt_module_hold_back();
 // Empties the step ring, writes the output bytes to their ports and stops
 // the module.
 void rt_module_close();

@@ -18,7 +18,7 @@ namespace {
 // directory is the only one there is.
 constexpr const char* kStepDumpFile = "tvcore.tst";
 
-std::FILE* create_dump_file() { return platform::OpenFile(kStepDumpFile, "wt"); }
+std::FILE* create_dump_file() { return platform::OpenLogFile(kStepDumpFile, false); }
 
 void write_line(std::FILE* file, const std::string& line) { platform::WriteText(file, line + "\n"); }
 

@@ -29,11 +29,11 @@ bool parameter_file_bytes_valid(std::string_view bytes) {
 bool check_parameter_files(const std::string& folder) {
   auto path = [&folder](const char* name) { return library_file_path(folder, name); };
   // A write that stopped before its rename left TVLINK.SY: it is the file
-  // only where no TVLINK.SYS exists. Each name is the library's own: a link
-  // at either is removed here, never renamed into place nor read.
+  // only where no TVLINK.SYS exists. A link at the temporary's name is
+  // removed here, never renamed into place nor read.
   if (library_file_exists(path(kParameterFileName))) {
     delete_library_file(path(kParameterFileTemporaryName));
-  } else if (library_file_exists(path(kParameterFileTemporaryName))) {
+  } else {
     rename_library_file(path(kParameterFileTemporaryName), path(kParameterFileName));
   }
   // The backup's temporary is never a file to recover.

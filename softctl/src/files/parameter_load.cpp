@@ -2,10 +2,12 @@
 #include "files/parameter_load.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "base/axis_setup.h"
+#include "base/controller_display.h"
 #include "base/controller_params.h"
 #include "base/controller_state.h"
 #include "base/homing_settings.h"
@@ -17,6 +19,8 @@
 #include "files/ramp_file.h"
 #include "io/signal_table.h"
 #include "planning/path_speed.h"
+#include "platform/cp1252.h"
+#include "platform/program_files.h"
 #include "planning/ramp_shapes.h"
 #include "planning/ramp_tables.h"
 #include "steps/step_memory.h"
@@ -100,8 +104,25 @@ void apply_parameters() {
   time_base_clear();
 }
 
-void load_parameters() {
+std::string refused_parameter_files(const std::string& folder) {
+  const std::string refused = platform::FirstOwnFileRefusal(
+      {folder + kParameterFileName, folder + kParameterBackupName, folder + kRampFileName});
+  if (refused.empty()) return {};
+  return refused +
+         " Die Steuerung startet nicht, damit die Maschine nicht mit Vorgabewerten l\xE4uft. Bitte die Datei "
+         "wiederherstellen und die Verbindung neu aufbauen.";
+}
+
+bool load_parameters() {
   const std::string folder = library_folder();
+  // Judged before anything is recovered, copied or read: a file that is
+  // there but refused is never replaced from the backup nor passed over for
+  // the built-in set-up.
+  if (const std::string refusal = refused_parameter_files(folder); !refusal.empty()) {
+    log_line(refusal);
+    std::fprintf(stderr, "%s\n", platform::Cp1252ToUtf8(refusal).c_str());
+    return false;
+  }
   set_parameter_directory(folder);
   reset_parameter_defaults();
   if (check_parameter_files(folder)) {
@@ -113,6 +134,7 @@ void load_parameters() {
   if (!read_ramp_file(folder)) limit_ramp_shapes(kShapeCountWithoutFile);
   time_base_wait_ms(kLoadWaitMs);
   set_param(Param::SPS, 0);
+  return true;
 }
 
 }  // namespace tvlink
