@@ -1,6 +1,8 @@
 // Controller link: transport choice, COM settings, sending and tracing.
 #include <sys/ioctl.h>
 
+#include <memory>
+
 #include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
@@ -115,6 +117,7 @@ class BrokenPort final : public platform::SerialPort {
   bool Write(const void*, std::size_t) override { return true; }
   int32_t BytesWaiting() override { return 10; }
   bool ReadByte(uint8_t&) override { return false; }
+  bool DeviceGone() const override { return false; }
 };
 
 TEST_F(SerialLinkTest, PersistentReadErrorShowsOneBoxPerTick) {
@@ -127,6 +130,75 @@ TEST_F(SerialLinkTest, PersistentReadErrorShowsOneBoxPerTick) {
   PollController();
   EXPECT_EQ(boxes_.Shown().size(), 2u);
   platform::SetSerialPortFactory(nullptr);
+}
+
+// The controller's device goes away under the online link (a USB adapter
+// unplugged hangs its tty up) and a new one comes behind the same port
+// name, or the device was missing when the link was made: the link lets go
+// of the dead port without a box, the offline poll opens the name again,
+// forgets what the program believed of the controller, and its "@M"
+// reaches the new device, whose answer starts the connect. A port that
+// stays open is left as it is: what arrived on it is kept.
+TEST_F(SerialLinkTest, TheOfflinePollOpensThePortAgainWhereItsDeviceCameBack) {
+  for (const bool wentAway : {true, false}) {
+    SCOPED_TRACE(wentAway ? "went away" : "missing at the start");
+    TearDown();
+    SetUp();
+    // Never the host's own /dev/ttyS0 while nothing stands behind COM1.
+    const std::string missing = programDir_ + "ttyUSB0";
+    std::unique_ptr<PtyController> first;
+    if (wentAway) {
+      first = std::make_unique<PtyController>(1);
+    } else {
+      platform::MapComPort(1, missing);
+    }
+    InitCOMPort();
+    StateStackOp(soPop);  // the connect sequence, left out here
+    ASSERT_EQ(Link()->IsOpen(), wentAway);
+    if (wentAway) {
+      GoOnline();
+      RestartLinkSilence();
+      first.reset();
+      platform::MapComPort(1, missing);
+      Tick();
+      EXPECT_FALSE(Link()->IsOpen());
+      EXPECT_TRUE(boxes_.Shown().empty());
+      RunFor(1600);
+      ASSERT_TRUE(gOffline);
+      RunFor(2100);  // polls on while nothing is there
+      EXPECT_FALSE(Link()->IsOpen());
+    }
+    PtyController second(1);
+    gMachineReferenced = gControllerCountsPositions = 1;
+    for (int32_t ms = 0; ms < 2100 && !Link()->IsOpen(); ms += 5) Tick();
+    ASSERT_TRUE(Link()->IsOpen());
+    EXPECT_FALSE(gMachineReferenced);
+    EXPECT_FALSE(gControllerCountsPositions);
+    EXPECT_EQ(second.Received(200), "@M\r");
+    second.Send("@M");  // half a reply as the next poll goes out
+    RunFor(2100);
+    EXPECT_EQ(second.Received(200), "@M\r");
+    second.Send("0\r");
+    gCommandNumber = 0;
+    for (int32_t ms = 0; ms < 1100 && gProgramState != psCommand; ms += 5) Tick();
+    EXPECT_STREQ(LastReply(), "@M0\r");
+    EXPECT_EQ(gProgramState, psCommand);
+    EXPECT_EQ(gCommandNumber, 2);
+    EXPECT_TRUE(boxes_.Shown().empty());
+    CloseLink();
+    platform::MapComPort(1, "");
+  }
+}
+
+// The library link has no device to open again.
+TEST_F(SerialLinkTest, TheLibraryLinkIsNeverOpenedAgain) {
+  UseFakeLibrary();
+  InitCOMPort();
+  ASSERT_EQ(fake_tvlink::OpenCount(), 1);
+  EXPECT_FALSE(Link()->OpenAgain());
+  Link()->Close();
+  EXPECT_FALSE(Link()->OpenAgain());
+  EXPECT_EQ(fake_tvlink::OpenCount(), 1);
 }
 
 }  // namespace
