@@ -19,11 +19,7 @@ source "$root/scripts/ui-session.sh"
 
 # A reply time-out longer than the keep-alive's 1500 ms; no soft limits.
 printf 'TOP=5000\r\nMBC=0\r\n' > "$work/prog/TORVIK.TPI"
-{
-  printf 'IN;SP1;PU0,0;'
-  for i in $(seq 400); do printf 'PD%d,%d;' $(((i % 2) * 4000)) $((i * 100)); done
-  printf 'PU0,0;\n'
-} > "$work/prog/LONG.PLT"
+zigzag_plt "$work/prog/LONG.PLT" 400 100
 # The adapter's name: a link to the controller's pty, made anew in one step.
 adapter="$work/ttyUSB-controller"
 plug_in() {
