@@ -96,7 +96,6 @@ class TermiosSerialPort final : public SerialPort {
       return false;
     }
     fd_ = fd;
-    gone_ = false;
     return true;
   }
 
@@ -170,11 +169,8 @@ class TermiosSerialPort final : public SerialPort {
       const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) return false;
-      if ((watch.revents & POLLHUP) != 0) {
-        gone_ = true;
-        return false;
-      }
-      // POLLERR: the next write reports the failure.
+      // POLLERR or POLLHUP: the next write reports the failure (a hung-up
+      // tty's write answers EIO: the device is gone).
       return true;
     }
   }
