@@ -133,34 +133,42 @@ TEST_F(SerialLinkTest, PersistentReadErrorShowsOneBoxPerTick) {
 }
 
 // The controller's device goes away under the online link (a USB adapter
-// unplugged hangs its tty up) and a new one comes behind the same port
-// name, or the device was missing when the link was made: the link lets go
-// of the dead port without a box, the offline poll opens the name again,
+// unplugged hangs its tty up), found by whichever use of the port meets it
+// first, and a new one comes behind the same port name; or the device was
+// missing when the link was made. The link lets go of the dead port without
+// a box, the offline poll opens the same name again at the same speed,
 // forgets what the program believed of the controller, and its "@M"
 // reaches the new device, whose answer starts the connect. A port that
 // stays open is left as it is: what arrived on it is kept.
 TEST_F(SerialLinkTest, TheOfflinePollOpensThePortAgainWhereItsDeviceCameBack) {
-  for (const bool wentAway : {true, false}) {
-    SCOPED_TRACE(wentAway ? "went away" : "missing at the start");
+  enum class TFound { Missing, ByTheReceive, ByALine, ByTheKeepAliveByte };
+  for (const TFound found : {TFound::Missing, TFound::ByTheReceive, TFound::ByALine, TFound::ByTheKeepAliveByte}) {
+    SCOPED_TRACE(static_cast<int>(found));
     TearDown();
     SetUp();
-    // Never the host's own /dev/ttyS0 while nothing stands behind COM1.
+    gParamTable[param::CC].value = 1;  // COM2
+    gParamTable[param::CB].value = 1;  // 9600 baud
+    // Never a device of the host's own while nothing stands behind COM2.
     const std::string missing = programDir_ + "ttyUSB0";
     std::unique_ptr<PtyController> first;
-    if (wentAway) {
-      first = std::make_unique<PtyController>(1);
+    if (found == TFound::Missing) {
+      platform::MapComPort(2, missing);
     } else {
-      platform::MapComPort(1, missing);
+      first = std::make_unique<PtyController>(2);
     }
     InitCOMPort();
     StateStackOp(soPop);  // the connect sequence, left out here
-    ASSERT_EQ(Link()->IsOpen(), wentAway);
-    if (wentAway) {
+    ASSERT_EQ(Link()->IsOpen(), found != TFound::Missing);
+    if (found != TFound::Missing) {
       GoOnline();
       RestartLinkSilence();
       first.reset();
-      platform::MapComPort(1, missing);
-      Tick();
+      platform::MapComPort(2, missing);
+      switch (found) {
+        case TFound::ByTheReceive: Tick(); break;
+        case TFound::ByALine: EXPECT_FALSE(SendCommand(Link(), "@X\r")); break;
+        default: EXPECT_FALSE(Link()->PutChar(5)); break;
+      }
       EXPECT_FALSE(Link()->IsOpen());
       EXPECT_TRUE(boxes_.Shown().empty());
       RunFor(1600);
@@ -168,10 +176,11 @@ TEST_F(SerialLinkTest, TheOfflinePollOpensThePortAgainWhereItsDeviceCameBack) {
       RunFor(2100);  // polls on while nothing is there
       EXPECT_FALSE(Link()->IsOpen());
     }
-    PtyController second(1);
+    PtyController second(2);
     gMachineReferenced = gControllerCountsPositions = 1;
     for (int32_t ms = 0; ms < 2100 && !Link()->IsOpen(); ms += 5) Tick();
     ASSERT_TRUE(Link()->IsOpen());
+    EXPECT_EQ(second.BaudRate(), 9600);
     EXPECT_FALSE(gMachineReferenced);
     EXPECT_FALSE(gControllerCountsPositions);
     EXPECT_EQ(second.Received(200), "@M\r");
@@ -186,8 +195,45 @@ TEST_F(SerialLinkTest, TheOfflinePollOpensThePortAgainWhereItsDeviceCameBack) {
     EXPECT_EQ(gCommandNumber, 2);
     EXPECT_TRUE(boxes_.Shown().empty());
     CloseLink();
-    platform::MapComPort(1, "");
+    platform::MapComPort(2, "");
   }
+}
+
+// A port whose bytes wait but whose read finds the device gone (it went
+// between the two): no "Fehler beim Empfangen" box, the port is let go.
+class VanishingPort final : public platform::SerialPort {
+ public:
+  bool Open(std::string_view, int32_t) override { return open_ = true; }
+  bool Close() override {
+    const bool was = open_;
+    open_ = gone_ = false;
+    return was;
+  }
+  bool IsOpen() const override { return open_; }
+  bool Write(const void*, std::size_t) override { return open_; }
+  int32_t BytesWaiting() override { return open_ ? 1 : -1; }
+  bool ReadByte(uint8_t&) override {
+    gone_ = open_;
+    return false;
+  }
+  bool DeviceGone() const override { return gone_; }
+
+ private:
+  bool open_ = false;
+  bool gone_ = false;
+};
+
+TEST_F(SerialLinkTest, AReadThatFindsTheDeviceGoneLetsThePortGoWithoutABox) {
+  platform::SetSerialPortFactory([]() -> std::unique_ptr<platform::SerialPort> {
+    return std::make_unique<VanishingPort>();
+  });
+  InitCOMPort();
+  ASSERT_TRUE(Link()->IsOpen());
+  EXPECT_EQ(Link()->GetChar(), 0);
+  EXPECT_TRUE(Link()->LastReadFailed());
+  EXPECT_FALSE(Link()->IsOpen());
+  EXPECT_TRUE(boxes_.Shown().empty());
+  platform::SetSerialPortFactory(nullptr);
 }
 
 // The library link has no device to open again.
