@@ -4,7 +4,8 @@
 # the simulated machine beside it on a virtual X server. After the link opens
 # the status window "Korvane-Control" (234 pixels wide) is taken; then the
 # user homes (Referenz), opens a job and starts it, and the window is taken
-# again while the axes move, and with it the whole screen.
+# again while the axes move (after OK to the change to tool 1), and with it
+# the whole screen.
 #   scripts/screenshot-controller-windows.sh [build dir] [output folder]
 # Writes controller-status-window.png, controller-status-job.png and
 # default-run-job.png (default: docs/).
@@ -24,6 +25,8 @@ cp "$root/docs/examples/SQUARE.PLT" "$work/prog/DEMO.PLT"
 {
   printf 'wait online\nsleep 2000\nshot status\nclick Referenz1\nsleep 500\nwait online\n'
   demo_job_lines
+  # The shipped machine asks for tool 1 at the park position first.
+  printf 'wait window TFahrMeldung\nclick BitBtn2\n'
   printf 'sleep 3000\nshot job\nwait jobend\nsleep 1000\nquit\n'
 } > "$work/script.txt"
 

@@ -46,11 +46,7 @@ case "$case_name" in
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
 printf 'TOP=5000\r\nMBC=0\r\nTOB=%d\r\n' "$tob" > "$work/prog/TORVIK.TPI"
-{
-  printf 'IN;SP1;PU0,0;'
-  for i in $(seq 4000); do printf 'PD%d,%d;' $(((i % 2) * 4000)) $((i * 10)); done
-  printf 'PU0,0;\n'
-} > "$work/prog/LONG.PLT"
+zigzag_plt "$work/prog/LONG.PLT" 4000 10
 cue='V21,X100000,Y250'  # the job's first cut (HPGL units of 25 um)
 error_text='Kommunikation gest'  # error 230's box
 {

@@ -41,11 +41,7 @@ case "$case_name" in
     fault='X0,Y50000'
     expected=$'@B\nD0'
     controller=(--referenced --moves 5)
-    {
-      printf 'IN;SP1;PU0,0;'
-      for i in $(seq 400); do printf 'PD%d,%d;' $(((i % 2) * 4000)) $((i * 100)); done
-      printf 'PU0,0;\n'
-    } > "$work/prog/LONG.PLT"
+    zigzag_plt "$work/prog/LONG.PLT" 400 100
     steps=$(printf 'file %s\nclick Oeffnen1\nwait loaded\nanswer TFrage 1\nclick StartBtn\nwait job' \
       "$work/prog/LONG.PLT")
     ;;

@@ -39,11 +39,7 @@ case "$case_name" in
     steps=$(printf 'click Manuell1\nwait manual\nclick %s\nwait offline\nwait manual\nclick BitBtn1\nwait idle' "$box")
     ;;
   exit-job|close-job)
-    {
-      printf 'IN;SP1;PU0,0;'
-      for i in $(seq 4000); do printf 'PD%d,%d;' $(((i % 2) * 4000)) $((i * 10)); done
-      printf 'PU0,0;\n'
-    } > "$work/prog/LONG.PLT"
+    zigzag_plt "$work/prog/LONG.PLT" 4000 10
     leave='click Beenden1'
     [ "$case_name" = close-job ] && leave='quit'
     # Past the job's start chain: its first cut went out (HPGL units of 25 um).

@@ -33,6 +33,10 @@
 #                               program, as scripts/run.sh lays them out
 #   window_of <title part>      the id of torvik's window whose title holds it
 #   demo_job_lines              script lines: open $work/prog/DEMO.PLT, start the job
+#   zigzag_plt <path> <lines> <step>
+#                               an HPGL job of tool 1 that runs long: <lines>
+#                               pen-down lines between X 0 and 100 mm, each
+#                               <step> HPGL units (25 um) up in Y
 # Needs $build (the build folder) set before; Xvfb (package xvfb) and
 # xwininfo (x11-utils), unless UI_SESSION_OFFSCREEN=1 says that the run uses
 # the offscreen platform and takes no pictures (the scripted tests): then
@@ -103,6 +107,15 @@ use_simulated_machine() {
 # The UI script's lines that open $work/prog/DEMO.PLT and start it as a job.
 demo_job_lines() {
   printf 'file %s\nclick Oeffnen1\nwait loaded\nanswer TFrage 1\nclick StartBtn\nwait job\n' "$work/prog/DEMO.PLT"
+}
+
+zigzag_plt() {
+  local i
+  {
+    printf 'IN;SP1;PU0,0;'
+    for i in $(seq "$2"); do printf 'PD%d,%d;' $(((i % 2) * 4000)) $((i * $3)); done
+    printf 'PU0,0;\n'
+  } > "$1"
 }
 
 window_of() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -213,6 +214,57 @@ TEST_F(SerialPortTest, WriteFailsAfterTheOtherEndHungUp) {
   close(master_);
   master_ = -1;
   EXPECT_FALSE(port->Write("@M0\r", 4));
+  EXPECT_TRUE(port->DeviceGone());
+}
+
+// A device that went away (the pty's master closed, as a USB adapter
+// unplugged hangs its tty up) is told from a quiet one by whichever call
+// meets it first: the query of waiting bytes, a read, a write. A quiet
+// device, and one whose bytes wait, is not gone; Close forgets it, and the
+// name opens again once a new device stands behind it.
+TEST_F(SerialPortTest, EachCallTellsADeviceThatWentAwayFromAQuietOne) {
+  struct Case {
+    const char* call;
+    std::function<void(SerialPort&)> run;
+  };
+  const Case cases[] = {
+      {"BytesWaiting", [](SerialPort& port) { EXPECT_EQ(port.BytesWaiting(), -1); }},
+      {"ReadByte",
+       [](SerialPort& port) {
+         uint8_t byte = 0;
+         EXPECT_FALSE(port.ReadByte(byte));
+       }},
+      {"Write", [](SerialPort& port) { EXPECT_FALSE(port.Write("@M\r", 3)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    TearDown();
+    SetUp();
+    auto port = CreateSerialPort();
+    ASSERT_TRUE(port->Open("COM2", 115200));
+    // Quiet: nothing waits, nothing reads.
+    uint8_t byte = 0;
+    EXPECT_EQ(port->BytesWaiting(), 0);
+    EXPECT_FALSE(port->ReadByte(byte));
+    EXPECT_TRUE(port->Write("@X\r", 3));
+    EXPECT_FALSE(port->DeviceGone());
+    ControllerSends("@X0\r");
+    EXPECT_EQ(WaitForWaiting(*port, 4), 4);
+    EXPECT_FALSE(port->DeviceGone());
+    close(master_);
+    master_ = -1;
+    c.run(*port);
+    EXPECT_TRUE(port->DeviceGone());
+    EXPECT_TRUE(port->IsOpen());
+    EXPECT_TRUE(port->Close());
+    EXPECT_FALSE(port->DeviceGone());
+  }
+  // A new device behind the name opens, and is not gone.
+  TearDown();
+  SetUp();
+  auto port = CreateSerialPort();
+  ASSERT_TRUE(port->Open("COM2", 115200));
+  EXPECT_FALSE(port->DeviceGone());
 }
 
 TEST(ComDevicePathTest, MappingThenEnvironmentThenTtyS) {

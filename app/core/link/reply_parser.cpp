@@ -131,6 +131,9 @@ void Supervise() {
   if (MsSince(gLastOfflinePoll) > kOfflinePollEveryMs) {
     gReplyArrived = 0;
     gOfflinePollAnswered = false;
+    // A port whose device went away is opened again by its name, where an
+    // adapter plugged in again (a controller on a new device) answers.
+    if (Link() != nullptr) Link()->OpenAgain();
     Send("@M\r");
     gLastOfflinePoll = gMsClock;
   }

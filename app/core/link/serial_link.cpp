@@ -59,6 +59,8 @@ TSerial::~TSerial() = default;
 
 bool TSerial::Open(int32_t index, int32_t baud) {
   DropReceivedBytes();
+  portIndex = index;
+  baudRate = baud;
   if (gLinkViaLibrary) {
     gTvComm->open();
     libraryOpen_ = true;
@@ -66,6 +68,20 @@ bool TSerial::Open(int32_t index, int32_t baud) {
   }
   port_ = platform::CreateSerialPort();
   return port_->Open(PortName(index), baud);
+}
+
+bool TSerial::OpenAgain() {
+  if (gLinkViaLibrary || IsOpen()) return false;
+  if (!Open(portIndex, baudRate)) return false;
+  ForgetControllerBeliefs();
+  ProtocolNote(("Port " + std::string(PortName(portIndex)) + " opened again").c_str());
+  return true;
+}
+
+void TSerial::LetGoOfGoneDevice() {
+  if (port_ == nullptr || !port_->DeviceGone()) return;
+  port_->Close();
+  ProtocolNote(("Port " + std::string(PortName(portIndex)) + " closed: its device is gone").c_str());
 }
 
 bool TSerial::Close() {
@@ -88,12 +104,16 @@ bool TSerial::PutChar(uint8_t byte) {
   if (byte != kKeepAliveByte) return false;
   gLastSendTime = gMsClock;
   if (gLinkViaLibrary) return gTvComm->putc(static_cast<char>(byte)) != 0;
-  return port_ != nullptr && port_->Write(&byte, 1);
+  const bool written = port_ != nullptr && port_->Write(&byte, 1);
+  LetGoOfGoneDevice();
+  return written;
 }
 
 bool TSerial::WriteLine(const char* line) {
   if (gLinkViaLibrary) return gTvComm->puts(line) != 0;
-  return port_ != nullptr && port_->Write(line, std::strlen(line));
+  const bool written = port_ != nullptr && port_->Write(line, std::strlen(line));
+  LetGoOfGoneDevice();
+  return written;
 }
 
 uint8_t TSerial::GetChar() {
@@ -103,6 +123,10 @@ uint8_t TSerial::GetChar() {
   uint8_t byte = 0;
   if (port_->ReadByte(byte)) return byte;
   lastReadFailed_ = true;
+  if (port_->DeviceGone()) {
+    LetGoOfGoneDevice();
+    return 0;
+  }
   platform::MessageBoxRequest box;
   box.caption = UiText(5, 12);
   box.text = "Fehler beim Empfangen";
@@ -112,7 +136,9 @@ uint8_t TSerial::GetChar() {
 
 bool TSerial::Available() {
   if (gLinkViaLibrary) return gTvComm->avail() != 0;
-  return port_ != nullptr && port_->BytesWaiting() > 0;
+  const bool waiting = port_ != nullptr && port_->BytesWaiting() > 0;
+  LetGoOfGoneDevice();
+  return waiting;
 }
 
 TSerial* Link() { return gLink.get(); }
@@ -142,7 +168,8 @@ void InitCOMPort() {
   CloseLink();
   gLink = std::make_unique<TSerial>();
   const int32_t portIndex = gParamTable[param::CC].value;
-  // A port that does not open never answers; the link then stays offline.
+  // A port that does not open never answers; the link then stays offline,
+  // and its poll tries the port again (OpenAgain).
   gLink->Open(portIndex, BaudRateFromIndex(gParamTable[param::CB].value));
   gOpenPortIndex = portIndex;
   StartConnect();

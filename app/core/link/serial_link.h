@@ -27,16 +27,24 @@ class TSerial {
   TSerial(const TSerial&) = delete;
   TSerial& operator=(const TSerial&) = delete;
 
-  // Opens the transport; port index 0..3 is COM1..COM4 (any other: COM1).
-  // What the last link left unparsed is dropped.
+  // Opens the transport; port index 0..3 is COM1..COM4 (any other: COM1),
+  // kept in portIndex and baudRate. What the last link left unparsed is
+  // dropped.
   bool Open(int32_t portIndex, int32_t baudRate);
+  // A COM port that is not open (its device went away, or was missing when
+  // the link was made) is opened again by the same name and speed, where a
+  // controller plugged in again answers; what the program believed of the
+  // controller is forgotten then, as at Close. True when it opened; false
+  // for an open port and for the library, which has no device.
+  bool OpenAgain();
   // Close forgets what the program believed of the controller
   // (ForgetControllerBeliefs, core/base/controller_status.h): whatever
   // answers once the link is open again may be another controller, or the
   // same one restarted.
   bool Close();
-  // True from an Open that succeeded until Close: lines can go out, whether
-  // or not the controller answers.
+  // True from an Open that succeeded until Close, or until the port's device
+  // went away (platform::SerialPort::DeviceGone), which closes the port: lines
+  // can go out, whether or not the controller answers.
   bool IsOpen() const;
   // Sends the byte 5 back, the controller's keep-alive (REP5), and stamps
   // gLastSendTime; any other byte is refused (false): lines leave only
@@ -46,7 +54,8 @@ class TSerial {
   uint8_t GetChar();
   // True while received bytes wait.
   bool Available();
-  // True when the last GetChar failed to read (the operator was told).
+  // True when the last GetChar failed to read (the operator was told, unless
+  // the device went away: the link's loss tells of that).
   bool LastReadFailed() const { return lastReadFailed_; }
 
   int32_t portIndex = 0;
@@ -56,6 +65,9 @@ class TSerial {
   friend bool SendCommand(TSerial* link, const char* line, TMotion sentAs);
   // Sends the bytes of a NUL-terminated line: SendCommand's, no one else's.
   bool WriteLine(const char* line);
+  // Closes the port once its device is gone: the descriptor of a vanished
+  // device never answers again, and the offline poll opens the name again.
+  void LetGoOfGoneDevice();
 
   std::unique_ptr<platform::SerialPort> port_;
   bool libraryOpen_ = false;

@@ -1,6 +1,8 @@
 // Controller link: transport choice, COM settings, sending and tracing.
 #include <sys/ioctl.h>
 
+#include <memory>
+
 #include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
 #include "core/base/param_numbers.h"
@@ -115,6 +117,7 @@ class BrokenPort final : public platform::SerialPort {
   bool Write(const void*, std::size_t) override { return true; }
   int32_t BytesWaiting() override { return 10; }
   bool ReadByte(uint8_t&) override { return false; }
+  bool DeviceGone() const override { return false; }
 };
 
 TEST_F(SerialLinkTest, PersistentReadErrorShowsOneBoxPerTick) {
@@ -127,6 +130,121 @@ TEST_F(SerialLinkTest, PersistentReadErrorShowsOneBoxPerTick) {
   PollController();
   EXPECT_EQ(boxes_.Shown().size(), 2u);
   platform::SetSerialPortFactory(nullptr);
+}
+
+// The controller's device goes away under the online link (a USB adapter
+// unplugged hangs its tty up), found by whichever use of the port meets it
+// first, and a new one comes behind the same port name; or the device was
+// missing when the link was made. The link lets go of the dead port without
+// a box, the offline poll opens the same name again at the same speed,
+// forgets what the program believed of the controller, and its "@M"
+// reaches the new device, whose answer starts the connect. A port that
+// stays open is left as it is: what arrived on it is kept.
+TEST_F(SerialLinkTest, TheOfflinePollOpensThePortAgainWhereItsDeviceCameBack) {
+  enum class TFound { Missing, ByTheReceive, ByALine, ByTheKeepAliveByte };
+  for (const TFound found : {TFound::Missing, TFound::ByTheReceive, TFound::ByALine, TFound::ByTheKeepAliveByte}) {
+    SCOPED_TRACE(static_cast<int>(found));
+    TearDown();
+    SetUp();
+    gParamTable[param::CC].value = 1;  // COM2
+    gParamTable[param::CB].value = 1;  // 9600 baud
+    // Never a device of the host's own while nothing stands behind COM2.
+    const std::string missing = programDir_ + "ttyUSB0";
+    std::unique_ptr<PtyController> first;
+    if (found == TFound::Missing) {
+      platform::MapComPort(2, missing);
+    } else {
+      first = std::make_unique<PtyController>(2);
+    }
+    InitCOMPort();
+    StateStackOp(soPop);  // the connect sequence, left out here
+    ASSERT_EQ(Link()->IsOpen(), found != TFound::Missing);
+    if (found != TFound::Missing) {
+      GoOnline();
+      RestartLinkSilence();
+      first.reset();
+      platform::MapComPort(2, missing);
+      switch (found) {
+        case TFound::ByTheReceive: Tick(); break;
+        case TFound::ByALine: EXPECT_FALSE(SendCommand(Link(), "@X\r")); break;
+        default: EXPECT_FALSE(Link()->PutChar(5)); break;
+      }
+      EXPECT_FALSE(Link()->IsOpen());
+      EXPECT_TRUE(boxes_.Shown().empty());
+      RunFor(1600);
+      ASSERT_TRUE(gOffline);
+      RunFor(2100);  // polls on while nothing is there
+      EXPECT_FALSE(Link()->IsOpen());
+    }
+    PtyController second(2);
+    gMachineReferenced = gControllerCountsPositions = 1;
+    for (int32_t ms = 0; ms < 2100 && !Link()->IsOpen(); ms += 5) Tick();
+    ASSERT_TRUE(Link()->IsOpen());
+    EXPECT_EQ(second.BaudRate(), 9600);
+    EXPECT_FALSE(gMachineReferenced);
+    EXPECT_FALSE(gControllerCountsPositions);
+    EXPECT_EQ(second.Received(200), "@M\r");
+    second.Send("@M");  // half a reply as the next poll goes out
+    RunFor(2100);
+    EXPECT_EQ(second.Received(200), "@M\r");
+    second.Send("0\r");
+    gCommandNumber = 0;
+    for (int32_t ms = 0; ms < 1100 && gProgramState != psCommand; ms += 5) Tick();
+    EXPECT_STREQ(LastReply(), "@M0\r");
+    EXPECT_EQ(gProgramState, psCommand);
+    EXPECT_EQ(gCommandNumber, 2);
+    EXPECT_TRUE(boxes_.Shown().empty());
+    CloseLink();
+    platform::MapComPort(2, "");
+  }
+}
+
+// A port whose bytes wait but whose read finds the device gone (it went
+// between the two): no "Fehler beim Empfangen" box, the port is let go.
+class VanishingPort final : public platform::SerialPort {
+ public:
+  bool Open(std::string_view, int32_t) override { return open_ = true; }
+  bool Close() override {
+    const bool was = open_;
+    open_ = gone_ = false;
+    return was;
+  }
+  bool IsOpen() const override { return open_; }
+  bool Write(const void*, std::size_t) override { return open_; }
+  int32_t BytesWaiting() override { return open_ ? 1 : -1; }
+  bool ReadByte(uint8_t&) override {
+    gone_ = open_;
+    return false;
+  }
+  bool DeviceGone() const override { return gone_; }
+
+ private:
+  bool open_ = false;
+  bool gone_ = false;
+};
+
+TEST_F(SerialLinkTest, AReadThatFindsTheDeviceGoneLetsThePortGoWithoutABox) {
+  platform::SetSerialPortFactory([]() -> std::unique_ptr<platform::SerialPort> {
+    return std::make_unique<VanishingPort>();
+  });
+  InitCOMPort();
+  ASSERT_TRUE(Link()->IsOpen());
+  EXPECT_EQ(Link()->GetChar(), 0);
+  EXPECT_TRUE(Link()->LastReadFailed());
+  EXPECT_FALSE(Link()->IsOpen());
+  EXPECT_TRUE(boxes_.Shown().empty());
+  platform::SetSerialPortFactory(nullptr);
+}
+
+// The library link has no device to open again.
+TEST_F(SerialLinkTest, TheLibraryLinkIsNeverOpenedAgain) {
+  UseFakeLibrary();
+  InitCOMPort();
+  ASSERT_EQ(fake_tvlink::OpenCount(), 1);
+  EXPECT_FALSE(Link()->OpenAgain());
+  Link()->Close();
+  EXPECT_FALSE(Link()->OpenAgain());
+  EXPECT_EQ(fake_tvlink::OpenCount(), 1);
 }
 
 }  // namespace

@@ -104,7 +104,9 @@ void TakeFeed(int32_t value) {
   const int32_t d = gDisplayedTool;
   if (d > 0) {
     SendWorkingFeed(d, f);
-    if (a != d) SendWorkingFeed(a, f);
+    // Before the program names a tool there is none to feed: row 20 is tool
+    // 10's lowering speed.
+    if (a != d && a != 0) SendWorkingFeed(a, f);
   } else if (a != 0) {
     SendWorkingFeed(a, f);
   }

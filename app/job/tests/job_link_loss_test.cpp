@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "job/runner/job_terms.h"
 #include "job/runner/runner_state.h"
 #include "job/tests/runner_fixture.h"
+#include "sim/pty_controller.h"
 #include "support/golden_file.h"
 #include "support/test_data.h"
 
@@ -119,6 +121,41 @@ TEST_F(JobLinkLossTest, TheRunningJobIsStoppedAndKeepsItsResumePoint) {
   });
   ASSERT_NE(approach, resumed.end());
   EXPECT_EQ(approach->substr(3), start);
+}
+
+// The controller's device is unplugged while the job runs (its tty hangs
+// up) and comes back behind the same port name, the controller restarted:
+// the job stops as for a controller that fell silent, the offline poll opens
+// the port again, the link comes back without the operator, and the resume
+// point outlives it all, as it outlives a controller that answers again on a
+// port that stayed open.
+TEST_F(JobLinkLossTest, AJobCutOffByAnUnpluggedControllerKeepsItsResumePointWhenItIsBack) {
+  auto device = std::make_unique<PtyController>(1);
+  sim_->AttachToPty(*device);
+  sim_->referenced = true;
+  SetParameter(param::CC, 0);
+  InitCOMPort();
+  ASSERT_TRUE(RunUntilCommandEnds());
+  ASSERT_FALSE(gOffline);
+  SetParameter(param::TOP, 5000);
+  SetParameter(param::RESUME, 1);
+  ASSERT_TRUE(RunLongJobToItsTenthElement());
+  JobStep();
+  const int32_t reported = gReportedElement;
+  device.reset();
+  device = std::make_unique<PtyController>(1);
+  sim_->AttachToPty(*device);
+  sim_->Stall(400, true);  // 2 s until it answers, unreferenced
+  for (int32_t elapsed = 0; elapsed < 5000 && !gOffline; elapsed += 5) JobStep();
+  ASSERT_TRUE(gOffline);
+  RunJob(100);
+  EXPECT_FALSE(JobRunning());
+  EXPECT_EQ(GetJobResumePoint(), reported);
+  for (int32_t elapsed = 0; elapsed < 15000 && (gOffline || gConnectPending); elapsed += 5) JobStep();
+  ASSERT_FALSE(gOffline) << "the port was never opened again";
+  RunJob(2000);
+  EXPECT_EQ(GetJobResumePoint(), reported);
+  CloseLink();
 }
 
 // The controller answers the keep-alive but no longer the job's progress

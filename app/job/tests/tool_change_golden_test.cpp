@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,11 +17,13 @@
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
 #include "core/link/link_loss.h"
+#include "core/params/param_files.h"
 #include "core/params/registry_settings.h"
 #include "job/runner/job_runner.h"
 #include "job/runner/runner_state.h"
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
+#include "job/tests/job_file.h"
 #include "job/tests/macro_fixture.h"
 #include "job/tests/runner_fixture.h"
 #include "support/golden_file.h"
@@ -546,6 +549,92 @@ TEST_F(ChangerTest, AChangeTheLinkLossCutOffLeavesTheSpindleEmpty) {
     ASSERT_NE(firstCut, lines.end());
     EXPECT_LT(slotOne, firstCut) << "tool 1's path was cut with the spindle empty";
     EXPECT_NE(std::find(slotOne, firstCut, "V3,Z30000"), firstCut) << "nothing was taken up before the cut";
+  }
+}
+
+// The machine of the default run, its parameter file as scripts/run.sh
+// installs it and the program reads it at its start.
+class ShippedMachineTest : public JobRunnerTest {
+ protected:
+  void SetUp() override {
+    JobRunnerTest::SetUp();
+    std::filesystem::copy_file(std::string(TORVIK_MACHINE_DIR) + "/TORVIK.TPI", programDir_ + "TORVIK.TPI");
+    GetParameters();
+  }
+};
+
+// A CAM program of two tools, the first job of the session.
+constexpr char kTwoToolProgram[] =
+    "G21 G90\nT1 M6\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F300\nG1 X30 F600\nG0 Z5\n"
+    "T2 M6\nG0 X10 Y30\nG1 Z-1 F300\nG1 X30 F600\nG0 Z5\nM30\n";
+
+// Whether a line moves an axis or switches the spindle: every line but the
+// queries ("@"), the speeds ("#"), the waits and the job's bookkeeping.
+bool MovesOrSwitches(const std::string& line) {
+  return line[0] == 'V' || line[0] == 'X' || line[0] == 'x' || line[0] == 'y' || line[0] == 'D' || line[0] == 'A';
+}
+
+// The shipped machine stops for a tool change: the job asks for tool 1 as it
+// starts (nobody told the program which tool the spindle holds), and at
+// "T2 M6" it lifts, goes to the park position and stands, the spindle off,
+// however long the operator takes; tool 2 cuts only after the OK.
+TEST_F(ShippedMachineTest, ATwoToolGCodeJobStopsAtTheSecondToolsChangeAndAsksBeforeItCutsOn) {
+  ConnectReferenced();
+  LoadJobFile(programDir_ + "two_tools.ngc", kTwoToolProgram);
+  StartJob();
+  struct TAsked {
+    std::string event;
+    std::vector<std::string> before;  // the lines sent before the message
+    bool spindleOn;
+  };
+  std::vector<TAsked> asked;
+  for (int32_t elapsed = 0; elapsed < 120000 && JobRunning(); elapsed += 5) {
+    JobStep();
+    if (!JobWindowsLog().MessageShown() || JobWindowsLog().ToolChangeMessageResult() != 0) continue;
+    const auto message = std::find_if(JobWindowsLog().Events().rbegin(), JobWindowsLog().Events().rend(),
+                                      [](const std::string& e) { return e.starts_with("message "); });
+    ASSERT_NE(message, JobWindowsLog().Events().rend());
+    asked.push_back({*message, sim_->Lines(), sim_->outputStates[242]});
+    // The operator takes 3 s: nothing moves or switches meanwhile.
+    RunJob(3000);
+    const std::vector<std::string> meanwhile(sim_->Lines().begin() + static_cast<std::ptrdiff_t>(asked.back().before.size()),
+                                             sim_->Lines().end());
+    EXPECT_EQ(std::count_if(meanwhile.begin(), meanwhile.end(), MovesOrSwitches), 0) << asked.back().event;
+    JobWindowsLog().OperatorClosesMessage(1);
+  }
+  ASSERT_FALSE(JobRunning());
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].event.substr(0, asked[0].event.find(" |")), "message Bitte Werkzeug wechseln... (1)");
+  EXPECT_EQ(asked[1].event.substr(0, asked[1].event.find(" |")), "message Bitte Werkzeug wechseln... (2)");
+  const std::vector<std::string>& atChange = asked[1].before;
+  const auto cutsWith = [](const std::vector<std::string>& lines, const char* prefix) {
+    return std::count_if(lines.begin(), lines.end(), [prefix](const std::string& l) { return l.starts_with(prefix); });
+  };
+  EXPECT_GT(cutsWith(atChange, "V21,"), 0) << "tool 1 cut before the change";
+  EXPECT_EQ(cutsWith(atChange, "V22,"), 0) << "tool 2 cut before the operator's OK";
+  EXPECT_GT(cutsWith(sim_->Lines(), "V22,"), 0) << "tool 2 never cut";
+  // At the park position (the reference corner, Z up), the spindle off.
+  const std::vector<int32_t> parked = PositionBefore(atChange, atChange.end());
+  EXPECT_EQ(parked, (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_FALSE(asked[1].spindleOn) << "the spindle runs at the change";
+  EXPECT_GOLDEN(torvik_test::TestData("golden/shipped_machine_two_tools.txt"), sim_->Transcript());
+}
+
+// A CAM program that names no tool: its feeds go to the tool that cuts, and
+// no other tool's speed row changes (tool 0's working row would be row 20,
+// tool 10's lowering speed, which a later T10 would plunge at).
+TEST_F(ShippedMachineTest, AFeedBeforeTheProgramNamesAToolChangesNoOtherToolsSpeed) {
+  ConnectReferenced();
+  LoadJobFile(programDir_ + "no_tool.ngc", "G21 G90\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F150\nG1 X30 F600\nG0 Z5\nM30\n");
+  StartJob();
+  ASSERT_TRUE(RunUntilJobEndsClosingMessages());
+  const std::vector<std::string>& lines = sim_->Lines();
+  const auto plunge = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("V21,"); });
+  ASSERT_NE(plunge, lines.end());
+  EXPECT_NE(std::find(lines.begin(), plunge, "G21,2500"), plunge) << "the plunge's feed";
+  for (const std::string& line : lines) {
+    const bool toolRow = line[0] == 'G' && std::atoi(line.c_str() + 1) >= 11 && std::atoi(line.c_str() + 1) <= 40;
+    if (toolRow) EXPECT_TRUE(line.starts_with("G21,")) << line;
   }
 }
 

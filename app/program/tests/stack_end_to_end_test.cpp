@@ -51,6 +51,7 @@
 #include "job/load/job_loader.h"
 #include "job/runner/job_limits.h"
 #include "job/runner/job_runner.h"
+#include "job/runner/job_windows.h"
 #include "job/tests/job_file.h"
 #include "modes/modes_install.h"
 #include "modes/modes_reset.h"
@@ -270,12 +271,21 @@ class StackEndToEndTest : public ::testing::Test {
   void LoadHpgl(const std::string& text) { LoadJob("job.plt", text); }
   void LoadJob(const std::string& name, const std::string& text) { LoadJobFile(programDir_ + name, text); }
 
-  // Runs the loaded job once, to its end; false when 600 s of program time
-  // passed first.
+  // Runs the loaded job once, to its end, the operator taking every tool
+  // change with OK (the shipped machine asks at each); false when 600 s of
+  // program time passed first.
   bool RunJobOnce() {
     gJobCopies = 0;  // no further run
     StateStackOp(soPush, psJob);
-    return RunUntilGone(psJob, 600000);
+    const auto take = onStep_;
+    onStep_ = [&take] {
+      TRecordingJobWindows& windows = RecordingJobWindows();
+      if (windows.MessageShown() && windows.ToolChangeMessageResult() == 0) windows.OperatorClosesMessage(1);
+      if (take) take();
+    };
+    const bool ended = RunUntilGone(psJob, 600000);
+    onStep_ = take;
+    return ended;
   }
   // The shipped machine homed, then a job 350 mm wide on its 300 mm table,
   // started although the start asked: the limit switch stops it.

@@ -29,6 +29,12 @@ class SerialPort {
   virtual int32_t BytesWaiting() = 0;
   // Takes one waiting byte; false when none could be read.
   virtual bool ReadByte(uint8_t& byte) = 0;
+  // True once a read, write or query of the open port found its device gone
+  // (a USB adapter unplugged, the other end of a pseudo terminal closed): a
+  // hang-up, or the errors of a vanished device. A quiet device is not gone.
+  // Such a port never works again; a new Open reaches a device that came
+  // back behind the name. False again after Open and Close.
+  virtual bool DeviceGone() const = 0;
 };
 
 // A new port: on the host's serial devices (termios), unless a test installed

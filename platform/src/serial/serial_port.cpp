@@ -69,6 +69,11 @@ bool ConfigureRaw8N1(int fd, speed_t speed) {
   return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
+// The errors of a terminal whose device went away: a hung-up tty (a USB
+// adapter unplugged, a pty whose master closed) answers EIO, a removed
+// device ENXIO or ENODEV. Others (EAGAIN, EINTR) belong to a device present.
+bool IsGoneDeviceError(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
 class TermiosSerialPort final : public SerialPort {
  public:
   ~TermiosSerialPort() override { Close(); }
@@ -95,6 +100,7 @@ class TermiosSerialPort final : public SerialPort {
   }
 
   bool Close() override {
+    gone_ = false;
     if (fd_ < 0) return false;
     const int fd = fd_;
     fd_ = -1;
@@ -117,7 +123,10 @@ class TermiosSerialPort final : public SerialPort {
         continue;
       }
       if (written < 0 && errno == EINTR) continue;
-      if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        NoteError(errno);
+        return false;
+      }
       if (!WaitWritable(stall_deadline)) return false;
     }
     return true;
@@ -126,7 +135,10 @@ class TermiosSerialPort final : public SerialPort {
   int32_t BytesWaiting() override {
     if (fd_ < 0) return -1;
     int count = 0;
-    if (ioctl(fd_, FIONREAD, &count) != 0) return -1;
+    if (ioctl(fd_, FIONREAD, &count) != 0) {
+      NoteError(errno);
+      return -1;
+    }
     return static_cast<int32_t>(count);
   }
 
@@ -136,9 +148,15 @@ class TermiosSerialPort final : public SerialPort {
       const ssize_t got = ::read(fd_, &byte, 1);
       if (got == 1) return true;
       if (got < 0 && errno == EINTR) continue;
+      // A raw tty that returns at once reads 0 bytes when none waits, and a
+      // hung-up one always: the hang-up tells them apart.
+      if (got == 0 && HungUp()) gone_ = true;
+      if (got < 0) NoteError(errno);
       return false;
     }
   }
+
+  bool DeviceGone() const override { return gone_; }
 
  private:
   // False when the deadline passed or the device reports an error.
@@ -151,12 +169,24 @@ class TermiosSerialPort final : public SerialPort {
       const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) return false;
-      // POLLERR or POLLHUP: the next write reports the failure.
+      // POLLERR or POLLHUP: the next write reports the failure (a hung-up
+      // tty's write answers EIO: the device is gone).
       return true;
     }
   }
 
+  void NoteError(int error) {
+    if (IsGoneDeviceError(error)) gone_ = true;
+  }
+
+  // The device hung up (POLLHUP, reported whatever is asked for).
+  bool HungUp() const {
+    pollfd watch{fd_, 0, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & POLLHUP) != 0;
+  }
+
   int fd_ = -1;
+  bool gone_ = false;
 };
 
 }  // namespace
