@@ -21,6 +21,12 @@
 #          and comes to rest within TOB + 3 s; Ende then leaves the mode.
 #   digitize-stall
 #          the same with a plain stall of 3 s (no restart).
+#   restart-at-rest
+#          X jogged 30 mm on a referenced controller, the panel closed; the
+#          controller restarts for 50 ms, too short for the link to be lost:
+#          its status reports the reference gone with no error. A job then
+#          started with "Nein" to the homing question starts from the zero
+#          point ("#PX,20000"), never from the restarted count.
 # torvik runs headless (offscreen) with its UI script against
 # controller_sim_pty. Usage: ui-reconnect-ends-activity.sh <build folder>
 # <case>; run by CTest.
@@ -71,6 +77,18 @@ SCRIPT
       start_controller --referenced --probe --digitizing --moves 5 --stall-after '$E86,Z999999' 3000
     fi
     ;;
+  restart-at-rest)
+    printf 'TOP=5000\r\nMBC=0\r\nUX=20000\r\nUY=20000\r\nUZ=0\r\n' > "$work/prog/TORVIK.TPI"
+    printf 'IN;PU0,0;PD400,0;PU;\n' > "$work/prog/JOB.PLT"
+    # Three keep-alive queries after the cue: the second was answered by
+    # the restarted controller before the third went out.
+    {
+      printf 'wait online\nclick Manuell1\nwait manual\nkeydown KP6\nwait position X by 30\nkeyup KP6\nwait manual\n'
+      printf 'click BitBtn1\nwait online\ntouch %s\nwait sent @X\nwait sent @X\nwait sent @X\n' "$work/cut"
+      printf 'file %s\nclick Oeffnen1\nwait loaded\nanswer TFrage 7\nclick StartBtn\nwait job\nwait jobend\nquit\n' "$work/prog/JOB.PLT"
+    } > "$work/script.txt"
+    start_controller --referenced --moves 20 --restart-on-file "$work/cut" 50
+    ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
 start_torvik
@@ -81,6 +99,7 @@ await_torvik_end
 case "$case_name" in
   park) after_loss=$(received_lines | awk '$0 == "$E1,x50000" {seen = 1; next} seen') ;;
   panel|jog|digitize-*) after_loss=$(received_lines | awk '/^@M$/ {polls++; if (polls == 2) {seen = 1; next}} seen') ;;
+  restart-at-rest) after_loss=$(received_lines) ;;
 esac
 [ -n "$after_loss" ] || fail "the controller never heard from the program after the link was lost"
 case "$case_name" in
@@ -102,6 +121,11 @@ case "$case_name" in
     setup=$(printf '%s\n' "$after_loss" | head -n "$jog_line" | grep -c '^@M1$' || true)
     [ "$setup" -ge 2 ] || fail "the jog after the reconnect went out without the panel's set-up (@M1)"
     echo "the panel set the controller up again and jogged after the reconnect"
+    ;;
+  restart-at-rest)
+    grep -q '^\$L' <<< "$after_loss" || fail "X was never jogged"
+    grep -qx '#PX,20000' <<< "$after_loss" || fail "the job did not start from the zero point: $(grep -E '^(#P|@P|@D)' <<< "$after_loss" | tr '\n' ' ')"
+    echo "after the unseen restart the job started from the zero point"
     ;;
   digitize-*)
     if printf '%s\n' "$after_loss" | grep -q '^\$'; then
