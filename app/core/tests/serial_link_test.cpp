@@ -269,3 +269,26 @@ TEST_F(SerialLinkTest, ALinkOpenedAgainForgetsTheLastControllersLineAndWord) {
   EXPECT_STREQ(LastReply(), "@M01\r");
   CloseLink();
 }
+
+// The link's close forgets every belief of the program's own list: the
+// move-done event a move still waits for among them (the controller there
+// may have restarted behind the closed link, its move long ended or never
+// made).
+TEST_F(SerialLinkTest, TheLinksCloseForgetsEveryBeliefOfTheList) {
+  UseFakeLibrary();
+  InitCOMPort();
+  const TControllerBeliefs beliefs = ControllerBeliefs();
+  for (int32_t i = 0; i < beliefs.count; ++i) {
+    const TControllerBelief& belief = beliefs.first[i];
+    SCOPED_TRACE(belief.name);
+    if (belief.flag != nullptr) *belief.flag = 1;
+    if (belief.number != nullptr) *belief.number = 7;
+    Link()->Close();
+    if (belief.flag != nullptr) EXPECT_EQ(*belief.flag, 0);
+    if (belief.number != nullptr) EXPECT_EQ(*belief.number, 0);
+    Link()->Open(0, 115200);
+  }
+  EXPECT_TRUE(std::any_of(beliefs.first, beliefs.first + beliefs.count,
+                          [](const TControllerBelief& belief) { return belief.flag == &gEvMoveDone; }));
+  CloseLink();
+}

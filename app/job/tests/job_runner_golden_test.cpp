@@ -147,6 +147,26 @@ TEST_F(JobGoldenTest, ControllerErrorReplyStopsTheMachineAndEndsTheJob) {
   EXPECT_FALSE(JobWindowsLog().DialogExists());
 }
 
+// An error inside the job's own error sequence (its stop refused, an
+// output's switch-off refused) does not start the sequence again, which
+// would loop with the spindle on: it runs once to its end, the spindle off,
+// and the first error is the one shown.
+TEST_F(JobGoldenTest, AnErrorInsideTheErrorSequenceDoesNotStartItAgain) {
+  ConnectReferenced();
+  LoadHpgl(kTwoPaths);
+  sim_->errorReplies["X10000,Y10000"] = 33;
+  sim_->errorReplies["@B"] = 30;
+  sim_->errorReplies["@Q100,0"] = 30;
+  StartJob();
+  ASSERT_TRUE(RunUntilState(450));
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_EQ(sim_->CountLines("@B"), 1);
+  EXPECT_EQ(sim_->CountLines("@Q100,0"), 1);
+  EXPECT_FALSE(sim_->outputStates[242]);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Endschalter X plus angefahren");
+}
+
 // The controller error's box comes once the machine stands: held by the
 // operator, it stops nothing (the stop went out before the standstill), and
 // the job ends as it does without the wait.

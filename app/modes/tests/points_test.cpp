@@ -513,6 +513,22 @@ TEST_F(PointsTest, ProbingOnAnUnreferencedControllerLiftsTheToolOffTheBlock) {
   ASSERT_NE(Sent().find("$E86,z999999"), std::string::npos) << Sent();
   EXPECT_LE(gMachinePos[2] - 8000, -5000) << Sent();
   EXPECT_FALSE(NotReferencedShown(boxes_));
+  // Every other point is still a place on the machine, refused as the
+  // probing's result stands too.
+  for (int32_t kind = mpZeroPointXYZ; kind <= mpParkPositionY; ++kind) {
+    if (kind == mpLift) continue;
+    SCOPED_TRACE(kind);
+    // The panel at rest (it sets the controller up again whenever the
+    // controller's status showed it restarted).
+    for (int32_t ms = 0; ms < 5000 && gManualSubStep != msIdle; ms += 5) Tick();
+    boxes_.Clear();
+    Mark();
+    ManualMode().probeKind = mpProbeZeroPointZ;
+    MoveToPoint(kind);
+    RunTicks(200);
+    EXPECT_EQ(Sent().find("$E"), std::string::npos) << Sent();
+    EXPECT_TRUE(NotReferencedShown(boxes_));
+  }
 }
 
 }  // namespace
