@@ -60,7 +60,11 @@ void Request(const char* line, int32_t next) {
 void Poll(int32_t axis, int32_t whenDone, int32_t otherwise) {
   if (!ManualSteps().AwaitPosition()) return;
   ShowManualPosition(axis);
-  gManualSubStep = gEvMoveDone ? whenDone : otherwise;
+  switch (ManualSteps().AwaitMoveEnd()) {
+    case TModeSteps::TMoveEnd::Ended: gManualSubStep = whenDone; return;
+    case TModeSteps::TMoveEnd::Waiting: gManualSubStep = otherwise; return;
+    default: return;
+  }
 }
 
 // A line of the move: sent when there is one, else straight on to skipTo.

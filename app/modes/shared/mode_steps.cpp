@@ -135,7 +135,9 @@ bool TModeSteps::StopGivenUp() {
 
 TModeSteps::TMoveEnd TModeSteps::AwaitMoveEnd(bool endEvent) {
   if (endEvent && gEvMoveDone) return TMoveEnd::Ended;
-  if (!std::equal(std::begin(gMachinePos), std::end(gMachinePos), movePositions_)) {
+  // Motion shows as a position that changed, or a status that says the
+  // machine moves (the keep-alive's, while a wait sends nothing).
+  if (gMachineMoving || !std::equal(std::begin(gMachinePos), std::end(gMachinePos), movePositions_)) {
     moved_ms_ = gMsClock;
     std::copy(std::begin(gMachinePos), std::end(gMachinePos), movePositions_);
   }

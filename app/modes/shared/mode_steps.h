@@ -89,14 +89,15 @@ class TModeSteps {
   // with AwaitPosition.
   bool AwaitShownPosition();
 
-  // *Waiting for the end of a move* while the positions are polled: every
-  // wait for a move's end has one. Ended once the move-done event came
-  // (with endEvent; a wait for another event, the probe's, asks without
-  // it). GivenUp when the positions the controller reports have not changed
-  // for longer than TOB since the mode's last move left (the machine
-  // stands, and the end the mode waits for never comes): the watchdog's way
-  // out, error 100 with the link's stop, and the time-out sub-step. Waiting
-  // else; the mode asks for a position again. A line the controller
+  // *Waiting for the end of a move*: every wait for a move's end has one.
+  // Ended once the move-done event came (with endEvent; a wait for another
+  // event, the probe's, asks without it). GivenUp when the controller has
+  // shown no motion for longer than TOB since the mode's last move left:
+  // neither a position that changed (a wait that polls them) nor a status
+  // that says the machine moves (the keep-alive's, a wait that sends
+  // nothing); the machine stands, and the end the mode waits for never
+  // comes: the watchdog's way out, error 100 with the link's stop, and the
+  // time-out sub-step. Waiting else (a polling wait asks again). A line the controller
   // refuses is the mode's to take (its controller error after the step):
   // a move may still run then, and only the mode's stop ends it.
   enum class TMoveEnd { Waiting, Ended, GivenUp };

@@ -485,6 +485,30 @@ TEST_F(PointsTest, APointMoveAfterAReconnectNeedsTheControllersReference) {
   }
 }
 
+// A point move the controller takes and whose end it never reports, the
+// machine standing: the panel's wait for it, which polls the positions,
+// ends TOB after the last one changed (error 100, the link offline with its
+// stop), and the panel is back at rest, not waiting for good.
+TEST_F(PointsTest, APointMoveWhoseEndNeverComesEndsItsWait) {
+  StartOnline();
+  SetParam(param::UX, 1000);
+  Place(100000, 50000, 0);
+  Answer("$E80,x-99000", "");
+  boxes_.Clear();
+  Mark();
+  MoveToPoint(mpZeroPointX);
+  for (int32_t ms = 0; ms < 2000 && Sent().find("$E80,x-99000") == std::string::npos; ms += 5) Tick();
+  ASSERT_NE(Sent().find("$E80,x-99000"), std::string::npos) << Sent();
+  bool atRest = false;
+  for (int32_t ms = 0; ms < Param(param::TOB) + 3000 && !atRest; ms += 5) {
+    Tick();
+    atRest = gManualSubStep == msIdle || gManualSubStep == msOfflineIdle;
+  }
+  EXPECT_TRUE(atRest) << "still waiting for the point move's end, at " << gManualSubStep;
+  ASSERT_FALSE(boxes_.Shown().empty());
+  EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+}
+
 // Probing on a controller that is not referenced (a homing failed, it
 // restarted behind a lost link): the surface it touched is taken in the
 // count it probed with, and the lift after it goes up from there. The lift
