@@ -36,7 +36,14 @@ void SetParam(int32_t number, int32_t value) { gParamTable[number].value = value
 
 class CommandSequencerTest : public CommandTest {
  public:
-  void TraceOn() { StartProtocolTrace(programDir_ + "TORVIK.PRO", "v"); }
+  // Online with the trace on, the controller referenced as its keep-alive's
+  // status has reported.
+  void ConnectReferencedTraced() {
+    StartProtocolTrace(programDir_ + "TORVIK.PRO", "v");
+    Connect();
+    sim_->referenced = true;
+    Run(1000);
+  }
 };
 
 TEST_F(CommandSequencerTest, UnknownCommandPopsAtOnceWithoutSending) {
@@ -315,10 +322,7 @@ TEST_F(CommandSequencerTest, ARestartTheLinkDidNotSeeIsNoCountToTakeOver) {
   SetParam(param::UX, 20000);
   SetParam(param::UY, 20000);
   SetParam(param::UZ, 40000);
-  TraceOn();
-  Connect();
-  sim_->referenced = true;
-  Run(1000);  // the keep-alive's "@X" reports it referenced
+  ConnectReferencedTraced();
   ASSERT_TRUE(gControllerCountsPositions);
   sim_->Stall(10, true);
   Run(1000);
@@ -340,10 +344,7 @@ TEST_F(CommandSequencerTest, EveryBeliefGoesWithARestartTheLinkDidNotSee) {
     SCOPED_TRACE(belief.name);
     TearDown();
     SetUp();
-    TraceOn();
-    Connect();
-    sim_->referenced = true;
-    Run(1000);
+    ConnectReferencedTraced();
     sim_->Stall(10, true);
     Run(60);  // the controller is silent now
     if (belief.flag != nullptr) *belief.flag = 1;
@@ -388,10 +389,7 @@ TEST_F(CommandSequencerTest, AReferenceLostForAReasonIsNoRestart) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    TraceOn();
-    Connect();
-    sim_->referenced = true;
-    Run(1000);
+    ConnectReferencedTraced();
     ASSERT_TRUE(gControllerCountsPositions);
     c.lose(*this);
     Run(50);

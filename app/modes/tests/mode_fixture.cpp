@@ -13,6 +13,7 @@
 #include "core/base/protocol_trace.h"
 #include "core/base/state_stack.h"
 #include "core/link/controller_caps.h"
+#include "core/link/line_kinds.h"
 #include "core/params/units.h"
 #include "core/program/window_timers.h"
 #include "job/job_install.h"
@@ -249,4 +250,25 @@ void ModeTest::MoveMachine(const std::string& line) {
     }
     comma = line.find(',', comma + 1);
   }
+}
+
+bool ModeTest::LineActs(std::string_view line) {
+  const TLineEffect effect = ClassifyLine(line);
+  if (effect.kind == TLineKind::Motion || effect.kind == TLineKind::Homing) return true;
+  for (int32_t i = 0; i < effect.switchCount; ++i) {
+    if (effect.kind == TLineKind::Outputs && effect.switches[i].on) return true;
+  }
+  return false;
+}
+
+void ModeTest::ClearSubSteps() {
+  for (const TModeTable& table : ModeTables()) table.steps().GoTo(0);
+}
+
+void ModeTest::PlaceModeAt(int32_t state, TModeSteps& steps, int32_t subStep) {
+  ClearSubSteps();
+  ResetStateStack();
+  StateStackOp(soPush, state);
+  MarkCurrentStateStarted();
+  steps.GoTo(subStep);
 }

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "modes/shared/mode_steps.h"
 #include "modes/shared/mode_windows.h"
 #include "testing/command_fixture.h"
 
@@ -27,6 +29,13 @@ class ModeTest : public CommandTest {
   // Ticks until the state is current; false when limit_ms passed first.
   bool RunUntilCurrent(int32_t state, int32_t limit_ms = 30000);
   static bool OnStack(int32_t state);
+
+  // Whether the line moves, homes or switches an output on.
+  static bool LineActs(std::string_view line);
+  // Every mode's sub-step back to 0; then only `state`, begun, on the stack,
+  // its mode at `subStep` (the walks over every sub-step of the tables).
+  static void PlaceModeAt(int32_t state, TModeSteps& steps, int32_t subStep);
+  static void ClearSubSteps();
 
   // Connects to the simulated controller (referenced or not) and clears its log.
   void ConnectTo(bool referenced);

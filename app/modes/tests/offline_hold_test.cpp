@@ -16,7 +16,6 @@
 #include "core/base/controller_status.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
-#include "core/link/line_kinds.h"
 #include "core/link/link_loss.h"
 #include "core/link/offline_gate.h"
 #include "core/params/macro_file.h"
@@ -31,31 +30,13 @@ constexpr int32_t kHeldSubSteps = 1000;
 // later, and the connect reads the controller back within this time.
 constexpr int32_t kHeldReconnect_ms = 8000;
 
-// Whether the line moves, homes or switches an output on.
-bool LineActs(std::string_view line) {
-  const TLineEffect effect = ClassifyLine(line);
-  if (effect.kind == TLineKind::Motion || effect.kind == TLineKind::Homing) return true;
-  for (int32_t i = 0; i < effect.switchCount; ++i) {
-    if (effect.kind == TLineKind::Outputs && effect.switches[i].on) return true;
-  }
-  return false;
-}
-
 class OfflineHoldTest : public ModeTest {
  public:
-  static void ClearSubSteps() {
-    for (const TModeTable& table : ModeTables()) table.steps().GoTo(0);
-  }
-
   // The link is lost in `state` at `subStep`; the states step until the
   // connect has completed. "" when nothing that acts went out before, else
   // the first such line.
   std::string LoseLinkIn(const TModeTable& table, int32_t subStep) {
-    ClearSubSteps();
-    ResetStateStack();
-    StateStackOp(soPush, table.state);
-    MarkCurrentStateStarted();
-    table.steps().GoTo(subStep);
+    PlaceModeAt(table.state, table.steps(), subStep);
     gOffline = 0;
     TakeLinkOffline();
     sim_->ClearLog();

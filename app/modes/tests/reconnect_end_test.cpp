@@ -17,7 +17,6 @@
 #include "core/base/param_numbers.h"
 #include "core/base/param_table.h"
 #include "core/base/state_stack.h"
-#include "core/link/line_kinds.h"
 #include "core/link/link_loss.h"
 #include "core/link/offline_gate.h"
 #include "modes/modes_install.h"
@@ -30,15 +29,6 @@ constexpr int32_t kSubSteps = 256;
 constexpr int32_t kReconnect_ms = 8000;
 // After the ending, nothing moves by itself for this long either.
 constexpr int32_t kQuietAfterRest_ms = 2000;
-
-bool ActingLine(std::string_view line) {
-  const TLineEffect effect = ClassifyLine(line);
-  if (effect.kind == TLineKind::Motion || effect.kind == TLineKind::Homing) return true;
-  for (int32_t i = 0; i < effect.switchCount; ++i) {
-    if (effect.kind == TLineKind::Outputs && effect.switches[i].on) return true;
-  }
-  return false;
-}
 
 std::size_t RefusalCount(const std::string& transcript) {
   std::size_t count = 0;
@@ -56,18 +46,10 @@ std::string LastRefusal(const std::string& transcript) {
 
 class ReconnectEndTest : public ModeTest {
  public:
-  static void ClearSubSteps() {
-    for (const TModeTable& table : ModeTables()) table.steps().GoTo(0);
-  }
-
   // The link lost in `state` at `subStep` comes back to a restarted
   // controller; what went wrong after the connect completed, "" if nothing.
   std::string ReconnectIn(const TModeTable& table, int32_t subStep) {
-    ClearSubSteps();
-    ResetStateStack();
-    StateStackOp(soPush, table.state);
-    MarkCurrentStateStarted();
-    table.steps().GoTo(subStep);
+    PlaceModeAt(table.state, table.steps(), subStep);
     gOffline = 0;
     TakeLinkOffline();
     sim_->ClearLog();
@@ -92,7 +74,7 @@ class ReconnectEndTest : public ModeTest {
     const std::vector<std::string> lines = sim_->Lines();
     bool asked = false;  // a line of the mode's own, not the keep-alive's
     for (std::size_t i = linesBefore; i < lines.size(); ++i) {
-      if (ActingLine(lines[i])) return "sent \"" + lines[i] + "\" on its own";
+      if (LineActs(lines[i])) return "sent \"" + lines[i] + "\" on its own";
       asked = asked || lines[i] != "@X";
     }
     // A number no code of the mode serves stays as it is and asks nothing.
