@@ -18,6 +18,8 @@
 namespace {
 
 uint32_t gUnnamedStandstillWaits = 0;
+// What the motion watch of TModeSteps watches: one wait, the last move's.
+constexpr int32_t kMotionWatched = 1;
 
 }  // namespace
 
@@ -35,7 +37,7 @@ bool TModeSteps::ClearAndSend(const char* line, TMotion sentAs) {
   const uint32_t refusals = HoodRefusals();
   const TLineKind kind = ClassifyLine(line).kind;
   if (kind == TLineKind::Motion || kind == TLineKind::Homing) {
-    moved_ms_ = gMsClock;
+    motionWatch_.Expired(kMotionWatched, 0);
     std::copy(std::begin(gMachinePos), std::end(gMachinePos), movePositions_);
   }
   SendCommand(Link(), line, sentAs);
@@ -138,10 +140,10 @@ TModeSteps::TMoveEnd TModeSteps::AwaitMoveEnd(bool endEvent) {
   // Motion shows as a position that changed, or a status that says the
   // machine moves (the keep-alive's, while a wait sends nothing).
   if (gMachineMoving || !std::equal(std::begin(gMachinePos), std::end(gMachinePos), movePositions_)) {
-    moved_ms_ = gMsClock;
+    motionWatch_.Expired(kMotionWatched, 0);
     std::copy(std::begin(gMachinePos), std::end(gMachinePos), movePositions_);
   }
-  if (MsSince(moved_ms_) <= Param(param::TOB)) return TMoveEnd::Waiting;
+  if (!motionWatch_.Expired(kMotionWatched, Param(param::TOB))) return TMoveEnd::Waiting;
   ProtocolNote("The machine stands and the move's end never came: the wait for it is given up");
   stopPending_ = stopAgain_ = false;
   ReportLinkBroken();
@@ -173,6 +175,7 @@ bool TModeSteps::StopIfMoving() {
 
 void TModeSteps::Reset() {
   watchdog_.Reset();
+  motionWatch_.Reset();
   mark_ms_ = 0;
   stopPending_ = stopAgain_ = false;
 }

@@ -172,9 +172,10 @@ class TModeSteps {
   uint32_t givenUpMark_ = 0;
   TStandstillWait stopWait_{-1, -1};
   int32_t stopAsked_ms_ = 0;  // the stop's wait last asked (or its stop sent)
-  // The mode's last move (ClearAndSend of a line that moves or homes): when
-  // the positions polled since last changed, and what they were.
-  int32_t moved_ms_ = 0;
+  // The mode's last move (ClearAndSend of a line that moves or homes): the
+  // watch of the time since it last showed motion (restarted, as every
+  // watchdog, where a box held the tick), and the positions it showed.
+  TStepWatchdog motionWatch_;
   int32_t movePositions_[4] = {};
   bool stopPending_ = false;
   bool stopAgain_ = false;
