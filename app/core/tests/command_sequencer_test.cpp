@@ -405,10 +405,11 @@ TEST_F(CommandSequencerTest, AReferenceLostForAReasonIsNoRestart) {
 
 // What would explain a loss of the reference explains only the loss it
 // causes: once a status asked after it reports the reference still held (a
-// homing that ended, a limit switch whose stop ramped down, the stop input,
-// a refused homing, the take-over after the program's own flag or after a
-// homing that never reported its end), a later restart the link did not see
-// is seen. Each cause reaches the controller as the program's lines do.
+// homing that ended, a quick stop at rest, a limit switch whose stop ramped
+// down, the stop input, a refused homing, the take-over after the program's
+// own flag or after a homing that never reported its end), a later restart
+// the link did not see is seen. Each cause reaches the controller as the
+// program's lines do.
 TEST_F(CommandSequencerTest, ACauseWhoseLossTheStatusesNeverShowedExplainsNoLaterRestart) {
   struct TCase {
     const char* name;
@@ -430,6 +431,7 @@ TEST_F(CommandSequencerTest, ACauseWhoseLossTheStatusesNeverShowedExplainsNoLate
          t.Run(20);
          SendCommand(Link(), "$HZXY\r");
        }},
+      {"a quick stop at rest", true, [](CommandSequencerTest&) { SendCommand(Link(), "@S\r"); }},
       {"a limit switch whose stop kept the reference", true,
        [](CommandSequencerTest& t) {
          t.sim_->errorReplies["@PX"] = 62;
