@@ -208,9 +208,18 @@ void ControllerSim::Tick() {
     silentUntilTick_ = -1;
     silent = false;
     if (restartsAfterStall_) {
+      // As after its power was cut: in mode 0, with nothing of what ran
+      // before (a job's buffer, a move, the jog speeds, the outputs).
       restartsAfterStall_ = false;
       referenced = false;
       moving_ = false;
+      movingUntilStop = false;
+      mode = 0;
+      jobBuffer_.clear();
+      jobBufferStopped_ = false;
+      elementCounter = 0;
+      for (int32_t& speed : jogSpeeds_) speed = 0;
+      for (auto& output : outputStates) output.second = false;
       for (int32_t& position : positions) position = 0;
     }
   }

@@ -145,8 +145,8 @@ class ControllerSim {
   // broke (a controller that stalled, then answers again).
   int32_t silentForTicks = 0;
   // The reply path breaks now for that many ticks; restarted: the controller
-  // comes back as after its power was cut (unreferenced, every count 0,
-  // nothing moving).
+  // comes back as after its power was cut (in mode 0, unreferenced, every
+  // count 0, nothing moving, its job's buffer empty, its outputs off).
   void Stall(int32_t ticks, bool restarted);
 
   // --- The protective hood ---

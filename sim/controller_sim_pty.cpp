@@ -38,7 +38,8 @@
 // answered, and then breaks the reply path (see ControllerSim::chatterAfterLine).
 // --restart-on-file breaks the reply path once the file exists, for that
 // many milliseconds, and the controller then comes back as after its power
-// was cut: unreferenced, counting from 0 where the machine stands.
+// was cut: in mode 0, unreferenced, counting from 0 where the machine stands,
+// its job and its outputs gone.
 // --line-times adds to the transcript, as it ends, each line the program
 // sent with the milliseconds since the controller started at which it took
 // it ("t <ms> <line>"), so that a test can tell how long the program took

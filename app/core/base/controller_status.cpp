@@ -41,17 +41,19 @@ bool gLinkLost = false;
 // last status reported the reference held; a line or an error since then
 // cleared it.
 uint8_t gLastStatusReferenced = 0;
-uint8_t gReferenceLossExplained = 0;
-// A quick stop explains a loss while the statuses asked before it are
+// Each cause explains a loss while the statuses asked before it are
 // answered (the count still to come), and goes once a status asked after it
-// reports the reference held.
+// reports the reference held; a homing's while it runs, up to its end.
+uint8_t gReferenceLossExplained = 0;
+int32_t gStatusesBeforeExplanation = 0;
+uint8_t gHomingUnderWay = 0;
 uint8_t gQuickStopExplains = 0;
 int32_t gStatusesAsked = 0;
 int32_t gStatusesBeforeQuickStop = 0;
 
 void ForgetReferenceEvidence() {
-  gLastStatusReferenced = gReferenceLossExplained = gQuickStopExplains = 0;
-  gStatusesAsked = gStatusesBeforeQuickStop = 0;
+  gLastStatusReferenced = gReferenceLossExplained = gHomingUnderWay = gQuickStopExplains = 0;
+  gStatusesAsked = gStatusesBeforeExplanation = gStatusesBeforeQuickStop = 0;
 }
 
 constexpr TControllerBelief kBeliefs[] = {
@@ -89,7 +91,17 @@ void ForgetReferenceOnError(int32_t controllerError) {
   if (ErrorUnreferences(controllerError)) gMachineReferenced = 0;
 }
 
-void ExplainReferenceLoss() { gReferenceLossExplained = 1; }
+void ExplainReferenceLoss() {
+  gReferenceLossExplained = 1;
+  gStatusesBeforeExplanation = gStatusesAsked;
+}
+
+void ExplainReferenceLossByHoming() {
+  ExplainReferenceLoss();
+  gHomingUnderWay = 1;
+}
+
+void NoteHomingEnded() { gHomingUnderWay = 0; }
 
 void ExplainReferenceLossIfMoving() {
   gQuickStopExplains = 1;
@@ -104,13 +116,18 @@ bool LastStatusReferenced() { return gLastStatusReferenced != 0; }
 
 bool StatusShowsUnseenRestart(bool referenced) {
   const bool askedBeforeQuickStop = gStatusesBeforeQuickStop > 0;
+  const bool askedBeforeExplanation = gStatusesBeforeExplanation > 0;
   if (gStatusesAsked > 0) --gStatusesAsked;
   if (gStatusesBeforeQuickStop > 0) --gStatusesBeforeQuickStop;
+  if (gStatusesBeforeExplanation > 0) --gStatusesBeforeExplanation;
   const bool lost = gLastStatusReferenced && !referenced;
   gLastStatusReferenced = referenced ? 1 : 0;
   if (!lost) {
     // The quick stop found the machine standing: its queue held no count.
     if (referenced && !askedBeforeQuickStop) gQuickStopExplains = 0;
+    // The cause left the reference held (a homing that has ended, a stop
+    // that ramped down, a refused line), or it was set again since.
+    if (referenced && !askedBeforeExplanation && !gHomingUnderWay) gReferenceLossExplained = 0;
     return false;
   }
   const bool explained = gReferenceLossExplained != 0 || gQuickStopExplains != 0;

@@ -94,14 +94,18 @@ void ForgetControllerSettings();
 // the step queue of a moving machine, the program clears it, or an error
 // takes it (a limit switch, the stop input, a drive or step-output fault:
 // ErrorUnreferences). Each of these that the controller met or the program
-// sent explains the next loss a status reports (ExplainReferenceLoss): it
-// stays until a status reports the loss, as a status answering a line sent
-// before may still report the reference held (a homing clears it only as
-// it starts to move). A quick stop explains it only while the machine
-// moves (ExplainReferenceLossIfMoving): a status asked after it
-// (NoteStatusAsked, every "@X" that leaves) that still reports the
-// reference held ends what it explains.
+// sent explains the next loss a status reports (ExplainReferenceLoss) until
+// a status asked after it (NoteStatusAsked, every "@X" that leaves) reports
+// the reference held: a status answering a line sent before may still
+// report it held. A homing explains it until its end (its event, an error
+// that refuses or ends it, or a line that sets the reference:
+// NoteHomingEnded), as it clears the reference only as it starts to move
+// (ExplainReferenceLossByHoming). A
+// quick stop explains it only while the machine moves
+// (ExplainReferenceLossIfMoving), in the same way.
 void ExplainReferenceLoss();
+void ExplainReferenceLossByHoming();
+void NoteHomingEnded();
 void ExplainReferenceLossIfMoving();
 void NoteStatusAsked();
 // A status ("@X") reported the reference bit: true when it reports lost the

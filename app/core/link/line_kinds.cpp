@@ -283,10 +283,14 @@ TReferenceEffect ReferenceEffectOf(std::string_view text) {
     const std::size_t end = line.find('\n');
     if (end != std::string_view::npos) line = line.substr(0, end);
     const bool quickStop = line.size() == 2 && (line[0] == '@' || line[0] == '$' || line[0] == '!') && line[1] == 'S';
-    const bool referenceFlag = line.size() >= 4 && line[0] == '@' && line[1] == 'D' && HexValue(line[2]) >= 0 &&
-                               HexValue(line[3]) >= 0 && (HexValue(line[3]) & 0x08) != 0;
-    if (referenceFlag || ClassifyLine(line).kind == TLineKind::Homing) {
+    const bool flags = line.size() >= 4 && line[0] == '@' && line[1] == 'D' && HexValue(line[2]) >= 0 &&
+                       HexValue(line[3]) >= 0;
+    if (flags && (HexValue(line[3]) & 0x08) != 0) {
       effect = TReferenceEffect::Clears;
+    } else if (ClassifyLine(line).kind == TLineKind::Homing) {
+      effect = TReferenceEffect::Homes;
+    } else if ((flags && (HexValue(line[3]) & 0x01) != 0) || line == "@@") {
+      effect = TReferenceEffect::Sets;
     } else if (quickStop) {
       effect = TReferenceEffect::ClearsIfMoving;
     } else if (line == "@X") {

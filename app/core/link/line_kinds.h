@@ -40,13 +40,13 @@ struct TLineEffect {
 // rather than let an unknown effect through.
 TLineEffect ClassifyLine(std::string_view line);
 
-// What a line does to the controller's reference: a homing (which starts by
-// clearing it) and the program's own flag 8 ("@D" and two hex digits) clear
-// it; the quick stop ("@S", "$S", "!S") empties the step queue of a moving
-// machine at once, and its count with it; the status query ("@X") asks
-// for it. A text of several lines counts by its first line that does one of
-// these.
-enum class TReferenceEffect : int32_t { None, Clears, ClearsIfMoving, Asks };
+// What a line does to the controller's reference: the program's own flag 8
+// ("@D" and two hex digits) clears it; a homing clears it as it starts and
+// sets it at its end; flag 1 ("@D01", the take-over) and "@@" set it; the
+// quick stop ("@S", "$S", "!S") empties the step queue of a moving machine
+// at once, and its count with it; the status query ("@X") asks for it. A
+// text of several lines counts by its first line that does one of these.
+enum class TReferenceEffect : int32_t { None, Clears, Homes, Sets, ClearsIfMoving, Asks };
 TReferenceEffect ReferenceEffectOf(std::string_view line);
 
 // Calls f with each line of a text that may hold several, each ended by a

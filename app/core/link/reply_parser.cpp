@@ -249,6 +249,8 @@ void InterpretReply(const char* reply, int32_t length) {
     int32_t error = ParseNumber(reply + 1, 19);
     if (error < 0 || error > kLargestControllerError) error = kLargestControllerError;
     gControllerError = error == 21 ? 0 : error;
+    // A homing the controller refused, or that an error ended, runs no more.
+    NoteHomingEnded();
     if (ErrorUnreferences(error)) ExplainReferenceLoss();
   }
 }
@@ -290,7 +292,11 @@ void ParseByte(uint8_t byte) {
     case 1: gEvMoveDone = 1; ProtocolEvent(byte); return;
     case 2: gEvJobSignal2 = 1; ProtocolEvent(byte); return;
     case 3: gEvJobSignal3 = 1; ProtocolEvent(byte); return;
-    case 4: gEvHomingDone = 1; ProtocolEvent(byte); return;
+    case 4:
+      gEvHomingDone = 1;
+      NoteHomingEnded();
+      ProtocolEvent(byte);
+      return;
     case 6: gEvProbeTouched = 1; ProtocolEvent(byte); return;
     case 7: gEvProbeReleased = 1; ProtocolEvent(byte); return;
     case 5:

@@ -193,6 +193,8 @@ bool SendCommand(TSerial* link, const char* line, TMotion sentAs) {
   if (sent) {
     switch (ReferenceEffectOf(line)) {
       case TReferenceEffect::Clears: ExplainReferenceLoss(); break;
+      case TReferenceEffect::Homes: ExplainReferenceLossByHoming(); break;
+      case TReferenceEffect::Sets: NoteHomingEnded(); break;
       case TReferenceEffect::ClearsIfMoving: ExplainReferenceLossIfMoving(); break;
       case TReferenceEffect::Asks: NoteStatusAsked(); break;
       default: break;

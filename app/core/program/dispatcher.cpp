@@ -53,12 +53,19 @@ void AbortOnHoodOpen() {
 // What a lost link ends when it held a line of the running activity: the
 // activity that owns the motion stops as on the hood's opening; a job is
 // left to its own end, which reports the loss (the loss stopped it itself,
-// StopJobOnLinkLoss), also below its macro.
+// StopJobOnLinkLoss), also below its macro. A job the loss did not stop (a
+// controller that restarted behind a link that stayed up) is stopped here
+// as the loss stops it, so that it ends on that path too, its resume point
+// kept, rather than end on a controller that lost its job as though the
+// job were done.
 void EndWhatOutlivedTheLink() {
   const int32_t depth = MotionOwnerDepth();
   if (depth < 0) return;
   const int32_t state = StateAtDepth(depth);
-  if (state == psJob || (state == psMacro && StateAtDepth(depth - 1) == psJob)) return;
+  if (state == psJob || (state == psMacro && StateAtDepth(depth - 1) == psJob)) {
+    if (MotionMayRun()) StopOnLinkLoss();
+    return;
+  }
   AbortOnHoodOpen();
 }
 

@@ -401,6 +401,89 @@ TEST_F(CommandSequencerTest, AReferenceLostForAReasonIsNoRestart) {
   }
 }
 
+// What would explain a loss of the reference explains only the loss it
+// causes: once a status asked after it reports the reference still held (a
+// homing that ended, a quick stop at rest, a limit switch whose stop ramped
+// down, the stop input, a refused homing, the take-over after the program's
+// own flag or after a homing that never reported its end), a later restart
+// the link did not see is seen. Each cause reaches the controller as the
+// program's lines do.
+TEST_F(CommandSequencerTest, ACauseWhoseLossTheStatusesNeverShowedExplainsNoLaterRestart) {
+  struct TCase {
+    const char* name;
+    bool referencedBefore;
+    void (*cause)(CommandSequencerTest&);
+  };
+  const TCase cases[] = {
+      {"a homing that ended between two statuses", true,
+       [](CommandSequencerTest& t) {
+         t.sim_->mode = 1;
+         SendCommand(Link(), "@D08\r");
+         t.Run(20);
+         SendCommand(Link(), "$HZXY\r");
+       }},
+      {"the first homing of an unreferenced controller", false,
+       [](CommandSequencerTest& t) {
+         t.sim_->mode = 1;
+         SendCommand(Link(), "@D08\r");
+         t.Run(20);
+         SendCommand(Link(), "$HZXY\r");
+       }},
+      {"a quick stop at rest", true, [](CommandSequencerTest&) { SendCommand(Link(), "@S\r"); }},
+      {"a limit switch whose stop kept the reference", true,
+       [](CommandSequencerTest& t) {
+         t.sim_->errorReplies["@PX"] = 62;
+         SendCommand(Link(), "@PX\r");
+       }},
+      {"the stop input", true,
+       [](CommandSequencerTest& t) {
+         t.sim_->errorReplies["@PX"] = 40;
+         SendCommand(Link(), "@PX\r");
+       }},
+      {"a refused homing", true,
+       [](CommandSequencerTest& t) {
+         t.sim_->mode = 1;
+         t.sim_->errorReplies["$HZXY"] = 31;
+         SendCommand(Link(), "$HZXY\r");
+       }},
+      {"the take-over after the program's own flag", false,
+       [](CommandSequencerTest& t) {
+         SendCommand(Link(), "@D08\r");
+         t.Run(1000);
+         SendCommand(Link(), "@D01\r");
+       }},
+      {"the take-over after a homing whose end never came", false,
+       [](CommandSequencerTest& t) {
+         t.sim_->mode = 1;
+         t.sim_->unansweredLines.insert("$HZXY");
+         SendCommand(Link(), "$HZXY\r");
+         t.Run(1000);
+         SendCommand(Link(), "@D01\r");
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    TraceOn();
+    sim_->referenced = c.referencedBefore;
+    Connect();
+    Run(1000);
+    c.cause(*this);
+    Run(100);
+    sim_->errorReplies.clear();
+    sim_->unansweredLines.clear();
+    sim_->referenced = true;
+    Run(2000);  // the keep-alive's statuses report the reference held
+    ASSERT_TRUE(gControllerCountsPositions);
+    ASSERT_FALSE(TraceHas("it restarted"));
+    sim_->Stall(10, true);
+    Run(2000);
+    EXPECT_TRUE(TraceHas("it restarted"));
+    EXPECT_FALSE(gControllerCountsPositions);
+  }
+}
+
 TEST_F(CommandSequencerTest, SpindleVoltageByte) {
   struct Case {
     int32_t percent;  // of the signal test; -1 none

@@ -448,4 +448,50 @@ TEST_F(JobLinkLossTest, ASyntaxErrorFoundWhileTheJobRunsStopsItUnderItsBox) {
   EXPECT_GT(GetJobResumePoint(), 0);
 }
 
+// The controller restarts under the running job for 50 ms, too short for
+// the keep-alive to find the link silent: its job's buffer and outputs went
+// with its power, it is in its mode 0, unreferenced and counting from 0.
+// Its status tells the restart; the job stops there as for a lost link:
+// nothing of the job moves or takes the restarted count for the machine's
+// ("@@" would set it referenced), the operator learns why, and the resume
+// point is the element the controller reported last. Once while the job
+// still streams, once with every line sent and the controller running them.
+TEST_F(JobLinkLossTest, AControllerRestartTheLinkDidNotSeeStopsTheJobAsALostLinkDoes) {
+  for (const bool allSent : {false, true}) {
+    SCOPED_TRACE(allSent ? "every line sent" : "still streaming");
+    TearDown();
+    SetUp();
+    ConnectReferenced();
+    SetParameter(param::TOP, 5000);
+    SetParameter(param::RESUME, 1);
+    ASSERT_TRUE(RunLongJobToItsTenthElement());
+    if (allSent) {
+      sim_->jobLinesPerTick = 0;  // what the job sent waits in the controller
+      // The last pen-down line of the job.
+      for (int32_t elapsed = 0; elapsed < 20000 && sim_->CountLines("X0,Y1000000") == 0; elapsed += 5) JobStep();
+      ASSERT_EQ(sim_->CountLines("X0,Y1000000"), 1);
+      RunJob(500);
+      ASSERT_TRUE(JobRunning());
+    }
+    const int32_t reported = gReportedElement;
+    boxes_.Clear();
+    sim_->Stall(10, true);
+    // What went out before the controller restarted is no concern here.
+    for (int32_t elapsed = 0; elapsed < 1000 && sim_->silent; elapsed += 5) JobStep();
+    ASSERT_FALSE(sim_->silent);
+    sim_->jobLinesPerTick = 4;
+    sim_->ClearLog();
+    for (int32_t elapsed = 0; elapsed < 5000 && gControllerCountsPositions; elapsed += 5) JobStep();
+    ASSERT_FALSE(gControllerCountsPositions) << "the restart was not seen";
+    ASSERT_TRUE(RunUntilJobEnds(10000)) << sim_->Transcript();
+    RunJob(3000);
+    for (const std::string& line : sim_->MotionLines()) ADD_FAILURE() << "moved after the restart: " << line;
+    EXPECT_EQ(sim_->CountLines("@@"), 0) << sim_->Transcript();
+    EXPECT_FALSE(sim_->referenced);
+    EXPECT_FALSE(gControllerCountsPositions);
+    ASSERT_FALSE(boxes_.Shown().empty()) << "the operator is not told why the job ended";
+    EXPECT_EQ(GetJobResumePoint(), reported);
+  }
+}
+
 }  // namespace

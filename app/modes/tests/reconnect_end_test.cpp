@@ -5,8 +5,10 @@
 // completed connect on, no line that moves, homes or switches an output on
 // leaves (the operator gives no command here), the ending is over within
 // TOB + 3 s, and the controller refuses none of the program's lines (no
-// error box follows a reconnect). The states come from the code's own table
-// (ModeTables), the sub-steps run past the highest any table uses.
+// error box follows a reconnect). So does the activity under which the
+// controller restarts behind a link that stays up, once its status tells
+// it. The states come from the code's own table (ModeTables), the sub-steps
+// run past the highest any table uses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,19 +48,11 @@ std::string LastRefusal(const std::string& transcript) {
 
 class ReconnectEndTest : public ModeTest {
  public:
-  // The link lost in `state` at `subStep` comes back to a restarted
-  // controller; what went wrong after the connect completed, "" if nothing.
-  std::string ReconnectIn(const TModeTable& table, int32_t subStep) {
-    PlaceModeAt(table.state, table.steps(), subStep);
-    gOffline = 0;
-    TakeLinkOffline();
-    sim_->ClearLog();
-    sim_->referenced = false;
-    sim_->mode = 0;
-    for (int32_t& position : sim_->positions) position = 0;
-    int32_t elapsed = 0;
-    for (; elapsed < kReconnect_ms && !LinkTakesActingLines(); elapsed += 5) ModeStep();
-    if (!LinkTakesActingLines()) return "no reconnect";
+  // From here the activity of `table` ends without a move of its own: no
+  // line that moves, homes or switches an output on leaves, the ending is
+  // over within TOB + 3 s, and the controller refuses none of the
+  // program's lines. What went wrong, "" if nothing.
+  std::string EndsWithoutMoves(const TModeTable& table) {
     const std::size_t linesBefore = sim_->Lines().size();
     const std::size_t refusalsBefore = RefusalCount(sim_->Transcript());
     const int32_t endLimit_ms = Param(param::TOB) + 3000;
@@ -87,6 +81,59 @@ class ReconnectEndTest : public ModeTest {
     }
     return "";
   }
+
+  // The link lost in `state` at `subStep` comes back to a restarted
+  // controller; what went wrong after the connect completed, "" if nothing.
+  std::string ReconnectIn(const TModeTable& table, int32_t subStep) {
+    PlaceModeAt(table.state, table.steps(), subStep);
+    gOffline = 0;
+    TakeLinkOffline();
+    sim_->ClearLog();
+    sim_->referenced = false;
+    sim_->mode = 0;
+    for (int32_t& position : sim_->positions) position = 0;
+    int32_t elapsed = 0;
+    for (; elapsed < kReconnect_ms && !LinkTakesActingLines(); elapsed += 5) ModeStep();
+    if (!LinkTakesActingLines()) return "no reconnect";
+    return EndsWithoutMoves(table);
+  }
+
+  // The link stays up and the controller restarts behind it (its power cut
+  // for 50 ms) under `state` at `subStep`: only its status tells it. What
+  // went wrong once that status was taken, "" if nothing; seen: the restart
+  // was told so (not by a line of the activity that explains the loss, a
+  // homing or a quick stop, nor through the link's loss).
+  std::string RestartIn(const TModeTable& table, int32_t subStep, bool& seen) {
+    ClearSubSteps();
+    ResetStateStack();
+    // At rest, a status reports the reference held: the program counts on it.
+    sim_->referenced = true;
+    for (int32_t ms = 0; ms < 3000 && !(gControllerCountsPositions && LastStatusReferenced()); ms += 5) ModeStep();
+    if (!gControllerCountsPositions) return "never referenced at rest";
+    StateStackOp(soPush, table.state);
+    MarkCurrentStateStarted();
+    table.steps().GoTo(subStep);
+    sim_->Stall(10, true);
+    for (int32_t ms = 0; ms < 3000 && gControllerCountsPositions && LastStatusReferenced(); ms += 5) ModeStep();
+    seen = !gControllerCountsPositions && !gOffline;
+    if (!seen) {
+      // A line of the activity explained the loss (a homing, a quick stop),
+      // or a watchdog of the activity took the link offline in the silence
+      // (the reconnect's case, above): nothing here tells the restart. The
+      // test goes on at rest.
+      ClearSubSteps();
+      ResetStateStack();
+      for (int32_t ms = 0; ms < kReconnect_ms && !LinkTakesActingLines(); ms += 5) ModeStep();
+      sim_->ClearLog();
+      return "";
+    }
+    const std::string fault = EndsWithoutMoves(table);
+    ClearSubSteps();
+    ResetStateStack();
+    for (int32_t ms = 0; ms < 3000 && gOffline; ms += 5) ModeStep();
+    sim_->ClearLog();
+    return fault;
+  }
 };
 
 TEST_F(ReconnectEndTest, NoModeMovesByItselfAfterAReconnectAndEachComesToRest) {
@@ -105,6 +152,28 @@ TEST_F(ReconnectEndTest, NoModeMovesByItselfAfterAReconnectAndEachComesToRest) {
   ClearSubSteps();
   ResetStateStack();
   EXPECT_EQ(cases, static_cast<int32_t>(ModeTables().size()) * kSubSteps);
+}
+
+// The same restart behind a link that stays up (the controller's power cut
+// for 50 ms): only its status tells it. From the status that shows it on,
+// the activity ends as after a reconnect.
+TEST_F(ReconnectEndTest, NoModeMovesByItselfAfterARestartTheLinkDidNotSeeAndEachComesToRest) {
+  ConnectTo(true);
+  int32_t seenCount = 0;
+  int32_t failures = 0;
+  for (const TModeTable& table : ModeTables()) {
+    for (int32_t subStep = 0; subStep < kSubSteps && failures < 20; ++subStep) {
+      bool seen = false;
+      const std::string fault = RestartIn(table, subStep, seen);
+      seenCount += seen ? 1 : 0;
+      if (fault.empty()) continue;
+      ADD_FAILURE() << "state " << table.state << " sub-step " << subStep << ": " << fault;
+      ++failures;
+    }
+  }
+  ClearSubSteps();
+  ResetStateStack();
+  EXPECT_GT(seenCount, static_cast<int32_t>(ModeTables().size()) * kSubSteps / 2);
 }
 
 }  // namespace
