@@ -269,6 +269,7 @@ TEST(SystemThreadTest, AZoneOfTheProcesssOwnCodeInsideAnotherIsNoPlaceToStop) {
   static std::atomic<bool> inside{false};
   static std::atomic<bool> cross{false};
   static std::atomic<bool> crossed{false};
+  static std::mutex inner_lock;
   auto thread = SystemThread::Create(
       [&outer_lock] {
         {
@@ -278,7 +279,7 @@ TEST(SystemThreadTest, AZoneOfTheProcesssOwnCodeInsideAnotherIsNoPlaceToStop) {
           while (!cross) {
           }
           { const ThreadParkZone nested(false); }
-          { const ParkFreeLock<std::mutex> nested_lock(*new std::mutex); }
+          { const ParkFreeLock<std::mutex> nested_lock(inner_lock); }
           crossed = true;
         }
         for (;;) {
