@@ -19,8 +19,10 @@ function(torvik_add_gtest)
   if(T_LOCK)
     set(lock RESOURCE_LOCK ${T_LOCK})
   endif()
+  # Qt's runtime folder in the build folder: without one set, Qt makes
+  # /tmp/runtime-<user>, which would outlast the run.
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime" ${lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,6 +1,7 @@
 # Sourced by the screenshot scripts that operate torvik with a UI script: a
 # work folder with the program in prog/ (removed at exit, with every process
-# started here), a virtual X server, and the test controller on a pty.
+# started here and the kernel objects these held), a virtual X server, and
+# the test controller on a pty.
 #   start_display               DISPLAY for the programs in $display
 #   start_controller [args]     controller_sim_pty with args; its pty in $port
 #   start_torvik [args]         torvik in $work/prog running $work/script.txt, with
@@ -46,8 +47,27 @@ source "$(dirname "${BASH_SOURCE[0]}")/need-tools.sh"
 [ "${UI_SESSION_OFFSCREEN:-0}" = 1 ] || need_tools Xvfb xwininfo import
 work=$(mktemp -d)
 pids=()
+# The named kernel objects in /dev/shm that a process started here holds or
+# maps: a program that is killed leaves them behind. Nothing for an id that
+# no longer names a child of this script (one that ended may be another's).
+kernel_objects_of() {
+  local parent fd
+  parent=$(awk '{sub(/.*\) /, ""); print $2}' /proc/"$1"/stat 2>/dev/null || true)
+  [ "$parent" = "$$" ] || return 0
+  { for fd in /proc/"$1"/fd/*; do readlink "$fd"; done; awk '{print $6}' /proc/"$1"/maps; } 2>/dev/null |
+    grep '^/dev/shm/' | sort -u || true
+}
+# Ends the process with the signal and waits for it; the kernel objects it
+# held go too (a killed torvik's would stay for good).
+end_process() {
+  local objects
+  objects=$(kernel_objects_of "$1")
+  kill -s "$2" "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  if [ -n "$objects" ]; then printf '%s\n' "$objects" | while IFS= read -r object; do rm -f "$object"; done; fi
+}
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do end_process "$pid" TERM; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -124,7 +144,7 @@ window_of() {
 
 await_torvik_end() {
   if ! await '! kill -0 "$program" 2>/dev/null' 2800; then
-    kill -KILL "$program" 2>/dev/null || true
+    end_process "$program" KILL
     echo "torvik did not end within 280 s"; cat "$work/program.out"; exit 1
   fi
   local pid

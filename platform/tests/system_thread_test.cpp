@@ -8,9 +8,12 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/auxv.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <atomic>
@@ -84,6 +87,43 @@ TEST(SystemThreadTest, SuspendStopsTheThreadUntilTheLastResume) {
   EXPECT_EQ(thread->ExitCode(), 0u);
 }
 
+// Whether the thread of the id given waits inside the system call given, as
+// /proc tells: its number first in the thread's "syscall" file.
+bool WaitsInSystemCall(uint32_t thread_id, long number) {
+  std::ifstream file("/proc/self/task/" + std::to_string(thread_id) + "/syscall");
+  long current = -1;
+  return static_cast<bool>(file >> current) && current == number;
+}
+
+// A pipe whose reader waits for good, at a cancellation point it leaves only
+// by its termination (or a byte written to it).
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0); }
+  ~Pipe() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  void Read() const {
+    char byte = 0;
+    while (read(fds[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+  }
+  void Write() const { EXPECT_EQ(write(fds[1], "x", 1), 1); }
+  int fds[2] = {-1, -1};
+};
+
+// Waits until the thread waits in a read: a thread still on its way there
+// when a termination comes would meet it where it stands, and on a busy
+// machine it may stand there longer than the termination waits for it to
+// reach a cancellation point.
+void AwaitWaitingInRead(const SystemThread& thread) {
+  for (const auto limit = std::chrono::steady_clock::now() + 60s;
+       !WaitsInSystemCall(thread.Id(), SYS_read) && std::chrono::steady_clock::now() < limit;) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(WaitsInSystemCall(thread.Id(), SYS_read));
+}
+
 // Terminates the thread once it runs; it ends with the code given.
 void TerminateOnceRunning(SystemThread& thread, const std::atomic<bool>& running, TerminateOutcome outcome) {
   while (!running) std::this_thread::sleep_for(1ms);
@@ -92,23 +132,31 @@ void TerminateOnceRunning(SystemThread& thread, const std::atomic<bool>& running
   EXPECT_EQ(thread.ExitCode(), 0x10080000u);
 }
 
+// Terminates the thread once it waits in a read; it ends at that
+// cancellation point with the code given, its frames unwound.
+void TerminateOnceWaitingInRead(SystemThread& thread) {
+  AwaitWaitingInRead(thread);
+  EXPECT_EQ(thread.Terminate(0x10080000), TerminateOutcome::kEnded);
+  EXPECT_TRUE(thread.Wait(60000));
+  EXPECT_EQ(thread.ExitCode(), 0x10080000u);
+}
+
 // Termination unwinds the thread's frames, so what it holds by scope is given back.
 TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
   std::atomic<bool> unwound{false};
-  std::atomic<bool> running{false};
+  const Pipe never;
   auto thread = SystemThread::Create(
       [&] {
         struct Flag {
           std::atomic<bool>& flag;
           ~Flag() { flag = true; }
         } on_unwind{unwound};
-        running = true;
-        for (;;) std::this_thread::sleep_for(1ms);
+        for (;;) never.Read();
         return 0u;
       },
       false, kThreadPriorityNormal);
   ASSERT_TRUE(thread);
-  TerminateOnceRunning(*thread, running, TerminateOutcome::kEnded);
+  TerminateOnceWaitingInRead(*thread);
   EXPECT_TRUE(unwound);
   EXPECT_EQ(thread->Terminate(1), TerminateOutcome::kNotRunning);
 
@@ -194,11 +242,41 @@ void Touch(void* block) { asm volatile("" : : "r"(block) : "memory"); }
 // Blocks above the allocator's per-thread caches: each takes the arena's lock.
 constexpr std::size_t kArenaBlockBytes = 64 * 1024;
 
+// Spins in the routine's own code, outside every library.
+[[gnu::noinline]] void SpinInOwnCode(uint64_t spins) {
+  for (uint64_t i = 0; i < spins; ++i) asm volatile("");
+}
+
+// The spins of the routine's own code that take about a ninth of the time an
+// allocation and release of a block take, as measured here: a thread that
+// does both in turn spends nine tenths of its time inside the allocator.
+uint64_t OwnSpinsPerAllocation() {
+  constexpr int kAllocations = 2000;
+  constexpr uint64_t kProbeSpins = 1000000;
+  const auto allocating = std::chrono::steady_clock::now();
+  for (int i = 0; i < kAllocations; ++i) {
+    void* block = std::malloc(kArenaBlockBytes);
+    Touch(block);
+    std::free(block);
+  }
+  const auto spinning = std::chrono::steady_clock::now();
+  SpinInOwnCode(kProbeSpins);
+  const auto done = std::chrono::steady_clock::now();
+  const double per_allocation = std::chrono::duration<double>(spinning - allocating).count() / kAllocations;
+  const double per_spin = std::chrono::duration<double>(done - spinning).count() / kProbeSpins;
+  return per_spin > 0 ? static_cast<uint64_t>(per_allocation / 9 / per_spin) + 1 : 1;
+}
+
 // With one allocator arena, a thread stopped inside the allocator would
 // keep its lock, and every other thread's next allocation would wait for
 // good: the stop waits until the thread is out of the system's libraries.
 // In a child process, since the arena limit is the process's; a round that
-// hangs is ended by the alarm.
+// hangs is ended by the alarm. The thread spends a tenth of its time in its
+// routine's own code: each stop that finds it inside the allocator is asked
+// again, and on a busy machine the terminator gets a core only so often
+// within its wait (with no own code between the allocations, a stop could
+// find none within it); a stop that ignored the allocator would still meet
+// it there with its lock taken in about every other round.
 TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
 #if defined(__SANITIZE_THREAD__)
   // The thread sanitizer brings an allocator of its own and hands a signal
@@ -207,8 +285,10 @@ TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
 #endif
   const int result = RunInChild([] {
     mallopt(M_ARENA_MAX, 1);
-    alarm(20);
-    for (int round = 0; round < 8; ++round) {
+    alarm(60);
+    static uint64_t own_spins;
+    own_spins = OwnSpinsPerAllocation();
+    for (int round = 0; round < 16; ++round) {
       static std::atomic<bool> running;
       running = false;
       auto thread = SystemThread::Create(
@@ -218,6 +298,7 @@ TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
               void* block = std::malloc(kArenaBlockBytes);
               Touch(block);
               std::free(block);
+              SpinInOwnCode(own_spins);
             }
             return 0u;
           },
@@ -269,6 +350,10 @@ TEST(SystemThreadTest, AZoneOfTheProcesssOwnCodeInsideAnotherIsNoPlaceToStop) {
   static std::atomic<bool> inside{false};
   static std::atomic<bool> cross{false};
   static std::atomic<bool> crossed{false};
+  static std::mutex inner_lock;
+  inside = false;  // as new when the test is repeated
+  cross = false;
+  crossed = false;
   auto thread = SystemThread::Create(
       [&outer_lock] {
         {
@@ -278,7 +363,7 @@ TEST(SystemThreadTest, AZoneOfTheProcesssOwnCodeInsideAnotherIsNoPlaceToStop) {
           while (!cross) {
           }
           { const ThreadParkZone nested(false); }
-          { const ParkFreeLock<std::mutex> nested_lock(*new std::mutex); }
+          { const ParkFreeLock<std::mutex> nested_lock(inner_lock); }
           crossed = true;
         }
         for (;;) {
@@ -433,6 +518,10 @@ TEST(SystemThreadTest, AParkedThreadTakesNoSignal) {
   static std::atomic<uint32_t> handled_on{0};
   static std::atomic<uint64_t> spins{0};
   static std::atomic<uint32_t> parked_id{0};
+  running = false;  // as new when the test is repeated
+  handled_on = 0;
+  spins = 0;
+  parked_id = 0;
   auto thread = SystemThread::Create(
       [] {
         parked_id = CurrentThreadId();
@@ -466,8 +555,8 @@ TEST(SystemThreadTest, AParkedThreadTakesNoSignal) {
 // A handler of every exception lets a termination through to the thread's
 // start and keeps the program's own exceptions.
 TEST(SystemThreadTest, AHandlerOfEveryExceptionPassesATerminationOnAndKeepsThrownOnes) {
-  std::atomic<bool> running{false};
   std::atomic<int> handled{0};
+  const Pipe never;
   auto thread = SystemThread::Create(
       [&] {
         try {
@@ -477,8 +566,7 @@ TEST(SystemThreadTest, AHandlerOfEveryExceptionPassesATerminationOnAndKeepsThrow
           ++handled;
         }
         try {
-          running = true;
-          for (;;) std::this_thread::sleep_for(1ms);
+          for (;;) never.Read();
         } catch (...) {
           RethrowThreadTermination();
           handled += 10;
@@ -487,7 +575,7 @@ TEST(SystemThreadTest, AHandlerOfEveryExceptionPassesATerminationOnAndKeepsThrow
       },
       false, kThreadPriorityNormal);
   ASSERT_TRUE(thread);
-  TerminateOnceRunning(*thread, running, TerminateOutcome::kEnded);
+  TerminateOnceWaitingInRead(*thread);
   EXPECT_EQ(handled, 1);
 }
 
@@ -509,8 +597,7 @@ TEST(SystemThreadTest, AThreadKnowsItIsTerminatedUpToItsThreadLocalDestructors) 
   for (const bool terminated : {false, true}) {
     SCOPED_TRACE(terminated ? "terminated" : "returned");
     g_terminated_at_exit = -1;
-    std::atomic<bool> running{false};
-    std::atomic<bool> release{false};
+    const Pipe release;
     std::atomic<int> while_unwinding{-1};
     auto thread = SystemThread::Create(
         [&] {
@@ -519,21 +606,23 @@ TEST(SystemThreadTest, AThreadKnowsItIsTerminatedUpToItsThreadLocalDestructors) 
             std::atomic<int>& answer;
             ~OnEnd() { answer = CurrentThreadIsTerminated() ? 1 : 0; }
           } on_end{while_unwinding};
-          running = true;
-          while (!release) std::this_thread::sleep_for(1ms);
+          release.Read();
           return 0u;
         },
         false, kThreadPriorityNormal);
     ASSERT_TRUE(thread);
-    while (!running) std::this_thread::sleep_for(1ms);
+    AwaitWaitingInRead(*thread);
     if (terminated) {
       EXPECT_EQ(thread->Terminate(9), TerminateOutcome::kEnded);
     } else {
-      release = true;
+      release.Write();
     }
-    EXPECT_TRUE(thread->Wait(5000));
+    EXPECT_TRUE(thread->Wait(60000));
     EXPECT_EQ(while_unwinding, terminated ? 1 : 0);
-    for (int i = 0; i < 5000 && g_terminated_at_exit == -1; ++i) std::this_thread::sleep_for(1ms);
+    for (const auto limit = std::chrono::steady_clock::now() + 60s;
+         g_terminated_at_exit == -1 && std::chrono::steady_clock::now() < limit;) {
+      std::this_thread::sleep_for(1ms);
+    }
     EXPECT_EQ(g_terminated_at_exit, terminated ? 1 : 0);
   }
   EXPECT_FALSE(CurrentThreadIsTerminated());

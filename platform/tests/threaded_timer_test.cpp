@@ -31,8 +31,10 @@ struct TickLog {
   int returned = 0;                                  // dispatch calls that came back
   pid_t timer_thread_id = 0;
 
+  // The limit is one only a fault reaches: on a busy machine each tick's
+  // hand-over waits for both threads to get a core.
   template <class Predicate>
-  bool WaitFor(Predicate predicate, std::chrono::milliseconds limit = 5000ms) {
+  bool WaitFor(Predicate predicate, std::chrono::milliseconds limit = 60000ms) {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, limit, predicate);
   }
@@ -73,7 +75,7 @@ class ThreadedTimerTest : public ::testing::Test {
       });
     });
   }
-  void OnGui(const std::function<void()>& task) { gui_.InvokeWithin(task, 5000ms); }
+  void OnGui(const std::function<void()>& task) { gui_.InvokeWithin(task, 60000ms); }
   int Handled() {
     std::lock_guard lock(log_->mutex);
     return log_->handled;
@@ -166,13 +168,18 @@ TEST_F(ThreadedTimerTest, EachWaitStartsWhenTheTickHasRun) {
   }
 }
 
+// The first period is an hour, so that its tick never comes within the test
+// however long a busy machine takes: the tick that comes is the new
+// interval's, counted from the change, not from the start of the period.
 TEST_F(ThreadedTimerTest, NewIntervalRestartsThePeriod) {
+  constexpr uint32_t kFirstIntervalMs = 3600000;
   MakeTimer();
   SteadyClock::time_point changed_at;
   OnGui([&] {
-    timer_->SetEnabled(true);  // 1000 ms
+    timer_->SetInterval(kFirstIntervalMs);
+    timer_->SetEnabled(true);
   });
-  std::this_thread::sleep_for(30ms);
+  std::this_thread::sleep_for(30ms);  // well into the first period
   OnGui([&] {
     changed_at = SteadyClock::now();
     timer_->SetInterval(40);
@@ -184,7 +191,7 @@ TEST_F(ThreadedTimerTest, NewIntervalRestartsThePeriod) {
   });
   std::lock_guard lock(log_->mutex);
   EXPECT_GE(log_->dispatched[0] - changed_at, 40ms);
-  EXPECT_LT(log_->dispatched[0] - changed_at, 900ms);
+  EXPECT_LT(log_->dispatched[0] - changed_at, std::chrono::milliseconds(kFirstIntervalMs) / 2);
 }
 
 TEST_F(ThreadedTimerTest, ExceptionFromTheHandlerIsDroppedAndTheTimerRunsOn) {

@@ -1,25 +1,31 @@
 // Tests of the Windows system around the files: files in use, links on the
 // way, operations put off until a restart and the recorded restart, INI
 // files, special folders, string tables of images, started programs and
-// loaded libraries, all under a Windows root in a temporary folder.
+// loaded libraries, all under a Windows root in a temporary folder; the
+// kernel objects a killed program left there go with that folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 
+#include "object_namespace_for_test.h"
 #include "pe_string_table_writer.h"
 #include "platform/file_in_use.h"
 #include "platform/loaded_library.h"
+#include "platform/named_objects.h"
 #include "platform/pe_resources.h"
 #include "platform/pending_file_operations.h"
 #include "platform/profile_strings.h"
 #include "platform/process.h"
+#include "platform/process_claim.h"
 #include "platform/shell_execute.h"
 #include "platform/special_folders.h"
 #include "platform/system_restart.h"
@@ -27,6 +33,7 @@
 #include "platform/windows_errors.h"
 #include "platform/windows_files.h"
 #include "platform/windows_path.h"
+#include "support/kernel_objects.h"
 #include "windows_system_for_test.h"
 
 namespace platform {
@@ -319,6 +326,67 @@ TEST(UserLanguage, FollowsTheLocaleName) {
       {"fr_FR@euro", 0x040C},  {"C", 0x0409},     {"POSIX", 0x0409},     {"", 0x0409},
   };
   for (const auto& [locale, id] : cases) EXPECT_EQ(LanguageIdOfLocale(locale), id) << locale;
+}
+
+// Makes a named object of each kind and a claim in a forked child on the
+// Windows root given (none: this process's), then kills it: what it held
+// stays behind in the system's shared memory.
+void KillAChildHoldingObjects(const fs::path& root) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!root.empty()) SetWindowsRootDir(root.string());
+    std::string holder;
+    const auto mutex = NamedMutex::Create("LeftMutex");
+    const auto event = NamedEvent::Create("LeftEvent", true, false);
+    const auto semaphore = NamedSemaphore::Create("LeftSemaphore", 0, 1);
+    const auto mapping = FileMapping::Create("LeftMapping", 4096);
+    const auto claim = ProcessClaim::Take("LeftClaim", holder);
+    const char made = mutex && event && semaphore && mapping && claim ? 1 : 0;
+    if (write(ready[1], &made, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char made = 0;
+  EXPECT_EQ(read(ready[0], &made, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(made, 1);
+}
+
+// A program killed on a test's Windows root, or on a root in a folder of it
+// (also one named through a link), leaves its objects under the prefix the
+// tests' support finds for that folder, and they go with the test's root.
+TEST(LeftKernelObjectsTest, AKilledProgramsObjectsGoWithTheTestsRoot) {
+  std::vector<std::string> name_spaces;
+  {
+    WindowsRootForTest root;
+    fs::create_directories(root.host("inner"));
+    fs::create_directory_symlink(root.host("inner"), root.folder() / "link");
+    for (const fs::path& at : {root.folder(), root.host("inner"), root.folder() / "link"}) {
+      SCOPED_TRACE(at);
+      KillAChildHoldingObjects(at);
+      name_spaces.push_back(torvik_test::ObjectNamespaceOfRoot(at));
+      EXPECT_FALSE(torvik_test::KernelObjectsOf(name_spaces.back()).empty());
+    }
+  }
+  for (const std::string& name_space : name_spaces) {
+    EXPECT_EQ(torvik_test::KernelObjectsOf(name_space), std::vector<std::string>{}) << name_space;
+  }
+}
+
+// So too with a test's own namespace of objects: a killed child's objects go with it.
+TEST(LeftKernelObjectsTest, AKilledChildsObjectsGoWithTheTestsNamespace) {
+  std::string name_space;
+  {
+    const ObjectNamespaceForTest objects;
+    name_space = objects.name_space();
+    KillAChildHoldingObjects({});
+    EXPECT_FALSE(torvik_test::KernelObjectsOf(name_space).empty());
+  }
+  EXPECT_EQ(torvik_test::KernelObjectsOf(name_space), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   std::atexit(remove_library_folder);
   tvlink::set_library_folder(pattern);
   module().set_host_wait_step_ms(kHostWaitStepMs);
+  module().reuse_blocks(true);
   tvlink::set_rt_module(&module());
   static DiscardingDisplay display;
   tvlink::set_controller_display(&display);

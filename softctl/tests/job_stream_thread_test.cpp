@@ -97,8 +97,18 @@ TEST_F(TvlinkJobStreamThreadTest, EveryLineReachesTheStepOutput) {
     SendJobLine("V1,x" + std::to_string(kStepUnits) + "\r");
     if (i % kLinesPerMark == 0) SendJobLine("E\r");
   }
-  const auto give_up = Clock::now() + std::chrono::seconds(60);
-  while (marks.load() < kLines / kLinesPerMark && Clock::now() < give_up) std::this_thread::yield();
+  // The marks keep coming while every line arrives, however slowly a busy
+  // machine runs the three threads: only a lost line stops them for good.
+  int32_t seen = -1;
+  for (auto last_mark = Clock::now(); marks.load() < kLines / kLinesPerMark;) {
+    if (const int32_t now = marks.load(); now != seen) {
+      seen = now;
+      last_mark = Clock::now();
+    } else if (Clock::now() - last_mark > std::chrono::seconds(60)) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   // Each mark follows the steps of the lines before it in the ring.
   stop_output = true;
   output.join();

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -22,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_program.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -163,25 +163,6 @@ TEST(TvlinkLibraryTest, NothingSentInOneSessionIsAnsweredInTheNext) {
   EXPECT_TRUE(run.passed) << run.said;
 }
 
-// Runs the close caller in the Windows system given, with its output in
-// the file; returns its pid.
-pid_t StartCloseCaller(const std::string& windows_root, const std::string& output,
-                       std::initializer_list<const char*> arguments) {
-  const pid_t child = fork();
-  if (child == 0) {
-    setenv("TORVIK_WINDOWS_ROOT", windows_root.c_str(), 1);
-    const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(file, STDOUT_FILENO);
-    dup2(file, STDERR_FILENO);
-    std::vector<char*> argv = {const_cast<char*>(CLOSE_CALLER_PROGRAM)};
-    for (const char* argument : arguments) argv.push_back(const_cast<char*>(argument));
-    argv.push_back(nullptr);
-    execv(CLOSE_CALLER_PROGRAM, argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
 std::string FileText(const std::string& path) {
   std::ostringstream text;
   text << std::ifstream(path).rdbuf();
@@ -194,28 +175,21 @@ std::string FileText(const std::string& path) {
 // died, the machine is free again.
 TEST(TvlinkLibraryTest, ASecondProgramIsRefusedTheMachineAndToldWhoHoldsIt) {
   const torvik_test::TempFolder windows_root("tvlink-two-programs");
-  const std::string root = windows_root.path().string();
-  const std::string holder_output = root + "/holder.txt";
-  const pid_t holder = StartCloseCaller(root, holder_output, {"hold"});
+  const std::string holder_output = (windows_root.path() / "holder.txt").string();
+  // Killed when the test ends before its kill below.
+  torvik_test::StartedChild holder(windows_root.path(), CLOSE_CALLER_PROGRAM, {"hold"}, "holder.txt");
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (FileText(holder_output).find("holding") == std::string::npos && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_NE(FileText(holder_output).find("holding"), std::string::npos) << FileText(holder_output);
-  const auto run = [&](std::initializer_list<const char*> arguments) {
-    const std::string output = root + "/run.txt";
-    const pid_t child = StartCloseCaller(root, output, arguments);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileText(output)};
-  };
-  const std::string holder_pid = std::to_string(holder);
-  const auto [refused, refused_said] = run({"second", holder_pid.c_str()});
-  EXPECT_EQ(refused, 0) << refused_said;
-  kill(holder, SIGKILL);  // dies holding the machine
-  waitpid(holder, nullptr, 0);
-  const auto [free, free_said] = run({});
-  EXPECT_EQ(free, 0) << free_said;
+  const std::string holder_pid = std::to_string(holder.pid());
+  const torvik_test::ChildResult refused =
+      torvik_test::RunChild(windows_root.path(), CLOSE_CALLER_PROGRAM, {"second", holder_pid});
+  EXPECT_EQ(refused.status, 0) << refused.output;
+  EXPECT_EQ(holder.endWith(SIGKILL).signal, SIGKILL);  // dies holding the machine
+  const torvik_test::ChildResult free = torvik_test::RunChild(windows_root.path(), CLOSE_CALLER_PROGRAM, {});
+  EXPECT_EQ(free.status, 0) << free.output;
 }
 
 }  // namespace

@@ -1,11 +1,27 @@
 // The virtual real-time module of the tests.
 #include "virtual_rt_module.h"
 
+#include <memory>
+#include <utility>
+
 #include "base/time_base.h"
 #include "controller/controller.h"
 #include "steps/step_queue.h"
 
 namespace tvlink_test {
+namespace {
+
+// A block as new, value-initialised as make_unique makes one, in the spare's
+// storage where there is a spare.
+template <typename Block>
+std::unique_ptr<Block> Fresh(std::unique_ptr<Block> spare) {
+  if (spare == nullptr) return std::make_unique<Block>();
+  std::destroy_at(spare.get());
+  std::construct_at(spare.get());
+  return spare;
+}
+
+}  // namespace
 
 VirtualRtModule::~VirtualRtModule() {
   stop_thread_ = true;
@@ -35,8 +51,8 @@ tvlink::RtStartResult VirtualRtModule::start(const tvlink::RtStartSettings&) {
     fail_error_ = 0;
     return failed;
   }
-  step_ = std::make_unique<tvlink::StepMemory>();
-  toggle_ = std::make_unique<tvlink::ToggleMemory>();
+  step_ = Fresh(std::move(spare_step_));
+  toggle_ = Fresh(std::move(spare_toggle_));
   tvlink::init_step_memory(*step_);
   tvlink::init_toggle_memory(*toggle_);
   if (on_start_) on_start_(*step_);
@@ -56,8 +72,12 @@ void VirtualRtModule::stop() {
   ++stops_;
   stop_thread_ = true;
   if (cycle_thread_.joinable()) cycle_thread_.join();
-  step_at_stop_ = std::move(step_);
-  toggle_at_stop_ = std::move(toggle_);
+  std::unique_ptr<tvlink::StepMemory> step_before = std::exchange(step_at_stop_, std::move(step_));
+  std::unique_ptr<tvlink::ToggleMemory> toggle_before = std::exchange(toggle_at_stop_, std::move(toggle_));
+  if (reuse_blocks_) {
+    spare_step_ = std::move(step_before);
+    spare_toggle_ = std::move(toggle_before);
+  }
 }
 
 tvlink::TimeOfDay VirtualRtModule::time_of_day() {

@@ -31,6 +31,12 @@ class VirtualRtModule final : public tvlink::RtModule {
   // Runs inside every successful start, once the blocks exist: what the
   // parameter file and the first port reads would have put in place.
   void on_start(std::function<void(tvlink::StepMemory&)> hook) { on_start_ = std::move(hook); }
+  // A start takes the blocks of the stop before the last, made new, not
+  // blocks allocated anew: a start that allocates 180 KB faults in every page
+  // of it, the most of what a fuzz target's input would cost. Off for the
+  // tests, whose starts take fresh blocks, so that a pointer kept into an
+  // earlier run's blocks stays a fault the address sanitizer shows.
+  void reuse_blocks(bool on) { reuse_blocks_ = on; }
 
   int32_t starts() const { return starts_; }
   int32_t stops() const { return stops_; }
@@ -85,6 +91,9 @@ class VirtualRtModule final : public tvlink::RtModule {
   std::vector<tvlink::OutputOffByte> declared_off_state_;
   std::unique_ptr<tvlink::StepMemory> step_at_stop_;
   std::unique_ptr<tvlink::ToggleMemory> toggle_at_stop_;
+  bool reuse_blocks_ = false;
+  std::unique_ptr<tvlink::StepMemory> spare_step_;
+  std::unique_ptr<tvlink::ToggleMemory> spare_toggle_;
   std::atomic<bool> stop_thread_{false};
   std::thread cycle_thread_;
 };

@@ -1,5 +1,6 @@
 // A temporary folder for one test, under $TMPDIR (else /tmp), removed with
-// everything in it when the object goes.
+// everything in it when the object goes, and with the named kernel objects
+// that programs on a Windows root inside it left (kernel_objects.h).
 #pragma once
 
 #include <filesystem>

@@ -213,8 +213,9 @@ TEST_F(RealPortTest, RealTimeGrantedButThrottledByTheKernelSaysSo) {
   for (const bool real_port : {true, false}) {
     if (!real_port) unsetenv("TORVIK_PARPORT");
     testing::internal::CaptureStderr();
-    ASSERT_EQ(BV_openDriver(nullptr), 0u) << real_port;
+    const uint32_t opened = BV_openDriver(nullptr);
     const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(opened, 0u) << real_port << said;
     EXPECT_NE(said.find("vemrel: real-time scheduling asked for, but the kernel will throttle the step timing: "
                         "kernel.sched_rt_runtime_us is 950000 of 1000000: the thread stops for 50 ms of every "
                         "1000 ms; steps will stall"),
@@ -225,16 +226,19 @@ TEST_F(RealPortTest, RealTimeGrantedButThrottledByTheKernelSaysSo) {
   // Not asked for, nothing is said of it.
   unsetenv("TORVIK_REALTIME");
   testing::internal::CaptureStderr();
-  ASSERT_EQ(BV_openDriver(nullptr), 0u);
-  EXPECT_EQ(testing::internal::GetCapturedStderr().find("throttle"), std::string::npos);
+  const uint32_t opened = BV_openDriver(nullptr);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(opened, 0u) << said;
+  EXPECT_EQ(said.find("throttle"), std::string::npos);
   platform::SetRealTimeGuardRoot("");
 }
 
 TEST_F(RealPortTest, NotAskedForTheTimingRunsWithoutRealTimeAndSaysSo) {
   platform::SetRealTimeProbe(&refusingProbe);
   testing::internal::CaptureStderr();
-  ASSERT_EQ(BV_openDriver(nullptr), 0u);
+  const uint32_t opened = BV_openDriver(nullptr);
   const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(opened, 0u) << said;
   EXPECT_NE(said.find("vemrel: parallel port /dev/parport-fake: the step timing runs without real-time priority"),
             std::string::npos)
       << said;

@@ -88,8 +88,14 @@ class CallerRun {
     close(ready[1]);
     ready_ = ready[0];
   }
+  // A caller whose death no one waited for (the test stopped early) is
+  // killed and waited for here; the kernel objects it left go with its root.
   ~CallerRun() {
     if (ready_ >= 0) close(ready_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
   }
   CallerRun(const CallerRun&) = delete;
   CallerRun& operator=(const CallerRun&) = delete;
@@ -129,6 +135,7 @@ class CallerRun {
       death.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       if (WIFEXITED(status)) death.exit_status = WEXITSTATUS(status);
     }
+    pid_ = 0;
     std::ostringstream text;
     text << std::ifstream(errorsPath()).rdbuf();
     death.said = text.str();
@@ -141,6 +148,7 @@ class CallerRun {
   std::string errorsPath() const { return (root_.path() / "errors.txt").string(); }
 
   void send(int signal_number) {
+    if (pid_ <= 0) return;  // waited for already: the id may be another's now
     if (thread_ > 0) {
       syscall(SYS_tgkill, pid_, thread_, signal_number);
     } else {
