@@ -114,12 +114,16 @@ void NoteStatusAsked() {
 
 bool LastStatusReferenced() { return gLastStatusReferenced != 0; }
 
-bool StatusShowsUnseenRestart(bool referenced) {
-  const bool askedBeforeQuickStop = gStatusesBeforeQuickStop > 0;
-  const bool askedBeforeExplanation = gStatusesBeforeExplanation > 0;
+void NoteStatusAnswered() {
   if (gStatusesAsked > 0) --gStatusesAsked;
   if (gStatusesBeforeQuickStop > 0) --gStatusesBeforeQuickStop;
   if (gStatusesBeforeExplanation > 0) --gStatusesBeforeExplanation;
+}
+
+bool StatusShowsUnseenRestart(bool referenced) {
+  const bool askedBeforeQuickStop = gStatusesBeforeQuickStop > 0;
+  const bool askedBeforeExplanation = gStatusesBeforeExplanation > 0;
+  NoteStatusAnswered();
   const bool lost = gLastStatusReferenced && !referenced;
   gLastStatusReferenced = referenced ? 1 : 0;
   if (!lost) {

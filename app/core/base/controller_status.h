@@ -108,6 +108,11 @@ void ExplainReferenceLossByHoming();
 void NoteHomingEnded();
 void ExplainReferenceLossIfMoving();
 void NoteStatusAsked();
+// A status answered whose reply was never read (left out of the receive
+// ring under a long box, a later one of the same reference bit repeating
+// it): it counts as answered, so that what a cause explains still ends
+// after the statuses asked before it, not hundreds later.
+void NoteStatusAnswered();
 // A status ("@X") reported the reference bit: true when it reports lost the
 // reference that the last status reported held, and nothing explains it:
 // the controller restarted.

@@ -479,6 +479,14 @@ void ClassifyHeldLine(THeldUnit& unit, bool& lastReference) {
   }
 }
 
+// A unit taken out is never parsed: a status among them counts as answered
+// all the same (what a cause of a lost reference explains counts them).
+void DropHeldUnit(THeldUnit& unit, int32_t& freed) {
+  unit.dropped = true;
+  freed += unit.bytes;
+  if (unit.reply && (unit.kind & 0xF00) == 0x300) NoteStatusAnswered();
+}
+
 // Takes out of the ring what the parse after the box does not need (above);
 // true when it made room.
 bool MakeRoomUnderBox() {
@@ -578,8 +586,7 @@ bool MakeRoomUnderBox() {
     if (lastReply < 0 && unit.reply) lastReply = u;
     if (unit.role != THeldUnitRole::Repeatable) continue;
     if (room.seen.test(static_cast<std::size_t>(unit.kind))) {
-      unit.dropped = true;
-      freed += unit.bytes;
+      DropHeldUnit(unit, freed);
     }
     room.seen.set(static_cast<std::size_t>(unit.kind));
   }
@@ -592,8 +599,7 @@ bool MakeRoomUnderBox() {
       if (unit.dropped || !unit.complete || u == headLine || u == lastReply || unit.role != role || !isLine) {
         continue;
       }
-      unit.dropped = true;
-      freed += unit.bytes;
+      DropHeldUnit(unit, freed);
     }
   }
   if (freed == 0) return false;

@@ -465,7 +465,7 @@ TEST_F(CommandSequencerTest, ACauseWhoseLossTheStatusesNeverShowedExplainsNoLate
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    TraceOn();
+    StartProtocolTrace(programDir_ + "TORVIK.PRO", "v");
     sim_->referenced = c.referencedBefore;
     Connect();
     Run(1000);

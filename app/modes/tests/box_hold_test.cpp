@@ -15,6 +15,7 @@
 #include "core/link/key_queue.h"
 #include "core/link/link_loss.h"
 #include "core/link/reply_parser.h"
+#include "core/link/serial_link.h"
 #include "core/program/system_tick.h"
 #include "job/runner/job_runner.h"
 #include "modes/digitize/digitize.h"
@@ -528,6 +529,35 @@ TEST_F(BoxHoldTest, AControllerAnsweringUnderALongBoxStaysOnline) {
     EXPECT_EQ(gReplyArrived, 1);
     gSpindleOn = 0;
   }
+}
+
+// A box held open longer than the receive ring holds the keep-alive's
+// answers: room is made under it, each status that a later one repeats
+// taken out. Those count as answered: once the box is closed, a quick stop
+// at rest is no explanation for a restart the link did not see after the
+// next statuses reported the reference held (not after hundreds more, as
+// though the ones left out were still to come).
+TEST_F(BoxHoldTest, StatusesLeftOutUnderALongBoxLeaveARestartAfterItToBeSeen) {
+  ConnectTo(true);
+  RunModes(1000);
+  ASSERT_TRUE(gControllerCountsPositions);
+  ++gTickBusy;
+  for (int32_t held_ms = 0; held_ms < 200000; held_ms += 5) {
+    sim_->Tick();
+    SystemTick();
+  }
+  --gTickBusy;
+  RunModes(2000);
+  SendCommand(Link(), "@S\r");
+  RunModes(3000);  // the keep-alive's statuses report the reference held
+  ASSERT_TRUE(gControllerCountsPositions);
+  // The controller's reference goes with no cause the program knows of (as
+  // after a restart quicker than the keep-alive's silence, whatever line
+  // was on its way).
+  sim_->referenced = false;
+  RunModes(2000);
+  EXPECT_FALSE(gOffline);
+  EXPECT_FALSE(gControllerCountsPositions) << "the restart was taken for the quick stop's";
 }
 
 }  // namespace
