@@ -250,7 +250,7 @@ TEST_F(TraceChannelTest, CallsAfterReleaseReturnAtOnce) {
 }
 
 TEST_F(TraceChannelTest, ViewerSelectingSourceSevenZeroesTheTimeStamps) {
-  const Run run = runWithViewer("bvc_trace_client_setup", {"log:before", "sleep:400", "log:after", "release"},
+  const Run run = runWithViewer("bvc_trace_client_setup", {"log:before", "await7", "log:after", "release"},
                                 "select7");
   const auto records = logged(run);
   ASSERT_EQ(records.size(), 2u);

@@ -182,12 +182,17 @@ TEST_F(NamedObjectsTest, SemaphoreCountsUpToItsMaximum) {
   EXPECT_FALSE(semaphore->Release(1, &previous));
   EXPECT_EQ(LastError(), kErrorTooManyPosts);
   EXPECT_EQ(previous, 2);
+  // The release through a second handle comes once the waiter has taken
+  // both counts (before that it would pass the maximum), however late the
+  // waiter runs.
+  std::atomic<bool> tookBoth{false};
   std::thread waiter([&] {
     EXPECT_EQ(semaphore->Wait(kInfiniteWait), WaitResult::kSignaled);
     EXPECT_EQ(semaphore->Wait(kInfiniteWait), WaitResult::kSignaled);
-    EXPECT_EQ(semaphore->Wait(5000), WaitResult::kSignaled);
+    tookBoth = true;
+    EXPECT_EQ(semaphore->Wait(60000), WaitResult::kSignaled);
   });
-  std::this_thread::sleep_for(20ms);
+  while (!tookBoth) std::this_thread::sleep_for(1ms);
   EXPECT_TRUE(NamedSemaphore::Open("Slots")->Release(1));
   waiter.join();
   for (const auto& [initial, maximum] : {std::pair{-1, 4}, std::pair{5, 4}, std::pair{0, 0}}) {

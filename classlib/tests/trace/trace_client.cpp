@@ -4,6 +4,8 @@
 //   debug:<text>  object:<class>:<value>:<text>  buffer:<text>  usb:<text>
 //   error:<hex code>:<text>  assert  long  mapfail  mutexfail  sleep:<ms>
 //   burst (eight threads log "burst" at once)  release  status
+//   await7 (until the logger has taken clock source 7, which the viewer
+//   selects, a minute at most)
 // "status" prints "STATUS active=<0|1> state=<n> waits=<ms>", "assert" the
 // exception it caught.
 #include <bvc/exceptions.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "platform/named_objects.h"
+#include "trace/trace_clock.h"
 
 namespace {
 
@@ -99,6 +102,14 @@ void runStep(const std::string& step, const std::string& run_namespace) {
     for (std::thread& thread : threads) thread.join();
   } else if (name == "sleep") {
     std::this_thread::sleep_for(std::chrono::milliseconds(number(part[1])));
+  } else if (name == "await7") {
+    // The viewer selects the source once the client has connected, and the
+    // logger thread takes it at its next tick, each in its own time: a busy
+    // machine may hold either longer than any fixed pause.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (trace::headerClockBits() != (7u << 8) && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   } else if (name == "release") {
     MessageLogger::release();
   } else if (name == "status") {
