@@ -239,7 +239,9 @@ TEST(FatalEndProbeTest, AFaultInsideTheClaimOrTheCloseEndsWithTheDeclaredOffStat
       const Death death = run->death();
       EXPECT_EQ(death.signal, 0) << way << "\n" << death.said;
       EXPECT_EQ(death.exit_status, 0) << way << "\n" << death.said;
-      if (std::string_view(way) != "open-fault") EXPECT_TRUE(OffState(death.port)) << way << "\n" << death.said;
+      if (std::string_view(way) != "open-fault") {
+        EXPECT_TRUE(OffState(death.port)) << way << "\n" << death.said;
+      }
       EXPECT_FALSE(death.port.claimed) << way;
     }
   }
