@@ -7,9 +7,15 @@
 # BUILD_DIR names the build (default build; scripts/test.sh builds it).
 # Exits 0 only when every round passed and nothing was left behind. Other
 # programs that make or remove files in /dev/shm or /tmp meanwhile show in
-# the comparison too: run it on an otherwise quiet machine.
+# the comparison too: run it on an otherwise quiet machine, or as root with
+# PRIVATE_TMP=1, which gives the runs a /tmp and a /dev/shm of their own (a
+# mount namespace of the script's own, each folder empty to begin with).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${PRIVATE_TMP:-0}" = 1 ] && [ -z "${SUITE_UNDER_LOAD_PRIVATE:-}" ]; then
+  exec unshare --mount --propagation private env SUITE_UNDER_LOAD_PRIVATE=1 bash -c \
+    'mount -t tmpfs tmpfs /tmp && mount -t tmpfs tmpfs /dev/shm && exec "$0" "$@"' "$0" "$@"
+fi
 rounds=${1:-3}
 loops=${2:-16}
 build=${BUILD_DIR:-build}
