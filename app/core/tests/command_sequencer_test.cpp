@@ -378,6 +378,22 @@ TEST_F(CommandSequencerTest, AReferenceLostForAReasonIsNoRestart) {
          t.sim_->errorReplies["@PX"] = 14;
          SendCommand(Link(), "@PX\r");
        }},
+      {"a step output that failed or stalled", [](CommandSequencerTest& t) {
+         t.sim_->errorReplies["@PX"] = 18;
+         SendCommand(Link(), "@PX\r");
+       }},
+      {"the first limit switch", [](CommandSequencerTest& t) {
+         t.sim_->errorReplies["@PX"] = 32;
+         SendCommand(Link(), "@PX\r");
+       }},
+      {"the last limit switch", [](CommandSequencerTest& t) {
+         t.sim_->errorReplies["@PX"] = 39;
+         SendCommand(Link(), "@PX\r");
+       }},
+      {"the stop input", [](CommandSequencerTest& t) {
+         t.sim_->errorReplies["@PX"] = 40;
+         SendCommand(Link(), "@PX\r");
+       }},
       {"the quick stop", [](CommandSequencerTest&) { SendCommand(Link(), "@S\r"); }},
       {"the program's own flag", [](CommandSequencerTest&) { SendCommand(Link(), "@D08\r"); }},
       {"a homing", [](CommandSequencerTest& t) {
@@ -430,6 +446,11 @@ TEST_F(CommandSequencerTest, ACauseWhoseLossTheStatusesNeverShowedExplainsNoLate
          SendCommand(Link(), "$HZXY\r");
        }},
       {"a quick stop at rest", true, [](CommandSequencerTest&) { SendCommand(Link(), "@S\r"); }},
+      {"a quick stop at rest sent while a status was on its way", true,
+       [](CommandSequencerTest&) {
+         SendCommand(Link(), "@X\r");
+         SendCommand(Link(), "@S\r");
+       }},
       {"a limit switch whose stop kept the reference", true,
        [](CommandSequencerTest& t) {
          t.sim_->errorReplies["@PX"] = 62;
@@ -439,6 +460,21 @@ TEST_F(CommandSequencerTest, ACauseWhoseLossTheStatusesNeverShowedExplainsNoLate
        [](CommandSequencerTest& t) {
          t.sim_->errorReplies["@PX"] = 40;
          SendCommand(Link(), "@PX\r");
+       }},
+      {"a limit switch's error answered while a status was on its way", true,
+       [](CommandSequencerTest& t) {
+         t.sim_->errorReplies["@PX"] = 62;
+         SendCommand(Link(), "@PX\r");
+         SendCommand(Link(), "@X\r");
+       }},
+      {"a homing whose end never came, once its loss was seen", true,
+       [](CommandSequencerTest& t) {
+         t.sim_->mode = 1;
+         t.sim_->unansweredLines.insert("$HZXY");
+         SendCommand(Link(), "$HZXY\r");
+         t.Run(100);
+         t.sim_->referenced = false;
+         t.Run(1000);  // the keep-alive's status shows the loss the homing brings
        }},
       {"a refused homing", true,
        [](CommandSequencerTest& t) {
@@ -481,6 +517,52 @@ TEST_F(CommandSequencerTest, ACauseWhoseLossTheStatusesNeverShowedExplainsNoLate
     Run(2000);
     EXPECT_TRUE(TraceHas("it restarted"));
     EXPECT_FALSE(gControllerCountsPositions);
+  }
+}
+
+// A status asked before a cause reports the reference as it was before the
+// cause: it shows neither the loss nor that the cause left the reference
+// held, so the cause still explains the loss a later status shows. So does
+// a homing for every status while it runs: a controller may clear the
+// reference only once the homing moves, a status asked after the homing's
+// line may still report it held.
+TEST_F(CommandSequencerTest, AStatusThatCannotShowACausesLossLeavesTheCauseItsExplanation) {
+  struct TCase {
+    const char* name;
+    void (*cause)(CommandSequencerTest&);
+  };
+  const TCase cases[] = {
+      {"a quick stop sent while a status was on its way", [](CommandSequencerTest&) {
+         SendCommand(Link(), "@X\r");
+         SendCommand(Link(), "@S\r");
+       }},
+      {"the program's own flag sent while a status was on its way", [](CommandSequencerTest&) {
+         SendCommand(Link(), "@X\r");
+         SendCommand(Link(), "@D08\r");
+       }},
+      {"a homing whose loss comes after a status that still shows the reference",
+       [](CommandSequencerTest& t) {
+         t.sim_->mode = 1;
+         t.sim_->unansweredLines.insert("$HZXY");
+         SendCommand(Link(), "$HZXY\r");
+         t.Run(1000);  // the keep-alive's statuses report the reference still held
+         ASSERT_TRUE(gMachineReferenced);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ConnectReferencedTraced();
+    ASSERT_TRUE(gControllerCountsPositions);
+    c.cause(*this);
+    Step();  // the status asked before the loss arrives: the reference held
+    ASSERT_TRUE(gMachineReferenced);
+    sim_->referenced = false;
+    Run(1000);  // the keep-alive's status reports the reference lost
+    ASSERT_FALSE(gMachineReferenced);
+    EXPECT_FALSE(TraceHas("it restarted"));
+    EXPECT_TRUE(gControllerCountsPositions);
   }
 }
 
