@@ -362,6 +362,28 @@ TEST_F(CommandSequencerTest, EveryBeliefGoesWithARestartTheLinkDidNotSee) {
   }
 }
 
+// What the restarted controller held went with its power: the settings the
+// program sent it are sent again by the next state that needs them, and the
+// outputs the program switched on count off (their boxes show it).
+TEST_F(CommandSequencerTest, ARestartTheLinkDidNotSeeAsksForEverySettingAgainAndCountsTheOutputsOff) {
+  ConnectReferencedTraced();
+  gResendHomingSetup = gResendManualSpeeds = 0;
+  for (uint8_t& flag : gResendToolSpeeds) flag = 0;
+  const char* const settings[] = {"RRX", "OFFSETZ", "GR1X", "GEZ", "WE1", "WV10", "WAU5", "WBD10"};
+  for (const char* key : settings) gParamTable[FindParam(key)].sentValue = 3;
+  gSpindleOn = gCoolantOn = 1;
+  sim_->Stall(10, true);
+  for (int32_t elapsed = 0; elapsed < 2000 && !TraceHas("it restarted"); elapsed += 5) Step();
+  ASSERT_TRUE(TraceHas("it restarted"));
+  EXPECT_TRUE(gResendHomingSetup);
+  EXPECT_TRUE(gResendManualSpeeds);
+  for (uint8_t flag : gResendToolSpeeds) EXPECT_TRUE(flag);
+  for (const char* key : settings) EXPECT_EQ(gParamTable[FindParam(key)].sentValue, -1) << key;
+  EXPECT_FALSE(gSpindleOn);
+  EXPECT_FALSE(gCoolantOn);
+  EXPECT_TRUE(Called("ShowOutputsOff"));
+}
+
 // A reference lost for a reason the controller or the program gave is no
 // restart: the count stays the machine's (the take-over keeps it).
 TEST_F(CommandSequencerTest, AReferenceLostForAReasonIsNoRestart) {

@@ -356,6 +356,31 @@ TEST_F(ModalBoxLinkTest, TheParseAfterALongBoxSeesWhatEveryByteWouldHaveShown) {
   EXPECT_TRUE(TraceHas("Under the box")) << "the ring never filled";
 }
 
+// An error that takes the reference, read under a long box among errors
+// that repeat one another, still explains the loss the statuses after it
+// show once the box is closed: no restart the link did not see is taken
+// from it.
+TEST_F(ModalBoxLinkTest, AnErrorTakingTheReferenceUnderALongBoxStillExplainsItsLoss) {
+  StartProtocolTrace(programDir_ + "TORVIK.PRO", "v");
+  Connect();
+  sim_->mute = true;  // only the bytes below come from the controller
+  gMsPerTick = 5;
+  std::vector<std::string> chunks = {"@X05\r", "*62\r"};
+  for (int32_t n = 0; n < 400; ++n) chunks.push_back("@X01\r*21\r");
+  StartSupervisionUnderBox();
+  for (const std::string& chunk : chunks) {
+    fake_tvlink::QueueReply(chunk);
+    AdvanceMsClock(5);
+    ASSERT_FALSE(LinkSilentUnderBox());
+  }
+  for (int32_t poll = 0; poll < 100; ++poll) PollController();
+  EXPECT_FALSE(gMachineReferenced);
+  EXPECT_TRUE(gControllerCountsPositions);
+  EXPECT_FALSE(TraceHas("it restarted"));
+  StopProtocolTrace();
+  EXPECT_TRUE(TraceHas("Under the box")) << "the ring never filled";
+}
+
 // A watchdog counts its wait afresh after RestartStepWatchdogs, whatever
 // time passed before; later it expires as before.
 TEST(StepWatchdogRestart, TheWaitCountsFromTheRestart) {

@@ -151,4 +151,28 @@ TEST_F(OfflineGateTest, AChainWhoseLineTheLinkHoldsEndsBelievingNothing) {
   EXPECT_TRUE(boxes_.Shown().empty());
 }
 
+// An activity that outlived the link ends after the reconnect, or after a
+// restart the link did not see, without a move of its own: the gate holds
+// each of its lines that act as it does on the lost link, whatever path
+// sends them, until the activity has gone.
+TEST_F(OfflineGateTest, TheActivityEndingAfterTheReconnectSendsNoLineThatActs) {
+  StateStackOp(soPush, psManual);
+  EndActivityThatOutlivedTheLink();
+  ASSERT_TRUE(ActivityEndsWithoutMoves());
+  StartProtocolTrace(programDir_ + "TORVIK.PRO", "test");
+  for (const char* line : kActingLines) {
+    SCOPED_TRACE(line);
+    TakeLinkLost();
+    EXPECT_TRUE(SendAll({line}).empty());
+    EXPECT_TRUE(TakeLinkLost());
+  }
+  for (const char* line : kLinesThatGo) EXPECT_EQ(SendAll({line}).size(), 1u) << line;
+  StopProtocolTrace();
+  EXPECT_NE(ReadProgramFile("TORVIK.PRO").find("Activity ends after the reconnect, not sent: $HZXY"),
+            std::string::npos);
+  StateStackOp(soPop, 0);
+  SettleActivityEnd();
+  EXPECT_FALSE(SendAll({"$E4,x1000\r"}).empty());
+}
+
 }  // namespace
