@@ -304,6 +304,22 @@ TEST_F(DigitizeTest, EveryWaitForAMovesEndEndsWhenTheMoveIsRefusedOrItsEndNeverC
   }
 }
 
+// A probing move that reaches its end with the probe untouched (its move's
+// end comes, the probe's never does) ends the run once the machine stands:
+// TOB after the last position changed, error 100, no move after it.
+TEST_F(DigitizeTest, AProbingMoveThatEndsUntouchedEndsTheRun) {
+  // Unscripted, the simulator's probing move ends at once, with no probe event.
+  boxes_.Clear();
+  StartDigitize();
+  ASSERT_TRUE(RunUntilSubStep(62));
+  const std::size_t from = sim_->Lines().size();
+  EXPECT_TRUE(RunUntilSubStep(10, Param(param::TOB) + 3000)) << "still waiting for the probe";
+  const std::string after = RunLines(from);
+  EXPECT_EQ(after.find("$E"), std::string::npos) << after;
+  ASSERT_FALSE(boxes_.Shown().empty());
+  EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+}
+
 // The probing move goes down and the lift up: with the Z axis turned
 // (ZAXDIS) down is towards smaller Z.
 TEST_F(DigitizeTest, ProbingGoesDownAndTheLiftUpWhicheverWayZCounts) {
