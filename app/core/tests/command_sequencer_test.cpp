@@ -384,41 +384,32 @@ TEST_F(CommandSequencerTest, ARestartTheLinkDidNotSeeAsksForEverySettingAgainAnd
   EXPECT_TRUE(Called("ShowOutputsOff"));
 }
 
+// A homing the controller carries out without a word back: neither its
+// acknowledgement nor its end reaches the program.
+void SendHomingWhoseEndNeverComes(CommandSequencerTest& t) {
+  t.sim_->mode = 1;
+  t.sim_->unansweredLines.insert("$HZXY");
+  SendCommand(Link(), "$HZXY\r");
+}
+
 // A reference lost for a reason the controller or the program gave is no
 // restart: the count stays the machine's (the take-over keeps it).
 TEST_F(CommandSequencerTest, AReferenceLostForAReasonIsNoRestart) {
   struct TCase {
     const char* name;
+    int32_t error;  // the controller's answer to a line; 0: lose does it
     void (*lose)(CommandSequencerTest&);
   };
   const TCase cases[] = {
-      {"a limit switch's error", [](CommandSequencerTest& t) {
-         t.sim_->errorReplies["@PX"] = 62;
-         SendCommand(Link(), "@PX\r");
-       }},
-      {"a drive fault", [](CommandSequencerTest& t) {
-         t.sim_->errorReplies["@PX"] = 14;
-         SendCommand(Link(), "@PX\r");
-       }},
-      {"a step output that failed or stalled", [](CommandSequencerTest& t) {
-         t.sim_->errorReplies["@PX"] = 18;
-         SendCommand(Link(), "@PX\r");
-       }},
-      {"the first limit switch", [](CommandSequencerTest& t) {
-         t.sim_->errorReplies["@PX"] = 32;
-         SendCommand(Link(), "@PX\r");
-       }},
-      {"the last limit switch", [](CommandSequencerTest& t) {
-         t.sim_->errorReplies["@PX"] = 39;
-         SendCommand(Link(), "@PX\r");
-       }},
-      {"the stop input", [](CommandSequencerTest& t) {
-         t.sim_->errorReplies["@PX"] = 40;
-         SendCommand(Link(), "@PX\r");
-       }},
-      {"the quick stop", [](CommandSequencerTest&) { SendCommand(Link(), "@S\r"); }},
-      {"the program's own flag", [](CommandSequencerTest&) { SendCommand(Link(), "@D08\r"); }},
-      {"a homing", [](CommandSequencerTest& t) {
+      {"a limit switch's error", 62, nullptr},
+      {"a drive fault", 14, nullptr},
+      {"a step output that failed or stalled", 18, nullptr},
+      {"the first limit switch", 32, nullptr},
+      {"the last limit switch", 39, nullptr},
+      {"the stop input", 40, nullptr},
+      {"the quick stop", 0, [](CommandSequencerTest&) { SendCommand(Link(), "@S\r"); }},
+      {"the program's own flag", 0, [](CommandSequencerTest&) { SendCommand(Link(), "@D08\r"); }},
+      {"a homing", 0, [](CommandSequencerTest& t) {
          t.sim_->mode = 1;
          SendCommand(Link(), "$HZ\r");
        }},
@@ -429,7 +420,12 @@ TEST_F(CommandSequencerTest, AReferenceLostForAReasonIsNoRestart) {
     SetUp();
     ConnectReferencedTraced();
     ASSERT_TRUE(gControllerCountsPositions);
-    c.lose(*this);
+    if (c.error != 0) {
+      sim_->errorReplies["@PX"] = c.error;
+      SendCommand(Link(), "@PX\r");
+    } else {
+      c.lose(*this);
+    }
     Run(50);
     sim_->referenced = false;
     Run(1000);  // the keep-alive's status reports the reference lost
@@ -491,9 +487,7 @@ TEST_F(CommandSequencerTest, ACauseWhoseLossTheStatusesNeverShowedExplainsNoLate
        }},
       {"a homing whose end never came, once its loss was seen", true,
        [](CommandSequencerTest& t) {
-         t.sim_->mode = 1;
-         t.sim_->unansweredLines.insert("$HZXY");
-         SendCommand(Link(), "$HZXY\r");
+         SendHomingWhoseEndNeverComes(t);
          t.Run(100);
          t.sim_->referenced = false;
          t.Run(1000);  // the keep-alive's status shows the loss the homing brings
@@ -512,9 +506,7 @@ TEST_F(CommandSequencerTest, ACauseWhoseLossTheStatusesNeverShowedExplainsNoLate
        }},
       {"the take-over after a homing whose end never came", false,
        [](CommandSequencerTest& t) {
-         t.sim_->mode = 1;
-         t.sim_->unansweredLines.insert("$HZXY");
-         SendCommand(Link(), "$HZXY\r");
+         SendHomingWhoseEndNeverComes(t);
          t.Run(1000);
          SendCommand(Link(), "@D01\r");
        }},
@@ -564,9 +556,7 @@ TEST_F(CommandSequencerTest, AStatusThatCannotShowACausesLossLeavesTheCauseItsEx
        }},
       {"a homing whose loss comes after a status that still shows the reference",
        [](CommandSequencerTest& t) {
-         t.sim_->mode = 1;
-         t.sim_->unansweredLines.insert("$HZXY");
-         SendCommand(Link(), "$HZXY\r");
+         SendHomingWhoseEndNeverComes(t);
          t.Run(1000);  // the keep-alive's statuses report the reference still held
          ASSERT_TRUE(gMachineReferenced);
        }},
