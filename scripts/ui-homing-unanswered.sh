@@ -55,7 +55,7 @@ require_received "$fault" "the line '$fault' never went out"
 # The lines the controller received after the homing line, up to the first
 # poll of the offline link.
 received=$(received_after "$fault")
-if ! printf '%s\n' "$received" | grep -qxF '@B'; then
+if ! grep -qxF '@B' <<<"$received"; then
   echo "no stop after '$fault' before the link went offline; the controller received:"
   printf '%s\n' "$received"; cat "$work/program.out"; exit 1
 fi

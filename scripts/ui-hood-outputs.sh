@@ -124,7 +124,7 @@ if [ -n "$expected" ]; then
     echo "missing, in this order:"; printf '%s\n' "$missing"; cat "$work/program.out"; exit 1
   fi
 fi
-if [ -n "$forbidden" ] && printf '%s\n' "$received" | grep -qE "$forbidden"; then
+if [ -n "$forbidden" ] && grep -qE "$forbidden" <<<"$received"; then
   echo "a line the hood must hold went out:"; printf '%s\n' "$received" | grep -E "$forbidden"
   cat "$work/program.out"; exit 1
 fi

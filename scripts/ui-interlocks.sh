@@ -87,8 +87,8 @@ case "$case_name" in
     trace=$(cat "$work"/prog/*.PRO)
     grep -q 'Tool select dialog' <<< "$trace" || fail "the tool window never opened"
     grep -q 'State 13 refused: 7 runs' <<< "$trace" || fail "no tool change was refused above the job"
-    if received_lines | grep -q '^\$E86'; then fail "a tool-change probe went out above the job"; fi
-    lines_after '@M2' | grep -q '^X\|^V' || fail "the job did not run"
+    if grep -q '^\$E86' <<<"$(received_lines)"; then fail "a tool-change probe went out above the job"; fi
+    grep -q '^X\|^V' <<<"$(lines_after '@M2')" || fail "the job did not run"
     echo "the tool change was refused above the job the start signal started; no probe line went out"
     ;;
   second-exit)

@@ -37,7 +37,7 @@ start_torvik
 await_torvik_end
 require_received "$long_move" "the long move never went out"
 after=$(received_after "$long_move")
-if ! printf '%s\n' "$after" | grep -qx '@B'; then
+if ! grep -qx '@B' <<<"$after"; then
   echo "no stop after the long move before the link went offline; the controller received after it:"
   printf '%s\n' "$after"
   cat "$work/program.out"; exit 1

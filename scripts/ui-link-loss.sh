@@ -60,7 +60,7 @@ await_torvik_end
 received=$(received_after "$fault")
 require_received "$fault" "the line '$fault' never went out"
 while IFS= read -r line; do
-  if ! printf '%s\n' "$received" | grep -qxF "$line"; then
+  if ! grep -qxF "$line" <<<"$received"; then
     echo "no '$line' after '$fault' before the link went offline; the controller received:"
     printf '%s\n' "$received"; cat "$work/program.out"; exit 1
   fi

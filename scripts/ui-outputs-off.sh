@@ -84,13 +84,13 @@ if [ -n "$missing" ]; then
 fi
 case "$case_name" in
   spindle|coolant)
-    if printf '%s\n' "$received" | grep -qxF '@B'; then
+    if grep -qxF '@B' <<<"$received"; then
       echo "a stop though nothing moved:"; printf '%s\n' "$received"; exit 1
     fi
     ;;
   exit-job|close-job)
     # Nothing of the job after its stop: no move, no spindle speed.
-    if printf '%s\n' "$received" | grep -qE '^(V|L|K|X|Y|Z|D[1-9])'; then
+    if grep -qE '^(V|L|K|X|Y|Z|D[1-9])' <<<"$received"; then
       echo "the job went on after the exit's stop:"; printf '%s\n' "$received"; exit 1
     fi
     ;;

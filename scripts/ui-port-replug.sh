@@ -81,7 +81,7 @@ took_ms=$((($(date +%s%N) - started) / 1000000))
 await_torvik_end
 grep -q '^box Verbindung abgebrochen' "$work/program.out" || fail "the loss of the link was not reported"
 if grep -q '^box Fehler beim Empfangen' "$work/program.out"; then fail "the vanished device was reported as a read error"; fi
-first=$(received_lines | head -n 1)
+first=$(received_lines | sed -n 1p)
 [ "$first" = "@M" ] || fail "the controller behind the name first received '$first', not the offline poll"
 cat "$work/program.out"
 echo "online again $took_ms ms after the controller came back behind the same name; Start ab... offered the abort point"

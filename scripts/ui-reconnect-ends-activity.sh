@@ -104,13 +104,13 @@ esac
 [ -n "$after_loss" ] || fail "the controller never heard from the program after the link was lost"
 case "$case_name" in
   park)
-    if printf '%s\n' "$after_loss" | grep -q '^\$E'; then
+    if grep -q '^\$E' <<<"$after_loss"; then
       fail "a move went out after the link came back: $(printf '%s\n' "$after_loss" | grep '^\$E' | head -3)"
     fi
     echo "the park move whose end was lost ended after the reconnect; no further move"
     ;;
   panel)
-    if printf '%s\n' "$after_loss" | grep -q '^\$E'; then
+    if grep -q '^\$E' <<<"$after_loss"; then
       fail "a point move went out from the restarted count: $(printf '%s\n' "$after_loss" | grep '^\$E' | head -3)"
     fi
     echo "the point move from the restarted controller's count was refused"
@@ -128,7 +128,7 @@ case "$case_name" in
     echo "after the unseen restart the job started from the zero point"
     ;;
   digitize-*)
-    if printf '%s\n' "$after_loss" | grep -q '^\$'; then
+    if grep -q '^\$' <<<"$after_loss"; then
       fail "digitizing moved on its own after the reconnect: $(printf '%s\n' "$after_loss" | grep '^\$' | head -3)"
     fi
     # The script marks the connect's end and digitizing's rest (its idle

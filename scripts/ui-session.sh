@@ -42,6 +42,10 @@
 # xwininfo (x11-utils), unless UI_SESSION_OFFSCREEN=1 says that the run uses
 # the offscreen platform and takes no pictures (the scripted tests): then
 # torvik runs without an X server, its home in the work folder.
+# A check looks for a line in text it holds with a here-string
+# (grep -q '...' <<<"$text"), never through "printf ... | grep -q": under
+# pipefail, grep's exit at the first match can end the printf with SIGPIPE
+# mid-write, and on a busy machine that turns a match into a miss.
 # shellcheck source=scripts/need-tools.sh
 source "$(dirname "${BASH_SOURCE[0]}")/need-tools.sh"
 [ "${UI_SESSION_OFFSCREEN:-0}" = 1 ] || need_tools Xvfb xwininfo import

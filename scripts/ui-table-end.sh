@@ -70,8 +70,8 @@ grep -q '^box Endschalter angefahren$' "$work/program.out" || fail "the job past
 last_homing=$(printf '%s\n' "$log" | grep -n '  Homing$' | tail -n 1 | cut -d: -f1)
 [ -n "$last_homing" ] || fail "no homing after the overrun"
 after=$(printf '%s\n' "$log" | tail -n "+$last_homing")
-printf '%s\n' "$after" | grep -q 'Homing differences' || fail "the homing after the overrun found no reference"
-if printf '%s\n' "$after" | grep -q 'ERROR'; then fail "the homing after the overrun ended with an error"; fi
+grep -q 'Homing differences' <<<"$after" || fail "the homing after the overrun found no reference"
+if grep -q 'ERROR' <<<"$after"; then fail "the homing after the overrun ended with an error"; fi
 cat "$work/program.out"
 printf '%s\n' "$log"
 echo "stopped at the limit switch; homed again after jogging off it"
