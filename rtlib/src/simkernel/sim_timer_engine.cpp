@@ -45,6 +45,9 @@ SimTimerEngine::TimerId SimTimerEngine::add(Action action) {
   const std::lock_guard lock(mutex_);
   const TimerId id = next_id_++;
   timers_[id].action = std::make_shared<Action>(std::move(action));
+  // Each timer has one live expiry at most; the rest is room for stale ones.
+  const std::size_t room = std::max<std::size_t>(64, 4 * timers_.size());
+  if (heap_.capacity() < room) heap_.reserve(room);
   return id;
 }
 
@@ -62,7 +65,7 @@ bool SimTimerEngine::start(TimerId id, std::uint64_t delay, std::uint64_t period
     timer.period = period;
     timer.armed = true;
     ++timer.generation;
-    heap_.push({clockNow() + delay, id, timer.generation});
+    queue({clockNow() + delay, id, timer.generation});
   }
   changed_.notify_all();
   return true;
@@ -112,19 +115,39 @@ void SimTimerEngine::setSpin(std::uint64_t units) {
   spin_ = units;
 }
 
+std::size_t SimTimerEngine::queuedExpiries() const {
+  const std::lock_guard lock(mutex_);
+  return heap_.size();
+}
+
+bool SimTimerEngine::live(const Expiry& expiry) const {
+  const auto found = timers_.find(expiry.id);
+  return found != timers_.end() && found->second.armed && found->second.generation == expiry.generation;
+}
+
+void SimTimerEngine::queue(const Expiry& expiry) {
+  if (heap_.size() == heap_.capacity()) {
+    std::erase_if(heap_, [this](const Expiry& queued) { return !live(queued); });
+    std::make_heap(heap_.begin(), heap_.end(), std::greater<>{});
+  }
+  heap_.push_back(expiry);
+  std::push_heap(heap_.begin(), heap_.end(), std::greater<>{});
+}
+
 const SimTimerEngine::Expiry* SimTimerEngine::earliest() {
   while (!heap_.empty()) {
-    const Expiry& top = heap_.top();
-    const auto found = timers_.find(top.id);
-    if (found != timers_.end() && found->second.armed && found->second.generation == top.generation) return &top;
-    heap_.pop();
+    const Expiry& top = heap_.front();
+    if (live(top)) return &top;
+    std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
+    heap_.pop_back();
   }
   return nullptr;
 }
 
 void SimTimerEngine::fire(std::unique_lock<std::mutex>& lock, std::uint64_t now) {
-  const Expiry due = heap_.top();
-  heap_.pop();
+  const Expiry due = heap_.front();
+  std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
+  heap_.pop_back();
   Timer& timer = timers_.at(due.id);
   if (timer.period == 0) {
     timer.armed = false;
@@ -137,7 +160,7 @@ void SimTimerEngine::fire(std::unique_lock<std::mutex>& lock, std::uint64_t now)
       timer.overruns += missed;
       next = due.at + (missed + 1) * timer.period;
     }
-    heap_.push({next, due.id, due.generation});
+    queue({next, due.id, due.generation});
   }
   const std::shared_ptr<Action> action = timer.action;
   lock.unlock();

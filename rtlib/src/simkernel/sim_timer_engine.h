@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <queue>
 #include <vector>
 
 #include "platform/system_thread.h"
@@ -60,6 +59,8 @@ class SimTimerEngine {
   // Real time only: how long before an expiry the timer thread stops
   // sleeping and spins (default 50 us).
   void setSpin(std::uint64_t units);
+  // Expiries queued, the ones a later start or stop made stale included.
+  std::size_t queuedExpiries() const;
 
  private:
   struct Timer {
@@ -77,6 +78,13 @@ class SimTimerEngine {
   };
 
   std::uint64_t clockNow() const;
+  // With the lock held: queues an expiry. The queue's room is taken when a
+  // timer is added, never on the timer thread: a start that finds it full
+  // first drops the stale entries (a restart leaves its earlier expiry
+  // behind), so a routine that re-arms its timer on every tick, however
+  // late the ticks come, allocates nothing.
+  void queue(const Expiry& expiry);
+  bool live(const Expiry& expiry) const;
   // With the lock held: drops stale entries; the earliest live expiry, or null.
   const Expiry* earliest();
   // With the lock held, for the due earliest entry: re-arms a periodic timer,
@@ -88,7 +96,7 @@ class SimTimerEngine {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::map<TimerId, Timer> timers_;
-  std::priority_queue<Expiry, std::vector<Expiry>, std::greater<>> heap_;
+  std::vector<Expiry> heap_;  // a heap by std::greater: the earliest first
   TimerId next_id_ = 1;
   std::uint64_t virtual_now_ = 0;
   std::uint64_t spin_ = 500;

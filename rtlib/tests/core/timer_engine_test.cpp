@@ -199,5 +199,20 @@ TEST(TimerEngineTest, TwoStartsAtOnceLeaveOneStartsPeriod) {
   EXPECT_EQ(mixed, 0);
 }
 
+// A routine that re-arms its timer before the earlier expiry came (a late
+// tick's re-arm, a restart) leaves that expiry behind, stale. The queue drops
+// them once its room is full instead of growing on the timer thread: however
+// many restarts, it holds no more than the room its timers were given.
+TEST(TimerEngineTest, RestartsBeforeTheExpiryKeepTheQueueWithinItsRoom) {
+  SimTimerEngine engine(Time::kVirtual);
+  int fired = 0;
+  const auto id = engine.add([&fired] { ++fired; });
+  for (int restart = 0; restart < 10000; ++restart) ASSERT_TRUE(engine.start(id, 1000 + restart, 0));
+  EXPECT_LE(engine.queuedExpiries(), 64u);
+  engine.advance(20000);
+  EXPECT_EQ(fired, 1);  // only the last start's expiry runs
+  EXPECT_EQ(engine.queuedExpiries(), 0u);
+}
+
 }  // namespace
 }  // namespace vemrel::test
