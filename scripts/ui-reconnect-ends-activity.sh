@@ -161,6 +161,10 @@ case "$case_name" in
     [ -z "$acting" ] || fail "the job under the measuring acted on its own after the restart: $(tr '\n' ' ' <<< "$acting")"
     trace=$(cat "$work"/prog/*.PRO)
     grep -q 'Job stopped: link lost' <<< "$trace" || fail "the job under the measuring did not stop as on the lost link"
+    # At the loss itself, before the reconnect's connect ("@S", the session's
+    # first one before it): not only once it tried to act on the link again.
+    connects=$(awk '/ : @S[ \r]*$/ {connects++} /Job stopped: link lost/ {print connects + 0; exit}' <<< "$trace")
+    [ "$connects" = 1 ] || fail "the job under the measuring stopped only after the reconnect"
     grep -q 'Verbindung abgebrochen' "$work/program.out" || fail "the operator was not told that the link was lost"
     [ "$(grep -c '(Start job)' <<< "$trace")" -ge 2 ] || fail "the job did not start again"
     echo "the job under the measuring stopped as on the lost link and started again"
