@@ -27,6 +27,17 @@
 #          its status reports the reference gone with no error. A job then
 #          started with "Nein" to the homing question starts from the zero
 #          point ("#PX,20000"), never from the restarted count.
+#   measure-restart
+#          a job of two tools on the automatic changer measures each new
+#          tool on the length sensor; the controller stalls 3 s and comes
+#          back restarted under the second tool's probing move. The job
+#          under the measuring stops as on the lost link (its resume point
+#          kept, "Verbindung abgebrochen"), never through its own stop,
+#          whose end would lift and switch the spindle on in the restarted
+#          count; the job then starts again and runs to its end.
+#   measure-unseen
+#          the same with a restart of 50 ms, too short for the link to be
+#          lost: its status tells it.
 # torvik runs headless (offscreen) with its UI script against
 # controller_sim_pty. Usage: ui-reconnect-ends-activity.sh <build folder>
 # <case>; run by CTest.
@@ -89,9 +100,24 @@ SCRIPT
     } > "$work/script.txt"
     start_controller --referenced --moves 20 --restart-on-file "$work/cut" 50
     ;;
+  measure-restart|measure-unseen)
+    printf 'TOP=5000\r\nMBC=0\r\nWW=4\r\nLAUTOMESS=1\r\nWLENX=20000\r\nWLENY=1000\r\nWLENZ=30000\r\nUX=0\r\nUY=0\r\nUZ=0\r\n' > "$work/prog/TORVIK.TPI"
+    printf 'WWX1=30000\r\nWWX2=40000\r\nWWY1=10000\r\nWWY2=10000\r\nWWZ1=30000\r\nWWZ2=30000\r\n' >> "$work/prog/TORVIK.TPI"
+    printf 'IN;SP1;PU0,0;PD400,0;PU;SP2;PU0,400;PD400,400;PU0,0;\n' > "$work/prog/JOB.PLT"
+    {
+      printf 'wait online\nfile %s\nclick Oeffnen1\nwait loaded\nanswer TFrage 7\nclick StartBtn\nwait job\n' "$work/prog/JOB.PLT"
+      printf 'wait sent $E86,z999999\nwait sent $E86,z999999\ntouch %s\n' "$work/cut"
+      # The job ends offline, also after the restart the link did not see:
+      # it stopped as on the lost link. The next start once the link is back.
+      printf 'wait idle\nwait connected\nwait idle\nanswer TFrage 7\nclick StartBtn\nwait job\nwait jobend\nquit\n'
+    } > "$work/script.txt"
+    stall=3000
+    [ "$case_name" = measure-unseen ] && stall=50
+    start_controller --referenced --tool-changer --length-sensor --moves 200 --restart-on-file "$work/cut" "$stall"
+    ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
-start_torvik
+start_torvik pro
 await_torvik_end
 # What went out once the link was lost: after the stall's cue (the park
 # move's line), or after the first poll of the offline link (the second
@@ -100,6 +126,9 @@ case "$case_name" in
   park) after_loss=$(received_lines | awk '$0 == "$E1,x50000" {seen = 1; next} seen') ;;
   panel|jog|digitize-*) after_loss=$(received_lines | awk '/^@M$/ {polls++; if (polls == 2) {seen = 1; next}} seen') ;;
   restart-at-rest) after_loss=$(received_lines) ;;
+  # Up to the second start's set-up ("@D01", "#G..."): after the second
+  # probing move, which the restart cut off.
+  measure-*) after_loss=$(received_lines | awk '/^\$E86,z999999$/ {probes++; if (probes == 2) {seen = 1; next}} seen && /^#G/ {exit} seen') ;;
 esac
 [ -n "$after_loss" ] || fail "the controller never heard from the program after the link was lost"
 case "$case_name" in
@@ -126,6 +155,19 @@ case "$case_name" in
     grep -q '^\$L' <<< "$after_loss" || fail "X was never jogged"
     grep -qx '#PX,20000' <<< "$after_loss" || fail "the job did not start from the zero point: $(grep -E '^(#P|@P|@D)' <<< "$after_loss" | tr '\n' ' ')"
     echo "after the unseen restart the job started from the zero point"
+    ;;
+  measure-*)
+    acting=$(grep -E '^(V|\$E|@@|A[0-9A-F][13579BDF]$)' <<< "$after_loss" || true)
+    [ -z "$acting" ] || fail "the job under the measuring acted on its own after the restart: $(tr '\n' ' ' <<< "$acting")"
+    trace=$(cat "$work"/prog/*.PRO)
+    grep -q 'Job stopped: link lost' <<< "$trace" || fail "the job under the measuring did not stop as on the lost link"
+    # At the loss itself, before the reconnect's connect ("@S", the session's
+    # first one before it): not only once it tried to act on the link again.
+    connects=$(awk '/ : @S[ \r]*$/ {connects++} /Job stopped: link lost/ {print connects + 0; exit}' <<< "$trace")
+    [ "$connects" = 1 ] || fail "the job under the measuring stopped only after the reconnect"
+    grep -q 'Verbindung abgebrochen' "$work/program.out" || fail "the operator was not told that the link was lost"
+    [ "$(grep -c '(Start job)' <<< "$trace")" -ge 2 ] || fail "the job did not start again"
+    echo "the job under the measuring stopped as on the lost link and started again"
     ;;
   digitize-*)
     if grep -q '^\$' <<<"$after_loss"; then

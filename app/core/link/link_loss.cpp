@@ -39,6 +39,13 @@ bool MotionMayRunAt(int32_t depth) {
   return ModeControl().MayMove(state);
 }
 
+bool JobBelow(int32_t owner) {
+  for (int32_t depth = owner - 1; depth >= 0; --depth) {
+    if (StateAtDepth(depth) == psJob) return true;
+  }
+  return false;
+}
+
 bool JoystickJogOnStack() {
   for (int32_t depth = 0; depth <= gStateDepth; ++depth) {
     if (StateAtDepth(depth) == psJoystickMove) return true;
@@ -112,6 +119,7 @@ bool StopWhatRuns(TStopCause cause) {
       StopWhateverMoves(speedJog ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
       // The mode under a macro ends its own wait; a macro of its own ends.
       if (state == psMacro && served != psToolChange && served != psHoming) JobControl().CancelMacro();
+      if (cause == TStopCause::LinkLost) jobReports = StopJobBelowOnLinkLoss(owner);
     }
   } else if (cause == TStopCause::Leaving && !ProgramAtRest()) {
     StopWhateverMoves(JoystickJogOnStack() ? TMotionStopLines::ZeroSpeeds : TMotionStopLines::Halt);
@@ -138,6 +146,12 @@ bool StandingProgramState(int32_t state) {
 bool MotionMayRun() {
   const int32_t owner = MotionOwnerDepth();
   return owner >= 0 && MotionMayRunAt(owner);
+}
+
+bool StopJobBelowOnLinkLoss(int32_t owner) {
+  if (!JobBelow(owner) || !JobControl().MayMove(psJob)) return false;
+  JobControl().StopJobOnLinkLoss();
+  return true;
 }
 
 bool StopOnLinkLoss() { return StopWhatRuns(TStopCause::LinkLost); }

@@ -26,14 +26,23 @@ bool MotionMayRun();
 // the port is open): for the joystick's speed jog with the zero speeds; a
 // running job also switches the spindle and its outputs off and keeps its
 // resume point (StopJobOnLinkLoss), also below a macro; a macro of its own
-// is stopped and cancelled (CancelMacro). Then, whatever the state, every
-// output the program knows on goes off at once, whoever switched it (by
+// is stopped and cancelled (CancelMacro); a job below the state that owns
+// the motion stops as a running job does (StopJobBelowOnLinkLoss). Then,
+// whatever the state, every output the program knows on goes off at once,
+// whoever switched it (by
 // hand, gSpindleOn and gCoolantOn; in the job's output byte; or any line
 // that switched it, core/link/output_record.h): "@Q242,0" and the like, the
 // coolant, the dosing and the spindle first; the program's own state shows
 // them off; the collet keeps the tool. True when a running job was stopped:
 // it reports the loss itself as it ends.
 bool StopOnLinkLoss();
+// A job below the state that owns the motion (`owner`, its depth on the
+// stack: the tool the job measures, the park between its runs) that may
+// move stops as on the link's loss (StopJobOnLinkLoss): its resume point
+// kept, and it ends reporting the loss once the state above it has ended,
+// never through its own stop, whose end would lift and switch its outputs
+// on again in a count the controller may have lost. True when it stopped so.
+bool StopJobBelowOnLinkLoss(int32_t owner);
 // The same stop as the program ends (the exit, the window's closing, the
 // session's end): a running job stops as on the link's loss, but ends
 // (StopJobOnLeaving); outside idle and a loaded file "@B" goes out even

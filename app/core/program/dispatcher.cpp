@@ -57,7 +57,8 @@ void AbortOnHoodOpen() {
 // controller that restarted behind a link that stayed up) is stopped here
 // as the loss stops it, so that it ends on that path too, its resume point
 // kept, rather than end on a controller that lost its job as though the
-// job were done.
+// job were done. So is a job below the state that owns the motion, before
+// that state's abort asks it to stop its own way.
 void EndWhatOutlivedTheLink() {
   const int32_t depth = MotionOwnerDepth();
   if (depth < 0) return;
@@ -66,6 +67,7 @@ void EndWhatOutlivedTheLink() {
     if (MotionMayRun()) StopOnLinkLoss();
     return;
   }
+  StopJobBelowOnLinkLoss(depth);
   AbortOnHoodOpen();
 }
 

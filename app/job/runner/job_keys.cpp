@@ -58,16 +58,16 @@ int32_t ChangerSpindleTool(int32_t state) {
 
 // A Stop while the job's stop is under way: asked for again while its wait
 // for standstill runs, it gives the wait up; the error sequence (about to
-// send its stop, or about to show its error once the machine stood) and a
-// stop given up take no further one, so that the error is not lost. True
-// when the Stop is taken so.
+// send its stop, or about to show its error once the machine stood), a
+// stop given up and a job the link's loss stopped take no further one, so
+// that the error is not lost. True when the Stop is taken so.
 bool StopUnderWay() {
   if (JobStopWaits()) {
     GiveUpJobStop();
     return true;
   }
   const bool errorSequence = InControllerErrorSequence(gJobState);
-  if (!errorSequence && gJobState != jsStopGivenUp) return false;
+  if (!errorSequence && gJobState != jsStopGivenUp && gJobState != jsLinkLost) return false;
   gJobStopFlag = true;
   return true;
 }
