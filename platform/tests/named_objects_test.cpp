@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -382,7 +383,10 @@ TEST_F(NamedObjectsTest, AHolderWhoseIdCameRoundIsNoHolder) {
     EXPECT_FALSE(existed) << now_named;
     EXPECT_TRUE(AllZero(mapping->View(), 4096));
     std::memset(mapping->View(), 0xA5, 64);
-    mapping.release();  // left as the killed one left it, for the next round
+    // Left as the killed one left it, for the next round: never closed, and
+    // kept where the leak check sees it is held on purpose.
+    static auto* const abandoned = new std::vector<std::unique_ptr<FileMapping>>;
+    abandoned->push_back(std::move(mapping));
   }
   // The same id with the right start is a holder: the object lives on, and
   // the open counts a second handle of that process.
