@@ -23,6 +23,7 @@
 #include "platform/tests/fault_triggers.h"
 #include "platform/tests/scripted_parallel_port.h"
 #include "support/temp_folder.h"
+#include "tests/support/abandoned_frames.h"
 
 namespace vemrel::test {
 namespace {
@@ -113,7 +114,11 @@ TEST_F(ParallelPortTest, AFaultInsideTheOpenLeavesTheOpenMutexAndTheKernelFree) 
   ASSERT_TRUE(held);
   platform::SetParallelPortOpener(&openFaulting);
   setenv("TORVIK_PARPORT", "/dev/parport-fake", 1);
-  EXPECT_EQ(BV_openDriver(nullptr), 0xD0080005u);
+  {
+    // The fault skips the open's frames: what they held is not freed.
+    const torvik_test::FaultAbandonsFrames abandoned;
+    EXPECT_EQ(BV_openDriver(nullptr), 0xD0080005u);
+  }
   std::thread([&] {
     EXPECT_EQ(held->Wait(0), platform::WaitResult::kSignaled);
     EXPECT_TRUE(held->Release());

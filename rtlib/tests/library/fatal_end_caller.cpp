@@ -48,6 +48,7 @@
 #include <thread>
 
 #include "platform/tests/simulated_ppdev.h"
+#include "tests/support/abandoned_frames.h"
 #include "vemrel/vemrel.h"
 
 namespace {
@@ -131,13 +132,22 @@ int faultInsideAnExport(const std::string& end) {
   if (end == "claim-fault") {
     g_claim_fault = true;
     BvMachineClaim claim{};
-    const std::uint32_t claimed = BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim);
+    std::uint32_t claimed = 0;
+    {
+      // The fault skips the claim's frames: what they held is not freed.
+      const torvik_test::FaultAbandonsFrames abandoned;
+      claimed = BV_setDriverConfig("IoPortMgr", BV_CONFIG_CLAIM_MACHINE, &claim);
+    }
     std::fprintf(stderr, "the claim answered 0x%08x\n", claimed);
     failures += expect(!g_claim_fault.load() && claimed == kAccessViolationAnswer, "the claim met the fault");
     const std::uint32_t closed = BV_closeDriver();
     std::fprintf(stderr, "the close answered 0x%08x\n", closed);
     failures += expect(closed == 0 || closed == kRoutineStoppedAnswer, "the close after it closes");
   } else {
+    // The fault skips the close's frames: what they held (the deactivation's
+    // failure in flight, and the block whose view the close was giving back)
+    // is not freed.
+    const torvik_test::FaultAbandonsFrames abandoned;
     void* block = nullptr;
     if (const std::uint32_t status = BV_createSharedMem(&block, nullptr, "FaultProbeBlock", 4096, 0); status != 0) {
       return fail("BV_createSharedMem", status);
@@ -163,7 +173,12 @@ int faultInsideTheOpen() {
   g_fault_thread = static_cast<pid_t>(gettid());
   g_open_fault = true;
   platform::test::SetSimulatedPpdevHook(&faultAtThePortsClaim);
-  const std::uint32_t opened = BV_openDriver(nullptr);
+  std::uint32_t opened = 0;
+  {
+    // The fault skips the open's frames: what they held is not freed.
+    const torvik_test::FaultAbandonsFrames abandoned;
+    opened = BV_openDriver(nullptr);
+  }
   std::fprintf(stderr, "the open answered 0x%08x\n", opened);
   int failures = expect(!g_open_fault.load() && opened == kAccessViolationAnswer, "the open met the fault");
   // Another thread waits on none of the faulted open's holds.
