@@ -28,6 +28,7 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 #endif
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -267,7 +268,13 @@ void* RunThread(void* argument) {
 // thrown; a cancellation starts its unwind inside the C library, so the
 // frames it abandons keep their marks, and the sanitizer's own bookkeeping
 // at the first clean-up or handler the unwind reaches trips over them.
-// Freed here for it; nothing without the sanitizer.
+// Freed here for it; nothing without the sanitizer. The stack below is
+// most of the thread's stack (megabytes), and the sanitizer's own call
+// writes all of its shadow, faulting in pages the stack never used, which
+// takes longer than the cancellation's grace on a busy machine: the whole
+// shadow pages are given back instead (they read as unpoisoned, as the
+// sanitizer clears large ranges itself), and only the partial ones at the
+// edges are written.
 void ForgetFramesBelow([[maybe_unused]] const void* frame) {
 #if defined(__SANITIZE_ADDRESS__)
   pthread_attr_t attributes;
@@ -276,9 +283,24 @@ void ForgetFramesBelow([[maybe_unused]] const void* frame) {
   size_t size = 0;
   const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
   pthread_attr_destroy(&attributes);
-  if (known && lowest < frame) {
-    __asan_unpoison_memory_region(lowest, static_cast<size_t>(static_cast<const char*>(frame) - static_cast<char*>(lowest)));
+  if (!known || lowest >= frame) return;
+  const auto low = reinterpret_cast<uintptr_t>(lowest);
+  const auto high = reinterpret_cast<uintptr_t>(frame);
+  size_t scale = 0;
+  size_t offset = 0;
+  __asan_get_shadow_mapping(&scale, &offset);
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t whole_begin = (((low >> scale) + offset + page - 1) / page) * page;
+  const uintptr_t whole_end = (((high >> scale) + offset) / page) * page;
+  if (whole_begin >= whole_end ||
+      madvise(reinterpret_cast<void*>(whole_begin), whole_end - whole_begin, MADV_DONTNEED) != 0) {
+    __asan_unpoison_memory_region(lowest, high - low);
+    return;
   }
+  const uintptr_t covered_begin = (whole_begin - offset) << scale;
+  const uintptr_t covered_end = (whole_end - offset) << scale;
+  __asan_unpoison_memory_region(lowest, covered_begin - low);
+  __asan_unpoison_memory_region(reinterpret_cast<const void*>(covered_end), high - covered_end);
 #endif
 }
 
