@@ -125,6 +125,13 @@ bool heldForAnother(const char* program, const std::string& after) {
 
 }  // namespace
 
+// A child of fork has only the thread that forked: the leak check at its
+// end cannot scan the threads the driver started in the parent (it says
+// "False leaks are possible"), and counts the entries of their
+// thread-local destructors, which only their thread-local storage holds.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:__cxa_thread_atexit_impl\n"; }
+
 int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "second") return second(argv[2]);
   expect(BV_openDriver(nullptr) == 0, "BV_openDriver");
