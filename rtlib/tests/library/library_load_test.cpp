@@ -204,6 +204,13 @@ TEST_F(LibraryLoadTest, ClosingTheDriverUnderARoutineThatNeverReturnsComesBack) 
     // leaves one of its interceptors, for this routine always the
     // allocator's: inside the system's code, where no routine is stopped.
     if (std::string_view(routine) == "malloc") continue;
+#elif defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer brings its own allocator, in its runtime
+    // library (the system's code, where no routine is stopped): the routine
+    // spends nearly all its time there, and its few instructions of its own
+    // between are seldom where the stop lands, so it is abandoned. Nor is
+    // the lock of the system's one arena this case is about taken there.
+    if (std::string_view(routine) == "malloc") continue;
 #endif
     const Outcome outcome = inChild(nullptr, [routine] {
       setenv("MALLOC_ARENA_MAX", "1", 1);
