@@ -4,6 +4,7 @@
 #include "platform/processor_exceptions.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,11 @@
 #include <vector>
 
 #include "fault_triggers.h"
+#include "support/abandoned_frames.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace platform {
 namespace {
@@ -105,6 +111,42 @@ TEST(ProcessorExceptionsTest, AFaultsJumpReleasesTheLocksTheSkippedFramesHeld) {
   } else {
     other.detach();  // blocked for good on the mutex the fault left held
   }
+}
+
+// What the frames a fault skips held stays allocated, unreachable: a test
+// that provokes the fault leaves it out of the address sanitizer's leak
+// check around the faulting call, and a leak after that window is counted.
+TEST(ProcessorExceptionsTest, WhatTheSkippedFramesHeldIsLeftOutOfTheLeakCheckOnlyAroundTheFault) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the leak check is the address sanitizer's";
+#else
+  // The leak check's answer in a child: 1 when it found a leak.
+  const auto leaks_found = [](bool fault_inside_the_window) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const auto fault = [] {
+        return RunGuarded([] {
+          const std::string held(256, 'x');
+          fault_triggers::WriteTo(8);
+        });
+      };
+      bool faulted = false;
+      if (fault_inside_the_window) {
+        const torvik_test::FaultAbandonsFrames abandoned;
+        faulted = fault().has_value();
+      } else {
+        { const torvik_test::FaultAbandonsFrames closed; }
+        faulted = fault().has_value();
+      }
+      _exit(faulted ? __lsan_do_recoverable_leak_check() : 90);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(leaks_found(true), 0);
+  EXPECT_EQ(leaks_found(false), 1);
+#endif
 }
 
 // The releases run latest first, each once; one ended before the fault

@@ -22,8 +22,8 @@
 #include "platform/system_thread.h"
 #include "platform/tests/fault_triggers.h"
 #include "platform/tests/scripted_parallel_port.h"
+#include "support/abandoned_frames.h"
 #include "support/temp_folder.h"
-#include "tests/support/abandoned_frames.h"
 
 namespace vemrel::test {
 namespace {
