@@ -31,6 +31,10 @@
 #include "platform/windows_errors.h"
 #include "process/system_code.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -626,6 +630,89 @@ TEST(SystemThreadTest, AThreadKnowsItIsTerminatedUpToItsThreadLocalDestructors) 
     EXPECT_EQ(g_terminated_at_exit, terminated ? 1 : 0);
   }
   EXPECT_FALSE(CurrentThreadIsTerminated());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The lowest address of the calling thread's stack, found in a frame of its
+// own, whose marks go with its return.
+__attribute__((noinline)) uintptr_t StackLowest() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  void* lowest = nullptr;
+  size_t size = 0;
+  const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
+  pthread_attr_destroy(&attributes);
+  return known ? reinterpret_cast<uintptr_t>(lowest) : 0;
+}
+
+// Whether the address sanitizer still marks some of the stack below a
+// test thread's last thread-local destructor (whose frame has no marks of
+// its own): -1 until it has run.
+std::atomic<int> g_marked_below_at_exit{-1};
+struct StackBelowProbe {
+  bool armed = false;
+  ~StackBelowProbe() {
+    if (!armed) return;
+    const uintptr_t lowest = StackLowest();
+    const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    g_marked_below_at_exit =
+        lowest != 0 && lowest < frame &&
+                __asan_region_is_poisoned(reinterpret_cast<void*>(lowest), frame - lowest) == nullptr
+            ? 0
+            : 1;
+  }
+};
+thread_local StackBelowProbe t_stack_below_probe;
+
+// Waits in a read below frames with marked memory around a buffer of
+// each, deeper than the frames of the thread's end reach again.
+__attribute__((noinline)) void ReadBesideBuffers(const Pipe& pipe, int depth) {
+  char buffer[64];
+  asm volatile("" : : "r"(buffer) : "memory");
+  if (depth > 0) {
+    ReadBesideBuffers(pipe, depth - 1);
+  } else {
+    pipe.Read();
+  }
+  asm volatile("" : : "r"(buffer) : "memory");  // no tail call: the frame stays
+}
+#endif
+
+// The frames a termination's unwind abandons (it starts inside the C
+// library, past the address sanitizer's own clean-up of a throw) keep no
+// marks of the sanitizer once the thread has passed its routine's end, so
+// none trips a later frame on that stack; a routine that returns leaves
+// none either.
+TEST(SystemThreadTest, ATerminatedThreadsAbandonedFramesKeepNoMarksOfTheAddressSanitizer) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the marks are the address sanitizer's";
+#else
+  for (const bool terminated : {false, true}) {
+    SCOPED_TRACE(terminated ? "terminated" : "returned");
+    g_marked_below_at_exit = -1;
+    const Pipe release;
+    auto thread = SystemThread::Create(
+        [&] {
+          t_stack_below_probe.armed = true;
+          ReadBesideBuffers(release, 100);
+          return 0u;
+        },
+        false, kThreadPriorityNormal);
+    ASSERT_TRUE(thread);
+    AwaitWaitingInRead(*thread);
+    if (terminated) {
+      EXPECT_EQ(thread->Terminate(9), TerminateOutcome::kEnded);
+    } else {
+      release.Write();
+    }
+    EXPECT_TRUE(thread->Wait(60000));
+    for (const auto limit = std::chrono::steady_clock::now() + 60s;
+         g_marked_below_at_exit == -1 && std::chrono::steady_clock::now() < limit;) {
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(g_marked_below_at_exit, 0);
+  }
+#endif
 }
 
 // The thread's State (with its routine) goes with the last handle once the
