@@ -48,6 +48,7 @@ class TvlinkJobStreamThreadTest : public ControllerTest {
     replies_ += TakeReplies();
     if (held_back()) {
       ++hold_backs_;
+      held_once_ = true;
       ASSERT_TRUE(AwaitRelease());
     }
     tv_comm_puts(line.c_str());
@@ -59,6 +60,7 @@ class TvlinkJobStreamThreadTest : public ControllerTest {
 
   std::string replies_;
   int32_t hold_backs_ = 0;
+  std::atomic<bool> held_once_{false};
 };
 
 TEST_F(TvlinkJobStreamThreadTest, EveryLineReachesTheStepOutput) {
@@ -73,6 +75,10 @@ TEST_F(TvlinkJobStreamThreadTest, EveryLineReachesTheStepOutput) {
   std::atomic<int32_t> marks{0};
   int64_t x_steps = 0;
   std::thread output([&] {
+    // The output starts once the host was held back: with nothing taken,
+    // the step ring and then the controller's line buffer fill, whatever
+    // pace a busy machine gives the threads, so the flow control is met.
+    while (!held_once_.load() && !stop_output.load()) std::this_thread::yield();
     TakenEntry entry;
     while (!stop_output.load()) {
       if (!take_entry(*memory, &entry)) {
