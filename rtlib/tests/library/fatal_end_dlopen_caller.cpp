@@ -91,6 +91,14 @@ void allocateForEver() {
 
 }  // namespace
 
+// The library, loaded by dlopen, has its thread-local storage in blocks the
+// loader allocates per thread. A detached thread's last destructors read
+// its block; the loader frees the block once the kernel has said the thread
+// is gone, which the thread sanitizer does not see, so it takes the free
+// for a race with those reads.
+extern "C" const char* __tsan_default_suppressions();
+extern "C" const char* __tsan_default_suppressions() { return "race:_dl_deallocate_tls\n"; }
+
 int main(int argc, char** argv) {
   if (argc < 2 || std::getenv("TORVIK_PARPORT") == nullptr) {
     std::fprintf(stderr, "usage: TORVIK_PARPORT=<device file> fatal_end_dlopen_caller <period us>\n");
