@@ -10,7 +10,16 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/configure.sh
 source scripts/configure.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/check-configure.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# CMake's look for Java runs it, and the JVM makes /tmp/hsperfdata_<user>
+# (there, whatever TMPDIR says) and keeps the folder when it ends: it goes
+# again unless it was there before or another JVM still has its file in it.
+java_perf_data=/tmp/hsperfdata_$(id -un)
+java_perf_data_was_there=$([ -e "$java_perf_data" ] && echo 1 || echo 0)
+cleanup() {
+  rm -rf "$work"
+  if [ "$java_perf_data_was_there" = 0 ]; then rmdir "$java_perf_data" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
 configure_fuzz_build "$work/fuzz" >"$work/fuzz.log" 2>&1 &
 fuzz=$!
 configure_sanitize_build "$work/asan" address,undefined >"$work/asan.log" 2>&1 &
