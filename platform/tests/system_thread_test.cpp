@@ -583,6 +583,28 @@ TEST(SystemThreadTest, AHandlerOfEveryExceptionPassesATerminationOnAndKeepsThrow
   EXPECT_EQ(handled, 1);
 }
 
+// A thread waiting in its read ends: terminated (which ends it, not parks
+// it) or released to return by itself; waited for either way.
+void EndThreadWaitingInRead(SystemThread& thread, const Pipe& release, bool terminated) {
+  AwaitWaitingInRead(thread);
+  if (terminated) {
+    EXPECT_EQ(thread.Terminate(9), TerminateOutcome::kEnded);
+  } else {
+    release.Write();
+  }
+  EXPECT_TRUE(thread.Wait(60000));
+}
+
+// The mark a thread's last thread-local destructor sets (-1 until then),
+// waited for a minute at most: those destructors run after Wait returns.
+int AwaitExitMark(const std::atomic<int>& mark) {
+  for (const auto limit = std::chrono::steady_clock::now() + 60s;
+       mark == -1 && std::chrono::steady_clock::now() < limit;) {
+    std::this_thread::sleep_for(1ms);
+  }
+  return mark;
+}
+
 // What CurrentThreadIsTerminated answered in a test thread's last
 // thread-local destructor: -1 until it has run.
 std::atomic<int> g_terminated_at_exit{-1};
@@ -615,19 +637,9 @@ TEST(SystemThreadTest, AThreadKnowsItIsTerminatedUpToItsThreadLocalDestructors) 
         },
         false, kThreadPriorityNormal);
     ASSERT_TRUE(thread);
-    AwaitWaitingInRead(*thread);
-    if (terminated) {
-      EXPECT_EQ(thread->Terminate(9), TerminateOutcome::kEnded);
-    } else {
-      release.Write();
-    }
-    EXPECT_TRUE(thread->Wait(60000));
+    EndThreadWaitingInRead(*thread, release, terminated);
     EXPECT_EQ(while_unwinding, terminated ? 1 : 0);
-    for (const auto limit = std::chrono::steady_clock::now() + 60s;
-         g_terminated_at_exit == -1 && std::chrono::steady_clock::now() < limit;) {
-      std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_EQ(g_terminated_at_exit, terminated ? 1 : 0);
+    EXPECT_EQ(AwaitExitMark(g_terminated_at_exit), terminated ? 1 : 0);
   }
   EXPECT_FALSE(CurrentThreadIsTerminated());
 }
@@ -699,18 +711,8 @@ TEST(SystemThreadTest, ATerminatedThreadsAbandonedFramesKeepNoMarksOfTheAddressS
         },
         false, kThreadPriorityNormal);
     ASSERT_TRUE(thread);
-    AwaitWaitingInRead(*thread);
-    if (terminated) {
-      EXPECT_EQ(thread->Terminate(9), TerminateOutcome::kEnded);
-    } else {
-      release.Write();
-    }
-    EXPECT_TRUE(thread->Wait(60000));
-    for (const auto limit = std::chrono::steady_clock::now() + 60s;
-         g_marked_below_at_exit == -1 && std::chrono::steady_clock::now() < limit;) {
-      std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_EQ(g_marked_below_at_exit, 0);
+    EndThreadWaitingInRead(*thread, release, terminated);
+    EXPECT_EQ(AwaitExitMark(g_marked_below_at_exit), 0);
   }
 #endif
 }
