@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/auxv.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -169,6 +170,85 @@ TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
   EXPECT_EQ(never_started->Terminate(5), TerminateOutcome::kEnded);
   EXPECT_TRUE(never_started->Wait(5000));
   EXPECT_EQ(never_started->ExitCode(), 5u);
+}
+
+// Keeps one processor busy with threads of the normal policy, as every
+// processor of a busy machine is: a thread of the idle policy pinned to it
+// runs only in the few thousandths of its time they leave.
+class BusyProcessor {
+ public:
+  BusyProcessor() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    EXPECT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    while (cpu_ < CPU_SETSIZE - 1 && !CPU_ISSET(cpu_, &allowed)) ++cpu_;
+    for (auto& spinner : spinners_) {
+      spinner = std::thread([this] {
+        Pin(static_cast<pid_t>(gettid()));
+        while (!stop_) {
+        }
+      });
+    }
+  }
+  ~BusyProcessor() {
+    stop_ = true;
+    for (auto& spinner : spinners_) spinner.join();
+  }
+  // The thread runs on the busy processor only, and under the idle policy.
+  void StarveOnIt(pid_t thread_id) const {
+    Pin(thread_id);
+    EXPECT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(thread_id), 19), 0);
+  }
+
+ private:
+  void Pin(pid_t thread_id) const {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu_, &one);
+    EXPECT_EQ(sched_setaffinity(thread_id, sizeof one, &one), 0);
+  }
+  int cpu_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread spinners_[2];
+};
+
+// Waits in a read below frames that each have something to destroy, so
+// that the unwind of a termination takes its while.
+void ReadBelowCleanUps(const Pipe& pipe, int depth, std::atomic<int>& destroyed) {
+  struct CountsItsEnd {
+    std::atomic<int>& destroyed;
+    ~CountsItsEnd() { ++destroyed; }
+  } clean_up{destroyed};
+  if (depth > 0) {
+    ReadBelowCleanUps(pipe, depth - 1, destroyed);
+  } else {
+    pipe.Read();
+  }
+}
+
+// The grace a terminated thread has to reach a cancellation point is its
+// own time on a processor: one that the termination woke from its read but
+// that waits for a processor far longer than the grace still unwinds to its
+// end and ends with the code given, its frames' clean-ups run; stopped
+// where it stood, it would leave them half done.
+TEST(SystemThreadTest, ATerminatedThreadThatWaitsForAProcessorUnwindsToItsEnd) {
+  constexpr int kFrames = 50;
+  const Pipe never;
+  std::atomic<int> destroyed{0};
+  auto thread = SystemThread::Create(
+      [&] {
+        ReadBelowCleanUps(never, kFrames - 1, destroyed);
+        return 0u;
+      },
+      false, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  const BusyProcessor busy;
+  AwaitWaitingInRead(*thread);
+  busy.StarveOnIt(static_cast<pid_t>(thread->Id()));
+  EXPECT_EQ(thread->Terminate(0x10080000), TerminateOutcome::kEnded);
+  EXPECT_TRUE(thread->Wait(60000));
+  EXPECT_EQ(thread->ExitCode(), 0x10080000u);
+  EXPECT_EQ(destroyed, kFrames);
 }
 
 // Spinning routines that never reach a cancellation point, each with

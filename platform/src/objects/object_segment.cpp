@@ -26,6 +26,7 @@
 #include "platform/named_objects.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_root.h"
+#include "process/process_stat.h"
 
 namespace platform {
 namespace {
@@ -100,30 +101,6 @@ std::string SystemObjectName(std::string_view kind, std::string_view name, std::
 }
 
 namespace {
-
-// The state (3rd field) and start time (22nd) of /proc/<id>/stat; the name
-// before them may hold spaces and parentheses, so fields count from the last ')'.
-bool ReadProcessStat(pid_t process, char& state, uint64_t& start_time) {
-  char path[48];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(process));
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char text[1024];
-  const ssize_t length = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (length <= 0) return false;
-  text[length] = '\0';
-  const char* field = std::strrchr(text, ')');
-  if (field == nullptr || field[1] != ' ') return false;
-  state = field[2];
-  ++field;  // the space before the 3rd field
-  for (int number = 3; number < 22; ++number) {
-    field = std::strchr(field + 1, ' ');
-    if (field == nullptr) return false;
-  }
-  start_time = std::strtoull(field + 1, nullptr, 10);
-  return true;
-}
 
 std::mutex g_swept_mutex;
 std::set<std::string>& SweptNamespaces() {
@@ -218,7 +195,7 @@ ProcessIdentity OwnProcess() {
   if (known_process.load() != process) {
     char state = 0;
     uint64_t start_time = 0;
-    if (!ReadProcessStat(process, state, start_time)) start_time = 0;
+    if (!process::ReadProcessStat(process, state, start_time)) start_time = 0;
     known_start = start_time;
     known_process = process;
   }
@@ -230,7 +207,7 @@ bool ProcessLives(pid_t process, uint64_t start_time) {
   if (kill(process, 0) != 0 && errno == ESRCH) return false;
   char state = 0;
   uint64_t started = 0;
-  if (!ReadProcessStat(process, state, started)) return true;
+  if (!process::ReadProcessStat(process, state, started)) return true;
   if (state == 'Z' || state == 'X') return false;
   return start_time == 0 || started == start_time;
 }

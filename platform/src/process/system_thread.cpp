@@ -14,6 +14,7 @@
 #include "platform/system_thread.h"
 
 #include <pthread.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -38,6 +40,7 @@
 #include "platform/windows_errors.h"
 #include "process/handler_thread_slots.h"
 #include "process/platform_threads.h"
+#include "process/process_stat.h"
 #include "process/system_code.h"
 #include "process/thread_nice.h"
 
@@ -104,8 +107,18 @@ int SuspendSignal() { return SIGRTMIN + 4; }
 int TerminateSignal() { return SIGRTMIN + 5; }
 
 // How long a terminated thread may take to reach a cancellation point before
-// it is cancelled where it is.
+// it is stopped where it is: its own time on a processor, not the clock's.
+// On a busy machine a thread the cancellation has woken may wait long for a
+// processor to unwind on; stopped then, it would stop half-way through its
+// unwind, its clean-up and thread-local destructors not run. A thread that
+// neither runs nor waits for a processor (it waits where no cancellation
+// reaches it) has the clock's grace.
 constexpr auto kCancellationPointGrace = std::chrono::milliseconds(20);
+// How often the terminator looks whether the grace has passed.
+constexpr auto kGraceLook = std::chrono::milliseconds(2);
+// How long on the clock a thread that waits for a processor keeps its grace;
+// one still waiting then is taken as one that reaches no cancellation point.
+constexpr auto kProcessorWait = std::chrono::seconds(10);
 // How long Terminate waits for the termination signal's handler to park the
 // thread; one not parked by then (it blocks the signal, or never comes to a
 // place where it may stop) is abandoned.
@@ -304,6 +317,42 @@ void ForgetFramesBelow([[maybe_unused]] const void* frame) {
 #endif
 }
 
+// The thread's time on a processor so far; nothing where it is not known.
+std::optional<std::chrono::nanoseconds> ProcessorTime(pthread_t thread) {
+  clockid_t clock{};
+  timespec used{};
+  if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &used) != 0) return std::nullopt;
+  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// Whether the thread runs or waits for a processor to run on.
+bool RunsOrWaitsToRun(pid_t thread_id) {
+  char state = 0;
+  uint64_t start_time = 0;
+  return process::ReadProcessStat(thread_id, state, start_time) && state == 'R';
+}
+
+// Waits, with the lock held between the looks, for the cancelled thread's
+// end within its grace (kCancellationPointGrace); false once the grace is
+// spent. The thread has not passed its end while ended is false under the
+// lock, so its clock and id are still its own.
+bool EndsWithinGrace(SystemThread::State& state, std::unique_lock<std::mutex>& lock) {
+  const auto ended = [&] { return state.ended.load(); };
+  const auto cancelled_at = std::chrono::steady_clock::now();
+  const auto used_before = ProcessorTime(state.thread);
+  for (;;) {
+    if (state.changed.wait_for(lock, kGraceLook, ended)) return true;
+    const auto waited = std::chrono::steady_clock::now() - cancelled_at;
+    if (waited < kCancellationPointGrace) continue;
+    if (waited >= kProcessorWait) return false;
+    const auto used_now = ProcessorTime(state.thread);
+    if (!used_before || !used_now || *used_now - *used_before >= kCancellationPointGrace) return false;
+    // A thread at its end parks no more: it may wait for this lock to end,
+    // having said so before.
+    if (!RunsOrWaitsToRun(state.thread_id) && !state.finishing) return false;
+  }
+}
+
 }  // namespace
 
 SystemThread::SystemThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
@@ -391,8 +440,7 @@ TerminateOutcome SystemThread::Terminate(uint32_t exit_code) {
   state_->suspend_count = 0;
   state_->changed.notify_all();
   pthread_cancel(state_->thread);
-  const auto ended = [&] { return state_->ended.load(); };
-  if (state_->changed.wait_for(lock, kCancellationPointGrace, ended)) return TerminateOutcome::kEnded;
+  if (EndsWithinGrace(*state_, lock)) return TerminateOutcome::kEnded;
   // While ended is false under the lock the thread has not passed its end,
   // so its id is still valid for a signal.
   state_->park_requested = true;
