@@ -20,9 +20,13 @@ function(torvik_add_gtest)
     set(lock RESOURCE_LOCK ${T_LOCK})
   endif()
   # Qt's runtime folder in the build folder: without one set, Qt makes
-  # /tmp/runtime-<user>, which would outlast the run.
+  # /tmp/runtime-<user>, which would outlast the run. The discovered tests'
+  # properties reach them as one flat list of names and values, so no value
+  # may be a list itself: a second variable of ENVIRONMENT would take the
+  # place of the next property's name (and the lock after it would be lost).
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime" ${lock}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${CMAKE_BINARY_DIR}/test-runtime" ${lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()
