@@ -111,8 +111,8 @@ int TerminateSignal() { return SIGRTMIN + 5; }
 // On a busy machine a thread the cancellation has woken may wait long for a
 // processor to unwind on; stopped then, it would stop half-way through its
 // unwind, its clean-up and thread-local destructors not run. A thread that
-// neither runs nor waits for a processor (it waits where no cancellation
-// reaches it) has the clock's grace.
+// neither runs nor waits for a processor or the kernel (it waits where no
+// cancellation reaches it) has the clock's grace.
 constexpr auto kCancellationPointGrace = std::chrono::milliseconds(20);
 // How often the terminator looks whether the grace has passed.
 constexpr auto kGraceLook = std::chrono::milliseconds(2);
@@ -325,11 +325,13 @@ std::optional<std::chrono::nanoseconds> ProcessorTime(pthread_t thread) {
   return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
-// Whether the thread runs or waits for a processor to run on.
-bool RunsOrWaitsToRun(pid_t thread_id) {
+// Whether the thread runs or will run without anything of the process's
+// doing: it waits for a processor ('R') or for the kernel alone, as for a
+// page of its code read in ('D').
+bool RunsOrWillRun(pid_t thread_id) {
   char state = 0;
   uint64_t start_time = 0;
-  return process::ReadProcessStat(thread_id, state, start_time) && state == 'R';
+  return process::ReadProcessStat(thread_id, state, start_time) && (state == 'R' || state == 'D');
 }
 
 // Waits, with the lock held between the looks, for the cancelled thread's
@@ -349,7 +351,7 @@ bool EndsWithinGrace(SystemThread::State& state, std::unique_lock<std::mutex>& l
     if (!used_before || !used_now || *used_now - *used_before >= kCancellationPointGrace) return false;
     // A thread at its end parks no more: it may wait for this lock to end,
     // having said so before.
-    if (!RunsOrWaitsToRun(state.thread_id) && !state.finishing) return false;
+    if (!RunsOrWillRun(state.thread_id) && !state.finishing) return false;
   }
 }
 
