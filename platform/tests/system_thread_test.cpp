@@ -400,6 +400,66 @@ TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
   EXPECT_EQ(result, 0);
 }
 
+// A suspended thread that is terminated resumes first and goes on to where
+// it may end: suspended inside the allocator, it is not unwound from there
+// (which would leave the allocator's lock taken, and the next allocation of
+// the process waiting for ever), but stopped in its own code; suspended in a
+// read, it unwinds from that read, its frames' clean-ups run.
+TEST(SystemThreadTest, ASuspendedThreadThatIsTerminatedResumesFirst) {
+#if !defined(__SANITIZE_THREAD__)
+  // (The thread sanitizer's allocator is its own.)
+  const int result = RunInChild([] {
+    mallopt(M_ARENA_MAX, 1);
+    alarm(60);
+    static uint64_t own_spins;
+    own_spins = OwnSpinsPerAllocation();  // nine tenths of its time inside the allocator
+    for (int round = 0; round < 16; ++round) {
+      static std::atomic<bool> running;
+      running = false;
+      auto thread = SystemThread::Create(
+          [] {
+            running = true;
+            for (;;) {
+              void* block = std::malloc(kArenaBlockBytes);
+              Touch(block);
+              std::free(block);
+              SpinInOwnCode(own_spins);
+            }
+            return 0u;
+          },
+          false, kThreadPriorityNormal);
+      while (!running) std::this_thread::sleep_for(1ms);
+      if (thread->Suspend() != 0) return 10 + round;
+      if (thread->Terminate(1) != TerminateOutcome::kParked) return 30 + round;
+      for (int i = 0; i < 100; ++i) {
+        void* block = std::malloc(kArenaBlockBytes);
+        Touch(block);
+        std::free(block);
+      }
+    }
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+#endif
+
+  constexpr int kFrames = 10;
+  const Pipe never;
+  std::atomic<int> destroyed{0};
+  auto thread = SystemThread::Create(
+      [&] {
+        ReadBelowCleanUps(never, kFrames - 1, destroyed);
+        return 0u;
+      },
+      false, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  AwaitWaitingInRead(*thread);
+  ASSERT_EQ(thread->Suspend(), 0);
+  EXPECT_EQ(thread->Terminate(0x10080000), TerminateOutcome::kEnded);
+  EXPECT_TRUE(thread->Wait(60000));
+  EXPECT_EQ(thread->ExitCode(), 0x10080000u);
+  EXPECT_EQ(destroyed, kFrames);
+}
+
 // Code of the process's own (a library's export, with its locks) is no place
 // to stop at: the thread is stopped as it leaves it, with the lock it took
 // there given back.
@@ -923,6 +983,7 @@ TEST(SystemThreadTest, RealTimeRefusalIsTheHostsAnswerOrTheProbes) {
   EXPECT_FALSE(RealTimeRequestedByEnvironment());
   unsetenv("TORVIK_REALTIME");
 }
+
 
 }  // namespace
 }  // namespace platform

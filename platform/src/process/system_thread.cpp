@@ -189,11 +189,17 @@ void ParkIfRequested() {
 }
 
 // Parks the thread while its suspend count is above 0; a Resume that brings
-// it to 0 sends the signal again, which ends the sigsuspend.
+// it to 0 sends the signal again, which ends the sigsuspend. The sigsuspend
+// is no cancellation point here: an unwind from it would start wherever the
+// signal found the thread, inside the allocator (its lock left taken) or
+// between two calls of a frame with something to destroy. A terminated
+// thread is resumed instead and goes on to its next cancellation point.
 void OnSuspendSignal(int) {
   SystemThread::State* state = HandlersState(process::FindHandlerSlot());
   if (state == nullptr) return;
   const int saved_errno = errno;
+  int cancel_state = PTHREAD_CANCEL_ENABLE;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state);
   sigset_t mask;
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);
   sigdelset(&mask, SuspendSignal());
@@ -203,6 +209,9 @@ void OnSuspendSignal(int) {
   }
   state->parked.store(false);
   errno = saved_errno;
+  // Interrupted inside a blocking call, the thread unwinds from here once
+  // it is terminated, as from that call.
+  pthread_setcancelstate(cancel_state, nullptr);
 }
 
 // Parks the thread where it stands when that is a place it may stop at;
@@ -439,9 +448,13 @@ TerminateOutcome SystemThread::Terminate(uint32_t exit_code) {
   }
   state_->terminating = true;
   state_->exit_code = exit_code;
-  state_->suspend_count = 0;
+  // A suspended thread resumes first: the suspension's handler is no place
+  // to end in. It may be on its way into the handler still, where the
+  // signal waits for its sigsuspend.
+  const bool suspended = state_->suspend_count.exchange(0) > 0;
   state_->changed.notify_all();
   pthread_cancel(state_->thread);
+  if (suspended) pthread_kill(state_->thread, SuspendSignal());
   if (EndsWithinGrace(*state_, lock)) return TerminateOutcome::kEnded;
   // While ended is false under the lock the thread has not passed its end,
   // so its id is still valid for a signal.
