@@ -251,6 +251,32 @@ TEST(SystemThreadTest, ATerminatedThreadThatWaitsForAProcessorUnwindsToItsEnd) {
   EXPECT_EQ(destroyed, kFrames);
 }
 
+// A terminated thread that ran when it was cancelled (one that never
+// blocks) has the clock's grace, not its time on a processor: starved of a
+// processor, it would take seconds to use its grace up, and Terminate keeps
+// to its second or so also then. Stopped or abandoned, either is in time.
+TEST(SystemThreadTest, ATerminatedThreadThatRanHasTheClocksGraceOnAStarvedProcessor) {
+  static std::atomic<bool> running;
+  running = false;
+  auto thread = SystemThread::Create(
+      [] {
+        for (;;) running = true;
+        return 0u;
+      },
+      false, kThreadPriorityNormal);
+  ASSERT_TRUE(thread);
+  // Both keep the same processor busy: four threads of the normal policy.
+  const BusyProcessor busy;
+  const BusyProcessor busier;
+  while (!running) std::this_thread::sleep_for(1ms);
+  busy.StarveOnIt(static_cast<pid_t>(thread->Id()));
+  const auto begin = std::chrono::steady_clock::now();
+  const TerminateOutcome outcome = thread->Terminate(1);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+  EXPECT_TRUE(outcome == TerminateOutcome::kParked || outcome == TerminateOutcome::kAbandoned)
+      << static_cast<int>(outcome);
+}
+
 // Spinning routines that never reach a cancellation point, each with
 // something in its frame that an unwind from where it stands would have to
 // destroy (and where the C++ runtime then calls std::terminate).

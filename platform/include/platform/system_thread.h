@@ -61,14 +61,17 @@ class SystemThread {
   // cancellation point (any blocking call: a wait, a sleep, file input or
   // output), its frames unwound (pthread_cancel); a suspended thread first
   // resumes. One that reaches no cancellation point within 20 ms (a loop
-  // that never blocks) is stopped for good where it is and counts as ended
+  // that never blocks; of the thread's own time on a processor where it
+  // waited when it was cancelled, to unwind on a busy machine, for at most
+  // 10 s) is stopped for good where it is and counts as ended
   // once stopped: none of its frames runs any clean-up, as on Windows, so
   // it keeps its stack, the memory its frames hold and any lock its own
   // code took (that lock stays taken). It is stopped only where it holds
   // nothing the process needs: inside its routine (ThreadParkZone), never
   // inside the system's libraries (the memory allocator's lock among what
   // they hold); elsewhere it is asked again as it moves on, at the latest
-  // as it crosses into or out of a zone. Returns within about 1 s.
+  // as it crosses into or out of a zone. Returns within about 1 s, one
+  // that waited and is starved of a processor within about 11 s.
   TerminateOutcome Terminate(uint32_t exit_code);
   int Priority() const;
   // Best effort on the host: the thread's nice value follows the priority

@@ -107,12 +107,14 @@ int SuspendSignal() { return SIGRTMIN + 4; }
 int TerminateSignal() { return SIGRTMIN + 5; }
 
 // How long a terminated thread may take to reach a cancellation point before
-// it is stopped where it is: its own time on a processor, not the clock's.
-// On a busy machine a thread the cancellation has woken may wait long for a
-// processor to unwind on; stopped then, it would stop half-way through its
-// unwind, its clean-up and thread-local destructors not run. A thread that
+// it is stopped where it is. For a thread that waited when it was cancelled
+// it is its own time on a processor, not the clock's: on a busy machine a
+// thread the cancellation has woken may wait long for a processor to unwind
+// on; stopped then, it would stop half-way through its unwind, its clean-up
+// and thread-local destructors not run. A thread that ran (one that never
+// blocks, which a starved processor would keep for seconds) and one that
 // neither runs nor waits for a processor or the kernel (it waits where no
-// cancellation reaches it) has the clock's grace.
+// cancellation reaches it) have the clock's grace.
 constexpr auto kCancellationPointGrace = std::chrono::milliseconds(20);
 // How often the terminator looks whether the grace has passed.
 constexpr auto kGraceLook = std::chrono::milliseconds(2);
@@ -343,11 +345,19 @@ bool RunsOrWillRun(pid_t thread_id) {
   return process::ReadProcessStat(thread_id, state, start_time) && (state == 'R' || state == 'D');
 }
 
+// Whether the thread waits, in a blocking call or for the kernel ('S', 'D').
+bool Waits(pid_t thread_id) {
+  char state = 0;
+  uint64_t start_time = 0;
+  return process::ReadProcessStat(thread_id, state, start_time) && (state == 'S' || state == 'D');
+}
+
 // Waits, with the lock held between the looks, for the cancelled thread's
-// end within its grace (kCancellationPointGrace); false once the grace is
-// spent. The thread has not passed its end while ended is false under the
-// lock, so its clock and id are still its own.
-bool EndsWithinGrace(SystemThread::State& state, std::unique_lock<std::mutex>& lock) {
+// end within its grace (kCancellationPointGrace, of its time on a processor
+// where it waited when it was cancelled); false once the grace is spent.
+// The thread has not passed its end while ended is false under the lock, so
+// its clock and id are still its own.
+bool EndsWithinGrace(SystemThread::State& state, std::unique_lock<std::mutex>& lock, bool waited_when_cancelled) {
   const auto ended = [&] { return state.ended.load(); };
   const auto cancelled_at = std::chrono::steady_clock::now();
   const auto used_before = ProcessorTime(state.thread);
@@ -355,7 +365,7 @@ bool EndsWithinGrace(SystemThread::State& state, std::unique_lock<std::mutex>& l
     if (state.changed.wait_for(lock, kGraceLook, ended)) return true;
     const auto waited = std::chrono::steady_clock::now() - cancelled_at;
     if (waited < kCancellationPointGrace) continue;
-    if (waited >= kProcessorWait) return false;
+    if (!waited_when_cancelled || waited >= kProcessorWait) return false;
     const auto used_now = ProcessorTime(state.thread);
     if (!used_before || !used_now || *used_now - *used_before >= kCancellationPointGrace) return false;
     // A thread at its end parks no more: it may wait for this lock to end,
@@ -452,10 +462,12 @@ TerminateOutcome SystemThread::Terminate(uint32_t exit_code) {
   // to end in. It may be on its way into the handler still, where the
   // signal waits for its sigsuspend.
   const bool suspended = state_->suspend_count.exchange(0) > 0;
+  // What it would have done but for its suspension is not known.
+  const bool waits = !suspended && Waits(state_->thread_id);
   state_->changed.notify_all();
   pthread_cancel(state_->thread);
   if (suspended) pthread_kill(state_->thread, SuspendSignal());
-  if (EndsWithinGrace(*state_, lock)) return TerminateOutcome::kEnded;
+  if (EndsWithinGrace(*state_, lock, waits)) return TerminateOutcome::kEnded;
   // While ended is false under the lock the thread has not passed its end,
   // so its id is still valid for a signal.
   state_->park_requested = true;
