@@ -252,29 +252,34 @@ TEST(SystemThreadTest, ATerminatedThreadThatWaitsForAProcessorUnwindsToItsEnd) {
 }
 
 // A terminated thread that ran when it was cancelled (one that never
-// blocks) has the clock's grace, not its time on a processor: starved of a
-// processor, it would take seconds to use its grace up, and Terminate keeps
-// to its second or so also then. Stopped or abandoned, either is in time.
+// blocks), or that was suspended then, has the clock's grace, not its time
+// on a processor: starved of a processor, it would take seconds to use its
+// grace up, and Terminate keeps to its second or so also then. Stopped or
+// abandoned, either is in time.
 TEST(SystemThreadTest, ATerminatedThreadThatRanHasTheClocksGraceOnAStarvedProcessor) {
-  static std::atomic<bool> running;
-  running = false;
-  auto thread = SystemThread::Create(
-      [] {
-        for (;;) running = true;
-        return 0u;
-      },
-      false, kThreadPriorityNormal);
-  ASSERT_TRUE(thread);
-  // Both keep the same processor busy: four threads of the normal policy.
-  const BusyProcessor busy;
-  const BusyProcessor busier;
-  while (!running) std::this_thread::sleep_for(1ms);
-  busy.StarveOnIt(static_cast<pid_t>(thread->Id()));
-  const auto begin = std::chrono::steady_clock::now();
-  const TerminateOutcome outcome = thread->Terminate(1);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
-  EXPECT_TRUE(outcome == TerminateOutcome::kParked || outcome == TerminateOutcome::kAbandoned)
-      << static_cast<int>(outcome);
+  for (const bool suspended : {false, true}) {
+    SCOPED_TRACE(suspended ? "suspended" : "running");
+    static std::atomic<bool> running;
+    running = false;
+    auto thread = SystemThread::Create(
+        [] {
+          for (;;) running = true;
+          return 0u;
+        },
+        false, kThreadPriorityNormal);
+    ASSERT_TRUE(thread);
+    // Both keep the same processor busy: four threads of the normal policy.
+    const BusyProcessor busy;
+    const BusyProcessor busier;
+    while (!running) std::this_thread::sleep_for(1ms);
+    busy.StarveOnIt(static_cast<pid_t>(thread->Id()));
+    if (suspended) ASSERT_EQ(thread->Suspend(), 0);
+    const auto begin = std::chrono::steady_clock::now();
+    const TerminateOutcome outcome = thread->Terminate(1);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+    EXPECT_TRUE(outcome == TerminateOutcome::kParked || outcome == TerminateOutcome::kAbandoned)
+        << static_cast<int>(outcome);
+  }
 }
 
 // Spinning routines that never reach a cancellation point, each with
@@ -468,7 +473,7 @@ TEST(SystemThreadTest, ASuspendedThreadThatIsTerminatedResumesFirst) {
   EXPECT_EQ(result, 0);
 #endif
 
-  constexpr int kFrames = 10;
+  constexpr int kFrames = 50;
   const Pipe never;
   std::atomic<int> destroyed{0};
   auto thread = SystemThread::Create(
