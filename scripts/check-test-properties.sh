@@ -9,11 +9,18 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# CTest writes its logs (Testing/Temporary/LastTest.log) below the folder it
+# runs in, and this check runs inside the suite's own run: run in the build
+# folder itself it would overwrite that run's log. The build's tests are
+# reached from a folder of the check's own.
+tests_dir=$scratch/ctest
+mkdir "$tests_dir"
+printf 'subdirs([==[%s]==])\n' "$build" >"$tests_dir/CTestTestfile.cmake"
 
 # Qt falls back to <temporary folder>/runtime-<user> where no runtime
 # folder is set; the temporary folder is the scratch one here.
 mkdir "$scratch/tmp"
-if ! TMPDIR=$scratch/tmp ctest --test-dir "$build" -R '^QtTrayHostTest\.TheIconShowsWithItsTipCut$' \
+if ! TMPDIR=$scratch/tmp ctest --test-dir "$tests_dir" -R '^QtTrayHostTest\.TheIconShowsWithItsTipCut$' \
   >"$scratch/qt.log" 2>&1; then
   cat "$scratch/qt.log"
   echo "the Qt test failed" >&2
@@ -29,11 +36,15 @@ if compgen -G "$scratch/tmp/runtime-*" >/dev/null; then
   exit 1
 fi
 
-ctest --test-dir "$build" --show-only=json-v1 -R '^ProgramStartTest\.' >"$scratch/program.json"
+ctest --test-dir "$tests_dir" --show-only=json-v1 -R '^ProgramStartTest\.' >"$scratch/program.json"
 tests=$(grep -c '"name" : "ProgramStartTest\.' "$scratch/program.json" || true)
 locks=$(grep -c '"name" : "RESOURCE_LOCK"' "$scratch/program.json" || true)
 if [ "$tests" -eq 0 ] || [ "$locks" -ne "$tests" ]; then
   echo "of $tests tests of the main program, $locks hold its lock" >&2
+  exit 1
+fi
+if [ ! -e "$tests_dir/Testing/Temporary/LastTest.log" ]; then
+  echo "the check's own runs wrote their log elsewhere (into the build folder?)" >&2
   exit 1
 fi
 echo "the Qt test kept to its runtime folder; $tests of $tests tests of the main program hold its lock"
