@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -226,12 +227,11 @@ void ReadBelowCleanUps(const Pipe& pipe, int depth, std::atomic<int>& destroyed)
   }
 }
 
-// The grace a terminated thread has to reach a cancellation point is its
-// own time on a processor: one that the termination woke from its read but
-// that waits for a processor far longer than the grace still unwinds to its
-// end and ends with the code given, its frames' clean-ups run; stopped
-// where it stood, it would leave them half done.
-TEST(SystemThreadTest, ATerminatedThreadThatWaitsForAProcessorUnwindsToItsEnd) {
+// Terminates a thread that waits in a read below frames that each have
+// something to destroy, once it waits there and `then` has been done to
+// it: it unwinds from that read to its end, every clean-up run, and ends
+// with the code given.
+void TerminateWaitingBelowCleanUps(const std::function<void(SystemThread&)>& then) {
   constexpr int kFrames = 50;
   const Pipe never;
   std::atomic<int> destroyed{0};
@@ -242,13 +242,22 @@ TEST(SystemThreadTest, ATerminatedThreadThatWaitsForAProcessorUnwindsToItsEnd) {
       },
       false, kThreadPriorityNormal);
   ASSERT_TRUE(thread);
-  const BusyProcessor busy;
   AwaitWaitingInRead(*thread);
-  busy.StarveOnIt(static_cast<pid_t>(thread->Id()));
+  then(*thread);
   EXPECT_EQ(thread->Terminate(0x10080000), TerminateOutcome::kEnded);
   EXPECT_TRUE(thread->Wait(60000));
   EXPECT_EQ(thread->ExitCode(), 0x10080000u);
   EXPECT_EQ(destroyed, kFrames);
+}
+
+// The grace a terminated thread has to reach a cancellation point is its
+// own time on a processor: one that the termination woke from its read but
+// that waits for a processor far longer than the grace still unwinds to its
+// end and ends with the code given, its frames' clean-ups run; stopped
+// where it stood, it would leave them half done.
+TEST(SystemThreadTest, ATerminatedThreadThatWaitsForAProcessorUnwindsToItsEnd) {
+  const BusyProcessor busy;
+  TerminateWaitingBelowCleanUps([&busy](SystemThread& thread) { busy.StarveOnIt(static_cast<pid_t>(thread.Id())); });
 }
 
 // A terminated thread that ran when it was cancelled (one that never
@@ -273,7 +282,9 @@ TEST(SystemThreadTest, ATerminatedThreadThatRanHasTheClocksGraceOnAStarvedProces
     const BusyProcessor busier;
     while (!running) std::this_thread::sleep_for(1ms);
     busy.StarveOnIt(static_cast<pid_t>(thread->Id()));
-    if (suspended) ASSERT_EQ(thread->Suspend(), 0);
+    if (suspended) {
+      ASSERT_EQ(thread->Suspend(), 0);
+    }
     const auto begin = std::chrono::steady_clock::now();
     const TerminateOutcome outcome = thread->Terminate(1);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
@@ -382,23 +393,12 @@ uint64_t OwnSpinsPerAllocation() {
   return per_spin > 0 ? static_cast<uint64_t>(per_allocation / 9 / per_spin) + 1 : 1;
 }
 
-// With one allocator arena, a thread stopped inside the allocator would
-// keep its lock, and every other thread's next allocation would wait for
-// good: the stop waits until the thread is out of the system's libraries.
-// In a child process, since the arena limit is the process's; a round that
-// hangs is ended by the alarm. The thread spends a tenth of its time in its
-// routine's own code: each stop that finds it inside the allocator is asked
-// again, and on a busy machine the terminator gets a core only so often
-// within its wait (with no own code between the allocations, a stop could
-// find none within it); a stop that ignored the allocator would still meet
-// it there with its lock taken in about every other round.
-TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
-#if defined(__SANITIZE_THREAD__)
-  // The thread sanitizer brings an allocator of its own and hands a signal
-  // to its handler only from its own code: not the process this is about.
-  GTEST_SKIP() << "the system's allocator is the thread sanitizer's";
-#endif
-  const int result = RunInChild([] {
+// In a child process with one allocator arena: rounds of a thread that
+// spends nine tenths of its time inside the allocator, terminated (suspended
+// first where asked) and parked, after which the process allocates on; 0,
+// or 10 + the round that did not park it (the alarm ends a round that hangs).
+int AllocatingThreadsParkInChild(bool suspended_first) {
+  return RunInChild([suspended_first] {
     mallopt(M_ARENA_MAX, 1);
     alarm(60);
     static uint64_t own_spins;
@@ -419,6 +419,7 @@ TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
           },
           false, kThreadPriorityNormal);
       while (!running) std::this_thread::sleep_for(1ms);
+      if (suspended_first && thread->Suspend() != 0) return 10 + round;
       if (thread->Terminate(1) != TerminateOutcome::kParked) return 10 + round;
       for (int i = 0; i < 100; ++i) {
         void* block = std::malloc(kArenaBlockBytes);
@@ -428,7 +429,25 @@ TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
     }
     return 0;
   });
-  EXPECT_EQ(result, 0);
+}
+
+// With one allocator arena, a thread stopped inside the allocator would
+// keep its lock, and every other thread's next allocation would wait for
+// good: the stop waits until the thread is out of the system's libraries.
+// In a child process, since the arena limit is the process's; a round that
+// hangs is ended by the alarm. The thread spends a tenth of its time in its
+// routine's own code: each stop that finds it inside the allocator is asked
+// again, and on a busy machine the terminator gets a core only so often
+// within its wait (with no own code between the allocations, a stop could
+// find none within it); a stop that ignored the allocator would still meet
+// it there with its lock taken in about every other round.
+TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer brings an allocator of its own and hands a signal
+  // to its handler only from its own code: not the process this is about.
+  GTEST_SKIP() << "the system's allocator is the thread sanitizer's";
+#endif
+  EXPECT_EQ(AllocatingThreadsParkInChild(false), 0);
 }
 
 // A suspended thread that is terminated resumes first and goes on to where
@@ -439,56 +458,9 @@ TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
 TEST(SystemThreadTest, ASuspendedThreadThatIsTerminatedResumesFirst) {
 #if !defined(__SANITIZE_THREAD__)
   // (The thread sanitizer's allocator is its own.)
-  const int result = RunInChild([] {
-    mallopt(M_ARENA_MAX, 1);
-    alarm(60);
-    static uint64_t own_spins;
-    own_spins = OwnSpinsPerAllocation();  // nine tenths of its time inside the allocator
-    for (int round = 0; round < 16; ++round) {
-      static std::atomic<bool> running;
-      running = false;
-      auto thread = SystemThread::Create(
-          [] {
-            running = true;
-            for (;;) {
-              void* block = std::malloc(kArenaBlockBytes);
-              Touch(block);
-              std::free(block);
-              SpinInOwnCode(own_spins);
-            }
-            return 0u;
-          },
-          false, kThreadPriorityNormal);
-      while (!running) std::this_thread::sleep_for(1ms);
-      if (thread->Suspend() != 0) return 10 + round;
-      if (thread->Terminate(1) != TerminateOutcome::kParked) return 30 + round;
-      for (int i = 0; i < 100; ++i) {
-        void* block = std::malloc(kArenaBlockBytes);
-        Touch(block);
-        std::free(block);
-      }
-    }
-    return 0;
-  });
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(AllocatingThreadsParkInChild(true), 0);
 #endif
-
-  constexpr int kFrames = 50;
-  const Pipe never;
-  std::atomic<int> destroyed{0};
-  auto thread = SystemThread::Create(
-      [&] {
-        ReadBelowCleanUps(never, kFrames - 1, destroyed);
-        return 0u;
-      },
-      false, kThreadPriorityNormal);
-  ASSERT_TRUE(thread);
-  AwaitWaitingInRead(*thread);
-  ASSERT_EQ(thread->Suspend(), 0);
-  EXPECT_EQ(thread->Terminate(0x10080000), TerminateOutcome::kEnded);
-  EXPECT_TRUE(thread->Wait(60000));
-  EXPECT_EQ(thread->ExitCode(), 0x10080000u);
-  EXPECT_EQ(destroyed, kFrames);
+  TerminateWaitingBelowCleanUps([](SystemThread& thread) { EXPECT_EQ(thread.Suspend(), 0); });
 }
 
 // Code of the process's own (a library's export, with its locks) is no place
