@@ -456,10 +456,12 @@ TEST(SystemThreadTest, TerminateStopsAThreadOnlyOutsideTheSystemsLibraries) {
 // the process waiting for ever), but stopped in its own code; suspended in a
 // read, it unwinds from that read, its frames' clean-ups run.
 TEST(SystemThreadTest, ASuspendedThreadThatIsTerminatedResumesFirst) {
-#if !defined(__SANITIZE_THREAD__)
-  // (The thread sanitizer's allocator is its own.)
-  EXPECT_EQ(AllocatingThreadsParkInChild(true), 0);
+#if defined(__SANITIZE_THREAD__)
+  // Its allocator is its own, and it hands the suspension's signal to a
+  // thread that waits in a read only once the read returns.
+  GTEST_SKIP() << "the allocator and the signals are the thread sanitizer's";
 #endif
+  EXPECT_EQ(AllocatingThreadsParkInChild(true), 0);
   TerminateWaitingBelowCleanUps([](SystemThread& thread) { EXPECT_EQ(thread.Suspend(), 0); });
 }
 
