@@ -266,6 +266,12 @@ TEST(SystemThreadTest, ATerminatedThreadThatWaitsForAProcessorUnwindsToItsEnd) {
 // grace up, and Terminate keeps to its second or so also then. Stopped or
 // abandoned, either is in time.
 TEST(SystemThreadTest, ATerminatedThreadThatRanHasTheClocksGraceOnAStarvedProcessor) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer hands a signal to a thread that never calls out
+  // only when it does: the spinning thread is abandoned, and the signal's
+  // handler runs in it later, beside the tests after this one.
+  GTEST_SKIP() << "signals are the thread sanitizer's";
+#endif
   for (const bool suspended : {false, true}) {
     SCOPED_TRACE(suspended ? "suspended" : "running");
     static std::atomic<bool> running;
