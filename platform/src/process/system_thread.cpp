@@ -336,20 +336,13 @@ std::optional<std::chrono::nanoseconds> ProcessorTime(pthread_t thread) {
   return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
-// Whether the thread runs or will run without anything of the process's
-// doing: it waits for a processor ('R') or for the kernel alone, as for a
-// page of its code read in ('D').
-bool RunsOrWillRun(pid_t thread_id) {
+// The thread's state as the kernel shows it ('R' runs or waits for a
+// processor, 'S' waits in a blocking call, 'D' waits for the kernel alone,
+// as for a page of its code read in); 0 where it is not known.
+char KernelState(pid_t thread_id) {
   char state = 0;
   uint64_t start_time = 0;
-  return process::ReadProcessStat(thread_id, state, start_time) && (state == 'R' || state == 'D');
-}
-
-// Whether the thread waits, in a blocking call or for the kernel ('S', 'D').
-bool Waits(pid_t thread_id) {
-  char state = 0;
-  uint64_t start_time = 0;
-  return process::ReadProcessStat(thread_id, state, start_time) && (state == 'S' || state == 'D');
+  return process::ReadProcessStat(thread_id, state, start_time) ? state : 0;
 }
 
 // Waits, with the lock held between the looks, for the cancelled thread's
@@ -368,9 +361,11 @@ bool EndsWithinGrace(SystemThread::State& state, std::unique_lock<std::mutex>& l
     if (!waited_when_cancelled || waited >= kProcessorWait) return false;
     const auto used_now = ProcessorTime(state.thread);
     if (!used_before || !used_now || *used_now - *used_before >= kCancellationPointGrace) return false;
-    // A thread at its end parks no more: it may wait for this lock to end,
-    // having said so before.
-    if (!RunsOrWillRun(state.thread_id) && !state.finishing) return false;
+    // A thread that neither runs nor will run by itself has its grace; one
+    // at its end parks no more: it may wait for this lock to end, having
+    // said so before.
+    const char now = KernelState(state.thread_id);
+    if (now != 'R' && now != 'D' && !state.finishing) return false;
   }
 }
 
@@ -463,7 +458,8 @@ TerminateOutcome SystemThread::Terminate(uint32_t exit_code) {
   // signal waits for its sigsuspend.
   const bool suspended = state_->suspend_count.exchange(0) > 0;
   // What it would have done but for its suspension is not known.
-  const bool waits = !suspended && Waits(state_->thread_id);
+  const char before = suspended ? 0 : KernelState(state_->thread_id);
+  const bool waits = before == 'S' || before == 'D';
   state_->changed.notify_all();
   pthread_cancel(state_->thread);
   if (suspended) pthread_kill(state_->thread, SuspendSignal());
