@@ -174,8 +174,8 @@ TEST(SystemThreadTest, TerminateEndsAThreadThatNeverStopsWithTheGivenCode) {
 }
 
 // Keeps one processor busy with threads of the normal policy, as every
-// processor of a busy machine is: a thread of the idle policy pinned to it
-// runs only in the few thousandths of its time they leave.
+// processor of a busy machine is: a thread of the lowest priority (nice 19)
+// pinned to it runs only in the little of its time they leave.
 class BusyProcessor {
  public:
   BusyProcessor() {
@@ -195,7 +195,7 @@ class BusyProcessor {
     stop_ = true;
     for (auto& spinner : spinners_) spinner.join();
   }
-  // The thread runs on the busy processor only, and under the idle policy.
+  // The thread runs on the busy processor only, at the lowest priority.
   void StarveOnIt(pid_t thread_id) const {
     Pin(thread_id);
     EXPECT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(thread_id), 19), 0);
