@@ -220,6 +220,7 @@ void ControllerSim::Tick() {
       elementCounter = 0;
       for (int32_t& speed : jogSpeeds_) speed = 0;
       for (auto& output : outputStates) output.second = false;
+      for (auto& output : machineOutputs) output.second = false;
       for (int32_t& position : positions) position = 0;
     }
   }
@@ -317,6 +318,7 @@ void ControllerSim::ClearLog() {
   lines_.clear();
   motionLines_.clear();
   outputOnLines_.clear();
+  machineOutputOnLines_.clear();
   transcript_.clear();
 }
 
@@ -476,7 +478,7 @@ void ControllerSim::Master(const std::string& line) {
       if (fields.empty()) return Error(3);
       const int32_t output = Number(fields[0]);
       if (fields.size() == 1) return Reply(Format("@Q%d,%d", output, outputStates[output] ? 1 : 0));
-      if (fields[1] == "0" || fields[1] == "1") SwitchOutput(line, output, fields[1] == "1");
+      if (fields[1] == "0" || fields[1] == "1") Switch(line, {{output, fields[1] == "1"}}, Outputs::Both);
       return Ack();
     }
     default:
@@ -628,13 +630,13 @@ void ControllerSim::Positioning(const std::string& line) {
       return SendEvent(1);
     case 'A':
       if (!TwoHexDigits(line.substr(1))) return Error(46);
-      SignalByte(line, 2);
+      Switch(line, SignalByte(line, 2), Outputs::Both);
       return Ack();
     case 'D': {
       int32_t speed = 0;
       if (!JobNumber(line, 2, speed)) return Error(3);
       if (speed < 0 || speed > 255) return Error(43);
-      SpindleSpeed(line, speed);
+      Switch(line, SpindleSpeed(speed), Outputs::Both);
       return Ack();
     }
     case 'B':
@@ -651,17 +653,8 @@ void ControllerSim::TakeJobLine(const std::string& line) {
   if (std::string_view("VLK").find(line[0]) != std::string_view::npos || AxisIndex(line[0]) >= 0) {
     motionLines_.push_back(line);
   }
-  if (line[0] == 'A') SignalByte(line, 1);
-  if (line[0] == 'D') {
-    int32_t speed = 0;
-    JobNumber(Fields(line, 1)[0], 0, speed);
-    SpindleSpeed(line, speed);
-  }
-  if (line[0] == 'Q') {
-    const std::vector<std::string> tokens = Fields(line, 1);
-    SwitchOutput(line, Number(tokens[0]), tokens[1][0] == '1');
-  }
-  jobBuffer_.push_back(line);
+  Switch(line, JobLineOutputs(line), Outputs::Taken);
+  jobBuffer_.push_back({line, lines_.size() - 1});
   if (jobBufferFull > 0 && !jobBufferStopped_ && JobLinesWaiting() >= jobBufferFull) {
     jobBufferStopped_ = true;
     SendEvent(3);
@@ -679,44 +672,59 @@ void ControllerSim::RunJobLines() {
   }
 }
 
-void ControllerSim::SwitchOutput(const std::string& line, int32_t output, bool on) {
-  if (on && !outputStates[output]) outputOnLines_.push_back(line);
-  outputStates[output] = on;
-}
-
-void ControllerSim::SignalByte(const std::string& line, std::size_t at) {
-  const int32_t byte = static_cast<int32_t>(std::strtol(line.substr(at, 2).c_str(), nullptr, 16));
-  bool logged = false;
-  for (int32_t bit = 0; bit < 8; ++bit) {
-    const bool on = ((byte >> bit) & 1) != 0;
-    bool& state = outputStates[242 + bit];
-    if (on && !state && !logged) {
-      outputOnLines_.push_back(line);
-      logged = true;
+void ControllerSim::Switch(const std::string& line, const std::vector<OutputSwitch>& switches, Outputs view,
+                          std::optional<std::size_t> lineIndex) {
+  // The outputs the line switched on that were off.
+  const auto apply = [&switches](std::map<int32_t, bool>& states) {
+    std::vector<int32_t> switchedOn;
+    for (const OutputSwitch& change : switches) {
+      bool& state = states[change.output];
+      if (change.on && !state) switchedOn.push_back(change.output);
+      state = change.on;
     }
-    state = on;
+    return switchedOn;
+  };
+  if (view != Outputs::Run && !apply(outputStates).empty()) outputOnLines_.push_back(line);
+  if (view == Outputs::Taken) return;
+  std::vector<int32_t> switchedOn = apply(machineOutputs);
+  if (!switchedOn.empty()) {
+    machineOutputOnLines_.push_back({lineIndex.value_or(lines_.size() - 1), line, std::move(switchedOn)});
   }
 }
 
-void ControllerSim::SpindleSpeed(const std::string& line, int32_t speed) {
-  bool logged = false;
-  const auto drive = [&](int32_t output, bool on) {
-    bool& state = outputStates[output];
-    if (on && !state && !logged) {
-      outputOnLines_.push_back(line);
-      logged = true;
-    }
-    state = on;
-  };
-  for (int32_t bit = 0; bit < 8; ++bit) drive(234 + bit, ((speed >> bit) & 1) != 0);
-  drive(218, speed != 0);
+std::vector<ControllerSim::OutputSwitch> ControllerSim::SignalByte(const std::string& line, std::size_t at) {
+  const int32_t byte = static_cast<int32_t>(std::strtol(line.substr(at, 2).c_str(), nullptr, 16));
+  std::vector<OutputSwitch> switches;
+  for (int32_t bit = 0; bit < 8; ++bit) switches.push_back({242 + bit, ((byte >> bit) & 1) != 0});
+  return switches;
+}
+
+std::vector<ControllerSim::OutputSwitch> ControllerSim::SpindleSpeed(int32_t speed) {
+  std::vector<OutputSwitch> switches;
+  for (int32_t bit = 0; bit < 8; ++bit) switches.push_back({234 + bit, ((speed >> bit) & 1) != 0});
+  switches.push_back({218, speed != 0});
+  return switches;
+}
+
+std::vector<ControllerSim::OutputSwitch> ControllerSim::JobLineOutputs(const std::string& line) {
+  if (line[0] == 'A') return SignalByte(line, 1);
+  if (line[0] == 'D') {
+    int32_t speed = 0;
+    JobNumber(Fields(line, 1)[0], 0, speed);
+    return SpindleSpeed(speed);
+  }
+  if (line[0] == 'Q') {
+    const std::vector<std::string> tokens = Fields(line, 1);
+    return {{Number(tokens[0]), tokens[1][0] == '1'}};
+  }
+  return {};
 }
 
 // "!X1000": the jog speed of X in mode 4; "!A" and two hexadecimal digits
 // the signal outputs.
 void ControllerSim::JogSpeedLine(const std::string& line) {
   if (line.size() < 2 || line[0] != '!') return;
-  if (line[1] == 'A' && TwoHexDigits(line.substr(1))) return SignalByte(line, 2);
+  if (line[1] == 'A' && TwoHexDigits(line.substr(1))) return Switch(line, SignalByte(line, 2), Outputs::Both);
   const int32_t axis = AxisIndex(line[1]);
   if (axis >= 0 && axis < 3) JobNumber(line, 2, jogSpeeds_[axis]);
   if (axis >= 0 && axis < 3 && jogSpeeds_[axis] != 0) motionLines_.push_back(line);
@@ -760,7 +768,8 @@ void ControllerSim::RunMove() {
   SendEvent(1);
 }
 
-void ControllerSim::RunJobLine(const std::string& line) {
+void ControllerSim::RunJobLine(const JobLine& taken) {
+  const std::string& line = taken.text;
   auto moveAxes = [this](const std::vector<std::string>& tokens, std::size_t from) {
     for (std::size_t i = from; i < tokens.size(); ++i) {
       int32_t value = 0;
@@ -773,6 +782,7 @@ void ControllerSim::RunJobLine(const std::string& line) {
   const bool marksOnly = config[43] == 1;
   const bool counted = std::string_view("VLKDQWIA").find(line[0]) != std::string_view::npos || AxisIndex(line[0]) >= 0;
   if (marksOnly ? line[0] == 'E' : counted) ++elementCounter;
+  Switch(line, JobLineOutputs(line), Outputs::Run, taken.lineIndex);
   const std::vector<std::string> tokens = Fields(line, 1);
   switch (line[0]) {
     case 'E':

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ class ControllerSim {
   std::map<int32_t, Signal> outputs;
   std::map<int32_t, bool> inputStates;   // "@I n"
   std::map<int32_t, bool> outputStates;  // "@Q n", switched by "@Q n,c"
+  // The outputs as the machine has them: a job's lines switch them as they
+  // run, so that "@B" leaves them as the lines run before it left them (the
+  // lines still waiting are dropped); every other line as it is taken.
+  std::map<int32_t, bool> machineOutputs;
   // A tool-length sensor: reported by configuration 490.
   void AddLengthSensor() { AddProbeInput(490); }
   // The digitizing option (configuration 486) with its probe.
@@ -199,6 +204,9 @@ class ControllerSim {
   void Receive(std::string_view bytes);
   // An event byte (1..9) from the controller.
   void SendEvent(uint8_t byte);
+  // A controller error that no line asked for ("*nnn": a limit switch, a
+  // stall), as the controller raises it on its own.
+  void RaiseError(int32_t number) { Error(number); }
 
   // --- What happened ---
   // Host lines in order, without their CR.
@@ -219,6 +227,15 @@ class ControllerSim {
   // a spindle speed ("$D", a job's "D") whose bits or PWM switch on.
   // A job's lines count as they are taken into the buffer.
   const std::vector<std::string>& OutputOnLines() const { return outputOnLines_; }
+  // The same of machineOutputs: the lines that switched an output of the
+  // machine on that was off (a job's as they ran), each with its index in
+  // Lines() and the outputs it switched on.
+  struct SwitchedOn {
+    std::size_t lineIndex;
+    std::string line;
+    std::vector<int32_t> outputs;
+  };
+  const std::vector<SwitchedOn>& MachineOutputOnLines() const { return machineOutputOnLines_; }
   int32_t JobLinesWaiting() const { return static_cast<int32_t>(jobBuffer_.size()); }
   void ClearLog();
 
@@ -230,16 +247,32 @@ class ControllerSim {
   void Positioning(const std::string& line);
   void TakeJobLine(const std::string& line);
   void RunJobLines();
-  void RunJobLine(const std::string& line);
+  struct JobLine {
+    std::string text;
+    std::size_t lineIndex;  // in lines_
+  };
+  void RunJobLine(const JobLine& taken);
   void StopJob();
   void JogSpeedLine(const std::string& line);
-  // Output n switched by the line: on is logged when it was off.
-  void SwitchOutput(const std::string& line, int32_t output, bool on);
+  struct OutputSwitch {
+    int32_t output;
+    bool on;
+  };
+  // Which of the two states of the outputs a line switches: outputStates as
+  // it is taken, machineOutputs as it runs, or both at once.
+  enum class Outputs { Taken, Run, Both };
+  // The outputs switched by the line; a line that switches one on that was
+  // off is logged once (OutputOnLines, MachineOutputOnLines: the index of a
+  // job line taken earlier, else the line's own, the last).
+  void Switch(const std::string& line, const std::vector<OutputSwitch>& switches, Outputs view,
+              std::optional<std::size_t> lineIndex = std::nullopt);
   // The eight signal outputs 242..249 from two hexadecimal digits at text[at].
-  void SignalByte(const std::string& line, std::size_t at);
+  static std::vector<OutputSwitch> SignalByte(const std::string& line, std::size_t at);
   // A spindle speed 0..255: its bits on outputs 234..241, the PWM output 218
   // running for any speed but 0.
-  void SpindleSpeed(const std::string& line, int32_t speed);
+  static std::vector<OutputSwitch> SpindleSpeed(int32_t speed);
+  // What a job line ("A", "D", "Q") switches.
+  static std::vector<OutputSwitch> JobLineOutputs(const std::string& line);
   void StartMove(const std::string& line);
   void RunMove();
   void Reply(const std::string& text);
@@ -256,6 +289,7 @@ class ControllerSim {
   std::vector<std::string> lines_;
   std::vector<std::string> motionLines_;
   std::vector<std::string> outputOnLines_;
+  std::vector<SwitchedOn> machineOutputOnLines_;
   std::vector<std::string> transcript_;
   int32_t stores_ = 0;
   int32_t jogSpeeds_[3] = {};
@@ -268,7 +302,7 @@ class ControllerSim {
   };
   std::deque<Delayed> delayed_;
   bool answering_ = true;  // cleared while an unanswered line is carried out
-  std::deque<std::string> jobBuffer_;
+  std::deque<JobLine> jobBuffer_;
   bool jobBufferStopped_ = false;  // event 3 sent, event 2 not yet
   bool moving_ = false;
   bool hoodCueSeen_ = false;  // the first line of an "A>B" hood cue was received

@@ -298,6 +298,7 @@ class TScriptRunner final : public TUiScript {
     if (argument == "connected") return !gOffline && gProgramState != psCommand;
     if (argument == "state") return gProgramState == std::atoi(Rest(rest).c_str());
     if (argument == "moving") return gMachineMoving != 0;
+    if (argument == "element") return gReportedElement >= std::atoi(Rest(rest).c_str());
     if (argument == "spindle") return SpindleOn();
     if (argument == "window") {
       QWidget* modal = QApplication::activeModalWidget();

@@ -12,6 +12,10 @@
 //                                                         reconnect ended), whatever state runs below
 //   wait state <n>                                        program state n is the current one
 //   wait moving                                           the controller last reported motion
+//   wait element <n>                                      the controller reported a job's element
+//                                                         counter ("@N") at n or beyond: where the
+//                                                         machine is in a job, whose positions the
+//                                                         program does not follow
 //   wait spindle                                          the spindle is on (by hand, in a job's output
 //                                                         byte, or switched by a line that went out)
 //   wait window <name>                                    the modal window of that name is shown

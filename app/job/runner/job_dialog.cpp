@@ -44,6 +44,7 @@ void MakeJobDialog() {
 }
 
 void ShowProgress() {
+  NoteProgressReply();
   // A job whose tools are all switched off has no elements: 0 %.
   const int64_t total = gRunner.jobTotal;
   int64_t percent = total > 0 ? int64_t{gReportedElement} * 100 / total : 0;

@@ -29,6 +29,7 @@
 #include "core/base/param_table.h"
 #include "core/params/macro_file.h"
 #include "core/base/job_outputs.h"
+#include "core/base/probe_direction.h"
 
 namespace {
 
@@ -61,12 +62,40 @@ void SaveLastTool() {
   WriteSetting(setting::LastTool, gActiveTool, 0, nullptr);
 }
 
+// "@B" drops the lines still waiting in the controller's buffer. The stop's
+// own byte, sent before its lift, switches nothing on: an output the machine
+// has on may stay on for the lift (a spindle turning in the cut), but one
+// whose switching line may still have waited there counts as off, the safe
+// side.
 void Stop() {
+  TJobRunner& r = gRunner;
   SendAwaited("@B\r");
-  gRunner.stopWaits = true;
-  for (int32_t code : {kCoolant, kDosing, kSpindle, kJobRunning}) SetOutputBits(code, 0, false);
+  r.stopWaits = true;
+  r.outputByte = static_cast<uint8_t>(r.outputByte & ~r.outputsOnUnconfirmed);
+  r.outputsOnUnconfirmed = 0;
   if (gLargeFileLevel == 0) gRedrawPreview = 1;
   gJobState = 41;
+}
+
+// Switches the output off and sends the byte. A stopped job's byte goes out
+// whatever changed: the machine may have run more or less of the outputs'
+// lines than the program sent.
+void SwitchOffAndSend(int32_t output) {
+  SetOutputBits(-output, 0, !gJobStopFlag);
+  if (gJobStopFlag) SendOutputByte();
+}
+
+// Whether the job's end lifts the tool to the safe height. Never with LVZ 1
+// (Z stays where the job left it) nor with the hood open (the lift would be
+// a move the job makes on its own; the operator lifts it slowly at the manual
+// panel). A stopped job's lift only goes up, out of the work: a tool that
+// stands above the safe height (a park or changer move, a rapid at the
+// clearance) stays where the stop left it. The job's ordinary end keeps
+// NOZD's choice.
+bool EndLiftsToSafeHeight(int32_t safe) {
+  if (Param(param::LVZ) == 1 || !HoodAllows()) return false;
+  if (gJobStopFlag) return ZDown(Saturate32(int64_t{safe} - gMachinePos[2])) < 0;
+  return !(safe >= gMachinePos[2] && Param(param::NOZD) != 0);
 }
 
 // Keeps where the machine stands for a resume, lifts and switches everything off.
@@ -93,21 +122,14 @@ void EndOnMachine() {
   ProtocolNote(Format("Saved Sigs = %02Xhex", saved.outputByte).c_str());
   ProtocolNote(Format("Saved spindle = %d", saved.spindle).c_str());
   SetOutputBits(-kCoolant, 0, false);
-  SetOutputBits(-kDosing, 0, true);
-  // With the hood open the tool stays where the stop left it: the lift would
-  // be a move the job makes on its own; the operator lifts it slowly at the
-  // manual panel.
+  SwitchOffAndSend(kDosing);
   const int32_t safe = SafeHeight();
-  if (Param(param::LVZ) == 1 || (safe >= gMachinePos[2] && Param(param::NOZD) != 0) || !HoodAllows()) {
-    SendLine("D0\r");
-  } else {
-    SendLine("V3,Z%d\r", safe);
-    SendLine("D0\r");
-  }
+  if (EndLiftsToSafeHeight(safe)) SendLine("V3,Z%d\r", safe);
+  SendLine("D0\r");
   r.spindleValue = 0;
   SetOutputBits(-kSpindle, 0, false);
   if (!gJobStopFlag) SetOutputBits(kJobEnd, 0, false);
-  SetOutputBits(-kJobRunning, 0, true);
+  SwitchOffAndSend(kJobRunning);
   for (int32_t output = 100; output <= 107; ++output) SendLine("Q%d,0\r", output);
   SendLine("W100\r");
   StartWait();
@@ -120,6 +142,7 @@ void CloseDialog() { JobWindows().CloseJobDialog(); }
 void RepeatOrFinish() {
   auto again = [] {
     SendLine("@N0\r");
+    NoteElementCounterSet(0);
     CloseDialog();
     if (Param(param::SEP) != 0) PushParkMove();
     gJobState = 601;

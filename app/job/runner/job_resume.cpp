@@ -112,7 +112,9 @@ void Resume() {
   } else {
     gJobState = jsResumeMacro;
   }
-  SendLine("@N%d\r", r.startFromInEffect ? gJobResumeElement : gJobResumeElement - 1);
+  const int32_t counter = r.startFromInEffect ? gJobResumeElement : gJobResumeElement - 1;
+  SendLine("@N%d\r", counter);
+  NoteElementCounterSet(counter);
   gJobResumeChoice = 0;
   r.resumePending = true;
   JobWindows().SetJobDialogDefault("StopBtn");

@@ -58,8 +58,34 @@ int32_t SetOutputBits(int32_t code, int32_t /*unused*/, bool send) {
   } else if (code == kKeepOnlyCollet) {
     byte &= kColletBit;
   }
-  if (send && byte != before) SendLine("A%02X\r", byte);
+  if (send && byte != before) {
+    SendLine("A%02X\r", byte);
+    NoteOutputsSent(before, byte);
+  }
   return byte;
+}
+
+void NoteOutputsSent(uint8_t before, uint8_t after) {
+  TJobRunner& r = gRunner;
+  r.outputsOnUnconfirmed &= after;
+  const auto switchedOn = static_cast<uint8_t>(after & ~before & ~kColletBit);
+  if (switchedOn == 0) return;
+  r.outputsOnUnconfirmed |= switchedOn;
+  r.outputsOnRunAtCount = r.elementCountBase + gSentElementCount + 1;
+}
+
+void NoteElementCounterSet(int32_t count) { gRunner.elementCountBase = count - gSentElementCount; }
+
+void NoteProgressReply() {
+  TJobRunner& r = gRunner;
+  // Only the element marks count on the controller's counter: without them
+  // a count says nothing of the lines before it.
+  if (r.elementMarkers && gReportedElement >= r.outputsOnRunAtCount) r.outputsOnUnconfirmed = 0;
+}
+
+void SendOutputByte() {
+  if (Param(param::IGSIG) != 0) return;
+  SendLine("A%02X\r", gRunner.outputByte);
 }
 
 int32_t LimitVectorFeed(int32_t dx_um, int32_t dy_um, int32_t dz_um, int32_t maxX, int32_t maxY, int32_t maxZ,

@@ -231,6 +231,7 @@ void BuildSetupLines() {
   if (gRotaryEngraving && Param(param::RAENA) != 0) AddLine(Format("#NU,%d\r", gRotaryFactor));
   AddLine("@N0\r");
   gSentElementCount = 0;
+  NoteElementCounterSet(0);
   for (const char* line : {"@I176\r", "@I175\r", "@M2\r", "@X\r", ""}) AddLine(line);
   r.lineIndex = 0;
 }

@@ -154,6 +154,16 @@ struct TJobRunner {
   bool newJobLoaded = false;
   bool endTickLoop = false;  // a state pushed psToolChange
   uint8_t outputByte = 0;
+  // Outputs a sent byte switched on (the collet aside) whose line the
+  // controller may not have run yet, and the element count its "@N" reaches
+  // once it has: a stop drops the lines that wait, so such an output may
+  // still be off. Known run once a progress reply reaches the count (with
+  // element marks; without them it stays unknown).
+  uint8_t outputsOnUnconfirmed = 0;
+  int32_t outputsOnRunAtCount = 0;
+  // The controller's element counter as the job last set it ("@N n"), less
+  // the marks sent before: the count a mark sent now brings it to, less one.
+  int32_t elementCountBase = 0;
   TKeyModifiers keyModifiers;
   int32_t savedZeroPoints[4] = {};
   // Tangential knife: angle (radians), position (fourth-axis units), lifted,

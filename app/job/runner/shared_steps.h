@@ -44,6 +44,18 @@ bool NextCopy();
 // The end of each stream step: progress query, override or buffer-full pause.
 void PaceStream(int32_t streamState);
 
+// --- What the controller has run of the job's outputs ---
+// A sent output byte: the outputs it switched on (the collet aside) count as
+// waiting in the controller's buffer until a progress reply shows the
+// element mark sent after them run (outputsOnUnconfirmed, runner_state.h).
+void NoteOutputsSent(uint8_t before, uint8_t after);
+// The job set the controller's element counter to count ("@N n").
+void NoteElementCounterSet(int32_t count);
+// Every progress reply ("@N") of the job: what it shows run is known run.
+void NoteProgressReply();
+// "A%02X" with the job's output byte as it stands (nothing with IGSIG).
+void SendOutputByte();
+
 // A held Z-correction key becomes an override request every 50 ms, its
 // release one more; the job runner and the macro executor call it each tick.
 void StepZCorrection();

@@ -45,6 +45,7 @@
 #include "core/seams/mode_control.h"
 #include "softctl/tests/driver_rt_fixture.h"
 #include "files/library_files.h"
+#include "io/signal_table.h"
 #include "io/status_window.h"
 #include "job/job_install.h"
 #include "job/job_reset.h"
@@ -536,6 +537,96 @@ TEST_F(StackEndToEndTest, AJobPastTheTablesEndStopsAtTheLimitSwitchWithTheLimitE
         << "axis " << axis;
   }
 }
+
+// A Stop on the shipped machine, as the operator meets it: during the
+// second tool's park move (up to Z 0, over to X 0 Y 0; the spindle turns
+// until the machine stands there) and during a long rapid after "M5" the
+// spindle's relay is never switched on and Z never goes below where the
+// machine stood at the Stop; a Stop while the tool cuts at its depth lifts
+// it out of the work to the safe height, and the spindle ends off.
+struct TStopCase {
+  const char* name;
+  const char* program;
+  // Whether the job stands where the Stop is to come, the Z (micrometres
+  // down from the top) and X of the machine given.
+  bool (*stopHere)(int32_t z_um, int32_t x_um);
+};
+constexpr char kTwoToolsProgram[] =
+    "G21 G90\nT1 M6\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F300\nG1 X30 F600\nG0 Z5\n"
+    "T2 M6\nG0 X10 Y30\nG1 Z-1 F300\nG1 X30 F600\nG0 Z5\nM30\n";
+// The shipped machine's surface lies at Z 40 mm, its safe height at 35 mm.
+constexpr int32_t kSurface_um = 40000;
+constexpr int32_t kSafeHeight_um = 35000;
+int32_t gChangesSeen = 0;
+const TStopCase kStopCases[] = {
+    {"park move", kTwoToolsProgram,
+     [](int32_t z_um, int32_t) { return gChangesSeen == 2 && z_um < kSafeHeight_um - 5000; }},
+    {"rapid after M5",
+     "G21 G90\nT1 M6\nM3\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F300\nG1 X30 F600\nG0 Z5\nM5\nG0 X250 Y150\nM30\n",
+     [](int32_t, int32_t x_um) { return x_um > 120000; }},
+    {"cut", kTwoToolsProgram, [](int32_t z_um, int32_t) { return z_um >= kSurface_um + 1000; }},
+};
+
+void PrintTo(const TStopCase& c, std::ostream* out) { *out << c.name; }
+
+class StopOnTheShippedMachineTest : public StackEndToEndTest, public testing::WithParamInterface<TStopCase> {};
+
+TEST_P(StopOnTheShippedMachineTest, SwitchesTheSpindleNeverOnAndLiftsOnlyOutOfTheWork) {
+  const TStopCase& c = GetParam();
+  HomeTheShippedMachine();
+  if (HasFatalFailure()) return;
+  const SimMachineState homed = Machine();
+  const auto um = [&](int axis) { return tvlink::steps_to_units(Machine().position[axis] - homed.position[axis], axis); };
+  const auto spindleOn = [] { return tvlink::output_is_on(242); };
+  LoadJob("job.ngc", c.program);
+  gJobCopies = 0;
+  StateStackOp(soPush, psJob);
+  gChangesSeen = 0;
+  bool stopped = false;
+  bool wasAtChange = false;
+  int32_t zAtStop = 0;
+  int32_t lowest = 0;
+  int32_t switchedOnAfterStop = 0;
+  bool spindleWas = false;
+  onStep_ = [&] {
+    TRecordingJobWindows& windows = RecordingJobWindows();
+    if (windows.MessageShown() && windows.ToolChangeMessageResult() == 0) windows.OperatorClosesMessage(1);
+    const bool atChange = gJobState == 401;
+    if (atChange && !wasAtChange) ++gChangesSeen;
+    wasAtChange = atChange;
+    if (!stopped && c.stopHere(um(2), um(0))) {
+      CancelJob();
+      stopped = true;
+      zAtStop = lowest = um(2);
+      spindleWas = spindleOn();
+      return;
+    }
+    if (!stopped) return;
+    lowest = std::max(lowest, um(2));
+    if (spindleOn() && !spindleWas) ++switchedOnAfterStop;
+    spindleWas = spindleOn();
+  };
+  ASSERT_TRUE(RunUntilGone(psJob, 600000));
+  onStep_ = nullptr;
+  ASSERT_TRUE(stopped) << "the job never came where the Stop was to come";
+  EXPECT_GT(GetJobResumePoint(), 0) << "the job ended as stopped";
+  EXPECT_EQ(switchedOnAfterStop, 0) << "the spindle's relay switched on after the Stop";
+  EXPECT_LE(lowest, zAtStop) << "Z went down after the Stop";
+  EXPECT_FALSE(spindleOn()) << "the spindle runs after the job's end";
+  if (zAtStop > kSafeHeight_um) {
+    EXPECT_EQ(um(2), kSafeHeight_um) << "the tool stays in the work";
+  } else {
+    EXPECT_LE(um(2), zAtStop);
+  }
+  for (int axis = 0; axis < kAxes; ++axis) EXPECT_EQ(Machine().lost_steps[axis], 0u) << "axis " << axis;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopOnTheShippedMachineTest, testing::ValuesIn(kStopCases),
+                         [](const testing::TestParamInfo<TStopCase>& test) {
+                           std::string name = test.param.name;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
 
 // After the limit switch's stop the operator starts without homing (No to
 // the homing question: the manual panel, a job start, a tool change run the

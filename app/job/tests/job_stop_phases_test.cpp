@@ -1,0 +1,386 @@
+// Every way a job stops (the Stop, the hood, a controller error, the
+// program's end, the lost link) in every phase the job passes through,
+// watched at the machine: nothing that leaves after the stop switches an
+// output on that the machine had off (the controller runs a job's lines in
+// order and drops the waiting ones at "@B"), and Z goes no lower than where
+// the machine stood as the stop reached it. The phases are the job states
+// the sample jobs pass through on the shipped machine; every range of the
+// runner's table is passed through by one of them or named below with why
+// not, so that a new range cannot go unwatched. A Stop during the park move
+// and during the changer's move are pinned as golden transcripts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/base/controller_status.h"
+#include "core/base/param_table.h"
+#include "core/link/link_loss.h"
+#include "core/params/param_files.h"
+#include "job/model/data_format.h"
+#include "job/model/element_builder.h"
+#include "job/runner/job_runner.h"
+#include "job/runner/job_states.h"
+#include "job/runner/runner_state.h"
+#include "job/tests/job_file.h"
+#include "job/tests/macro_fixture.h"
+#include "support/golden_file.h"
+#include "support/test_data.h"
+
+namespace {
+
+// Two tools, a cut each: the shipped machine changes the tool at each "M6".
+constexpr char kTwoTools[] =
+    "G21 G90\nT1 M6\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F300\nG1 X30 F600\nG0 Z5\n"
+    "T2 M6\nG0 X10 Y30\nG1 Z-1 F300\nG1 X30 F600\nG0 Z5\nM30\n";
+// The spindle and the coolant switched off for a program pause and a long
+// rapid at the safe height, and on again.
+constexpr char kSpindleOffForARapid[] =
+    "G21 G90\nT1 M6\nM3 M8\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F300\nG1 X30 F600\nG0 Z5\nM5 M9\nM0\n"
+    "G0 X200 Y150\nM3\nG1 Z-1 F300\nG1 X220 F600\nG0 Z5\nM30\n";
+// A pen plotter's job: two paths drawn, one statement per line.
+constexpr char kTwoPaths[] = "IN;SP1;\nPU0,0;\nPD400,0;\nPD400,400;\nPU800,800;\nPD1200,800;\nPU0,0;\nSP0;\n";
+// The same with a pen each.
+constexpr char kTwoPens[] = "IN;SP1;\nPU0,0;\nPD400,0;\nPD400,400;\nSP2;\nPU800,800;\nPD1200,800;\nPU0,0;\nSP0;\n";
+// One tool, one long cut of many segments.
+std::string LongCut() {
+  std::string text = "G21 G90\nT1 M6\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F300\n";
+  for (int32_t i = 1; i <= 60; ++i) text += "G1 X" + std::to_string(10 + i) + " Y" + std::to_string(10 + i % 2) + " F600\n";
+  return text + "G0 Z5\nM30\n";
+}
+
+// A 3-D job with a program pause between its two cuts.
+void BuildCutsWithAPause() {
+  SelectTool(1);
+  PenUp();
+  AddAxisMove(10000, 10000, 0, 0, kAxesXYZ);
+  PenDown();
+  AddAxisMove(20000, 10000, 1000, 0, kAxesXYZ);
+  AddProgramHalt();
+  AddAxisMove(30000, 10000, 1000, 0, kAxesXYZ);
+  PenUp();
+  AddAxisMove(0, 0, 0, 0, kAxesXYZ);
+}
+
+enum class TJobKind { GCode, Hpgl, ThreeD };
+
+struct TSampleJob {
+  const char* name;
+  TJobKind kind;
+  const char* text;
+  int32_t ww;    // 2: the park position; 3: the new tool's values only; 4: the changer
+  bool resume;   // stopped in its first cut, then resumed from there
+};
+
+const TSampleJob kSampleJobs[] = {
+    {"park", TJobKind::GCode, kTwoTools, 2, false},
+    {"changer", TJobKind::GCode, kTwoTools, 4, false},
+    {"new_values", TJobKind::Hpgl, kTwoPens, 3, false},
+    {"spindle_off_rapid", TJobKind::GCode, kSpindleOffForARapid, 2, false},
+    {"resume", TJobKind::GCode, kTwoTools, 2, true},
+    {"plotter", TJobKind::Hpgl, kTwoPaths, 0, false},
+    {"three_d", TJobKind::ThreeD, nullptr, 0, false},
+};
+
+// The ranges of the runner's table that no sample job passes through: the
+// error sequence is the controller error's own stop (the error way below
+// drives it from every phase); a job offline sends nothing; an override
+// request lies between two stream steps and returns to the state it left.
+const std::set<int32_t> kRangesNotPassed = {jsControllerError, jsOffline, jsOverride};
+
+enum class TStopWay { Stop, Hood, ControllerError, Exit, LinkLost };
+const TStopWay kStopWays[] = {TStopWay::Stop, TStopWay::Hood, TStopWay::ControllerError, TStopWay::Exit,
+                              TStopWay::LinkLost};
+
+const char* Name(TStopWay way) {
+  switch (way) {
+    case TStopWay::Stop: return "stop";
+    case TStopWay::Hood: return "hood";
+    case TStopWay::ControllerError: return "error";
+    case TStopWay::Exit: return "exit";
+    case TStopWay::LinkLost: return "link_lost";
+  }
+  return "";
+}
+
+// Slot t of the changer at X 100000 + 10000 t, Y 150000, Z 30000.
+constexpr int32_t kSlotZ = 30000;
+// The collet's output (the job's seventh): its bit clamps or releases by
+// SZDZ, and every stop keeps the tool clamped.
+constexpr int32_t kColletOutput = 248;
+// Error 233: the limit switch X plus, raised by the controller on its own.
+constexpr int32_t kLimitSwitchError = 233;
+constexpr int32_t kZ = 2;
+
+class JobStopPhasesTest : public MacroTest {
+ protected:
+  // The shipped machine, connected and referenced, the sample job loaded
+  // and started (and for a resume stopped once and started again).
+  void StartSampleJob(const TSampleJob& job) {
+    TearDown();
+    SetUp();
+    std::filesystem::copy_file(std::string(TORVIK_MACHINE_DIR) + "/TORVIK.TPI", programDir_ + "TORVIK.TPI");
+    GetParameters();
+    SetParameter(param::WW, job.ww);
+    SetParameter(param::RESUME, 1);
+    for (int32_t tool = 1; tool <= 2; ++tool) {
+      SetParameter(param::WWX1 + tool - 1, 100000 + 10000 * tool);
+      SetParameter(param::WWY1 + tool - 1, 150000);
+      SetParameter(param::WWZ1 + tool - 1, kSlotZ);
+    }
+    if (job.ww == 4) sim_->config[495] = 1;  // the changer, as the connect reads it
+    // Direct moves take their time, so that a move's end is where it went.
+    sim_->moveUnitsPerTick = 5000;
+    ConnectReferenced();
+    switch (job.kind) {
+      case TJobKind::GCode: LoadJobFile(programDir_ + "job.ngc", job.text); break;
+      case TJobKind::Hpgl: LoadHpgl(job.text); break;
+      case TJobKind::ThreeD: LoadBuiltJob(dfMultiCam3D, BuildCutsWithAPause); break;
+    }
+    StartJob();
+    if (!job.resume) return;
+    ASSERT_TRUE(RunToStream());
+    RunJob(100);
+    CancelJob();
+    ASSERT_TRUE(RunUntilJobEnds());
+    ASSERT_GT(GetJobResumePoint(), 0);
+    StartJob();
+    ASSERT_TRUE(RunUntilState(jsStartChoice));
+    RequestJobResume();
+  }
+
+  // One tick; a tool-change message is taken with OK unless the job is to
+  // be stopped while it waits.
+  void StepClosingMessages(int32_t keepOpenIn = -1) {
+    JobStep();
+    if (gJobState != keepOpenIn && JobWindowsLog().MessageShown() && JobWindowsLog().ToolChangeMessageResult() == 0) {
+      JobWindowsLog().OperatorClosesMessage(1);
+    }
+  }
+
+  // The job states the running job passes through, in the order it first reaches them.
+  std::vector<int32_t> PhasesToTheEnd() {
+    std::vector<int32_t> phases;
+    for (int32_t elapsed = 0; elapsed < 180000 && JobRunning(); elapsed += 5) {
+      if (std::find(phases.begin(), phases.end(), gJobState) == phases.end()) phases.push_back(gJobState);
+      StepClosingMessages();
+    }
+    EXPECT_FALSE(JobRunning());
+    return phases;
+  }
+
+  bool RunToPhase(int32_t state) {
+    for (int32_t elapsed = 0; elapsed < 180000 && JobRunning(); elapsed += 5) {
+      if (gJobState == state) return true;
+      StepClosingMessages(state);
+    }
+    return false;
+  }
+  // Until the DIN/ISO stream sends the cuts.
+  bool RunToStream() {
+    for (int32_t elapsed = 0; elapsed < 180000 && JobRunning(); elapsed += 5) {
+      if (gJobState >= jsStreamDin && gJobState <= jsStreamDin + 11) return true;
+      StepClosingMessages();
+    }
+    return false;
+  }
+
+  void StopBy(TStopWay way) {
+    switch (way) {
+      case TStopWay::Stop: CancelJob(); return;
+      case TStopWay::Hood: sim_->OpenHood(); return;
+      case TStopWay::ControllerError: sim_->RaiseError(kLimitSwitchError); return;
+      case TStopWay::Exit: StopOnLeaving(); return;
+      case TStopWay::LinkLost: sim_->silent = true; return;
+    }
+  }
+
+  // What the stop did at the machine: where it stood as "@B" reached it,
+  // the lowest Z after that, and the lines after it that switched an output
+  // on. stopLine < 0: the way stopped nothing here.
+  struct TAfterStop {
+    int32_t stopLine = -1;
+    int32_t zAtStop = 0;
+    int32_t lowestZ = 0;
+    std::vector<std::string> switchedOn;
+  };
+  TAfterStop StopAndWatch(TStopWay way) {
+    TAfterStop after;
+    const std::size_t linesBefore = sim_->Lines().size();
+    const auto findStop = [&] {
+      const std::vector<std::string>& lines = sim_->Lines();
+      const auto stop = std::find(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(), "@B");
+      if (stop == lines.end()) return false;
+      after.stopLine = static_cast<int32_t>(stop - lines.begin());
+      after.zAtStop = after.lowestZ = sim_->positions[kZ];
+      if (linesPerTickAfterStop_ >= 0) sim_->jobLinesPerTick = linesPerTickAfterStop_;
+      return true;
+    };
+    StopBy(way);
+    // The program's end stops at once and sends nothing more; the machine
+    // runs what it was sent.
+    bool stopped = findStop();
+    for (int32_t elapsed = 0; way != TStopWay::Exit && elapsed < 60000 && JobRunning(); elapsed += 5) {
+      StepClosingMessages(gJobState);
+      if (!stopped) stopped = findStop();
+      if (!stopped && elapsed > 5000) return after;
+      if (stopped) after.lowestZ = std::max(after.lowestZ, sim_->positions[kZ]);
+    }
+    if (way != TStopWay::Exit) {
+      EXPECT_FALSE(JobRunning());
+    }
+    for (int32_t tick = 0; stopped && tick < 400; ++tick) {
+      sim_->Tick();
+      after.lowestZ = std::max(after.lowestZ, sim_->positions[kZ]);
+    }
+    for (const ControllerSim::SwitchedOn& on : sim_->MachineOutputOnLines()) {
+      const bool colletOnly = on.outputs == std::vector<int32_t>{kColletOutput};
+      if (stopped && on.lineIndex > static_cast<std::size_t>(after.stopLine) && !colletOnly) {
+        after.switchedOn.push_back(on.line);
+      }
+    }
+    return after;
+  }
+
+  // A machine held mid-move (no job line runs) runs its lines again once
+  // the stop reached it.
+  int32_t linesPerTickAfterStop_ = -1;
+};
+
+struct TSweepCase {
+  const TSampleJob* job;
+  TStopWay way;
+};
+
+void PrintTo(const TSweepCase& c, std::ostream* out) { *out << c.job->name << " " << Name(c.way); }
+
+std::vector<TSweepCase> SweepCases() {
+  std::vector<TSweepCase> cases;
+  for (const TSampleJob& job : kSampleJobs) {
+    for (TStopWay way : kStopWays) cases.push_back({&job, way});
+  }
+  return cases;
+}
+
+class StopInEveryPhaseTest : public JobStopPhasesTest, public ::testing::WithParamInterface<TSweepCase> {};
+
+TEST_P(StopInEveryPhaseTest, SwitchesNothingOnAndNeverLowersZ) {
+  const TSweepCase& c = GetParam();
+  StartSampleJob(*c.job);
+  if (HasFatalFailure()) return;
+  const std::vector<int32_t> phases = PhasesToTheEnd();
+  ASSERT_GT(phases.size(), 10u);
+  std::vector<int32_t> notStopped;
+  for (int32_t phase : phases) {
+    if (phase == 0) continue;
+    SCOPED_TRACE("stopped in state " + std::to_string(phase));
+    StartSampleJob(*c.job);
+    if (HasFatalFailure()) return;
+    if (!RunToPhase(phase)) continue;  // passed within one tick this time
+    const TAfterStop after = StopAndWatch(c.way);
+    if (after.stopLine < 0) {
+      notStopped.push_back(phase);
+      continue;
+    }
+    EXPECT_EQ(after.switchedOn, std::vector<std::string>{}) << "switched on after the stop\n" << sim_->Transcript();
+    EXPECT_LE(after.lowestZ, after.zAtStop) << "Z went down after the stop";
+  }
+  // The Stop leaves the tool-change message alone (its own stop key closes
+  // it) and ends the resume question before anything was sent; a job past
+  // its end's lift stops nothing more.
+  for (int32_t phase : notStopped) {
+    EXPECT_TRUE(phase == 403 || phase == jsStartChoice || phase >= jsRepeatOrFinish) << phase;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleJobs, StopInEveryPhaseTest, ::testing::ValuesIn(SweepCases()),
+                         [](const ::testing::TestParamInfo<TSweepCase>& test) {
+                           return std::string(test.param.job->name) + "_" + Name(test.param.way);
+                         });
+
+// Every range of the runner's table is a phase one of the sample jobs passes
+// through, or is named with why it is not.
+TEST_F(JobStopPhasesTest, TheSampleJobsPassThroughEveryRangeOfTheRunnersTable) {
+  std::set<int32_t> passed;
+  for (const TSampleJob& job : kSampleJobs) {
+    StartSampleJob(job);
+    if (HasFatalFailure()) return;
+    for (int32_t phase : PhasesToTheEnd()) passed.insert(phase);
+  }
+  for (const TJobStateRange& range : JobStateRanges()) {
+    const bool reached = passed.lower_bound(range.first) != passed.upper_bound(range.last);
+    EXPECT_NE(reached, kRangesNotPassed.count(range.first) != 0) << "states " << range.first << ".." << range.last;
+  }
+}
+
+// The Stop while the shipped machine goes up to its park position for the
+// second tool, and while the changer goes to its slot: the stop's byte keeps
+// the spindle off and nothing lowers Z (the tool stands above the safe
+// height); the job's end switches the rest off.
+TEST_F(JobStopPhasesTest, AStopOnTheWayToTheToolChangeSwitchesNothingOnAndStaysUp) {
+  struct TCase {
+    const TSampleJob* job;
+    int32_t phase;
+    const char* golden;
+  };
+  const TCase cases[] = {{&kSampleJobs[0], 401, "golden/stop_in_park_move.txt"},
+                         {&kSampleJobs[1], 651, "golden/stop_in_changer_move.txt"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.golden);
+    StartSampleJob(*c.job);
+    if (HasFatalFailure()) return;
+    // The second tool's change: past the first tool's message, or its slot.
+    ASSERT_TRUE(RunToStream());
+    ASSERT_TRUE(RunToPhase(c.phase));
+    RunJob(20);  // the machine is on its way
+    sim_->ClearLog();
+    const TAfterStop after = StopAndWatch(TStopWay::Stop);
+    ASSERT_GE(after.stopLine, 0);
+    EXPECT_EQ(after.switchedOn, std::vector<std::string>{});
+    EXPECT_EQ(after.lowestZ, after.zAtStop);
+    EXPECT_FALSE(sim_->machineOutputs[242]) << "the spindle";
+    EXPECT_GOLDEN(torvik_test::TestData(c.golden), sim_->Transcript());
+  }
+}
+
+// A Stop while the tool cuts: the spindle turns on while the tool lifts out
+// of the work to the safe height, and then goes off. The controller's buffer
+// holds eight lines: the job's end (its spindle off) is not sent yet.
+TEST_F(JobStopPhasesTest, AStopInTheCutLiftsOutOfTheWorkAndEndsWithTheSpindleOff) {
+  const std::string program = LongCut();
+  const TSampleJob longCut = {"long_cut", TJobKind::GCode, program.c_str(), 2, false};
+  StartSampleJob(longCut);
+  sim_->jobBufferFull = 8;
+  sim_->jobBufferResume = 4;
+  ASSERT_TRUE(RunToStream());
+  sim_->jobLinesPerTick = 1;
+  for (int32_t elapsed = 0; elapsed < 10000 && sim_->positions[kZ] <= 35000; elapsed += 5) StepClosingMessages();
+  ASSERT_GT(sim_->positions[kZ], 35000) << "the tool never went into the work";
+  // The cut runs long: a progress reply shows the spindle's line run.
+  sim_->jobLinesPerTick = 0;
+  linesPerTickAfterStop_ = 4;
+  RunJob(1500);
+  ASSERT_TRUE(sim_->machineOutputs[242]);
+  const std::size_t before = sim_->Lines().size();
+  const TAfterStop after = StopAndWatch(TStopWay::Stop);
+  ASSERT_GE(after.stopLine, 0);
+  const std::vector<std::string> sent(sim_->Lines().begin() + static_cast<std::ptrdiff_t>(before), sim_->Lines().end());
+  const auto lift = std::find(sent.begin(), sent.end(), "V3,Z35000");
+  ASSERT_NE(lift, sent.end()) << "no lift out of the work";
+  const auto byteBeforeLift = std::find_if(std::make_reverse_iterator(lift), sent.rend(),
+                                           [](const std::string& line) { return line.starts_with("A"); });
+  ASSERT_NE(byteBeforeLift, sent.rend());
+  EXPECT_EQ(std::stoi(byteBeforeLift->substr(1), nullptr, 16) & 1, 1) << "the spindle stopped in the work";
+  EXPECT_EQ(sim_->positions[kZ], 35000);
+  EXPECT_FALSE(sim_->machineOutputs[242]);
+  EXPECT_EQ(after.switchedOn, std::vector<std::string>{});
+}
+
+}  // namespace
