@@ -11,6 +11,12 @@
 #              end close it)
 #   exit-spindle  Exit with the manual panel open and its spindle on: "@B", then
 #              "@Q242,0"
+#   limit-spindle  a jog at the manual panel into a limit switch with the
+#              spindle and the coolant on (the controller answers the jog's
+#              position query with error 33): the error's box is held open
+#              until the script has seen "@Q242,0" go out, then let go; the
+#              held box holds the tick, so the line went out before it. The
+#              spindle, its speed and the coolant off, none on again
 # torvik runs headless (offscreen) with its UI script against
 # controller_sim_pty. Usage: ui-outputs-off.sh <build folder> <case>; run by CTest.
 set -euo pipefail
@@ -55,6 +61,19 @@ case "$case_name" in
     expected=$'@B\n@Q242,0'
     until=''
     ;;
+  limit-spindle)
+    controller+=(--error-reply '@Px=33')
+    # The box of the limit switch is held; the steps after it run while it
+    # is open, so "wait sent @Q242,0" finds the line before "letgo" closes it
+    # only where it went out before the box (without it the box stays open
+    # its ten seconds and the script lets go of nothing).
+    steps=$'click Manuell1\nwait manual\nclick SpindelSignal\nwait sent @Q242,1\nwait manual
+click KuehlerSignal\nwait sent @Q243,1\nwait manual\nhold\nkeydown KP6
+wait box Endschalter X plus angefahren\nwait sent @Q242,0\nletgo\nwait idle'
+    marker='@Q243,1'  # the coolant switched on, the spindle before it
+    expected=$'@Px\n@Q242,0\n$D0\n@Q243,0'
+    until=''
+    ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
 printf 'wait online\n%s\nquit\n' "$steps" > "$work/script.txt"
@@ -86,6 +105,13 @@ case "$case_name" in
   spindle|coolant)
     if grep -qxF '@B' <<<"$received"; then
       echo "a stop though nothing moved:"; printf '%s\n' "$received"; exit 1
+    fi
+    ;;
+  limit-spindle)
+    grep -qx 'box let go' "$work/program.out" ||
+      { echo "the spindle's off line did not go out before the limit switch's box"; cat "$work/program.out"; exit 1; }
+    if grep -qE '^(@Q24[23],1|[$]D[1-9])' <<<"$received"; then
+      echo "an output went on again after the limit switch:"; printf '%s\n' "$received"; exit 1
     fi
     ;;
   exit-job|close-job)

@@ -112,18 +112,23 @@ class TScriptBoxes final : public platform::MessageBoxService {
     // written before they count off), at most ten seconds.
     // A loop of its own that waits for events, as a box's does: the
     // program's tick held inside it is released to the timer's next ticks.
+    // The script's steps go on meanwhile; "letgo" closes it at once.
     if (holdNext) {
       holdNext = false;
+      letGo = false;
       QElapsedTimer open;
       open.start();
       QEventLoop loop;
       QTimer poll;
       poll.setInterval(10);
       QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (open.elapsed() >= kHoldLimit_ms || ((gOffline != 0 || HoodOpeningArrived()) && OutputsOff())) loop.quit();
+        if (letGo || open.elapsed() >= kHoldLimit_ms || ((gOffline != 0 || HoodOpeningArrived()) && OutputsOff())) {
+          loop.quit();
+        }
       });
       poll.start();
       loop.exec();
+      if (letGo) std::printf("box let go\n");
       std::printf("box held %lld ms\n", static_cast<long long>(open.elapsed()));
       std::fflush(stdout);
     }
@@ -133,8 +138,9 @@ class TScriptBoxes final : public platform::MessageBoxService {
   // The texts shown, in order, for "wait box".
   std::vector<std::string> texts;
 
-  // "hold": the next box stays open as described above.
+  // "hold": the next box stays open as described above; "letgo" closes it.
   bool holdNext = false;
+  bool letGo = false;
 
  private:
   static constexpr qint64 kHoldLimit_ms = 10000;
@@ -395,6 +401,8 @@ class TScriptRunner final : public TUiScript {
       }
     } else if (verb == "hold") {
       boxes_.holdNext = true;
+    } else if (verb == "letgo") {
+      boxes_.letGo = true;
     } else if (verb == "quit") {
       quitSince_ = TClock::now();
       window_.close();

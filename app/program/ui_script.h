@@ -26,7 +26,9 @@
 //                                                         hood's opening has reached the link, or
 //                                                         the link is offline, and the spindle,
 //                                                         the coolant and the dosing are off (at
-//                                                         most 10 s)
+//                                                         most 10 s); the steps after it run
+//                                                         while it is open
+//   letgo                                                 the held box closes now ("box let go")
 //   wait idle                                             at rest (idle or a loaded file, nothing
 //                                                         above it), online or offline
 //   wait hood                                             the protective hood counts as open

@@ -203,6 +203,10 @@ void GoOffline() {
   // nothing of the one before.
   ForgetReferenceEvidence();
   MainView().SetStatusPanelText(0, UiText(6, 22));
+  // The loss stopped whatever ran (TakeLinkOffline), and no status will
+  // report a motion until the link is back: the panel shows standing, not
+  // the motion of the last move.
+  ShowMotionStatus(0);
   SetMenuItemsEnabled({"SIGNALTEST1", "Motortest1", "Steuerung1", "rehoming", "paramreset", "flaeche"}, false);
   for (const char* box : {"wartenaufstart", "wartenaufz", "wartenaufspindel", "wartenaufspannung"}) {
     MainView().SetComponentEnabled(TViewForm::ParamDialog, box, false);

@@ -124,7 +124,8 @@ bool LastStatusReferenced();
 bool ErrorUnreferences(int32_t controllerError);
 
 void GoOnline();
-// What the link going offline changes here. Called only by TakeLinkOffline
+// What the link going offline changes here (the status bar: "offline", and
+// the machine standing, ShowMotionStatus 0). Called only by TakeLinkOffline
 // (core/link/link_loss.h), which stops first whatever may move (a test holds
 // every other caller off).
 void GoOffline();

@@ -18,6 +18,7 @@
 #include "core/base/state_stack.h"
 #include "core/link/link_loss.h"
 #include "core/link/serial_link.h"
+#include "core/seams/main_view.h"
 #include "core/commands/command_sequencer.h"
 #include "core/program/system_tick.h"
 #include "job/load/job_loader.h"
@@ -179,6 +180,39 @@ TEST_F(JobLinkLossTest, TheJobsReplyWatchdogStopsTheJobFirst) {
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
   EXPECT_GT(GetJobResumePoint(), 0);
+}
+
+// After the link's loss nothing runs: the status bar's motion panel says the
+// machine stands, not that the job it stopped runs, whichever way the loss
+// was found: the keep-alive's silence or the job's reply watchdog.
+TEST_F(JobLinkLossTest, AfterTheLossTheStatusBarShowsTheMachineStanding) {
+  for (const bool watchdog : {false, true}) {
+    SCOPED_TRACE(watchdog ? "the job's reply watchdog" : "the keep-alive's silence");
+    TearDown();
+    SetUp();
+    ConnectReferenced();
+    SetParameter(param::TOP, watchdog ? 300 : 5000);
+    ASSERT_TRUE(RunLongJobToItsTenthElement());
+    // The machine runs the job: the status bar says so once a status reported it.
+    sim_->movingReplies = 100000;
+    for (int32_t elapsed = 0; elapsed < 5000 && RecordingView().PanelText(2) != "l\xE4uft"; elapsed += 5) JobStep();
+    ASSERT_EQ(RecordingView().PanelText(2), "l\xE4uft");
+    if (watchdog) {
+      sim_->silentLines.insert("@N");
+    } else {
+      sim_->silent = true;
+    }
+    ASSERT_TRUE(RunUntilJobEnds(10000));
+    ASSERT_TRUE(gOffline);
+    EXPECT_EQ(RecordingView().PanelText(0), "offline");
+    EXPECT_EQ(RecordingView().PanelText(2), "steht");
+    if (!watchdog) {
+      // Still silent: nothing shows a motion while the link stays offline.
+      RunJob(500);
+      EXPECT_TRUE(gOffline);
+      EXPECT_EQ(RecordingView().PanelText(2), "steht");
+    }
+  }
 }
 
 // A line held back as the link is lost (a window's, in the same tick) ends

@@ -66,18 +66,38 @@ void ClosePanel() {
   if (Param(param::NNL) == 0) KeyboardState().SetNumLock(mode.savedNumLock);
 }
 
+void UncheckOutputBoxes() {
+  UncheckUnlessOn("SpindelSignal", gSpindleOn);
+  UncheckUnlessOn("KuehlerSignal", gCoolantOn);
+}
+
+// The panel's switch-off, the lines of its outputs chain (command 5), sent
+// at once, none waiting for its reply: the box that follows holds the tick
+// for as long as the operator leaves it open, and the chain would send them
+// only once it closed. Offline, the loss switched everything off already.
+// Switch-offs pass the hood and the lost link alike.
+void SwitchOutputsOffAtOnce() {
+  gSpindleOn = gCoolantOn = 0;
+  if (!gOffline) {
+    for (const char* line : {"@Q242,0\r", "$D0\r", "@Q243,0\r"}) SendCommand(Link(), line);
+  }
+  UncheckOutputBoxes();
+}
+
 bool StopsTheMode(int32_t error) { return (error >= 32 && error <= 39) || error == 62 || error == 14; }
 
 void TakeControllerError() {
   TManualMode& mode = ManualMode();
   const int32_t error = gControllerError;
   if (StopsTheMode(error)) {
+    // The controller stopped at a limit switch or is not ready: the spindle
+    // and the coolant go off before the box, as on a job's error.
     SendCommand(Link(), "@X\r");
+    SwitchOutputsOffAtOnce();
     ShowError(kControllerErrorBase + error, 0, nullptr);
     gManualSubStep = msStart;
     StateStackOp(soPop);
     ClosePanel();
-    SwitchOutputs(0);
     gMachineReferenced = 0;
   } else if (gTeachInCaptionMode == 0 || error != mode.reportedError) {
     // Teach-in reads the error itself once jogging ended; until then it is
@@ -89,11 +109,6 @@ void TakeControllerError() {
     return;
   }
   gControllerError = 0;
-}
-
-void UncheckOutputBoxes() {
-  UncheckUnlessOn("SpindelSignal", gSpindleOn);
-  UncheckUnlessOn("KuehlerSignal", gCoolantOn);
 }
 
 }  // namespace

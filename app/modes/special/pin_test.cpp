@@ -11,6 +11,7 @@
 #include "core/base/controller_status.h"
 #include "core/base/error_messages.h"
 #include "core/link/output_record.h"
+#include "core/link/serial_link.h"
 #include "core/seams/mode_control.h"
 #include "job/runner/send_and_wait.h"
 #include "modes/special/signal_test_leds.h"
@@ -198,6 +199,23 @@ void RunPinTestStep(int32_t subStep) {
   }
 }
 
+namespace {
+
+// The pins switched on go off at once, none waiting for its reply: the box
+// that follows holds the tick for as long as the operator leaves it open, and
+// the reset list after it would switch them off only then. A pin may drive
+// anything. Switch-offs pass the hood and the lost link alike.
+void SwitchPinsOffAtOnce() {
+  for (int32_t n = 0; n < kOutputs; ++n) {
+    if (gTest.outputs[n] == 0) continue;
+    SendCommand(Link(), Format("@Q%d,0\r", n).c_str());
+    gTest.outputs[n] = 0;
+  }
+  RefreshPinTestWindow();
+}
+
+}  // namespace
+
 // Online the controller gets its outputs and bindings back, as at the
 // normal end; an error inside the reset list only goes on with the list.
 void EndPinTestOnError(int32_t error) {
@@ -206,6 +224,7 @@ void EndPinTestOnError(int32_t error) {
     return;
   }
   Send("@S\r");
+  SwitchPinsOffAtOnce();
   ShowError(kControllerErrorBase + error, 0, nullptr);
   SpecialSteps().GoTo(kPinTestReset);
 }

@@ -522,6 +522,70 @@ TEST_F(ManualTest, WhichControllerErrorsEndTheMode) {
   }
 }
 
+// A jog that meets a limit switch (or a machine that is not ready) with the
+// spindle and the coolant on: both are off on the controller while the
+// error's box is open, which holds the tick for as long as the operator
+// leaves it, and nothing switches them on again once it closes. The error
+// answers the first unit, or the position query of the running jog (whose
+// stop goes out first).
+TEST_F(ManualTest, ALimitSwitchStopSwitchesTheOutputsOffBeforeItsBox) {
+  const struct {
+    const char* refused;
+    int32_t error;
+  } cases[] = {{"$L84,x1", 33}, {"@Px", 32}, {"$L84,x1", 62}, {"$L84,x1", 14}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.refused) + " answered with " + std::to_string(c.error));
+    TearDown();
+    SetUp();
+    SetParam(param::MBC, 0);
+    StartOnline();
+    for (int32_t output : {1, 2}) {
+      SwitchOutputs(output);
+      ASSERT_TRUE(RunUntilSubStep(6));
+    }
+    Panel().SetChecked("SpindelSignal", true);
+    Panel().SetChecked("KuehlerSignal", true);
+    ASSERT_TRUE(sim_->outputStates[242]);
+    ASSERT_TRUE(sim_->outputStates[243]);
+    struct UnderTheBox {
+      ManualTest* test;
+      std::string sent;
+      bool spindleOn = true;
+      bool coolantOn = true;
+      bool spindleChecked = true;
+    } underTheBox{this, "", true, true, true};
+    boxes_.SetWhileOpen(
+        [](void* context) {
+          auto& seen = *static_cast<UnderTheBox*>(context);
+          if (!seen.sent.empty()) return;
+          seen.sent = seen.test->Sent();
+          seen.spindleOn = seen.test->sim_->outputStates[242];
+          seen.coolantOn = seen.test->sim_->outputStates[243];
+          seen.spindleChecked = seen.test->Panel().Checked("SpindelSignal");
+        },
+        &underTheBox);
+    sim_->errorReplies[c.refused] = c.error;
+    Mark();
+    const std::size_t switchedOnBefore = sim_->OutputOnLines().size();
+    JogSlow(0, true);
+    ASSERT_TRUE(RunUntilGone(psManual, 2000));
+    boxes_.SetWhileOpen(nullptr, nullptr);
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+    EXPECT_FALSE(underTheBox.spindleOn) << underTheBox.sent;
+    EXPECT_FALSE(underTheBox.coolantOn) << underTheBox.sent;
+    EXPECT_NE(underTheBox.sent.find("@Q242,0|"), std::string::npos) << underTheBox.sent;
+    EXPECT_NE(underTheBox.sent.find("$D0|"), std::string::npos) << underTheBox.sent;
+    EXPECT_FALSE(underTheBox.spindleChecked);
+    RunModes(500);
+    EXPECT_FALSE(sim_->outputStates[242]);
+    EXPECT_FALSE(sim_->outputStates[243]);
+    EXPECT_EQ(sim_->OutputOnLines().size(), switchedOnBefore) << Sent();
+    EXPECT_EQ(gSpindleOn, 0);
+    EXPECT_EQ(gCoolantOn, 0);
+    EXPECT_EQ(Panel().Events().back(), "close");
+  }
+}
+
 // The protective hood: outputs off and the jog stopped; fast jogs go slow.
 TEST_F(ManualTest, TheOpenHoodStopsTheJogAndSlowsFastJogs) {
   SetParam(param::MBC, 0);

@@ -92,6 +92,46 @@ TEST_F(PinTest, AControllerErrorStillSendsTheResetList) {
   EXPECT_GT(static_cast<int32_t>(sim_->Lines().size()), sent);
 }
 
+// A controller error while a pin is on (here the refusal of the next click,
+// a limit switch the operator pressed): the pins are off on the controller
+// while the error's box is open, which holds the tick for as long as the
+// operator leaves it; the reset list still goes out whole after it.
+TEST_F(PinTest, AControllerErrorSwitchesThePinsOffBeforeItsBox) {
+  Answer("@I", InputReply("000000"));
+  StartAndPoll(false);
+  RequestPinTestOutput(1);
+  ASSERT_TRUE(RunUntilSent("@Q1,1"));
+  ASSERT_TRUE(RunUntilSent("@I", 2));
+  ASSERT_TRUE(sim_->outputStates[1]);
+  struct UnderTheBox {
+    PinTest* test;
+    bool seen = false;
+    bool pinOn = true;
+    bool ledOn = true;
+  } underTheBox{this, false, true, true};
+  boxes_.SetWhileOpen(
+      [](void* context) {
+        auto& under = *static_cast<UnderTheBox*>(context);
+        if (under.seen) return;
+        under.seen = true;
+        under.pinOn = under.test->sim_->outputStates[1];
+        under.ledOn = Led(7).Value();
+      },
+      &underTheBox);
+  sim_->errorReplies["@Q2,1"] = 33;
+  RequestPinTestOutput(2);
+  ASSERT_TRUE(RunUntilGone(psSpecial));
+  boxes_.SetWhileOpen(nullptr, nullptr);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  ASSERT_TRUE(underTheBox.seen);
+  EXPECT_FALSE(underTheBox.pinOn);
+  EXPECT_FALSE(underTheBox.ledOn);
+  EXPECT_FALSE(sim_->outputStates[1]);
+  EXPECT_EQ(sim_->CountLines("@Q1,1"), 1);
+  EXPECT_EQ(sim_->CountLines("#Q11,0,0,0"), 1);
+  EXPECT_EQ(sim_->CountLines("#W"), 1);
+}
+
 // With the protective hood open a clicked pin is not switched on: its line
 // is held back where it leaves, error 12 shows once, the pin's LED stays
 // off and the test goes on polling; one that is on still goes off, and the
