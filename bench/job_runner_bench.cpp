@@ -1,6 +1,8 @@
 // The job runner streaming a large HPGL job: command lines produced per second
 // of processor time, and per system tick, against a controller stand-in that
-// takes every line at once and answers the "@" queries.
+// takes every line at once and answers the set-up lines and queries. The link
+// comes online as the program's does: the connect sequence runs against the
+// stand-in to its end (until then the link holds back every line that acts).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/controller_status.h"
 #include "core/base/file_names.h"
 #include "core/base/ms_clock.h"
 #include "core/base/state_stack.h"
-#include "core/link/controller_caps.h"
+#include "core/commands/command_progress.h"
+#include "core/link/offline_gate.h"
 #include "core/link/reply_parser.h"
 #include "core/link/serial_link.h"
 #include "core/link/tv_comm_binding.h"
@@ -52,6 +54,8 @@ struct TLineSink {
     }
     if (line == "@N") {
       Answer("@N" + std::to_string(elements));
+    } else if (line == "@V1") {
+      Answer("@V1.60/40R");  // with element marks
     } else if (line == "@X") {
       Answer("@X04");
     } else if (line == "@M") {
@@ -119,6 +123,28 @@ class TBenchProgram {
 
 // A job that has not ended after this many ticks has hung.
 constexpr int64_t kMaxTicks = 50000000;
+// The fastest system tick, 2 ms with the library link.
+constexpr int32_t kTick_ms = 2;
+// The main window's display timer, which shows the connect's window.
+constexpr int32_t kDisplayTimer_ms = 100;
+// A connect that has not ended after this long has hung.
+constexpr int32_t kMaxConnect_ms = 60000;
+
+void Tick() {
+  AdvanceMsClock(kTick_ms);
+  PollController();
+  RunStateStep();
+}
+
+// The connect sequence InitCOMPort started, tick by tick as the program runs
+// it, to its end: whether the link came online and takes lines that act.
+bool CompleteConnect() {
+  for (int32_t elapsed = 0; gProgramState == psCommand && elapsed < kMaxConnect_ms; elapsed += kTick_ms) {
+    Tick();
+    if ((elapsed + kTick_ms) % kDisplayTimer_ms == 0) ShowCommandProgress();
+  }
+  return gProgramState != psCommand && LinkTakesActingLines();
+}
 
 void RunWholeJob(benchmark::State& state) {
   static TBenchProgram program;
@@ -132,9 +158,7 @@ void RunWholeJob(benchmark::State& state) {
   InitProgramFileNames();
   SetTvCommApi(&kSinkApi);
   InitCOMPort();
-  ResetStateStack();  // without the connect sequence: the link counts as online
-  GoOnline();
-  gControllerVersion = 16040;  // with element marks
+  const bool online = CompleteConnect();
   InstallJob();
   gJobFile = program.Dir() + "LARGE.PLT";
   StateStackOp(soSet, psFileLoaded);
@@ -149,11 +173,8 @@ void RunWholeJob(benchmark::State& state) {
     gSink.elements = 0;
     StateStackOp(soSet, psFileLoaded);
     StateStackOp(soPush, psJob);
-    // The fastest system tick, 2 ms with the library link.
-    while (gProgramState != psFileLoaded && ticks < kMaxTicks) {
-      AdvanceMsClock(2);
-      PollController();
-      RunStateStep();
+    while (online && gProgramState != psFileLoaded && ticks < kMaxTicks) {
+      Tick();
       ++ticks;
     }
     lines += gSink.lines;
@@ -161,8 +182,15 @@ void RunWholeJob(benchmark::State& state) {
   state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
   state.counters["lines_per_tick"] = ticks > 0 ? static_cast<double>(lines) / static_cast<double>(ticks) : 0.0;
   state.counters["lines_per_job"] = static_cast<double>(gSink.lines);
-  if (!boxes.Shown().empty()) state.SkipWithError(boxes.Shown()[0].text.c_str());
-  if (ticks >= kMaxTicks) state.SkipWithError("the job did not end");
+  if (!online) {
+    state.SkipWithError("the connect did not bring the link online");
+  } else if (!boxes.Shown().empty()) {
+    state.SkipWithError(boxes.Shown()[0].text.c_str());
+  } else if (ticks >= kMaxTicks) {
+    state.SkipWithError("the job did not end");
+  } else if (OfflineRefusals() != 0 || lines == 0) {
+    state.SkipWithError("the job's lines did not reach the controller");
+  }
 
   ResetJobState();
   ResetCoreState();

@@ -148,7 +148,8 @@ void DrawJob(benchmark::State& state, TShape shape) {
   state.counters["peak_resident_MiB"] = static_cast<double>(StatusBytes("VmHWM")) / kMiB;
   state.counters["element_store_MiB"] = static_cast<double>(JobElementPool().ReservedBytes()) / kMiB;
   state.counters["bitmap_MiB"] = static_cast<double>(widget.Bitmap().sizeInBytes()) / kMiB;
-  if (gLoadSubState != 1 || !boxes.Shown().empty() || widget.Bitmap().width() != kWidth) {
+  if (gLoadSubState != 1 || !boxes.Shown().empty() || widget.Bitmap().width() != kWidth ||
+      !widget.Preview().ShowsJob()) {
     state.SkipWithError("the job was not loaded and drawn");
   }
   SetJobHost(nullptr);

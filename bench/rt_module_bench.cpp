@@ -27,6 +27,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,7 @@
 #include "simkernel/sim_kernel.h"
 #include "steps/step_callback.h"
 #include "steps/step_queue.h"
+#include "quick_run.h"
 
 namespace {
 
@@ -408,12 +410,6 @@ void BM_StepTiming(benchmark::State& state) {
     state.counters["max_ratio"] = base_max > 0 ? Max(late) / base_max : 0;
   }
 }
-BENCHMARK(BM_StepTiming)
-    ->ArgNames({"rate", "s", "load", "rt"})
-    ->ArgsProduct({{2000, 8000, 24000}, {10}, {0, 1}, {0, 1}})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
 
 // The port space with a probe in front: each tick's first write to the step
 // port is stamped against the target time the step ring holds for that tick.
@@ -552,6 +548,38 @@ void BM_ContourJob(benchmark::State& state) {
     state.counters["p99_ratio"] = baseline_p99 > 0 ? Percentile(late, 0.99) / baseline_p99 : 0;
   }
 }
-BENCHMARK(BM_ContourJob)->Args({24000, 10})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
+
+// The rows are registered here rather than at the program's load: the rows
+// with real-time scheduling only where the host grants it (a host that
+// refuses it has no such figure to give; the refusal is printed instead),
+// and a quick run (quick_run.h) gives each row one second, not ten, at the
+// top rate alone (a slower rate takes seconds more to drain its ring).
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const bool quick = QuickBenchRun();
+  const int64_t seconds = quick ? 1 : 10;
+  const std::vector<int64_t> rates = quick ? std::vector<int64_t>{24000} : std::vector<int64_t>{2000, 8000, 24000};
+  const std::string refusal = platform::RealTimeSchedulingRefusal();
+  std::vector<int64_t> real_time = {0, 1};
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "BM_StepTiming without its rows rt:1 on this host: %s\n", refusal.c_str());
+    real_time = {0};
+  }
+  benchmark::RegisterBenchmark("BM_StepTiming", BM_StepTiming)
+      ->ArgNames({"rate", "s", "load", "rt"})
+      ->ArgsProduct({rates, {seconds}, {0, 1}, real_time})
+      ->Iterations(1)
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_ContourJob", BM_ContourJob)
+      ->Args({24000, seconds})
+      ->Iterations(1)
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

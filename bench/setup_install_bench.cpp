@@ -22,6 +22,7 @@
 
 #include "platform/special_folders.h"
 #include "platform/tests/windows_system_for_test.h"
+#include "quick_run.h"
 
 namespace {
 
@@ -140,8 +141,14 @@ void BM_RemovalAgainstRmR(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * files);
 }
 
-// Each figure is a round of 3, repeated 3 times: the mean, and the slowest round as its tail.
+// Each figure is a round of 3, repeated 3 times: the mean, and the slowest
+// round as its tail. A quick run (quick_run.h) makes one round of the
+// smallest kit.
 void Sizes(benchmark::internal::Benchmark* bench) {
+  if (QuickBenchRun()) {
+    bench->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+    return;
+  }
   bench->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
   bench->ComputeStatistics("max", [](const std::vector<double>& values) {
     return *std::max_element(values.begin(), values.end());

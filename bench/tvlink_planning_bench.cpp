@@ -124,17 +124,25 @@ BENCHMARK(BM_BuildRampTable)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 // its interval: planned in 1/596000 s, output in units of 1.6 us.
 void BM_ResultingSpeed(benchmark::State& state) {
   PlanningBench bench(static_cast<int32_t>(state.range(0)));
+  uint32_t target = 0;
   for (auto _ : state) {
     tvlink::mark_all_speed_rows();
-    tvlink::build_ramp_table(0, 0);
-    benchmark::DoNotOptimize(tvlink::ramp_follower().target);
+    target = tvlink::build_ramp_table(0, 0);
+    benchmark::DoNotOptimize(target);
   }
-  const double interval = tvlink::ramp_follower().target;
+  const double interval = target;
   const double resulting = 1.0 / (interval * kOutputUnitSeconds);
+  const double ratio = resulting / static_cast<double>(state.range(0));
+  // Within a few percent where the units fit: an interval far from the
+  // commanded rate (or none) is not the row's, and no figure.
+  if (target == 0 || ratio < 0.5 || ratio > 2) {
+    state.SkipWithError("the speed row gave no interval of its rate");
+    return;
+  }
   state.counters["commanded_steps_per_s"] = static_cast<double>(state.range(0));
   state.counters["interval"] = interval;
   state.counters["resulting_steps_per_s"] = resulting;
-  state.counters["resulting_per_commanded"] = resulting / static_cast<double>(state.range(0));
+  state.counters["resulting_per_commanded"] = ratio;
 }
 BENCHMARK(BM_ResultingSpeed)->Arg(100)->Arg(1000)->Arg(6000)->Arg(12000)->Arg(24000);
 

@@ -30,3 +30,30 @@ function(torvik_add_gtest)
       ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${CMAKE_BINARY_DIR}/test-runtime" ${lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# torvik_add_bench_test(<benchmark target or program> [TEST name] [FILTER regex]):
+# the test command runs every benchmark program once, briefly
+# (cmake/run_benchmark.cmake), which fails the test when a benchmark reports
+# an error or measures nothing; no test judges a figure (they come from full
+# runs on a quiet machine). FILTER picks the program's benchmarks, for the
+# check's own tests.
+function(torvik_add_bench_test target)
+  if(DEFINED BUILD_TESTING AND NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "TEST;FILTER" "" ${ARGN})
+  if(NOT B_TEST)
+    get_filename_component(name ${target} NAME)
+    set(B_TEST Benchmark.${name})
+  endif()
+  set(program ${target})
+  if(TARGET ${target})
+    set(program $<TARGET_FILE:${target}>)
+  endif()
+  add_test(NAME ${B_TEST}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${program} -DOUTPUT=${CMAKE_BINARY_DIR}/bench/${B_TEST}.json
+      "-DFILTER=${B_FILTER}" -P ${PROJECT_SOURCE_DIR}/cmake/run_benchmark.cmake)
+  # The Qt benchmarks' runtime folder as the Qt tests have it (torvik_add_gtest).
+  set_tests_properties(${B_TEST} PROPERTIES LABELS bench ENVIRONMENT QT_QPA_PLATFORM=offscreen
+    ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${CMAKE_BINARY_DIR}/test-runtime")
+endfunction()

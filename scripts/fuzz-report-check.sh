@@ -269,5 +269,64 @@ if [ -e "$work/rerun.lost" ] || [ -e "$work/build/findings/rerun_fuzz/result" ];
   failures=$((failures + 1))
 fi
 
+# The same on a machine that keeps the re-run's runner from running for
+# seconds (held here): the re-run, killed, waits to be reaped, and the stop
+# waits with it rather than take it for a target stuck in the kernel (which
+# it would leave running after 5 s); the stopped run ends once the runner
+# has reaped the re-run and left.
+cat >"$work/build/fuzz/held_fuzz" <<STAND_IN
+#!/usr/bin/env bash
+for arg in "\$@"; do
+  case \$arg in
+    -artifact_prefix=*)
+      echo input >"\${arg#-artifact_prefix=}crash-1"
+      echo "Test unit written to \${arg#-artifact_prefix=}crash-1"
+      exit 1 ;;
+  esac
+done
+echo "\$TMPDIR" >"$work/held.dir"
+echo \$\$ >"$work/held.pid"
+while [ -d "\$TMPDIR" ]; do sleep 0.05; done
+echo "its folder went while it ran" >"$work/held.lost"
+exit 1
+STAND_IN
+chmod +x "$work/build/fuzz/held_fuzz"
+FUZZ_NO_BUILD=1 FUZZ_BUILD_DIR="$work/build" FUZZ_STOP_GRACE=0 bash "$root/scripts/fuzz.sh" 600 '^held_fuzz$' \
+  >/dev/null 2>&1 &
+script=$!
+while [ ! -s "$work/held.pid" ] && kill -0 "$script" 2>/dev/null; do sleep 0.05; done
+if [ ! -s "$work/held.pid" ]; then
+  echo "FAIL: the finding was not run again (held runner)" >&2
+  failures=$((failures + 1))
+else
+  rerun=$(cat "$work/held.pid")
+  # The stop finds the re-run by the PID its runner notes beside the
+  # runner's mark; the runner is held once it has noted it.
+  noted="$(dirname "$(cat "$work/held.dir")")/held_fuzz.pid"
+  while [ "$(cat "$noted" 2>/dev/null)" != "$rerun" ] && kill -0 "$script" 2>/dev/null; do sleep 0.05; done
+  read -r stat <"/proc/$rerun/stat"
+  read -r _ runner _ <<<"${stat##*) }"
+  kill -STOP "$runner"
+  kill -TERM "$script"
+  # Held past the 5 s after which the stop leaves a target still running.
+  held_until=$((SECONDS + 10))
+  while kill -0 "$script" 2>/dev/null && [ "$SECONDS" -lt "$held_until" ]; do sleep 0.1; done
+  if ! kill -0 "$script" 2>/dev/null; then
+    echo "FAIL: a stopped run ended while the finding's re-run, killed, waited for its held runner" >&2
+    failures=$((failures + 1))
+  fi
+  kill -CONT "$runner"
+  wait "$script" || true
+  if kill -0 "$rerun" 2>/dev/null; then
+    echo "FAIL: a finding run again outlived the stopped run (held runner)" >&2
+    failures=$((failures + 1))
+    kill -KILL "$rerun"
+  fi
+  if [ -e "$work/held.lost" ] || [ -e "$work/build/findings/held_fuzz/result" ]; then
+    echo "FAIL: a run stopped while a held runner's re-run ended took its folder or left a result" >&2
+    failures=$((failures + 1))
+  fi
+fi
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "fuzz script reports: every case as expected"

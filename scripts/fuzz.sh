@@ -52,22 +52,38 @@ scratch=$(mktemp -d "$scratch_parent/torvik-fuzz.XXXXXX")
 # a mark in the scratch folder, made before it starts and gone when it
 # ends; the stop waits for the marks, not only for the targets whose PIDs
 # are known yet, so that a target started as the stop came is stopped too.
-# A target still there after the grace is killed: a stopped run ends.
+# A target still there after the grace is killed: a stopped run ends. Only
+# a target that still runs 5 s into SIGKILL (stuck in the kernel) is left,
+# with its folder. One that has ended is waited for until its runner has
+# reaped it and left, however long a loaded machine keeps the runner from
+# running: the runner's mark, not a count of passes, says it has ended.
 stop_targets() {
-  local pidfile passes=0 signal=TERM
+  local pidfile target passes=0 signal=TERM
+  local -A killed_at=()
   : >"$scratch/.stopped"
   while compgen -G "$scratch/*.running" >/dev/null; do
     if [ "$passes" -ge $((stop_grace * 10)) ]; then signal=KILL; fi
-    # A killed target's runner ends at once; a target that outlives even
-    # SIGKILL (stuck in the kernel) keeps its folder.
-    if [ "$passes" -ge $((stop_grace * 10 + 50)) ]; then return 1; fi
     for pidfile in "$scratch"/*.pid; do
       [ -f "$pidfile" ] || continue
-      kill -s "$signal" "$(cat "$pidfile")" 2>/dev/null || true
+      target=$(cat "$pidfile" 2>/dev/null) || continue
+      [ -n "$target" ] || continue
+      if [ "$signal" = KILL ]; then
+        : "${killed_at[$target]:=$passes}"
+        if [ $((passes - killed_at[$target])) -ge 50 ] && still_runs "$target"; then return 1; fi
+      fi
+      kill -s "$signal" "$target" 2>/dev/null || true
     done
     sleep 0.1
     passes=$((passes + 1))
   done
+}
+# Whether the process runs: one that ended but is not reaped yet (a zombie)
+# does not.
+still_runs() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
 }
 trap 'if stop_targets; then rm -rf "$scratch"; fi' EXIT
 

@@ -571,6 +571,21 @@ TEST_F(PreviewDrawTest, AJobLoadedByTheLoaderIsDrawnFromItsElementLists) {
   EXPECT_EQ(outline[0].box, LineBox(Pixel(0, 0), Pixel(150, 0)));
 }
 
+// A preview that starts without a job (the widget's start, a refused load)
+// draws the job the loader then loads through the preview's own host.
+TEST_F(PreviewDrawTest, AJobLoadedThroughThePreviewsHostIsShownAfterAStartWithoutOne) {
+  SetParameter(param::WA3, 0);
+  const std::string job = program_->Dir() + "BRACKET.PLT";
+  std::filesystem::copy_file(torvik_test::TestData("fixtures/bracket.plt"), job);
+  preview_->ShowJobPicture(false);
+  TPreviewJobHost host(*preview_);
+  SetJobHost(&host);
+  LoadWithTheLoader(job);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(preview_->ShowsJob());
+  EXPECT_GT(DrawnIn(TCanvasOp::Line, kToolRed).size(), 4U);
+}
+
 // A DIN/ISO job's packed arcs are drawn chord by chord, as their chords.
 TEST_F(PreviewDrawTest, PackedArcsAreDrawnAsTheirChords) {
   InstallJob();
