@@ -234,12 +234,20 @@ TEST(FatalEndProbeTest, AFaultInsideTheClaimOrTheCloseEndsWithTheDeclaredOffStat
   constexpr int kFaultRuns = 6;
   const struct {
     const char* way;
-    bool outputs_on;  // the routines switch the output on before the fault
+    bool outputs_on;        // the routines switch the output on before the fault
+    bool in_port_register;  // inside a register access, under the real port's lock
   } faults[] = {
-      {"claim-fault", true},           {"close-fault", true},           {"first-off-byte-fault", true},
-      {"second-off-byte-fault", true}, {"open-fault", false},
+      {"claim-fault", true, false},          {"close-fault", true, false}, {"first-off-byte-fault", true, true},
+      {"second-off-byte-fault", true, true}, {"open-fault", false, false},
   };
   for (const auto& fault : faults) {
+#if defined(__SANITIZE_THREAD__)
+    // The fault's jump skips the frame that holds the port's register lock,
+    // which stays taken (the release writes without it): the thread
+    // sanitizer counts it held in every later lock of the thread and reports
+    // each as a lock-order inversion.
+    if (fault.in_port_register) continue;
+#endif
     std::array<std::unique_ptr<CallerRun>, kFaultRuns> runs;
     for (auto& run : runs) {
       run = std::make_unique<CallerRun>(FATAL_END_CALLER_PROGRAM, std::vector<std::string>{fault.way, "50"}, 0);
