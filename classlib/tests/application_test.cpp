@@ -84,6 +84,10 @@ class MessageBoxesTest : public ::testing::Test {
 };
 
 TEST_F(MessageBoxesTest, EveryBoxHasItsCaptionIconButtonsAndModality) {
+  // A text too long for the error code's box is cut where its code line
+  // still fits whole.
+  static const std::string kLongest(300, 'x');
+  static const std::string kLongestWithCode = std::string(231, 'x') + ".\nERROR = 101e0000 ('').";
   struct Case {
     int (*show)();
     const char* caption;
@@ -110,6 +114,8 @@ TEST_F(MessageBoxesTest, EveryBoxHasItsCaptionIconButtonsAndModality) {
        MbButtons::OkCancel, true},
       {[] { return showErrorCode(0x101E0000, "C", "File %s", "missing"); }, "C",
        "File missing.\nERROR = 101e0000 ('').", MbIcon::Warning, MbButtons::Ok, false},
+      {[] { return showErrorCode(0x101E0000, "C", "%s", kLongest.c_str()); }, "C", kLongestWithCode.c_str(),
+       MbIcon::Warning, MbButtons::Ok, false},
   };
   for (const Case& test : cases) {
     boxes_.Clear();

@@ -284,8 +284,12 @@ TEST_F(SerialLinkTest, TheLinksCloseForgetsEveryBeliefOfTheList) {
     if (belief.flag != nullptr) *belief.flag = 1;
     if (belief.number != nullptr) *belief.number = 7;
     Link()->Close();
-    if (belief.flag != nullptr) EXPECT_EQ(*belief.flag, 0);
-    if (belief.number != nullptr) EXPECT_EQ(*belief.number, 0);
+    if (belief.flag != nullptr) {
+      EXPECT_EQ(*belief.flag, 0);
+    }
+    if (belief.number != nullptr) {
+      EXPECT_EQ(*belief.number, 0);
+    }
     Link()->Open(0, 115200);
   }
   EXPECT_TRUE(std::any_of(beliefs.first, beliefs.first + beliefs.count,

@@ -634,7 +634,9 @@ TEST_F(ShippedMachineTest, AFeedBeforeTheProgramNamesAToolChangesNoOtherToolsSpe
   EXPECT_NE(std::find(lines.begin(), plunge, "G21,2500"), plunge) << "the plunge's feed";
   for (const std::string& line : lines) {
     const bool toolRow = line[0] == 'G' && std::atoi(line.c_str() + 1) >= 11 && std::atoi(line.c_str() + 1) <= 40;
-    if (toolRow) EXPECT_TRUE(line.starts_with("G21,")) << line;
+    if (toolRow) {
+      EXPECT_TRUE(line.starts_with("G21,")) << line;
+    }
   }
 }
 

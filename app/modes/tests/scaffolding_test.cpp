@@ -8,6 +8,7 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/ms_clock.h"
+#include "core/base/param_numbers.h"
 #include "core/base/state_stack.h"
 #include "core/link/key_queue.h"
 #include "core/params/key_files.h"
@@ -112,6 +113,84 @@ TEST_F(ScaffoldingTest, TheWaitForStandstillEndsOnlyOnAStandingReply) {
   // Four polls, each at least 150 ms after the mark or the reply before.
   EXPECT_GE(standingAt, 4 * 150);
   EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+// The wait for a move's end judges the machine standing only when the
+// controller shows no motion for TOB, neither in the positions it polls nor
+// in its statuses (the keep-alive's, between the polls). A controller that
+// reports motion while its positions stand (a feed held, a move too slow
+// to change a count between two polls) is waited for, and so is one whose
+// positions run on while its statuses say it stands; once it stops
+// reporting motion, or one that never showed any, the wait is given up
+// TOB later and no sooner: error 100 and the time-out sub-step.
+TEST_F(ScaffoldingTest, TheWaitForAMovesEndGivesUpOnlyWhenNeitherPositionsNorStatusesShowMotion) {
+  constexpr int32_t kTob_ms = 3000;
+  constexpr int32_t kPollEvery_ms = 1000;  // the keep-alive's status goes out between two polls
+  constexpr int32_t kTimedOut = 99;
+  const std::string move = "$E1,X900000";
+  const struct {
+    const char* controller;
+    bool reportsMotion;  // "@X" says the machine moves
+    bool positionsRun;   // the polled position changes
+  } cases[] = {
+      {"reports motion while its positions stand", true, false},
+      {"its positions run while it reports standing", false, true},
+      {"shows no motion", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.controller);
+    TearDown();
+    SetUp();
+    ConnectTo(true);
+    SetParam(param::TOB, kTob_ms);
+    sim_->movingReplies = c.reportsMotion ? 1000000 : 0;
+    if (c.positionsRun) {
+      sim_->moveUnitsPerTick = 10;
+    } else {
+      Answer(move, "");  // taken, and its end never comes
+    }
+    int32_t subStep = 1;
+    TModeSteps steps(subStep, kTimedOut);
+    ASSERT_TRUE(steps.ClearAndSend("@M1\r"));  // the positioning mode
+    for (int32_t ms = 0; ms < 1000 && !steps.AwaitReply(); ms += 5) ModeStep();
+    ASSERT_EQ(sim_->mode, 1);
+    gEvMoveDone = 0;
+    ASSERT_TRUE(steps.ClearAndSend(move + "\r"));
+    const int32_t startX = gMachinePos[0];
+    bool motionReported = false;
+    int32_t polledAt = 0;
+    int32_t elapsed = 0;
+    // The mode's wait: a step every tick, the position asked once a second.
+    const auto waitUntilEnd = [&](int32_t limit_ms) {
+      TModeSteps::TMoveEnd end = TModeSteps::TMoveEnd::Waiting;
+      for (int32_t waited = 0; waited < limit_ms && end == TModeSteps::TMoveEnd::Waiting; waited += 5) {
+        ModeStep();
+        elapsed += 5;
+        motionReported = motionReported || gMachineMoving != 0;
+        if (elapsed - polledAt >= kPollEvery_ms) {
+          steps.ClearAndSend("@PX\r");
+          polledAt = elapsed;
+        }
+        end = steps.AwaitMoveEnd();
+      }
+      return end;
+    };
+    if (c.reportsMotion || c.positionsRun) {
+      EXPECT_EQ(waitUntilEnd(3 * kTob_ms), TModeSteps::TMoveEnd::Waiting);
+      EXPECT_EQ(motionReported, c.reportsMotion);
+      EXPECT_EQ(gMachinePos[0] != startX, c.positionsRun);
+      EXPECT_TRUE(boxes_.Shown().empty());
+      if (c.positionsRun) continue;
+      sim_->movingReplies = 0;  // from here on its statuses say it stands
+    }
+    const int32_t stillFrom = elapsed;
+    EXPECT_EQ(waitUntilEnd(kTob_ms + 2 * kPollEvery_ms), TModeSteps::TMoveEnd::GivenUp);
+    EXPECT_GE(elapsed - stillFrom, kTob_ms - kPollEvery_ms);
+    EXPECT_EQ(gMachinePos[0], startX);
+    EXPECT_EQ(subStep, kTimedOut);
+    ASSERT_FALSE(boxes_.Shown().empty());
+    EXPECT_EQ(boxes_.Shown()[0].text, "Verbindung abgebrochen");
+  }
 }
 
 TEST_F(ScaffoldingTest, TheCompanionShowsARequestedWindowOnceAndNeverAClosedOne) {

@@ -3,6 +3,7 @@
 #include <bvc/message_boxes.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <mutex>
 
@@ -107,11 +108,14 @@ int askYesNo(const String& text, const String& caption, const void* owner) {
 }
 
 int showErrorCode(ErrorCode code, const char* caption, const char* format, ...) {
+  char message[256];
+  // A long text is cut where the code line still fits whole: the code is what
+  // the box is there to tell.
+  constexpr std::size_t kCodeLineBytes = sizeof ".\nERROR = 00000000 ('')." - 1;
   va_list args;
   va_start(args, format);
-  const BoxText<256> text(format, args);
+  const BoxText<sizeof message - kCodeLineBytes> text(format, args);
   va_end(args);
-  char message[256];
   std::snprintf(message, sizeof message, "%s.\nERROR = %08x ('%s').", text.text, code, "");
   return showBox(message, caption, kMbIconWarning);
 }

@@ -29,6 +29,12 @@ void SimKernel::writeThrough(PortBackend& backend, std::uint16_t port, std::uint
   if (pass) backend.write(port, value, size);
 }
 
+bool SimKernel::writeOffStateDirectly(ParallelPortBackend& port) {
+  const platform::PortSessionCloser closer;
+  const platform::PortAccessPass pass(platform::PortAccessPass::Kind::kWrite);
+  return pass && port.writeOffStateWithoutWaiting() == 0;
+}
+
 ErrorCode SimKernel::serveIoPorts(DeviceHandle, std::uint32_t number, KernelRequest& request) {
   switch (number) {
     case 273:  // 1 base, 2 count, 3 flags

@@ -92,7 +92,8 @@ class SimKernel {
   // of it writes any more, and the declared off state goes to the ports it
   // used, as closePorts writes it; the declaration stays for the close
   // that may still come, which writes it once more. The devices, the real
-  // port and the claim stay as they are.
+  // port and the claim stay as they are. (A fault inside closePorts is that
+  // close's own release's to end: finishPortsClose.)
   void putPortsOffAfterFault();
 
   // The kernel's services that kernel-mode code and tests reach directly.
@@ -164,8 +165,37 @@ class SimKernel {
   // was still under way after the session end's wait: the real port is
   // kept, with the off state written to it directly.
   bool closePorts(bool routines_ended);
+  // The last close's ports from the moment it takes them until its off bytes
+  // are on them and the port and the claim are given back.
+  struct PortsClose {
+    std::uint32_t session = 0;
+    std::vector<PortByte> off_state;
+    PortBackend* used = nullptr;
+    ParallelPortBackend* real_port = nullptr;  // the real port in use, if any
+    std::unique_ptr<ParallelPortBackend> released;
+    std::unique_ptr<platform::ProcessClaim> claim;
+  };
+  using PortsCloses = std::vector<std::unique_ptr<PortsClose>>;
+  // closePorts from its session's end on, for a close of ports_closes_: the
+  // session ended, the off bytes written, the real port and the claim given
+  // back. Also the release of a processor fault that cut that close short
+  // (after_fault), which writes the bytes once more: to a real port
+  // directly (the fault may have left the lock of its accesses taken), and
+  // not at all once another session holds the ports; nothing when the close
+  // had ended. False as closePorts.
+  bool finishPortsClose(const PortsClose* close, bool after_fault);
+  // With the lock held: the close of ports_closes_, or end().
+  PortsCloses::iterator findPortsClose(const PortsClose* close);
+  // With the lock held: the close ends without giving its real port back,
+  // which is kept for good (an access may still be inside it).
+  void keepPortOfClose(PortsCloses::iterator close);
   // The write of a port through the gate, to the given backend.
   static void writeThrough(PortBackend& backend, std::uint16_t port, std::uint32_t value, unsigned size);
+  // A real port's declared off state written to it directly, without the
+  // lock of its accesses (one that never ended, or that a fault cut short,
+  // may hold it), but through the gate as every write of a closer: never
+  // after a fatal end's off bytes. True when written.
+  static bool writeOffStateDirectly(ParallelPortBackend& port);
   // After a close: when no device is open any more, the registrations of
   // kernel-callable functions, the blocks of kernel code and the timers'
   // real-time threads go, so that the next open starts clean (its timer
@@ -188,6 +218,13 @@ class SimKernel {
   // still be inside them.
   std::vector<std::unique_ptr<ParallelPortBackend>> kept_ports_;
   std::vector<PortByte> off_state_;
+  // The closes of the ports under way (closePorts), each until its port and
+  // claim are given back: held here, not in the close's frames, so that a
+  // processor fault in between leaves them to that close's release, which
+  // ends it. One at a time, unless a close races another (a temporary
+  // handle's) or a fault cut one short that no release could end (past the
+  // guard's room), whose port stays here for good.
+  PortsCloses ports_closes_;
   std::unique_ptr<platform::ProcessClaim> machine_claim_;
   std::string port_error_;
   PortBackend* test_ports_ = nullptr;

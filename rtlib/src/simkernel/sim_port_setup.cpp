@@ -6,6 +6,7 @@
 // fails the open: a user who asked for the machine on the port must not
 // find the control running on the simulated one instead. So does a refusal
 // of the real-time scheduling the user asked for.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "platform/parallel_port.h"
 #include "platform/port_write_gate.h"
 #include "platform/process_claim.h"
+#include "platform/processor_exceptions.h"
 #include "platform/realtime_guard.h"
 #include "platform/system_thread.h"
 #include "simkernel/sim_kernel.h"
@@ -121,55 +123,96 @@ bool SimKernel::realTimeForPort(const std::string& driver, const std::string& de
 // port gets the off state all the same, written without that lock as the
 // fatal end writes it; the simulated machine's latches are reached only
 // under the lock, so they keep what they hold. The close says so (false).
+// What the close takes out of the kernel stays in it (ports_closes_) until
+// the port and the claim are given back: a processor fault on the way (in
+// the off bytes' write, say) ends the close from the fault's release, the
+// bytes written once more.
 bool SimKernel::closePorts(bool routines_ended) {
-  std::unique_ptr<ParallelPortBackend> released;
-  std::unique_ptr<platform::ProcessClaim> claim;
-  std::vector<PortByte> off_state;
-  PortBackend* used = nullptr;
-  ParallelPortBackend* real_port = nullptr;
-  std::uint32_t session = 0;
+  PortsClose* taken = nullptr;
   {
     const KernelLock lock(mutex_);
     if (!devices_.empty()) return true;
-    off_state = std::exchange(off_state_, {});
-    session = std::exchange(port_session_, 0);
-    used = port_backend_.load();
-    real_port = real_port_.get();
+    PortsClose& close = *ports_closes_.emplace_back(std::make_unique<PortsClose>());
+    close.session = std::exchange(port_session_, 0);
+    close.off_state = std::exchange(off_state_, {});
+    close.used = port_backend_.load();
+    close.real_port = real_port_.get();
     if (routines_ended) {
-      released = std::move(real_port_);
-      claim = std::move(machine_claim_);
+      close.released = std::move(real_port_);
+      close.claim = std::move(machine_claim_);
       callbacks_.setKernelNote(0);
       if (test_ports_ == nullptr) port_backend_.store(&port_space_);
     }
+    taken = &close;
   }
+  const platform::FaultRelease cut_short(
+      [](void* close) { instance().finishPortsClose(static_cast<const PortsClose*>(close), true); }, taken);
+  return finishPortsClose(taken, false);
+}
+
+bool SimKernel::finishPortsClose(const PortsClose* close, bool after_fault) {
+  std::uint32_t session = 0;
+  std::vector<PortByte> off_state;
+  PortBackend* used = nullptr;
+  ParallelPortBackend* real_port = nullptr;
+  {
+    const KernelLock lock(mutex_);
+    const auto under_way = findPortsClose(close);
+    if (under_way == ports_closes_.end()) return true;  // ended before the fault
+    // A device opened on another thread after the close took the ports:
+    // they are that session's now, and no byte of this one goes to them.
+    if (after_fault && !devices_.empty()) {
+      keepPortOfClose(under_way);
+      return false;
+    }
+    session = close->session;
+    off_state = close->off_state;
+    used = close->used;
+    real_port = close->real_port;
+  }
+  const bool real_port_used = used == real_port && real_port != nullptr;
   if (!platform::EndPortSession(session)) {
-    const bool written_directly = used == real_port && real_port != nullptr && !off_state.empty() &&
-                                  real_port->writeOffStateWithoutWaiting() == 0;
+    const bool written_directly = real_port_used && !off_state.empty() && writeOffStateDirectly(*real_port);
     std::fputs(written_directly ? "vemrel: a port access still under way at close; the off state is written "
                                   "directly to the real port, which stays claimed\n"
                                 : "vemrel: a port access still under way at close; the off state is not written\n",
                stderr);
-    if (released != nullptr) {
-      const KernelLock lock(mutex_);
-      kept_ports_.push_back(std::move(released));
-    }
+    const KernelLock lock(mutex_);
+    if (const auto under_way = findPortsClose(close); under_way != ports_closes_.end()) keepPortOfClose(under_way);
     return false;
   }
-  {
+  if (after_fault && real_port_used) {
+    if (!off_state.empty()) writeOffStateDirectly(*real_port);
+  } else {
     const platform::PortSessionCloser closer;
     for (const PortByte& byte : off_state) writeThrough(*used, byte.port, byte.value, 1);
   }
-  if (!platform::PortsShutForGood()) return true;
-  // A fatal end on another thread shut the ports for good, maybe before
-  // these writes passed: the off bytes are that end's to write, which it
-  // does only with the real port still claimed (its fatal-end write goes
-  // with the port's release). So the port stays, and the close says that
-  // it did not put the outputs off itself.
-  if (released != nullptr) {
+  std::unique_ptr<PortsClose> ended;  // its port and claim go outside the lock
+  {
     const KernelLock lock(mutex_);
-    kept_ports_.push_back(std::move(released));
+    if (const auto under_way = findPortsClose(close); under_way != ports_closes_.end()) {
+      ended = std::move(*under_way);
+      ports_closes_.erase(under_way);
+    }
+    if (!platform::PortsShutForGood()) return true;
+    // A fatal end on another thread shut the ports for good, maybe before
+    // these writes passed: the off bytes are that end's to write, which it
+    // does only with the real port still claimed (its fatal-end write goes
+    // with the port's release). So the port stays, and the close says that
+    // it did not put the outputs off itself.
+    if (ended != nullptr && ended->released != nullptr) kept_ports_.push_back(std::move(ended->released));
   }
   return false;
+}
+
+SimKernel::PortsCloses::iterator SimKernel::findPortsClose(const PortsClose* close) {
+  return std::find_if(ports_closes_.begin(), ports_closes_.end(),
+                      [close](const std::unique_ptr<PortsClose>& under_way) { return under_way.get() == close; });
+}
+
+void SimKernel::keepPortOfClose(PortsCloses::iterator close) {
+  if ((*close)->released != nullptr) kept_ports_.push_back(std::move((*close)->released));
+  ports_closes_.erase(close);
 }
 
 void SimKernel::putPortsOffAfterFault() {
@@ -190,7 +233,7 @@ void SimKernel::putPortsOffAfterFault() {
   // then holds still: a real port gets the bytes directly, without it, as
   // the fatal end writes them.
   if (used == real_port && real_port != nullptr) {
-    real_port->writeOffStateWithoutWaiting();
+    writeOffStateDirectly(*real_port);
     return;
   }
   if (!accesses_ended) return;  // the simulated latches are reached only under the lock another access holds

@@ -28,6 +28,12 @@
 //                open on another thread after it opens
 //   close-fault  inside BV_closeDriver, as its deactivation gives back a
 //                shared block's view, before the device writes the off state
+//   first-off-byte-fault, second-off-byte-fault
+//                inside BV_closeDriver, in the device's own write of the off
+//                state (this program's ioctl of its data byte, then of its
+//                control byte): the close gives the port back, a repeated
+//                close finds the driver closed, and it opens, switches and
+//                closes again
 // Exits 90 and more, with the reason on standard error, when it cannot set
 // the machine up, and 1 when what follows a fault does not hold.
 #include <dlfcn.h>
@@ -100,9 +106,16 @@ std::atomic<const void*> g_unmap_fault_at{nullptr};
 std::atomic<pid_t> g_fault_thread{0};
 // What the port said as the fault came.
 std::atomic<bool> g_on_at_fault{false};
+std::atomic<bool> g_off_at_fault{false};
+
+bool portReadsOff() {
+  const platform::test::PpdevRegisters port = platform::test::ReadSimulatedPpdev(std::getenv("TORVIK_PARPORT"));
+  return port.data == 0x00 && port.control == 0x0B;
+}
 
 __attribute__((noinline, no_sanitize("address", "thread", "undefined"))) void faultHere() {
   g_on_at_fault = platform::test::ReadSimulatedPpdev(std::getenv("TORVIK_PARPORT")).data == kOutputOn;
+  g_off_at_fault = portReadsOff();
   *static_cast<volatile int*>(nullptr) = 1;
 }
 
@@ -115,11 +128,6 @@ constexpr std::uint32_t kAccessViolationAnswer = 0xD0080005;
 
 // The close stops the thread that rewrites the output where it stands.
 constexpr std::uint32_t kRoutineStoppedAnswer = 0x10221000;
-
-bool portReadsOff() {
-  const platform::test::PpdevRegisters port = platform::test::ReadSimulatedPpdev(std::getenv("TORVIK_PARPORT"));
-  return port.data == 0x00 && port.control == 0x0B;
-}
 
 int expect(bool holds, const char* what) {
   if (!holds) std::fprintf(stderr, "does not hold: %s\n", what);
@@ -162,6 +170,58 @@ int faultInsideAnExport(const std::string& end) {
   failures += expect(portReadsOff(), "the port reads the off state");
   std::fflush(stderr);
   // The process's end closes what the faulted close left open.
+  std::exit(failures);
+}
+
+std::uint32_t declareOffState() {
+  BvOffState off{};
+  off.count = 2;
+  off.bytes[0] = {static_cast<std::uint16_t>(kDataPort), 0x00, 0};
+  off.bytes[1] = {static_cast<std::uint16_t>(kControlPort), 0x0B, 0};
+  return BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &off);
+}
+
+bool portClaimed() { return platform::test::ReadSimulatedPpdev(std::getenv("TORVIK_PARPORT")).claimed; }
+
+// Armed for the close's write of one register (its ppdev request).
+unsigned long g_off_byte_request = 0;
+std::atomic<bool> g_off_byte_fault{false};
+
+void faultAtTheClosesOffByte(int, unsigned long request, const void*) {
+  if (request == g_off_byte_request && takeFault(g_off_byte_fault)) faultHere();
+}
+
+// The outputs are on, written by the routines all along, and the close's
+// own write of the off state faults at one of its bytes: the close answers
+// the fault, with the off state on the port and the port given back.
+int faultInTheClosesOffByte(unsigned long request) {
+  g_fault_thread = static_cast<pid_t>(gettid());
+  g_off_byte_request = request;
+  g_off_byte_fault = true;
+  platform::test::SetSimulatedPpdevHook(&faultAtTheClosesOffByte);
+  std::uint32_t closed = 0;
+  {
+    // The fault skips the close's frames: what they held is not freed.
+    const torvik_test::FaultAbandonsFrames abandoned;
+    closed = BV_closeDriver();
+  }
+  std::fprintf(stderr, "the close answered 0x%08x\n", closed);
+  int failures =
+      expect(!g_off_byte_fault.load() && closed == kAccessViolationAnswer, "the close met the fault");
+  failures += expect(!g_off_at_fault.load(), "the port did not read the off state as the fault came");
+  failures += expect(portReadsOff(), "the port reads the off state");
+  failures += expect(!portClaimed(), "the close gave the port back");
+  const std::uint32_t closed_again = BV_closeDriver();
+  std::fprintf(stderr, "the repeated close answered 0x%08x\n", closed_again);
+  failures += expect(closed_again != 0 && portReadsOff(), "a repeated close finds the driver closed");
+  // The driver opens again on the port the close gave back.
+  failures += expect(BV_openDriver(nullptr) == 0, "the driver opens again");
+  failures += expect(declareOffState() == 0, "the off state is declared again");
+  BV_outpb(kDataPort, kOutputOn);
+  failures += expect(!portReadsOff(), "the output is switched on again");
+  failures += expect(BV_closeDriver() == 0, "its close closes");
+  failures += expect(portReadsOff() && !portClaimed(), "its close puts the outputs off and gives the port back");
+  std::fflush(stderr);
   std::exit(failures);
 }
 
@@ -231,13 +291,7 @@ int main(int argc, char** argv) {
   std::uint32_t real_port = 0;
   BV_getDriverConfig("IoPortMgr", BV_CONFIG_REAL_PORT, &real_port);
   if (real_port != 1) return fail("the real port", real_port);
-  BvOffState off{};
-  off.count = 2;
-  off.bytes[0] = {static_cast<std::uint16_t>(kDataPort), 0x00, 0};
-  off.bytes[1] = {static_cast<std::uint16_t>(kControlPort), 0x0B, 0};
-  if (const std::uint32_t status = BV_setDriverConfig("IoPortMgr", BV_CONFIG_OFF_STATE, &off); status != 0) {
-    return fail("the off state", status);
-  }
+  if (const std::uint32_t status = declareOffState(); status != 0) return fail("the off state", status);
   std::uint32_t callback = 0;
   std::uint32_t timer = 0;
   if (const std::uint32_t status =
@@ -257,6 +311,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   if (end == "claim-fault" || end == "close-fault") return faultInsideAnExport(end);
+  if (end == "first-off-byte-fault") return faultInTheClosesOffByte(PPWDATA);
+  if (end == "second-off-byte-fault") return faultInTheClosesOffByte(PPWCONTROL);
   if (end == "segv") {
     std::thread([] { *static_cast<volatile int*>(nullptr) = 1; }).join();
   } else if (end == "abort") {

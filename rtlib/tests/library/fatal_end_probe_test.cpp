@@ -224,25 +224,42 @@ TEST(FatalEndProbeTest, TheRealPortReadsTheDeclaredOffStateAfterEveryFatalEnd) {
 // beneath it, ends the export with its answer and leaves no lock of the
 // kernel held and no output on: inside the machine's claim (under the
 // kernel's lock) the close after it puts the outputs off; inside the close
-// (before its device wrote the off state) the close writes them all the
-// same; inside the open (under the kernel's lock and the open's holds) an
-// open on another thread opens. Every way the close and the process's end
-// come back (a hang is killed and counted), and the end gives the port back.
+// (before its device wrote the off state, or in that write, at either of
+// its bytes) the close writes them all the same, and a close cut short in
+// its write gives the port back; inside the open (under the kernel's lock
+// and the open's holds) an open on another thread opens. Every way the
+// close and the process's end come back (a hang is killed and counted),
+// and the end gives the port back.
 TEST(FatalEndProbeTest, AFaultInsideTheClaimOrTheCloseEndsWithTheDeclaredOffState) {
   constexpr int kFaultRuns = 6;
-  for (const char* way : {"claim-fault", "close-fault", "open-fault"}) {
+  const struct {
+    const char* way;
+    bool outputs_on;        // the routines switch the output on before the fault
+    bool in_port_register;  // inside a register access, under the real port's lock
+  } faults[] = {
+      {"claim-fault", true, false},          {"close-fault", true, false}, {"first-off-byte-fault", true, true},
+      {"second-off-byte-fault", true, true}, {"open-fault", false, false},
+  };
+  for (const auto& fault : faults) {
+#if defined(__SANITIZE_THREAD__)
+    // The fault's jump skips the frame that holds the port's register lock,
+    // which stays taken (the release writes without it): the thread
+    // sanitizer counts it held in every later lock of the thread and reports
+    // each as a lock-order inversion.
+    if (fault.in_port_register) continue;
+#endif
     std::array<std::unique_ptr<CallerRun>, kFaultRuns> runs;
     for (auto& run : runs) {
-      run = std::make_unique<CallerRun>(FATAL_END_CALLER_PROGRAM, std::vector<std::string>{way, "50"}, 0);
+      run = std::make_unique<CallerRun>(FATAL_END_CALLER_PROGRAM, std::vector<std::string>{fault.way, "50"}, 0);
     }
     for (auto& run : runs) {
       const Death death = run->death();
-      EXPECT_EQ(death.signal, 0) << way << "\n" << death.said;
-      EXPECT_EQ(death.exit_status, 0) << way << "\n" << death.said;
-      if (std::string_view(way) != "open-fault") {
-        EXPECT_TRUE(OffState(death.port)) << way << "\n" << death.said;
+      EXPECT_EQ(death.signal, 0) << fault.way << "\n" << death.said;
+      EXPECT_EQ(death.exit_status, 0) << fault.way << "\n" << death.said;
+      if (fault.outputs_on) {
+        EXPECT_TRUE(OffState(death.port)) << fault.way << "\n" << death.said;
       }
-      EXPECT_FALSE(death.port.claimed) << way;
+      EXPECT_FALSE(death.port.claimed) << fault.way;
     }
   }
 }
