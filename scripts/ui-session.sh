@@ -7,7 +7,8 @@
 #   start_torvik [args]         torvik in $work/prog running $work/script.txt, with
 #                               its command line args (a job file, "pro" for the
 #                               protocol trace $work/prog/torvik.PRO); its pid in
-#                               $program, its output in $work/program.out.
+#                               $program, its output in $work/program.out,
+#                               its standard error in $work/program.err.
 #                               A scripted test's script waits for what it checks
 #                               (program/ui_script.h): one with a "sleep" step is
 #                               refused unless it takes pictures
@@ -113,7 +114,7 @@ start_torvik() {
     echo "a scripted test waits for the state it checks, never for a time: no 'sleep' step"; exit 2
   fi
   (cd "$work/prog" && exec env DISPLAY="$display" TORVIK_WINDOWS_ROOT="$work/windows" TORVIK_COM1="$port" \
-    TORVIK_UI_SCRIPT="$work/script.txt" ${TORVIK_UI_SCRIPT_TRACE:+TORVIK_UI_SCRIPT_TRACE=1} LD_LIBRARY_PATH="$work/prog:$build/bin" ./torvik "$@") > "$work/program.out" 2>/dev/null &
+    TORVIK_UI_SCRIPT="$work/script.txt" ${TORVIK_UI_SCRIPT_TRACE:+TORVIK_UI_SCRIPT_TRACE=1} LD_LIBRARY_PATH="$work/prog:$build/bin" ./torvik "$@") > "$work/program.out" 2> "$work/program.err" &
   program=$!
   pids+=($program)
 }

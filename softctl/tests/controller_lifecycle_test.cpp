@@ -194,6 +194,54 @@ TEST_F(TvlinkControllerLifecycleTest, FailedRealTimeStartRaisesError18AndRunsNot
   EXPECT_EQ(tvlink::step_memory(), nullptr);
 }
 
+// A start the driver refused for a lock another process held (the services'
+// lock, given up after its wait): each line of the host tries the driver
+// again; while it does not open nothing starts, nothing is said and nothing
+// answers. Once it opens, the line starts the controller as the link's open
+// does, the driver held open from the try to the start's own open, and is
+// answered by it. A start refused for anything else (the machine another
+// program claimed, a failed step) is not tried again.
+TEST_F(TvlinkControllerLifecycleTest, OnlyAStartRefusedForAHeldLockStartsAtAHostsLineOnceTheDriverOpens) {
+  struct Refusal {
+    int32_t driver_error;
+    bool held_lock;
+  };
+  for (const Refusal refusal : {Refusal{0x101415b4, true}, Refusal{0x10190000, false}, Refusal{570490885, false}}) {
+    SCOPED_TRACE(refusal.driver_error);
+    module_.set_driver_opens(false);
+    module_.fail_next_start(refusal.driver_error, "Error - RTModul refused", refusal.held_lock);
+    tv_comm_open();
+    open_ = true;
+    const int32_t starts = module_.starts();
+    const int32_t tries = module_.hold_tries();
+    EXPECT_EQ(TakeReplies(), "*018\r");
+    const std::vector<std::string> logged = LogLines();
+    for (int poll = 1; poll <= 3; ++poll) {
+      EXPECT_EQ(tv_comm_puts("@M\r"), 1);
+      EXPECT_EQ(TakeReplies(), "");
+    }
+    EXPECT_EQ(module_.hold_tries(), tries + (refusal.held_lock ? 3 : 0));
+    EXPECT_EQ(module_.starts(), starts);
+    EXPECT_EQ(LogLines(), logged);
+
+    module_.set_driver_opens(true);
+    if (refusal.held_lock) {
+      EXPECT_EQ(Command("@M\r"), "@M00\r");
+      EXPECT_EQ(module_.starts(), starts + 1);
+      EXPECT_EQ(module_.holds(), module_.releases());
+      EXPECT_TRUE(module_.blocks_alive());
+      EXPECT_EQ(Command("@X\r"), "@X00\r");
+      EXPECT_EQ(module_.hold_tries(), tries + 4);  // started: not tried again
+    } else {
+      EXPECT_EQ(tv_comm_puts("@M\r"), 1);
+      EXPECT_EQ(TakeReplies(), "");
+      EXPECT_EQ(module_.hold_tries(), tries);
+      EXPECT_EQ(module_.starts(), starts);
+    }
+    Close();
+  }
+}
+
 TEST_F(TvlinkControllerLifecycleTest, StartupWaitsFinishAcrossMidnight) {
   module_.set_time_ms(tvlink::kMsPerDay - 5);
   Open();

@@ -39,15 +39,17 @@ void VirtualRtModule::advance_ms(int32_t ms) {
 
 int32_t VirtualRtModule::time_ms() const { return time_ms_.load(); }
 
-void VirtualRtModule::fail_next_start(int32_t driver_error, const char* log_line) {
+void VirtualRtModule::fail_next_start(int32_t driver_error, const char* log_line, bool held_lock) {
   fail_error_ = driver_error;
   fail_line_ = log_line;
+  fail_held_lock_ = held_lock;
 }
 
 tvlink::RtStartResult VirtualRtModule::start(const tvlink::RtStartSettings&) {
   ++starts_;
   if (fail_error_ != 0) {
-    const tvlink::RtStartResult failed{fail_error_, fail_line_, nullptr, nullptr};
+    tvlink::RtStartResult failed{fail_error_, fail_line_, nullptr, nullptr};
+    failed.refused_for_held_lock = fail_held_lock_;
     fail_error_ = 0;
     return failed;
   }

@@ -23,8 +23,22 @@ class VirtualRtModule final : public tvlink::RtModule {
   void set_time_ms(int32_t ms);
   void advance_ms(int32_t ms);
   int32_t time_ms() const;
-  // The next start fails with this driver error and log line.
-  void fail_next_start(int32_t driver_error, const char* log_line);
+  // The next start fails with this driver error and log line (on a lock
+  // another process held, where held_lock says so).
+  void fail_next_start(int32_t driver_error, const char* log_line, bool held_lock = false);
+  // Whether hold_driver finds the driver (off at first), and how often it
+  // was asked, held and released.
+  void set_driver_opens(bool opens) { driver_opens_ = opens; }
+  int32_t hold_tries() const { return hold_tries_; }
+  int32_t holds() const { return holds_; }
+  int32_t releases() const { return releases_; }
+  bool hold_driver() override {
+    ++hold_tries_;
+    if (!driver_opens_) return false;
+    ++holds_;
+    return true;
+  }
+  void release_driver() override { ++releases_; }
   // Starts run a thread that calls the cycle callback until it stops
   // re-arming, one virtual millisecond per cycle.
   void use_cycle_thread(bool on) { use_cycle_thread_ = on; }
@@ -78,6 +92,11 @@ class VirtualRtModule final : public tvlink::RtModule {
   std::atomic<uint32_t> machine_ms_{0};
   int32_t fail_error_ = 0;
   const char* fail_line_ = nullptr;
+  bool fail_held_lock_ = false;
+  bool driver_opens_ = false;
+  int32_t hold_tries_ = 0;
+  int32_t holds_ = 0;
+  int32_t releases_ = 0;
   bool use_cycle_thread_ = false;
   int32_t host_wait_step_ms_ = 1;
   bool drives_motors_ = false;

@@ -13,8 +13,17 @@ namespace BVC {
 namespace {
 
 std::mutex g_title_mutex;
-String g_app_title;
-String g_default_caption = "Brenvo Software";
+struct Titles {
+  String app_title;
+  String default_caption = "Brenvo Software";
+};
+// Made on first use and never destroyed: the driver library shows boxes from
+// its load, before the initialisers of namespace-scope objects run, and from
+// its detach at the process's end, after their destructors.
+Titles& titles() {
+  static auto* const made = new Titles;
+  return *made;
+}
 
 platform::MbIcon iconOf(std::uint32_t type) {
   switch (type & 0xF0) {
@@ -122,23 +131,23 @@ int showErrorCode(ErrorCode code, const char* caption, const char* format, ...) 
 
 String appTitle() {
   std::lock_guard lock(g_title_mutex);
-  return g_app_title.uniqueCopy();
+  return titles().app_title.uniqueCopy();
 }
 
 void setAppTitle(const String& title) {
   std::lock_guard lock(g_title_mutex);
-  g_app_title = title.uniqueCopy();
-  g_default_caption = title.uniqueCopy();
+  titles().app_title = title.uniqueCopy();
+  titles().default_caption = title.uniqueCopy();
 }
 
 void setDefaultCaption(const char* text) {
   std::lock_guard lock(g_title_mutex);
-  g_default_caption = text != nullptr ? text : "";
+  titles().default_caption = text != nullptr ? text : "";
 }
 
 String defaultCaption() {
   std::lock_guard lock(g_title_mutex);
-  return g_default_caption.uniqueCopy();
+  return titles().default_caption.uniqueCopy();
 }
 
 }  // namespace BVC

@@ -94,19 +94,25 @@ void usbMessage(unsigned level, std::uint32_t value, const void* data, std::uint
 namespace {
 
 std::mutex gLastReportMutex;
-ErrorReport gLastReport;
+// Made on first use and never destroyed: the driver library reports errors
+// from its load, before the initialisers of namespace-scope objects run, and
+// from its detach at the process's end, after their destructors.
+ErrorReport& lastReport() {
+  static auto* const made = new ErrorReport;
+  return *made;
+}
 
 }  // namespace
 
 ErrorReport lastErrorReport() {
   std::lock_guard lock(gLastReportMutex);
-  return gLastReport;
+  return lastReport();
 }
 
 void reportError(ErrorCode code, const char* text, const char* source, int line) {
   {
     std::lock_guard lock(gLastReportMutex);
-    gLastReport = {code, text != nullptr ? text : ""};
+    lastReport() = {code, text != nullptr ? text : ""};
   }
   if (!trace::channelReady()) return;
   char formatted[kTraceTextBytes];

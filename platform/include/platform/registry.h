@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/processor_exceptions.h"
+
 namespace platform {
 
 enum class RegHive : uint8_t { ClassesRoot, CurrentUser, LocalMachine, Users };
@@ -189,7 +191,10 @@ class RegistryStore final : public Registry {
 
   std::string folder_;
   RegProblemLog log_;
-  std::mutex mutex_;
+  // Held across the hive files' reads and writes, also by the driver
+  // library's load and its exports: a processor fault there, which their
+  // guard returns from, lets it go (processor_exceptions.h).
+  FaultReleasedMutex<std::mutex> mutex_;
   std::unique_ptr<HiveFile> hives_[4];
   uint32_t batch_depth_ = 0;  // under mutex_
 };

@@ -24,9 +24,21 @@ namespace {
 
 std::atomic<std::int64_t> g_limit_ms{kDefaultLockWaitLimit.count()};
 
-std::mutex g_given_up_mutex;
-std::optional<LockGivenUp> g_last_given_up;          // under g_given_up_mutex
-std::set<std::pair<dev_t, ino_t>> g_locks_given_up;  // under g_given_up_mutex
+// What this process gave up, under its mutex. Made on first use and never
+// destroyed, as every object of the platform's that would otherwise need a
+// constructor or destructor at namespace scope: a library's load (the
+// driver library's constructor, which reads the registry) comes before the
+// initialisers of the library's namespace-scope objects, and its detach at
+// the process's end after their destructors.
+struct GivenUpLocks {
+  std::mutex mutex;
+  std::optional<LockGivenUp> last;
+  std::set<std::pair<dev_t, ino_t>> files;
+};
+GivenUpLocks& GivenUp() {
+  static auto* const made = new GivenUpLocks;
+  return *made;
+}
 
 // The next word of text after its blanks, and the rest behind it.
 std::string_view NextWord(std::string_view& text) {
@@ -77,8 +89,9 @@ void SayGivenUp(int fd, const std::string& path, std::chrono::milliseconds waite
   if (fstat(fd, &info) == 0) given_up.holders = LockHolders(info.st_dev, info.st_ino);
   given_up.waited = std::chrono::duration_cast<std::chrono::seconds>(waited);
   std::fprintf(stderr, "%s\n", given_up.Text().c_str());
-  std::lock_guard lock(g_given_up_mutex);
-  g_last_given_up = std::move(given_up);
+  GivenUpLocks& locks = GivenUp();
+  std::lock_guard lock(locks.mutex);
+  locks.last = std::move(given_up);
 }
 
 }  // namespace
@@ -97,13 +110,15 @@ std::string LockGivenUp::Text() const {
 }
 
 std::optional<LockGivenUp> LastLockGivenUp() {
-  std::lock_guard lock(g_given_up_mutex);
-  return g_last_given_up;
+  GivenUpLocks& locks = GivenUp();
+  std::lock_guard lock(locks.mutex);
+  return locks.last;
 }
 
 void ForgetLockGivenUp() {
-  std::lock_guard lock(g_given_up_mutex);
-  g_last_given_up.reset();
+  GivenUpLocks& locks = GivenUp();
+  std::lock_guard lock(locks.mutex);
+  locks.last.reset();
 }
 
 std::vector<pid_t> FlockHoldersInListing(std::string_view listing, dev_t device, ino_t inode) {
@@ -137,10 +152,11 @@ int LockWithinLimit(int fd, int kind, const std::string& path) {
   struct stat info{};
   const bool known = fstat(fd, &info) == 0;
   const std::pair<dev_t, ino_t> file{info.st_dev, info.st_ino};
+  GivenUpLocks& locks = GivenUp();
   bool given_up_before = false;
   if (known) {
-    std::lock_guard lock(g_given_up_mutex);
-    given_up_before = g_locks_given_up.contains(file);
+    std::lock_guard lock(locks.mutex);
+    given_up_before = locks.files.contains(file);
   }
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + (given_up_before ? std::chrono::milliseconds(0) : LockWaitLimit());
@@ -149,8 +165,8 @@ int LockWithinLimit(int fd, int kind, const std::string& path) {
     const int error = LockWithoutWaiting(fd, kind);
     if (error == 0) {
       if (given_up_before) {
-        std::lock_guard lock(g_given_up_mutex);
-        g_locks_given_up.erase(file);
+        std::lock_guard lock(locks.mutex);
+        locks.files.erase(file);
       }
       return 0;
     }
@@ -163,8 +179,8 @@ int LockWithinLimit(int fd, int kind, const std::string& path) {
   if (!given_up_before) {
     SayGivenUp(fd, path, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
     if (known) {
-      std::lock_guard lock(g_given_up_mutex);
-      g_locks_given_up.insert(file);
+      std::lock_guard lock(locks.mutex);
+      locks.files.insert(file);
     }
   }
   return ETIMEDOUT;

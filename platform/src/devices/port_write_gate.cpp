@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/load_registrations.h"
 #include "process/handler_thread_slots.h"
 
 namespace platform {
@@ -35,8 +36,9 @@ std::atomic<int>& OwnAccesses() { return process::OwnHandlerSlot().port_accesses
 
 // A child of fork has its forking thread alone: the accesses the others had
 // under way are none of its.
-[[maybe_unused]] const int g_fork_handler =
-    pthread_atfork(nullptr, nullptr, [] { g_under_way.store(OwnAccesses().load(std::memory_order_relaxed)); });
+__attribute__((constructor(kLoadRegistrationPriority))) void RegisterForkHandler() {
+  pthread_atfork(nullptr, nullptr, [] { g_under_way.store(OwnAccesses().load(std::memory_order_relaxed)); });
+}
 
 bool WritePasses(uint32_t open) {
   if (open == kShutForGood) return false;

@@ -23,7 +23,11 @@ namespace platform {
 namespace {
 
 std::mutex g_program_path_mutex;
-std::string g_program_path_override;
+// Made on first use and never destroyed (base/lock_wait.cpp, GivenUp).
+std::string& ProgramPathOverride() {
+  static auto* const made = new std::string;
+  return *made;
+}
 
 using base::AsciiUpper;
 using base::EqualsIgnoringAsciiCase;
@@ -78,7 +82,7 @@ std::string MappedFileOf(uintptr_t address) {
 std::string ProgramPath() {
   {
     std::lock_guard lock(g_program_path_mutex);
-    if (!g_program_path_override.empty()) return WithLastComponentUpper(g_program_path_override);
+    if (!ProgramPathOverride().empty()) return WithLastComponentUpper(ProgramPathOverride());
   }
   static const std::string real_path = WithLastComponentUpper(ReadOwnExecutablePath());
   return real_path;
@@ -126,7 +130,7 @@ std::string ProgramDir() {
 
 void SetProgramPath(const std::string& path) {
   std::lock_guard lock(g_program_path_mutex);
-  g_program_path_override = path;
+  ProgramPathOverride() = path;
 }
 
 std::optional<std::string> FindFileNoCase(const std::string& path) {

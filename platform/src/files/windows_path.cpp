@@ -16,7 +16,11 @@ namespace platform {
 namespace {
 
 std::mutex g_current_mutex;
-std::string g_current_directory = "C:\\";
+// Made on first use and never destroyed (base/lock_wait.cpp, GivenUp).
+std::string& CurrentDirectory() {
+  static auto* const made = new std::string("C:\\");
+  return *made;
+}
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool HasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]); }
@@ -82,7 +86,7 @@ std::string FullWindowsPath(std::string_view path) {
 
 std::string CurrentWindowsDirectory() {
   std::lock_guard lock(g_current_mutex);
-  return g_current_directory;
+  return CurrentDirectory();
 }
 
 bool SetCurrentWindowsDirectory(std::string_view path) {
@@ -96,7 +100,7 @@ bool SetCurrentWindowsDirectory(std::string_view path) {
   }
   if (full.size() > 3 && full.back() == '\\') full.pop_back();
   std::lock_guard lock(g_current_mutex);
-  g_current_directory = full;
+  CurrentDirectory() = full;
   return true;
 }
 

@@ -10,7 +10,11 @@ namespace platform {
 namespace {
 
 std::mutex g_root_mutex;
-std::string g_root_override;
+// Made on first use and never destroyed (base/lock_wait.cpp, GivenUp).
+std::string& RootOverride() {
+  static auto* const made = new std::string;
+  return *made;
+}
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -26,13 +30,13 @@ std::string WithoutTrailingSlashes(std::string path) {
 
 void SetWindowsRootDir(const std::string& dir) {
   std::lock_guard lock(g_root_mutex);
-  g_root_override = WithoutTrailingSlashes(dir);
+  RootOverride() = WithoutTrailingSlashes(dir);
 }
 
 std::string WindowsRootDir() {
   {
     std::lock_guard lock(g_root_mutex);
-    if (!g_root_override.empty()) return g_root_override;
+    if (!RootOverride().empty()) return RootOverride();
   }
   const std::string configured = Environment("TORVIK_WINDOWS_ROOT");
   if (!configured.empty()) return WithoutTrailingSlashes(configured);

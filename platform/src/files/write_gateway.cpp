@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/load_registrations.h"
 #include "base/retried_call.h"
 #include "platform/windows_errors.h"
 
@@ -37,10 +38,9 @@ namespace {
 // there instead (SIGXFSZ), a step before the report of the failed write.
 // Every program that writes files links the gateway, so it is ignored from
 // the start of each.
-[[maybe_unused]] const bool kFileSizeLimitIsAWriteError = [] {
+__attribute__((constructor(kLoadRegistrationPriority))) void TakeFileSizeLimitAsAWriteError() {
   std::signal(SIGXFSZ, SIG_IGN);
-  return true;
-}();
+}
 
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -33,7 +33,11 @@ namespace {
 constexpr int kWaitingClients = 16;
 
 std::mutex g_listeners_mutex;
-std::map<std::string, std::weak_ptr<PipeServer::Listener>> g_listeners;
+// Made on first use and never destroyed (base/lock_wait.cpp, GivenUp).
+std::map<std::string, std::weak_ptr<PipeServer::Listener>>& Listeners() {
+  static auto* const made = new std::map<std::string, std::weak_ptr<PipeServer::Listener>>;
+  return *made;
+}
 
 std::shared_ptr<PipeServer::Listener> Listen(const ipc::PipeAddress& pipe, bool message_mode,
                                              uint32_t max_instances) {
@@ -66,11 +70,11 @@ std::unique_ptr<PipeServer> PipeServer::Create(std::string_view path, bool messa
   }
   std::lock_guard lock(g_listeners_mutex);
   const std::string name(pipe->address.sun_path, pipe->length - offsetof(sockaddr_un, sun_path));
-  std::shared_ptr<Listener> listener = g_listeners[name].lock();
+  std::shared_ptr<Listener> listener = Listeners()[name].lock();
   if (listener == nullptr) {
     listener = Listen(*pipe, message_mode, max_instances);
     if (listener == nullptr) return nullptr;
-    g_listeners[name] = listener;
+    Listeners()[name] = listener;
   } else if (listener->message_mode != message_mode) {
     SetLastError(kErrorAccessDenied);
     return nullptr;
@@ -86,7 +90,7 @@ PipeServer::~PipeServer() {
   Disconnect();
   std::lock_guard lock(g_listeners_mutex);
   --listener_->instances;
-  if (listener_.use_count() == 1) g_listeners.erase(listener_->name);
+  if (listener_.use_count() == 1) Listeners().erase(listener_->name);
   listener_.reset();
 }
 

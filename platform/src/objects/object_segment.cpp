@@ -32,7 +32,11 @@ namespace platform {
 namespace {
 
 std::mutex g_namespace_mutex;
-std::string g_namespace;
+// Made on first use and never destroyed (base/lock_wait.cpp, GivenUp).
+std::string& NamespaceOverride() {
+  static auto* const made = new std::string;
+  return *made;
+}
 // The default namespace of each Windows root met, by the root as configured:
 // a root made after its first use keeps the name it started with. Made on
 // first use and never destroyed: libraries name objects from their
@@ -68,7 +72,7 @@ std::string RootNamespace(const std::string& root) {
 std::string ObjectNamespace() {
   const std::string root = WindowsRootDir();
   std::lock_guard lock(g_namespace_mutex);
-  if (!g_namespace.empty()) return g_namespace;
+  if (!NamespaceOverride().empty()) return NamespaceOverride();
   std::map<std::string, std::string>& namespaces = RootNamespaces();
   auto known = namespaces.find(root);
   if (known == namespaces.end()) known = namespaces.emplace(root, RootNamespace(root)).first;
@@ -77,7 +81,7 @@ std::string ObjectNamespace() {
 
 void SetObjectNamespace(const std::string& prefix) {
   std::lock_guard lock(g_namespace_mutex);
-  g_namespace = prefix;
+  NamespaceOverride() = prefix;
 }
 
 namespace objects {

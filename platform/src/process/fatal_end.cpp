@@ -35,6 +35,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "base/load_registrations.h"
 #include "platform/port_write_gate.h"
 #include "process/fault_handler.h"
 #include "process/platform_threads.h"
@@ -78,8 +79,11 @@ std::atomic<bool> g_second_round{false};
 // vfork, or of clone with CLONE_VM) runs no fork handler and stays another
 // process in it: its end touches none of the parent's state, which would
 // shut the parent's ports for good and mark the parent's writes made.
-std::atomic<pid_t> g_memory_owner{getpid()};
-[[maybe_unused]] const int g_fork_handler = pthread_atfork(nullptr, nullptr, [] { g_memory_owner.store(getpid()); });
+std::atomic<pid_t> g_memory_owner{0};
+__attribute__((constructor(kLoadRegistrationPriority))) void TakeMemoryAtLoad() {
+  g_memory_owner.store(getpid());
+  pthread_atfork(nullptr, nullptr, [] { g_memory_owner.store(getpid()); });
+}
 // How long a second fatal signal waits for the writes under way (a write
 // that faulted on its own thread never ends).
 constexpr std::int64_t kWritesWait_ns = 500'000'000;

@@ -6,6 +6,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "base/load_registrations.h"
+
 namespace platform::process {
 namespace {
 
@@ -74,18 +76,20 @@ HandlerThreadSlot& TakeSlot(pid_t thread) {
 }
 
 // A child of fork has its forking thread alone, under an id of its own.
-[[maybe_unused]] const int g_fork_handler = pthread_atfork(nullptr, nullptr, [] {
-  const pid_t child_thread = gettid();
-  FirstSlot([child_thread](HandlerThreadSlot& slot) {
-    if (&slot == t_slot) {
-      slot.thread.store(child_thread);
-    } else if (slot.thread.load() != 0) {
-      Clear(slot);
-      slot.thread.store(0);
-    }
-    return false;
+__attribute__((constructor(kLoadRegistrationPriority))) void RegisterForkHandler() {
+  pthread_atfork(nullptr, nullptr, [] {
+    const pid_t child_thread = gettid();
+    FirstSlot([child_thread](HandlerThreadSlot& slot) {
+      if (&slot == t_slot) {
+        slot.thread.store(child_thread);
+      } else if (slot.thread.load() != 0) {
+        Clear(slot);
+        slot.thread.store(0);
+      }
+      return false;
+    });
   });
-});
+}
 
 }  // namespace
 

@@ -18,11 +18,15 @@ constexpr int kFairServerMajor = 6;
 constexpr int kFairServerMinor = 12;
 
 std::mutex g_root_mutex;
-std::string g_root;
+// Made on first use and never destroyed (base/lock_wait.cpp, GivenUp).
+std::string& GuardRoot() {
+  static auto* const made = new std::string;
+  return *made;
+}
 
 std::string Root() {
   const std::lock_guard lock(g_root_mutex);
-  return g_root;
+  return GuardRoot();
 }
 
 // The leading decimal number of the file (a sign allowed).
@@ -99,7 +103,7 @@ std::string RealTimeThrottle() {
 
 void SetRealTimeGuardRoot(const std::string& root) {
   const std::lock_guard lock(g_root_mutex);
-  g_root = root;
+  GuardRoot() = root;
 }
 
 }  // namespace platform

@@ -88,7 +88,7 @@ RegistryStore::HiveFile& RegistryStore::HiveToChange(RegHive hive) {
 }
 
 void RegistryStore::BeginBatch() {
-  std::lock_guard lock(mutex_);
+  const FaultReleasedLock lock(mutex_);
   if (batch_depth_++ > 0) return;
   for (auto& hive : hives_) {
     if (hive) hive->BeginBatch();
@@ -96,7 +96,7 @@ void RegistryStore::BeginBatch() {
 }
 
 RegResult RegistryStore::EndBatch() {
-  std::lock_guard lock(mutex_);
+  const FaultReleasedLock lock(mutex_);
   if (batch_depth_ == 0 || --batch_depth_ > 0) return RegResult::Ok;
   RegResult result = RegResult::Ok;
   for (auto& hive : hives_) {
@@ -110,7 +110,7 @@ RegResult RegistryStore::EndBatch() {
 RegResult RegistryStore::OpenKey(RegHive hive, std::string_view path) {
   const auto names = CheckedKeyNames(hive, path);
   if (!names) return RegResult::InvalidName;
-  std::lock_guard lock(mutex_);
+  const FaultReleasedLock lock(mutex_);
   return Hive(hive).Read([&](RegTreeKey& root) {
     return FindKey(root, *names) != nullptr ? RegResult::Ok : RegResult::NotFound;
   });
@@ -119,7 +119,7 @@ RegResult RegistryStore::OpenKey(RegHive hive, std::string_view path) {
 RegResult RegistryStore::CreateKey(RegHive hive, std::string_view path, bool* created) {
   const auto names = CheckedKeyNames(hive, path);
   if (!names) return RegResult::InvalidName;
-  std::lock_guard lock(mutex_);
+  const FaultReleasedLock lock(mutex_);
   bool is_new = false;
   const RegResult result = HiveToChange(hive).Change([&](RegTreeKey& root, bool& changed) {
     RegTreeKey* key = &root;
@@ -136,7 +136,7 @@ RegResult RegistryStore::DeleteKey(RegHive hive, std::string_view path, bool rec
   if (!names || names->empty()) return RegResult::InvalidName;
   const std::string_view name = names->back();
   names->pop_back();
-  std::lock_guard lock(mutex_);
+  const FaultReleasedLock lock(mutex_);
   return HiveToChange(hive).Change([&](RegTreeKey& root, bool& changed) {
     RegTreeKey* parent = FindKey(root, *names);
     if (parent == nullptr) return RegResult::NotFound;
@@ -152,7 +152,7 @@ RegResult RegistryStore::DeleteKey(RegHive hive, std::string_view path, bool rec
 RegResult RegistryStore::QueryKeyInfo(RegHive hive, std::string_view path, RegKeyInfo& info) {
   const auto names = CheckedKeyNames(hive, path);
   if (!names) return RegResult::InvalidName;
-  std::lock_guard lock(mutex_);
+  const FaultReleasedLock lock(mutex_);
   return Hive(hive).Read([&](RegTreeKey& root) {
     const RegTreeKey* key = FindKey(root, *names);
     if (key == nullptr) return RegResult::NotFound;
@@ -166,7 +166,7 @@ RegResult RegistryStore::EnumSubKey(RegHive hive, std::string_view path, uint32_
                                     std::string& name) {
   const auto names = CheckedKeyNames(hive, path);
   if (!names) return RegResult::InvalidName;
-  std::lock_guard lock(mutex_);
+  const FaultReleasedLock lock(mutex_);
   return Hive(hive).Read([&](RegTreeKey& root) {
     const RegTreeKey* key = FindKey(root, *names);
     if (key == nullptr) return RegResult::NotFound;
@@ -180,7 +180,7 @@ RegResult RegistryStore::EnumValue(RegHive hive, std::string_view path, uint32_t
                                    std::string& name, RegValueData* data) {
   const auto names = CheckedKeyNames(hive, path);
   if (!names) return RegResult::InvalidName;
-  std::lock_guard lock(mutex_);
+  const FaultReleasedLock lock(mutex_);
   return Hive(hive).Read([&](RegTreeKey& root) {
     const RegTreeKey* key = FindKey(root, *names);
     if (key == nullptr) return RegResult::NotFound;
@@ -196,7 +196,7 @@ RegResult RegistryStore::QueryValue(RegHive hive, std::string_view path, std::st
                                     RegValueData& data) {
   const auto names = CheckedKeyNames(hive, path);
   if (!names || name.size() > kMaxValueNameBytes) return RegResult::InvalidName;
-  std::lock_guard lock(mutex_);
+  const FaultReleasedLock lock(mutex_);
   return Hive(hive).Read([&](RegTreeKey& root) {
     RegTreeKey* key = FindKey(root, *names);
     const RegTreeValue* value = key != nullptr ? key->FindValue(name) : nullptr;
@@ -210,7 +210,7 @@ RegResult RegistryStore::SetValue(RegHive hive, std::string_view path, std::stri
                                   const RegValueData& data) {
   const auto names = CheckedKeyNames(hive, path);
   if (!names || name.size() > kMaxValueNameBytes) return RegResult::InvalidName;
-  std::lock_guard lock(mutex_);
+  const FaultReleasedLock lock(mutex_);
   return HiveToChange(hive).Change([&](RegTreeKey& root, bool& changed) {
     RegTreeKey* key = &root;
     for (const std::string_view key_name : *names) key = &key->SubKeyOrCreate(key_name);
@@ -226,7 +226,7 @@ RegResult RegistryStore::SetValue(RegHive hive, std::string_view path, std::stri
 RegResult RegistryStore::DeleteValue(RegHive hive, std::string_view path, std::string_view name) {
   const auto names = CheckedKeyNames(hive, path);
   if (!names || name.size() > kMaxValueNameBytes) return RegResult::InvalidName;
-  std::lock_guard lock(mutex_);
+  const FaultReleasedLock lock(mutex_);
   return HiveToChange(hive).Change([&](RegTreeKey& root, bool& changed) {
     RegTreeKey* key = FindKey(root, *names);
     if (key == nullptr) return RegResult::NotFound;

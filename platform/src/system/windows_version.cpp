@@ -8,7 +8,11 @@ namespace platform {
 namespace {
 
 std::mutex g_version_mutex;
-std::optional<WindowsVersion> g_installed_version;
+// Made on first use and never destroyed (base/lock_wait.cpp, GivenUp).
+std::optional<WindowsVersion>& InstalledVersion() {
+  static auto* const made = new std::optional<WindowsVersion>;
+  return *made;
+}
 
 // A decimal number below 65536 at the front of text, taken off it.
 std::optional<uint32_t> TakeNumber(std::string_view& text) {
@@ -57,7 +61,7 @@ std::optional<WindowsVersion> ParseWindowsVersion(std::string_view text) {
 WindowsVersion GetWindowsVersion() {
   {
     std::lock_guard lock(g_version_mutex);
-    if (g_installed_version) return *g_installed_version;
+    if (InstalledVersion()) return *InstalledVersion();
   }
   const char* configured = std::getenv("TORVIK_WINDOWS_VERSION");
   if (configured != nullptr) {
@@ -68,7 +72,7 @@ WindowsVersion GetWindowsVersion() {
 
 void SetWindowsVersion(const std::optional<WindowsVersion>& version) {
   std::lock_guard lock(g_version_mutex);
-  g_installed_version = version;
+  InstalledVersion() = version;
 }
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "base/made_in_place.h"
+
 namespace platform {
 namespace {
 
@@ -30,7 +32,6 @@ class SystemClock final : public Clock {
   }
 };
 
-SystemClock g_system_clock;
 std::atomic<Clock*> g_installed_clock{nullptr};
 
 }  // namespace
@@ -66,7 +67,7 @@ uint64_t ProcessorTimeStamp() {
 
 Clock& GetClock() {
   Clock* installed = g_installed_clock.load(std::memory_order_acquire);
-  return installed != nullptr ? *installed : g_system_clock;
+  return installed != nullptr ? *installed : MadeInPlaceOnFirstUse<SystemClock>();
 }
 
 void SetClock(Clock* clock) { g_installed_clock.store(clock, std::memory_order_release); }

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "base/made_in_place.h"
+
 namespace platform {
 namespace {
 
@@ -13,14 +15,13 @@ class HostTimerResolution final : public TimerResolution {
   void End(uint32_t) override {}
 };
 
-HostTimerResolution g_host_resolution;
 std::atomic<TimerResolution*> g_installed_resolution{nullptr};
 
 }  // namespace
 
 TimerResolution& GetTimerResolution() {
   TimerResolution* installed = g_installed_resolution.load(std::memory_order_acquire);
-  return installed != nullptr ? *installed : g_host_resolution;
+  return installed != nullptr ? *installed : MadeInPlaceOnFirstUse<HostTimerResolution>();
 }
 
 void SetTimerResolution(TimerResolution* resolution) {

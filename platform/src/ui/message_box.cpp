@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "base/made_in_place.h"
 #include "platform/cp1252.h"
 
 namespace platform {
@@ -35,14 +36,13 @@ class ConsoleMessageBoxes final : public MessageBoxService {
   }
 };
 
-ConsoleMessageBoxes g_console_boxes;
 std::atomic<MessageBoxService*> g_installed_service{nullptr};
 
 }  // namespace
 
 MessageBoxService& MessageBoxes() {
   MessageBoxService* installed = g_installed_service.load(std::memory_order_acquire);
-  return installed != nullptr ? *installed : g_console_boxes;
+  return installed != nullptr ? *installed : MadeInPlaceOnFirstUse<ConsoleMessageBoxes>();
 }
 
 void SetMessageBoxService(MessageBoxService* service) {

@@ -22,7 +22,15 @@ namespace {
 
 std::atomic<bool> g_verbose{true};
 std::mutex g_posted_mutex;
-PostedTrace g_posted;
+// Made on first use and never destroyed, as every object of the library's
+// code that would otherwise need a constructor or destructor at namespace
+// scope: the library's load (library/library_entry.cpp) comes before the
+// initialisers of its namespace-scope objects, and its detach at the
+// process's end after their destructors.
+PostedTrace& posted() {
+  static auto* const made = new PostedTrace;
+  return *made;
+}
 
 ErrorCode reported(ErrorCode code, const char* text, const char* source, int line) {
   BVC::reportError(code, text, source, line);
@@ -43,15 +51,15 @@ void traceCall(std::uint32_t flags, const char* format, ...) {
   va_end(args);
   {
     const std::lock_guard lock(g_posted_mutex);
-    ++g_posted.count;
-    g_posted.last_line = line;
+    ++posted().count;
+    posted().last_line = line;
   }
   BVC::traceMessage(kApiTraceClass, "%s", line);
 }
 
 PostedTrace postedTrace() {
   const std::lock_guard lock(g_posted_mutex);
-  return g_posted;
+  return posted();
 }
 
 ErrorCode guardedCall(const char* function, const char* source, int line, const std::function<ErrorCode()>& body) {

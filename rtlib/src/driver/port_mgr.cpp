@@ -17,7 +17,11 @@ namespace vemrel {
 namespace {
 
 std::mutex g_blocks_lock;
-std::map<std::uintptr_t, LowMemoryBlock> g_port_blocks;
+// Made on first use and never destroyed (base/api_frame.cpp, posted).
+std::map<std::uintptr_t, LowMemoryBlock>& portBlocks() {
+  static auto* const blocks = new std::map<std::uintptr_t, LowMemoryBlock>;
+  return *blocks;
+}
 
 bool isKernelHandle(std::uintptr_t handle) { return handle > BVC::systemRecord().highest_application_address; }
 
@@ -28,13 +32,13 @@ void* KrnlPort::operator new(std::size_t size) {
   if (block.empty()) throw std::bad_alloc();
   void* place = block.data();
   const std::lock_guard lock(g_blocks_lock);
-  g_port_blocks.emplace(reinterpret_cast<std::uintptr_t>(place), std::move(block));
+  portBlocks().emplace(reinterpret_cast<std::uintptr_t>(place), std::move(block));
   return place;
 }
 
 void KrnlPort::operator delete(void* object) {
   const std::lock_guard lock(g_blocks_lock);
-  g_port_blocks.erase(reinterpret_cast<std::uintptr_t>(object));
+  portBlocks().erase(reinterpret_cast<std::uintptr_t>(object));
 }
 
 KrnlPort::KrnlPort() {

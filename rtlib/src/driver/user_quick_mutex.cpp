@@ -14,7 +14,11 @@ namespace vemrel {
 namespace {
 
 std::mutex g_mutexes_lock;
-std::map<std::uintptr_t, LowMemoryBlock> g_mutexes;
+// Made on first use and never destroyed (base/api_frame.cpp, posted).
+std::map<std::uintptr_t, LowMemoryBlock>& mutexes() {
+  static auto* const made = new std::map<std::uintptr_t, LowMemoryBlock>;
+  return *made;
+}
 
 }  // namespace
 
@@ -28,23 +32,23 @@ UserQuickMutex* UserQuickMutex::create() {
   if (block.empty()) throw BVC::XError("UserQuickMutex::create", kOutOfMemory);
   auto* mutex = new (block.data()) UserQuickMutex();
   const std::lock_guard lock(g_mutexes_lock);
-  g_mutexes.emplace(reinterpret_cast<std::uintptr_t>(mutex), std::move(block));
+  mutexes().emplace(reinterpret_cast<std::uintptr_t>(mutex), std::move(block));
   return mutex;
 }
 
 UserQuickMutex* UserQuickMutex::find(std::uintptr_t handle) {
   const std::lock_guard lock(g_mutexes_lock);
-  return g_mutexes.contains(handle) ? reinterpret_cast<UserQuickMutex*>(handle) : nullptr;
+  return mutexes().contains(handle) ? reinterpret_cast<UserQuickMutex*>(handle) : nullptr;
 }
 
 void UserQuickMutex::remove(UserQuickMutex* mutex) {
   LowMemoryBlock block;
   {
     const std::lock_guard lock(g_mutexes_lock);
-    const auto found = g_mutexes.find(reinterpret_cast<std::uintptr_t>(mutex));
-    if (found == g_mutexes.end()) return;
+    const auto found = mutexes().find(reinterpret_cast<std::uintptr_t>(mutex));
+    if (found == mutexes().end()) return;
     block = std::move(found->second);
-    g_mutexes.erase(found);
+    mutexes().erase(found);
   }
   mutex->~UserQuickMutex();
 }

@@ -15,6 +15,7 @@
 #include "driver/error_mgr.h"
 #include "library/about_box.h"
 #include "library/service_managers.h"
+#include "platform/processor_exceptions.h"
 
 namespace vemrel {
 namespace {
@@ -42,7 +43,12 @@ BVC::String productLocation(const char* product_name) {
   return BVC::String(text != nullptr ? text : "");
 }
 
-std::mutex g_instance_mutex;
+// Held while the driver object is made (the configuration read, the
+// managers made) and deleted, by the library's load and by every export: a
+// processor fault on the way (which its guard turns into the load's or the
+// export's failure) releases it, so that the next call makes the object
+// rather than wait for it for good.
+platform::FaultReleasedMutex<std::mutex> g_instance_mutex;
 std::atomic<BvcustDriver*> g_instance{nullptr};
 
 }  // namespace
@@ -58,7 +64,7 @@ BvcustDriver::~BvcustDriver() { tray_.removeIcon(); }
 
 BvcustDriver& BvcustDriver::instance() {
   if (BvcustDriver* existing = g_instance.load(std::memory_order_acquire)) return *existing;
-  const std::lock_guard lock(g_instance_mutex);
+  const platform::FaultReleasedLock lock(g_instance_mutex);
   if (BvcustDriver* existing = g_instance.load(std::memory_order_acquire)) return *existing;
   auto* made = new BvcustDriver();
   g_instance.store(made, std::memory_order_release);
@@ -66,7 +72,7 @@ BvcustDriver& BvcustDriver::instance() {
 }
 
 void BvcustDriver::destroyInstance() {
-  const std::lock_guard lock(g_instance_mutex);
+  const platform::FaultReleasedLock lock(g_instance_mutex);
   delete g_instance.exchange(nullptr, std::memory_order_acq_rel);
 }
 

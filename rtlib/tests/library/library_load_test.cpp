@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +133,60 @@ TEST_F(LibraryLoadTest, WithoutADriverObjectTheExportsAnswerItsFailureAndTheDeta
   EXPECT_EQ(outcome.output.find("PROCESS DETACH"), std::string::npos) << outcome.output;
   EXPECT_EQ(outcome.output.find("Brenvo Software:", outcome.output.find(attach_box) + 1), std::string::npos)
       << outcome.output;
+}
+
+// Another process holds the machine hive's lock (a velinst stopped in its
+// registry batch, another user's program) while a program loads the
+// library: the load's read of the driver's configuration gives the lock up
+// after the wait's limit and the library loads. The first open then
+// answers, whatever it answers, and once the holder has let go the next
+// open opens. A load that left the driver object's lock taken kept every
+// open waiting for good.
+TEST_F(LibraryLoadTest, AHiveLockHeldAcrossTheLoadLeavesTheOpensAnswering) {
+  const std::string lock = file("HKEY_LOCAL_MACHINE.lock");
+  const Outcome outcome = inChild(nullptr, [&lock] {
+    int ready[2];
+    int go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return 10;
+    const pid_t holder = fork();
+    if (holder == 0) {
+      close(go[1]);
+      const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(2);
+      char byte = 0;
+      (void)!read(go[0], &byte, 1);  // until the caller lets it go
+      _exit(0);
+    }
+    close(go[0]);
+    char byte = 0;
+    if (read(ready[0], &byte, 1) != 1) return 11;
+    void* library = dlopen(VEMREL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return 12;
+    auto* open_driver = reinterpret_cast<decltype(&BV_openDriver)>(dlsym(library, "BV_openDriver"));
+    auto* close_driver = reinterpret_cast<decltype(&BV_closeDriver)>(dlsym(library, "BV_closeDriver"));
+    if (open_driver == nullptr || close_driver == nullptr) return 13;
+    const std::uint32_t first = open_driver(nullptr);
+    std::fprintf(stderr, "the open under the held lock: 0x%08x\n", first);
+    if (first == 0 && close_driver() != 0) return 14;
+    close(go[1]);
+    if (waitpid(holder, nullptr, 0) != holder) return 15;
+    if (const std::uint32_t next = open_driver(nullptr); next != 0) {
+      std::fprintf(stderr, "the open after the holder: 0x%08x\n", next);
+      return 16;
+    }
+    return close_driver() == 0 ? 0 : 17;
+  });
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find(lock + ": held by pid"), std::string::npos) << outcome.output;
+}
+
+// A processor fault inside the load (in the hive's lock, as the driver's
+// configuration is read) leaves no lock the load held taken: the opens that
+// follow answer and open (load_fault_caller.cpp).
+TEST_F(LibraryLoadTest, AFaultInsideTheLoadLeavesNoLockTaken) {
+  const Outcome outcome = run(LOAD_FAULT_CALLER_PROGRAM);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("0 failures"), std::string::npos) << outcome.output;
 }
 
 // A program's test reaches the simulated machine of the library it loaded

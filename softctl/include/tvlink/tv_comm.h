@@ -13,7 +13,9 @@ int tv_comm_open(void);
 int tv_comm_close(void);
 /* Queues one command byte ("@" lines go to the priority ring); 1, never blocks. */
 int tv_comm_putc(char c);
-/* Queues every byte of a NUL-terminated line, which stays the caller's; 1. */
+/* Queues every byte of a NUL-terminated line, which stays the caller's; 1.
+ * A controller whose start the driver refused for a lock another process
+ * held starts first, as tv_comm_open starts it, once the driver opens. */
 int tv_comm_puts(const char *line);
 /* Takes the oldest reply byte (0..255); call only after tv_comm_avail said yes. */
 int tv_comm_getc(void);

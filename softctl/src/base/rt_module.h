@@ -39,6 +39,10 @@ struct RtStartResult {
   // The failed step's line is the operator's to read in the main program too
   // (the machine held by another program, which it names).
   bool failure_for_host = false;
+  // The start failed on a lock another process held for the whole wait
+  // (the driver's answer carries the system's time-out, platform/lock_waits.h):
+  // it may succeed once that lock is free.
+  bool refused_for_held_lock = false;
 };
 
 class RtModule {
@@ -92,6 +96,13 @@ class RtModule {
   // While started: the steps reach a real machine's motors (a real parallel
   // port), which lose steps after a stall; false on a simulated machine.
   virtual bool steps_drive_motors() { return false; }
+  // Host thread, while not started: opens the driver and holds it open until
+  // release_driver, for a start to follow that finds it open (true); false,
+  // with nothing said and nothing held, where it does not open. A start the
+  // driver refused for a lock another process held is tried again so, once
+  // the lock is free (controller.h, link_retry_held_start).
+  virtual bool hold_driver() { return false; }
+  virtual void release_driver() {}
 };
 
 RtModule& rt_module();

@@ -13,6 +13,12 @@ void link_close();
 // (rt_start.h, rt_module_driver_lost) is answered with error 18 at once,
 // not at the close.
 void link_check_driver();
+// Host thread, before each line of the host: a controller whose driver a
+// lock of another process kept from starting (rt_module_refused_for_held_lock)
+// starts again once the driver opens (RtModule::hold_driver), as the link's
+// open starts it: the host's offline poll brings it online without a new
+// open. Until then nothing changes and nothing is said.
+void link_retry_held_start();
 
 // Host thread, inside link_open once the rings exist.
 void controller_init();

@@ -4,6 +4,7 @@
 #include "base/controller_params.h"
 #include "base/controller_state.h"
 #include "base/cycle_gate.h"
+#include "base/rt_module.h"
 #include "base/time_base.h"
 #include "base/version_info.h"
 #include "controller/controller.h"
@@ -103,6 +104,15 @@ void controller_init() {
 
 void link_check_driver() {
   if (link_is_open()) rt_module_driver_lost();
+}
+
+// Held open from the try that found it free until the start has opened it
+// too: the driver opens once, not a second time from nothing.
+void link_retry_held_start() {
+  if (!link_is_open() || !rt_module_refused_for_held_lock() || !rt_module().hold_driver()) return;
+  link_close();
+  link_open();
+  rt_module().release_driver();
 }
 
 void controller_shutdown() {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/controller_display.h"
+#include "platform/windows_errors.h"
 #include "steps/step_callback.h"
 #include "steps/step_memory.h"
 #include "steps/step_queue.h"
@@ -60,6 +61,10 @@ void free_block(void*& user_address) {
 
 void* routine(uint32_t (*callback)(void*, void*)) { return reinterpret_cast<void*>(callback); }
 
+// An answer of the driver that carries the system's time-out (in its low
+// bits): it gave up a lock another process held (platform/lock_waits.h).
+bool gave_up_held_lock(BvErrorCode status) { return (status & 0xFFFu) == platform::kErrorTimeout; }
+
 // A named shared block; both addresses stay null when it cannot be made.
 BvErrorCode create_block(void*& user_address, void*& kernel_address, const char* name, std::size_t size) {
   const BvErrorCode status =
@@ -87,13 +92,13 @@ void DriverRtModule::remove_callback(uint32_t& callback, bool kernel_mode, const
 
 RtStartResult DriverRtModule::fail(uint32_t driver_error, const char* log_line) {
   release();
-  return {static_cast<int32_t>(driver_error), log_line, nullptr, nullptr};
+  RtStartResult failed{static_cast<int32_t>(driver_error), log_line, nullptr, nullptr};
+  failed.refused_for_held_lock = gave_up_held_lock(driver_error);
+  return failed;
 }
 
 RtStartResult DriverRtModule::start(const RtStartSettings& settings) {
-  if (const BvErrorCode status = BV_openDriver(nullptr); status != 0) {
-    return {static_cast<int32_t>(status), "Error - RTModul OpenDriver", nullptr, nullptr};
-  }
+  if (const BvErrorCode status = BV_openDriver(nullptr); status != 0) return fail(status, "Error - RTModul OpenDriver");
   driver_open_ = true;
   // The machine is this controller's alone: a second program of the same
   // Windows system would step it through the same blocks.
@@ -243,6 +248,22 @@ void DriverRtModule::forget() {
   }
   for (void** address : {&step_user_, &step_kernel_, &toggle_user_, &toggle_kernel_}) *address = nullptr;
   driver_open_ = false;
+}
+
+bool DriverRtModule::hold_driver() {
+  constexpr auto kTryEvery = std::chrono::seconds(1);
+  const auto now = std::chrono::steady_clock::now();
+  if (driver_held_) return true;
+  if (last_hold_try_ != std::chrono::steady_clock::time_point{} && now - last_hold_try_ < kTryEvery) return false;
+  last_hold_try_ = now;
+  driver_held_ = BV_openDriver(nullptr) == 0;
+  return driver_held_;
+}
+
+void DriverRtModule::release_driver() {
+  if (!driver_held_) return;
+  driver_held_ = false;
+  if (BV_closeDriver() != 0) log_line("Error - RTModul CloseDriver");
 }
 
 TimeOfDay DriverRtModule::time_of_day() { return system_time_of_day(); }

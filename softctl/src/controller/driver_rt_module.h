@@ -31,6 +31,11 @@ class DriverRtModule final : public RtModule {
   uint32_t output_fault() override;
   uint32_t driver_lost() override;
   bool steps_drive_motors() override { return real_port_; }
+  // At most once a second: each try of a driver whose lock is still held
+  // costs an open that fails at once (the lock given up is tried without a
+  // wait), and the host may send many lines.
+  bool hold_driver() override;
+  void release_driver() override;
 
   // How long the stop waits for a callback's call under way before it
   // removes the callback anyway (2 s; tests shorten it).
@@ -54,6 +59,8 @@ class DriverRtModule final : public RtModule {
   std::string claim_refusal_;  // the log line of a start refused the machine
   std::chrono::milliseconds callback_end_wait_{2000};
   bool driver_open_ = false;
+  bool driver_held_ = false;  // open for a start to follow (hold_driver)
+  std::chrono::steady_clock::time_point last_hold_try_{};
   bool real_port_ = false;
   void* step_user_ = nullptr;
   void* step_kernel_ = nullptr;

@@ -22,6 +22,7 @@ struct ModuleState {
   bool started = false;
   bool module_owns_blocks = false;
   bool driver_lost = false;
+  bool refused_for_held_lock = false;
   std::unique_ptr<StepMemory> fallback_step;
   std::unique_ptr<ToggleMemory> fallback_toggle;
 };
@@ -44,6 +45,7 @@ void rt_module_open() {
   settings.fine_timer_resolution = param(Param::TMR) == 0;
   const RtStartResult result = rt_module().start(settings);
   g_module.module_owns_blocks = result.driver_error == 0 && result.step != nullptr && result.toggle != nullptr;
+  g_module.refused_for_held_lock = !g_module.module_owns_blocks && result.refused_for_held_lock;
   if (g_module.module_owns_blocks) {
     attach_step_blocks(result.step, result.toggle);
     // Said in the log window and, since the operator looks at the main
@@ -71,6 +73,8 @@ void rt_module_hold_back() {
   attach_fallback_blocks();
   push_port_tables();
 }
+
+bool rt_module_refused_for_held_lock() { return g_module.refused_for_held_lock; }
 
 bool rt_module_driver_lost() {
   if (g_module.driver_lost) return true;
@@ -111,6 +115,7 @@ void rt_module_close() {
   }
   g_module.module_owns_blocks = false;
   g_module.driver_lost = false;
+  g_module.refused_for_held_lock = false;
   g_module.started = false;
 }
 

@@ -15,6 +15,10 @@ void rt_module_hold_back();
 // Empties the step ring, writes the output bytes to their ports and stops
 // the module.
 void rt_module_close();
+// Host thread: the last start failed on a lock another process held
+// (RtStartResult::refused_for_held_lock); false again from the next start or
+// the close on.
+bool rt_module_refused_for_held_lock();
 // Host thread: when the driver was closed under the started module, the
 // controller lets go of the module's blocks (their views are gone) for
 // zero-filled ones before anything touches them again, the motion counts as

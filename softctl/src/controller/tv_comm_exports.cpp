@@ -22,6 +22,7 @@ int tv_comm_putc(char c) {
 }
 
 int tv_comm_puts(const char* line) {
+  tvlink::link_retry_held_start();
   tvlink::host_puts(line);
   return 1;
 }
