@@ -2,8 +2,8 @@
 // program's end, the lost link) in every phase the job passes through,
 // watched at the machine: nothing that leaves after the stop switches an
 // output on that the machine had off (the controller runs a job's lines in
-// order and drops the waiting ones at "@B"), and Z goes no lower than where
-// the machine stood as the stop reached it. The phases are the job states
+// order and drops the waiting ones at "@B") or lets a clamped tool go, and
+// Z goes no lower than where the machine stood as the stop reached it. The phases are the job states
 // the sample jobs pass through on the shipped machine; every range of the
 // runner's table is passed through by one of them or named below with why
 // not, so that a new range cannot go unwatched. A Stop during the park move
@@ -210,9 +210,11 @@ class JobStopPhasesTest : public MacroTest {
     int32_t zAtStop = 0;
     int32_t lowestZ = 0;
     std::vector<std::string> switchedOn;
+    bool colletReleased = false;  // the machine's collet went from clamped to open
   };
   TAfterStop StopAndWatch(TStopWay way) {
     TAfterStop after;
+    bool colletAtStop = false;
     const std::size_t linesBefore = sim_->Lines().size();
     const auto findStop = [&] {
       const std::vector<std::string>& lines = sim_->Lines();
@@ -220,8 +222,13 @@ class JobStopPhasesTest : public MacroTest {
       if (stop == lines.end()) return false;
       after.stopLine = static_cast<int32_t>(stop - lines.begin());
       after.zAtStop = after.lowestZ = sim_->positions[kZ];
+      colletAtStop = sim_->machineOutputs[kColletOutput];
       if (linesPerTickAfterStop_ >= 0) sim_->jobLinesPerTick = linesPerTickAfterStop_;
       return true;
+    };
+    const auto watch = [&] {
+      after.lowestZ = std::max(after.lowestZ, sim_->positions[kZ]);
+      if (colletAtStop && !sim_->machineOutputs[kColletOutput]) after.colletReleased = true;
     };
     StopBy(way);
     // The program's end stops at once and sends nothing more; the machine
@@ -231,14 +238,14 @@ class JobStopPhasesTest : public MacroTest {
       StepClosingMessages(gJobState);
       if (!stopped) stopped = findStop();
       if (!stopped && elapsed > 5000) return after;
-      if (stopped) after.lowestZ = std::max(after.lowestZ, sim_->positions[kZ]);
+      if (stopped) watch();
     }
     if (way != TStopWay::Exit) {
       EXPECT_FALSE(JobRunning());
     }
     for (int32_t tick = 0; stopped && tick < 400; ++tick) {
       sim_->Tick();
-      after.lowestZ = std::max(after.lowestZ, sim_->positions[kZ]);
+      watch();
     }
     for (const ControllerSim::SwitchedOn& on : sim_->MachineOutputOnLines()) {
       const bool colletOnly = on.outputs == std::vector<int32_t>{kColletOutput};
@@ -291,6 +298,7 @@ TEST_P(StopInEveryPhaseTest, SwitchesNothingOnAndNeverLowersZ) {
     }
     EXPECT_EQ(after.switchedOn, std::vector<std::string>{}) << "switched on after the stop\n" << sim_->Transcript();
     EXPECT_LE(after.lowestZ, after.zAtStop) << "Z went down after the stop";
+    EXPECT_FALSE(after.colletReleased) << "the clamped tool was let go after the stop";
   }
   // The Stop leaves the tool-change message alone (its own stop key closes
   // it) and ends the resume question before anything was sent; a job past
@@ -381,6 +389,38 @@ TEST_F(JobStopPhasesTest, AStopInTheCutLiftsOutOfTheWorkAndEndsWithTheSpindleOff
   EXPECT_EQ(sim_->positions[kZ], 35000);
   EXPECT_FALSE(sim_->machineOutputs[242]);
   EXPECT_EQ(after.switchedOn, std::vector<std::string>{});
+}
+
+// The stop's lift goes up whichever way the Z axis counts: with the axis
+// turned (ZAXDIS) up is towards larger Z. The machine stands where the
+// stop's read-back finds it, above or below the safe height.
+TEST_F(JobStopPhasesTest, TheStopsLiftGoesUpWhicheverWayZCounts) {
+  struct TCase {
+    int32_t zaxdis;
+    int32_t surface;
+    int32_t machineZ;
+    bool lifts;
+  };
+  // The safe height: the surface less TLIFT (5 mm).
+  const TCase cases[] = {
+      {0, 40000, 41000, true}, {0, 40000, 20000, false}, {1, -40000, -50000, true}, {1, -40000, -20000, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("ZAXDIS " + std::to_string(c.zaxdis) + ", Z " + std::to_string(c.machineZ));
+    StartSampleJob(kSampleJobs[4]);  // the pen plotter's job: no tool change
+    SetParameter(param::ZAXDIS, c.zaxdis);
+    SetParameter(param::UZ, c.surface);
+    ASSERT_TRUE(RunToPhase(21));
+    CancelJob();
+    sim_->positions[kZ] = c.machineZ;
+    const std::size_t before = sim_->Lines().size();
+    ASSERT_TRUE(RunUntilJobEnds());
+    const std::vector<std::string> sent(sim_->Lines().begin() + static_cast<std::ptrdiff_t>(before), sim_->Lines().end());
+    const auto lift = std::find_if(sent.begin(), sent.end(), [](const std::string& l) { return l.starts_with("V3,Z"); });
+    EXPECT_EQ(lift != sent.end(), c.lifts);
+    if (lift != sent.end()) {
+      EXPECT_EQ(*lift, "V3,Z" + std::to_string(c.surface - 5000));
+    }
+  }
 }
 
 }  // namespace
