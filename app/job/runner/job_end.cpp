@@ -72,7 +72,6 @@ void Stop() {
   SendAwaited("@B\r");
   r.stopWaits = true;
   r.outputByte = static_cast<uint8_t>(r.outputByte & ~r.outputsOnUnconfirmed);
-  r.outputsOnUnconfirmed = 0;
   if (gLargeFileLevel == 0) gRedrawPreview = 1;
   gJobState = 41;
 }
@@ -292,7 +291,7 @@ void SwitchJobOutputsOffAtOnce() {
   const int32_t before = r.outputByte;
   for (int32_t code : kOutputsOffOnStop) SetOutputBits(-code, 0, false);
   const int32_t after = SetOutputBits(-kJobRunning, 0, false);
-  if (after != before) SendLine("A%02X\r", after);
+  if (after != before) SendOutputs(static_cast<uint8_t>(after));
 }
 
 // The stop that waits for no reply, for a job whose controller may not

@@ -58,17 +58,16 @@ int32_t SetOutputBits(int32_t code, int32_t /*unused*/, bool send) {
   } else if (code == kKeepOnlyCollet) {
     byte &= kColletBit;
   }
-  if (send && byte != before) {
-    SendLine("A%02X\r", byte);
-    NoteOutputsSent(before, byte);
-  }
+  if (send && byte != before) SendOutputs(byte);
   return byte;
 }
 
-void NoteOutputsSent(uint8_t before, uint8_t after) {
+void SendOutputs(uint8_t byte) {
   TJobRunner& r = gRunner;
-  r.outputsOnUnconfirmed &= after;
-  const auto switchedOn = static_cast<uint8_t>(after & ~before & ~kColletBit);
+  SendLine("A%02X\r", byte);
+  // Against the byte sent last: a bit set without sending goes out with the next byte.
+  const auto switchedOn = static_cast<uint8_t>(byte & ~r.outputsSent & ~kColletBit);
+  r.outputsSent = byte;
   if (switchedOn == 0) return;
   r.outputsOnUnconfirmed |= switchedOn;
   r.outputsOnRunAtCount = r.elementCountBase + gSentElementCount + 1;
@@ -85,7 +84,7 @@ void NoteProgressReply() {
 
 void SendOutputByte() {
   if (Param(param::IGSIG) != 0) return;
-  SendLine("A%02X\r", gRunner.outputByte);
+  SendOutputs(gRunner.outputByte);
 }
 
 int32_t LimitVectorFeed(int32_t dx_um, int32_t dy_um, int32_t dz_um, int32_t maxX, int32_t maxY, int32_t maxZ,

@@ -161,6 +161,7 @@ struct TJobRunner {
   // element marks; without them it stays unknown).
   uint8_t outputsOnUnconfirmed = 0;
   int32_t outputsOnRunAtCount = 0;
+  uint8_t outputsSent = 0;  // the byte the job sent last
   // The controller's element counter as the job last set it ("@N n"), less
   // the marks sent before: the count a mark sent now brings it to, less one.
   int32_t elementCountBase = 0;

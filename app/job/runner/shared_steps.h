@@ -45,10 +45,11 @@ bool NextCopy();
 void PaceStream(int32_t streamState);
 
 // --- What the controller has run of the job's outputs ---
-// A sent output byte: the outputs it switched on (the collet aside) count as
-// waiting in the controller's buffer until a progress reply shows the
-// element mark sent after them run (outputsOnUnconfirmed, runner_state.h).
-void NoteOutputsSent(uint8_t before, uint8_t after);
+// "A%02X" with the byte, the one way the job's output byte goes out: the
+// outputs it switches on against the byte sent before (the collet aside)
+// count as waiting in the controller's buffer until a progress reply shows
+// the element mark sent after them run (outputsOnUnconfirmed, runner_state.h).
+void SendOutputs(uint8_t byte);
 // The job set the controller's element counter to count ("@N n").
 void NoteElementCounterSet(int32_t count);
 // Every progress reply ("@N") of the job: what it shows run is known run.

@@ -391,6 +391,67 @@ TEST_F(JobStopPhasesTest, AStopInTheCutLiftsOutOfTheWorkAndEndsWithTheSpindleOff
   EXPECT_EQ(after.switchedOn, std::vector<std::string>{});
 }
 
+// What the stop's byte keeps on follows what the controller reported run:
+// an output whose line it has not reported run counts as off (the collet
+// aside, which keeps the tool clamped), whatever the program sent.
+TEST_F(JobStopPhasesTest, TheStopsByteKeepsOnlyWhatTheControllerReportedRun) {
+  const std::string program = LongCut();
+  const TSampleJob longCut = {"long_cut", TJobKind::GCode, program.c_str(), 2, false};
+  // Without a tool change, the resume's approach switches the spindle on.
+  const TSampleJob longCutResumed = {"long_cut_resumed", TJobKind::GCode, program.c_str(), 0, true};
+  struct TCase {
+    const char* name;
+    const TSampleJob* job;
+    const char* version;  // the controller's
+    bool stallsAtStart;   // else in the cut
+    bool spindleKept;
+  };
+  const TCase cases[] = {
+      {"nothing run yet", &kSampleJobs[5], nullptr, true, false},
+      {"the cut run", &longCut, nullptr, false, true},
+      {"an older controller without element marks", &longCut, "1.40/00R", false, false},
+      {"a resume not run yet", &longCutResumed, nullptr, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSampleJob(*c.job);
+    if (HasFatalFailure()) return;
+    if (c.version != nullptr) {
+      // A controller of its own version, connected anew: the job started
+      // above is left.
+      StopOnLeaving();
+      LeaveJob();
+      sim_->version = c.version;
+      ConnectReferenced();
+      LoadJobFile(programDir_ + "job.ngc", c.job->text);
+      StartJob();
+    }
+    sim_->jobBufferFull = 8;
+    sim_->jobBufferResume = 4;
+    if (c.stallsAtStart) {
+      sim_->jobLinesPerTick = 0;
+    } else {
+      ASSERT_TRUE(RunToStream());
+      sim_->jobLinesPerTick = 1;
+      for (int32_t elapsed = 0; elapsed < 10000 && sim_->positions[kZ] <= 35000; elapsed += 5) StepClosingMessages();
+      sim_->jobLinesPerTick = 0;
+    }
+    linesPerTickAfterStop_ = 4;
+    RunJob(1500);  // progress replies come in
+    const std::size_t before = sim_->Lines().size();
+    const TAfterStop after = StopAndWatch(TStopWay::Stop);
+    ASSERT_GE(after.stopLine, 0);
+    const std::vector<std::string> sent(sim_->Lines().begin() + static_cast<std::ptrdiff_t>(before), sim_->Lines().end());
+    const auto byte = std::find_if(sent.begin(), sent.end(), [](const std::string& l) { return l.starts_with("A"); });
+    ASSERT_NE(byte, sent.end());
+    const int32_t bits = std::stoi(byte->substr(1), nullptr, 16);
+    EXPECT_EQ((bits & 0x01) != 0, c.spindleKept) << *byte;
+    EXPECT_NE(bits & 0x40, 0) << "the collet let go: " << *byte;
+    EXPECT_EQ(after.switchedOn, std::vector<std::string>{});
+    linesPerTickAfterStop_ = -1;
+  }
+}
+
 // The stop's lift goes up whichever way the Z axis counts: with the axis
 // turned (ZAXDIS) up is towards larger Z. The machine stands where the
 // stop's read-back finds it, above or below the safe height.
