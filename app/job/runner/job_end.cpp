@@ -56,22 +56,28 @@ constexpr TStandingStates kStandingJobStates[] = {{0, 0},          {jsStartChoic
                                                   {655, 655},      {659, 659},
                                                   {jsPauseQuestion, jsPauseQuestion}, {jsStopGivenUp, jsStopGivenUp}};
 
+// "@B" drops the lines still waiting in the controller's buffer: an output
+// whose switching line may still have waited there counts as off, the safe
+// side, so that no byte sent after the stop switches it on.
+void CountDroppedOutputsOff() {
+  TJobRunner& r = gRunner;
+  r.outputByte = static_cast<uint8_t>(r.outputByte & ~r.outputsOnUnconfirmed);
+}
+
 void SaveLastTool() {
   const int32_t mode = Param(param::WW);
   if (mode != 0 && mode != 3) return;
   WriteSetting(setting::LastTool, gActiveTool, 0, nullptr);
 }
 
-// "@B" drops the lines still waiting in the controller's buffer. The stop's
-// own byte, sent before its lift, switches nothing on: an output the machine
-// has on may stay on for the lift (a spindle turning in the cut), but one
-// whose switching line may still have waited there counts as off, the safe
-// side.
+// The stop's own byte, sent before its lift, switches nothing on: an output
+// the machine has on may stay on for the lift (a spindle turning in the
+// cut), one the "@B" may have dropped counts as off.
 void Stop() {
   TJobRunner& r = gRunner;
   SendAwaited("@B\r");
   r.stopWaits = true;
-  r.outputByte = static_cast<uint8_t>(r.outputByte & ~r.outputsOnUnconfirmed);
+  CountDroppedOutputsOff();
   if (gLargeFileLevel == 0) gRedrawPreview = 1;
   gJobState = 41;
 }
@@ -283,15 +289,18 @@ void KeepResumePointAtOnce(const char* note) {
 }
 
 // The spindle's value 0 ("D0"), and the stop's outputs and job-running off
-// in one byte, sent whichever of them was on.
+// in one byte, after a "@B". The byte goes out whatever the program counts
+// on: the "@B" dropped the lines still waiting, among them those of the
+// job's end or of its stop that switched these outputs off (the output
+// record let them go as those lines went out).
 void SwitchJobOutputsOffAtOnce() {
   TJobRunner& r = gRunner;
   SendLine("D0\r");
   r.spindleValue = 0;
-  const int32_t before = r.outputByte;
+  CountDroppedOutputsOff();
   for (int32_t code : kOutputsOffOnStop) SetOutputBits(-code, 0, false);
-  const int32_t after = SetOutputBits(-kJobRunning, 0, false);
-  if (after != before) SendOutputs(static_cast<uint8_t>(after));
+  SetOutputBits(-kJobRunning, 0, false);
+  SendOutputByte();
 }
 
 // The stop that waits for no reply, for a job whose controller may not

@@ -115,6 +115,9 @@ constexpr int32_t kSlotZ = 30000;
 // The collet's output (the job's seventh): its bit clamps or releases by
 // SZDZ, and every stop keeps the tool clamped.
 constexpr int32_t kColletOutput = 248;
+// The spindle's (the first) and job-running's (the fifth).
+constexpr int32_t kSpindleOutput = 242;
+constexpr int32_t kJobRunningOutput = 246;
 // Error 233: the limit switch X plus, raised by the controller on its own.
 constexpr int32_t kLimitSwitchError = 233;
 constexpr int32_t kZ = 2;
@@ -389,6 +392,58 @@ TEST_F(JobStopPhasesTest, AStopInTheCutLiftsOutOfTheWorkAndEndsWithTheSpindleOff
   EXPECT_EQ(sim_->positions[kZ], 35000);
   EXPECT_FALSE(sim_->machineOutputs[242]);
   EXPECT_EQ(after.switchedOn, std::vector<std::string>{});
+}
+
+// The program's end or the lost link (its reply path broken, the controller
+// still running what it is sent) while the lines of the job's end or of its
+// stop still wait in the controller's buffer: their "@B" drops the lines that
+// switched the outputs off, so the outputs the machine has on go off after
+// it; nothing goes on, neither the job-end output the dropped lines were to
+// switch on.
+TEST_F(JobStopPhasesTest, AStopWhileTheEndsLinesWaitSwitchesTheOutputsOff) {
+  const std::string program = LongCut();
+  const TSampleJob longCut = {"long_cut", TJobKind::GCode, program.c_str(), 2, false};
+  struct TCase {
+    const char* name;
+    bool stoppedInTheCut;  // else the job's ordinary end
+    TStopWay way;
+  };
+  const TCase cases[] = {{"the stop's lift, exit", true, TStopWay::Exit},
+                         {"the stop's lift, link lost", true, TStopWay::LinkLost},
+                         {"the job's end, exit", false, TStopWay::Exit},
+                         {"the job's end, link lost", false, TStopWay::LinkLost}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSampleJob(longCut);
+    if (HasFatalFailure()) return;
+    if (c.stoppedInTheCut) {
+      ASSERT_TRUE(RunToStream());
+      sim_->jobLinesPerTick = 1;
+      for (int32_t elapsed = 0; elapsed < 10000 && sim_->positions[kZ] <= 35000; elapsed += 5) StepClosingMessages();
+      sim_->jobLinesPerTick = 4;
+      ASSERT_TRUE(sim_->machineOutputs[kSpindleOutput]);
+      CancelJob();
+    }
+    ASSERT_TRUE(RunToPhase(44));
+    // The end's lines wait behind a long lift.
+    sim_->jobLinesPerTick = 0;
+    sim_->movingReplies = 1000;
+    RunJob(20);
+    ASSERT_GT(sim_->JobLinesWaiting(), 0);
+    ASSERT_TRUE(sim_->machineOutputs[kJobRunningOutput]);
+    const std::size_t stopFrom = sim_->Lines().size();
+    StopBy(c.way);
+    for (int32_t elapsed = 0; c.way != TStopWay::Exit && elapsed < 30000 && JobRunning(); elapsed += 5) JobStep();
+    sim_->jobLinesPerTick = 4;
+    for (int32_t tick = 0; tick < 100; ++tick) sim_->Tick();
+    for (int32_t output = kSpindleOutput; output < kColletOutput; ++output) {
+      EXPECT_FALSE(sim_->machineOutputs[output]) << "output " << output << " on\n" << sim_->Transcript();
+    }
+    for (const ControllerSim::SwitchedOn& on : sim_->MachineOutputOnLines()) {
+      EXPECT_LT(on.lineIndex, stopFrom) << on.line << " switched an output on";
+    }
+    EXPECT_TRUE(sim_->machineOutputs[kColletOutput]) << "the tool let go";
+  }
 }
 
 // What the stop's byte keeps on follows what the controller reported run:
