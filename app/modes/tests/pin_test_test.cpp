@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "modes/tests/special_fixture.h"
 
@@ -92,44 +93,67 @@ TEST_F(PinTest, AControllerErrorStillSendsTheResetList) {
   EXPECT_GT(static_cast<int32_t>(sim_->Lines().size()), sent);
 }
 
-// A controller error while a pin is on (here the refusal of the next click,
+// A controller error while pins are on (here the refusal of the next click,
 // a limit switch the operator pressed): the pins are off on the controller
 // while the error's box is open, which holds the tick for as long as the
-// operator leaves it; the reset list still goes out whole after it.
+// operator leaves it; the reset list still goes out whole after it. With the
+// I/O card its outputs count as the port's do: the first of the port's and
+// the last of the card's.
 TEST_F(PinTest, AControllerErrorSwitchesThePinsOffBeforeItsBox) {
-  Answer("@I", InputReply("000000"));
-  StartAndPoll(false);
-  RequestPinTestOutput(1);
-  ASSERT_TRUE(RunUntilSent("@Q1,1"));
-  ASSERT_TRUE(RunUntilSent("@I", 2));
-  ASSERT_TRUE(sim_->outputStates[1]);
-  struct UnderTheBox {
-    PinTest* test;
-    bool seen = false;
-    bool pinOn = true;
-    bool ledOn = true;
-  } underTheBox{this, false, true, true};
-  boxes_.SetWhileOpen(
-      [](void* context) {
-        auto& under = *static_cast<UnderTheBox*>(context);
-        if (under.seen) return;
-        under.seen = true;
-        under.pinOn = under.test->sim_->outputStates[1];
-        under.ledOn = Led(7).Value();
-      },
-      &underTheBox);
-  sim_->errorReplies["@Q2,1"] = 33;
-  RequestPinTestOutput(2);
-  ASSERT_TRUE(RunUntilGone(psSpecial));
-  boxes_.SetWhileOpen(nullptr, nullptr);
-  ASSERT_EQ(boxes_.Shown().size(), 1u);
-  ASSERT_TRUE(underTheBox.seen);
-  EXPECT_FALSE(underTheBox.pinOn);
-  EXPECT_FALSE(underTheBox.ledOn);
-  EXPECT_FALSE(sim_->outputStates[1]);
-  EXPECT_EQ(sim_->CountLines("@Q1,1"), 1);
-  EXPECT_EQ(sim_->CountLines("#Q11,0,0,0"), 1);
-  EXPECT_EQ(sim_->CountLines("#W"), 1);
+  struct OnPin {
+    int32_t pin;
+    int32_t led;
+  };
+  const struct {
+    bool ioCard;
+    std::vector<OnPin> on;
+  } cases[] = {{false, {{1, 7}}}, {true, {{0, 6}, {11, 33}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ioCard ? "with the I/O card" : "LPT25 only");
+    TearDown();
+    SetUp();
+    Answer("@I", InputReply("000000"));
+    StartAndPoll(c.ioCard);
+    for (const OnPin& on : c.on) {
+      const int32_t polls = sim_->CountLines("@I");
+      RequestPinTestOutput(on.pin);
+      ASSERT_TRUE(RunUntilSent("@Q" + std::to_string(on.pin) + ",1"));
+      ASSERT_TRUE(RunUntilSent("@I", polls + 1));
+      ASSERT_TRUE(sim_->outputStates[on.pin]);
+    }
+    struct UnderTheBox {
+      PinTest* test;
+      const std::vector<OnPin>* on;
+      bool seen = false;
+      std::vector<int32_t> pinsOn;
+      std::vector<int32_t> ledsOn;
+    } underTheBox{this, &c.on, false, {}, {}};
+    boxes_.SetWhileOpen(
+        [](void* context) {
+          auto& under = *static_cast<UnderTheBox*>(context);
+          if (under.seen) return;
+          under.seen = true;
+          for (const OnPin& on : *under.on) {
+            if (under.test->sim_->outputStates[on.pin]) under.pinsOn.push_back(on.pin);
+            if (Led(on.led).Value()) under.ledsOn.push_back(on.led);
+          }
+        },
+        &underTheBox);
+    sim_->errorReplies["@Q2,1"] = 33;
+    RequestPinTestOutput(2);
+    ASSERT_TRUE(RunUntilGone(psSpecial));
+    boxes_.SetWhileOpen(nullptr, nullptr);
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+    ASSERT_TRUE(underTheBox.seen);
+    EXPECT_EQ(underTheBox.pinsOn, std::vector<int32_t>{});
+    EXPECT_EQ(underTheBox.ledsOn, std::vector<int32_t>{});
+    for (const OnPin& on : c.on) {
+      EXPECT_FALSE(sim_->outputStates[on.pin]) << on.pin;
+      EXPECT_EQ(sim_->CountLines("@Q" + std::to_string(on.pin) + ",1"), 1) << on.pin;
+    }
+    EXPECT_EQ(sim_->CountLines("#Q11,0,0,0"), 1);
+    EXPECT_EQ(sim_->CountLines("#W"), 1);
+  }
 }
 
 // With the protective hood open a clicked pin is not switched on: its line
