@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "probe_checks.h"
+#include "tests/support/abandoned_frames.h"
 #include "vemrel/vemrel.h"
 
 namespace {
@@ -45,11 +46,17 @@ __attribute__((noinline, no_sanitize("address", "thread", "undefined"))) void fa
 
 // The system's flock, but for the first lock of the machine hive's file.
 extern "C" int flock(int fd, int operation) {
-  if ((operation & LOCK_UN) == 0 && namesMachineHiveLock(fd) && !g_fault_taken.exchange(true)) faultHere();
+  if ((operation & LOCK_UN) == 0 && namesMachineHiveLock(fd) && !g_fault_taken.exchange(true)) {
+    // The fault skips the load's frames: what they held is not freed (the
+    // leak check counts again from main on).
+    torvik_test::BeginAbandonedFrames();
+    faultHere();
+  }
   return static_cast<int>(syscall(SYS_flock, fd, operation));
 }
 
 int main() {
+  if (g_fault_taken.load()) torvik_test::EndAbandonedFrames();
   probe::expect(g_fault_taken.load(), "the load took no lock of the machine hive");
   for (int open = 1; open <= 2; ++open) {
     const std::uint32_t opened = BV_openDriver(nullptr);
