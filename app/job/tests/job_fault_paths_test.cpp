@@ -128,6 +128,7 @@ TEST_F(JobFaultTest, AStopDuringTheManualChangeShowsTheToolInTheSpindle) {
     int32_t spindleTool;
   };
   const Case cases[] = {
+      {"the change decided, nothing moved yet", false, false, 400, 1},
       {"going to the change", false, false, 401, 1},
       {"an override while going to the change", false, true, 701, 1},
       {"coming back from the change", true, false, 408, 2},
@@ -146,7 +147,7 @@ TEST_F(JobFaultTest, AStopDuringTheManualChangeShowsTheToolInTheSpindle) {
       JobWindowsLog().OperatorClosesMessage(1);
       ASSERT_TRUE(RunUntilState(408));
     } else {
-      ASSERT_TRUE(RunUntilState(401));
+      ASSERT_TRUE(RunUntilState(c.stopAt == 400 ? 400 : 401));
     }
     if (c.override) {
       SetJobOverrideKey(1);
@@ -161,6 +162,31 @@ TEST_F(JobFaultTest, AStopDuringTheManualChangeShowsTheToolInTheSpindle) {
     gJobResumeElement = 0;
     gFeedOverride = 100;
   }
+}
+
+// A job stopped on its way to the manual change and resumed goes on with the
+// new tool, which the spindle does not hold yet: stopped again before the
+// resume's change began, the tool shown stays the old one.
+TEST_F(JobFaultTest, AStopBeforeTheResumesChangeShowsTheToolInTheSpindle) {
+  ConnectReferenced();
+  LoadHpgl(kChangeToToolTwo);
+  SetParameter(param::WW, 1);
+  SetParameter(param::RESUME, 1);
+  SetDisplayedTool(1);
+  StartJob();
+  ASSERT_TRUE(RunUntilState(402));
+  CancelJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_EQ(GetDisplayedTool(), 1);
+  StartJob();
+  ASSERT_TRUE(RunUntilState(jsStartChoice));
+  RequestJobResume();
+  ASSERT_TRUE(RunUntilState(jsResumeToolChange));
+  ASSERT_EQ(gRunner.resumeTool, 2);
+  CancelJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_EQ(GetDisplayedTool(), 1);
+  EXPECT_EQ(gRunner.resumeRecord.tool, 1);
 }
 
 // With the changer the same holds: the old tool on the way to its slot, no
