@@ -77,6 +77,9 @@ bool StopUnderWay() {
 void StopByKey() {
   if (StopUnderWay()) return;
   if (gJobState == 403) JobWindows().CloseToolChangeMessage();
+  // As the Stop button: the tool the spindle holds is the one the next job
+  // and the resume take the length of (a tool change may be half done).
+  ShowToolInSpindle(gJobState);
   gJobState = jsStop;
   gJobStopFlag = true;
   CancelMacro();

@@ -22,7 +22,9 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/param_table.h"
+#include "core/link/key_queue.h"
 #include "core/link/link_loss.h"
+#include "core/params/key_files.h"
 #include "core/params/param_files.h"
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
@@ -535,6 +537,45 @@ TEST_F(JobStopPhasesTest, TheStopsLiftGoesUpWhicheverWayZCounts) {
     EXPECT_EQ(lift != sent.end(), c.lifts);
     if (lift != sent.end()) {
       EXPECT_EQ(*lift, "V3,Z" + std::to_string(c.surface - 5000));
+    }
+  }
+}
+
+// The Stop key (the keypad's or the keyboard's) stops as the Stop button
+// does: in every phase of the second tool's change, on the shipped machine
+// and with the changer, the tool shown afterwards is the one the spindle
+// holds (none between the changer's put-away and its take-up), whose length
+// the next job and the resume take.
+TEST_F(JobStopPhasesTest, TheStopKeyShowsTheToolTheSpindleHoldsAsTheButtonDoes) {
+  constexpr int32_t kStopKey = 600;
+  for (const TSampleJob* job : {&kSampleJobs[0], &kSampleJobs[1]}) {
+    StartSampleJob(*job);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(RunToStream());
+    const std::vector<int32_t> phases = PhasesToTheEnd();
+    for (int32_t phase : phases) {
+      // The tool-change message is closed by the key only (the button leaves it open).
+      if (phase == 0 || phase == 403) continue;
+      SCOPED_TRACE(std::string(job->name) + ", stopped in state " + std::to_string(phase));
+      int32_t shown[2] = {-1, -1};
+      for (const bool byKey : {false, true}) {
+        StartSampleJob(*job);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(RunToStream());
+        if (!RunToPhase(phase)) break;  // passed within one tick this time
+        if (byKey) {
+          gKeyBindings[ksStop] = kStopKey;
+          UngetKey(kStopKey);
+          HandleJobKeys();
+        } else {
+          CancelJob();
+        }
+        ASSERT_TRUE(RunUntilJobEnds());
+        shown[byKey ? 1 : 0] = gDisplayedTool;
+      }
+      if (shown[0] >= 0 && shown[1] >= 0) {
+        EXPECT_EQ(shown[1], shown[0]);
+      }
     }
   }
 }
