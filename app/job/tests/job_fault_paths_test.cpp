@@ -189,6 +189,38 @@ TEST_F(JobFaultTest, AStopBeforeTheResumesChangeShowsTheToolInTheSpindle) {
   EXPECT_EQ(gRunner.resumeRecord.tool, 1);
 }
 
+// A controller error after the stop showed the tool, during the stop's own
+// lift, or while the resume question waits with nothing sent, leaves the
+// tool shown as it is: the spindle holds the old tool, the job's element the
+// new one.
+TEST_F(JobFaultTest, AControllerErrorAfterTheStopLeavesTheToolShown) {
+  constexpr int32_t kLimitSwitchError = 233;
+  for (const bool atTheQuestion : {false, true}) {
+    SCOPED_TRACE(atTheQuestion ? "at the resume question" : "in the stop's lift");
+    gJobResumeElement = 0;
+    ConnectReferenced();
+    LoadHpgl(kChangeToToolTwo);
+    SetParameter(param::WW, 1);
+    SetParameter(param::RESUME, 1);
+    SetDisplayedTool(1);
+    StartJob();
+    ASSERT_TRUE(RunUntilState(402));
+    CancelJob();
+    if (atTheQuestion) {
+      ASSERT_TRUE(RunUntilJobEnds());
+      StartJob();
+      ASSERT_TRUE(RunUntilState(jsStartChoice));
+    } else {
+      ASSERT_TRUE(RunUntilState(44));
+    }
+    ASSERT_EQ(gActiveTool, 2);
+    gControllerError = kLimitSwitchError;
+    TakeJobControllerError();
+    ASSERT_TRUE(RunUntilJobEnds());
+    EXPECT_EQ(GetDisplayedTool(), 1);
+  }
+}
+
 // With the changer the same holds: the old tool on the way to its slot, no
 // tool between its put-away and the new one's take-up (the next job must
 // not take the old tool's length, nor put it back into an occupied slot),

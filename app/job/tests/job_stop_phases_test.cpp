@@ -541,13 +541,14 @@ TEST_F(JobStopPhasesTest, TheStopsLiftGoesUpWhicheverWayZCounts) {
   }
 }
 
-// The Stop key (the keypad's or the keyboard's) stops as the Stop button
-// does: in every phase of the second tool's change, on the shipped machine
-// and with the changer, the tool shown afterwards is the one the spindle
-// holds (none between the changer's put-away and its take-up), whose length
-// the next job and the resume take.
-TEST_F(JobStopPhasesTest, TheStopKeyShowsTheToolTheSpindleHoldsAsTheButtonDoes) {
+// The Stop key (the keypad's or the keyboard's) and a controller error stop
+// as the Stop button does: in every phase of the second tool's change, on
+// the shipped machine and with the changer, the tool shown afterwards is the
+// one the spindle holds (none between the changer's put-away and its
+// take-up), whose length the next job and the resume take.
+TEST_F(JobStopPhasesTest, TheStopKeyAndAnErrorShowTheToolTheSpindleHoldsAsTheButtonDoes) {
   constexpr int32_t kStopKey = 600;
+  enum class TWay { Button, Key, ControllerError };
   for (const TSampleJob* job : {&kSampleJobs[0], &kSampleJobs[1]}) {
     StartSampleJob(*job);
     if (HasFatalFailure()) return;
@@ -557,24 +558,31 @@ TEST_F(JobStopPhasesTest, TheStopKeyShowsTheToolTheSpindleHoldsAsTheButtonDoes) 
       // The tool-change message is closed by the key only (the button leaves it open).
       if (phase == 0 || phase == 403) continue;
       SCOPED_TRACE(std::string(job->name) + ", stopped in state " + std::to_string(phase));
-      int32_t shown[2] = {-1, -1};
-      for (const bool byKey : {false, true}) {
+      std::map<TWay, int32_t> shown;
+      for (const TWay way : {TWay::Button, TWay::Key, TWay::ControllerError}) {
         StartSampleJob(*job);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(RunToStream());
         if (!RunToPhase(phase)) break;  // passed within one tick this time
-        if (byKey) {
-          gKeyBindings[ksStop] = kStopKey;
-          UngetKey(kStopKey);
-          HandleJobKeys();
-        } else {
-          CancelJob();
+        switch (way) {
+          case TWay::Button: CancelJob(); break;
+          case TWay::Key:
+            gKeyBindings[ksStop] = kStopKey;
+            UngetKey(kStopKey);
+            HandleJobKeys();
+            break;
+          case TWay::ControllerError:
+            // Taken in this phase, as at the end of the tick its reply arrived in.
+            gControllerError = kLimitSwitchError;
+            TakeJobControllerError();
+            break;
         }
         ASSERT_TRUE(RunUntilJobEnds());
-        shown[byKey ? 1 : 0] = gDisplayedTool;
+        shown[way] = gDisplayedTool;
       }
-      if (shown[0] >= 0 && shown[1] >= 0) {
-        EXPECT_EQ(shown[1], shown[0]);
+      if (shown.size() == 3) {
+        EXPECT_EQ(shown[TWay::Key], shown[TWay::Button]) << "the key";
+        EXPECT_EQ(shown[TWay::ControllerError], shown[TWay::Button]) << "the error";
       }
     }
   }
