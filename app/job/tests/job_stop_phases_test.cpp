@@ -509,6 +509,33 @@ TEST_F(JobStopPhasesTest, TheStopsByteKeepsOnlyWhatTheControllerReportedRun) {
   }
 }
 
+// A controller error ended the last job: its switch-off ("$A40") left the
+// outputs off, whatever that job's last byte had on. A Stop in the next job
+// before the controller ran any of its lines switches none of them on.
+TEST_F(JobStopPhasesTest, AStopAfterAnErrorEndedTheLastJobSwitchesNothingOn) {
+  const std::string program = LongCut();
+  const TSampleJob longCut = {"long_cut", TJobKind::GCode, program.c_str(), 2, false};
+  StartSampleJob(longCut);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(RunToStream());
+  sim_->jobLinesPerTick = 1;
+  for (int32_t elapsed = 0; elapsed < 10000 && sim_->positions[kZ] <= 35000; elapsed += 5) StepClosingMessages();
+  RunJob(500);
+  ASSERT_TRUE(sim_->machineOutputs[kSpindleOutput]);
+  sim_->RaiseError(kLimitSwitchError);
+  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_FALSE(sim_->machineOutputs[kSpindleOutput]);
+  ASSERT_FALSE(sim_->machineOutputs[kJobRunningOutput]);
+  // The next start: its lines wait in the controller's buffer.
+  sim_->jobLinesPerTick = 0;
+  StartJob();
+  RunJob(1500);
+  linesPerTickAfterStop_ = 4;
+  const TAfterStop after = StopAndWatch(TStopWay::Stop);
+  ASSERT_GE(after.stopLine, 0);
+  EXPECT_EQ(after.switchedOn, std::vector<std::string>{}) << sim_->Transcript();
+}
+
 // The stop's lift goes up whichever way the Z axis counts: with the axis
 // turned (ZAXDIS) up is towards larger Z. The machine stands where the
 // stop's read-back finds it, above or below the safe height.
