@@ -34,13 +34,15 @@ int32_t OverrideReturnState(int32_t selector) {
 }
 
 // States in which the spindle holds the tool shown, not the element's: the
-// controller runs down the last lines (47..52), the machine goes to the
-// manual change and the message waits (401..406), the machine comes to a
-// stand before new values (760..763). From 407 on the operator has put the
-// new tool in. An override request stands for the state it returns to.
+// controller runs down the last lines (47..52), a resume's change is about
+// to be chosen (81), the manual change is decided, the machine goes to it
+// and the message waits (400..406), the machine comes to a stand before new
+// values (760..763). From 407 on the operator has put the new tool in. An
+// override request stands for the state it returns to.
 bool SpindleHoldsShownTool(int32_t state) {
   if (state == jsOverride || state == 701) state = OverrideReturnState(gRunner.overrideReturn);
-  return (state >= 47 && state <= 52) || (state >= 401 && state <= 406) || (state >= jsStandstill && state <= 763);
+  return (state >= 47 && state <= 52) || state == jsResumeToolChange || (state >= jsManualChange && state <= 406) ||
+         (state >= jsStandstill && state <= 763);
 }
 
 // With the tool changer, the tool the spindle holds at a stop, by the state
@@ -75,6 +77,9 @@ bool StopUnderWay() {
 void StopByKey() {
   if (StopUnderWay()) return;
   if (gJobState == 403) JobWindows().CloseToolChangeMessage();
+  // As the Stop button: the tool the spindle holds is the one the next job
+  // and the resume take the length of (a tool change may be half done).
+  ShowToolInSpindle(gJobState);
   gJobState = jsStop;
   gJobStopFlag = true;
   CancelMacro();

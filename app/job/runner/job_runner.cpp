@@ -76,6 +76,10 @@ void TakeJobControllerError() {
     gControllerError = 0;
     return;
   }
+  // The error stops the job as the Stop does: the tool the spindle holds is
+  // shown (a tool change may be half done), unless a stop showed it already
+  // or the resume question waits with nothing sent.
+  if (!gJobStopFlag && gJobState != jsStartChoice) ShowToolInSpindle(gJobState);
   gJobState = jsControllerError;
   gJobStopFlag = true;
   gRunner.savedError = gControllerError;

@@ -232,6 +232,10 @@ void BuildSetupLines() {
   AddLine("@N0\r");
   gSentElementCount = 0;
   NoteElementCounterSet(0);
+  // What the machine's outputs are is not known from the last job's byte: a
+  // controller error's switch-off, the manual panel or a lost link switched
+  // them since. Every output this job's bytes set counts as switched on.
+  r.outputsSent = 0;
   for (const char* line : {"@I176\r", "@I175\r", "@M2\r", "@X\r", ""}) AddLine(line);
   r.lineIndex = 0;
 }

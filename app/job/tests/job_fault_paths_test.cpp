@@ -128,6 +128,7 @@ TEST_F(JobFaultTest, AStopDuringTheManualChangeShowsTheToolInTheSpindle) {
     int32_t spindleTool;
   };
   const Case cases[] = {
+      {"the change decided, nothing moved yet", false, false, 400, 1},
       {"going to the change", false, false, 401, 1},
       {"an override while going to the change", false, true, 701, 1},
       {"coming back from the change", true, false, 408, 2},
@@ -146,7 +147,7 @@ TEST_F(JobFaultTest, AStopDuringTheManualChangeShowsTheToolInTheSpindle) {
       JobWindowsLog().OperatorClosesMessage(1);
       ASSERT_TRUE(RunUntilState(408));
     } else {
-      ASSERT_TRUE(RunUntilState(401));
+      ASSERT_TRUE(RunUntilState(c.stopAt == 400 ? 400 : 401));
     }
     if (c.override) {
       SetJobOverrideKey(1);
@@ -160,6 +161,63 @@ TEST_F(JobFaultTest, AStopDuringTheManualChangeShowsTheToolInTheSpindle) {
     EXPECT_NE(gJobResumeElement, 0);
     gJobResumeElement = 0;
     gFeedOverride = 100;
+  }
+}
+
+// A job stopped on its way to the manual change and resumed goes on with the
+// new tool, which the spindle does not hold yet: stopped again before the
+// resume's change began, the tool shown stays the old one.
+TEST_F(JobFaultTest, AStopBeforeTheResumesChangeShowsTheToolInTheSpindle) {
+  ConnectReferenced();
+  LoadHpgl(kChangeToToolTwo);
+  SetParameter(param::WW, 1);
+  SetParameter(param::RESUME, 1);
+  SetDisplayedTool(1);
+  StartJob();
+  ASSERT_TRUE(RunUntilState(402));
+  CancelJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_EQ(GetDisplayedTool(), 1);
+  StartJob();
+  ASSERT_TRUE(RunUntilState(jsStartChoice));
+  RequestJobResume();
+  ASSERT_TRUE(RunUntilState(jsResumeToolChange));
+  ASSERT_EQ(gRunner.resumeTool, 2);
+  CancelJob();
+  ASSERT_TRUE(RunUntilJobEnds());
+  EXPECT_EQ(GetDisplayedTool(), 1);
+  EXPECT_EQ(gRunner.resumeRecord.tool, 1);
+}
+
+// A controller error after the stop showed the tool, during the stop's own
+// lift, or while the resume question waits with nothing sent, leaves the
+// tool shown as it is: the spindle holds the old tool, the job's element the
+// new one.
+TEST_F(JobFaultTest, AControllerErrorAfterTheStopLeavesTheToolShown) {
+  constexpr int32_t kLimitSwitchError = 233;
+  for (const bool atTheQuestion : {false, true}) {
+    SCOPED_TRACE(atTheQuestion ? "at the resume question" : "in the stop's lift");
+    gJobResumeElement = 0;
+    ConnectReferenced();
+    LoadHpgl(kChangeToToolTwo);
+    SetParameter(param::WW, 1);
+    SetParameter(param::RESUME, 1);
+    SetDisplayedTool(1);
+    StartJob();
+    ASSERT_TRUE(RunUntilState(402));
+    CancelJob();
+    if (atTheQuestion) {
+      ASSERT_TRUE(RunUntilJobEnds());
+      StartJob();
+      ASSERT_TRUE(RunUntilState(jsStartChoice));
+    } else {
+      ASSERT_TRUE(RunUntilState(44));
+    }
+    ASSERT_EQ(gActiveTool, 2);
+    gControllerError = kLimitSwitchError;
+    TakeJobControllerError();
+    ASSERT_TRUE(RunUntilJobEnds());
+    EXPECT_EQ(GetDisplayedTool(), 1);
   }
 }
 

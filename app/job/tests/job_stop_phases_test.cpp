@@ -22,7 +22,9 @@
 
 #include "core/base/controller_status.h"
 #include "core/base/param_table.h"
+#include "core/link/key_queue.h"
 #include "core/link/link_loss.h"
+#include "core/params/key_files.h"
 #include "core/params/param_files.h"
 #include "job/model/data_format.h"
 #include "job/model/element_builder.h"
@@ -507,6 +509,33 @@ TEST_F(JobStopPhasesTest, TheStopsByteKeepsOnlyWhatTheControllerReportedRun) {
   }
 }
 
+// A controller error ended the last job: its switch-off ("$A40") left the
+// outputs off, whatever that job's last byte had on. A Stop in the next job
+// before the controller ran any of its lines switches none of them on.
+TEST_F(JobStopPhasesTest, AStopAfterAnErrorEndedTheLastJobSwitchesNothingOn) {
+  const std::string program = LongCut();
+  const TSampleJob longCut = {"long_cut", TJobKind::GCode, program.c_str(), 2, false};
+  StartSampleJob(longCut);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(RunToStream());
+  sim_->jobLinesPerTick = 1;
+  for (int32_t elapsed = 0; elapsed < 10000 && sim_->positions[kZ] <= 35000; elapsed += 5) StepClosingMessages();
+  RunJob(500);
+  ASSERT_TRUE(sim_->machineOutputs[kSpindleOutput]);
+  sim_->RaiseError(kLimitSwitchError);
+  ASSERT_TRUE(RunUntilJobEnds());
+  ASSERT_FALSE(sim_->machineOutputs[kSpindleOutput]);
+  ASSERT_FALSE(sim_->machineOutputs[kJobRunningOutput]);
+  // The next start: its lines wait in the controller's buffer.
+  sim_->jobLinesPerTick = 0;
+  StartJob();
+  RunJob(1500);
+  linesPerTickAfterStop_ = 4;
+  const TAfterStop after = StopAndWatch(TStopWay::Stop);
+  ASSERT_GE(after.stopLine, 0);
+  EXPECT_EQ(after.switchedOn, std::vector<std::string>{}) << sim_->Transcript();
+}
+
 // The stop's lift goes up whichever way the Z axis counts: with the axis
 // turned (ZAXDIS) up is towards larger Z. The machine stands where the
 // stop's read-back finds it, above or below the safe height.
@@ -535,6 +564,53 @@ TEST_F(JobStopPhasesTest, TheStopsLiftGoesUpWhicheverWayZCounts) {
     EXPECT_EQ(lift != sent.end(), c.lifts);
     if (lift != sent.end()) {
       EXPECT_EQ(*lift, "V3,Z" + std::to_string(c.surface - 5000));
+    }
+  }
+}
+
+// The Stop key (the keypad's or the keyboard's) and a controller error stop
+// as the Stop button does: in every phase of the second tool's change, on
+// the shipped machine and with the changer, the tool shown afterwards is the
+// one the spindle holds (none between the changer's put-away and its
+// take-up), whose length the next job and the resume take.
+TEST_F(JobStopPhasesTest, TheStopKeyAndAnErrorShowTheToolTheSpindleHoldsAsTheButtonDoes) {
+  constexpr int32_t kStopKey = 600;
+  enum class TWay { Button, Key, ControllerError };
+  for (const TSampleJob* job : {&kSampleJobs[0], &kSampleJobs[1]}) {
+    StartSampleJob(*job);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(RunToStream());
+    const std::vector<int32_t> phases = PhasesToTheEnd();
+    for (int32_t phase : phases) {
+      // The tool-change message is closed by the key only (the button leaves it open).
+      if (phase == 0 || phase == 403) continue;
+      SCOPED_TRACE(std::string(job->name) + ", stopped in state " + std::to_string(phase));
+      std::map<TWay, int32_t> shown;
+      for (const TWay way : {TWay::Button, TWay::Key, TWay::ControllerError}) {
+        StartSampleJob(*job);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(RunToStream());
+        if (!RunToPhase(phase)) break;  // passed within one tick this time
+        switch (way) {
+          case TWay::Button: CancelJob(); break;
+          case TWay::Key:
+            gKeyBindings[ksStop] = kStopKey;
+            UngetKey(kStopKey);
+            HandleJobKeys();
+            break;
+          case TWay::ControllerError:
+            // Taken in this phase, as at the end of the tick its reply arrived in.
+            gControllerError = kLimitSwitchError;
+            TakeJobControllerError();
+            break;
+        }
+        ASSERT_TRUE(RunUntilJobEnds());
+        shown[way] = gDisplayedTool;
+      }
+      if (shown.size() == 3) {
+        EXPECT_EQ(shown[TWay::Key], shown[TWay::Button]) << "the key";
+        EXPECT_EQ(shown[TWay::ControllerError], shown[TWay::Button]) << "the error";
+      }
     }
   }
 }
