@@ -13,23 +13,18 @@
 
 namespace torvik_test {
 
-// The pair itself, for a fault that comes where no scope can hold it (a
-// linked library's load, before main): begin before the fault, end in main.
-inline void BeginAbandonedFrames() {
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_disable();
-#endif
-}
-inline void EndAbandonedFrames() {
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_enable();
-#endif
-}
-
 class FaultAbandonsFrames {
  public:
-  FaultAbandonsFrames() { BeginAbandonedFrames(); }
-  ~FaultAbandonsFrames() { EndAbandonedFrames(); }
+  FaultAbandonsFrames() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+  }
+  ~FaultAbandonsFrames() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+  }
   FaultAbandonsFrames(const FaultAbandonsFrames&) = delete;
   FaultAbandonsFrames& operator=(const FaultAbandonsFrames&) = delete;
 };

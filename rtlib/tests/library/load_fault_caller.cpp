@@ -19,7 +19,6 @@
 #include <string_view>
 
 #include "probe_checks.h"
-#include "tests/support/abandoned_frames.h"
 #include "vemrel/vemrel.h"
 
 namespace {
@@ -46,17 +45,19 @@ __attribute__((noinline, no_sanitize("address", "thread", "undefined"))) void fa
 
 // The system's flock, but for the first lock of the machine hive's file.
 extern "C" int flock(int fd, int operation) {
-  if ((operation & LOCK_UN) == 0 && namesMachineHiveLock(fd) && !g_fault_taken.exchange(true)) {
-    // The fault skips the load's frames: what they held is not freed (the
-    // leak check counts again from main on).
-    torvik_test::BeginAbandonedFrames();
-    faultHere();
-  }
+  if ((operation & LOCK_UN) == 0 && namesMachineHiveLock(fd) && !g_fault_taken.exchange(true)) faultHere();
   return static_cast<int>(syscall(SYS_flock, fd, operation));
 }
 
+// The fault's jump skips the frames of the driver object's making inside the
+// load: what they held (the half-made object among it) stays allocated and
+// unreachable. The load runs before any of this program's code, so no scope
+// here can hold the leak check off around it: it leaves out what the load
+// allocated, in this program only.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:processAttach\n"; }
+
 int main() {
-  if (g_fault_taken.load()) torvik_test::EndAbandonedFrames();
   probe::expect(g_fault_taken.load(), "the load took no lock of the machine hive");
   for (int open = 1; open <= 2; ++open) {
     const std::uint32_t opened = BV_openDriver(nullptr);
