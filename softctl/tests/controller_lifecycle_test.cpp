@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -240,6 +241,25 @@ TEST_F(TvlinkControllerLifecycleTest, OnlyAStartRefusedForAHeldLockStartsAtAHost
     }
     Close();
   }
+}
+
+// The refusal is its session's: a later session whose module never starts
+// (its set-up refused) tries no driver at the host's lines, whatever the
+// session before it was refused for.
+TEST_F(TvlinkControllerLifecycleTest, AHeldLockRefusalEndsWithItsSession) {
+  module_.set_driver_opens(false);
+  module_.fail_next_start(0x101415b4, "Error - RTModul refused", true);
+  Open();
+  Close();
+  std::filesystem::create_directory(folder_ + "TVLINK.SYS");  // no file the controller can read
+  Open();
+  module_.set_driver_opens(true);
+  const int32_t tries = module_.hold_tries();
+  const int32_t starts = module_.starts();
+  EXPECT_EQ(tv_comm_puts("@M\r"), 1);
+  TakeReplies();
+  EXPECT_EQ(module_.hold_tries(), tries);
+  EXPECT_EQ(module_.starts(), starts);
 }
 
 TEST_F(TvlinkControllerLifecycleTest, StartupWaitsFinishAcrossMidnight) {

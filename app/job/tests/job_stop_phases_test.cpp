@@ -448,6 +448,23 @@ TEST_F(JobStopPhasesTest, AStopWhileTheEndsLinesWaitSwitchesTheOutputsOff) {
   }
 }
 
+// With IGSIG the outputs are the macros' alone: the stop at once of a job the
+// program leaves sends no output byte of its own either.
+TEST_F(JobStopPhasesTest, WithSignalsOnlyByMacroTheStopAtOnceSendsNoOutputByte) {
+  const std::string program = LongCut();
+  const TSampleJob longCut = {"long_cut", TJobKind::GCode, program.c_str(), 2, false};
+  StartSampleJob(longCut);
+  if (HasFatalFailure()) return;
+  SetParameter(param::IGSIG, 1);
+  ASSERT_TRUE(RunToStream());
+  const std::size_t stopFrom = sim_->Lines().size();
+  StopBy(TStopWay::Exit);
+  for (std::size_t index = stopFrom; index < sim_->Lines().size(); ++index) {
+    EXPECT_FALSE(sim_->Lines()[index].starts_with('A')) << sim_->Lines()[index] << " sent after the stop";
+  }
+  SetParameter(param::IGSIG, 0);
+}
+
 // What the stop's byte keeps on follows what the controller reported run:
 // an output whose line it has not reported run counts as off (the collet
 // aside, which keeps the tool clamped), whatever the program sent.

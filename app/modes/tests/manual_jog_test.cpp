@@ -522,6 +522,23 @@ TEST_F(ManualTest, WhichControllerErrorsEndTheMode) {
   }
 }
 
+// After the link's loss the loss switched everything off already: an error
+// that stops the panel then (one the offline poll's answer reported) sends
+// none of the panel's switch-off lines.
+TEST_F(ManualTest, OfflineAnErrorThatStopsThePanelSendsNoSwitchOff) {
+  StartOnline();
+  sim_->silent = true;
+  for (int32_t elapsed = 0; elapsed < 30000 && !gOffline; elapsed += 5) Tick();
+  ASSERT_TRUE(gOffline);
+  ASSERT_EQ(gProgramState, psManual);
+  sim_->silent = false;
+  Mark();
+  gControllerError = 33;
+  Tick();
+  EXPECT_NE(gProgramState, psManual);
+  for (const char* line : {"@Q242,0", "$D0", "@Q243,0"}) EXPECT_EQ(Sent().find(line), std::string::npos) << Sent();
+}
+
 // A jog that meets a limit switch (or a machine that is not ready) with the
 // spindle and the coolant on: both are off on the controller while the
 // error's box is open, which holds the tick for as long as the operator
