@@ -234,7 +234,13 @@ void InstallSignalHandlers() {
   action.sa_handler = OnSuspendSignal;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
+  // The termination signal waits until the suspension's handler has
+  // returned: inside it, the handler's own code is where the signal would
+  // find the thread, although the code it interrupted (the allocator, its
+  // lock taken) is what decides whether the thread may stop there.
+  sigaddset(&action.sa_mask, TerminateSignal());
   sigaction(SuspendSignal(), &action, nullptr);
+  sigemptyset(&action.sa_mask);
   action.sa_handler = nullptr;
   action.sa_sigaction = OnTerminateSignal;
   action.sa_flags = SA_RESTART | SA_SIGINFO;
