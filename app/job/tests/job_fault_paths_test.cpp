@@ -164,18 +164,27 @@ TEST_F(JobFaultTest, AStopDuringTheManualChangeShowsTheToolInTheSpindle) {
   }
 }
 
+class ManualChangeStopTest : public JobFaultTest {
+ protected:
+  // Tool 1 in the spindle, a job that changes to tool 2 by hand (a resume
+  // point kept) stopped on its way to the change.
+  void StopOnTheWayToTheManualChange() {
+    ConnectReferenced();
+    LoadHpgl(kChangeToToolTwo);
+    SetParameter(param::WW, 1);
+    SetParameter(param::RESUME, 1);
+    SetDisplayedTool(1);
+    StartJob();
+    ASSERT_TRUE(RunUntilState(402));
+    CancelJob();
+  }
+};
+
 // A job stopped on its way to the manual change and resumed goes on with the
 // new tool, which the spindle does not hold yet: stopped again before the
 // resume's change began, the tool shown stays the old one.
-TEST_F(JobFaultTest, AStopBeforeTheResumesChangeShowsTheToolInTheSpindle) {
-  ConnectReferenced();
-  LoadHpgl(kChangeToToolTwo);
-  SetParameter(param::WW, 1);
-  SetParameter(param::RESUME, 1);
-  SetDisplayedTool(1);
-  StartJob();
-  ASSERT_TRUE(RunUntilState(402));
-  CancelJob();
+TEST_F(ManualChangeStopTest, AStopBeforeTheResumesChangeShowsTheToolInTheSpindle) {
+  ASSERT_NO_FATAL_FAILURE(StopOnTheWayToTheManualChange());
   ASSERT_TRUE(RunUntilJobEnds());
   ASSERT_EQ(GetDisplayedTool(), 1);
   StartJob();
@@ -193,19 +202,12 @@ TEST_F(JobFaultTest, AStopBeforeTheResumesChangeShowsTheToolInTheSpindle) {
 // lift, or while the resume question waits with nothing sent, leaves the
 // tool shown as it is: the spindle holds the old tool, the job's element the
 // new one.
-TEST_F(JobFaultTest, AControllerErrorAfterTheStopLeavesTheToolShown) {
+TEST_F(ManualChangeStopTest, AControllerErrorAfterTheStopLeavesTheToolShown) {
   constexpr int32_t kLimitSwitchError = 233;
   for (const bool atTheQuestion : {false, true}) {
     SCOPED_TRACE(atTheQuestion ? "at the resume question" : "in the stop's lift");
     gJobResumeElement = 0;
-    ConnectReferenced();
-    LoadHpgl(kChangeToToolTwo);
-    SetParameter(param::WW, 1);
-    SetParameter(param::RESUME, 1);
-    SetDisplayedTool(1);
-    StartJob();
-    ASSERT_TRUE(RunUntilState(402));
-    CancelJob();
+    ASSERT_NO_FATAL_FAILURE(StopOnTheWayToTheManualChange());
     if (atTheQuestion) {
       ASSERT_TRUE(RunUntilJobEnds());
       StartJob();
