@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "platform/clock.h"
@@ -14,18 +15,40 @@ namespace {
 constexpr std::uint64_t kUnitsPerSecond = 10000000;
 constexpr std::uint64_t kUnitsPerTick = 10000;  // system ticks of 1 ms
 
-std::uint64_t measureTimeStampFrequency() {
-  // Against the host's steady clock rather than the platform clock, which a
-  // test may hold still; 20 ms give the frequency to well under 0.1 %.
+// Tries of one reading; the tightest bracket of them is kept.
+constexpr int kBracketTries = 100;
+
+// The counter and the steady clock's time at it: the middle of the tightest
+// of kBracketTries brackets of two steady reads around the counter's read, so
+// that a preemption between the two clocks' reads never counts as time the
+// counter did not see (a 5 ms one in 20 ms made every fast delay 20 % short).
+struct CounterReading {
+  std::uint64_t count = 0;
+  std::int64_t nanoseconds = 0;
+};
+
+CounterReading readCounter(const TimeStampClocks& clocks) {
+  CounterReading best;
+  std::int64_t tightest = std::numeric_limits<std::int64_t>::max();
+  for (int attempt = 0; attempt < kBracketTries; ++attempt) {
+    const std::int64_t before = clocks.nanoseconds();
+    const std::uint64_t count = clocks.counter();
+    const std::int64_t after = clocks.nanoseconds();
+    if (after - before < tightest) {
+      tightest = after - before;
+      best = {count, before + (after - before) / 2};
+    }
+  }
+  return best;
+}
+
+TimeStampClocks hostClocks() {
+  // The host's steady clock rather than the platform clock, which a test may
+  // hold still.
   using Steady = std::chrono::steady_clock;
-  const auto start_time = Steady::now();
-  const std::uint64_t start_count = platform::ProcessorTimeStamp();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const std::uint64_t end_count = platform::ProcessorTimeStamp();
-  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now() - start_time).count();
-  if (elapsed <= 0 || end_count <= start_count) return kUnitsPerSecond;
-  return static_cast<std::uint64_t>(static_cast<long double>(end_count - start_count) * 1e9L /
-                                    static_cast<long double>(elapsed));
+  return {[] { return platform::ProcessorTimeStamp(); },
+          [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count(); },
+          [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }};
 }
 
 std::uint64_t frequencyOf(std::uint32_t clock_id) {
@@ -46,8 +69,19 @@ bool isKnownClock(std::uint32_t clock_id) {
 
 }  // namespace
 
+std::uint64_t SimClocks::measureFrequency(const TimeStampClocks& clocks) {
+  // 20 ms between two tight readings give the frequency to well under 0.1 %.
+  const CounterReading start = readCounter(clocks);
+  clocks.wait();
+  const CounterReading end = readCounter(clocks);
+  const std::int64_t elapsed = end.nanoseconds - start.nanoseconds;
+  if (elapsed <= 0 || end.count <= start.count) return kUnitsPerSecond;
+  return static_cast<std::uint64_t>(static_cast<long double>(end.count - start.count) * 1e9L /
+                                    static_cast<long double>(elapsed));
+}
+
 std::uint64_t SimClocks::timeStampFrequency() {
-  static const std::uint64_t frequency = measureTimeStampFrequency();
+  static const std::uint64_t frequency = measureFrequency(hostClocks());
   return frequency;
 }
 

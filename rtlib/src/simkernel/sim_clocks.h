@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "base/error_codes.h"
@@ -37,6 +38,14 @@ struct ClockSource {
 static_assert(sizeof(ClockSource) == 24);
 inline constexpr std::uint8_t kClockSourceTimeStamp = 0x02;
 
+// What the counter's frequency is measured with: the counter, a steady clock
+// in nanoseconds, and the wait between the two readings.
+struct TimeStampClocks {
+  std::function<std::uint64_t()> counter;
+  std::function<std::int64_t()> nanoseconds;
+  std::function<void()> wait;
+};
+
 class SimClocks {
  public:
   ErrorCode serve(std::uint32_t number, KernelRequest& request);
@@ -48,6 +57,7 @@ class SimClocks {
   // Ticks per second of the time-stamp counter, measured against the
   // monotonic clock on first use.
   static std::uint64_t timeStampFrequency();
+  static std::uint64_t measureFrequency(const TimeStampClocks& clocks);
 
  private:
   mutable std::mutex mutex_;

@@ -112,6 +112,35 @@ TEST_F(ClockTest, FastPathWaitsAtLeastTheDelay) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(450));
 }
 
+// A counter of 3 ticks per nanosecond beside a steady clock, both on one
+// made-up time line; the process loses the processor for 5 ms at one read.
+struct PreemptedClocks {
+  std::int64_t now = 1000000;
+  int reads = 0;
+  int preempted_read = 0;
+  TimeStampClocks clocks() {
+    return {[this] { return static_cast<std::uint64_t>(3 * read()); }, [this] { return read(); },
+            [this] { now += 20000000; }};
+  }
+  std::int64_t read() {
+    const std::int64_t value = now;
+    now += ++reads == preempted_read ? 5000000 : 30;
+    return value;
+  }
+};
+
+TEST(TimeStampFrequency, APreemptionBetweenTheClocksReadsIsNotCountedAsTime) {
+  // Three reads a try (steady, counter, steady), 100 tries a reading: the
+  // preemption falls before or after the counter's read in the first and the
+  // last try of the start's reading and of the end's.
+  for (const int preempted_read : {1, 2, 298, 299, 301, 302, 598, 599}) {
+    PreemptedClocks preempted;
+    preempted.preempted_read = preempted_read;
+    const std::uint64_t frequency = SimClocks::measureFrequency(preempted.clocks());
+    EXPECT_NEAR(static_cast<double>(frequency), 3e9, 3e6) << "preempted at read " << preempted_read;
+  }
+}
+
 TEST_F(ClockTest, KernelModeReachesTheKernelSide) {
   open();
   const KernelModeScope kernel_mode;
