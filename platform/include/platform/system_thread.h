@@ -133,6 +133,20 @@ class ParkFreeLock {
   std::lock_guard<Mutex> lock_;
 };
 
+// Holds a termination back from the waits inside it, for as long as it
+// lives: the thread unwinds at its first cancellation point after it. For a
+// wait that may lie where no unwind may pass (a lock taken in a destructor).
+class TerminationDeferral {
+ public:
+  TerminationDeferral();
+  ~TerminationDeferral();
+  TerminationDeferral(const TerminationDeferral&) = delete;
+  TerminationDeferral& operator=(const TerminationDeferral&) = delete;
+
+ private:
+  int previous_state_;
+};
+
 // For the first statement of a catch (...) that ends what it catches: a
 // terminated thread's unwind (Terminate's cancellation) is no exception of
 // the program and must go on to the thread's start, so it is thrown on; an

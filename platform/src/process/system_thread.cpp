@@ -520,6 +520,12 @@ ThreadParkZone::~ThreadParkZone() {
   if (outer_ || parkable_) ParkIfRequested();
 }
 
+TerminationDeferral::TerminationDeferral() : previous_state_(PTHREAD_CANCEL_ENABLE) {
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous_state_);
+}
+
+TerminationDeferral::~TerminationDeferral() { pthread_setcancelstate(previous_state_, nullptr); }
+
 void RethrowThreadTermination() {
   // The cancellation unwinds as a foreign exception, for which the C++
   // runtime keeps no object; so it is the one that leaves no current

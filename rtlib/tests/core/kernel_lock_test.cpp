@@ -1,0 +1,124 @@
+// Tests of the simulated kernel's turn mutex: a waiting thread gets the
+// mutex before one that gives it back and asks again, and a turn whose
+// thread never comes keeps nobody waiting for good.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/system_thread.h"
+#include "simkernel/kernel_lock.h"
+
+namespace vemrel::test::turn_mutex {
+namespace {
+
+bool waitFor(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void holdFor(std::chrono::microseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+TEST(TurnMutexTest, AThreadThatAsksAgainAtOnceComesAfterTheOneThatWaits) {
+  TurnMutex mutex;
+  std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0};
+  // Holds the mutex 2 ms a round and asks again the moment it gives it back,
+  // as a routine that reads a slow port in a loop.
+  std::thread hammer([&] {
+    while (!stop) {
+      mutex.lock();
+      ++rounds;
+      holdFor(std::chrono::milliseconds(2));
+      mutex.unlock();
+    }
+  });
+  ASSERT_TRUE(waitFor([&] { return rounds > 0; }));
+  const int before = rounds;
+  mutex.lock();
+  const int rounds_while_waiting = rounds - before;
+  mutex.unlock();
+  stop = true;
+  hammer.join();
+  // The round that held it as the wait began, and at most one that took it
+  // after a late wake-up on a busy machine; a plain mutex lets hundreds by.
+  EXPECT_LE(rounds_while_waiting, 3);
+}
+
+TEST(TurnMutexTest, ATurnWhoseThreadNeverComesIsPassedOver) {
+  TurnMutex mutex;
+  mutex.lock();
+  std::atomic<bool> suspended_has_it{false};
+  auto suspended = platform::SystemThread::Create(
+      [&]() -> uint32_t {
+        mutex.lock();
+        suspended_has_it = true;
+        mutex.unlock();
+        return 0;
+      },
+      false, 0);
+  ASSERT_NE(suspended, nullptr);
+  ASSERT_TRUE(waitFor([&] { return mutex.turnsAskedFor() == 2; }));
+  ASSERT_EQ(suspended->Suspend(), 0);
+  mutex.unlock();  // the suspended thread's turn now
+
+  std::atomic<bool> next_had_it{false};
+  std::thread next([&] {
+    mutex.lock();
+    next_had_it = true;
+    mutex.unlock();
+  });
+  EXPECT_TRUE(waitFor([&] { return next_had_it.load(); }));
+  EXPECT_FALSE(suspended_has_it);
+  suspended->Resume();
+  EXPECT_TRUE(suspended->Wait(20000));
+  EXPECT_TRUE(suspended_has_it);
+  if (next_had_it) {
+    next.join();
+  } else {
+    next.detach();  // stuck for good: the test has failed
+  }
+}
+
+// A lock taken where no unwind may pass, as in a destructor.
+void lockAndUnlock(TurnMutex& mutex, std::atomic<bool>& had_it) noexcept {
+  mutex.lock();
+  had_it = true;
+  mutex.unlock();
+}
+
+TEST(TurnMutexTest, ATerminationNeverUnwindsOutOfTheWaitForTheTurn) {
+  TurnMutex mutex;
+  mutex.lock();
+  std::atomic<bool> had_it{false};
+  auto thread = platform::SystemThread::Create(
+      [&]() -> uint32_t {
+        lockAndUnlock(mutex, had_it);
+        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // to be cancelled in
+      },
+      false, 0);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_TRUE(waitFor([&] { return mutex.turnsAskedFor() == 2; }));
+  // Cancelled while it waits for its turn: an unwind out of the wait would
+  // leave the noexcept function and end the whole process. It ends, or runs
+  // on abandoned from where it waits (as from a plain mutex's wait).
+  thread->Terminate(5);
+  mutex.unlock();
+  EXPECT_TRUE(waitFor([&] { return had_it.load(); }));
+  std::atomic<bool> next_had_it{false};
+  lockAndUnlock(mutex, next_had_it);
+  EXPECT_TRUE(next_had_it);
+}
+
+}  // namespace
+}  // namespace vemrel::test::turn_mutex
