@@ -26,8 +26,9 @@ void TurnMutex::unlock() {
     const std::lock_guard turns(turns_mutex_);
     serving_ = std::max(serving_, holder_turn_ + 1);
   }
-  mutex_.unlock();
   turn_.notify_all();
+  // Last: the thread that takes it next may end the mutex's life.
+  mutex_.unlock();
 }
 
 std::uint64_t TurnMutex::turnsAskedFor() {
