@@ -8,6 +8,14 @@
 namespace vemrel {
 
 void TurnMutex::lock() {
+  bool starved = false;
+  if (!in_line_.load(std::memory_order_acquire)) {
+    if (mutex_.try_lock_for(kPatience)) {
+      holder_in_line_ = false;
+      return;
+    }
+    starved = true;
+  }
   std::uint64_t turn = 0;
   {
     // No unwind out of the wait: a lock may be taken where none may pass,
@@ -15,20 +23,41 @@ void TurnMutex::lock() {
     const platform::TerminationDeferral deferral;
     std::unique_lock turns(turns_mutex_);
     turn = next_turn_++;
+    if (starved) addStarved();
     turn_.wait_for(turns, kTurnWait, [&] { return serving_ >= turn; });
   }
-  mutex_.lock();
+  if (!mutex_.try_lock_for(kPatience)) {
+    // Overtaken at the mutex itself by threads that did not wait in line.
+    if (!starved) {
+      const std::lock_guard turns(turns_mutex_);
+      addStarved();
+      starved = true;
+    }
+    mutex_.lock();
+  }
+  if (starved) {
+    const std::lock_guard turns(turns_mutex_);
+    if (--starved_ == 0) in_line_.store(false, std::memory_order_release);
+  }
+  holder_in_line_ = true;
   holder_turn_ = turn;
 }
 
 void TurnMutex::unlock() {
-  {
-    const std::lock_guard turns(turns_mutex_);
-    serving_ = std::max(serving_, holder_turn_ + 1);
+  if (holder_in_line_) {
+    {
+      const std::lock_guard turns(turns_mutex_);
+      serving_ = std::max(serving_, holder_turn_ + 1);
+    }
+    turn_.notify_all();
   }
-  turn_.notify_all();
   // Last: the thread that takes it next may end the mutex's life.
   mutex_.unlock();
+}
+
+void TurnMutex::addStarved() {
+  ++starved_;
+  in_line_.store(true, std::memory_order_release);
 }
 
 std::uint64_t TurnMutex::turnsAskedFor() {

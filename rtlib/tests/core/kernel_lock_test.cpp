@@ -1,11 +1,14 @@
-// Tests of the simulated kernel's turn mutex: a waiting thread gets the
-// mutex before one that gives it back and asks again, and a turn whose
-// thread never comes keeps nobody waiting for good.
+// Tests of the simulated kernel's turn mutex: a thread that has waited gets
+// the mutex before one that gives it back and asks again, a turn whose
+// thread never comes keeps nobody waiting for good, and no termination
+// unwinds out of the wait.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "platform/system_thread.h"
@@ -53,6 +56,11 @@ TEST(TurnMutexTest, AThreadThatAsksAgainAtOnceComesAfterTheOneThatWaits) {
   // The round that held it as the wait began, and at most one that took it
   // after a late wake-up on a busy machine; a plain mutex lets hundreds by.
   EXPECT_LE(rounds_while_waiting, 3);
+  // Once the thread that waited has had it, the mutex is taken freely again.
+  const std::uint64_t turns = mutex.turnsAskedFor();
+  mutex.lock();
+  mutex.unlock();
+  EXPECT_EQ(mutex.turnsAskedFor(), turns);
 }
 
 TEST(TurnMutexTest, ATurnWhoseThreadNeverComesIsPassedOver) {
@@ -68,7 +76,7 @@ TEST(TurnMutexTest, ATurnWhoseThreadNeverComesIsPassedOver) {
       },
       false, 0);
   ASSERT_NE(suspended, nullptr);
-  ASSERT_TRUE(waitFor([&] { return mutex.turnsAskedFor() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return mutex.turnsAskedFor() == 1; }));  // it waited its patience
   ASSERT_EQ(suspended->Suspend(), 0);
   mutex.unlock();  // the suspended thread's turn now
 
@@ -100,6 +108,9 @@ void lockAndUnlock(TurnMutex& mutex, std::atomic<bool>& had_it) noexcept {
 TEST(TurnMutexTest, ATerminationNeverUnwindsOutOfTheWaitForTheTurn) {
   TurnMutex mutex;
   mutex.lock();
+  std::atomic<bool> first_had_it{false};
+  std::thread first([&] { lockAndUnlock(mutex, first_had_it); });
+  ASSERT_TRUE(waitFor([&] { return mutex.turnsAskedFor() == 1; }));
   std::atomic<bool> had_it{false};
   auto thread = platform::SystemThread::Create(
       [&]() -> uint32_t {
@@ -108,16 +119,47 @@ TEST(TurnMutexTest, ATerminationNeverUnwindsOutOfTheWaitForTheTurn) {
       },
       false, 0);
   ASSERT_NE(thread, nullptr);
+  // In line behind the first: it waits for its turn.
   ASSERT_TRUE(waitFor([&] { return mutex.turnsAskedFor() == 2; }));
   // Cancelled while it waits for its turn: an unwind out of the wait would
   // leave the noexcept function and end the whole process. It ends, or runs
   // on abandoned from where it waits (as from a plain mutex's wait).
   thread->Terminate(5);
   mutex.unlock();
+  first.join();
   EXPECT_TRUE(waitFor([&] { return had_it.load(); }));
   std::atomic<bool> next_had_it{false};
   lockAndUnlock(mutex, next_had_it);
   EXPECT_TRUE(next_had_it);
+}
+
+// As with the std::mutex it stands for, the thread that takes the mutex next
+// may destroy it once it has given it back: the thread before touches it no
+// more after its unlock. A round's destruction races with a touch after it
+// only now and then, so the rounds are many; the thread sanitizer sees the
+// race in every round.
+TEST(TurnMutexTest, TheThreadThatTakesItNextMayDestroyIt) {
+  for (int round = 0; round < 200; ++round) {
+    auto mutex = std::make_unique<TurnMutex>();
+    mutex->lock();
+    std::atomic<bool> other_has_it{false};
+    std::thread other([&] {
+      mutex->lock();
+      other_has_it = true;
+      mutex->unlock();
+    });
+    EXPECT_TRUE(waitFor([&] { return mutex->turnsAskedFor() == 1; }));
+    mutex->unlock();
+    if (!waitFor([&] { return other_has_it.load(); })) {
+      other.detach();  // stuck for good: the test has failed
+      static_cast<void>(mutex.release());
+      FAIL() << "round " << round;
+    }
+    mutex->lock();
+    mutex->unlock();
+    mutex.reset();
+    other.join();
+  }
 }
 
 }  // namespace
