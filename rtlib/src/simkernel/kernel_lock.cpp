@@ -2,15 +2,27 @@
 #include "simkernel/kernel_lock.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/system_thread.h"
 
 namespace vemrel {
+namespace {
+
+// The patient wait for the mutex, on the system clock: its timed lock is
+// the one the thread sanitizer follows (it takes a lock on the steady
+// clock's variant for none, and its unlock for a fault). A step of the
+// system clock only moves the moment the thread starts to wait in line.
+bool lockWithin(std::timed_mutex& mutex, std::chrono::milliseconds patience) {
+  return mutex.try_lock_until(std::chrono::system_clock::now() + patience);
+}
+
+}  // namespace
 
 void TurnMutex::lock() {
   bool starved = false;
   if (!in_line_.load(std::memory_order_acquire)) {
-    if (mutex_.try_lock_for(kPatience)) {
+    if (lockWithin(mutex_, kPatience)) {
       holder_in_line_ = false;
       return;
     }
@@ -26,7 +38,7 @@ void TurnMutex::lock() {
     if (starved) addStarved();
     turn_.wait_for(turns, kTurnWait, [&] { return serving_ >= turn; });
   }
-  if (!mutex_.try_lock_for(kPatience)) {
+  if (!lockWithin(mutex_, kPatience)) {
     // Overtaken at the mutex itself by threads that did not wait in line.
     if (!starved) {
       const std::lock_guard turns(turns_mutex_);
