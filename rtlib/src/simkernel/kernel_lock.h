@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -15,42 +14,33 @@
 
 namespace vemrel {
 
-// A plain mutex, except for a thread that has waited kPatience for it: while
-// one such thread waits, every thread that asks takes a turn and waits in
-// line, and the turns are served in the order they were asked. A thread that
-// gives the kernel back and asks again at once (a routine that reads a port
-// in a loop) would otherwise take it again before the waiting thread has
-// woken, and keep the driver's close out for seconds; handing out every
-// request in order would make each hand-over wait for the next thread to
-// wake. A turn whose thread never comes for it (one stopped or suspended
-// while it waited) is passed over once the next has waited kTurnWait.
-class TurnMutex {
+// A plain mutex, except that a thread which has waited kPatience for it is
+// let in first: while it waits, a thread that asks gives way to it, for as
+// long as it keeps waiting. A thread that gives the kernel back and asks
+// again at once (a routine that reads a port in a loop) would otherwise take
+// it again before the waiting thread has woken, and keep the driver's close
+// out for seconds. The waiting thread renews its claim every kPatience; one
+// that stops waiting (suspended) is given way to no longer than kGiveWay.
+class PatientMutex {
  public:
   static constexpr std::chrono::milliseconds kPatience{1};
-  static constexpr std::chrono::milliseconds kTurnWait{10};
+  static constexpr std::chrono::milliseconds kGiveWay{2};
 
   void lock();
-  void unlock();
-  // How many turns were asked for: a thread takes one once it has waited
-  // kPatience, or at once while another such thread waits.
-  std::uint64_t turnsAskedFor();
+  void unlock() { mutex_.unlock(); }
+  // The threads that have waited kPatience and wait on.
+  std::uint32_t waitingLong() const { return waiting_long_.load(); }
 
  private:
-  // With turns_mutex_: one more thread waited kPatience and waits on.
-  void addStarved();
+  void giveWay();
 
   std::timed_mutex mutex_;
-  std::mutex turns_mutex_;
-  std::condition_variable turn_;
-  std::uint64_t next_turn_ = 0;  // with turns_mutex_
-  std::uint64_t serving_ = 0;  // the first turn that may take it; with turns_mutex_
-  std::uint32_t starved_ = 0;  // threads that waited kPatience and wait on; with turns_mutex_
-  std::atomic<bool> in_line_{false};  // starved_ > 0: those who ask take turns
-  bool holder_in_line_ = false;  // with mutex_
-  std::uint64_t holder_turn_ = 0;  // with mutex_
+  std::atomic<std::uint32_t> waiting_long_{0};
+  // The steady clock's count (ns) until which those who ask give way.
+  std::atomic<std::int64_t> give_way_until_{0};
 };
 
-using KernelMutex = platform::FaultReleasedMutex<TurnMutex>;
+using KernelMutex = platform::FaultReleasedMutex<PatientMutex>;
 using KernelLock = platform::FaultReleasedLock<KernelMutex>;
 
 }  // namespace vemrel

@@ -1,7 +1,7 @@
-// Tests of the simulated kernel's turn mutex: a thread that has waited gets
-// the mutex before one that gives it back and asks again, a turn whose
-// thread never comes keeps nobody waiting for good, and no termination
-// unwinds out of the wait.
+// Tests of the simulated kernel's patient mutex: a thread that has waited
+// gets the mutex before one that gives it back and asks again, one that
+// stops waiting holds nobody back for good, and no termination unwinds out
+// of the way given.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,7 +14,7 @@
 #include "platform/system_thread.h"
 #include "simkernel/kernel_lock.h"
 
-namespace vemrel::test::turn_mutex {
+namespace vemrel::test::patient_mutex {
 namespace {
 
 bool waitFor(const std::function<bool()>& condition) {
@@ -32,8 +32,8 @@ void holdFor(std::chrono::microseconds time) {
   }
 }
 
-TEST(TurnMutexTest, AThreadThatAsksAgainAtOnceComesAfterTheOneThatWaits) {
-  TurnMutex mutex;
+TEST(PatientMutexTest, AThreadThatAsksAgainAtOnceComesAfterTheOneThatWaits) {
+  PatientMutex mutex;
   std::atomic<bool> stop{false};
   std::atomic<int> rounds{0};
   // Holds the mutex 2 ms a round and asks again the moment it gives it back,
@@ -56,15 +56,12 @@ TEST(TurnMutexTest, AThreadThatAsksAgainAtOnceComesAfterTheOneThatWaits) {
   // The round that held it as the wait began, and at most one that took it
   // after a late wake-up on a busy machine; a plain mutex lets hundreds by.
   EXPECT_LE(rounds_while_waiting, 3);
-  // Once the thread that waited has had it, the mutex is taken freely again.
-  const std::uint64_t turns = mutex.turnsAskedFor();
-  mutex.lock();
-  mutex.unlock();
-  EXPECT_EQ(mutex.turnsAskedFor(), turns);
+  // Once the thread that waited has had it, nobody gives way any more.
+  EXPECT_EQ(mutex.waitingLong(), 0u);
 }
 
-TEST(TurnMutexTest, ATurnWhoseThreadNeverComesIsPassedOver) {
-  TurnMutex mutex;
+TEST(PatientMutexTest, AThreadSuspendedWhileItWaitsLongHoldsNobodyBackForGood) {
+  PatientMutex mutex;
   mutex.lock();
   std::atomic<bool> suspended_has_it{false};
   auto suspended = platform::SystemThread::Create(
@@ -76,9 +73,9 @@ TEST(TurnMutexTest, ATurnWhoseThreadNeverComesIsPassedOver) {
       },
       false, 0);
   ASSERT_NE(suspended, nullptr);
-  ASSERT_TRUE(waitFor([&] { return mutex.turnsAskedFor() == 1; }));  // it waited its patience
+  ASSERT_TRUE(waitFor([&] { return mutex.waitingLong() == 1; }));
   ASSERT_EQ(suspended->Suspend(), 0);
-  mutex.unlock();  // the suspended thread's turn now
+  mutex.unlock();  // given way to the suspended thread, for a while
 
   std::atomic<bool> next_had_it{false};
   std::thread next([&] {
@@ -91,6 +88,7 @@ TEST(TurnMutexTest, ATurnWhoseThreadNeverComesIsPassedOver) {
   suspended->Resume();
   EXPECT_TRUE(suspended->Wait(20000));
   EXPECT_TRUE(suspended_has_it);
+  EXPECT_EQ(mutex.waitingLong(), 0u);  // nobody gives way to it any more
   if (next_had_it) {
     next.join();
   } else {
@@ -99,34 +97,39 @@ TEST(TurnMutexTest, ATurnWhoseThreadNeverComesIsPassedOver) {
 }
 
 // A lock taken where no unwind may pass, as in a destructor.
-void lockAndUnlock(TurnMutex& mutex, std::atomic<bool>& had_it) noexcept {
+void lockAndUnlock(PatientMutex& mutex, std::atomic<bool>& had_it) noexcept {
   mutex.lock();
   had_it = true;
   mutex.unlock();
 }
 
-TEST(TurnMutexTest, ATerminationNeverUnwindsOutOfTheWaitForTheTurn) {
-  TurnMutex mutex;
+TEST(PatientMutexTest, ATerminationNeverUnwindsOutOfTheWayGiven) {
+  PatientMutex mutex;
   mutex.lock();
   std::atomic<bool> first_had_it{false};
   std::thread first([&] { lockAndUnlock(mutex, first_had_it); });
-  ASSERT_TRUE(waitFor([&] { return mutex.turnsAskedFor() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return mutex.waitingLong() == 1; }));
+  std::atomic<bool> asking{false};
   std::atomic<bool> had_it{false};
   auto thread = platform::SystemThread::Create(
       [&]() -> uint32_t {
-        lockAndUnlock(mutex, had_it);
+        {
+          // As inside an export: stopped only as it leaves.
+          const platform::ThreadParkZone library(false);
+          asking = true;
+          lockAndUnlock(mutex, had_it);  // gives way to the first
+        }
         for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // to be cancelled in
       },
       false, 0);
   ASSERT_NE(thread, nullptr);
-  // In line behind the first: it waits for its turn.
-  ASSERT_TRUE(waitFor([&] { return mutex.turnsAskedFor() == 2; }));
-  // Cancelled while it waits for its turn: an unwind out of the wait would
-  // leave the noexcept function and end the whole process. It ends, or runs
-  // on abandoned from where it waits (as from a plain mutex's wait).
+  ASSERT_TRUE(waitFor([&] { return asking.load(); }));
+  // Cancelled as it gives way, or before: an unwind out of the way given
+  // would leave the noexcept function and end the whole process.
   thread->Terminate(5);
   mutex.unlock();
   first.join();
+  EXPECT_TRUE(first_had_it);
   EXPECT_TRUE(waitFor([&] { return had_it.load(); }));
   std::atomic<bool> next_had_it{false};
   lockAndUnlock(mutex, next_had_it);
@@ -138,9 +141,9 @@ TEST(TurnMutexTest, ATerminationNeverUnwindsOutOfTheWaitForTheTurn) {
 // more after its unlock. A round's destruction races with a touch after it
 // only now and then, so the rounds are many; the thread sanitizer sees the
 // race in every round.
-TEST(TurnMutexTest, TheThreadThatTakesItNextMayDestroyIt) {
+TEST(PatientMutexTest, TheThreadThatTakesItNextMayDestroyIt) {
   for (int round = 0; round < 200; ++round) {
-    auto mutex = std::make_unique<TurnMutex>();
+    auto mutex = std::make_unique<PatientMutex>();
     mutex->lock();
     std::atomic<bool> other_has_it{false};
     std::thread other([&] {
@@ -148,7 +151,7 @@ TEST(TurnMutexTest, TheThreadThatTakesItNextMayDestroyIt) {
       other_has_it = true;
       mutex->unlock();
     });
-    EXPECT_TRUE(waitFor([&] { return mutex->turnsAskedFor() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return mutex->waitingLong() == 1; }));
     mutex->unlock();
     if (!waitFor([&] { return other_has_it.load(); })) {
       other.detach();  // stuck for good: the test has failed
@@ -163,4 +166,4 @@ TEST(TurnMutexTest, TheThreadThatTakesItNextMayDestroyIt) {
 }
 
 }  // namespace
-}  // namespace vemrel::test::turn_mutex
+}  // namespace vemrel::test::patient_mutex
