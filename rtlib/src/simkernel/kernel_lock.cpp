@@ -17,8 +17,9 @@ std::int64_t steadyNow() {
 
 // The patient wait for the mutex, on the system clock: its timed lock is
 // the one the thread sanitizer follows (it takes a lock on the steady
-// clock's variant for none, and its unlock for a fault). A step of the
-// system clock only moves the moment the thread claims to go first.
+// clock's variant for none, and its unlock for a fault). A step back of the
+// system clock holds the thread's claim back as long as the step: it waits
+// as at a plain mutex meanwhile.
 bool lockWithin(std::timed_mutex& mutex, std::chrono::milliseconds patience) {
   return mutex.try_lock_until(std::chrono::system_clock::now() + patience);
 }
@@ -30,9 +31,10 @@ void PatientMutex::lock() {
   if (lockWithin(mutex_, kPatience)) return;
   waiting_long_.fetch_add(1, std::memory_order_acq_rel);
   do {
+    // Only ever later: two long waiters renew it side by side.
     const std::int64_t until = steadyNow() + std::chrono::nanoseconds(kGiveWay).count();
-    if (until > give_way_until_.load(std::memory_order_relaxed)) {
-      give_way_until_.store(until, std::memory_order_release);
+    std::int64_t claimed = give_way_until_.load(std::memory_order_relaxed);
+    while (claimed < until && !give_way_until_.compare_exchange_weak(claimed, until, std::memory_order_release)) {
     }
   } while (!lockWithin(mutex_, kPatience));
   waiting_long_.fetch_sub(1, std::memory_order_acq_rel);
