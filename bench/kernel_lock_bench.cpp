@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/system_thread.h"
+#include "process_status.h"
 #include "quick_run.h"
 #include "simkernel/kernel_lock.h"
 
@@ -36,13 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kHold = std::chrono::microseconds(1);
 constexpr auto kCriticalPeriod = std::chrono::milliseconds(1);
-
-double HostLoadAverage() {
-  std::ifstream file("/proc/loadavg");
-  double load = 0;
-  file >> load;
-  return load;
-}
 
 // Holds the lock about as long as a short request does.
 void HoldBriefly() {

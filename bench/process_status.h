@@ -1,4 +1,5 @@
-// Memory figures of the benchmark's own process, for the memory targets.
+// Memory figures of the benchmark's own process, for the memory targets,
+// and the host's load that goes with a timing's figures.
 #pragma once
 
 #include <cstdint>
@@ -18,4 +19,11 @@ inline int64_t StatusBytes(const char* key) {
     status.ignore(256, '\n');
   }
   return 0;
+}
+
+// The host's load average over the last minute, as /proc/loadavg says it.
+inline double HostLoadAverage() {
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
 }

@@ -54,6 +54,7 @@
 #include "simkernel/sim_kernel.h"
 #include "steps/step_callback.h"
 #include "steps/step_queue.h"
+#include "process_status.h"
 #include "quick_run.h"
 
 namespace {
@@ -103,13 +104,6 @@ double Max(const std::vector<double>& values) {
 int64_t OverStallLimit(const std::vector<double>& late_us, int64_t period_100ns) {
   const double limit_us = static_cast<double>(tvlink::kStallLimitSteps * period_100ns) / 10.0;
   return std::count_if(late_us.begin(), late_us.end(), [limit_us](double late) { return late > limit_us; });
-}
-
-// The host's load average over the last minute, as /proc/loadavg says it.
-double HostLoadAverage() {
-  double load = 0;
-  std::ifstream("/proc/loadavg") >> load;
-  return load;
 }
 
 // TORVIK_REALTIME as the driver's open reads it, for one benchmark run.
